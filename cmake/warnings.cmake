@@ -1,0 +1,12 @@
+# Warnings and sanitizer flags applied to every target of the project.
+add_compile_options(-Wall -Wextra -Wpedantic)
+# Dropping a Result silently loses an error: always a build failure.
+add_compile_options(-Werror=unused-result)
+if(WENDLE_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(WENDLE_SANITIZE)
+  set(WENDLE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${WENDLE_SANITIZER_FLAGS})
+  add_link_options(${WENDLE_SANITIZER_FLAGS})
+endif()

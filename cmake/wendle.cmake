@@ -1,0 +1,87 @@
+# Helpers that make a component, its test binary, a benchmark or a fuzz target
+# a one-line declaration.
+
+set_property(GLOBAL PROPERTY WENDLE_LAYER_LINES "")
+
+# wendle_component(NAME [DEPENDS component...] [LIBS target...] [EXCLUDE regex...])
+# A static library of every .cpp under src/NAME. Platform files named *_macos.cpp
+# are left out on Linux and *_linux.cpp elsewhere. DEPENDS names other components
+# (the layering check holds the code to them); LIBS are outside libraries.
+function(wendle_component name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/src/${name}/*.cpp" "${CMAKE_SOURCE_DIR}/src/${name}/*.c")
+  if(APPLE)
+    list(FILTER sources EXCLUDE REGEX "_linux\\.(cpp|c)$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_macos\\.(cpp|c)$")
+  endif()
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${scope} "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(${name} ${scope} ${ARG_DEPENDS} ${ARG_LIBS})
+  string(JOIN " " deps_text ${ARG_DEPENDS})
+  set_property(GLOBAL APPEND PROPERTY WENDLE_LAYER_LINES "${name}: ${deps_text}")
+endfunction()
+
+# wendle_tests(COMPONENT [SOURCES file...] [LIBS target...])
+# The GoogleTest binary COMPONENT_tests from tests/COMPONENT/*.cpp (or SOURCES),
+# linked with the component and the shared test support.
+function(wendle_tests component)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${component}/*.cpp")
+  endif()
+  set(target ${component}_tests)
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${component} wendle_test_support ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}"
+    PROPERTIES ENVIRONMENT "WENDLE_SOURCE_DIR=${CMAKE_SOURCE_DIR};WENDLE_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# wendle_bench(NAME SOURCES file... [LIBS target...])
+# A Google Benchmark program in build-release/bench, run by scripts/bench.
+function(wendle_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+endfunction()
+
+# wendle_fuzz(NAME SOURCE file CORPUS dir [LIBS target...])
+# With WENDLE_FUZZ a libFuzzer binary; always a test that replays every file of
+# the corpus folder through the same entry point, so CI runs the corpus.
+function(wendle_fuzz name)
+  cmake_parse_arguments(ARG "" "SOURCE;CORPUS" "LIBS" ${ARGN})
+  if(WENDLE_FUZZ)
+    add_executable(${name} ${ARG_SOURCE})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+  endif()
+  if(WENDLE_TESTS)
+    add_executable(${name}_replay ${ARG_SOURCE} "${CMAKE_SOURCE_DIR}/tests/support/fuzz_replay.cpp")
+    target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
+    set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/fuzz")
+    add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay "${ARG_CORPUS}")
+  endif()
+endfunction()
+
+# Writes build/layers.txt: each component and the components it declared, read
+# by the layering check.
+function(wendle_write_layers)
+  get_property(lines GLOBAL PROPERTY WENDLE_LAYER_LINES)
+  string(JOIN "\n" text ${lines})
+  file(WRITE "${CMAKE_BINARY_DIR}/layers.txt" "${text}\n")
+endfunction()

@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Fails when a component includes a header of a component it doesn't depend on,
+or when code outside the drawing components includes SDL, OpenGL or the GUI
+toolkit. Components and their declared dependencies come from build/layers.txt."""
+import argparse
+import os
+import re
+import sys
+import tempfile
+
+DRAWING = {"gui", "wendle_ui", "wendle_editor", "wendle_app", "wendle"}
+GRAPHICS = re.compile(r'#\s*include\s*[<"](SDL2?/|SDL[_.]|GL/|GLES|epoxy/|gui/)')
+INCLUDE = re.compile(r'#\s*include\s*[<"]([A-Za-z0-9_]+)/')
+
+
+def read_layers(path):
+    layers = {}
+    with open(path) as f:
+        for line in f:
+            if ":" not in line:
+                continue
+            name, deps = line.split(":", 1)
+            layers[name.strip()] = deps.split()
+    return layers
+
+
+def closure(layers, name):
+    seen, todo = set(), list(layers.get(name, []))
+    while todo:
+        dep = todo.pop()
+        if dep in seen:
+            continue
+        seen.add(dep)
+        todo.extend(layers.get(dep, []))
+    return seen
+
+
+def check(source, layers):
+    problems = []
+    for component in sorted(os.listdir(source)):
+        folder = os.path.join(source, component)
+        if not os.path.isdir(folder):
+            continue
+        allowed = closure(layers, component) | {component}
+        for dirpath, _, files in os.walk(folder):
+            for file in sorted(files):
+                if not file.endswith((".hpp", ".cpp", ".h", ".c", ".inc")):
+                    continue
+                path = os.path.join(dirpath, file)
+                with open(path, errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        where = f"{os.path.relpath(path, source)}:{number}"
+                        if GRAPHICS.search(line) and component not in DRAWING:
+                            problems.append(f"{where}: {component} may not include graphics or the GUI toolkit: {line.strip()}")
+                            continue
+                        match = INCLUDE.search(line)
+                        if match and match.group(1) in layers and match.group(1) not in allowed:
+                            problems.append(f"{where}: {component} includes {match.group(1)} without depending on it")
+    return problems
+
+
+def self_test():
+    with tempfile.TemporaryDirectory() as tmp:
+        def put(rel, text):
+            os.makedirs(os.path.dirname(os.path.join(tmp, rel)), exist_ok=True)
+            with open(os.path.join(tmp, rel), "w") as f:
+                f.write(text)
+        put("low/a.hpp", '#include "low/b.hpp"\n')
+        put("mid/m.cpp", '#include "low/a.hpp"\n#include "top/t.hpp"\n')
+        put("top/t.cpp", '#include "low/a.hpp"\n#include <SDL2/SDL.h>\n')
+        put("gui/g.cpp", '#include <epoxy/gl.h>\n')
+        layers = {"low": [], "mid": ["low"], "top": ["mid"], "gui": ["low"]}
+        problems = check(tmp, layers)
+        expect = ["mid/m.cpp:2: mid includes top without depending on it",
+                  "top/t.cpp:2: top may not include graphics"]
+        for e in expect:
+            if not any(p.startswith(e) for p in problems):
+                print(f"self-test: missed {e!r} in {problems}")
+                return False
+        if len(problems) != len(expect):
+            print(f"self-test: unexpected {problems}")
+            return False
+    return True
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--layers", required=True)
+    args = parser.parse_args()
+    if not self_test():
+        return 1
+    problems = check(args.source, read_layers(args.layers))
+    for problem in problems:
+        print(problem)
+    print(f"layering: {len(problems)} problems")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

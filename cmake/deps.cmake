@@ -1,6 +1,7 @@
 # Lookup of the Debian packages the components use. Each helper defines an
 # imported target once, however many components ask for it.
 find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
 
 # wendle_use_pkg(NAME module...) defines PkgConfig::NAME from pkg-config modules.
 function(wendle_use_pkg name)

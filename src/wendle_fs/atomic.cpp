@@ -1,0 +1,210 @@
+#include "wendle_fs/atomic.hpp"
+
+#include "wendle_fs/io.hpp"
+#include "wendle_fs/platform.hpp"
+#include "wendle_fs/text.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace wendle_fs::atomic {
+
+using wendle_shared::Error;
+using wendle_shared::ErrorKind;
+using wendle_shared::fail;
+using wendle_shared::Result;
+
+namespace {
+
+    /// One mutex per temporary path, alive while anyone holds or waits for it.
+    /// Two replaces of one target would share the temporary name, and one could
+    /// rename the other's half-written file over the target.
+    class KeyedLocks {
+    public:
+        class Guard {
+        public:
+            Guard(KeyedLocks& owner, std::string key)
+                : m_owner(owner)
+                , m_key(std::move(key))
+            {
+                {
+                    std::lock_guard lock(m_owner.m_mutex);
+                    auto& slot = m_owner.m_slots[m_key];
+                    if (!slot.mutex)
+                        slot.mutex = std::make_unique<std::mutex>();
+                    ++slot.users;
+                    m_held = slot.mutex.get();
+                }
+                m_held->lock();
+            }
+
+            ~Guard()
+            {
+                m_held->unlock();
+                std::lock_guard lock(m_owner.m_mutex);
+                auto it = m_owner.m_slots.find(m_key);
+                if (--it->second.users == 0)
+                    m_owner.m_slots.erase(it);
+            }
+
+            Guard(Guard const&) = delete;
+            Guard& operator=(Guard const&) = delete;
+
+        private:
+            KeyedLocks& m_owner;
+            std::string m_key;
+            std::mutex* m_held = nullptr;
+        };
+
+    private:
+        struct Slot {
+            std::unique_ptr<std::mutex> mutex;
+            size_t users = 0;
+        };
+
+        std::mutex m_mutex;
+        std::unordered_map<std::string, Slot> m_slots;
+    };
+
+    KeyedLocks& replace_locks()
+    {
+        static KeyedLocks locks;
+        return locks;
+    }
+
+    std::string lock_key(std::filesystem::path const& temporary)
+    {
+        std::error_code error;
+        auto absolute = std::filesystem::absolute(temporary, error);
+        return (error ? temporary : absolute).lexically_normal().native();
+    }
+
+    /// The target's final name; empty for a path that ends in "..", "." or a root.
+    std::string final_name(std::filesystem::path const& target)
+    {
+        auto parts = text::components(target.native());
+        if (parts.empty() || parts.back() == "/" || parts.back() == "..")
+            return {};
+        return text::lossy(parts.back());
+    }
+
+    Result<void> write_temporary(int fd, std::filesystem::path const& target, std::string_view bytes)
+    {
+        WENDLE_TRY(io::write_all(fd, bytes));
+        if (auto existing = platform::status(target.c_str(), platform::Follow::Links)) {
+            if (::fchmod(fd, existing->mode & 07777) != 0)
+                return fail(Error::last_os_error());
+        }
+        return platform::full_flush(fd);
+    }
+
+    void flush_folder(std::filesystem::path const& folder)
+    {
+        io::Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.get() >= 0)
+            (void)platform::full_flush(fd.get());
+    }
+
+} // namespace
+
+Result<void> replace(std::filesystem::path const& target, std::string_view bytes)
+{
+    if (text::has_nul(target.native()))
+        return fail(io::nul_in_path());
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::filesystem::path temporary = folder / ("." + final_name(target) + ".wendle-tmp");
+    KeyedLocks::Guard guard(replace_locks(), lock_key(temporary));
+
+    // A leftover of a write that was cut off.
+    ::unlink(temporary.c_str());
+    io::Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() < 0)
+        return fail(Error::last_os_error());
+    auto written = write_temporary(fd.get(), target, bytes);
+    if (written && ::rename(temporary.c_str(), target.c_str()) != 0)
+        written = fail(Error::last_os_error());
+    fd.reset();
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return written;
+    }
+    // The rename is only durable once the folder itself is flushed; the new
+    // contents are already in place, so a failure here is not one of the write.
+    flush_folder(folder);
+    return wendle_shared::ok();
+}
+
+Result<void> write(std::filesystem::path const& path, std::string_view bytes)
+{
+    if (text::has_nul(path.native()))
+        return fail(io::nul_in_path());
+    auto own = platform::status(path.c_str(), platform::Follow::NoLinks);
+    if (own && S_ISLNK(own->mode)) {
+        std::error_code error;
+        auto resolved = std::filesystem::canonical(path, error);
+        if (error)
+            return fail(Error::from_errno(error.value()));
+        return replace(resolved, bytes);
+    }
+    return replace(path, bytes);
+}
+
+Result<void> prepare_inside(std::filesystem::path const& root, std::filesystem::path const& path)
+{
+    if (text::has_nul(root.native()) || text::has_nul(path.native()))
+        return fail(io::nul_in_path());
+    auto root_parts = text::components(root.native());
+    auto path_parts = text::components(path.native());
+    bool inside = path_parts.size() >= root_parts.size();
+    for (size_t i = 0; inside && i < root_parts.size(); ++i)
+        inside = root_parts[i] == path_parts[i];
+    if (!inside)
+        return fail(ErrorKind::Other, text::lossy(path) + " isn't inside " + text::lossy(root));
+
+    std::filesystem::path so_far = root;
+    for (size_t i = root_parts.size(); i < path_parts.size(); ++i) {
+        if (path_parts[i] == ".." || path_parts[i] == "/")
+            return fail(ErrorKind::Other, text::lossy(path) + " isn't a plain path");
+        so_far /= path_parts[i];
+        auto status = platform::status(so_far.c_str(), platform::Follow::NoLinks);
+        if (status && S_ISLNK(status->mode))
+            return fail(ErrorKind::Other, text::lossy(so_far) + " is a link");
+    }
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error)
+        return fail(Error::from_errno(error.value()));
+    return wendle_shared::ok();
+}
+
+std::optional<Stamp> stamp(std::filesystem::path const& path)
+{
+    if (text::has_nul(path.native()))
+        return std::nullopt;
+    auto status = platform::status(path.c_str(), platform::Follow::Links);
+    if (!status || status->modified_seconds < 0 || status->modified_nanoseconds < 0
+        || status->modified_nanoseconds >= 1'000'000'000)
+        return std::nullopt;
+    uint64_t nanoseconds = static_cast<uint64_t>(status->modified_seconds) * 1'000'000'000u
+        + static_cast<uint64_t>(status->modified_nanoseconds);
+    return Stamp { nanoseconds, status->size };
+}
+
+bool same_file(std::filesystem::path const& first, std::filesystem::path const& second)
+{
+    if (text::has_nul(first.native()) || text::has_nul(second.native()))
+        return false;
+    auto a = platform::status(first.c_str(), platform::Follow::Links);
+    auto b = platform::status(second.c_str(), platform::Follow::Links);
+    return a && b && a->device == b->device && a->inode == b->inode;
+}
+
+} // namespace wendle_fs::atomic

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "wendle_shared/result.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace wendle_fs::atomic {
+
+/// A file's modification time (nanoseconds since the Unix epoch) and size,
+/// kept beside what was read to tell later whether someone wrote the file.
+struct Stamp {
+    uint64_t modified = 0;
+    uint64_t size = 0;
+
+    friend bool operator==(Stamp const&, Stamp const&) = default;
+};
+
+/// Replaces `target` whole so that no reader and no crash sees it half
+/// written: the bytes go to ".{name}.wendle-tmp" beside it, are flushed, and
+/// renamed over it; then the folder is flushed. An existing target's
+/// permission bits carry over; a new file gets 0666 less the umask. On failure
+/// the target is untouched and the temporary file is removed. Replaces of one
+/// target within this process take turns, as they share the temporary name.
+wendle_shared::Result<void> replace(std::filesystem::path const& target, std::string_view bytes);
+
+/// Like replace, but a symbolic link at `path` is kept and the file it leads
+/// to gets the bytes. Fails when the link can't be resolved.
+wendle_shared::Result<void> write(std::filesystem::path const& path, std::string_view bytes);
+
+/// Readies an own write to `path` inside the vault folder `root`: refuses a
+/// path outside root ("{path} isn't inside {root}"), one with ".." ("{path}
+/// isn't a plain path") and one that passes through or ends at a symbolic
+/// link ("{path so far} is a link"), all of kind other, creating nothing;
+/// otherwise makes the path's missing folders.
+wendle_shared::Result<void> prepare_inside(std::filesystem::path const& root, std::filesystem::path const& path);
+
+/// The stamp of a file, following links; none when it can't be read or its
+/// time lies before 1970.
+std::optional<Stamp> stamp(std::filesystem::path const& path);
+
+/// True when both paths can be read and name one file (same device and inode).
+bool same_file(std::filesystem::path const& first, std::filesystem::path const& second);
+
+} // namespace wendle_fs::atomic

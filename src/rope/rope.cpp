@@ -1,0 +1,585 @@
+#include "rope/rope.hpp"
+
+#include "wendle_shared/utf8.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+#include <vector>
+
+namespace rope {
+
+namespace {
+
+    // Leaves of about a kilobyte keep a leaf scan short while the tree stays
+    // shallow: a megabyte of text is three levels of sixteen-way nodes.
+    constexpr size_t MAX_LEAF = 1024;
+    constexpr size_t MIN_LEAF = MAX_LEAF / 4;
+    constexpr size_t MAX_CHILDREN = 16;
+    constexpr size_t MIN_CHILDREN = 4;
+
+    bool is_continuation(char byte)
+    {
+        return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+    }
+
+    Metrics measure(std::string_view text)
+    {
+        Metrics metrics;
+        metrics.bytes = text.size();
+        for (size_t i = 0; i < text.size(); ++i) {
+            char const byte = text[i];
+            if (!is_continuation(byte))
+                ++metrics.chars;
+            if (byte == '\n' || (byte == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+                ++metrics.breaks;
+        }
+        return metrics;
+    }
+
+    /// Byte offset of the char `at` within a leaf; past the end gives the size.
+    size_t byte_of_char(std::string_view text, size_t at)
+    {
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (is_continuation(text[i]))
+                continue;
+            if (at == 0)
+                return i;
+            --at;
+        }
+        return text.size();
+    }
+
+    size_t chars_before_byte(std::string_view text, size_t byte)
+    {
+        size_t chars = 0;
+        for (size_t i = 0; i < byte && i < text.size(); ++i)
+            chars += is_continuation(text[i]) ? 0 : 1;
+        return chars;
+    }
+
+    /// A cut at `at` splits neither a UTF-8 sequence nor a "\r\n" pair.
+    bool can_cut(std::string_view text, size_t at)
+    {
+        if (at == 0 || at >= text.size())
+            return true;
+        if (is_continuation(text[at]))
+            return false;
+        return !(text[at] == '\n' && text[at - 1] == '\r');
+    }
+
+    std::vector<std::string> split_text(std::string_view text)
+    {
+        std::vector<std::string> pieces;
+        size_t const count = std::max<size_t>(1, (text.size() + MAX_LEAF - 1) / MAX_LEAF);
+        size_t start = 0;
+        for (size_t k = 1; k < count; ++k) {
+            size_t cut = text.size() * k / count;
+            while (cut < text.size() && !can_cut(text, cut))
+                ++cut;
+            if (cut <= start || cut >= text.size())
+                continue;
+            pieces.emplace_back(text.substr(start, cut - start));
+            start = cut;
+        }
+        pieces.emplace_back(text.substr(start));
+        return pieces;
+    }
+
+    std::string valid_utf8(std::string_view text)
+    {
+        std::string out;
+        out.reserve(text.size());
+        for (size_t at = 0; at < text.size();) {
+            auto const decoded = wendle_shared::utf8::decode(text, at);
+            wendle_shared::utf8::append(out, decoded.code_point);
+            at += decoded.length;
+        }
+        return out;
+    }
+
+} // namespace
+
+struct Rope::Node {
+    Metrics metrics;
+    bool leaf = true;
+    std::string text;
+    std::vector<std::unique_ptr<Node>> children;
+
+    void recompute()
+    {
+        if (leaf) {
+            metrics = measure(text);
+            return;
+        }
+        metrics = {};
+        for (auto const& child : children) {
+            metrics.bytes += child->metrics.bytes;
+            metrics.chars += child->metrics.chars;
+            metrics.breaks += child->metrics.breaks;
+        }
+    }
+
+    size_t size() const { return leaf ? text.size() : children.size(); }
+};
+
+namespace {
+
+    using Node = Rope::Node;
+    using Nodes = std::vector<std::unique_ptr<Node>>;
+
+    std::unique_ptr<Node> make_leaf(std::string text)
+    {
+        auto node = std::make_unique<Node>();
+        node->text = std::move(text);
+        node->recompute();
+        return node;
+    }
+
+    std::unique_ptr<Node> make_inner(Nodes children)
+    {
+        auto node = std::make_unique<Node>();
+        node->leaf = false;
+        node->children = std::move(children);
+        node->recompute();
+        return node;
+    }
+
+    /// Groups nodes of one level into parents of at most MAX_CHILDREN each.
+    Nodes group(Nodes nodes)
+    {
+        size_t const count = (nodes.size() + MAX_CHILDREN - 1) / MAX_CHILDREN;
+        Nodes parents;
+        size_t start = 0;
+        for (size_t k = 1; k <= count; ++k) {
+            size_t const end = nodes.size() * k / count;
+            Nodes part;
+            for (size_t i = start; i < end; ++i)
+                part.push_back(std::move(nodes[i]));
+            parents.push_back(make_inner(std::move(part)));
+            start = end;
+        }
+        return parents;
+    }
+
+    /// The child whose chars reach `at`, preferring the earlier of two children
+    /// meeting there; `before` gets the chars ahead of it.
+    size_t child_at_char(Node const& node, size_t at, size_t& before)
+    {
+        before = 0;
+        for (size_t i = 0; i + 1 < node.children.size(); ++i) {
+            size_t const chars = node.children[i]->metrics.chars;
+            if (at <= before + chars)
+                return i;
+            before += chars;
+        }
+        return node.children.size() - 1;
+    }
+
+    /// Inserts into the subtree; nodes that no longer fit land in `spill`, to be
+    /// placed after this one at the same level.
+    void insert_into(Node& node, size_t at, std::string_view text, Nodes& spill)
+    {
+        if (node.leaf) {
+            node.text.insert(byte_of_char(node.text, at), text);
+            if (node.text.size() > MAX_LEAF) {
+                auto pieces = split_text(node.text);
+                node.text = std::move(pieces[0]);
+                for (size_t i = 1; i < pieces.size(); ++i)
+                    spill.push_back(make_leaf(std::move(pieces[i])));
+            }
+            node.recompute();
+            return;
+        }
+        size_t before = 0;
+        size_t const index = child_at_char(node, at, before);
+        Nodes below;
+        insert_into(*node.children[index], at - before, text, below);
+        node.children.insert(node.children.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+            std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
+        if (node.children.size() > MAX_CHILDREN) {
+            auto parents = group(std::move(node.children));
+            node.children = std::move(parents[0]->children);
+            for (size_t i = 1; i < parents.size(); ++i)
+                spill.push_back(std::move(parents[i]));
+        }
+        node.recompute();
+    }
+
+    bool should_merge(Node const& a, Node const& b)
+    {
+        size_t const low = a.leaf ? MIN_LEAF : MIN_CHILDREN;
+        size_t const high = a.leaf ? MAX_LEAF : MAX_CHILDREN;
+        return (a.size() < low || b.size() < low) && a.size() + b.size() <= high;
+    }
+
+    void merge_into(Node& a, Node& b)
+    {
+        if (a.leaf) {
+            a.text += b.text;
+        } else {
+            for (auto& child : b.children)
+                a.children.push_back(std::move(child));
+        }
+        a.recompute();
+    }
+
+    void remove_from(Node& node, size_t from, size_t to)
+    {
+        if (node.leaf) {
+            size_t const start = byte_of_char(node.text, from);
+            size_t const end = start + byte_of_char(std::string_view(node.text).substr(start), to - from);
+            node.text.erase(start, end - start);
+            node.recompute();
+            return;
+        }
+        size_t before = 0;
+        for (auto& child : node.children) {
+            size_t const chars = child->metrics.chars;
+            size_t const end = before + chars;
+            if (end > from && before < to)
+                remove_from(*child, std::max(from, before) - before, std::min(to, end) - before);
+            before = end;
+            if (before >= to)
+                break;
+        }
+        std::erase_if(node.children, [](auto const& child) { return child->metrics.bytes == 0; });
+        for (size_t i = 0; i + 1 < node.children.size();) {
+            if (should_merge(*node.children[i], *node.children[i + 1])) {
+                merge_into(*node.children[i], *node.children[i + 1]);
+                node.children.erase(node.children.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                continue;
+            }
+            ++i;
+        }
+        node.recompute();
+    }
+
+    void visit_chunks(Node const& node, size_t from, size_t to, std::function<void(std::string_view)> const& visit)
+    {
+        if (node.leaf) {
+            std::string_view const text = node.text;
+            size_t const start = byte_of_char(text, from);
+            size_t const end = start + byte_of_char(text.substr(start), to - from);
+            if (end > start)
+                visit(text.substr(start, end - start));
+            return;
+        }
+        size_t before = 0;
+        for (auto const& child : node.children) {
+            size_t const end = before + child->metrics.chars;
+            if (end > from && before < to)
+                visit_chunks(*child, std::max(from, before) - before, std::min(to, end) - before, visit);
+            before = end;
+            if (before >= to)
+                break;
+        }
+    }
+
+    struct CheckState {
+        int leaf_depth = -1;
+        char last_byte = 0;
+        bool ok = true;
+    };
+
+    void check_node(Node const& node, int depth, bool is_root, CheckState& state)
+    {
+        if (node.leaf) {
+            Metrics const metrics = measure(node.text);
+            if (metrics.bytes != node.metrics.bytes || metrics.chars != node.metrics.chars
+                || metrics.breaks != node.metrics.breaks)
+                state.ok = false;
+            if (!is_root && node.text.empty())
+                state.ok = false;
+            if (state.leaf_depth == -1)
+                state.leaf_depth = depth;
+            if (state.leaf_depth != depth)
+                state.ok = false;
+            if (!node.text.empty()) {
+                if (state.last_byte == '\r' && node.text.front() == '\n')
+                    state.ok = false;
+                state.last_byte = node.text.back();
+            }
+            return;
+        }
+        if (node.children.empty())
+            state.ok = false;
+        Metrics sum;
+        for (auto const& child : node.children) {
+            check_node(*child, depth + 1, false, state);
+            sum.bytes += child->metrics.bytes;
+            sum.chars += child->metrics.chars;
+            sum.breaks += child->metrics.breaks;
+        }
+        if (sum.bytes != node.metrics.bytes || sum.chars != node.metrics.chars || sum.breaks != node.metrics.breaks)
+            state.ok = false;
+    }
+
+} // namespace
+
+Rope::Rope()
+    : m_root(make_leaf({}))
+{
+}
+
+Rope::Rope(std::string_view text)
+    : Rope()
+{
+    insert(0, text);
+}
+
+Rope::~Rope() = default;
+Rope::Rope(Rope&&) noexcept = default;
+Rope& Rope::operator=(Rope&&) noexcept = default;
+
+size_t Rope::len_chars() const
+{
+    return m_root->metrics.chars;
+}
+
+size_t Rope::len_bytes() const
+{
+    return m_root->metrics.bytes;
+}
+
+size_t Rope::len_lines() const
+{
+    return m_root->metrics.breaks + 1;
+}
+
+char32_t Rope::char_at(size_t at) const
+{
+    assert(at < len_chars() && "char index past the end of the text");
+    Node const* node = m_root.get();
+    while (!node->leaf) {
+        size_t before = 0;
+        size_t index = 0;
+        for (; index + 1 < node->children.size(); ++index) {
+            size_t const chars = node->children[index]->metrics.chars;
+            if (at < before + chars)
+                break;
+            before += chars;
+        }
+        at -= before;
+        node = node->children[index].get();
+    }
+    return wendle_shared::utf8::decode(node->text, byte_of_char(node->text, at)).code_point;
+}
+
+void Rope::insert_unfixed(size_t at, std::string_view text)
+{
+    Nodes spill;
+    insert_into(*m_root, at, text, spill);
+    while (!spill.empty()) {
+        Nodes level;
+        level.push_back(std::move(m_root));
+        for (auto& node : spill)
+            level.push_back(std::move(node));
+        spill.clear();
+        if (level.size() <= MAX_CHILDREN) {
+            m_root = make_inner(std::move(level));
+            break;
+        }
+        auto parents = group(std::move(level));
+        m_root = std::move(parents[0]);
+        for (size_t i = 1; i < parents.size(); ++i)
+            spill.push_back(std::move(parents[i]));
+    }
+}
+
+void Rope::remove_unfixed(size_t from, size_t to)
+{
+    remove_from(*m_root, from, to);
+    while (!m_root->leaf && m_root->children.size() == 1)
+        m_root = std::move(m_root->children.front());
+    if (!m_root->leaf && m_root->children.empty())
+        m_root = make_leaf({});
+}
+
+// Moves a "\n" that opens a leaf into the previous leaf when that one ends in
+// "\r", so the pair is counted as one break.
+void Rope::fix_seam(size_t at)
+{
+    if (at == 0 || at >= len_chars())
+        return;
+    Node const* node = m_root.get();
+    size_t offset = at;
+    while (!node->leaf) {
+        size_t before = 0;
+        size_t index = 0;
+        for (; index + 1 < node->children.size(); ++index) {
+            size_t const chars = node->children[index]->metrics.chars;
+            if (offset < before + chars)
+                break;
+            before += chars;
+        }
+        offset -= before;
+        node = node->children[index].get();
+    }
+    if (offset != 0 || node->text.empty() || node->text.front() != '\n' || char_at(at - 1) != '\r')
+        return;
+    remove_unfixed(at, at + 1);
+    insert_unfixed(at, "\n");
+}
+
+void Rope::insert(size_t at, std::string_view text)
+{
+    assert(at <= len_chars() && "insert past the end of the text");
+    if (text.empty())
+        return;
+    std::string fixed;
+    if (!wendle_shared::utf8::is_valid(text)) {
+        fixed = valid_utf8(text);
+        text = fixed;
+    }
+    insert_unfixed(at, text);
+    fix_seam(at);
+    fix_seam(at + measure(text).chars);
+}
+
+void Rope::remove(size_t from, size_t to)
+{
+    assert(from <= to && to <= len_chars() && "removed range outside the text");
+    if (from == to)
+        return;
+    remove_unfixed(from, to);
+    fix_seam(from);
+}
+
+std::string Rope::slice(size_t from, size_t to) const
+{
+    std::string out;
+    for_each_chunk(from, to, [&](std::string_view chunk) { out += chunk; });
+    return out;
+}
+
+std::string Rope::to_string() const
+{
+    return slice(0, len_chars());
+}
+
+void Rope::for_each_chunk(size_t from, size_t to, std::function<void(std::string_view)> const& visit) const
+{
+    assert(from <= to && to <= len_chars() && "range outside the text");
+    if (from < to)
+        visit_chunks(*m_root, from, to, visit);
+}
+
+size_t Rope::line_of(size_t at) const
+{
+    at = std::min(at, len_chars());
+    Node const* node = m_root.get();
+    size_t breaks = 0;
+    while (!node->leaf) {
+        size_t before = 0;
+        size_t const index = child_at_char(*node, at, before);
+        for (size_t i = 0; i < index; ++i)
+            breaks += node->children[i]->metrics.breaks;
+        at -= before;
+        node = node->children[index].get();
+    }
+    std::string_view const text = node->text;
+    size_t const end = byte_of_char(text, at);
+    // A "\r" just before the position still counts as half of a pair when a
+    // "\n" follows it, so the look-ahead reads past `end`.
+    for (size_t i = 0; i < end; ++i) {
+        char const byte = text[i];
+        if (byte == '\n' || (byte == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            ++breaks;
+    }
+    return breaks;
+}
+
+size_t Rope::line_start(size_t line) const
+{
+    if (line == 0)
+        return 0;
+    if (line > m_root->metrics.breaks)
+        return len_chars();
+    Node const* node = m_root.get();
+    size_t chars = 0;
+    size_t wanted = line;
+    while (!node->leaf) {
+        size_t index = 0;
+        for (; index + 1 < node->children.size(); ++index) {
+            Metrics const& metrics = node->children[index]->metrics;
+            if (wanted <= metrics.breaks)
+                break;
+            wanted -= metrics.breaks;
+            chars += metrics.chars;
+        }
+        node = node->children[index].get();
+    }
+    std::string_view const text = node->text;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char const byte = text[i];
+        if (byte == '\n' || (byte == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+            if (--wanted == 0)
+                return chars + chars_before_byte(text, i + 1);
+        }
+    }
+    assert(false && "line break counts out of step with the leaves");
+    return len_chars();
+}
+
+size_t Rope::line_end(size_t line) const
+{
+    size_t const start = line_start(line);
+    if (line >= m_root->metrics.breaks)
+        return len_chars();
+    size_t const next = line_start(line + 1);
+    if (char_at(next - 1) == '\r')
+        return next - 1;
+    if (next - start >= 2 && char_at(next - 2) == '\r')
+        return next - 2;
+    return next - 1;
+}
+
+std::string Rope::line_text(size_t line) const
+{
+    return slice(line_start(line), line_end(line));
+}
+
+size_t Rope::char_to_byte(size_t at) const
+{
+    at = std::min(at, len_chars());
+    Node const* node = m_root.get();
+    size_t bytes = 0;
+    while (!node->leaf) {
+        size_t before = 0;
+        size_t const index = child_at_char(*node, at, before);
+        for (size_t i = 0; i < index; ++i)
+            bytes += node->children[i]->metrics.bytes;
+        at -= before;
+        node = node->children[index].get();
+    }
+    return bytes + byte_of_char(node->text, at);
+}
+
+size_t Rope::byte_to_char(size_t byte) const
+{
+    byte = std::min(byte, len_bytes());
+    Node const* node = m_root.get();
+    size_t chars = 0;
+    while (!node->leaf) {
+        size_t index = 0;
+        for (; index + 1 < node->children.size(); ++index) {
+            Metrics const& metrics = node->children[index]->metrics;
+            if (byte <= metrics.bytes)
+                break;
+            byte -= metrics.bytes;
+            chars += metrics.chars;
+        }
+        node = node->children[index].get();
+    }
+    return chars + chars_before_byte(node->text, byte);
+}
+
+bool Rope::check_invariants() const
+{
+    CheckState state;
+    check_node(*m_root, 0, true, state);
+    return state.ok;
+}
+
+} // namespace rope

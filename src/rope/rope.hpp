@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace rope {
+
+/// What a stretch of text holds: its UTF-8 bytes, its chars (scalar values)
+/// and its line breaks ("\n", "\r\n" counted once, or a lone "\r").
+struct Metrics {
+    size_t bytes = 0;
+    size_t chars = 0;
+    size_t breaks = 0;
+};
+
+/// A mutable text for editing: a B-tree of UTF-8 leaves, each node knowing
+/// the bytes, chars and line breaks below it, so that positioning by char or
+/// by line costs the tree's height plus one leaf scan.
+///
+/// Positions are char indices. A "\r" closing one leaf is never followed by
+/// a "\n" opening the next, so every leaf can count its own line breaks.
+/// The text is expected to be valid UTF-8; malformed bytes count as one char
+/// each and read back as U+FFFD.
+class Rope {
+public:
+    Rope();
+    explicit Rope(std::string_view text);
+    ~Rope();
+    Rope(Rope&&) noexcept;
+    Rope& operator=(Rope&&) noexcept;
+    Rope(Rope const&) = delete;
+    Rope& operator=(Rope const&) = delete;
+
+    size_t len_chars() const;
+    size_t len_bytes() const;
+    /// Line breaks plus one: a text ending in a break has an empty last line.
+    size_t len_lines() const;
+
+    /// The char at `at` (< len_chars()).
+    char32_t char_at(size_t at) const;
+
+    /// Inserts UTF-8 text before the char at `at` (<= len_chars()).
+    void insert(size_t at, std::string_view text);
+    /// Removes the chars from..to (from <= to <= len_chars()).
+    void remove(size_t from, size_t to);
+
+    /// The chars from..to as a string (from <= to <= len_chars()).
+    std::string slice(size_t from, size_t to) const;
+    std::string to_string() const;
+
+    /// Calls `visit` with the pieces of the chars from..to in order.
+    void for_each_chunk(size_t from, size_t to, std::function<void(std::string_view)> const& visit) const;
+
+    /// The line holding the char position; positions past the end count as
+    /// the end.
+    size_t line_of(size_t at) const;
+    /// The first char of `line`; line == len_lines() gives len_chars().
+    size_t line_start(size_t line) const;
+    /// Where the line's text ends, before its line break (line < len_lines()).
+    size_t line_end(size_t line) const;
+    /// The line's text without its line break (line < len_lines()).
+    std::string line_text(size_t line) const;
+
+    size_t char_to_byte(size_t at) const;
+    size_t byte_to_char(size_t byte) const;
+
+    /// Checks the tree's own bookkeeping; for tests.
+    bool check_invariants() const;
+
+    struct Node;
+
+private:
+    void insert_unfixed(size_t at, std::string_view text);
+    void remove_unfixed(size_t from, size_t to);
+    void fix_seam(size_t at);
+
+    std::unique_ptr<Node> m_root;
+};
+
+} // namespace rope

@@ -1,0 +1,227 @@
+#include "rope/rope.hpp"
+
+#include "wendle_shared/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string to_utf8(std::u32string const& text)
+{
+    std::string out;
+    for (char32_t c : text)
+        wendle_shared::utf8::append(out, c);
+    return out;
+}
+
+/// Plain model of the line rules: a line ends after "\n", after "\r\n", or
+/// after a "\r" not followed by "\n".
+struct Model {
+    std::u32string text;
+
+    bool ends_break(size_t i) const
+    {
+        return text[i] == U'\n' || (text[i] == U'\r' && (i + 1 == text.size() || text[i + 1] != U'\n'));
+    }
+
+    size_t line_of(size_t at) const
+    {
+        size_t line = 0;
+        for (size_t i = 0; i < std::min(at, text.size()); ++i)
+            line += ends_break(i) ? 1 : 0;
+        return line;
+    }
+
+    std::vector<size_t> starts() const
+    {
+        std::vector<size_t> result { 0 };
+        for (size_t i = 0; i < text.size(); ++i)
+            if (ends_break(i))
+                result.push_back(i + 1);
+        return result;
+    }
+
+    size_t line_end(std::vector<size_t> const& all, size_t line) const
+    {
+        if (line + 1 >= all.size())
+            return text.size();
+        size_t end = all[line + 1];
+        if (text[end - 1] == U'\n')
+            --end;
+        if (end > all[line] && text[end - 1] == U'\r')
+            --end;
+        return end;
+    }
+};
+
+void expect_same(rope::Rope const& rope, Model const& model)
+{
+    ASSERT_EQ(rope.len_chars(), model.text.size());
+    ASSERT_EQ(rope.to_string(), to_utf8(model.text));
+    auto const starts = model.starts();
+    ASSERT_EQ(rope.len_lines(), starts.size());
+    for (size_t line = 0; line < starts.size(); ++line) {
+        ASSERT_EQ(rope.line_start(line), starts[line]) << "line " << line;
+        ASSERT_EQ(rope.line_end(line), model.line_end(starts, line)) << "line " << line;
+    }
+    ASSERT_EQ(rope.line_start(starts.size()), model.text.size());
+    ASSERT_TRUE(rope.check_invariants());
+}
+
+TEST(Rope, LineBreaksAreOnlyLineFeedCarriageReturnAndThePair)
+{
+    struct Case {
+        char const* name;
+        std::u32string text;
+        std::vector<size_t> starts;
+    };
+    std::vector<Case> const cases = {
+        { "empty", U"", { 0 } },
+        { "line feed", U"ab\ncd", { 0, 3 } },
+        { "pair once", U"ab\r\ncd", { 0, 4 } },
+        { "lone return", U"ab\rcd", { 0, 3 } },
+        { "feed then return is two", U"a\n\rb", { 0, 2, 3 } },
+        { "trailing break adds empty line", U"ab\n", { 0, 3 } },
+        { "trailing lone return", U"ab\r", { 0, 3 } },
+        { "next line, line and paragraph separators are not breaks", U"a\u0085b\u2028c\u2029d", { 0 } },
+        { "vertical tab and form feed are not breaks", U"a\vb\fc", { 0 } },
+    };
+    for (auto const& c : cases) {
+        rope::Rope const rope(to_utf8(c.text));
+        Model const model { c.text };
+        EXPECT_EQ(model.starts(), c.starts) << c.name;
+        expect_same(rope, model);
+        for (size_t at = 0; at <= c.text.size() + 1; ++at)
+            EXPECT_EQ(rope.line_of(at), model.line_of(at)) << c.name << " at " << at;
+    }
+}
+
+TEST(Rope, LineEndAndText)
+{
+    rope::Rope const rope("abc\r\n\r\n\rxyz");
+    EXPECT_EQ(rope.line_end(0), 3u);
+    EXPECT_EQ(rope.line_end(1), 5u);
+    EXPECT_EQ(rope.line_end(2), 7u);
+    EXPECT_EQ(rope.line_end(3), 11u);
+    EXPECT_EQ(rope.line_text(0), "abc");
+    EXPECT_EQ(rope.line_text(1), "");
+    EXPECT_EQ(rope.line_text(3), "xyz");
+}
+
+TEST(Rope, PairSplitAcrossLeavesByLargeTextsStaysOneBreak)
+{
+    // Texts far larger than a leaf, with the pair at every possible cut.
+    for (size_t pad = 1000; pad < 1040; ++pad) {
+        std::string text(pad, 'x');
+        text += "\r\n";
+        text += std::string(3000, 'y');
+        rope::Rope const rope(text);
+        ASSERT_EQ(rope.len_lines(), 2u) << pad;
+        ASSERT_EQ(rope.line_start(1), pad + 2) << pad;
+        ASSERT_TRUE(rope.check_invariants());
+    }
+}
+
+TEST(Rope, SeamsCreatedByEditsAreMended)
+{
+    std::string text(5000, 'a');
+    rope::Rope rope(text);
+    // Build "\r" ... "\n" far apart, then remove what lies between them.
+    rope.insert(1000, "\r");
+    rope.insert(3000, "\n");
+    ASSERT_EQ(rope.len_lines(), 3u);
+    rope.remove(1001, 3000);
+    EXPECT_EQ(rope.len_lines(), 2u);
+    EXPECT_TRUE(rope.check_invariants());
+    // Splitting the pair apart again and joining it by insertion.
+    rope.insert(1001, std::string(2000, 'b'));
+    EXPECT_EQ(rope.len_lines(), 3u);
+    rope.remove(1001, 3001);
+    EXPECT_EQ(rope.len_lines(), 2u);
+    EXPECT_TRUE(rope.check_invariants());
+}
+
+TEST(Rope, MalformedBytesBecomeReplacementChars)
+{
+    rope::Rope const rope(std::string_view("a\xff"
+                                           "b",
+        3));
+    EXPECT_EQ(rope.len_chars(), 3u);
+    EXPECT_EQ(rope.char_at(1), U'\uFFFD');
+}
+
+TEST(Rope, ByteAndCharPositionsConvert)
+{
+    rope::Rope const rope("aé€😀z");
+    std::vector<size_t> const bytes = { 0, 1, 3, 6, 10, 11 };
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        EXPECT_EQ(rope.char_to_byte(at), bytes[at]);
+        EXPECT_EQ(rope.byte_to_char(bytes[at]), at);
+    }
+}
+
+TEST(Rope, AgreesWithPlainModelOverRandomEdits)
+{
+    std::mt19937 random(20261217);
+    std::vector<char32_t> const alphabet = { U'a', U'b', U' ', U'\n', U'\r', U'é', U'€', U'😀', U'\u2028', U'\u0085' };
+    auto pick_text = [&](size_t max) {
+        std::u32string text;
+        size_t const n = std::uniform_int_distribution<size_t>(1, max)(random);
+        for (size_t i = 0; i < n; ++i) {
+            if (random() % 8 == 0)
+                text += U"\r\n";
+            else
+                text += alphabet[random() % alphabet.size()];
+        }
+        return text;
+    };
+
+    rope::Rope rope;
+    Model model;
+    for (int step = 0; step < 100'000; ++step) {
+        bool const grow = model.text.size() < 6000 ? random() % 5 != 0 : random() % 5 == 0;
+        if (grow || model.text.empty()) {
+            size_t const at = std::uniform_int_distribution<size_t>(0, model.text.size())(random);
+            std::u32string const text = pick_text(step % 997 == 0 ? 3000 : 12);
+            rope.insert(at, to_utf8(text));
+            model.text.insert(at, text);
+        } else {
+            size_t const from = std::uniform_int_distribution<size_t>(0, model.text.size() - 1)(random);
+            size_t const to = std::min(model.text.size(), from + 1 + random() % (step % 991 == 0 ? 4000 : 10));
+            rope.remove(from, to);
+            model.text.erase(from, to - from);
+        }
+        ASSERT_EQ(rope.len_chars(), model.text.size());
+        size_t const at = std::uniform_int_distribution<size_t>(0, model.text.size())(random);
+        if (at < model.text.size()) {
+            ASSERT_EQ(rope.char_at(at), model.text[at]) << "step " << step;
+        }
+        if (step % 50 == 0) {
+            ASSERT_EQ(rope.line_of(at), model.line_of(at)) << "step " << step;
+        }
+        if (step % 2500 == 0) {
+            expect_same(rope, model);
+            auto const starts = model.starts();
+            size_t line = 0;
+            for (size_t probe = 0; probe <= model.text.size(); probe += 7) {
+                while (line + 1 < starts.size() && starts[line + 1] <= probe)
+                    ++line;
+                ASSERT_EQ(rope.line_of(probe), line) << "step " << step << " at " << probe;
+                if (probe < model.text.size()) {
+                    ASSERT_EQ(rope.char_at(probe), model.text[probe]);
+                }
+            }
+            line = rope.line_of(at);
+            std::u32string const line_text
+                = model.text.substr(starts[line], model.line_end(starts, line) - starts[line]);
+            ASSERT_EQ(rope.line_text(line), to_utf8(line_text));
+        }
+    }
+    expect_same(rope, model);
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+#pragma once
+// What a frame is given: the platform's events since the last frame, in the
+// order they happened, and the state of the window.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "gui/math.hpp"
+#include "gui/texture.hpp"
+
+namespace gui::input {
+
+using math::Pos2;
+using math::Rect;
+using math::Vec2;
+
+/// Logical keys: the key as the current layout names it.
+enum class Key : std::uint16_t {
+    ArrowDown,
+    ArrowLeft,
+    ArrowRight,
+    ArrowUp,
+    Escape,
+    Tab,
+    Backspace,
+    Enter,
+    Space,
+    Insert,
+    Delete,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Copy,
+    Cut,
+    Paste,
+    Colon,
+    Comma,
+    Backslash,
+    Slash,
+    Pipe,
+    Questionmark,
+    OpenBracket,
+    CloseBracket,
+    Backtick,
+    Minus,
+    Period,
+    Plus,
+    Equals,
+    Semicolon,
+    Quote,
+    Num0,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Num8,
+    Num9,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+    F13,
+    F14,
+    F15,
+    F16,
+    F17,
+    F18,
+    F19,
+    F20,
+};
+
+/// The key's name as shortcuts show it ("A", "Enter", "F5").
+const char* key_name(Key key);
+
+struct Modifiers {
+    bool alt = false;
+    bool ctrl = false;
+    bool shift = false;
+    /// The Command key on macOS (never set elsewhere).
+    bool mac_cmd = false;
+    /// The platform's shortcut modifier: Command on macOS, Ctrl elsewhere.
+    bool command = false;
+
+    constexpr bool is_none() const { return !alt && !ctrl && !shift && !mac_cmd && !command; }
+    constexpr bool operator==(const Modifiers&) const = default;
+};
+
+enum class PointerButton : std::uint8_t { Primary, Secondary, Middle, Extra1, Extra2 };
+inline constexpr int POINTER_BUTTON_COUNT = 5;
+
+enum class MouseWheelUnit : std::uint8_t { Point, Line, Page };
+
+struct KeyEvent {
+    Key key;
+    bool pressed = true;
+    /// Set for auto-repeated presses while the key is held.
+    bool repeat = false;
+    Modifiers modifiers;
+};
+
+/// Typed text (not control characters); arrives after the key press that made it.
+struct TextEvent {
+    std::string text;
+};
+
+struct CopyEvent { };
+struct CutEvent { };
+struct PasteEvent {
+    std::string text;
+};
+
+struct PointerMovedEvent {
+    Pos2 pos;
+};
+
+/// Raw relative motion, unaffected by acceleration or the window's edge.
+struct MouseMovedEvent {
+    Vec2 delta;
+};
+
+struct PointerButtonEvent {
+    Pos2 pos;
+    PointerButton button = PointerButton::Primary;
+    bool pressed = true;
+    Modifiers modifiers;
+};
+
+/// The pointer left the window.
+struct PointerGoneEvent { };
+
+struct MouseWheelEvent {
+    MouseWheelUnit unit = MouseWheelUnit::Line;
+    Vec2 delta;
+    Modifiers modifiers;
+};
+
+/// Multiply the zoom by `factor`: a pinch, or Ctrl with the scroll wheel.
+struct ZoomEvent {
+    float factor = 1.0f;
+};
+
+enum class ImeKind : std::uint8_t { Enabled, Preedit, Commit, Disabled };
+
+/// Input-method composition: enabled, then preedit texts while composing, a
+/// commit of the final text, and disabled.
+struct ImeEvent {
+    ImeKind kind = ImeKind::Enabled;
+    std::string text;
+};
+
+struct WindowFocusedEvent {
+    bool focused = true;
+};
+
+/// The answer to a screenshot command: the rendered frame, premultiplied RGBA.
+struct ScreenshotEvent {
+    std::shared_ptr<const texture::ColorImage> image;
+    /// The `user_data` of the command that asked for it.
+    std::uint64_t user_data = 0;
+};
+
+using Event = std::variant<KeyEvent, TextEvent, CopyEvent, CutEvent, PasteEvent, PointerMovedEvent, MouseMovedEvent,
+    PointerButtonEvent, PointerGoneEvent, MouseWheelEvent, ZoomEvent, ImeEvent, WindowFocusedEvent, ScreenshotEvent>;
+
+struct HoveredFile {
+    std::filesystem::path path;
+    std::string mime;
+};
+
+struct DroppedFile {
+    std::filesystem::path path;
+    std::string mime;
+};
+
+/// What the platform knows of the window this frame.
+struct ViewportInfo {
+    /// Physical pixels per point of the screen the window is on.
+    std::optional<float> native_pixels_per_point;
+    /// The window's content area, in points.
+    std::optional<Rect> inner_rect;
+    std::optional<bool> minimized;
+    std::optional<bool> maximized;
+    std::optional<bool> fullscreen;
+    std::optional<bool> focused;
+    std::optional<bool> occluded;
+    /// The user asked to close the window (a close command may cancel it later).
+    bool close_requested = false;
+};
+
+struct RawInput {
+    /// The drawable area in points; none keeps the last one.
+    std::optional<Rect> screen_rect;
+    ViewportInfo viewport;
+    /// The largest texture side the GPU accepts; the toolkit never asks more than 2048.
+    std::optional<std::size_t> max_texture_side;
+    /// Seconds on the application's clock; none lets the toolkit keep its own.
+    std::optional<double> time;
+    /// The expected duration of the next frame, in seconds.
+    float predicted_dt = 1.0f / 60.0f;
+    /// The modifiers held at the end of this input.
+    Modifiers modifiers;
+    std::vector<Event> events;
+    std::vector<HoveredFile> hovered_files;
+    std::vector<DroppedFile> dropped_files;
+    /// Whether the window has keyboard focus.
+    bool focused = true;
+
+    /// Keeps the vectors' storage for reuse, dropping their contents.
+    void clear_events()
+    {
+        events.clear();
+        hovered_files.clear();
+        dropped_files.clear();
+    }
+};
+
+} // namespace gui::input
+
+namespace gui {
+using input::Event;
+using input::Key;
+using input::Modifiers;
+using input::PointerButton;
+using input::RawInput;
+} // namespace gui

@@ -1,0 +1,55 @@
+#include "gui/mesh.hpp"
+
+namespace gui::mesh {
+
+void Mesh::add_colored_rect(const math::Rect& rect, color::Color32 color)
+{
+    add_rect_with_uv(rect, { WHITE_UV, WHITE_UV }, color);
+}
+
+void Mesh::add_rect_with_uv(const math::Rect& rect, const math::Rect& uv, color::Color32 color)
+{
+    std::uint32_t base = vertex_count();
+    vertices.push_back({ rect.left_top(), uv.left_top(), color });
+    vertices.push_back({ rect.right_top(), uv.right_top(), color });
+    vertices.push_back({ rect.left_bottom(), uv.left_bottom(), color });
+    vertices.push_back({ rect.right_bottom(), uv.right_bottom(), color });
+    add_triangle(base, base + 1, base + 2);
+    add_triangle(base + 2, base + 1, base + 3);
+}
+
+void Mesh::append(const Mesh& other)
+{
+    std::uint32_t base = vertex_count();
+    indices.reserve(indices.size() + other.indices.size());
+    for (std::uint32_t i : other.indices)
+        indices.push_back(base + i);
+    vertices.insert(vertices.end(), other.vertices.begin(), other.vertices.end());
+}
+
+void Mesh::translate(math::Vec2 delta)
+{
+    for (Vertex& v : vertices)
+        v.pos += delta;
+}
+
+bool Mesh::is_valid() const
+{
+    if (indices.size() % 3 != 0)
+        return false;
+    for (std::uint32_t i : indices) {
+        if (i >= vertices.size())
+            return false;
+    }
+    return true;
+}
+
+math::Rect Mesh::calc_bounds() const
+{
+    math::Rect r = math::Rect::nothing();
+    for (const Vertex& v : vertices)
+        r.extend_with(v.pos);
+    return r;
+}
+
+} // namespace gui::mesh

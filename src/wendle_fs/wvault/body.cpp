@@ -10,19 +10,18 @@ namespace wendle_fs::wvault {
 
 namespace {
 
-template<typename T>
-void put(std::string& out, T value)
-{
-    for (size_t i = 0; i < sizeof(T); ++i)
-        out.push_back(static_cast<char>(static_cast<uint8_t>(value >> (8 * i))));
-}
+    template<typename T> void put(std::string& out, T value)
+    {
+        for (size_t i = 0; i < sizeof(T); ++i)
+            out.push_back(static_cast<char>(static_cast<uint8_t>(value >> (8 * i))));
+    }
 
-void put_name(std::string& out, std::string_view name)
-{
-    assert(name.size() <= std::numeric_limits<uint32_t>::max() && "a vault path longer than 4 GiB");
-    put<uint32_t>(out, static_cast<uint32_t>(name.size()));
-    out.append(name);
-}
+    void put_name(std::string& out, std::string_view name)
+    {
+        assert(name.size() <= std::numeric_limits<uint32_t>::max() && "a vault path longer than 4 GiB");
+        put<uint32_t>(out, static_cast<uint32_t>(name.size()));
+        out.append(name);
+    }
 
 } // namespace
 

@@ -22,7 +22,10 @@ wendle_shared::Result<Contents> read_body(std::string_view bytes);
 /// the failure text ("its {what} runs past the end of it").
 class Reader {
 public:
-    explicit Reader(std::string_view bytes) : m_bytes(bytes) {}
+    explicit Reader(std::string_view bytes)
+        : m_bytes(bytes)
+    {
+    }
 
     wendle_shared::Result<uint32_t> u32(std::string_view what);
     wendle_shared::Result<uint64_t> u64(std::string_view what);

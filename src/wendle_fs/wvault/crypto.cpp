@@ -15,29 +15,33 @@ namespace wendle_fs::wvault {
 
 namespace {
 
-bool sodium_ready()
-{
-    static bool const ready = sodium_init() >= 0;
-    return ready;
-}
+    bool sodium_ready()
+    {
+        static bool const ready = sodium_init() >= 0;
+        return ready;
+    }
 
-std::string format(char const* pattern, auto... values)
-{
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, pattern, values...);
-    return buffer;
-}
+    std::string format(char const* pattern, auto... values)
+    {
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, pattern, values...);
+        return buffer;
+    }
 
-uint8_t const* as_bytes(std::string_view text)
-{
-    return reinterpret_cast<uint8_t const*>(text.data());
-}
+    uint8_t const* as_bytes(std::string_view text)
+    {
+        return reinterpret_cast<uint8_t const*>(text.data());
+    }
 
 } // namespace
 
-Key::Key() : m_block(new std::array<uint8_t, KEY_SIZE> {}) {}
+Key::Key()
+    : m_block(new std::array<uint8_t, KEY_SIZE> {})
+{
+}
 
-Key::Key(std::span<uint8_t const, KEY_SIZE> bytes) : Key()
+Key::Key(std::span<uint8_t const, KEY_SIZE> bytes)
+    : Key()
 {
     std::copy(bytes.begin(), bytes.end(), m_block->begin());
 }
@@ -80,7 +84,8 @@ Result<void> random_bytes(std::span<uint8_t> out)
 Result<void> check_kdf(Kdf const& kdf)
 {
     if (kdf.kind != 1)
-        return failure(format("this vault is locked in a way this wendle doesn't know of (kdf %u)", unsigned(kdf.kind)));
+        return failure(
+            format("this vault is locked in a way this wendle doesn't know of (kdf %u)", unsigned(kdf.kind)));
     auto unusable = [](std::string reason) { return failure("what it asks for isn't usable: " + reason); };
     if (kdf.lanes < ARGON2_MIN_LANES)
         return unusable(argon2_error_message(ARGON2_LANES_TOO_FEW));
@@ -91,7 +96,8 @@ Result<void> check_kdf(Kdf const& kdf)
     if (kdf.passes < ARGON2_MIN_TIME)
         return unusable(argon2_error_message(ARGON2_TIME_TOO_SMALL));
     if (kdf.memory > MAX_MEMORY_KIB)
-        return unusable(format("%u KiB of memory is more than the %u KiB a vault may ask for", kdf.memory, MAX_MEMORY_KIB));
+        return unusable(
+            format("%u KiB of memory is more than the %u KiB a vault may ask for", kdf.memory, MAX_MEMORY_KIB));
     if (kdf.passes > MAX_PASSES)
         return unusable(format("%u passes are more than the %u a vault may ask for", kdf.passes, MAX_PASSES));
     if (kdf.lanes > MAX_LANES)
@@ -103,8 +109,8 @@ Result<Key> key_from(std::string_view passphrase, std::span<uint8_t const, 16> s
 {
     WENDLE_TRY(check_kdf(kdf));
     Key key;
-    int status = argon2id_hash_raw(kdf.passes, kdf.memory, kdf.lanes, passphrase.data(), passphrase.size(),
-        salt.data(), salt.size(), key.bytes().data(), KEY_SIZE);
+    int status = argon2id_hash_raw(kdf.passes, kdf.memory, kdf.lanes, passphrase.data(), passphrase.size(), salt.data(),
+        salt.size(), key.bytes().data(), KEY_SIZE);
     if (status != ARGON2_OK)
         return failure("the passphrase couldn't be made into a key: " + std::string(argon2_error_message(status)));
     return key;
@@ -118,8 +124,8 @@ Result<Slot> wrap(Key const& key, Key const& wrapping)
     if (!sodium_ready())
         return failure("the key couldn't be wrapped");
     unsigned long long written = 0;
-    int status = crypto_aead_xchacha20poly1305_ietf_encrypt(slot.data() + NONCE_SIZE, &written, key.data(), KEY_SIZE,
-        nullptr, 0, nullptr, nonce.data(), wrapping.data());
+    int status = crypto_aead_xchacha20poly1305_ietf_encrypt(
+        slot.data() + NONCE_SIZE, &written, key.data(), KEY_SIZE, nullptr, 0, nullptr, nonce.data(), wrapping.data());
     if (status != 0 || written != KEY_SIZE + TAG_SIZE)
         return failure("the key couldn't be wrapped");
     return slot;
@@ -156,13 +162,14 @@ Result<std::string> seal(std::string_view plain, Key const& key, Nonce const& no
 
 Result<std::string> open(std::string_view sealed, Key const& key, Nonce const& nonce, std::string_view associated)
 {
-    constexpr char const* WOULDNT_OPEN = "it wouldn't open: either the passphrase is wrong, or the file has been changed";
+    constexpr char const* WOULDNT_OPEN
+        = "it wouldn't open: either the passphrase is wrong, or the file has been changed";
     if (sealed.size() < TAG_SIZE || !sodium_ready())
         return failure(WOULDNT_OPEN);
     std::string plain(sealed.size() - TAG_SIZE, '\0');
     unsigned long long written = 0;
-    int status = crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<uint8_t*>(plain.data()), &written,
-        nullptr, as_bytes(sealed), sealed.size(), as_bytes(associated), associated.size(), nonce.data(), key.data());
+    int status = crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<uint8_t*>(plain.data()), &written, nullptr,
+        as_bytes(sealed), sealed.size(), as_bytes(associated), associated.size(), nonce.data(), key.data());
     if (status != 0)
         return failure(WOULDNT_OPEN);
     plain.resize(written);
@@ -194,7 +201,8 @@ Kdf Kdf::calibrated()
     uint32_t lanes = lanes_here();
     Kdf probe { .memory = 65536, .passes = 1, .lanes = lanes, .kind = 1 };
     // Only the time counts, so the probe's passphrase and salt are fixed.
-    std::array<uint8_t, 16> const salt { 'w', 'e', 'n', 'd', 'l', 'e', ' ', 'p', 'r', 'o', 'b', 'e', ' ', 's', 'l', 't' };
+    std::array<uint8_t, 16> const salt { 'w', 'e', 'n', 'd', 'l', 'e', ' ', 'p', 'r', 'o', 'b', 'e', ' ', 's', 'l',
+        't' };
     auto started = std::chrono::steady_clock::now();
     auto key = key_from("wendle calibration probe", salt, probe);
     auto took = std::chrono::steady_clock::now() - started;

@@ -9,59 +9,55 @@ namespace wendle_fs::wvault {
 
 namespace {
 
-constexpr uint8_t MAGIC[8] = { 'w', 'e', 'n', 'd', 'l', 'e', 0, 'v' };
+    constexpr uint8_t MAGIC[8] = { 'w', 'e', 'n', 'd', 'l', 'e', 0, 'v' };
 
-// Offsets of the head's fields.
-constexpr size_t AT_VERSION = 8;
-constexpr size_t AT_FLAGS = 10;
-constexpr size_t AT_UUID = 12;
-constexpr size_t AT_KIND = 28;
-constexpr size_t AT_MEMORY = 32;
-constexpr size_t AT_PASSES = 36;
-constexpr size_t AT_LANES = 40;
-constexpr size_t AT_SALT = 44;
-constexpr size_t AT_WRAPPED = 60;
-constexpr size_t AT_KEPT = 132;
-constexpr size_t AT_NONCE = 204;
-constexpr size_t AT_BODY_LEN = 228;
-constexpr size_t AT_GENERATION = 236;
-constexpr size_t AT_WRITER = 244;
-constexpr size_t AT_CHECKSUM = 260;
-// A version 0 or 1 head ends its checked part where the generation now starts.
-constexpr size_t AT_OLD_CHECKSUM = 236;
+    // Offsets of the head's fields.
+    constexpr size_t AT_VERSION = 8;
+    constexpr size_t AT_FLAGS = 10;
+    constexpr size_t AT_UUID = 12;
+    constexpr size_t AT_KIND = 28;
+    constexpr size_t AT_MEMORY = 32;
+    constexpr size_t AT_PASSES = 36;
+    constexpr size_t AT_LANES = 40;
+    constexpr size_t AT_SALT = 44;
+    constexpr size_t AT_WRAPPED = 60;
+    constexpr size_t AT_KEPT = 132;
+    constexpr size_t AT_NONCE = 204;
+    constexpr size_t AT_BODY_LEN = 228;
+    constexpr size_t AT_GENERATION = 236;
+    constexpr size_t AT_WRITER = 244;
+    constexpr size_t AT_CHECKSUM = 260;
+    // A version 0 or 1 head ends its checked part where the generation now starts.
+    constexpr size_t AT_OLD_CHECKSUM = 236;
 
-template<typename T>
-T read_le(std::string_view bytes, size_t at)
-{
-    T value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        value |= static_cast<T>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
-    return value;
-}
+    template<typename T> T read_le(std::string_view bytes, size_t at)
+    {
+        T value = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            value |= static_cast<T>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+        return value;
+    }
 
-template<typename T>
-void write_le(std::string& bytes, size_t at, T value)
-{
-    for (size_t i = 0; i < sizeof(T); ++i)
-        bytes[at + i] = static_cast<char>(static_cast<uint8_t>(value >> (8 * i)));
-}
+    template<typename T> void write_le(std::string& bytes, size_t at, T value)
+    {
+        for (size_t i = 0; i < sizeof(T); ++i)
+            bytes[at + i] = static_cast<char>(static_cast<uint8_t>(value >> (8 * i)));
+    }
 
-template<size_t N>
-void read_into(std::array<uint8_t, N>& out, std::string_view bytes, size_t at)
-{
-    std::memcpy(out.data(), bytes.data() + at, N);
-}
+    template<size_t N> void read_into(std::array<uint8_t, N>& out, std::string_view bytes, size_t at)
+    {
+        std::memcpy(out.data(), bytes.data() + at, N);
+    }
 
-template<size_t N>
-void write_from(std::string& bytes, size_t at, std::array<uint8_t, N> const& in)
-{
-    std::memcpy(bytes.data() + at, in.data(), N);
-}
+    template<size_t N> void write_from(std::string& bytes, size_t at, std::array<uint8_t, N> const& in)
+    {
+        std::memcpy(bytes.data() + at, in.data(), N);
+    }
 
-uint64_t checksum(std::string_view bytes, size_t length)
-{
-    return wendle_idx::bytes::fnv1a_64({ reinterpret_cast<uint8_t const*>(bytes.data()), length });
-}
+    uint64_t checksum(std::string_view bytes, size_t length)
+    {
+        return wendle_idx::bytes::fnv1a_64({ reinterpret_cast<uint8_t const*>(bytes.data()), length });
+    }
 
 } // namespace
 

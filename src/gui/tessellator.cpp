@@ -49,11 +49,6 @@ namespace {
         return { math::lerp(to.min.x, to.max.x, tx), math::lerp(to.min.y, to.max.y, ty) };
     }
 
-    bool is_paint_callback(const shape::Shape& shape)
-    {
-        return std::holds_alternative<shape::PaintCallback>(shape.value);
-    }
-
 } // namespace
 
 void set_text_tessellator(TextTessellator fn)

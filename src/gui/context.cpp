@@ -1,0 +1,173 @@
+#include "gui/context.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace gui::context {
+
+Context::Context() = default;
+
+void Context::set_zoom_factor(float zoom)
+{
+    if (std::isfinite(zoom))
+        m_zoom_factor = std::clamp(zoom, 0.2f, 5.0f);
+}
+
+void Context::add_plugin(std::shared_ptr<Plugin> plugin)
+{
+    assert(plugin && "a plugin is required");
+    m_plugins.push_back(plugin);
+    plugin->setup(*this);
+}
+
+void Context::begin_frame(input::RawInput& raw, output::FullOutput& out)
+{
+    out.clear();
+    for (auto& plugin : m_plugins)
+        plugin->input_hook(raw);
+    ++m_frame_nr;
+    m_platform.clear();
+    m_commands.clear();
+    m_repaint_delay = output::NO_REPAINT;
+    m_pass_index = 0;
+    if (raw.max_texture_side)
+        m_textures.set_max_texture_side(*raw.max_texture_side);
+    if (!m_atlas_created) {
+        // Untextured shapes sample the atlas's white texel; until fonts provide
+        // the atlas, a single white texel stands in for it.
+        if (!m_textures.meta(texture::DEFAULT_TEXTURE))
+            m_textures.set_whole(texture::DEFAULT_TEXTURE, "font atlas",
+                texture::ColorImage(1, 1, color::Color32::WHITE),
+                { texture::TextureFilter::Linear, texture::TextureFilter::Linear, texture::TextureWrap::ClampToEdge });
+        m_atlas_created = true;
+    }
+}
+
+void Context::begin_pass(input::RawInput& raw, bool first)
+{
+    if (!first)
+        ++m_pass_index;
+    ++m_pass_nr;
+    m_discard_requested = false;
+    if (first) {
+        float native = raw.viewport.native_pixels_per_point.value_or(m_native_pixels_per_point);
+        if (native > 0.0f && std::isfinite(native))
+            m_native_pixels_per_point = native;
+    }
+    m_input.begin_pass(raw, m_native_pixels_per_point * m_zoom_factor, first);
+    for (LayerShapes& layer : m_graphics)
+        layer.shapes.clear();
+    for (auto& plugin : m_plugins)
+        plugin->on_begin_pass(*this);
+}
+
+Context::LayerShapes& Context::layer_shapes(layer::LayerId layer)
+{
+    for (LayerShapes& entry : m_graphics) {
+        if (entry.layer == layer)
+            return entry;
+    }
+    m_graphics.push_back({ layer, {} });
+    if (std::find(m_layer_order.begin(), m_layer_order.end(), layer) == m_layer_order.end())
+        m_layer_order.push_back(layer);
+    return m_graphics.back();
+}
+
+std::size_t Context::add_shape(layer::LayerId layer, shape::ClippedShape shape)
+{
+    auto& shapes = layer_shapes(layer).shapes;
+    shapes.push_back(std::move(shape));
+    return shapes.size() - 1;
+}
+
+void Context::set_shape(layer::LayerId layer, std::size_t index, shape::ClippedShape shape)
+{
+    auto& shapes = layer_shapes(layer).shapes;
+    assert(index < shapes.size() && "no shape at this index in this pass");
+    if (index < shapes.size())
+        shapes[index] = std::move(shape);
+}
+
+void Context::move_to_top(layer::LayerId layer)
+{
+    auto it = std::find(m_layer_order.begin(), m_layer_order.end(), layer);
+    if (it != m_layer_order.end())
+        m_layer_order.erase(it);
+    m_layer_order.push_back(layer);
+}
+
+Painter Context::layer_painter(layer::LayerId layer)
+{
+    return Painter(*this, layer, m_input.screen_rect);
+}
+
+Painter Context::debug_painter()
+{
+    return layer_painter(layer::LayerId::debug());
+}
+
+void Context::request_repaint_after(double seconds)
+{
+    if (std::isnan(seconds))
+        return;
+    m_repaint_delay = std::min(m_repaint_delay, std::max(0.0, seconds));
+}
+
+void Context::request_discard(const char* /*reason*/)
+{
+    m_discard_requested = true;
+}
+
+void Context::send_viewport_cmd(output::ViewportCommand command)
+{
+    m_commands.push_back(std::move(command));
+}
+
+void Context::end_pass(output::FullOutput& out)
+{
+    for (auto& plugin : m_plugins)
+        plugin->on_end_pass(*this);
+
+    // Layers not painted in this pass leave the order; shown again later they come back on top.
+    std::erase_if(m_graphics, [](const LayerShapes& entry) { return entry.shapes.empty(); });
+    std::erase_if(m_layer_order, [this](const layer::LayerId& id) {
+        return std::none_of(m_graphics.begin(), m_graphics.end(), [&](const LayerShapes& e) { return e.layer == id; });
+    });
+
+    out.shapes.clear();
+    out.layers.clear();
+    for (int tier = 0; tier < layer::ORDER_COUNT; ++tier) {
+        for (const layer::LayerId& id : m_layer_order) {
+            if (static_cast<int>(id.order) != tier)
+                continue;
+            LayerShapes& entry = layer_shapes(id);
+            auto begin = static_cast<std::uint32_t>(out.shapes.size());
+            for (shape::ClippedShape& s : entry.shapes)
+                out.shapes.push_back(std::move(s));
+            out.layers.push_back({ id, begin, static_cast<std::uint32_t>(out.shapes.size()) });
+        }
+    }
+
+    out.platform_output.cursor_icon = m_platform.cursor_icon;
+    if (m_platform.copied_text)
+        out.platform_output.copied_text = std::move(m_platform.copied_text);
+    out.platform_output.ime = m_platform.ime;
+    m_platform.clear();
+    for (auto& command : m_commands)
+        out.viewport_commands.push_back(std::move(command));
+    m_commands.clear();
+    bool another_pass = m_discard_requested && m_pass_index + 1 < MAX_PASSES;
+    if (m_discard_requested && !another_pass)
+        m_repaint_delay = 0.0; // out of passes: settle in the next frame
+    out.repaint_delay = std::min(out.repaint_delay, m_repaint_delay);
+    m_repaint_delay = output::NO_REPAINT;
+    m_textures.take_delta_into(out.textures_delta);
+    out.pixels_per_point = m_input.pixels_per_point;
+    out.passes = m_pass_index + 1;
+
+    for (auto& plugin : m_plugins)
+        plugin->output_hook(out);
+}
+
+} // namespace gui::context

@@ -1,0 +1,160 @@
+#pragma once
+// The toolkit's context: runs a frame from raw input to full output. A frame
+// is one or two passes of the application's UI code; the second runs when the
+// first asks for it (its layout changed in a way it could only see late).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gui/input.hpp"
+#include "gui/input_state.hpp"
+#include "gui/layer.hpp"
+#include "gui/output.hpp"
+#include "gui/painter.hpp"
+#include "gui/shape.hpp"
+#include "gui/texture_manager.hpp"
+
+namespace gui::context {
+
+class Context;
+
+/// Extends a context: its hooks run on the UI thread in the order below.
+class Plugin {
+public:
+    virtual ~Plugin() = default;
+    virtual const char* debug_name() const = 0;
+    /// When added to a context.
+    virtual void setup(Context&) { }
+    virtual void on_begin_pass(Context&) { }
+    virtual void on_end_pass(Context&) { }
+    /// Before a frame, with its raw input, which the hook may change.
+    virtual void input_hook(input::RawInput&) { }
+    /// After each pass, with its finished output.
+    virtual void output_hook(output::FullOutput&) { }
+};
+
+/// Most passes a frame may take.
+inline constexpr std::uint32_t MAX_PASSES = 2;
+
+class Context {
+public:
+    Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    /// Runs one frame: the plugins' input hooks, then `ui` once or (when asked
+    /// for) twice, filling `out` (cleared first, its storage reused). The raw
+    /// input's events are taken; `raw` is left empty with storage to reuse.
+    template<typename Ui> void run(input::RawInput& raw, Ui&& ui, output::FullOutput& out)
+    {
+        begin_frame(raw, out);
+        for (std::uint32_t pass = 0; pass < MAX_PASSES; ++pass) {
+            begin_pass(raw, pass == 0);
+            ui(*this);
+            end_pass(out);
+            if (!m_discard_requested)
+                break;
+        }
+    }
+
+    /// The same with a fresh output, for tests and one-off frames.
+    template<typename Ui> output::FullOutput run(input::RawInput raw, Ui&& ui)
+    {
+        output::FullOutput out;
+        run(raw, std::forward<Ui>(ui), out);
+        return out;
+    }
+
+    // --- The current frame.
+    const input_state::InputState& input() const { return m_input; }
+    float pixels_per_point() const { return m_input.pixels_per_point; }
+    math::Rect screen_rect() const { return m_input.screen_rect; }
+    /// Passes run so far over the context's life, this one included.
+    std::uint64_t cumulative_pass_nr() const { return m_pass_nr; }
+    /// Frames run so far.
+    std::uint64_t frame_nr() const { return m_frame_nr; }
+    /// Which pass of the current frame this is (0 or 1).
+    std::uint32_t current_pass_index() const { return m_pass_index; }
+
+    /// Multiplies the screen's pixels per point: the user's zoom (clamped 0.2..5).
+    void set_zoom_factor(float zoom);
+    float zoom_factor() const { return m_zoom_factor; }
+
+    // --- Painting.
+    Painter layer_painter(layer::LayerId layer);
+    /// A painter over the whole screen on the debug tier, above everything.
+    Painter debug_painter();
+    /// Adds a shape to a layer directly; gives its index within the layer.
+    std::size_t add_shape(layer::LayerId layer, shape::ClippedShape shape);
+    void set_shape(layer::LayerId layer, std::size_t index, shape::ClippedShape shape);
+    /// Puts `layer` above the other layers of its order, from this frame on.
+    void move_to_top(layer::LayerId layer);
+    /// The layers in painting order, bottom first, as of the last finished pass.
+    const std::vector<layer::LayerId>& layer_order() const { return m_layer_order; }
+
+    // --- Requests to the platform.
+    /// Run another frame as soon as possible.
+    void request_repaint() { request_repaint_after(0.0); }
+    /// Run another frame within `seconds` even if no input arrives.
+    void request_repaint_after(double seconds);
+    /// Throw away this pass's shapes and run the UI once more within this frame
+    /// (at most MAX_PASSES passes a frame).
+    void request_discard(const char* reason);
+    bool will_discard() const { return m_discard_requested && m_pass_index + 1 < MAX_PASSES; }
+    void send_viewport_cmd(output::ViewportCommand command);
+    void set_cursor_icon(output::CursorIcon icon) { m_platform.cursor_icon = icon; }
+    /// Puts text on the clipboard at the end of the frame.
+    void copy_text(std::string text) { m_platform.copied_text = std::move(text); }
+    /// Tells the platform where text is being composed; call every frame while
+    /// a text field has focus (not calling it turns the input method off).
+    void set_ime_output(output::ImeOutput ime) { m_platform.ime = ime; }
+
+    // --- Textures.
+    TextureManager& tex_manager() { return m_textures; }
+    /// A new managed texture (scaled down to the largest side allowed).
+    texture::TextureId load_texture(
+        std::string name, const texture::ColorImage& image, texture::TextureOptions options = {})
+    {
+        return m_textures.alloc(std::move(name), image, options);
+    }
+
+    // --- Plugins.
+    void add_plugin(std::shared_ptr<Plugin> plugin);
+
+private:
+    struct LayerShapes {
+        layer::LayerId layer;
+        std::vector<shape::ClippedShape> shapes;
+    };
+
+    void begin_frame(input::RawInput& raw, output::FullOutput& out);
+    void begin_pass(input::RawInput& raw, bool first);
+    void end_pass(output::FullOutput& out);
+    LayerShapes& layer_shapes(layer::LayerId layer);
+
+    input_state::InputState m_input;
+    TextureManager m_textures;
+    std::vector<std::shared_ptr<Plugin>> m_plugins;
+    std::vector<LayerShapes> m_graphics;
+    std::vector<layer::LayerId> m_layer_order;
+    output::PlatformOutput m_platform;
+    std::vector<output::ViewportCommand> m_commands;
+    double m_repaint_delay = output::NO_REPAINT;
+    float m_zoom_factor = 1.0f;
+    float m_native_pixels_per_point = 1.0f;
+    std::uint64_t m_pass_nr = 0;
+    std::uint64_t m_frame_nr = 0;
+    std::uint32_t m_pass_index = 0;
+    bool m_discard_requested = false;
+    bool m_atlas_created = false;
+};
+
+} // namespace gui::context
+
+namespace gui {
+using context::Context;
+using context::Plugin;
+} // namespace gui

@@ -1,0 +1,125 @@
+#include "gui/input_state.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gui::input_state {
+
+namespace {
+
+    // How far one wheel notch scrolls, in points.
+    constexpr float LINE_SCROLL_POINTS = 40.0f;
+
+    template<typename... Ts> struct Overloaded : Ts... {
+        using Ts::operator()...;
+    };
+
+} // namespace
+
+void InputState::begin_pass(input::RawInput& raw, float pixels_per_point_, bool first_pass)
+{
+    pixels_per_point = pixels_per_point_;
+    pointer.pressed = {};
+    pointer.released = {};
+    pointer.delta = {};
+    smooth_scroll_delta = {};
+    zoom_delta = 1.0f;
+    m_events.clear();
+    m_hovered_files.clear();
+    m_dropped_files.clear();
+    if (!first_pass)
+        return; // a second pass of the same frame sees the same state, without the events again
+
+    if (raw.screen_rect && raw.screen_rect->is_positive_or_zero())
+        screen_rect = *raw.screen_rect;
+    double new_time = raw.time ? *raw.time : time + static_cast<double>(predicted_dt);
+    unstable_dt = m_have_time ? static_cast<float>(std::max(0.0, new_time - time)) : raw.predicted_dt;
+    time = new_time;
+    m_have_time = true;
+    predicted_dt = raw.predicted_dt > 0.0f ? raw.predicted_dt : 1.0f / 60.0f;
+    modifiers = raw.modifiers;
+    focused = raw.focused;
+    viewport = raw.viewport;
+    max_texture_side = std::min<std::size_t>(raw.max_texture_side.value_or(2048), 2048);
+
+    std::swap(m_events, raw.events);
+    std::swap(m_hovered_files, raw.hovered_files);
+    std::swap(m_dropped_files, raw.dropped_files);
+    for (const Event& event : m_events)
+        apply(event);
+}
+
+void InputState::apply(const Event& event)
+{
+    std::visit(Overloaded {
+                   [this](const input::KeyEvent& e) {
+                       m_keys_down[index(e.key)] = e.pressed;
+                       modifiers = e.modifiers;
+                   },
+                   [this](const input::PointerMovedEvent& e) {
+                       if (pointer.latest_pos)
+                           pointer.delta += e.pos - *pointer.latest_pos;
+                       pointer.latest_pos = e.pos;
+                   },
+                   [this](const input::PointerButtonEvent& e) {
+                       auto b = static_cast<std::size_t>(e.button);
+                       pointer.latest_pos = e.pos;
+                       pointer.down[b] = e.pressed;
+                       if (e.pressed) {
+                           pointer.pressed[b] = true;
+                           pointer.press_origin = e.pos;
+                       } else {
+                           pointer.released[b] = true;
+                       }
+                   },
+                   [this](const input::PointerGoneEvent&) { pointer.latest_pos.reset(); },
+                   [this](const input::MouseWheelEvent& e) {
+                       float scale = 1.0f;
+                       switch (e.unit) {
+                       case input::MouseWheelUnit::Point:
+                           break;
+                       case input::MouseWheelUnit::Line:
+                           scale = LINE_SCROLL_POINTS;
+                           break;
+                       case input::MouseWheelUnit::Page:
+                           scale = screen_rect.height();
+                           break;
+                       }
+                       smooth_scroll_delta += e.delta * scale;
+                   },
+                   [this](const input::ZoomEvent& e) {
+                       if (std::isfinite(e.factor) && e.factor > 0.0f)
+                           zoom_delta *= e.factor;
+                   },
+                   [this](const input::WindowFocusedEvent& e) {
+                       focused = e.focused;
+                       if (!e.focused)
+                           m_keys_down.reset(); // releases are not delivered to an unfocused window
+                   },
+                   [](const auto&) {},
+               },
+        event);
+}
+
+bool InputState::key_pressed(Key key) const
+{
+    return std::any_of(m_events.begin(), m_events.end(), [key](const Event& e) {
+        auto* k = std::get_if<input::KeyEvent>(&e);
+        return k && k->key == key && k->pressed;
+    });
+}
+
+bool InputState::key_released(Key key) const
+{
+    return std::any_of(m_events.begin(), m_events.end(), [key](const Event& e) {
+        auto* k = std::get_if<input::KeyEvent>(&e);
+        return k && k->key == key && !k->pressed;
+    });
+}
+
+bool InputState::any_button_down() const
+{
+    return std::any_of(pointer.down.begin(), pointer.down.end(), [](bool d) { return d; });
+}
+
+} // namespace gui::input_state

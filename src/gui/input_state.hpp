@@ -1,0 +1,87 @@
+#pragma once
+// The input as a frame reads it: the events of this frame, in order, plus
+// what they add up to (keys held, pointer position, scrolling, zoom).
+
+#include <array>
+#include <bitset>
+#include <optional>
+#include <vector>
+
+#include "gui/input.hpp"
+
+namespace gui::input_state {
+
+using input::Event;
+using input::Key;
+using input::Modifiers;
+using input::PointerButton;
+using math::Pos2;
+using math::Rect;
+using math::Vec2;
+
+inline constexpr std::size_t KEY_COUNT = static_cast<std::size_t>(Key::F20) + 1;
+
+struct PointerState {
+    /// Where the pointer was last seen over the window; none after it left.
+    std::optional<Pos2> latest_pos;
+    /// Where the last press happened.
+    std::optional<Pos2> press_origin;
+    std::array<bool, input::POINTER_BUTTON_COUNT> down {};
+    std::array<bool, input::POINTER_BUTTON_COUNT> pressed {};
+    std::array<bool, input::POINTER_BUTTON_COUNT> released {};
+    Vec2 delta;
+};
+
+class InputState {
+public:
+    /// Takes a new frame's input: the events move in (the raw input gets back
+    /// the previous frame's emptied storage, so steady frames do not allocate).
+    void begin_pass(input::RawInput& raw, float pixels_per_point, bool first_pass);
+
+    double time = 0.0;
+    /// Seconds since the last frame, as measured.
+    float unstable_dt = 1.0f / 60.0f;
+    float predicted_dt = 1.0f / 60.0f;
+    Rect screen_rect { { 0.0f, 0.0f }, { 10000.0f, 10000.0f } };
+    float pixels_per_point = 1.0f;
+    Modifiers modifiers;
+    bool focused = true;
+    std::size_t max_texture_side = 2048;
+    input::ViewportInfo viewport;
+    PointerState pointer;
+    /// Scrolled this frame, in points.
+    Vec2 smooth_scroll_delta;
+    /// Product of this frame's zoom events (1 for none).
+    float zoom_delta = 1.0f;
+
+    const std::vector<Event>& events() const { return m_events; }
+    const std::vector<input::HoveredFile>& hovered_files() const { return m_hovered_files; }
+    const std::vector<input::DroppedFile>& dropped_files() const { return m_dropped_files; }
+
+    bool key_down(Key key) const { return m_keys_down[index(key)]; }
+    /// Pressed this frame (auto-repeats included).
+    bool key_pressed(Key key) const;
+    bool key_released(Key key) const;
+    bool button_down(PointerButton b) const { return pointer.down[static_cast<std::size_t>(b)]; }
+    bool button_pressed(PointerButton b) const { return pointer.pressed[static_cast<std::size_t>(b)]; }
+    bool button_released(PointerButton b) const { return pointer.released[static_cast<std::size_t>(b)]; }
+    bool any_button_down() const;
+    /// Whether anything happened that a frame should react to.
+    bool has_events() const { return !m_events.empty() || !m_dropped_files.empty() || !m_hovered_files.empty(); }
+
+private:
+    static std::size_t index(Key key) { return static_cast<std::size_t>(key); }
+    void apply(const Event& event);
+
+    std::vector<Event> m_events;
+    std::vector<input::HoveredFile> m_hovered_files;
+    std::vector<input::DroppedFile> m_dropped_files;
+    std::bitset<KEY_COUNT> m_keys_down;
+    bool m_have_time = false;
+};
+
+} // namespace gui::input_state
+
+namespace gui {
+using input_state::InputState;
+} // namespace gui

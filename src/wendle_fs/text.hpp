@@ -9,6 +9,14 @@ namespace wendle_fs::text {
 
 /// The bytes as UTF-8 text, each malformed sequence replaced by U+FFFD.
 std::string lossy(std::string_view bytes);
+inline std::string lossy(std::string const& bytes)
+{
+    return lossy(std::string_view(bytes));
+}
+inline std::string lossy(char const* bytes)
+{
+    return lossy(std::string_view(bytes));
+}
 
 /// A file-system path as text for messages and names, bad UTF-8 replaced.
 inline std::string lossy(std::filesystem::path const& path)

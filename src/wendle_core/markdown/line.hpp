@@ -1,0 +1,165 @@
+#pragma once
+
+#include "wendle_core/markdown/style.hpp"
+#include "wendle_core/markdown/syntax.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wendle_core::markdown {
+
+/// One styled run of a line; byte offsets in the line, start < end.
+struct Span {
+    size_t start = 0;
+    size_t end = 0;
+    Style style;
+
+    bool operator==(Span const& other) const
+    {
+        return start == other.start && end == other.end && style.bits() == other.style.bits();
+    }
+};
+
+/// The block a line belongs to. The codes are read by number elsewhere.
+enum class LineKind : uint8_t {
+    Plain = 0,
+    Heading = 1,
+    Quote = 2,
+    Item = 3,
+    Rule = 4,
+    Fence = 5,
+    Code = 6,
+    FrontMatter = 7,
+    Table = 8,
+    Underline = 9,
+};
+
+/// The tag of a line's part in a fenced or multi-line construct. 12 is unused.
+enum class RoleTag : uint8_t {
+    ColumnAuto = 0,
+    ColumnWidth = 1,
+    Body = 2,
+    FenceOpen = 3,
+    FenceBody = 4,
+    FenceClose = 5,
+    FrontMatter = 6,
+    FrontMatterItem = 7,
+    SetextText = 8,
+    SetextUnderline = 9,
+    Indented = 10,
+    ColumnsOpen = 11,
+    ColumnClose = 13,
+    ColumnsClose = 14,
+    AlignOpen = 15,
+    AlignClose = 16,
+    MathBlock = 17,
+};
+
+/// A role tag with its payload: a column width in percent (ColumnWidth), a
+/// heading level (SetextText) or a TextAlign code (AlignOpen, AlignClose).
+struct LineRole {
+    RoleTag tag = RoleTag::Body;
+    uint8_t payload = 0;
+
+    bool operator==(LineRole const&) const = default;
+};
+
+enum class Fold : uint8_t {
+    Open = 0,
+    Closed = 1,
+    Fixed = 2,
+};
+
+enum class TextAlign : uint8_t {
+    None = 0,
+    Left = 1,
+    Center = 2,
+    Right = 3,
+};
+
+/// The callout kinds; the codes are stored in QuoteInfo::callouts.
+enum class Callout : uint8_t {
+    Note = 0,
+    Abstract = 1,
+    Info = 2,
+    Todo = 3,
+    Tip = 4,
+    Success = 5,
+    Question = 6,
+    Warning = 7,
+    Failure = 8,
+    Danger = 9,
+    Bug = 10,
+    Example = 11,
+    Quote = 12,
+};
+
+inline constexpr uint8_t NO_CALLOUT = 255;
+
+struct QuoteInfo {
+    /// The line is a callout's first line and holds its marker.
+    bool title = false;
+    Fold fold = Fold::Fixed;
+    /// Callout codes for quote levels 1 to 4; NO_CALLOUT for a plain quote or none.
+    std::array<uint8_t, 4> callouts { NO_CALLOUT, NO_CALLOUT, NO_CALLOUT, NO_CALLOUT };
+    uint8_t depth = 0;
+
+    bool operator==(QuoteInfo const&) const = default;
+};
+
+/// Where a link points: an address outside the vault (code 0) or a note or
+/// file in the vault as the link names it (code 1).
+struct Target {
+    enum class Kind : uint8_t {
+        Url = 0,
+        Note = 1,
+    };
+    Kind kind = Kind::Url;
+    std::string text;
+
+    static Target url(std::string text) { return { Kind::Url, std::move(text) }; }
+    static Target note(std::string text) { return { Kind::Note, std::move(text) }; }
+    bool operator==(Target const&) const = default;
+};
+
+/// The part of a link that lies on one line, brackets included.
+struct LinkSpan {
+    Target target;
+    size_t start = 0;
+    size_t end = 0;
+
+    bool operator==(LinkSpan const&) const = default;
+};
+
+/// A formula that starts and ends on one line.
+struct MathSpan {
+    size_t start = 0;
+    size_t end = 0;
+    size_t inner_start = 0;
+    size_t inner_end = 0;
+    bool display = false;
+
+    bool operator==(MathSpan const&) const = default;
+};
+
+/// One line's parse result. All offsets are relative to the line's start.
+struct LineInfo {
+    std::vector<Span> spans;
+    std::vector<LinkSpan> links;
+    std::vector<syntax::Mark> marks;
+    std::vector<MathSpan> math;
+    LineKind kind = LineKind::Plain;
+    /// 1 to 6 exactly when kind is Heading.
+    uint8_t level = 0;
+    LineRole role;
+    QuoteInfo quote;
+    TextAlign align = TextAlign::None;
+};
+
+/// Appends a span, merging it into the last one when that has the same style
+/// and ends where the new one starts. Empty spans are skipped.
+void push_span(std::vector<Span>& spans, size_t start, size_t end, Style style);
+
+} // namespace wendle_core::markdown

@@ -1,0 +1,246 @@
+// The per-byte and per-line state of a note parse, and the operations that
+// write to it from more than one place: painting, claiming, math, colour runs
+// and entities.
+#include "wendle_core/markdown/parse.hpp"
+
+#include "wendle_shared/unicode.hpp"
+#include "wendle_shared/utf8.hpp"
+
+#include <algorithm>
+
+namespace wendle_core::markdown::parse {
+
+namespace utf8 = wendle_shared::utf8;
+
+std::vector<ByteRange> line_ranges(std::string_view text)
+{
+    std::vector<ByteRange> lines;
+    size_t start = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        char c = text[at];
+        if (c != '\n' && c != '\r')
+            continue;
+        lines.push_back({ start, at });
+        if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
+            ++at;
+        start = at + 1;
+    }
+    lines.push_back({ start, text.size() });
+    return lines;
+}
+
+std::string label_key(std::string_view label)
+{
+    std::string collapsed;
+    collapsed.reserve(label.size());
+    size_t at = 0;
+    bool pending_space = false;
+    while (at < label.size()) {
+        auto decoded = utf8::decode(label, at);
+        if (utf8::is_white_space(decoded.code_point)) {
+            pending_space = !collapsed.empty();
+        } else {
+            if (pending_space)
+                collapsed.push_back(' ');
+            pending_space = false;
+            collapsed.append(label.substr(at, decoded.length));
+        }
+        at += decoded.length;
+    }
+    return wendle_shared::unicode::to_lower(collapsed);
+}
+
+Style Inline::current() const
+{
+    Style style;
+    for (Style s : style_stack)
+        style |= s;
+    for (Style s : html_styles)
+        style |= s;
+    if (done)
+        style |= Style::DONE;
+    return style;
+}
+
+Pass::Pass(std::string_view note, syntax::SyntaxRegistry const& registry_)
+    : lines(line_ranges(note))
+    , styles(note.size())
+    , painted(note.size(), 0)
+    , taken(note.size(), 0)
+    , kinds(lines.size())
+    , roles(lines.size())
+    , quotes(lines.size())
+    , aligns(lines.size(), TextAlign::None)
+    , marks(lines.size())
+    , math_spans(lines.size())
+    , text(note)
+    , registry(registry_)
+{
+}
+
+void Pass::paint(size_t from, size_t to, Style style)
+{
+    to = std::min(to, text.size());
+    for (size_t i = from; i < to; ++i) {
+        styles[i] |= style.bits();
+        painted[i] = 1;
+    }
+}
+
+void Pass::take(size_t from, size_t to)
+{
+    to = std::min(to, text.size());
+    if (from < to)
+        std::fill(taken.begin() + static_cast<ptrdiff_t>(from), taken.begin() + static_cast<ptrdiff_t>(to), 1);
+}
+
+void Pass::paint_spans(size_t line, std::span<Span const> spans)
+{
+    ByteRange range = lines[line];
+    for (Span const& span : spans)
+        paint(range.start + span.start, std::min(range.start + span.end, range.end), span.style);
+    take(range.start, range.end);
+}
+
+size_t Pass::line_of(size_t position) const
+{
+    auto after = std::upper_bound(
+        lines.begin(), lines.end(), position, [](size_t p, ByteRange const& line) { return p < line.start; });
+    if (after == lines.begin())
+        return 0;
+    return static_cast<size_t>(after - lines.begin()) - 1;
+}
+
+bool Pass::claim(size_t line, LineKind kind, uint8_t level, LineRole role)
+{
+    if (kinds[line].kind != LineKind::Plain)
+        return false;
+    kinds[line] = { kind, level };
+    roles[line] = role;
+    return true;
+}
+
+std::string_view Pass::line_text(size_t line) const
+{
+    return text.substr(lines[line].start, lines[line].end - lines[line].start);
+}
+
+void Pass::math(size_t start, size_t end, Inline const& state)
+{
+    end = std::min(end, text.size());
+    if (start >= end)
+        return;
+    size_t length = end - start;
+    bool display = length > 3 && text.substr(start, 2) == "$$" && text.substr(end - 2, 2) == "$$";
+    size_t width = display ? 2 : 1;
+    if (!display) {
+        bool digit_follows = end < text.size() && text[end] >= '0' && text[end] <= '9';
+        if (!registry.math_single_dollar || digit_follows || length < 2) {
+            paint(start, end, state.current());
+            return;
+        }
+    }
+    paint(start, start + width, Style::MARKUP | Style::MATH);
+    paint(end - width, end, Style::MARKUP | Style::MATH);
+    paint(start + width, end - width, Style::MATH);
+    take(start, end);
+
+    size_t first = line_of(start);
+    size_t last = line_of(end - 1);
+    if (display && state.paragraph) {
+        ByteRange paragraph = *state.paragraph;
+        std::string_view whole = utf8::trim(text.substr(paragraph.start, paragraph.end - paragraph.start));
+        bool alone = whole == text.substr(start, length);
+        bool unclaimed = true;
+        for (size_t line = first; line <= last && unclaimed; ++line)
+            unclaimed = kinds[line].kind == LineKind::Plain && roles[line].tag == RoleTag::Body;
+        if (alone && unclaimed) {
+            for (size_t line = first; line <= last; ++line)
+                roles[line] = LineRole { RoleTag::MathBlock, 0 };
+            return;
+        }
+    }
+    if (first != last)
+        return;
+    size_t line_start = lines[first].start;
+    MathSpan span {
+        .start = start - line_start,
+        .end = end - line_start,
+        .inner_start = start + width - line_start,
+        .inner_end = end - width - line_start,
+        .display = display,
+    };
+    auto& list = math_spans[first];
+    if (std::find(list.begin(), list.end(), span) == list.end())
+        list.push_back(span);
+}
+
+namespace {
+
+    std::shared_ptr<std::string const> const& entity_id()
+    {
+        static auto const id = std::make_shared<std::string const>("wendle/entity");
+        return id;
+    }
+
+    std::shared_ptr<std::string const> const& color_id()
+    {
+        static auto const id = std::make_shared<std::string const>("wendle/color");
+        return id;
+    }
+
+    std::shared_ptr<syntax::Look const> const& empty_look()
+    {
+        static auto const look = std::make_shared<syntax::Look const>();
+        return look;
+    }
+
+} // namespace
+
+void Pass::colored(size_t run_start, size_t run_end, size_t inner_start, size_t inner_end, syntax::Look const& look)
+{
+    if (inner_start >= inner_end || run_start >= run_end || run_end > text.size())
+        return;
+    size_t line = line_of(run_start);
+    if (line != line_of(run_end - 1))
+        return;
+    for (size_t i = inner_start; i < inner_end; ++i)
+        styles[i] |= Style::LOOK;
+    size_t line_start = lines[line].start;
+    syntax::insert_sorted(marks[line],
+        syntax::Mark {
+            .id = color_id(),
+            .look = std::make_shared<syntax::Look const>(look),
+            .start = run_start - line_start,
+            .end = run_end - line_start,
+            .inner_start = inner_start - line_start,
+            .inner_end = inner_end - line_start,
+            .replacement = nullptr,
+        });
+}
+
+void Pass::entity(size_t start, size_t end, std::string_view decoded)
+{
+    end = std::min(end, text.size());
+    if (start >= end)
+        return;
+    size_t line = line_of(start);
+    // An entity never holds a line break; clip anyway so the mark stays on its line.
+    end = std::min(end, lines[line].end);
+    for (size_t i = start; i < end; ++i)
+        styles[i] |= Style::LOOK;
+    take(start, end);
+    size_t line_start = lines[line].start;
+    syntax::insert_sorted(marks[line],
+        syntax::Mark {
+            .id = entity_id(),
+            .look = empty_look(),
+            .start = start - line_start,
+            .end = end - line_start,
+            .inner_start = start - line_start,
+            .inner_end = end - line_start,
+            .replacement = std::make_shared<std::string const>(decoded),
+        });
+}
+
+} // namespace wendle_core::markdown::parse

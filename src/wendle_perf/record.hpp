@@ -1,0 +1,197 @@
+#pragma once
+
+// Per-thread performance record of the UI frames: timed named parts, their
+// allocations, repaint causes, the slowest frames and start-up steps.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wendle_perf {
+
+using Clock = std::chrono::steady_clock;
+using Instant = Clock::time_point;
+
+/// Milliseconds from `from` to `to` on the monotonic clock; 0 when `to` is earlier.
+double elapsed_ms(Instant from, Instant to);
+
+/// A name of static text: only string literals (or other constant arrays) make
+/// one, so records may keep it without owning a copy. Compared by bytes.
+class Name {
+public:
+    template<std::size_t N>
+    consteval Name(const char (&text)[N])
+        : m_text(text, N - 1)
+    {
+    }
+
+    std::string_view text() const { return m_text; }
+    friend bool operator==(Name a, Name b) { return a.m_text == b.m_text; }
+
+private:
+    std::string_view m_text;
+};
+
+/// One named part of one frame, summed over every span of that name.
+struct Part {
+    Name name;
+    double ms;
+    std::uint64_t allocations;
+    std::uint64_t bytes;
+};
+
+/// What asked for a repaint: a source file name (static text) and a line.
+struct Cause {
+    std::string_view file;
+    std::uint32_t line;
+
+    friend bool operator==(const Cause&, const Cause&) = default;
+    /// "file:line".
+    std::string text() const;
+};
+
+/// One finished frame.
+struct Frame {
+    std::optional<double> before_ms;
+    std::vector<Part> parts; // slowest first
+    std::vector<Cause> causes;
+    double at = 0;
+    double ms = 0;
+    std::uint64_t allocations = 0;
+    std::uint64_t heap = 0;
+    std::uint64_t texture_bytes = 0;
+    std::uint32_t shapes = 0;
+    std::uint32_t draw_calls = 0;
+};
+
+/// The compact copy of a frame kept in the window of recent frames.
+struct Kept {
+    std::optional<double> before_ms;
+    double at;
+    double ms;
+    std::uint64_t allocations;
+    std::uint64_t heap;
+    std::uint64_t texture_bytes;
+    /// 1-based positions in the record's cause table; 0 for an empty slot.
+    std::array<std::uint16_t, 4> cause_ids;
+    std::uint32_t draw_calls;
+};
+
+/// Running sums of one part name over every frame it ran in.
+struct Total {
+    Name name;
+    double ms;
+    std::uint64_t allocations;
+    std::uint64_t bytes;
+    std::uint64_t frames;
+};
+
+/// One start-up step and the milliseconds since its starting instant.
+struct Step {
+    Name label;
+    double ms;
+};
+
+inline constexpr std::size_t RECENT_LIMIT = 20'000;
+inline constexpr double RECENT_SECONDS = 60.0;
+inline constexpr std::size_t SLOWEST_LIMIT = 10;
+
+/// One thread's record.
+struct Record {
+    std::optional<Frame> last;
+    std::deque<Kept> recent; // oldest first
+    std::vector<Frame> slowest; // slowest first
+    std::vector<Total> totals; // first-seen order
+    std::vector<Step> steps;
+    std::vector<Cause> cause_table; // never shrinks
+    std::uint64_t frames = 0;
+
+    /// Adds a finished frame: totals, slowest, cause ids, the recent window, last.
+    void keep(Frame frame);
+};
+
+/// The calling thread's record, created empty on first use.
+Record& record();
+
+/// Guard of a timed part: closing it (at the end of its scope) adds its time
+/// and allocations to the thread's part of the same name.
+class [[nodiscard]] Span {
+public:
+    explicit Span(Name name);
+    ~Span();
+    Span(const Span&) = delete;
+    Span& operator=(const Span&) = delete;
+
+    std::uint64_t count_at_open;
+    std::uint64_t bytes_at_open;
+    Name name;
+    Instant opened;
+};
+
+/// Times a named part of the running frame until the returned guard closes.
+inline Span span(Name name)
+{
+    return Span(name);
+}
+
+/// Returned by start, handed back to frame.
+struct FrameStart {
+    std::uint64_t count_at_start;
+    Instant started;
+};
+
+struct FrameFigures {
+    double ms;
+    std::uint64_t allocations;
+};
+
+/// Opens a frame on the calling (UI) thread.
+FrameStart start();
+
+/// Closes the frame opened by `started` and keeps it in the thread's record.
+/// `at` is the GUI's input time in seconds at the frame's start, `before_ms`
+/// the windowing layer's measure of the previous frame, `causes` the repaint
+/// requests of the frame in order.
+FrameFigures frame(FrameStart started, double at, std::optional<double> before_ms, std::span<const Cause> causes);
+
+/// A monotonic instant from which start-up steps are measured.
+struct Since {
+    Instant at;
+
+    /// Appends (label, ms since this instant) to the calling thread's steps.
+    void starting(Name label) const;
+};
+
+/// The launch instant, taken on the first call in the process.
+Since since();
+
+/// Developer mode: set by the application, read by the logs page.
+inline std::atomic<bool> DEV { false };
+
+/// One script callback's runs.
+struct ScriptPart {
+    std::string name;
+    std::uint64_t count;
+    double total_ms;
+    double max_ms;
+};
+
+inline constexpr std::size_t SCRIPT_PART_LIMIT = 64;
+
+/// One script's callback times, at most 64 names.
+struct ScriptTime {
+    std::vector<ScriptPart> parts;
+
+    /// Adds one run of `name`; a new name beyond the 64th is ignored.
+    void part(std::string_view name, double ms);
+};
+
+} // namespace wendle_perf

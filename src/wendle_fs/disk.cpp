@@ -169,6 +169,8 @@ Result<std::vector<DirEntry>> DiskFs::read_dir(std::optional<VPath> const& folde
         std::string_view name = entry->d_name;
         if (name == "." || name == "..")
             continue;
+        if (m_listing_hook)
+            m_listing_hook(name);
         // Status relative to the open folder: the same answer as the joined
         // path, without resolving the folder again for every entry.
         struct stat info { };

@@ -3,14 +3,16 @@
 #include "wendle_fs/fs.hpp"
 #include "wendle_fs/platform.hpp"
 
+#include <functional>
+
 namespace wendle_fs::disk {
 
 /// A file's status as Metadata: times out of range become none, and the
 /// dataless flag marks contents kept only in cloud storage.
 Metadata of(platform::Status const& status);
 
-/// The vault storage over an ordinary folder. Keeps nothing but its root: no
-/// cache and no lock, so it is safe from any number of threads. Failures are
+/// The vault storage over an ordinary folder. Keeps no state beside its root:
+/// no cache and no lock, so it is safe from any number of threads. Failures are
 /// the system's errors unchanged; a vault path holding a NUL byte fails with
 /// invalid-input before any system call.
 class DiskFs final : public Fs {
@@ -47,11 +49,16 @@ public:
     Result<void> remove(VPath const& path) override;
     std::optional<std::filesystem::path> real_path(VPath const& path) const override { return path.to_abs(m_root); }
 
+    /// Test seam: called with each name read_dir got from the system, before
+    /// its status is read, so a test can make an entry vanish in between.
+    void set_listing_hook_for_testing(std::function<void(std::string_view)> hook) { m_listing_hook = std::move(hook); }
+
 private:
     /// The absolute path, or the NUL failure.
     Result<std::filesystem::path> absolute(VPath const& path) const;
 
     std::filesystem::path m_root;
+    std::function<void(std::string_view)> m_listing_hook;
 };
 
 } // namespace wendle_fs::disk

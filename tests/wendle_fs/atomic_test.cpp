@@ -1,0 +1,195 @@
+#include "wendle_fs/atomic.hpp"
+
+#include "support/result_matchers.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace wendle_fs;
+using wendle_shared::ErrorKind;
+using wendle_test::FailedWith;
+using wendle_test::IsOk;
+namespace fs = std::filesystem;
+
+unsigned mode_of(fs::path const& path)
+{
+    struct stat info { };
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+std::vector<std::string> names_in(fs::path const& folder)
+{
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// Sets the process's file-creation mask for the life of the value.
+class Umask {
+public:
+    explicit Umask(mode_t mask)
+        : m_old(::umask(mask))
+    {
+    }
+    ~Umask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+TEST(AtomicReplace, NewFilesFollowTheUmaskAndExistingOnesKeepTheirMode)
+{
+    wendle_test::TempDir dir;
+    {
+        Umask mask(027);
+        ASSERT_THAT(atomic::replace(dir / "new.md", "fresh"), IsOk());
+    }
+    EXPECT_EQ(mode_of(dir / "new.md"), 0640u);
+    EXPECT_EQ(dir.read("new.md"), "fresh");
+
+    dir.write("kept.md", "old");
+    ::chmod((dir / "kept.md").c_str(), 0604);
+    ASSERT_THAT(atomic::replace(dir / "kept.md", "new"), IsOk());
+    EXPECT_EQ(mode_of(dir / "kept.md"), 0604u);
+    EXPECT_EQ(dir.read("kept.md"), "new");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string> { "kept.md", "new.md" }));
+}
+
+TEST(AtomicReplace, ALeftoverTemporaryFileDoesNotBlock)
+{
+    wendle_test::TempDir dir;
+    dir.write(".note.md.wendle-tmp", "half a write from before a crash");
+    ASSERT_THAT(atomic::replace(dir / "note.md", "whole"), IsOk());
+    EXPECT_EQ(dir.read("note.md"), "whole");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string> { "note.md" });
+}
+
+TEST(AtomicReplace, AFailedRenameLeavesTheTargetAndNoTemporaryFile)
+{
+    wendle_test::TempDir dir;
+    dir.write("target/inside.md", "inside");
+    EXPECT_THAT(atomic::replace(dir / "target", "bytes"), testing::Not(IsOk()));
+    EXPECT_TRUE(fs::is_directory(dir / "target"));
+    EXPECT_EQ(dir.read("target/inside.md"), "inside");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string> { "target" });
+
+    EXPECT_THAT(atomic::replace(dir / "missing-folder/x.md", "bytes"), testing::Not(IsOk()));
+}
+
+TEST(AtomicReplace, WriteGoesThroughALinkWhileReplaceReplacesIt)
+{
+    wendle_test::TempDir dir;
+    dir.write("real.md", "old");
+    fs::create_symlink("real.md", dir / "link.md");
+
+    ASSERT_THAT(atomic::write(dir / "link.md", "through"), IsOk());
+    EXPECT_TRUE(fs::is_symlink(dir / "link.md"));
+    EXPECT_EQ(dir.read("real.md"), "through");
+
+    ASSERT_THAT(atomic::replace(dir / "link.md", "plain"), IsOk());
+    EXPECT_FALSE(fs::is_symlink(dir / "link.md"));
+    EXPECT_EQ(dir.read("link.md"), "plain");
+    EXPECT_EQ(dir.read("real.md"), "through");
+
+    fs::create_symlink("nowhere/deeper.md", dir / "dangling.md");
+    EXPECT_THAT(atomic::write(dir / "dangling.md", "x"), testing::Not(IsOk()));
+    ASSERT_THAT(atomic::write(dir / "plain-new.md", "x"), IsOk());
+    EXPECT_EQ(dir.read("plain-new.md"), "x");
+}
+
+TEST(AtomicReplace, ReplacesOfOneTargetTakeTurns)
+{
+    wendle_test::TempDir dir;
+    auto target = dir / "busy.md";
+    std::vector<std::string> payloads;
+    for (char c = 'a'; c < 'a' + 6; ++c)
+        payloads.emplace_back(64 * 1024, c);
+    std::vector<std::thread> writers;
+    for (auto const& payload : payloads) {
+        writers.emplace_back([&target, &payload] {
+            for (int i = 0; i < 5; ++i)
+                EXPECT_THAT(atomic::replace(target, payload), IsOk());
+        });
+    }
+    for (auto& writer : writers)
+        writer.join();
+    std::string final = dir.read("busy.md");
+    EXPECT_NE(std::find(payloads.begin(), payloads.end(), final), payloads.end());
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string> { "busy.md" });
+}
+
+TEST(AtomicPrepareInside, RefusesPathsThatLeaveTheVaultOrPassThroughLinks)
+{
+    wendle_test::TempDir dir;
+    fs::create_directories(dir / "vault/notes");
+    fs::create_directories(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "vault/linked");
+    fs::create_symlink(dir / "elsewhere/f.md", dir / "vault/notes/link.md");
+    auto root = dir / "vault";
+    std::string const r = root.native();
+
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    Case const cases[] = {
+        { dir.path().native() + "/vault2/a.md", dir.path().native() + "/vault2/a.md isn't inside " + r },
+        { dir.path().native() + "/elsewhere/a.md", dir.path().native() + "/elsewhere/a.md isn't inside " + r },
+        { r + "/new/../../escape/a.md", r + "/new/../../escape/a.md isn't a plain path" },
+        { r + "/linked/sub/a.md", r + "/linked is a link" },
+        { r + "/notes/link.md", r + "/notes/link.md is a link" },
+    };
+    for (auto const& c : cases)
+        EXPECT_THAT(atomic::prepare_inside(root, c.path), FailedWith(ErrorKind::Other, c.message)) << c.path;
+    EXPECT_EQ(names_in(dir / "elsewhere"), std::vector<std::string> {});
+    EXPECT_EQ(names_in(root), (std::vector<std::string> { "linked", "notes" }));
+
+    ASSERT_THAT(atomic::prepare_inside(root, root / "new/deeper/a.md"), IsOk());
+    EXPECT_TRUE(fs::is_directory(root / "new/deeper"));
+    EXPECT_FALSE(fs::exists(root / "new/deeper/a.md"));
+    EXPECT_THAT(atomic::prepare_inside(root, root / "notes/./plain.md"), IsOk());
+}
+
+TEST(AtomicStamp, NanosecondsAndSize)
+{
+    wendle_test::TempDir dir;
+    dir.write("a.md", "12345");
+    timespec times[2] = { { 0, UTIME_OMIT }, { 1'700'000'000, 123'456'789 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "a.md").c_str(), times, 0), 0);
+    EXPECT_EQ(atomic::stamp(dir / "a.md"), (atomic::Stamp { 1'700'000'000'123'456'789u, 5 }));
+    EXPECT_EQ(atomic::stamp(dir / "missing.md"), std::nullopt);
+
+    dir.write("old.md", "x");
+    timespec before_1970[2] = { { 0, UTIME_OMIT }, { -86'400, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "old.md").c_str(), before_1970, 0), 0);
+    struct stat info { };
+    ASSERT_EQ(::stat((dir / "old.md").c_str(), &info), 0);
+    if (info.st_mtim.tv_sec >= 0)
+        GTEST_SKIP() << "this file system can't keep times before 1970";
+    EXPECT_EQ(atomic::stamp(dir / "old.md"), std::nullopt);
+}
+
+TEST(AtomicSameFile, DeviceAndInode)
+{
+    wendle_test::TempDir dir;
+    dir.write("a.md", "a");
+    dir.write("b.md", "b");
+    fs::create_hard_link(dir / "a.md", dir / "hard.md");
+    fs::create_symlink("a.md", dir / "soft.md");
+    EXPECT_TRUE(atomic::same_file(dir / "a.md", dir / "hard.md"));
+    EXPECT_TRUE(atomic::same_file(dir / "a.md", dir / "soft.md"));
+    EXPECT_FALSE(atomic::same_file(dir / "a.md", dir / "b.md"));
+    EXPECT_FALSE(atomic::same_file(dir / "a.md", dir / "missing.md"));
+}
+
+} // namespace

@@ -69,6 +69,11 @@ bool operator==(Key const& a, Key const& b)
     return sodium_memcmp(a.data(), b.data(), KEY_SIZE) == 0;
 }
 
+void wipe(std::string& bytes)
+{
+    sodium_memzero(bytes.data(), bytes.size());
+}
+
 Result<void> random_bytes(std::span<uint8_t> out)
 {
     // getentropy hands out at most 256 bytes per call.

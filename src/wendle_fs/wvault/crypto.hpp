@@ -106,6 +106,9 @@ Result<std::string> seal(std::string_view plain, Key const& key, Nonce const& no
 /// The plaintext, or the failure text of a wrong key or any changed byte.
 Result<std::string> open(std::string_view sealed, Key const& key, Nonce const& nonce, std::string_view associated);
 
+/// Overwrites a buffer that held secrets with zeros.
+void wipe(std::string& bytes);
+
 /// A failure of the vault format, worded as the system shows it.
 inline tl::unexpected<wendle_shared::Error> failure(std::string text)
 {

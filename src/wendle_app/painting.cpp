@@ -1,0 +1,63 @@
+#include "wendle_app/painting.hpp"
+
+#include <variant>
+
+namespace wendle_app::painting {
+
+namespace {
+
+    wendle_perf::paint::ClipRect clip_of(const gui::math::Rect& rect)
+    {
+        return { rect.min.x, rect.min.y, rect.max.x, rect.max.y };
+    }
+
+    wendle_perf::paint::TextureId texture_of(gui::texture::TextureId id)
+    {
+        auto kind = id.kind == gui::texture::TextureKind::Managed ? wendle_perf::paint::TextureId::Kind::Managed
+                                                                  : wendle_perf::paint::TextureId::Kind::User;
+        return { kind, id.number };
+    }
+
+} // namespace
+
+void Count::add(const gui::math::Rect& clip, const gui::Shape& shape)
+{
+    wendle_perf::paint::ClipRect clip_rect = clip_of(clip);
+    if (clip_rect.is_empty() || shape.is_empty())
+        return;
+    if (const auto* group = std::get_if<gui::shape::ShapeGroup>(&shape.value)) {
+        for (const gui::Shape& member : group->shapes)
+            add(clip, member);
+        return;
+    }
+    if (std::holds_alternative<gui::shape::PaintCallback>(shape.value)) {
+        m_tally.add_callback(clip_rect);
+        return;
+    }
+    m_tally.add_textured(clip_rect, texture_of(shape.texture_id()));
+}
+
+std::uint64_t texture_bytes(const gui::texture::TexturesDelta& delta)
+{
+    std::uint64_t bytes = 0;
+    for (const auto& [id, image_delta] : delta.set) {
+        if (image_delta.image)
+            bytes += wendle_perf::paint::image_bytes(image_delta.image->width(), image_delta.image->height());
+    }
+    return bytes;
+}
+
+wendle_perf::paint::Painted count(const gui::FullOutput& output)
+{
+    Count tally;
+    for (const gui::ClippedShape& clipped : output.shapes)
+        tally.add(clipped.clip_rect, clipped.shape);
+    return { texture_bytes(output.textures_delta), tally.shapes(), tally.draw_calls() };
+}
+
+void PaintCount::output_hook(gui::FullOutput& output)
+{
+    wendle_perf::paint::record_pass(count(output));
+}
+
+} // namespace wendle_app::painting

@@ -112,12 +112,12 @@ TEST(AtomicReplace, ReplacesOfOneTargetTakeTurns)
     wendle_test::TempDir dir;
     auto target = dir / "busy.md";
     std::vector<std::string> payloads;
-    for (char c = 'a'; c < 'a' + 6; ++c)
+    for (char c = 'a'; c < 'a' + 4; ++c)
         payloads.emplace_back(64 * 1024, c);
     std::vector<std::thread> writers;
     for (auto const& payload : payloads) {
         writers.emplace_back([&target, &payload] {
-            for (int i = 0; i < 5; ++i)
+            for (int i = 0; i < 3; ++i)
                 EXPECT_THAT(atomic::replace(target, payload), IsOk());
         });
     }

@@ -9,11 +9,17 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
 
 using namespace wendle_perf;
+
+// Part names are literals only: nothing built at run time can dangle in a record.
+static_assert(!std::is_constructible_v<Name, const char*>);
+static_assert(!std::is_constructible_v<Name, std::string>);
+static_assert(!std::is_constructible_v<Name, std::string_view>);
 
 // Thread-local records start empty on a thread of their own.
 template<typename F> void on_fresh_thread(F body)

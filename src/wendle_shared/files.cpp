@@ -36,7 +36,8 @@ bool is_visible_folder(std::filesystem::path const& path)
 
 bool is_icon_file(std::filesystem::path const& path)
 {
-    std::string_view name = path.filename().native();
+    std::filesystem::path const file_name = path.filename();
+    std::string_view name = file_name.native();
     size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || name.size() - dot != 4)
         return false;

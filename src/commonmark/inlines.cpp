@@ -1,0 +1,1306 @@
+#include "commonmark/internal.hpp"
+
+#include "wendle_shared/unicode.hpp"
+#include "wendle_shared/utf8.hpp"
+
+#include <algorithm>
+#include <unicode/uchar.h>
+
+// The inline pass and the walk that turns the block tree into events.
+//
+// Inline content is parsed from a buffer that joins a leaf's lines with line
+// feeds (leading white space dropped); `pieces` map every buffer byte back
+// to the source, so each event gets its exact source range.
+
+namespace commonmark {
+
+using namespace detail;
+using State = Parser::State;
+
+namespace {
+
+    constexpr uint32_t MAX_LABEL = 999;
+
+    bool is_unicode_space(char32_t c)
+    {
+        if (c < 0x80)
+            return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+        return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+    }
+
+    bool is_unicode_punct(char32_t c)
+    {
+        if (c < 0x80)
+            return is_ascii_punct(static_cast<unsigned char>(c));
+        switch (u_charType(static_cast<UChar32>(c))) {
+        case U_CONNECTOR_PUNCTUATION:
+        case U_DASH_PUNCTUATION:
+        case U_START_PUNCTUATION:
+        case U_END_PUNCTUATION:
+        case U_INITIAL_PUNCTUATION:
+        case U_FINAL_PUNCTUATION:
+        case U_OTHER_PUNCTUATION:
+        case U_MATH_SYMBOL:
+        case U_CURRENCY_SYMBOL:
+        case U_MODIFIER_SYMBOL:
+        case U_OTHER_SYMBOL:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool is_ws(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    }
+
+    bool is_alpha(char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    }
+    bool is_digit(char c)
+    {
+        return c >= '0' && c <= '9';
+    }
+
+    /// "[" at i: finds the matching "]" of a link label (no unescaped brackets,
+    /// at most 999 characters). Sets `end` after the "]".
+    bool scan_label(std::string_view b, uint32_t i, uint32_t& end)
+    {
+        if (i >= b.size() || b[i] != '[')
+            return false;
+        uint32_t j = i + 1;
+        uint32_t length = 0;
+        while (j < b.size() && b[j] != '[' && b[j] != ']') {
+            if (b[j] == '\\' && j + 1 < b.size() && is_ascii_punct(static_cast<unsigned char>(b[j + 1]))) {
+                j += 2;
+                length += 2;
+            } else {
+                ++j;
+                ++length;
+            }
+            if (length > MAX_LABEL)
+                return false;
+        }
+        if (j >= b.size() || b[j] != ']')
+            return false;
+        end = j + 1;
+        return true;
+    }
+
+    /// A link destination at i. `to_end` allows the destination to run to the
+    /// end of the buffer (definitions); inline links need a ")" after it.
+    bool scan_destination(std::string_view b, uint32_t i, uint32_t& end, bool to_end)
+    {
+        uint32_t n = static_cast<uint32_t>(b.size());
+        if (i < n && b[i] == '<') {
+            uint32_t j = i + 1;
+            while (j < n) {
+                char c = b[j];
+                if (c == '\\' && j + 1 < n && is_ascii_punct(static_cast<unsigned char>(b[j + 1]))) {
+                    j += 2;
+                } else if (c == '>') {
+                    end = j + 1;
+                    return true;
+                } else if (c == '<' || c == '\n' || c == '\r') {
+                    return false;
+                } else {
+                    ++j;
+                }
+            }
+            return false;
+        }
+        uint32_t j = i;
+        int depth = 0;
+        while (j < n) {
+            unsigned char c = static_cast<unsigned char>(b[j]);
+            if (c == '\\' && j + 1 < n && is_ascii_punct(static_cast<unsigned char>(b[j + 1]))) {
+                j += 2;
+            } else if (c == '(') {
+                ++depth;
+                ++j;
+                if (depth > 32)
+                    return false;
+            } else if (c == ')') {
+                if (depth == 0)
+                    break;
+                --depth;
+                ++j;
+            } else if (c <= ' ' || c == 0x7f) {
+                break;
+            } else {
+                ++j;
+            }
+        }
+        if (depth != 0 || (j >= n && !to_end))
+            return false;
+        end = j;
+        return true;
+    }
+
+    bool scan_title(std::string_view b, uint32_t i, uint32_t& end)
+    {
+        if (i >= b.size())
+            return false;
+        char open = b[i];
+        char close;
+        if (open == '"' || open == '\'') {
+            close = open;
+        } else if (open == '(') {
+            close = ')';
+        } else {
+            return false;
+        }
+        for (uint32_t j = i + 1; j < b.size(); ++j) {
+            char c = b[j];
+            if (c == '\\' && j + 1 < b.size() && is_ascii_punct(static_cast<unsigned char>(b[j + 1]))) {
+                ++j;
+            } else if (c == close) {
+                end = j + 1;
+                return true;
+            } else if (open == '(' && c == '(') {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    uint32_t skip_spaces(std::string_view b, uint32_t i)
+    {
+        while (i < b.size() && (b[i] == ' ' || b[i] == '\t'))
+            ++i;
+        return i;
+    }
+
+    uint32_t skip_ws(std::string_view b, uint32_t i)
+    {
+        while (i < b.size() && is_ws(b[i]))
+            ++i;
+        return i;
+    }
+
+    size_t scan_tag_name(std::string_view t, size_t i)
+    {
+        if (i >= t.size() || !is_alpha(t[i]))
+            return 0;
+        size_t j = i + 1;
+        while (j < t.size() && (is_alpha(t[j]) || is_digit(t[j]) || t[j] == '-'))
+            ++j;
+        return j - i;
+    }
+
+    size_t scan_open_tag(std::string_view t, size_t at)
+    {
+        size_t i = at + 1;
+        size_t name = scan_tag_name(t, i);
+        if (name == 0)
+            return 0;
+        i += name;
+        for (;;) {
+            size_t ws = i;
+            while (ws < t.size() && is_ws(t[ws]))
+                ++ws;
+            if (ws >= t.size())
+                return 0;
+            if (t[ws] == '>')
+                return ws + 1 - at;
+            if (t[ws] == '/')
+                return (ws + 1 < t.size() && t[ws + 1] == '>') ? ws + 2 - at : 0;
+            if (ws == i)
+                return 0; // attributes need white space before them
+            char c = t[ws];
+            if (!(is_alpha(c) || c == '_' || c == ':'))
+                return 0;
+            size_t j = ws + 1;
+            while (j < t.size()
+                && (is_alpha(t[j]) || is_digit(t[j]) || t[j] == '_' || t[j] == '.' || t[j] == ':' || t[j] == '-'))
+                ++j;
+            i = j;
+            size_t k = j;
+            while (k < t.size() && is_ws(t[k]))
+                ++k;
+            if (k < t.size() && t[k] == '=') {
+                ++k;
+                while (k < t.size() && is_ws(t[k]))
+                    ++k;
+                if (k >= t.size())
+                    return 0;
+                char q = t[k];
+                if (q == '"' || q == '\'') {
+                    size_t close = t.find(q, k + 1);
+                    if (close == std::string_view::npos)
+                        return 0;
+                    i = close + 1;
+                } else {
+                    size_t v = k;
+                    while (v < t.size() && !is_ws(t[v]) && t[v] != '"' && t[v] != '\'' && t[v] != '=' && t[v] != '<'
+                        && t[v] != '>' && t[v] != '`')
+                        ++v;
+                    if (v == k)
+                        return 0;
+                    i = v;
+                }
+            }
+        }
+    }
+
+    size_t scan_close_tag(std::string_view t, size_t at)
+    {
+        size_t i = at + 2;
+        size_t name = scan_tag_name(t, i);
+        if (name == 0)
+            return 0;
+        i += name;
+        while (i < t.size() && is_ws(t[i]))
+            ++i;
+        if (i < t.size() && t[i] == '>')
+            return i + 1 - at;
+        return 0;
+    }
+
+    size_t find_end(std::string_view t, size_t from, std::string_view marker, size_t at)
+    {
+        size_t found = t.find(marker, from);
+        if (found == std::string_view::npos)
+            return 0;
+        return found + marker.size() - at;
+    }
+
+} // namespace
+
+size_t detail::scan_html_tag(std::string_view t, size_t at, HtmlTags which)
+{
+    if (at + 1 >= t.size() || t[at] != '<')
+        return 0;
+    char c = t[at + 1];
+    if (c == '/')
+        return scan_close_tag(t, at);
+    if (which == HtmlTags::Any) {
+        if (c == '?')
+            return find_end(t, at + 2, "?>", at);
+        if (c == '!') {
+            if (t.substr(at, 4) == "<!--") {
+                if (t.substr(at + 4, 1) == ">")
+                    return 5;
+                if (t.substr(at + 4, 2) == "->")
+                    return 6;
+                return find_end(t, at + 4, "-->", at);
+            }
+            if (t.substr(at, 9) == "<![CDATA[")
+                return find_end(t, at + 9, "]]>", at);
+            if (at + 2 < t.size() && is_alpha(t[at + 2]))
+                return find_end(t, at + 2, ">", at);
+            return 0;
+        }
+    }
+    return scan_open_tag(t, at);
+}
+
+std::string_view State::lookup_key(std::string_view label)
+{
+    bool ascii = true;
+    for (char c : label)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    scratch.clear();
+    if (!ascii) {
+        scratch = normalize_label(label);
+        return scratch;
+    }
+    bool space = false;
+    for (char c : label) {
+        if (is_ws(c)) {
+            space = !scratch.empty();
+            continue;
+        }
+        if (space)
+            scratch.push_back(' ');
+        space = false;
+        scratch.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c);
+    }
+    return scratch;
+}
+
+bool State::parse_definition(const std::string& buf, uint32_t& pos)
+{
+    std::string_view b = buf;
+    uint32_t n = static_cast<uint32_t>(b.size());
+    uint32_t label_end = 0;
+    if (!scan_label(b, pos, label_end))
+        return false;
+    std::string_view label = b.substr(pos + 1, label_end - pos - 2);
+    uint32_t i = label_end;
+    if (i >= n || b[i] != ':')
+        return false;
+    ++i;
+    i = skip_spaces(b, i);
+    if (i < n && b[i] == '\n')
+        i = skip_spaces(b, i + 1);
+    uint32_t dest_start = i;
+    uint32_t dest_end = 0;
+    if (!scan_destination(b, i, dest_end, true))
+        return false;
+    if (dest_end == dest_start)
+        return false;
+    i = dest_end;
+    uint32_t before_title = i;
+    i = skip_spaces(b, i);
+    if (i < n && b[i] == '\n')
+        i = skip_spaces(b, i + 1);
+    uint32_t title_start = 0;
+    uint32_t title_end = 0;
+    bool has_title = i != before_title && scan_title(b, i, title_end);
+    if (has_title) {
+        title_start = i;
+        i = title_end;
+    } else {
+        i = before_title;
+    }
+    i = skip_spaces(b, i);
+    if (i < n && b[i] != '\n') {
+        if (!has_title)
+            return false;
+        has_title = false;
+        i = skip_spaces(b, before_title);
+        if (i < n && b[i] != '\n')
+            return false;
+    }
+    std::string_view key = lookup_key(label);
+    if (key.empty())
+        return false;
+    pos = i < n ? i + 1 : n;
+
+    std::string_view dest = b.substr(dest_start, dest_end - dest_start);
+    if (!dest.empty() && dest.front() == '<')
+        dest = dest.substr(1, dest.size() - 2);
+    std::string_view title;
+    if (has_title)
+        title = b.substr(title_start + 1, title_end - title_start - 2);
+    ReferenceDefinition def;
+    def.label = arena.copy(label);
+    def.destination = arena.copy(unescape(dest, arena));
+    def.title = arena.copy(unescape(title, arena));
+    definitions.push_back(def);
+    definition_map.try_emplace(std::string(key), DefinitionValue { def.destination, def.title });
+    return true;
+}
+
+// ---- Inline parsing -----------------------------------------------------------
+
+namespace {
+
+    struct InlineParser {
+        State& s;
+        std::string_view b;
+        uint32_t n;
+        uint32_t pos;
+        bool special[256] = {};
+
+        explicit InlineParser(State& state, uint32_t start)
+            : s(state)
+            , b(state.buffer)
+            , n(static_cast<uint32_t>(b.size()))
+            , pos(start)
+        {
+            for (char c : std::string_view("\n\\`&<*_[]!"))
+                special[static_cast<unsigned char>(c)] = true;
+            if (s.options.strikethrough)
+                special[static_cast<unsigned char>('~')] = true;
+            if (s.options.math)
+                special[static_cast<unsigned char>('$')] = true;
+        }
+
+        uint32_t append(const Inline& node)
+        {
+            uint32_t index = static_cast<uint32_t>(s.nodes.size());
+            s.nodes.push_back(node);
+            Inline& added = s.nodes.back();
+            added.prev = s.last_node;
+            added.next = NONE;
+            if (s.last_node == NONE) {
+                s.first_node = index;
+            } else {
+                s.nodes[s.last_node].next = index;
+            }
+            s.last_node = index;
+            return index;
+        }
+
+        void unlink(uint32_t index)
+        {
+            Inline& node = s.nodes[index];
+            if (node.prev == NONE) {
+                s.first_node = node.next;
+            } else {
+                s.nodes[node.prev].next = node.next;
+            }
+            if (node.next == NONE) {
+                s.last_node = node.prev;
+            } else {
+                s.nodes[node.next].prev = node.prev;
+            }
+            node.prev = node.next = NONE;
+        }
+
+        uint32_t insert_after(uint32_t at, const Inline& node)
+        {
+            uint32_t index = static_cast<uint32_t>(s.nodes.size());
+            s.nodes.push_back(node);
+            uint32_t next = s.nodes[at].next;
+            s.nodes[index].prev = at;
+            s.nodes[index].next = next;
+            s.nodes[at].next = index;
+            if (next == NONE) {
+                s.last_node = index;
+            } else {
+                s.nodes[next].prev = index;
+            }
+            return index;
+        }
+
+        uint32_t insert_before(uint32_t at, const Inline& node)
+        {
+            uint32_t prev = s.nodes[at].prev;
+            if (prev != NONE)
+                return insert_after(prev, node);
+            uint32_t index = static_cast<uint32_t>(s.nodes.size());
+            s.nodes.push_back(node);
+            s.nodes[index].prev = NONE;
+            s.nodes[index].next = at;
+            s.nodes[at].prev = index;
+            s.first_node = index;
+            return index;
+        }
+
+        uint32_t text(uint32_t start, uint32_t end)
+        {
+            Inline node;
+            node.event.kind = EventKind::Text;
+            node.bs = start;
+            node.be = end;
+            node.buffer_text = true;
+            return append(node);
+        }
+
+        uint32_t leaf(EventKind kind, uint32_t start, uint32_t end, std::string_view content)
+        {
+            Inline node;
+            node.event.kind = kind;
+            node.event.text = content;
+            node.bs = start;
+            node.be = end;
+            return append(node);
+        }
+
+        /// Buffer [a, e) as a stable view: the source itself when the bytes are
+        /// contiguous there, else a copy in the arena.
+        std::string_view stable(uint32_t a, uint32_t e)
+        {
+            if (a == e)
+                return {};
+            const Piece& p = piece_of(a);
+            if (a >= p.buf && e <= p.buf + p.len)
+                return s.text.substr(p.src + (a - p.buf), e - a);
+            return s.arena.copy(b.substr(a, e - a));
+        }
+
+        const Piece& piece_of(uint32_t x) const
+        {
+            auto it = std::upper_bound(s.pieces.begin(), s.pieces.end(), x,
+                [](uint32_t value, const Piece& piece) { return value < piece.buf; });
+            if (it == s.pieces.begin())
+                return s.pieces.front();
+            return *(it - 1);
+        }
+
+        // -- Delimiters --
+
+        void remove_delimiter(uint32_t d)
+        {
+            Delimiter& delim = s.delimiters[d];
+            if (delim.prev != NONE)
+                s.delimiters[delim.prev].next = delim.next;
+            if (delim.next != NONE) {
+                s.delimiters[delim.next].prev = delim.prev;
+            } else {
+                s.last_delimiter = delim.prev;
+            }
+        }
+
+        void push_delimiter(uint32_t node, char c, uint32_t length, bool can_open, bool can_close)
+        {
+            Delimiter d { node, pos, length, s.last_delimiter, NONE, c, can_open, can_close };
+            uint32_t index = static_cast<uint32_t>(s.delimiters.size());
+            s.delimiters.push_back(d);
+            if (s.last_delimiter != NONE)
+                s.delimiters[s.last_delimiter].next = index;
+            s.last_delimiter = index;
+        }
+
+        void handle_delimiters(char c)
+        {
+            uint32_t start = pos;
+            uint32_t end = pos;
+            while (end < n && b[end] == c)
+                ++end;
+            uint32_t length = end - start;
+            char32_t before = start == 0 ? U'\n' : wendle_shared::utf8::decode_before(b, start).code_point;
+            char32_t after = end >= n ? U'\n' : wendle_shared::utf8::decode(b, end).code_point;
+            bool space_before = is_unicode_space(before);
+            bool space_after = is_unicode_space(after);
+            bool punct_before = is_unicode_punct(before);
+            bool punct_after = is_unicode_punct(after);
+            bool left = !space_after && (!punct_after || space_before || punct_before);
+            bool right = !space_before && (!punct_before || space_after || punct_after);
+            bool can_open = left;
+            bool can_close = right;
+            if (c == '_') {
+                can_open = left && (!right || punct_before);
+                can_close = right && (!left || punct_after);
+            }
+            uint32_t node = text(start, end);
+            s.nodes[node].delimiter = true;
+            if (c == '~' && length > 2) {
+                pos = end;
+                return;
+            }
+            if (can_open || can_close)
+                push_delimiter(node, c, length, can_open, can_close);
+            pos = end;
+        }
+
+        static int char_index(char c) { return c == '*' ? 0 : c == '_' ? 1 : 2; }
+
+        uint32_t insert_emphasis(uint32_t opener, uint32_t closer)
+        {
+            Delimiter& op = s.delimiters[opener];
+            Delimiter& cl = s.delimiters[closer];
+            uint32_t use;
+            if (cl.c == '~') {
+                use = cl.length;
+            } else {
+                use = (cl.length >= 2 && op.length >= 2) ? 2 : 1;
+            }
+            op.length -= use;
+            cl.length -= use;
+            Inline& on = s.nodes[op.node];
+            on.be -= use;
+            uint32_t start = on.be;
+            Inline& cn = s.nodes[cl.node];
+            uint32_t end = cn.bs + use;
+            cn.bs += use;
+            for (uint32_t d = cl.prev; d != NONE && d != opener;) {
+                uint32_t prev = s.delimiters[d].prev;
+                remove_delimiter(d);
+                d = prev;
+            }
+            Tag tag = cl.c == '~' ? Tag::Strikethrough : use == 2 ? Tag::Strong : Tag::Emphasis;
+            Inline marker;
+            marker.event.kind = EventKind::Start;
+            marker.event.tag = tag;
+            marker.bs = start;
+            marker.be = end;
+            uint32_t opener_node = s.delimiters[opener].node;
+            uint32_t closer_node = s.delimiters[closer].node;
+            insert_after(opener_node, marker);
+            marker.event.kind = EventKind::End;
+            insert_before(closer_node, marker);
+            if (s.delimiters[opener].length == 0) {
+                unlink(opener_node);
+                remove_delimiter(opener);
+            }
+            if (s.delimiters[closer].length == 0) {
+                uint32_t next = s.delimiters[closer].next;
+                unlink(closer_node);
+                remove_delimiter(closer);
+                return next;
+            }
+            return closer;
+        }
+
+        void process_emphasis(uint32_t bottom)
+        {
+            uint32_t openers_bottom[3][2][3];
+            for (auto& a : openers_bottom)
+                for (auto& b2 : a)
+                    for (auto& c : b2)
+                        c = bottom;
+            uint32_t closer = NONE;
+            for (uint32_t d = s.last_delimiter; d != NONE && s.delimiters[d].position >= bottom;
+                 d = s.delimiters[d].prev)
+                closer = d;
+            while (closer != NONE) {
+                const Delimiter& cl = s.delimiters[closer];
+                if (!cl.can_close) {
+                    closer = cl.next;
+                    continue;
+                }
+                uint32_t& floor = openers_bottom[char_index(cl.c)][cl.can_open ? 1 : 0][cl.length % 3];
+                uint32_t opener = cl.prev;
+                bool found = false;
+                while (opener != NONE && s.delimiters[opener].position >= floor) {
+                    const Delimiter& op = s.delimiters[opener];
+                    if (op.can_open && op.c == cl.c) {
+                        if (cl.c == '~') {
+                            found = op.length == cl.length;
+                        } else {
+                            found = !(cl.can_open || op.can_close) || cl.length % 3 == 0
+                                || (op.length + cl.length) % 3 != 0;
+                        }
+                        if (found)
+                            break;
+                    }
+                    opener = op.prev;
+                }
+                uint32_t old = closer;
+                if (found) {
+                    closer = insert_emphasis(opener, closer);
+                } else {
+                    closer = cl.next;
+                    floor = s.delimiters[old].position;
+                    if (!s.delimiters[old].can_open)
+                        remove_delimiter(old);
+                }
+            }
+            while (s.last_delimiter != NONE && s.delimiters[s.last_delimiter].position >= bottom)
+                remove_delimiter(s.last_delimiter);
+        }
+
+        // -- Constructs --
+
+        void handle_newline()
+        {
+            uint32_t ws_start = pos;
+            if (s.last_node != NONE) {
+                Inline& last = s.nodes[s.last_node];
+                if (last.buffer_text && !last.delimiter && last.be == pos) {
+                    while (last.be > last.bs && (b[last.be - 1] == ' ' || b[last.be - 1] == '\t'))
+                        --last.be;
+                    ws_start = last.be;
+                    if (last.be == last.bs)
+                        unlink(s.last_node);
+                }
+            }
+            bool hard = pos >= 2 && b[pos - 1] == ' ' && b[pos - 2] == ' ';
+            leaf(hard ? EventKind::HardBreak : EventKind::SoftBreak, ws_start, pos + 1, {});
+            ++pos;
+            pos = skip_spaces(b, pos);
+        }
+
+        void handle_backslash()
+        {
+            if (pos + 1 < n && b[pos + 1] == '\n') {
+                leaf(EventKind::HardBreak, pos, pos + 2, {});
+                pos = skip_spaces(b, pos + 2);
+                return;
+            }
+            if (pos + 1 < n && is_ascii_punct(static_cast<unsigned char>(b[pos + 1]))) {
+                text(pos + 1, pos + 2);
+                pos += 2;
+                return;
+            }
+            text(pos, pos + 1);
+            ++pos;
+        }
+
+        void handle_entity()
+        {
+            std::string& out = s.scratch;
+            out.clear();
+            size_t used = decode_entity(b, pos, out);
+            if (used == 0) {
+                text(pos, pos + 1);
+                ++pos;
+                return;
+            }
+            leaf(EventKind::Text, pos, pos + static_cast<uint32_t>(used), s.arena.copy(out));
+            pos += static_cast<uint32_t>(used);
+        }
+
+        void handle_backticks()
+        {
+            uint32_t start = pos;
+            uint32_t open_end = pos;
+            while (open_end < n && b[open_end] == '`')
+                ++open_end;
+            uint32_t length = open_end - start;
+            uint32_t closer = find_backticks(open_end, length);
+            if (closer == NONE) {
+                text(start, open_end);
+                pos = open_end;
+                return;
+            }
+            uint32_t a = open_end;
+            uint32_t e = closer;
+            std::string_view content = b.substr(a, e - a);
+            bool has_newline = content.find('\n') != std::string_view::npos;
+            bool strip = content.size() >= 2 && (content.front() == ' ' || content.front() == '\n')
+                && (content.back() == ' ' || content.back() == '\n')
+                && content.find_first_not_of(" \n") != std::string_view::npos;
+            if (strip) {
+                ++a;
+                --e;
+            }
+            std::string_view value;
+            if (!has_newline) {
+                value = stable(a, e);
+            } else {
+                char* out = s.arena.alloc(e - a);
+                for (uint32_t i = a; i < e; ++i)
+                    out[i - a] = b[i] == '\n' ? ' ' : b[i];
+                value = std::string_view(out, e - a);
+            }
+            leaf(EventKind::Code, start, closer + length, value);
+            pos = closer + length;
+        }
+
+        uint32_t find_backticks(uint32_t from, uint32_t length)
+        {
+            constexpr uint32_t LIMIT = 64;
+            if (length < LIMIT && s.backticks_scanned && s.backtick_after[length] < from)
+                return NONE;
+            uint32_t i = from;
+            while (i < n) {
+                while (i < n && b[i] != '`')
+                    ++i;
+                if (i >= n)
+                    break;
+                uint32_t run_start = i;
+                while (i < n && b[i] == '`')
+                    ++i;
+                uint32_t run = i - run_start;
+                if (run < LIMIT) {
+                    if (!s.backticks_scanned)
+                        s.backtick_after[run] = run_start;
+                    else
+                        s.backtick_after[run] = std::max(s.backtick_after[run], run_start);
+                }
+                if (run == length)
+                    return run_start;
+            }
+            if (!s.backticks_scanned) {
+                // Positions of runs never seen are "before everything".
+                for (uint32_t k = 0; k < LIMIT; ++k)
+                    if (s.backtick_after[k] == UINT32_MAX)
+                        s.backtick_after[k] = 0;
+            }
+            s.backticks_scanned = true;
+            return NONE;
+        }
+
+        void handle_dollar()
+        {
+            uint32_t start = pos;
+            if (pos + 1 < n && b[pos + 1] == '$') {
+                if (pos + 2 < s.no_double_dollar_from) {
+                    size_t close = b.find("$$", pos + 2);
+                    if (close != std::string_view::npos) {
+                        uint32_t c = static_cast<uint32_t>(close);
+                        leaf(EventKind::DisplayMath, start, c + 2, stable(pos + 2, c));
+                        pos = c + 2;
+                        return;
+                    }
+                    s.no_double_dollar_from = pos + 2;
+                }
+                text(pos, pos + 1);
+                ++pos;
+                return;
+            }
+            if (pos + 1 < s.no_dollar_from) {
+                size_t close = b.find('$', pos + 1);
+                if (close != std::string_view::npos) {
+                    uint32_t c = static_cast<uint32_t>(close);
+                    leaf(EventKind::InlineMath, start, c + 1, stable(pos + 1, c));
+                    pos = c + 1;
+                    return;
+                }
+                s.no_dollar_from = pos + 1;
+            }
+            text(pos, pos + 1);
+            ++pos;
+        }
+
+        uint32_t scan_uri_autolink(uint32_t at) const
+        {
+            uint32_t i = at + 1;
+            uint32_t scheme = 0;
+            while (i < n
+                && (is_alpha(b[i]) || (scheme > 0 && (is_digit(b[i]) || b[i] == '+' || b[i] == '.' || b[i] == '-')))) {
+                ++i;
+                ++scheme;
+            }
+            if (scheme < 2 || scheme > 32 || i >= n || b[i] != ':')
+                return 0;
+            ++i;
+            while (i < n) {
+                unsigned char c = static_cast<unsigned char>(b[i]);
+                if (c == '>')
+                    return i + 1 - at;
+                if (c == '<' || c <= ' ')
+                    return 0;
+                ++i;
+            }
+            return 0;
+        }
+
+        uint32_t scan_email_autolink(uint32_t at) const
+        {
+            uint32_t i = at + 1;
+            auto local = [](char c) {
+                return is_alpha(c) || is_digit(c)
+                    || std::string_view(".!#$%&'*+/=?^_`{|}~-").find(c) != std::string_view::npos;
+            };
+            uint32_t start = i;
+            while (i < n && local(b[i]))
+                ++i;
+            if (i == start || i >= n || b[i] != '@')
+                return 0;
+            ++i;
+            for (;;) {
+                uint32_t label = i;
+                while (i < n && (is_alpha(b[i]) || is_digit(b[i]) || b[i] == '-') && i - label < 63)
+                    ++i;
+                if (i == label || b[label] == '-' || b[i - 1] == '-')
+                    return 0;
+                if (i < n && b[i] == '.') {
+                    ++i;
+                    continue;
+                }
+                if (i < n && b[i] == '>')
+                    return i + 1 - at;
+                return 0;
+            }
+        }
+
+        void handle_less_than()
+        {
+            uint32_t start = pos;
+            uint32_t length = scan_uri_autolink(start);
+            LinkType type = LinkType::Autolink;
+            if (length == 0) {
+                length = scan_email_autolink(start);
+                type = LinkType::Email;
+            }
+            if (length > 0) {
+                std::string_view address = stable(start + 1, start + length - 1);
+                Inline marker;
+                marker.event.kind = EventKind::Start;
+                marker.event.tag = Tag::Link;
+                marker.event.link_type = type;
+                marker.event.destination = address;
+                marker.bs = start;
+                marker.be = start + length;
+                append(marker);
+                text(start + 1, start + length - 1);
+                marker.event.kind = EventKind::End;
+                append(marker);
+                pos = start + length;
+                return;
+            }
+            uint32_t* memo = nullptr;
+            std::string_view rest = b.substr(start);
+            if (rest.starts_with("<!--")) {
+                memo = &s.no_comment_end_from;
+            } else if (rest.starts_with("<?")) {
+                memo = &s.no_pi_end_from;
+            } else if (rest.starts_with("<![CDATA[")) {
+                memo = &s.no_cdata_end_from;
+            } else if (rest.starts_with("<!")) {
+                memo = &s.no_decl_end_from;
+            }
+            size_t html = 0;
+            if (memo == nullptr || start < *memo) {
+                html = scan_html_tag(b, start, HtmlTags::Any);
+                if (html == 0 && memo != nullptr)
+                    *memo = start;
+            }
+            if (html > 0) {
+                uint32_t end = start + static_cast<uint32_t>(html);
+                leaf(EventKind::InlineHtml, start, end, stable(start, end));
+                pos = end;
+                return;
+            }
+            text(start, start + 1);
+            ++pos;
+        }
+
+        void push_bracket(uint32_t node, bool image)
+        {
+            if (!s.brackets.empty())
+                s.brackets.back().bracket_after = true;
+            s.brackets.push_back({ node, pos, s.last_delimiter, image, true, false });
+        }
+
+        void deactivate_link_openers()
+        {
+            for (Bracket& bracket : s.brackets)
+                if (!bracket.image)
+                    bracket.active = false;
+        }
+
+        /// "[[target|text]]" or "![[target]]" at pos.
+        bool try_wiki(bool image)
+        {
+            uint32_t start = pos;
+            uint32_t inner = pos + (image ? 3 : 2);
+            if (inner >= s.no_wiki_end_from)
+                return false;
+            uint32_t j = inner;
+            while (j + 1 < n) {
+                char c = b[j];
+                if (c == '\n' || c == '[')
+                    return false;
+                if (c == ']') {
+                    if (b[j + 1] != ']')
+                        return false;
+                    break;
+                }
+                ++j;
+            }
+            if (j + 1 >= n) {
+                s.no_wiki_end_from = inner;
+                return false;
+            }
+            if (j == inner)
+                return false;
+            uint32_t bar = inner;
+            while (bar < j && b[bar] != '|')
+                ++bar;
+            uint32_t shown_start = bar < j ? bar + 1 : inner;
+            if (shown_start == j)
+                shown_start = inner;
+            uint32_t shown_end = shown_start == inner ? bar : j;
+            Inline marker;
+            marker.event.kind = EventKind::Start;
+            marker.event.tag = image ? Tag::Image : Tag::Link;
+            marker.event.link_type = LinkType::Wiki;
+            marker.event.destination = stable(inner, bar);
+            marker.bs = start;
+            marker.be = j + 2;
+            append(marker);
+            if (shown_end > shown_start)
+                text(shown_start, shown_end);
+            marker.event.kind = EventKind::End;
+            append(marker);
+            if (!image)
+                deactivate_link_openers();
+            pos = j + 2;
+            return true;
+        }
+
+        void handle_close_bracket()
+        {
+            uint32_t close = pos;
+            if (s.brackets.empty()) {
+                text(pos, pos + 1);
+                ++pos;
+                return;
+            }
+            Bracket opener = s.brackets.back();
+            if (!opener.active) {
+                s.brackets.pop_back();
+                text(pos, pos + 1);
+                ++pos;
+                return;
+            }
+            uint32_t after = close + 1;
+            LinkType type = LinkType::Inline;
+            std::string_view destination;
+            std::string_view title;
+            uint32_t end = 0;
+            bool matched = false;
+
+            if (after < n && b[after] == '(') {
+                uint32_t i = skip_ws(b, after + 1);
+                uint32_t dest_end = 0;
+                if (scan_destination(b, i, dest_end, false)) {
+                    uint32_t dest_start = i;
+                    uint32_t title_start = skip_ws(b, dest_end);
+                    uint32_t title_end = title_start;
+                    if (title_start != dest_end && scan_title(b, title_start, title_end)) {
+                    } else {
+                        title_end = title_start;
+                    }
+                    uint32_t all = skip_ws(b, title_end);
+                    if (all < n && b[all] == ')') {
+                        std::string_view raw = b.substr(dest_start, dest_end - dest_start);
+                        if (!raw.empty() && raw.front() == '<')
+                            raw = raw.substr(1, raw.size() - 2);
+                        destination = s.arena.copy(unescape(raw, s.arena));
+                        if (title_end > title_start)
+                            title = s.arena.copy(
+                                unescape(b.substr(title_start + 1, title_end - title_start - 2), s.arena));
+                        end = all + 1;
+                        matched = true;
+                    }
+                }
+            }
+
+            if (!matched && s.options.footnotes && !opener.image && b[opener.position + 1] == '^'
+                && !opener.bracket_after && close > opener.position + 2) {
+                std::string_view label = b.substr(opener.position + 2, close - opener.position - 2);
+                if (label.find_first_of(" \t\n") == std::string_view::npos) {
+                    // Everything after the "[" is the label: drop its nodes.
+                    while (s.last_node != opener.node)
+                        unlink(s.last_node);
+                    while (s.last_delimiter != NONE && s.delimiters[s.last_delimiter].position > opener.position)
+                        remove_delimiter(s.last_delimiter);
+                    Inline& node = s.nodes[opener.node];
+                    node.event = Event {};
+                    node.event.kind = EventKind::FootnoteReference;
+                    node.event.text = stable(opener.position + 2, close);
+                    node.bs = opener.position;
+                    node.be = close + 1;
+                    node.buffer_text = false;
+                    node.delimiter = false;
+                    s.brackets.pop_back();
+                    pos = close + 1;
+                    return;
+                }
+            }
+
+            if (!matched) {
+                std::string_view label;
+                uint32_t label_end = 0;
+                bool found = scan_label(b, after, label_end);
+                std::string_view raw;
+                if (found) {
+                    raw = b.substr(after + 1, label_end - after - 2);
+                    size_t first = raw.find_first_not_of(" \t\n\r");
+                    raw = first == std::string_view::npos ? std::string_view {} : raw;
+                }
+                if (found && !raw.empty()) {
+                    label = raw;
+                    type = LinkType::Reference;
+                    end = label_end;
+                } else if (!opener.bracket_after) {
+                    uint32_t text_start = opener.position + (opener.image ? 2 : 1);
+                    label = b.substr(text_start, close - text_start);
+                    type = found ? LinkType::Collapsed : LinkType::Shortcut;
+                    end = found ? label_end : close + 1;
+                    found = true;
+                } else {
+                    found = false;
+                }
+                if (found && !label.empty() && label.size() <= MAX_LABEL * 4) {
+                    std::string_view key = s.lookup_key(label);
+                    if (!key.empty()) {
+                        if (!s.definition_map.empty()) {
+                            auto it = s.definition_map.find(std::string(key));
+                            if (it != s.definition_map.end()) {
+                                destination = it->second.destination;
+                                title = it->second.title;
+                                matched = true;
+                            }
+                        }
+                        if (!matched && s.broken) {
+                            std::string label_copy(label);
+                            std::optional<LinkTarget> target = s.broken(label_copy);
+                            if (target) {
+                                destination = s.arena.copy(target->destination);
+                                title = s.arena.copy(target->title);
+                                type = type == LinkType::Reference ? LinkType::ReferenceUnknown
+                                    : type == LinkType::Collapsed  ? LinkType::CollapsedUnknown
+                                                                   : LinkType::ShortcutUnknown;
+                                matched = true;
+                            }
+                        }
+                    }
+                }
+            }
+
+            if (!matched) {
+                s.brackets.pop_back();
+                text(close, close + 1);
+                pos = close + 1;
+                return;
+            }
+
+            process_emphasis(opener.position);
+            Inline& start = s.nodes[opener.node];
+            start.event = Event {};
+            start.event.kind = EventKind::Start;
+            start.event.tag = opener.image ? Tag::Image : Tag::Link;
+            start.event.link_type = type;
+            start.event.destination = destination;
+            start.event.title = title;
+            start.bs = opener.position;
+            start.be = end;
+            start.buffer_text = false;
+            start.delimiter = false;
+            Inline marker = start;
+            marker.event.kind = EventKind::End;
+            append(marker);
+            s.brackets.pop_back();
+            if (!opener.image)
+                deactivate_link_openers();
+            pos = end;
+        }
+
+        void run()
+        {
+            while (pos < n) {
+                char c = b[pos];
+                switch (c) {
+                case '\n':
+                    handle_newline();
+                    break;
+                case '\\':
+                    handle_backslash();
+                    break;
+                case '&':
+                    handle_entity();
+                    break;
+                case '`':
+                    handle_backticks();
+                    break;
+                case '<':
+                    handle_less_than();
+                    break;
+                case '*':
+                case '_':
+                    handle_delimiters(c);
+                    break;
+                case '~':
+                    if (s.options.strikethrough) {
+                        handle_delimiters(c);
+                    } else {
+                        plain();
+                    }
+                    break;
+                case '$':
+                    if (s.options.math) {
+                        handle_dollar();
+                    } else {
+                        plain();
+                    }
+                    break;
+                case '[':
+                    if (s.options.wiki_links && pos + 1 < n && b[pos + 1] == '[' && try_wiki(false))
+                        break;
+                    push_bracket(text(pos, pos + 1), false);
+                    ++pos;
+                    break;
+                case '!':
+                    if (pos + 1 < n && b[pos + 1] == '[') {
+                        if (s.options.wiki_links && pos + 2 < n && b[pos + 2] == '[' && try_wiki(true))
+                            break;
+                        push_bracket(text(pos, pos + 2), true);
+                        pos += 2;
+                    } else {
+                        text(pos, pos + 1);
+                        ++pos;
+                    }
+                    break;
+                case ']':
+                    handle_close_bracket();
+                    break;
+                default:
+                    plain();
+                    break;
+                }
+            }
+            process_emphasis(0);
+        }
+
+        void plain()
+        {
+            uint32_t end = pos + 1;
+            while (end < n && !special[static_cast<unsigned char>(b[end])])
+                ++end;
+            text(pos, end);
+            pos = end;
+        }
+
+        // -- Output --
+
+        uint32_t map_start(uint32_t x) const
+        {
+            const Piece& p = piece_of(x);
+            return p.src + std::min(x - std::min(x, p.buf), p.len);
+        }
+
+        uint32_t map_end(uint32_t x) const
+        {
+            if (x == 0)
+                return s.pieces.front().src;
+            uint32_t y = x - 1;
+            const Piece& p = piece_of(y);
+            if (y < p.buf)
+                return p.src;
+            if (y - p.buf < p.len)
+                return p.src + (y - p.buf) + 1;
+            return p.line_end;
+        }
+
+        void emit_text(uint32_t a, uint32_t e)
+        {
+            while (a < e) {
+                const Piece& p = piece_of(a);
+                if (a >= p.buf + p.len) {
+                    // A line feed between pieces never sits inside a text node; skip it.
+                    ++a;
+                    continue;
+                }
+                uint32_t stop = std::min(e, p.buf + p.len);
+                Event event;
+                event.kind = EventKind::Text;
+                uint32_t src = p.src + (a - p.buf);
+                event.range = { src, src + (stop - a) };
+                event.text = s.text.substr(src, stop - a);
+                s.events.push_back(event);
+                a = stop;
+            }
+        }
+
+        void emit()
+        {
+            for (uint32_t i = s.first_node; i != NONE; i = s.nodes[i].next) {
+                const Inline& node = s.nodes[i];
+                if (node.buffer_text) {
+                    emit_text(node.bs, node.be);
+                    continue;
+                }
+                Event event = node.event;
+                if (event.kind == EventKind::SoftBreak || event.kind == EventKind::HardBreak) {
+                    uint32_t newline = node.be - 1;
+                    const Piece& p = piece_of(newline);
+                    event.range = { map_start(node.bs), p.line_end };
+                } else {
+                    event.range = { map_start(node.bs), map_end(node.be) };
+                }
+                s.events.push_back(event);
+            }
+        }
+    };
+
+} // namespace
+
+void State::parse_inlines(uint32_t skip_to)
+{
+    nodes.clear();
+    delimiters.clear();
+    brackets.clear();
+    last_delimiter = NONE;
+    first_node = NONE;
+    last_node = NONE;
+    backticks_scanned = false;
+    std::fill(std::begin(backtick_after), std::end(backtick_after), UINT32_MAX);
+    no_dollar_from = UINT32_MAX;
+    no_double_dollar_from = UINT32_MAX;
+    no_comment_end_from = UINT32_MAX;
+    no_pi_end_from = UINT32_MAX;
+    no_cdata_end_from = UINT32_MAX;
+    no_decl_end_from = UINT32_MAX;
+    no_wiki_end_from = UINT32_MAX;
+    if (pieces.empty())
+        return;
+    InlineParser parser(*this, skip_to);
+    parser.run();
+    parser.emit();
+}
+
+} // namespace commonmark

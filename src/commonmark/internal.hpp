@@ -1,0 +1,252 @@
+#pragma once
+
+// Shared between the block pass (parser.cpp) and the inline pass
+// (inlines.cpp). Not part of the component's interface.
+
+#include "commonmark/parser.hpp"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+namespace commonmark::detail {
+
+inline constexpr uint32_t NONE = UINT32_MAX;
+
+/// Stable storage for texts that differ from the source (resolved entities,
+/// destinations with escapes, code with its line endings turned to spaces).
+/// Chunks never move, so views stay valid; `reset` keeps the chunks.
+class Arena {
+public:
+    char* alloc(size_t size);
+    std::string_view copy(std::string_view text);
+    void reset();
+
+private:
+    struct Chunk {
+        std::unique_ptr<char[]> data;
+        size_t size;
+    };
+    std::vector<Chunk> m_chunks;
+    size_t m_chunk = 0;
+    size_t m_used = 0;
+};
+
+/// A piece of an inline buffer that maps straight onto the source: buffer
+/// bytes [buf, buf + len) are source bytes [src, src + len). A line feed in
+/// the buffer right after a piece stands for the source line ending that
+/// runs from src + len to line_end.
+struct Piece {
+    uint32_t buf;
+    uint32_t src;
+    uint32_t len;
+    uint32_t line_end;
+};
+
+/// A line's content inside a leaf block. `pad` spaces come first when an
+/// indentation tab was only partly used; `tab` is then that tab's offset.
+struct Segment {
+    uint32_t start;
+    uint32_t end;
+    uint32_t line_end;
+    uint32_t tab;
+    uint8_t pad;
+};
+
+enum class BlockType : uint8_t {
+    Document,
+    BlockQuote,
+    List,
+    Item,
+    FootnoteDefinition,
+    Paragraph,
+    Heading,
+    CodeBlock,
+    HtmlBlock,
+    Rule,
+    Table,
+    Removed,
+};
+
+struct Block {
+    BlockType type = BlockType::Document;
+    bool open = true;
+    bool last_line_blank = false;
+    bool fenced = false;
+    bool setext = false;
+    bool ordered = false;
+    bool tight = false;
+    bool task = false;
+    bool checked = false;
+    bool table_closed = false;
+    int8_t ends_blank = -1;
+    uint8_t level = 0;
+    uint8_t html_type = 0;
+    char fence_char = 0;
+    char list_char = 0;
+    uint32_t fence_length = 0;
+    uint32_t fence_offset = 0;
+    uint32_t number = 0;
+    uint32_t marker_offset = 0;
+    uint32_t padding = 0;
+    uint32_t parent = NONE;
+    uint32_t first_child = NONE;
+    uint32_t last_child = NONE;
+    uint32_t next = NONE;
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t seg_begin = 0;
+    uint32_t seg_end = 0;
+    uint32_t info_start = 0;
+    uint32_t info_end = 0;
+    uint32_t label_start = 0;
+    uint32_t label_end = 0;
+    uint32_t columns = 0;
+    uint32_t aligns_begin = 0;
+    uint32_t task_start = 0;
+    uint32_t start_line = 0;
+};
+
+struct DefinitionValue {
+    std::string_view destination;
+    std::string_view title;
+};
+
+/// Inline node: a text run, a leaf event, or the start or end of an element.
+/// Nodes form a doubly linked list so emphasis and links can be spliced in.
+struct Inline {
+    Event event;
+    uint32_t bs = 0; ///< buffer range of the node
+    uint32_t be = 0;
+    uint32_t prev = NONE;
+    uint32_t next = NONE;
+    bool buffer_text = false; ///< a Text whose text is buffer [bs, be)
+    bool delimiter = false;
+};
+
+struct Delimiter {
+    uint32_t node;
+    uint32_t position;
+    uint32_t length;
+    uint32_t prev;
+    uint32_t next;
+    char c;
+    bool can_open;
+    bool can_close;
+};
+
+struct Cell {
+    uint32_t start;
+    uint32_t end;
+};
+
+enum class HtmlTags : uint8_t { OpenOrClose, Any };
+
+/// Length of the raw HTML construct at `at` ("<" there), or 0. OpenOrClose
+/// reads only open and closing tags; Any adds comments, processing
+/// instructions, declarations and CDATA.
+size_t scan_html_tag(std::string_view text, size_t at, HtmlTags which);
+
+struct Bracket {
+    uint32_t node;
+    uint32_t position;
+    uint32_t prev_delimiter;
+    bool image;
+    bool active;
+    bool bracket_after;
+};
+
+} // namespace commonmark::detail
+
+namespace commonmark {
+
+struct Parser::State {
+    Options options;
+    BrokenLinkCallback broken;
+    std::string_view text;
+    std::vector<Event> events;
+    std::vector<ReferenceDefinition> definitions;
+    std::unordered_map<std::string, detail::DefinitionValue> definition_map;
+    detail::Arena arena;
+
+    // Block pass.
+    std::vector<detail::Block> blocks;
+    std::vector<detail::Segment> segments;
+    std::vector<Alignment> alignments;
+    std::vector<Alignment> alignment_buffer;
+    std::vector<detail::Cell> cells;
+    std::vector<detail::Cell> header_cells;
+    uint32_t tip = 0;
+    uint32_t line_number = 0;
+    uint32_t offset = 0;
+    uint32_t column = 0;
+    uint32_t first_nonspace = 0;
+    uint32_t first_nonspace_column = 0;
+    uint32_t indent = 0;
+    uint32_t line_start = 0;
+    uint32_t line_end = 0; ///< end of content, before the line ending
+    uint32_t line_next = 0; ///< after the line ending
+    bool blank = false;
+    bool partial_tab = false;
+
+    // Inline pass.
+    std::string buffer;
+    std::vector<detail::Piece> pieces;
+    std::vector<detail::Inline> nodes;
+    std::vector<detail::Delimiter> delimiters;
+    std::vector<detail::Bracket> brackets;
+    std::string scratch;
+    uint32_t last_delimiter = detail::NONE;
+    uint32_t first_node = detail::NONE;
+    uint32_t last_node = detail::NONE;
+    // Memo of failed forward searches, so repeated openers stay linear.
+    uint32_t backtick_after[64];
+    bool backticks_scanned = false;
+    uint32_t no_dollar_from = UINT32_MAX;
+    uint32_t no_double_dollar_from = UINT32_MAX;
+    uint32_t no_comment_end_from = UINT32_MAX;
+    uint32_t no_pi_end_from = UINT32_MAX;
+    uint32_t no_cdata_end_from = UINT32_MAX;
+    uint32_t no_decl_end_from = UINT32_MAX;
+    uint32_t no_wiki_end_from = UINT32_MAX;
+
+    void parse_blocks();
+    void emit_blocks();
+    void parse_inlines(uint32_t skip_to);
+    bool parse_definition(const std::string& buf, uint32_t& pos);
+    std::string_view lookup_key(std::string_view label);
+};
+
+namespace detail {
+
+    /// Looks up a named entity without its "&" and ";". Empty when unknown.
+    std::string_view lookup_entity(std::string_view name);
+
+    /// Resolves backslash escapes and entities; returns `text` itself when
+    /// there are none, otherwise a copy in the arena.
+    std::string_view unescape(std::string_view text, Arena& arena);
+
+    /// If `text` at `at` starts an entity reference ("&...;"), its decoded form
+    /// goes to `out` and the length of the reference is returned; else 0.
+    size_t decode_entity(std::string_view text, size_t at, std::string& out);
+
+    /// Joins the segments' lines into `buffer` for the inline pass, dropping
+    /// each line's leading white space and the last line's trailing white space.
+    void build_buffer(Parser::State& s, uint32_t seg_begin, uint32_t seg_end);
+
+    inline bool is_ascii_punct(unsigned char c)
+    {
+        return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
+    }
+    inline bool is_space_or_tab(char c)
+    {
+        return c == ' ' || c == '\t';
+    }
+    inline bool is_line_end(char c)
+    {
+        return c == '\n' || c == '\r';
+    }
+
+} // namespace detail
+
+} // namespace commonmark

@@ -3,6 +3,7 @@
 #include "wendle_perf/heap.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <cstdarg>
@@ -33,9 +34,21 @@ namespace {
         out.resize(old_size + static_cast<std::size_t>(length));
     }
 
-    bool ascending(double a, double b)
+    // Sorts ascending under the total order of doubles (NaN above infinity, -0
+    // below +0) through integer keys of the same order: much quicker than
+    // comparing through std::strong_order.
+    void sort_total_order(std::vector<double>& values)
     {
-        return std::strong_order(a, b) < 0;
+        constexpr std::uint64_t SIGN = std::uint64_t { 1 } << 63;
+        auto key = [](double value) {
+            auto bits = std::bit_cast<std::uint64_t>(value);
+            return (bits & SIGN) != 0 ? ~bits : bits | SIGN;
+        };
+        auto value_of = [](std::uint64_t key) { return std::bit_cast<double>((key & SIGN) != 0 ? key & ~SIGN : ~key); };
+        std::vector<std::uint64_t> keys(values.size());
+        std::transform(values.begin(), values.end(), keys.begin(), key);
+        std::sort(keys.begin(), keys.end());
+        std::transform(keys.begin(), keys.end(), values.begin(), value_of);
     }
 
     // The element at the position nearest to (n - 1) * fraction, halves away from zero.
@@ -78,7 +91,7 @@ Summary summary(double now)
     times.reserve(record.recent.size());
     for (const Kept& kept : record.recent)
         times.push_back(kept.ms);
-    std::sort(times.begin(), times.end(), ascending);
+    sort_total_order(times);
     if (!times.empty()) {
         result.median_ms = nearest_rank(times, 0.5);
         result.p95_ms = nearest_rank(times, 0.95);
@@ -90,7 +103,7 @@ Summary summary(double now)
         if (kept.before_ms)
             befores.push_back(*kept.before_ms);
     }
-    std::sort(befores.begin(), befores.end(), ascending);
+    sort_total_order(befores);
     if (!befores.empty())
         result.median_before_ms = befores[befores.size() / 2];
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -85,6 +87,19 @@ TEST(Summary, PercentilesAndMediansOfTheRecentFrames)
             record().keep(frame);
         }
         EXPECT_EQ(summary(0).median_before_ms, 5);
+    });
+}
+
+TEST(Summary, TimesSortUnderTheTotalOrderOfDoubles)
+{
+    on_fresh_thread([] {
+        for (double ms : { 3.0, std::numeric_limits<double>::quiet_NaN(), -1.0, 1e300, -0.0, 0.5 })
+            record().recent.push_back(kept_at(0, ms));
+        Summary s = summary(0);
+        // Sorted: -1, -0, 0.5, 3, 1e300, NaN; positions 3 (of 2.5) and 5 (of 4.75).
+        EXPECT_EQ(s.median_ms, 3.0);
+        EXPECT_TRUE(std::isnan(s.p95_ms));
+        EXPECT_TRUE(std::isnan(s.max_ms));
     });
 }
 

@@ -86,6 +86,19 @@ namespace {
         return pieces;
     }
 
+    bool is_ascii(std::string_view text)
+    {
+        unsigned char any = 0;
+        for (char byte : text)
+            any |= static_cast<unsigned char>(byte);
+        return any < 0x80;
+    }
+
+    bool is_valid_fast(std::string_view text)
+    {
+        return is_ascii(text) || wendle_shared::utf8::is_valid(text);
+    }
+
     std::string valid_utf8(std::string_view text)
     {
         std::string out;
@@ -99,6 +112,18 @@ namespace {
     }
 
 } // namespace
+
+size_t chars_in(std::string_view text)
+{
+    if (is_ascii(text))
+        return text.size();
+    if (!wendle_shared::utf8::is_valid(text))
+        return wendle_shared::utf8::count_chars(text);
+    size_t chars = 0;
+    for (char byte : text)
+        chars += is_continuation(byte) ? 0 : 1;
+    return chars;
+}
 
 struct Rope::Node {
     Metrics metrics;
@@ -428,13 +453,13 @@ void Rope::insert(size_t at, std::string_view text)
     if (text.empty())
         return;
     std::string fixed;
-    if (!wendle_shared::utf8::is_valid(text)) {
+    if (!is_valid_fast(text)) {
         fixed = valid_utf8(text);
         text = fixed;
     }
     insert_unfixed(at, text);
     fix_seam(at);
-    fix_seam(at + measure(text).chars);
+    fix_seam(at + chars_in(text));
 }
 
 void Rope::remove(size_t from, size_t to)

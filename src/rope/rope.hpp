@@ -16,6 +16,10 @@ struct Metrics {
     size_t breaks = 0;
 };
 
+/// How many chars a text takes once inserted into a rope (malformed
+/// sequences become one U+FFFD each).
+size_t chars_in(std::string_view text);
+
 /// A mutable text for editing: a B-tree of UTF-8 leaves, each node knowing
 /// the bytes, chars and line breaks below it, so that positioning by char or
 /// by line costs the tree's height plus one leaf scan.

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "rope/rope.hpp"
+#include "wendle_core/document/types.hpp"
+#include "wendle_shared/result.hpp"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace wendle_core::markdown {
+struct LineInfo;
+}
+
+namespace wendle_core::document {
+
+/// The monotonic clock a Document reads when it records undo steps; tests
+/// pass their own.
+using Clock = std::function<Instant()>;
+
+/// The process's steady clock.
+Instant steady_now();
+
+/// Undo keeps at most this many steps and, beyond the newest step, this many
+/// bytes of change text.
+inline constexpr size_t UNDO_LIMIT_ENTRIES = 1000;
+inline constexpr size_t UNDO_LIMIT_BYTES = 16 * 1024 * 1024;
+
+/// What the markup toggles remember between frames.
+struct WrapCache {
+    uint64_t edits = std::numeric_limits<uint64_t>::max();
+    std::vector<Selection> selections;
+    std::vector<std::pair<std::string, bool>> wrapped;
+};
+
+/// The alignment block the application found around the caret line.
+struct AlignMemo {
+    uint64_t edits = 0;
+    size_t line = 0;
+    /// 255: nothing remembered.
+    uint8_t code = 255;
+};
+
+using ParseResult = std::shared_ptr<std::vector<markdown::LineInfo> const>;
+
+/// The text of one open note while it is edited: a rope, one or more
+/// selections, the undo and redo history and a count of applied edits.
+/// Positions are char indices. Used from one thread at a time.
+class Document {
+public:
+    explicit Document(std::string_view text, Clock clock = steady_now);
+    ~Document();
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+
+    rope::Rope const& text() const { return m_text; }
+    size_t len_chars() const { return m_text.len_chars(); }
+    /// "\r\n" when the opening text held it anywhere, else "\n".
+    std::string_view newline() const { return m_newline; }
+
+    std::vector<Selection> const& selections() const { return m_selections; }
+    size_t primary() const { return m_primary; }
+
+    std::vector<HistoryEntry> const& undo_entries() const { return m_undo; }
+    std::vector<HistoryEntry> const& redo_entries() const { return m_redo; }
+    /// Byte length of every change and inverse text in the undo list.
+    size_t undo_bytes() const { return m_undo_bytes; }
+
+    /// Applied transactions so far; identifies a state of the text.
+    uint64_t edits() const { return m_edits; }
+    uint64_t saved_edits() const { return m_saved_edits; }
+    void set_saved_edits(uint64_t edits) { m_saved_edits = edits; }
+    bool is_unsaved() const { return m_edits != m_saved_edits; }
+
+    bool join_next() const { return m_join_next; }
+    /// The next commit joins the last undo step without the kind and time
+    /// tests, as long as the selections line up.
+    void set_join_next(bool join) { m_join_next = join; }
+
+    /// Applies ascending, non-overlapping changes inside the text and gives
+    /// the list that undoes them. A list that breaks those rules is refused
+    /// with an error naming the first offending change, and nothing changes.
+    /// Selections and history are not touched.
+    wendle_shared::Result<std::vector<Change>> apply(std::vector<Change> const& changes);
+
+    /// Applies the changes as one transaction, takes the new selections and
+    /// records an undo step (joined to the last one when the user is still
+    /// doing the same thing). An empty list only clears `join_next`. A bad
+    /// change list or an empty selection list is refused with everything
+    /// left as it was.
+    wendle_shared::Result<void> commit(std::vector<Change> changes, std::vector<Selection> selections, EditKind kind);
+    /// Commits with the current selections mapped through the changes.
+    wendle_shared::Result<void> commit_mapped(std::vector<Change> changes, EditKind kind);
+
+    using EachEdit = std::function<std::optional<SelectionEdit>(Document const&, Selection const&)>;
+    /// One transaction from an edit per selection; an edit overlapping the
+    /// one accepted before it is dropped and its selection mapped instead.
+    wendle_shared::Result<void> edit_each(EditKind kind, EachEdit const& edit);
+
+    /// Sorts and merges the selections, keeping the primary one.
+    void normalize();
+    void set_selection(Selection selection);
+    void add_selection(Selection selection);
+    void set_primary(Selection selection);
+    /// Replaces all selections (an empty list is ignored).
+    void set_selections(std::vector<Selection> selections);
+    void select_all();
+
+    /// The texts of the non-empty selections joined by `newline`.
+    std::string selected_text() const;
+    /// The distinct lines the selections touch, ascending.
+    std::vector<size_t> selected_lines() const;
+
+    void move_horizontal(MotionUnit unit, bool forward, bool extend);
+    /// Selects the word at the primary caret, or adds the next occurrence of
+    /// the primary selection's text (wrapping to the start).
+    void select_next_occurrence();
+    /// Deletes ascending, non-overlapping char ranges as one undo step.
+    wendle_shared::Result<void> take_out(std::vector<std::pair<size_t, size_t>> const& ranges);
+
+    /// Every line break of `text` written as `newline`; a lone "\r" stays.
+    std::string normalize_newlines(std::string_view text) const;
+
+    /// The lines of the current text as the markdown parser reads them,
+    /// parsed at most once per value of `edits`.
+    ParseResult parsed() const;
+    /// How many times `parsed` has parsed the text.
+    uint64_t parse_count() const { return m_parse_count; }
+
+    /// Drops the oldest undo steps beyond the entry and byte limits; the
+    /// newest step stays however large.
+    void trim_undo();
+
+    /// Removes colour markup that the edit just committed left empty, or,
+    /// with `unpaired`, without a partner, on the lines holding what the edit
+    /// put in. Gives the transaction it applied (selections already mapped),
+    /// or nothing when nothing needed removing.
+    std::optional<Transaction> drop_empty_colors(std::vector<Change> const& inverse, bool unpaired);
+
+    /// Steps back one undo entry; false when there is none. A stored entry
+    /// that no longer fits the text drops the whole history and gives false,
+    /// leaving the text as it is.
+    bool undo();
+    bool redo();
+
+    /// The history as a JSON object {"redo": [...], "undo": [...]}.
+    nlohmann::json history() const;
+    /// Replaces both lists by the ones read from a JSON value; false, with
+    /// nothing changed, when anything in the value is malformed.
+    bool take_history(nlohmann::json const& value);
+    /// Each change of `list` with its text kept and its range mapped back
+    /// through `through` by `map_back`.
+    std::vector<Change> carry_history(std::vector<Change> const& list, std::vector<Change> const& through) const;
+
+    WrapCache& wrap_cache() const { return m_wrap_cache; }
+    AlignMemo& align_memo() { return m_align_memo; }
+
+private:
+    void apply_unchecked(std::vector<Change> const& changes, std::vector<Change>& inverse);
+    void clamp(Selection& selection) const;
+    void bound_primary();
+    void drop_history();
+
+    rope::Rope m_text;
+    std::string m_newline;
+    std::vector<Selection> m_selections;
+    size_t m_primary = 0;
+    std::vector<HistoryEntry> m_undo;
+    std::vector<HistoryEntry> m_redo;
+    size_t m_undo_bytes = 0;
+    uint64_t m_edits = 0;
+    uint64_t m_saved_edits = 0;
+    bool m_join_next = false;
+    Clock m_clock;
+
+    mutable std::optional<std::pair<uint64_t, ParseResult>> m_parse_cache;
+    mutable uint64_t m_parse_count = 0;
+    mutable WrapCache m_wrap_cache;
+    AlignMemo m_align_memo;
+};
+
+/// Checks a change list against a text of `length` chars: each change inside
+/// it, `from` <= `to`, ascending and not overlapping. The error names the
+/// first change that breaks a rule.
+wendle_shared::Result<void> check_changes(std::vector<Change> const& changes, size_t length);
+
+/// A position mapped through a change list: inside a replaced range it lands
+/// at the range's start, at its end or at a pure insertion after the new text.
+size_t map_position(size_t at, std::vector<Change> const& changes);
+Selection map_selection(Selection const& selection, std::vector<Change> const& changes);
+
+/// A range mapped through changes without growing to take in text inserted
+/// at its edges; an empty range stays before text inserted at its place.
+std::pair<size_t, size_t> map_back(size_t start, size_t end, std::vector<Change> const& changes);
+
+/// Byte length of every change and inverse text of the transactions.
+size_t text_bytes(std::vector<Transaction> const& txns);
+
+} // namespace wendle_core::document

@@ -857,7 +857,6 @@ namespace {
             } else if (!indented && c == '<' && (n = scan_html_start(s, p, type == BlockType::Paragraph)) != 0) {
                 container = add_child(s, container, BlockType::HtmlBlock, s.offset);
                 s.blocks[container].html_type = static_cast<uint8_t>(n);
-                s.blocks[container].start = p;
                 break;
             } else if (!indented && type == BlockType::Paragraph && (n = scan_setext(s, p)) != 0) {
                 if (resolve_definitions(s, container)) {
@@ -885,6 +884,7 @@ namespace {
                 advance_offset(s, p + n - s.offset, false);
                 while (is_space_or_tab(peek(s, s.offset)))
                     advance_offset(s, 1, true);
+                extend_from = container;
             } else if (!indented && (n = parse_list_marker(s, p, type == BlockType::Paragraph, list)) != 0) {
                 advance_offset(s, p + n - s.offset, false);
                 bool saved_partial = s.partial_tab;
@@ -916,9 +916,10 @@ namespace {
                 Block& item = s.blocks[container];
                 item.marker_offset = s.indent;
                 item.padding = padding;
+                extend_from = container;
             } else if (indented && !maybe_lazy && !s.blank) {
                 advance_offset(s, CODE_INDENT, true);
-                uint32_t start = s.partial_tab ? s.offset : s.offset;
+                uint32_t start = s.offset;
                 container = add_child(s, container, BlockType::CodeBlock, start);
             } else {
                 break;

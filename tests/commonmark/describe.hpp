@@ -119,6 +119,8 @@ inline std::string quoted(std::string_view text)
     for (char c : text) {
         if (c == '\n')
             out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
         else if (c == '\t')
             out += "\\t";
         else

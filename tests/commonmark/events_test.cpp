@@ -1,0 +1,243 @@
+#include "commonmark/describe.hpp"
+#include "commonmark/parser.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using commonmark::EventKind;
+using commonmark::LinkType;
+using commonmark::Options;
+
+struct Case {
+    const char* name;
+    const char* input;
+    const char* expected;
+};
+
+std::string events_of(std::string_view input, Options options = Options::all())
+{
+    commonmark::Parser parser(options);
+    return commonmark_test::describe_all(parser.parse(input).events, input);
+}
+
+class EventRanges : public ::testing::TestWithParam<Case> { };
+
+TEST_P(EventRanges, CoverTheirSource)
+{
+    EXPECT_EQ(events_of(GetParam().input), GetParam().expected) << GetParam().input;
+}
+
+const Case CASES[] = {
+    { "lazy_quote_and_multiline_link", "> [a\n> b](c)\nlazy *x\ny*",
+        "+BlockQuote \"> [a\\n> b](c)\\nlazy *x\\ny*\"\n"
+        "+Paragraph \"[a\\n> b](c)\\nlazy *x\\ny*\"\n"
+        "+Link \"[a\\n> b](c)\" inline dest=\"c\"\n"
+        "Text \"a\"\nSoftBreak \"\\n\"\nText \"b\"\n-Link \"[a\\n> b](c)\"\n"
+        "SoftBreak \"\\n\"\nText \"lazy \"\n"
+        "+Emphasis \"*x\\ny*\"\nText \"x\"\nSoftBreak \"\\n\"\nText \"y\"\n-Emphasis \"*x\\ny*\"\n"
+        "-Paragraph \"[a\\n> b](c)\\nlazy *x\\ny*\"\n"
+        "-BlockQuote \"> [a\\n> b](c)\\nlazy *x\\ny*\"\n" },
+    { "escapes_entities_and_breaks", "\\#no &amp; `c` \\\nx  \ny",
+        "+Paragraph \"\\#no &amp; `c` \\\\nx  \\ny\"\n"
+        "Text \"#\"\nText \"no \"\nText \"&amp;\" text=\"&\"\nText \" \"\nCode \"`c`\" text=\"c\"\n"
+        "Text \" \"\nHardBreak \"\\\\n\"\nText \"x\"\nHardBreak \"  \\n\"\nText \"y\"\n"
+        "-Paragraph \"\\#no &amp; `c` \\\\nx  \\ny\"\n" },
+    { "headings", "# Title #\n\nSetext\n===\n",
+        "+Heading \"# Title #\\n\" level=1\nText \"Title\"\n-Heading \"# Title #\\n\"\n"
+        "+Heading \"Setext\\n===\\n\" level=1 setext\nText \"Setext\"\n-Heading \"Setext\\n===\\n\"\n" },
+    { "code_blocks", "```py\nx\n```\n\n    ind\n",
+        "+CodeBlock \"```py\\nx\\n```\\n\" fenced info=\"py\"\nText \"x\\n\"\n-CodeBlock \"```py\\nx\\n```\\n\"\n"
+        "+CodeBlock \"ind\\n\" indented\nText \"ind\\n\"\n-CodeBlock \"ind\\n\"\n" },
+    { "partly_used_tab_keeps_pointing_at_the_tab", "- foo\n\n\t\tbar\n",
+        "+List \"- foo\\n\\n\\t\\tbar\\n\" loose\n+Item \"- foo\\n\\n\\t\\tbar\\n\"\n"
+        "+Paragraph \"foo\\n\"\nText \"foo\"\n-Paragraph \"foo\\n\"\n"
+        "+CodeBlock \"\\tbar\\n\" indented\nText \"\\tbar\\n\" text=\"  bar\\n\"\n-CodeBlock \"\\tbar\\n\"\n"
+        "-Item \"- foo\\n\\n\\t\\tbar\\n\"\n-List \"- foo\\n\\n\\t\\tbar\\n\"\n" },
+    { "html_block_one_event_per_line", "<div>\nhi\n</div>\n",
+        "+HtmlBlock \"<div>\\nhi\\n</div>\\n\"\nHtml \"<div>\\n\"\nHtml \"hi\\n\"\nHtml \"</div>\\n\"\n"
+        "-HtmlBlock \"<div>\\nhi\\n</div>\\n\"\n" },
+    { "task_items_start_at_their_marker", "- [x] done\n- [ ] todo",
+        "+List \"- [x] done\\n- [ ] todo\" tight\n+Item \"- [x] done\\n\"\n+Paragraph \"[x] done\\n\"\n"
+        "TaskMarker \"[x]\" checked\nText \"done\"\n-Paragraph \"[x] done\\n\"\n-Item \"- [x] done\\n\"\n"
+        "+Item \"- [ ] todo\"\n+Paragraph \"[ ] todo\"\nTaskMarker \"[ ]\" unchecked\nText \"todo\"\n"
+        "-Paragraph \"[ ] todo\"\n-Item \"- [ ] todo\"\n-List \"- [x] done\\n- [ ] todo\"\n" },
+    { "reference_kinds", "[x][ref] [y][] [ref]\n\n[ref]: <d e> \"T\"\n[y]: /y",
+        "+Paragraph \"[x][ref] [y][] [ref]\\n\"\n"
+        "+Link \"[x][ref]\" reference dest=\"d e\" title=\"T\"\nText \"x\"\n-Link \"[x][ref]\"\nText \" \"\n"
+        "+Link \"[y][]\" collapsed dest=\"/y\"\nText \"y\"\n-Link \"[y][]\"\nText \" \"\n"
+        "+Link \"[ref]\" shortcut dest=\"d e\" title=\"T\"\nText \"ref\"\n-Link \"[ref]\"\n"
+        "-Paragraph \"[x][ref] [y][] [ref]\\n\"\n" },
+    { "inline_destinations_resolved", "[a](b.md) [a](<n b.md>) ![p](b\\_c &quot;t&quot;)",
+        "+Paragraph \"[a](b.md) [a](<n b.md>) ![p](b\\_c &quot;t&quot;)\"\n"
+        "+Link \"[a](b.md)\" inline dest=\"b.md\"\nText \"a\"\n-Link \"[a](b.md)\"\nText \" \"\n"
+        "+Link \"[a](<n b.md>)\" inline dest=\"n b.md\"\nText \"a\"\n-Link \"[a](<n b.md>)\"\nText \" \"\n"
+        "Text \"![\"\nText \"p\"\nText \"]\"\nText \"(b\"\nText \"_\"\nText \"c \"\n"
+        "Text \"&quot;\" text=\"\"\"\nText \"t\"\nText \"&quot;\" text=\"\"\"\nText \")\"\n"
+        "-Paragraph \"[a](b.md) [a](<n b.md>) ![p](b\\_c &quot;t&quot;)\"\n" },
+    { "autolinks", "<http://a.b/c> <me@x.org>",
+        "+Paragraph \"<http://a.b/c> <me@x.org>\"\n"
+        "+Link \"<http://a.b/c>\" autolink dest=\"http://a.b/c\"\nText \"http://a.b/c\"\n-Link \"<http://a.b/c>\"\n"
+        "Text \" \"\n+Link \"<me@x.org>\" email dest=\"me@x.org\"\nText \"me@x.org\"\n-Link \"<me@x.org>\"\n"
+        "-Paragraph \"<http://a.b/c> <me@x.org>\"\n" },
+    { "wiki_links_before_brackets", "[[ Note #Part | Shown ]] [[a]](b) ![[p.png|300]] [[x\ny]]",
+        "+Paragraph \"[[ Note #Part | Shown ]] [[a]](b) ![[p.png|300]] [[x\\ny]]\"\n"
+        "+Link \"[[ Note #Part | Shown ]]\" wiki dest=\" Note #Part \"\nText \" Shown \"\n"
+        "-Link \"[[ Note #Part | Shown ]]\"\nText \" \"\n"
+        "+Link \"[[a]]\" wiki dest=\"a\"\nText \"a\"\n-Link \"[[a]]\"\nText \"(b) \"\n"
+        "+Image \"![[p.png|300]]\" wiki dest=\"p.png\"\nText \"300\"\n-Image \"![[p.png|300]]\"\nText \" \"\n"
+        "Text \"[\"\nText \"[\"\nText \"x\"\nSoftBreak \"\\n\"\nText \"y\"\nText \"]\"\nText \"]\"\n"
+        "-Paragraph \"[[ Note #Part | Shown ]] [[a]](b) ![[p.png|300]] [[x\\ny]]\"\n" },
+    { "math_like_code_spans", "$5 and $6 $$$$ see $$a$$ \\$x$",
+        "+Paragraph \"$5 and $6 $$$$ see $$a$$ \\$x$\"\n"
+        "InlineMath \"$5 and $\" text=\"5 and \"\nText \"6 \"\nDisplayMath \"$$$$\" text=\"\"\nText \" see \"\n"
+        "DisplayMath \"$$a$$\" text=\"a\"\nText \" \"\nText \"$\"\nText \"x\"\nText \"$\"\n"
+        "-Paragraph \"$5 and $6 $$$$ see $$a$$ \\$x$\"\n" },
+    { "math_wins_over_emphasis_and_code_wins_over_math", "*$a*$ `$b` $",
+        "+Paragraph \"*$a*$ `$b` $\"\nText \"*\"\nInlineMath \"$a*$\" text=\"a*\"\nText \" \"\n"
+        "Code \"`$b`\" text=\"$b\"\nText \" \"\nText \"$\"\n-Paragraph \"*$a*$ `$b` $\"\n" },
+    { "footnotes", "a[^1] [^a b]\n\n[^1]: note",
+        "+Paragraph \"a[^1] [^a b]\\n\"\nText \"a\"\nFootnoteReference \"[^1]\" text=\"1\"\nText \" \"\n"
+        "Text \"[\"\nText \"^a b\"\nText \"]\"\n-Paragraph \"a[^1] [^a b]\\n\"\n"
+        "+FootnoteDefinition \"[^1]: note\" label=\"1\"\n+Paragraph \"note\"\nText \"note\"\n-Paragraph \"note\"\n"
+        "-FootnoteDefinition \"[^1]: note\"\n" },
+    { "strikethrough_one_or_two_tildes", "~~s~~ ~t~ ~~~u~~~",
+        "+Paragraph \"~~s~~ ~t~ ~~~u~~~\"\n+Strikethrough \"~~s~~\"\nText \"s\"\n-Strikethrough \"~~s~~\"\n"
+        "Text \" \"\n+Strikethrough \"~t~\"\nText \"t\"\n-Strikethrough \"~t~\"\nText \" \"\nText \"~~~\"\n"
+        "Text \"u\"\nText \"~~~\"\n-Paragraph \"~~s~~ ~t~ ~~~u~~~\"\n" },
+    { "table_cells_with_escaped_pipes", "| a | b\\|c |\n|:-|-:|\n| 1 |\n",
+        "+Table \"| a | b\\|c |\\n|:-|-:|\\n| 1 |\\n\"\n+TableHead \"| a | b\\|c |\\n\"\n"
+        "+TableRow \"| a | b\\|c |\\n\"\n+TableCell \"a\"\nText \"a\"\n-TableCell \"a\"\n"
+        "+TableCell \"b\\|c\"\nText \"b\"\nText \"|c\"\n-TableCell \"b\\|c\"\n-TableRow \"| a | b\\|c |\\n\"\n"
+        "-TableHead \"| a | b\\|c |\\n\"\n+TableRow \"| 1 |\\n\"\n+TableCell \"1\"\nText \"1\"\n-TableCell \"1\"\n"
+        "+TableCell \"\"\n-TableCell \"\"\n-TableRow \"| 1 |\\n\"\n-Table \"| a | b\\|c |\\n|:-|-:|\\n| 1 |\\n\"\n" },
+    { "crlf_line_endings", "a\r\nb\r\n\r\n***\r\n",
+        "+Paragraph \"a\\r\\nb\\r\\n\"\nText \"a\"\nSoftBreak \"\\r\\n\"\nText \"b\"\n-Paragraph \"a\\r\\nb\\r\\n\"\n"
+        "Rule \"***\\r\\n\"\n" },
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EventRanges, ::testing::ValuesIn(CASES), [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Extensions, EachSwitchesOnByItself)
+{
+    struct Toggle {
+        const char* input;
+        Options options;
+        const char* off_html;
+        const char* on_html;
+    };
+    Options tables, footnotes, strike, tasks, wiki, math;
+    tables.tables = true;
+    footnotes.footnotes = true;
+    strike.strikethrough = true;
+    tasks.task_lists = true;
+    wiki.wiki_links = true;
+    math.math = true;
+    const Toggle toggles[] = {
+        { "| a |\n|---|\n", tables, "<p>| a |\n|---|</p>\n",
+            "<table>\n<thead>\n<tr>\n<th>a</th>\n</tr>\n</thead>\n</table>\n" },
+        // Without footnotes "[^1]: n" is a link reference definition.
+        { "x[^1]\n\n[^1]: n\n", footnotes, "<p>x<a href=\"n\">^1</a></p>\n",
+            "<p>x<sup class=\"footnote-reference\"><a href=\"#1\">1</a></sup></p>\n<div class=\"footnote-definition\" "
+            "id=\"1\"><sup class=\"footnote-definition-label\">1</sup>\n<p>n</p>\n</div>\n" },
+        { "~~s~~\n", strike, "<p>~~s~~</p>\n", "<p><del>s</del></p>\n" },
+        { "- [ ] t\n", tasks, "<ul>\n<li>[ ] t</li>\n</ul>\n",
+            "<ul>\n<li><input disabled=\"\" type=\"checkbox\"> t</li>\n</ul>\n" },
+        { "[[n|s]]\n", wiki, "<p>[[n|s]]</p>\n", "<p><a href=\"n\">s</a></p>\n" },
+        { "$x<y$\n", math, "<p>$x&lt;y$</p>\n", "<p><span class=\"math math-inline\">x&lt;y</span></p>\n" },
+    };
+    for (const Toggle& toggle : toggles) {
+        for (bool on : { false, true }) {
+            commonmark::Parser parser(on ? toggle.options : Options {});
+            std::string html;
+            commonmark::render_html(parser.parse(toggle.input).events, html);
+            EXPECT_EQ(html, on ? toggle.on_html : toggle.off_html) << toggle.input << (on ? " (on)" : " (off)");
+        }
+    }
+}
+
+TEST(Definitions, AreListedWithRangesAndResolvedTexts)
+{
+    std::string input = "[Ref]:\n  /url\\_x\n  \"the &amp; title\"\n[ref]: /second\n\n[Ref]\n";
+    commonmark::Parser parser;
+    auto parsed = parser.parse(input);
+    ASSERT_EQ(parsed.definitions.size(), 2u);
+    const auto& first = parsed.definitions[0];
+    EXPECT_EQ(first.label, "Ref");
+    EXPECT_EQ(first.destination, "/url_x");
+    EXPECT_EQ(first.title, "the & title");
+    EXPECT_EQ(input.substr(first.range.start, first.range.end - first.range.start),
+        "[Ref]:\n  /url\\_x\n  \"the &amp; title\"");
+    const auto& second = parsed.definitions[1];
+    EXPECT_EQ(input.substr(second.range.start, second.range.end - second.range.start), "[ref]: /second");
+    // The first definition of a label wins.
+    auto link = std::find_if(
+        parsed.events.begin(), parsed.events.end(), [](const auto& e) { return e.kind == EventKind::Start; });
+    ASSERT_NE(link, parsed.events.end());
+    ++link;
+    EXPECT_EQ(link->destination, "/url_x");
+}
+
+TEST(Definitions, LabelsMatchAfterCaseFoldingAndSpaceCollapsing)
+{
+    EXPECT_EQ(commonmark::normalize_label("  Foo \n\t BAR "), "foo bar");
+    EXPECT_EQ(commonmark::normalize_label("\xe1\xba\x9e"), "ss"); // capital sharp s folds to "ss"
+    commonmark::Parser parser;
+    auto parsed = parser.parse("[\xe1\xba\x9e  Straße]\n\n[SS strasse]: /x\n");
+    ASSERT_GE(parsed.events.size(), 2u);
+    EXPECT_EQ(parsed.events[1].tag, commonmark::Tag::Link);
+    EXPECT_EQ(parsed.events[1].destination, "/x");
+}
+
+TEST(BrokenLinks, CallbackSuppliesTargetsForUnknownLabels)
+{
+    std::vector<std::string> asked;
+    commonmark::Parser parser;
+    parser.set_broken_link_callback([&](std::string_view label) -> std::optional<commonmark::LinkTarget> {
+        asked.emplace_back(label);
+        if (label == "none")
+            return std::nullopt;
+        return commonmark::LinkTarget { "/to/" + std::string(label), "T" };
+    });
+    std::string input = "[a][Full Label] [b][] [c] [none] [d](inline) [known]\n\n[known]: /k\n";
+    auto parsed = parser.parse(input);
+    std::vector<std::pair<LinkType, std::string>> links;
+    for (const auto& e : parsed.events)
+        if (e.kind == EventKind::Start && e.tag == commonmark::Tag::Link)
+            links.emplace_back(e.link_type, std::string(e.destination));
+    std::vector<std::pair<LinkType, std::string>> expected = {
+        { LinkType::ReferenceUnknown, "/to/Full Label" },
+        { LinkType::CollapsedUnknown, "/to/b" },
+        { LinkType::ShortcutUnknown, "/to/c" },
+        { LinkType::Inline, "inline" },
+        { LinkType::Shortcut, "/k" },
+    };
+    EXPECT_EQ(links, expected);
+    EXPECT_EQ(asked, (std::vector<std::string> { "Full Label", "b", "c", "none" }));
+}
+
+TEST(MergeText, JoinsAdjacentTextAndKeepsOtherEvents)
+{
+    std::string input = "a\\*b &amp; c *d*";
+    commonmark::Parser parser;
+    auto parsed = parser.parse(input);
+    auto merged = commonmark::merge_text(parsed.events);
+    ASSERT_EQ(merged.events.size(), 6u);
+    EXPECT_EQ(merged.events[1].text, "a*b & c ");
+    EXPECT_EQ(merged.events[1].range, (commonmark::Range { 0, 13 }));
+    EXPECT_EQ(merged.events[2].tag, commonmark::Tag::Emphasis);
+    EXPECT_EQ(merged.events[3].text, "d");
+}
+
+TEST(Parser, ReparsingGivesTheSameEvents)
+{
+    std::string input = "# T\n\n- [x] a &amp; [b](c \"d\") `e`\n\n| a |\n|---|\n| $m$ |\n";
+    commonmark::Parser parser(Options::all());
+    std::string first = commonmark_test::describe_all(parser.parse(input).events, input);
+    parser.parse("something else *entirely*");
+    std::string again = commonmark_test::describe_all(parser.parse(input).events, input);
+    EXPECT_EQ(first, again);
+}
+
+} // namespace

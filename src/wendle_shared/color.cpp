@@ -54,7 +54,9 @@ std::string to_hex_alpha(Color color)
 {
     std::array<uint8_t, 4> channels { color.red, color.green, color.blue, color.alpha };
     size_t count = color.alpha == 255 ? 3 : 4;
-    return "#" + hex::encode(std::span<uint8_t const>(channels.data(), count));
+    std::string text = "#";
+    text += hex::encode(std::span<uint8_t const>(channels.data(), count));
+    return text;
 }
 
 } // namespace wendle_shared::color

@@ -236,36 +236,41 @@ Result<std::vector<DirEntry>> MemFs::read_dir(std::optional<VPath> const& folder
             return nothing_at(folder->text());
         prefix = below(folder->text());
     }
-    // Name to folder flag. Names are views into the stored keys, which stay
-    // put while the lock is held.
-    std::map<std::string_view, bool> names;
-    auto gather = [&](auto const& container, bool from_folders) {
-        auto [it, end] = prefixed(container, prefix);
-        while (it != end) {
+    // Each child name with how it was seen. Sorting by name then by this
+    // order leaves the entry that decides first: anything below a name makes
+    // it a folder; otherwise a file beats an empty explicit folder.
+    enum Seen { Below, File, Folder };
+    std::vector<std::pair<std::string_view, Seen>> seen;
+    auto gather = [&](auto const& container, Seen direct) {
+        auto it = prefix.empty() ? container.begin() : container.lower_bound(prefix);
+        while (it != container.end() && key_of(*it).starts_with(prefix)) {
             std::string_view rest = key_of(*it).substr(prefix.size());
             size_t slash = rest.find('/');
-            if (rest.empty()) {
+            if (slash == std::string_view::npos) {
+                if (!rest.empty())
+                    seen.emplace_back(rest, direct);
                 ++it;
-            } else if (slash != std::string_view::npos) {
-                std::string_view name = rest.substr(0, slash);
-                names.insert_or_assign(name, true);
-                // Everything under this child sorts together: jump past it
-                // rather than walk the whole subtree.
-                std::string child = prefix;
-                child.append(name).push_back('/' + 1);
-                it = container.lower_bound(child);
-            } else {
-                names.try_emplace(rest, from_folders);
-                ++it;
+                continue;
             }
+            std::string_view name = rest.substr(0, slash);
+            seen.emplace_back(name, Below);
+            // Everything under this child sorts together: jump past it rather
+            // than walk the whole subtree.
+            std::string child = prefix;
+            child.append(name).push_back('/' + 1);
+            it = container.lower_bound(child);
         }
     };
-    gather(m_held.files, false);
-    gather(m_held.folders, true);
+    gather(m_held.files, File);
+    gather(m_held.folders, Folder);
+    std::sort(seen.begin(), seen.end());
     std::vector<DirEntry> entries;
-    entries.reserve(names.size());
-    for (auto const& [name, is_dir] : names)
-        entries.push_back(DirEntry { std::string(name), is_dir, false });
+    entries.reserve(seen.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        if (i > 0 && seen[i].first == seen[i - 1].first)
+            continue;
+        entries.push_back(DirEntry { std::string(seen[i].first), seen[i].second != File, false });
+    }
     return entries;
 }
 

@@ -1,0 +1,324 @@
+#include "wendle_core/document/document.hpp"
+
+#include "support/fake_clock.hpp"
+#include "support/result_matchers.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace wendle_core::document;
+using namespace wendle_test;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+struct Fixture {
+    wendle_test::FakeClock clock;
+    Document doc;
+
+    explicit Fixture(std::string_view text)
+        : doc(text, [this] { return clock.now().time_since_epoch(); })
+    {
+    }
+
+    void type(std::string text)
+    {
+        size_t const at = doc.selections()[0].head;
+        size_t const end = at + text.size();
+        ASSERT_THAT(
+            doc.commit({ Change { std::move(text), at, at } }, { Selection::caret(end) }, EditKind::Insert), IsOk());
+    }
+};
+
+std::vector<std::pair<size_t, size_t>> ends(std::vector<Selection> const& selections)
+{
+    std::vector<std::pair<size_t, size_t>> out;
+    for (auto const& selection : selections)
+        out.emplace_back(selection.anchor, selection.head);
+    return out;
+}
+
+json parse(char const* text)
+{
+    return json::parse(text, nullptr, false);
+}
+
+TEST(History, BurstOfTypingIsOneStep)
+{
+    Fixture f("xy");
+    f.doc.set_selection(Selection::caret(1));
+    for (char const* letter : { "a", "b", "c" }) {
+        f.type(letter);
+        f.clock.advance(200ms);
+    }
+    EXPECT_EQ(f.doc.text().to_string(), "xabcy");
+    ASSERT_EQ(f.doc.undo_entries().size(), 1u);
+    uint64_t const edits = f.doc.edits();
+    ASSERT_TRUE(f.doc.undo());
+    EXPECT_EQ(f.doc.text().to_string(), "xy");
+    EXPECT_EQ(ends(f.doc.selections()), (std::vector<std::pair<size_t, size_t>> { { 1, 1 } }));
+    EXPECT_EQ(f.doc.edits(), edits + 3);
+    EXPECT_EQ(f.doc.undo_bytes(), 0u);
+    ASSERT_TRUE(f.doc.redo());
+    EXPECT_EQ(f.doc.text().to_string(), "xabcy");
+    EXPECT_EQ(ends(f.doc.selections()), (std::vector<std::pair<size_t, size_t>> { { 4, 4 } }));
+    EXPECT_EQ(f.doc.undo_bytes(), 3u);
+
+    ASSERT_TRUE(f.doc.undo());
+    f.type("z");
+    EXPECT_TRUE(f.doc.redo_entries().empty());
+    EXPECT_FALSE(f.doc.redo());
+    EXPECT_FALSE(Document("").undo());
+}
+
+TEST(History, OneTypedLetterAsJson)
+{
+    Fixture f("abc");
+    f.doc.set_selection(Selection::caret(3));
+    f.type("a");
+    EXPECT_EQ(f.doc.history().dump(),
+        "{\"redo\":[],\"undo\":[{\"after\":[[4,4]],\"before\":[[3,3]],\"kind\":\"insert\","
+        "\"txns\":[{\"changes\":[[3,3,\"a\"]],\"inverse\":[[3,4,\"\"]]}]}]}");
+    EXPECT_EQ(Document("").history().dump(), "{\"redo\":[],\"undo\":[]}");
+}
+
+TEST(History, TakeHistoryRefusesMalformedValues)
+{
+    char const* const good_entry = R"({"after":[[1,1]],"before":[[0,0]],"kind":"insert",
+        "txns":[{"changes":[[0,0,"a"]],"inverse":[[0,1,""]]}]})";
+    auto with_change = [](std::string const& change) {
+        return R"({"redo":[],"undo":[{"after":[[1,1]],"before":[[0,0]],"kind":"insert","txns":[{"changes":[)" + change
+            + R"(],"inverse":[[0,1,""]]}]}]})";
+    };
+    struct Case {
+        char const* name;
+        json value;
+    };
+    std::vector<Case> const cases = {
+        { "array", parse("[]") },
+        { "null", parse("null") },
+        { "empty object", parse("{}") },
+        { "missing redo", parse((std::string(R"({"undo":[)") + good_entry + "]}").c_str()) },
+        { "undo not an array", parse(R"({"undo":{},"redo":[]})") },
+        { "fraction", parse(with_change("[0,1.5,\"a\"]").c_str()) },
+        { "negative", parse(with_change("[-1,0,\"a\"]").c_str()) },
+        { "exponent", parse(with_change("[1e2,100,\"a\"]").c_str()) },
+        { "beyond 64 bits", parse(with_change("[18446744073709551616,0,\"a\"]").c_str()) },
+        { "two-element change", parse(with_change("[0,0]").c_str()) },
+        { "text not a string", parse(with_change("[0,0,5]").c_str()) },
+        { "empty before", parse(R"({"redo":[],"undo":[{"after":[[1,1]],"before":[],"kind":"other","txns":[]}]})") },
+        { "selection of one number",
+            parse(R"({"redo":[],"undo":[{"after":[[1]],"before":[[0,0]],"kind":"other","txns":[]}]})") },
+        { "kind not a string", parse(R"({"redo":[],"undo":[{"after":[[1,1]],"before":[[0,0]],"kind":2,"txns":[]}]})") },
+        { "bad redo entry", parse((std::string(R"({"undo":[)") + good_entry + R"(],"redo":[5]})").c_str()) },
+        { "transaction without inverse",
+            parse(
+                R"({"redo":[],"undo":[{"after":[[1,1]],"before":[[0,0]],"kind":"insert","txns":[{"changes":[]}]}]})") },
+    };
+    for (auto const& c : cases) {
+        Fixture f("");
+        f.type("hello");
+        json const before = f.doc.history();
+        size_t const bytes = f.doc.undo_bytes();
+        EXPECT_FALSE(f.doc.take_history(c.value)) << c.name;
+        EXPECT_EQ(f.doc.history(), before) << c.name;
+        EXPECT_EQ(f.doc.undo_bytes(), bytes) << c.name;
+    }
+}
+
+TEST(History, TakeHistoryReadsWhatItMayAndStampsEntriesOld)
+{
+    Fixture f("abc");
+    json const value = parse(R"({"redo":[],"undo":[
+        {"after":[[4,4]],"before":[[3,3]],"kind":"Insert","txns":[{"changes":[[3,3,"a",7]],"inverse":[[3,4,"",null]]}],"extra":1},
+        {"after":[[4,4,9]],"before":[[3,3]],"kind":"insert","txns":[]}]})");
+    ASSERT_TRUE(f.doc.take_history(value));
+    ASSERT_EQ(f.doc.undo_entries().size(), 2u);
+    EXPECT_EQ(f.doc.undo_entries()[0].kind, EditKind::Other);
+    EXPECT_EQ(f.doc.undo_entries()[0].txns[0].changes[0], (Change { "a", 3, 3 }));
+    EXPECT_EQ(f.doc.undo_entries()[1].kind, EditKind::Insert);
+    EXPECT_EQ(f.doc.undo_entries()[1].at, f.clock.now().time_since_epoch() - 1800ms);
+    EXPECT_EQ(f.doc.undo_bytes(), 1u);
+
+    // Typing at once does not join the restored step, though its caret lines up.
+    f.doc.set_selection(Selection::caret(4));
+    f.clock.advance(100ms);
+    f.type("x");
+    EXPECT_EQ(f.doc.undo_entries().size(), 3u);
+
+    Fixture fresh("");
+    ASSERT_TRUE(fresh.doc.take_history(Document("").history()));
+    EXPECT_TRUE(fresh.doc.undo_entries().empty());
+}
+
+TEST(History, RestoredStampNeverFallsBeforeTheClocksStart)
+{
+    wendle_test::FakeClock clock;
+    clock.set(wendle_test::FakeClock::time_point(500ms));
+    Document doc("", [&] { return clock.now().time_since_epoch(); });
+    ASSERT_TRUE(
+        doc.take_history(parse(R"({"redo":[],"undo":[{"after":[[0,0]],"before":[[0,0]],"kind":"other","txns":[]}]})")));
+    EXPECT_EQ(doc.undo_entries()[0].at, 500ms);
+}
+
+TEST(History, TakeHistoryTrimsToTheNewestThousand)
+{
+    json undo = json::array();
+    for (uint64_t i = 0; i < 1005; ++i)
+        undo.push_back({ { "after", { { i + 1, i + 1 } } }, { "before", { { i, i } } }, { "kind", "insert" },
+            { "txns", { { { "changes", { { i, i, "a" } } }, { "inverse", { { i, i + 1, "" } } } } } } });
+    Document doc(std::string(1005, 'a'));
+    ASSERT_TRUE(doc.take_history({ { "redo", json::array() }, { "undo", undo } }));
+    EXPECT_EQ(doc.undo_entries().size(), 1000u);
+    EXPECT_EQ(doc.undo_entries().front().before[0].anchor, 5u);
+    EXPECT_EQ(doc.undo_bytes(), 1000u);
+}
+
+TEST(History, StoredChangesThatDoNotFitTheTextDropTheHistory)
+{
+    // A kept history from a longer text: undoing must not touch this one.
+    Document doc("short");
+    ASSERT_TRUE(doc.take_history(parse(R"({"redo":[{"after":[[0,0]],"before":[[0,0]],"kind":"other",
+        "txns":[{"changes":[[2,3,""]],"inverse":[[2,2,"x"]]},{"changes":[[40,41,""]],"inverse":[[40,40,"y"]]}]}],
+        "undo":[{"after":[[0,0]],"before":[[0,0]],"kind":"other",
+        "txns":[{"changes":[[0,0,"x"]],"inverse":[[0,1,""]]},{"changes":[[30,30,"x"]],"inverse":[[30,31,""]]}]}]})")));
+    uint64_t const edits = doc.edits();
+    EXPECT_FALSE(doc.undo());
+    EXPECT_EQ(doc.text().to_string(), "short");
+    EXPECT_EQ(doc.edits(), edits);
+    EXPECT_TRUE(doc.undo_entries().empty());
+    EXPECT_TRUE(doc.redo_entries().empty());
+    EXPECT_EQ(doc.undo_bytes(), 0u);
+
+    ASSERT_TRUE(doc.take_history(parse(R"({"undo":[],"redo":[{"after":[[0,0]],"before":[[0,0]],"kind":"other",
+        "txns":[{"changes":[[2,3,""]],"inverse":[[2,2,"x"]]},{"changes":[[40,41,""]],"inverse":[[40,40,"y"]]}]}]})")));
+    EXPECT_FALSE(doc.redo());
+    EXPECT_EQ(doc.text().to_string(), "short");
+    EXPECT_TRUE(doc.redo_entries().empty());
+}
+
+TEST(History, MapBackNeverGrowsOverInsertedText)
+{
+    struct Case {
+        char const* name;
+        size_t start;
+        size_t end;
+        std::vector<Change> changes;
+        std::pair<size_t, size_t> expected;
+    };
+    std::vector<Case> const cases = {
+        { "insertion at the start stays outside", 5, 8, { { "xy", 5, 5 } }, { 7, 10 } },
+        { "insertion at the end stays outside", 5, 8, { { "xy", 8, 8 } }, { 5, 8 } },
+        { "empty range stays before insertion", 5, 5, { { "xy", 5, 5 } }, { 5, 5 } },
+        { "inside a replacement goes to its start", 6, 9, { { "z", 4, 7 } }, { 4, 7 } },
+        { "before all changes", 1, 2, { { "z", 4, 7 } }, { 1, 2 } },
+        { "after a deletion", 10, 12, { { "", 2, 5 } }, { 7, 9 } },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(map_back(c.start, c.end, c.changes), c.expected) << c.name;
+
+    Document const doc("");
+    auto const carried = doc.carry_history({ { "a", 5, 8 }, { "b", 10, 10 } }, { { "xy", 5, 5 } });
+    EXPECT_EQ(carried, (std::vector<Change> { { "a", 7, 10 }, { "b", 12, 12 } }));
+}
+
+size_t recount(Document const& doc)
+{
+    size_t bytes = 0;
+    for (auto const& entry : doc.undo_entries())
+        bytes += text_bytes(entry.txns);
+    return bytes;
+}
+
+TEST(History, RandomCommandsUndoAndRedoToTheEnds)
+{
+    std::mt19937 random(8);
+    std::vector<std::string> const pieces = { "a", "bc", " ", "\n", "\r\n", "\u00e9", "\U0001F600",
+        "<span style=\"color:red\">", "</span>", "<font color=\"blue\">", "</font>", "xyz" };
+    Fixture f("start <span style=\"color:red\">red</span> text\nsecond line");
+    std::string first_text;
+    std::vector<std::pair<size_t, size_t>> first_selections;
+    std::string last_text;
+    std::vector<std::pair<size_t, size_t>> last_selections;
+    auto pick = [&](size_t below) { return static_cast<size_t>(random() % below); };
+    size_t cleanups = 0;
+
+    for (int step = 0; step < 1200; ++step) {
+        size_t const length = f.doc.len_chars();
+        f.clock.advance(std::chrono::milliseconds(pick(1500)));
+        switch (pick(6)) {
+        case 0: { // caret moves
+            size_t const carets = 1 + pick(3);
+            std::vector<Selection> selections;
+            for (size_t i = 0; i < carets; ++i)
+                selections.push_back(Selection::range(pick(length + 1), pick(length + 1)));
+            f.doc.set_selections(selections);
+            break;
+        }
+        case 1:
+            if (pick(3) == 0)
+                f.doc.undo();
+            else
+                f.doc.redo();
+            break;
+        default: {
+            if (f.doc.undo_entries().empty()) {
+                first_text = f.doc.text().to_string();
+                first_selections = ends(f.doc.selections());
+            }
+            auto const kind = static_cast<EditKind>(pick(3));
+            uint64_t const edits = f.doc.edits();
+            auto result
+                = f.doc.edit_each(kind, [&](Document const& doc, Selection const& s) -> std::optional<SelectionEdit> {
+                      if (pick(4) == 0)
+                          return std::nullopt;
+                      size_t from = s.start();
+                      size_t to = s.end();
+                      if (from == to && pick(2) == 0)
+                          to = std::min(doc.len_chars(), to + pick(4));
+                      std::string text = pick(3) == 0 ? std::string() : pieces[pick(pieces.size())];
+                      return SelectionEdit { from, to, text, std::nullopt };
+                  });
+            ASSERT_THAT(result, IsOk());
+            cleanups += f.doc.edits() == edits + 2 ? 1 : 0;
+            if (!f.doc.undo_entries().empty()) {
+                last_text = f.doc.text().to_string();
+                last_selections = ends(f.doc.selections());
+            }
+            break;
+        }
+        }
+        ASSERT_EQ(f.doc.undo_bytes(), recount(f.doc)) << "step " << step;
+    }
+    // Bring the history to its newest state, as the last commit left it.
+    while (f.doc.redo())
+        ASSERT_EQ(f.doc.undo_bytes(), recount(f.doc));
+    ASSERT_FALSE(first_text.empty());
+    ASSERT_GT(f.doc.undo_entries().size(), 100u);
+    EXPECT_GT(cleanups, 0u) << "the colour clean-up should run in some steps";
+
+    // The kept JSON form carries the same history into a reopened note.
+    Fixture reopened(f.doc.text().to_string());
+    ASSERT_TRUE(reopened.doc.take_history(json::parse(f.doc.history().dump())));
+
+    for (Document* doc : { &f.doc, &reopened.doc }) {
+        EXPECT_EQ(doc->text().to_string(), last_text);
+        while (doc->undo())
+            ASSERT_EQ(doc->undo_bytes(), recount(*doc));
+        EXPECT_EQ(doc->text().to_string(), first_text);
+        EXPECT_EQ(ends(doc->selections()), first_selections);
+        while (doc->redo())
+            ASSERT_EQ(doc->undo_bytes(), recount(*doc));
+        EXPECT_EQ(doc->text().to_string(), last_text);
+        EXPECT_EQ(ends(doc->selections()), last_selections);
+    }
+}
+
+} // namespace

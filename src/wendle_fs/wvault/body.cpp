@@ -25,9 +25,18 @@ namespace {
 
 } // namespace
 
-std::string body(Contents const& contents)
+size_t body_size(Contents const& contents)
 {
-    std::string out;
+    size_t size = 16;
+    for (auto const& [path, bytes] : contents.files)
+        size += 12 + path.size() + bytes.size();
+    for (auto const& folder : contents.folders)
+        size += 4 + folder.size();
+    return size;
+}
+
+void append_body(std::string& out, Contents const& contents)
+{
     put<uint64_t>(out, contents.files.size());
     for (auto const& [path, bytes] : contents.files) {
         put_name(out, path);
@@ -37,6 +46,14 @@ std::string body(Contents const& contents)
     put<uint64_t>(out, contents.folders.size());
     for (auto const& folder : contents.folders)
         put_name(out, folder);
+}
+
+std::string body(Contents const& contents)
+{
+    // One exact allocation: the body of a large vault runs to megabytes.
+    std::string out;
+    out.reserve(body_size(contents));
+    append_body(out, contents);
     return out;
 }
 

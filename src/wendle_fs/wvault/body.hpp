@@ -14,6 +14,12 @@ namespace wendle_fs::wvault {
 /// u64 folder count and each folder as a u32-prefixed path (little-endian).
 std::string body(Contents const& contents);
 
+/// The length of the body of `contents`.
+size_t body_size(Contents const& contents);
+
+/// Appends the body of `contents` to `out`.
+void append_body(std::string& out, Contents const& contents);
+
 /// The files and folders of a body in the order read. Counts are never used
 /// to reserve memory, so a damaged count can't cause a large allocation.
 wendle_shared::Result<Contents> read_body(std::string_view bytes);

@@ -151,16 +151,24 @@ std::optional<Key> unwrap(Slot const& slot, Key const& wrapping)
     return key;
 }
 
-Result<std::string> seal(std::string_view plain, Key const& key, Nonce const& nonce, std::string_view associated)
+Result<size_t> seal_into(
+    std::string_view plain, Key const& key, Nonce const& nonce, std::string_view associated, std::span<char> out)
 {
+    assert(out.size() >= plain.size() + TAG_SIZE);
     if (!sodium_ready())
         return failure("the vault couldn't be sealed");
-    std::string sealed(plain.size() + TAG_SIZE, '\0');
     unsigned long long written = 0;
-    int status = crypto_aead_xchacha20poly1305_ietf_encrypt(reinterpret_cast<uint8_t*>(sealed.data()), &written,
+    int status = crypto_aead_xchacha20poly1305_ietf_encrypt(reinterpret_cast<uint8_t*>(out.data()), &written,
         as_bytes(plain), plain.size(), as_bytes(associated), associated.size(), nullptr, nonce.data(), key.data());
     if (status != 0)
         return failure("the vault couldn't be sealed");
+    return static_cast<size_t>(written);
+}
+
+Result<std::string> seal(std::string_view plain, Key const& key, Nonce const& nonce, std::string_view associated)
+{
+    std::string sealed(plain.size() + TAG_SIZE, '\0');
+    size_t written = WENDLE_TRY(seal_into(plain, key, nonce, associated, sealed));
     sealed.resize(written);
     return sealed;
 }

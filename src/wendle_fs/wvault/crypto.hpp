@@ -103,6 +103,12 @@ std::optional<Key> unwrap(Slot const& slot, Key const& wrapping);
 /// XChaCha20-Poly1305: the ciphertext with its tag appended.
 Result<std::string> seal(std::string_view plain, Key const& key, Nonce const& nonce, std::string_view associated);
 
+/// Like seal, writing the ciphertext and tag into `out`, which must be at
+/// least 16 bytes longer than `plain`; gives the number of bytes written.
+/// `plain` may lie at the start of `out`, to seal in place.
+Result<size_t> seal_into(
+    std::string_view plain, Key const& key, Nonce const& nonce, std::string_view associated, std::span<char> out);
+
 /// The plaintext, or the failure text of a wrong key or any changed byte.
 Result<std::string> open(std::string_view sealed, Key const& key, Nonce const& nonce, std::string_view associated);
 

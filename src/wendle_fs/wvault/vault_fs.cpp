@@ -239,15 +239,13 @@ Result<void> VaultFs::commit_changes()
 {
     // The store's snapshot is taken before the head lock, so the two locks are
     // never held together.
-    std::string plain;
-    {
-        auto contents = m_store->entries();
-        if (!contents)
-            return failure(WEDGED);
-        plain = body(*contents);
-    }
+    auto contents = m_store->entries();
+    if (!contents)
+        return failure(WEDGED);
+    size_t plain_size = body_size(*contents);
+
     std::lock_guard lock(m_head_lock);
-    auto result = under_head([&]() -> Result<void> {
+    return under_head([&]() -> Result<void> {
         std::filesystem::path const path = m_store->root();
         // Someone else wrote the file when its head is no longer the one this
         // instance last read or wrote: another generation, another writer, or
@@ -259,16 +257,27 @@ Result<void> VaultFs::commit_changes()
 
         Head next = m_head;
         next.nonce = WENDLE_TRY(random_array<NONCE_SIZE>());
-        next.body_len = plain.size() + TAG_SIZE;
+        next.body_len = plain_size + TAG_SIZE;
         next.generation = m_head.generation + 1;
         next.version = HEAD_VERSION;
-        std::string file = next.to_bytes();
         checkpoint("commit head");
-        auto sealed = WENDLE_TRY(seal(plain, m_key, next.nonce, file));
-        if (sealed.size() != next.body_len)
-            return failure("it sealed to " + std::to_string(sealed.size()) + " bytes where "
-                + std::to_string(next.body_len) + " were looked for");
-        file += sealed;
+
+        // The whole file is made in one buffer: the head region, the body
+        // behind it, then the body sealed in place. A vault runs to megabytes,
+        // and every extra copy of it costs more than the sealing does.
+        std::string file;
+        file.reserve(HEAD_SIZE + plain_size + TAG_SIZE);
+        file.append(next.to_bytes());
+        append_body(file, *contents);
+        contents->files.clear();
+        file.resize(HEAD_SIZE + plain_size + TAG_SIZE);
+        std::span<char> sealed_part = std::span(file).subspan(HEAD_SIZE);
+        std::string_view plain(sealed_part.data(), plain_size);
+        std::string_view region = std::string_view(file).substr(0, HEAD_SIZE);
+        size_t sealed = WENDLE_TRY(seal_into(plain, m_key, next.nonce, region, sealed_part));
+        if (sealed != next.body_len)
+            return failure("it sealed to " + std::to_string(sealed) + " bytes where " + std::to_string(next.body_len)
+                + " were looked for");
         checkpoint("commit sealed");
 
         if (!someone_else) {
@@ -287,8 +296,6 @@ Result<void> VaultFs::commit_changes()
               "one holds is beside it, as "
             + display(copy));
     });
-    wipe(plain);
-    return result;
 }
 
 Result<void> VaultFs::set_passphrase(std::string_view passphrase)
@@ -480,15 +487,18 @@ std::filesystem::path conflict_copy_path(std::filesystem::path const& path)
         extension = "wvault";
 
     std::filesystem::path folder = path.parent_path();
-    auto candidate
-        = [&](std::string const& tail) { return folder / (stem + " (this computer's copy" + tail + ")." + extension); };
-    if (auto first = candidate(""); !anything_at(first))
+    auto candidate = [&](std::string_view separator, std::string const& number) {
+        std::string name = stem;
+        name.append(" (this computer's copy").append(separator).append(number).append(").").append(extension);
+        return folder / name;
+    };
+    if (auto first = candidate("", ""); !anything_at(first))
         return first;
     for (int n = 2; n <= 999; ++n) {
-        if (auto numbered = candidate(" " + std::to_string(n)); !anything_at(numbered))
+        if (auto numbered = candidate(" ", std::to_string(n)); !anything_at(numbered))
             return numbered;
     }
-    return candidate(", " + std::to_string(::getpid()));
+    return candidate(", ", std::to_string(::getpid()));
 }
 
 } // namespace wendle_fs::wvault

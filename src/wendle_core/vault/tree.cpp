@@ -1,0 +1,178 @@
+#include "wendle_core/vault/tree.hpp"
+
+#include "wendle_core/board/board.hpp"
+#include "wendle_core/excalidraw/excalidraw.hpp"
+#include "wendle_core/vault/names.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+namespace wendle_core::vault {
+
+namespace {
+
+    /// The path's components without the empty one a trailing separator makes.
+    std::vector<std::filesystem::path> parts_of(std::filesystem::path const& path)
+    {
+        std::vector<std::filesystem::path> parts;
+        for (auto const& part : path) {
+            if (!part.empty())
+                parts.push_back(part);
+        }
+        return parts;
+    }
+
+} // namespace
+
+bool is_note(std::filesystem::path const& path)
+{
+    return has_extension(path, "md") || has_extension(path, "markdown") || has_extension(path, "txt");
+}
+
+std::string shown_as(std::filesystem::path const& path, std::string_view name)
+{
+    if (!is_note(path) && !board::is_board(path) && !excalidraw::is_drawing(path))
+        return std::string(name);
+    return std::string(stem_of(name));
+}
+
+void in_order(std::vector<Node>& nodes)
+{
+    struct Key {
+        bool file;
+        std::string name;
+    };
+    std::vector<Key> keys;
+    keys.reserve(nodes.size());
+    for (auto const& node : nodes)
+        keys.push_back({ !node.is_folder(), lower(node.name) });
+    std::vector<size_t> order(nodes.size());
+    std::iota(order.begin(), order.end(), size_t { 0 });
+    // UTF-8 bytes compare in the same order as the code points they encode.
+    std::ranges::stable_sort(order, [&](size_t a, size_t b) {
+        if (keys[a].file != keys[b].file)
+            return !keys[a].file;
+        return keys[a].name < keys[b].name;
+    });
+    std::vector<Node> sorted;
+    sorted.reserve(nodes.size());
+    for (size_t index : order)
+        sorted.push_back(std::move(nodes[index]));
+    nodes = std::move(sorted);
+}
+
+void sort_paths(std::vector<std::filesystem::path>& paths)
+{
+    // path's own comparison goes component by component.
+    std::ranges::stable_sort(paths, [](auto const& a, auto const& b) { return a.compare(b) < 0; });
+}
+
+std::vector<Node> walk_in(wendle_fs::Fs const& fs, std::optional<wendle_fs::VPath> const& folder,
+    std::vector<std::filesystem::path>& unusable)
+{
+    auto listed = fs.read_dir(folder);
+    if (!listed)
+        return {};
+    auto const root = fs.root();
+    auto const base = folder ? folder->to_abs(root) : root;
+    std::vector<Node> nodes;
+    for (auto const& entry : *listed) {
+        if (!entry.name.empty() && entry.name.front() == '.')
+            continue;
+        auto path = base / entry.name;
+        if (!wendle_fs::VPath::can_hold(entry.name)) {
+            unusable.push_back(std::move(path));
+            continue;
+        }
+        if (entry.is_dir) {
+            auto inner = folder ? folder->join(entry.name) : wendle_fs::VPath::parse(entry.name);
+            if (!inner) {
+                unusable.push_back(std::move(path));
+                continue;
+            }
+            auto children = walk_in(fs, inner, unusable);
+            nodes.push_back(Node { entry.name, std::move(path), std::move(children) });
+            continue;
+        }
+        auto name = shown_as(path, entry.name);
+        nodes.push_back(Node { std::move(name), std::move(path), std::nullopt });
+    }
+    in_order(nodes);
+    return nodes;
+}
+
+Walk scan_in(wendle_fs::Fs const& fs)
+{
+    Walk walk;
+    walk.tree = walk_in(fs, std::nullopt, walk.unusable);
+    sort_paths(walk.unusable);
+    return walk;
+}
+
+void append_notes(std::vector<Node> const& nodes, std::vector<Node const*>& out)
+{
+    for (auto const& node : nodes) {
+        if (node.children)
+            append_notes(*node.children, out);
+        else if (is_note(node.path))
+            out.push_back(&node);
+    }
+}
+
+std::vector<Node const*> notes(std::vector<Node> const& nodes)
+{
+    std::vector<Node const*> out;
+    append_notes(nodes, out);
+    return out;
+}
+
+bool starts_with(std::filesystem::path const& path, std::filesystem::path const& prefix)
+{
+    auto whole = path.begin();
+    for (auto const& part : prefix) {
+        if (part.empty())
+            continue;
+        while (whole != path.end() && whole->empty())
+            ++whole;
+        if (whole == path.end() || *whole != part)
+            return false;
+        ++whole;
+    }
+    return true;
+}
+
+Node const* node_at(std::vector<Node> const& nodes, std::filesystem::path const& path)
+{
+    auto const wanted = parts_of(path);
+    std::vector<Node> const* level = &nodes;
+    while (true) {
+        auto found = std::ranges::find_if(*level, [&](Node const& node) { return starts_with(path, node.path); });
+        if (found == level->end())
+            return nullptr;
+        if (parts_of(found->path) == wanted)
+            return &*found;
+        if (!found->children)
+            return nullptr;
+        level = &*found->children;
+    }
+}
+
+std::vector<Node> const* folder_of(
+    std::vector<Node> const& tree, std::filesystem::path const& root, std::filesystem::path const& folder)
+{
+    if (!starts_with(folder, root))
+        return nullptr;
+    auto const below = parts_of(folder);
+    auto const depth = parts_of(root).size();
+    std::vector<Node> const* level = &tree;
+    for (size_t index = depth; index < below.size(); ++index) {
+        auto found = std::ranges::find_if(
+            *level, [&](Node const& node) { return node.children && node.path.filename() == below[index]; });
+        if (found == level->end())
+            return nullptr;
+        level = &*found->children;
+    }
+    return level;
+}
+
+} // namespace wendle_core::vault

@@ -1,0 +1,82 @@
+#pragma once
+
+// The vault as a tree of folders and files, walked through the vault's file
+// system, with the questions the sidebar, the link resolver and the index
+// refresh ask of it.
+
+#include "wendle_fs/fs.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wendle_core::vault {
+
+/// One entry of the vault tree.
+struct Node {
+    /// What the sidebar shows: a folder's name, or a file's name with the
+    /// extension of a note, board or drawing cut off.
+    std::string name;
+    /// The file system's root joined with the entry's vault path.
+    std::filesystem::path path;
+    /// Present (maybe empty) exactly for folders.
+    std::optional<std::vector<Node>> children;
+
+    bool is_folder() const { return children.has_value(); }
+
+    friend bool operator==(Node const&, Node const&) = default;
+};
+
+/// A walk of the whole vault.
+struct Walk {
+    /// The root's entries, sorted at every level.
+    std::vector<Node> tree;
+    /// Entries left out because their names cannot be vault path parts,
+    /// sorted component by component.
+    std::vector<std::filesystem::path> unusable;
+};
+
+/// True when the last component is a plain name with the extension "md",
+/// "markdown" or "txt" in any ASCII letter case.
+bool is_note(std::filesystem::path const& path);
+
+/// The name the tree shows for a file called `name` at `path`: a note, board
+/// or drawing loses what follows its last '.', unless that '.' comes first.
+std::string shown_as(std::filesystem::path const& path, std::string_view name);
+
+/// Sorts siblings: folders first, then by the full Unicode lower case of their
+/// names, code point by code point; equal names keep their order.
+void in_order(std::vector<Node>& nodes);
+
+/// Sorts paths component by component (so "a/z.md" comes before "a.md").
+void sort_paths(std::vector<std::filesystem::path>& paths);
+
+/// Walks the whole vault. Never fails: a folder that cannot be listed is
+/// shown empty. Dot entries are skipped.
+Walk scan_in(wendle_fs::Fs const& fs);
+
+/// The sorted child nodes of `folder` (none: the root), walked recursively;
+/// names a vault path cannot hold are appended to `unusable` instead.
+std::vector<Node> walk_in(wendle_fs::Fs const& fs, std::optional<wendle_fs::VPath> const& folder,
+    std::vector<std::filesystem::path>& unusable);
+
+/// The note files of a tree, depth first in list order.
+std::vector<Node const*> notes(std::vector<Node> const& nodes);
+
+/// Appends the note files of `nodes` to `out`, as `notes` lists them.
+void append_notes(std::vector<Node> const& nodes, std::vector<Node const*>& out);
+
+/// The node with exactly this path, if the tree holds it.
+Node const* node_at(std::vector<Node> const& nodes, std::filesystem::path const& path);
+
+/// The child list of `folder` (the tree itself for the root); none when the
+/// folder is not under `root` or not in the tree.
+std::vector<Node> const* folder_of(
+    std::vector<Node> const& tree, std::filesystem::path const& root, std::filesystem::path const& folder);
+
+/// True when `path` starts with `prefix`, component by component (a path
+/// starts with itself).
+bool starts_with(std::filesystem::path const& path, std::filesystem::path const& prefix);
+
+} // namespace wendle_core::vault

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace wendle_fs::mem {
 
@@ -161,17 +162,29 @@ template<typename Change> Result<void> MemFs::change(Change&& body)
     }
 }
 
-Result<Contents> MemFs::entries() const
+template<typename Look> auto MemFs::inspect(Look&& look) const -> decltype(look())
 {
     std::shared_lock lock(m_lock);
     if (m_wedged.load())
         return wedged();
-    Contents contents;
-    contents.files.reserve(m_held.files.size());
-    for (auto const& [path, bytes] : m_held.files)
-        contents.files.emplace_back(path, bytes);
-    contents.folders.assign(m_held.folders.begin(), m_held.folders.end());
-    return contents;
+    try {
+        return look();
+    } catch (std::bad_alloc const&) {
+        // A copy too large to make; the store itself is unchanged.
+        return fail(ErrorKind::OutOfMemory, "out of memory");
+    }
+}
+
+Result<Contents> MemFs::entries() const
+{
+    return inspect([&]() -> Result<Contents> {
+        Contents contents;
+        contents.files.reserve(m_held.files.size());
+        for (auto const& [path, bytes] : m_held.files)
+            contents.files.emplace_back(path, bytes);
+        contents.folders.assign(m_held.folders.begin(), m_held.folders.end());
+        return contents;
+    });
 }
 
 Result<std::unique_ptr<FsFile>> MemFs::open(VPath const& path) const
@@ -182,13 +195,12 @@ Result<std::unique_ptr<FsFile>> MemFs::open(VPath const& path) const
 
 Result<std::string> MemFs::read(VPath const& path) const
 {
-    std::shared_lock lock(m_lock);
-    if (m_wedged.load())
-        return wedged();
-    auto it = m_held.files.find(path.text());
-    if (it == m_held.files.end())
-        return nothing_at(path.text());
-    return it->second;
+    return inspect([&]() -> Result<std::string> {
+        auto it = m_held.files.find(path.text());
+        if (it == m_held.files.end())
+            return nothing_at(path.text());
+        return it->second;
+    });
 }
 
 Result<void> MemFs::write(VPath const& path, std::string_view bytes)
@@ -227,71 +239,69 @@ Result<void> MemFs::append(VPath const& path, std::string_view bytes)
 
 Result<std::vector<DirEntry>> MemFs::read_dir(std::optional<VPath> const& folder) const
 {
-    std::shared_lock lock(m_lock);
-    if (m_wedged.load())
-        return wedged();
-    std::string prefix;
-    if (folder) {
-        if (!m_held.is_dir(folder->text()))
-            return nothing_at(folder->text());
-        prefix = below(folder->text());
-    }
-    // Each child name with how it was seen. Sorting by name then by this
-    // order leaves the entry that decides first: anything below a name makes
-    // it a folder; otherwise a file beats an empty explicit folder.
-    enum Seen { Below, File, Folder };
-    std::vector<std::pair<std::string_view, Seen>> seen;
-    auto gather = [&](auto const& container, Seen direct) {
-        auto it = prefix.empty() ? container.begin() : container.lower_bound(prefix);
-        while (it != container.end() && key_of(*it).starts_with(prefix)) {
-            std::string_view rest = key_of(*it).substr(prefix.size());
-            size_t slash = rest.find('/');
-            if (slash == std::string_view::npos) {
-                if (!rest.empty())
-                    seen.emplace_back(rest, direct);
-                ++it;
-                continue;
-            }
-            std::string_view name = rest.substr(0, slash);
-            seen.emplace_back(name, Below);
-            // Everything under this child sorts together: jump past it rather
-            // than walk the whole subtree.
-            std::string child = prefix;
-            child.append(name).push_back('/' + 1);
-            it = container.lower_bound(child);
+    return inspect([&]() -> Result<std::vector<DirEntry>> {
+        std::string prefix;
+        if (folder) {
+            if (!m_held.is_dir(folder->text()))
+                return nothing_at(folder->text());
+            prefix = below(folder->text());
         }
-    };
-    gather(m_held.files, File);
-    gather(m_held.folders, Folder);
-    std::sort(seen.begin(), seen.end());
-    std::vector<DirEntry> entries;
-    entries.reserve(seen.size());
-    for (size_t i = 0; i < seen.size(); ++i) {
-        if (i > 0 && seen[i].first == seen[i - 1].first)
-            continue;
-        entries.push_back(DirEntry { std::string(seen[i].first), seen[i].second != File, false });
-    }
-    return entries;
+        // Each child name with how it was seen. Sorting by name then by this
+        // order leaves the entry that decides first: anything below a name makes
+        // it a folder; otherwise a file beats an empty explicit folder.
+        enum Seen { Below, File, Folder };
+        std::vector<std::pair<std::string_view, Seen>> seen;
+        auto gather = [&](auto const& container, Seen direct) {
+            auto it = prefix.empty() ? container.begin() : container.lower_bound(prefix);
+            while (it != container.end() && key_of(*it).starts_with(prefix)) {
+                std::string_view rest = key_of(*it).substr(prefix.size());
+                size_t slash = rest.find('/');
+                if (slash == std::string_view::npos) {
+                    if (!rest.empty())
+                        seen.emplace_back(rest, direct);
+                    ++it;
+                    continue;
+                }
+                std::string_view name = rest.substr(0, slash);
+                seen.emplace_back(name, Below);
+                // Everything under this child sorts together: jump past it rather
+                // than walk the whole subtree.
+                std::string child = prefix;
+                child.append(name).push_back('/' + 1);
+                it = container.lower_bound(child);
+            }
+        };
+        gather(m_held.files, File);
+        gather(m_held.folders, Folder);
+        std::sort(seen.begin(), seen.end());
+        std::vector<DirEntry> entries;
+        entries.reserve(seen.size());
+        for (size_t i = 0; i < seen.size(); ++i) {
+            if (i > 0 && seen[i].first == seen[i - 1].first)
+                continue;
+            entries.push_back(DirEntry { std::string(seen[i].first), seen[i].second != File, false });
+        }
+        return entries;
+    });
 }
 
 Result<Metadata> MemFs::metadata(VPath const& path) const
 {
-    std::shared_lock lock(m_lock);
-    if (m_wedged.load())
-        return wedged();
-    if (auto it = m_held.files.find(path.text()); it != m_held.files.end()) {
-        Metadata metadata;
-        if (auto time = m_held.times.find(path.text()); time != m_held.times.end())
-            metadata.modified = metadata.created = time->second;
-        metadata.size = it->second.size();
-        return metadata;
-    }
-    if (m_held.is_dir(path.text())) {
-        Metadata metadata;
-        metadata.is_dir = true;
-        return metadata;
-    }
-    return nothing_at(path.text());
+    return inspect([&]() -> Result<Metadata> {
+        if (auto it = m_held.files.find(path.text()); it != m_held.files.end()) {
+            Metadata metadata;
+            if (auto time = m_held.times.find(path.text()); time != m_held.times.end())
+                metadata.modified = metadata.created = time->second;
+            metadata.size = it->second.size();
+            return metadata;
+        }
+        if (m_held.is_dir(path.text())) {
+            Metadata metadata;
+            metadata.is_dir = true;
+            return metadata;
+        }
+        return nothing_at(path.text());
+    });
 }
 
 Result<void> MemFs::create_dir(VPath const& path)

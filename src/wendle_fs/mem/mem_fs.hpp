@@ -73,7 +73,11 @@ public:
     void set_fault_hook_for_testing(std::function<void(std::string_view)> hook) { m_fault_hook = std::move(hook); }
 
 private:
+    /// Runs `body` holding the lock for writing; a body that throws leaves
+    /// the store wedged.
     template<typename Change> Result<void> change(Change&& body);
+    /// Runs `look` holding the lock for reading.
+    template<typename Look> auto inspect(Look&& look) const -> decltype(look());
     void checkpoint(std::string_view operation) const;
 
     std::filesystem::path m_root;

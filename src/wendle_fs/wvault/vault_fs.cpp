@@ -171,9 +171,11 @@ Result<VaultFs::Shared> VaultFs::opened(
             "its body should be " + std::to_string(head.body_len) + " bytes and is " + std::to_string(actual));
     // The head region as read is what was sealed, whatever layout it has.
     auto plain = WENDLE_TRY(wvault::open(file.substr(HEAD_SIZE), data_key, head.nonce, file.substr(0, HEAD_SIZE)));
-    auto contents = WENDLE_TRY(read_body(plain));
+    auto contents = read_body(plain);
     wipe(plain);
-    return std::make_shared<VaultFs>(mem::MemFs::holding(path, std::move(contents)), std::move(data_key), head);
+    if (!contents)
+        return wendle_shared::fail(contents.error());
+    return std::make_shared<VaultFs>(mem::MemFs::holding(path, std::move(*contents)), std::move(data_key), head);
 }
 
 Result<void> VaultFs::write_out(std::filesystem::path const& path, std::string_view bytes)

@@ -20,12 +20,16 @@ std::unique_ptr<wendle_fs::mem::MemFs> vault(int files, int folders)
         folder_names.push_back("top-" + std::to_string(i));
     for (int i = tops; i < folders; ++i)
         folder_names.push_back("top-" + std::to_string(i % tops) + "/folder-" + std::to_string(i));
-    wendle_fs::Contents contents;
+    std::vector<std::string> paths;
     for (int i = 0; i < files; ++i)
-        contents.files.emplace_back(folder_names[i % folders] + "/note-" + std::to_string(i) + ".md", "text");
-    // A store is filled from a snapshot, which lists paths in byte-wise order.
-    std::sort(contents.files.begin(), contents.files.end());
+        paths.push_back(folder_names[i % folders] + "/note-" + std::to_string(i) + ".md");
+    // A store is filled from a snapshot read in byte-wise order of path, as an
+    // encrypted vault's body is: the texts are made in that order too.
+    std::sort(paths.begin(), paths.end());
     std::sort(folder_names.begin(), folder_names.end());
+    wendle_fs::Contents contents;
+    for (auto const& path : paths)
+        contents.files.emplace_back(std::string(path), "text");
     contents.folders = folder_names;
     return wendle_fs::mem::MemFs::holding("/vault.wvault", std::move(contents));
 }

@@ -63,6 +63,12 @@ Tessellator::Tessellator(float pixels_per_point, TessellationOptions options)
 {
 }
 
+void Tessellator::set_pixels_per_point(float pixels_per_point)
+{
+    m_pixels_per_point = pixels_per_point > 0.0f && std::isfinite(pixels_per_point) ? pixels_per_point : 1.0f;
+    m_feather = m_options.feathering ? m_options.feathering_size_in_pixels / m_pixels_per_point : 0.0f;
+}
+
 std::size_t Tessellator::arc_segments(float radius) const
 {
     // Chords of a full circle, few enough to stay cheap and many enough that the

@@ -42,6 +42,8 @@ public:
     explicit Tessellator(float pixels_per_point, TessellationOptions options = {});
 
     float pixels_per_point() const { return m_pixels_per_point; }
+    /// For a frame at another scale; keeps the scratch storage.
+    void set_pixels_per_point(float pixels_per_point);
 
     /// Appends the triangles of one shape to `out`. Groups are flattened; paint
     /// callbacks and shapes of another texture than `out`'s are the caller's

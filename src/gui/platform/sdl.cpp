@@ -1,0 +1,552 @@
+#include "gui/platform/sdl.hpp"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "gui/output.hpp"
+#include "gui/render/gl.hpp"
+#include "gui/tessellator.hpp"
+
+namespace gui::platform::sdl {
+
+using input::Key;
+using wendle_shared::ErrorKind;
+using wendle_shared::fail;
+
+std::optional<Key> key_from_sdl(SDL_Keycode key)
+{
+    if (key >= SDLK_a && key <= SDLK_z)
+        return static_cast<Key>(static_cast<int>(Key::A) + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return static_cast<Key>(static_cast<int>(Key::Num0) + (key - SDLK_0));
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+        return static_cast<Key>(static_cast<int>(Key::Num1) + (key - SDLK_KP_1));
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return static_cast<Key>(static_cast<int>(Key::F1) + (key - SDLK_F1));
+    if (key >= SDLK_F13 && key <= SDLK_F20)
+        return static_cast<Key>(static_cast<int>(Key::F13) + (key - SDLK_F13));
+    switch (key) {
+    case SDLK_DOWN:
+        return Key::ArrowDown;
+    case SDLK_LEFT:
+        return Key::ArrowLeft;
+    case SDLK_RIGHT:
+        return Key::ArrowRight;
+    case SDLK_UP:
+        return Key::ArrowUp;
+    case SDLK_ESCAPE:
+        return Key::Escape;
+    case SDLK_TAB:
+        return Key::Tab;
+    case SDLK_BACKSPACE:
+        return Key::Backspace;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return Key::Enter;
+    case SDLK_SPACE:
+        return Key::Space;
+    case SDLK_INSERT:
+        return Key::Insert;
+    case SDLK_DELETE:
+        return Key::Delete;
+    case SDLK_HOME:
+        return Key::Home;
+    case SDLK_END:
+        return Key::End;
+    case SDLK_PAGEUP:
+        return Key::PageUp;
+    case SDLK_PAGEDOWN:
+        return Key::PageDown;
+    case SDLK_COPY:
+        return Key::Copy;
+    case SDLK_CUT:
+        return Key::Cut;
+    case SDLK_PASTE:
+        return Key::Paste;
+    case SDLK_COLON:
+        return Key::Colon;
+    case SDLK_COMMA:
+        return Key::Comma;
+    case SDLK_BACKSLASH:
+        return Key::Backslash;
+    case SDLK_SLASH:
+    case SDLK_KP_DIVIDE:
+        return Key::Slash;
+    case SDLK_QUESTION:
+        return Key::Questionmark;
+    case SDLK_LEFTBRACKET:
+        return Key::OpenBracket;
+    case SDLK_RIGHTBRACKET:
+        return Key::CloseBracket;
+    case SDLK_BACKQUOTE:
+        return Key::Backtick;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+        return Key::Minus;
+    case SDLK_PERIOD:
+    case SDLK_KP_PERIOD:
+        return Key::Period;
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+        return Key::Plus;
+    case SDLK_EQUALS:
+    case SDLK_KP_EQUALS:
+        return Key::Equals;
+    case SDLK_SEMICOLON:
+        return Key::Semicolon;
+    case SDLK_QUOTE:
+        return Key::Quote;
+    case SDLK_KP_0:
+        return Key::Num0;
+    default:
+        return std::nullopt;
+    }
+}
+
+input::Modifiers modifiers_from_sdl(std::uint16_t mod)
+{
+    input::Modifiers m;
+    m.alt = (mod & KMOD_ALT) != 0;
+    m.ctrl = (mod & KMOD_CTRL) != 0;
+    m.shift = (mod & KMOD_SHIFT) != 0;
+#ifdef __APPLE__
+    m.mac_cmd = (mod & KMOD_GUI) != 0;
+    m.command = m.mac_cmd;
+#else
+    m.command = m.ctrl;
+#endif
+    return m;
+}
+
+namespace {
+
+    std::optional<input::PointerButton> button_from_sdl(std::uint8_t button)
+    {
+        switch (button) {
+        case SDL_BUTTON_LEFT:
+            return input::PointerButton::Primary;
+        case SDL_BUTTON_RIGHT:
+            return input::PointerButton::Secondary;
+        case SDL_BUTTON_MIDDLE:
+            return input::PointerButton::Middle;
+        case SDL_BUTTON_X1:
+            return input::PointerButton::Extra1;
+        case SDL_BUTTON_X2:
+            return input::PointerButton::Extra2;
+        default:
+            return std::nullopt;
+        }
+    }
+
+    // The clipboard shortcuts become clipboard events, which text fields act on;
+    // a keymap that binds them to commands turns them back into key presses.
+    std::optional<input::Event> clipboard_event(Key key, const input::Modifiers& m, const EventTranslator& t)
+    {
+        auto paste
+            = [&t]() -> input::Event { return input::PasteEvent { t.clipboard ? t.clipboard() : std::string() }; };
+        if (key == Key::Copy || (m.command && !m.shift && !m.alt && key == Key::C)
+            || (m.ctrl && !m.shift && key == Key::Insert))
+            return input::CopyEvent {};
+        if (key == Key::Cut || (m.command && !m.shift && !m.alt && key == Key::X)
+            || (m.shift && !m.ctrl && key == Key::Delete))
+            return input::CutEvent {};
+        if (key == Key::Paste || (m.command && !m.shift && !m.alt && key == Key::V)
+            || (m.shift && !m.ctrl && key == Key::Insert))
+            return paste();
+        return std::nullopt;
+    }
+
+} // namespace
+
+void EventTranslator::ime_switched(bool enabled, input::RawInput& raw)
+{
+    if (enabled == m_ime_enabled)
+        return;
+    m_ime_enabled = enabled;
+    m_composing = false;
+    raw.events.push_back(input::ImeEvent { enabled ? input::ImeKind::Enabled : input::ImeKind::Disabled, {} });
+}
+
+void EventTranslator::translate(const SDL_Event& event, input::RawInput& raw)
+{
+    auto to_points = [this](float x, float y) { return math::Pos2 { x, y } * points_per_window_unit; };
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        auto key = key_from_sdl(event.key.keysym.sym);
+        input::Modifiers mods = modifiers_from_sdl(event.key.keysym.mod);
+        raw.modifiers = mods;
+        if (!key)
+            break;
+        bool pressed = event.type == SDL_KEYDOWN;
+        if (pressed) {
+            if (auto clip = clipboard_event(*key, mods, *this)) {
+                raw.events.push_back(std::move(*clip));
+                break;
+            }
+        }
+        raw.events.push_back(input::KeyEvent { *key, pressed, event.key.repeat != 0, mods });
+        break;
+    }
+    case SDL_TEXTINPUT: {
+        std::string text = event.text.text;
+        if (text.empty())
+            break;
+        if (m_composing) {
+            m_composing = false;
+            raw.events.push_back(input::ImeEvent { input::ImeKind::Commit, std::move(text) });
+        } else {
+            raw.events.push_back(input::TextEvent { std::move(text) });
+        }
+        break;
+    }
+    case SDL_TEXTEDITING: {
+        std::string text = event.edit.text;
+        if (text.empty() && !m_composing)
+            break;
+        m_composing = !text.empty();
+        raw.events.push_back(input::ImeEvent { input::ImeKind::Preedit, std::move(text) });
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        raw.events.push_back(input::PointerMovedEvent {
+            to_points(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)) });
+        raw.events.push_back(input::MouseMovedEvent {
+            math::Vec2 { static_cast<float>(event.motion.xrel), static_cast<float>(event.motion.yrel) } });
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        auto button = button_from_sdl(event.button.button);
+        if (!button)
+            break;
+        raw.events.push_back(input::PointerButtonEvent {
+            to_points(static_cast<float>(event.button.x), static_cast<float>(event.button.y)), *button,
+            event.type == SDL_MOUSEBUTTONDOWN, raw.modifiers });
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        float dx = event.wheel.preciseX;
+        float dy = event.wheel.preciseY;
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+            dx = -dx;
+            dy = -dy;
+        }
+        if (raw.modifiers.ctrl || raw.modifiers.mac_cmd) {
+            // Ctrl with the wheel zooms: 10% a notch.
+            raw.events.push_back(input::ZoomEvent { std::pow(1.1f, dy) });
+            break;
+        }
+        // Wheel right moves the content left.
+        raw.events.push_back(input::MouseWheelEvent { input::MouseWheelUnit::Line, { -dx, dy }, raw.modifiers });
+        break;
+    }
+    case SDL_MULTIGESTURE:
+        if (std::abs(event.mgesture.dDist) > 0.0f)
+            raw.events.push_back(input::ZoomEvent { std::exp(event.mgesture.dDist * 4.0f) });
+        break;
+    case SDL_DROPFILE:
+        if (event.drop.file) {
+            raw.dropped_files.push_back({ std::filesystem::path(event.drop.file), {} });
+            SDL_free(event.drop.file);
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            raw.focused = true;
+            raw.events.push_back(input::WindowFocusedEvent { true });
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            raw.focused = false;
+            raw.events.push_back(input::WindowFocusedEvent { false });
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            raw.events.push_back(input::PointerGoneEvent {});
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            raw.viewport.close_requested = true;
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            m_minimized = true;
+            break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            m_maximized = true;
+            m_minimized = false;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            m_minimized = false;
+            m_maximized = false;
+            break;
+        default:
+            break; // size and scale are read afresh every frame
+        }
+        break;
+    case SDL_QUIT:
+        raw.viewport.close_requested = true;
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+
+    SDL_SystemCursor system_cursor(output::CursorIcon icon)
+    {
+        using output::CursorIcon;
+        switch (icon) {
+        case CursorIcon::PointingHand:
+            return SDL_SYSTEM_CURSOR_HAND;
+        case CursorIcon::Text:
+            return SDL_SYSTEM_CURSOR_IBEAM;
+        case CursorIcon::Crosshair:
+            return SDL_SYSTEM_CURSOR_CROSSHAIR;
+        case CursorIcon::Move:
+        case CursorIcon::Grab:
+        case CursorIcon::Grabbing:
+        case CursorIcon::AllScroll:
+            return SDL_SYSTEM_CURSOR_SIZEALL;
+        case CursorIcon::NotAllowed:
+            return SDL_SYSTEM_CURSOR_NO;
+        case CursorIcon::Wait:
+            return SDL_SYSTEM_CURSOR_WAIT;
+        case CursorIcon::Progress:
+            return SDL_SYSTEM_CURSOR_WAITARROW;
+        case CursorIcon::ResizeHorizontal:
+            return SDL_SYSTEM_CURSOR_SIZEWE;
+        case CursorIcon::ResizeVertical:
+            return SDL_SYSTEM_CURSOR_SIZENS;
+        case CursorIcon::ResizeNeSw:
+            return SDL_SYSTEM_CURSOR_SIZENESW;
+        case CursorIcon::ResizeNwSe:
+            return SDL_SYSTEM_CURSOR_SIZENWSE;
+        default:
+            return SDL_SYSTEM_CURSOR_ARROW;
+        }
+    }
+
+    class Window {
+    public:
+        ~Window()
+        {
+            for (SDL_Cursor* c : cursors) {
+                if (c)
+                    SDL_FreeCursor(c);
+            }
+            renderer.reset();
+            if (gl)
+                SDL_GL_DeleteContext(gl);
+            if (window)
+                SDL_DestroyWindow(window);
+            SDL_Quit(); // also shuts SDL's D-Bus connection, which SDL_QuitSubSystem keeps
+        }
+
+        SDL_Window* window = nullptr;
+        SDL_GLContext gl = nullptr;
+        std::unique_ptr<render::gl::Renderer> renderer;
+        std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors {};
+        std::optional<output::CursorIcon> shown_cursor;
+
+        void show_cursor(output::CursorIcon icon)
+        {
+            if (shown_cursor == icon)
+                return;
+            shown_cursor = icon;
+            if (icon == output::CursorIcon::None) {
+                SDL_ShowCursor(SDL_DISABLE);
+                return;
+            }
+            SDL_ShowCursor(SDL_ENABLE);
+            SDL_SystemCursor which = system_cursor(icon);
+            if (!cursors[which])
+                cursors[which] = SDL_CreateSystemCursor(which);
+            if (cursors[which])
+                SDL_SetCursor(cursors[which]);
+        }
+    };
+
+} // namespace
+
+wendle_shared::Result<void> run(const NativeOptions& options, App& app)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail(ErrorKind::Unsupported, std::string("Couldn't open the display: ") + SDL_GetError());
+    Window w;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, options.transparent ? 8 : 0);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (options.resizable ? SDL_WINDOW_RESIZABLE : 0);
+    w.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        static_cast<int>(options.inner_size.x), static_cast<int>(options.inner_size.y), flags);
+    if (!w.window)
+        return fail(ErrorKind::Unsupported, std::string("Couldn't open the window: ") + SDL_GetError());
+    w.gl = SDL_GL_CreateContext(w.window);
+    if (!w.gl)
+        return fail(ErrorKind::Unsupported, std::string("Couldn't start OpenGL 3.3: ") + SDL_GetError());
+    SDL_GL_MakeCurrent(w.window, w.gl);
+    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    w.renderer = WENDLE_TRY(render::gl::Renderer::create());
+    SDL_StopTextInput(); // on until a text field asks for it
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+
+    Context ctx;
+    Tessellator tessellator(1.0f);
+    output::FullOutput out;
+    input::RawInput raw;
+    std::vector<tessellator::ClippedPrimitive> primitives;
+    std::vector<std::uint64_t> screenshot_requests;
+    std::vector<input::Event> screenshots; // delivered with the next frame
+    EventTranslator translator;
+    translator.clipboard = [] {
+        char* text = SDL_GetClipboardText();
+        std::string s = text ? text : "";
+        SDL_free(text);
+        return s;
+    };
+    auto start = std::chrono::steady_clock::now();
+    auto seconds_since_start
+        = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    double next_repaint = 0.0; // run the first frame at once
+    bool running = true;
+
+    while (running) {
+        // Sleep until an event arrives or a repaint is due.
+        double wait = next_repaint - seconds_since_start();
+        SDL_Event event;
+        bool have_event = false;
+        if (wait > 0.0 && screenshots.empty()) {
+            int ms = std::isfinite(wait) ? static_cast<int>(std::ceil(wait * 1000.0)) : -1;
+            have_event = ms < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, ms) != 0;
+        }
+
+        int drawable_w = 0, drawable_h = 0, window_w = 0, window_h = 0;
+        SDL_GL_GetDrawableSize(w.window, &drawable_w, &drawable_h);
+        SDL_GetWindowSize(w.window, &window_w, &window_h);
+        float native_ppp = window_w > 0 ? static_cast<float>(drawable_w) / static_cast<float>(window_w) : 1.0f;
+        if (options.pixels_per_point)
+            native_ppp = *options.pixels_per_point;
+        float ppp = native_ppp * ctx.zoom_factor();
+        translator.points_per_window_unit
+            = (window_w > 0 ? static_cast<float>(drawable_w) / static_cast<float>(window_w) : 1.0f) / ppp;
+
+        if (have_event)
+            translator.translate(event, raw);
+        while (SDL_PollEvent(&event))
+            translator.translate(event, raw);
+
+        for (auto& shot : screenshots)
+            raw.events.push_back(std::move(shot));
+        screenshots.clear();
+        raw.screen_rect = math::Rect::from_min_size(
+            {}, { static_cast<float>(drawable_w) / ppp, static_cast<float>(drawable_h) / ppp });
+        raw.viewport.native_pixels_per_point = native_ppp;
+        raw.viewport.inner_rect = raw.screen_rect;
+        raw.viewport.minimized = translator.minimized();
+        raw.viewport.maximized = translator.maximized();
+        raw.viewport.fullscreen = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
+        raw.viewport.focused = raw.focused;
+        raw.max_texture_side = w.renderer->max_texture_side();
+        raw.time = seconds_since_start();
+        raw.modifiers = modifiers_from_sdl(static_cast<std::uint16_t>(SDL_GetModState()));
+        bool close_requested = raw.viewport.close_requested;
+
+        app.logic(ctx);
+        app.raw_input_hook(ctx, raw);
+        ctx.run(
+            raw, [&app](Context& c) { app.update(c); }, out);
+        raw.viewport.close_requested = false;
+
+        // Platform requests.
+        const output::PlatformOutput& platform = out.platform_output;
+        w.show_cursor(platform.cursor_icon);
+        if (platform.copied_text)
+            SDL_SetClipboardText(platform.copied_text->c_str());
+        if (platform.ime && !translator.ime_enabled()) {
+            SDL_StartTextInput();
+            translator.ime_switched(true, raw);
+        } else if (!platform.ime && translator.ime_enabled()) {
+            SDL_StopTextInput();
+            translator.ime_switched(false, raw);
+        }
+        if (platform.ime) {
+            float k = 1.0f / translator.points_per_window_unit;
+            SDL_Rect r { static_cast<int>(platform.ime->cursor_rect.min.x * k),
+                static_cast<int>(platform.ime->cursor_rect.min.y * k),
+                static_cast<int>(platform.ime->cursor_rect.width() * k),
+                static_cast<int>(platform.ime->cursor_rect.height() * k) };
+            SDL_SetTextInputRect(&r);
+        }
+        bool cancel_close = false;
+        for (const output::ViewportCommand& command : out.viewport_commands) {
+            std::visit(
+                [&](const auto& c) {
+                    using T = std::decay_t<decltype(c)>;
+                    if constexpr (std::is_same_v<T, output::command::Close>) {
+                        running = false;
+                    } else if constexpr (std::is_same_v<T, output::command::CancelClose>) {
+                        cancel_close = true;
+                    } else if constexpr (std::is_same_v<T, output::command::Title>) {
+                        SDL_SetWindowTitle(w.window, c.title.c_str());
+                    } else if constexpr (std::is_same_v<T, output::command::Minimized>) {
+                        if (c.minimized)
+                            SDL_MinimizeWindow(w.window);
+                        else
+                            SDL_RestoreWindow(w.window);
+                    } else if constexpr (std::is_same_v<T, output::command::Maximized>) {
+                        if (c.maximized)
+                            SDL_MaximizeWindow(w.window);
+                        else
+                            SDL_RestoreWindow(w.window);
+                    } else if constexpr (std::is_same_v<T, output::command::Fullscreen>) {
+                        SDL_SetWindowFullscreen(w.window, c.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                    } else if constexpr (std::is_same_v<T, output::command::Focus>) {
+                        SDL_RaiseWindow(w.window);
+                    } else if constexpr (std::is_same_v<T, output::command::InnerSize>) {
+                        SDL_SetWindowSize(w.window, static_cast<int>(c.size.x), static_cast<int>(c.size.y));
+                    } else {
+                        static_assert(std::is_same_v<T, output::command::Screenshot>);
+                        screenshot_requests.push_back(c.user_data);
+                    }
+                },
+                command);
+        }
+        if (close_requested && !cancel_close)
+            running = false;
+
+        // Paint.
+        auto [r, g, b, a] = app.clear_color();
+        auto clear = color::Color32::from_rgba_unmultiplied(static_cast<std::uint8_t>(std::lround(r * 255.0f)),
+            static_cast<std::uint8_t>(std::lround(g * 255.0f)), static_cast<std::uint8_t>(std::lround(b * 255.0f)),
+            static_cast<std::uint8_t>(std::lround(a * 255.0f)));
+        std::array<std::uint32_t, 2> size_px { static_cast<std::uint32_t>(std::max(drawable_w, 1)),
+            static_cast<std::uint32_t>(std::max(drawable_h, 1)) };
+        w.renderer->set_textures(out.textures_delta);
+        tessellator.set_pixels_per_point(out.pixels_per_point);
+        std::size_t count = tessellator.tessellate_shapes(out.shapes, primitives);
+        w.renderer->paint(size_px, out.pixels_per_point, std::span(primitives.data(), count), clear);
+        if (!screenshot_requests.empty()) {
+            auto image = std::make_shared<const texture::ColorImage>(w.renderer->read_screen(size_px));
+            for (std::uint64_t user_data : screenshot_requests)
+                screenshots.push_back(input::ScreenshotEvent { image, user_data });
+            screenshot_requests.clear();
+        }
+        w.renderer->free_textures(out.textures_delta);
+        SDL_GL_SwapWindow(w.window);
+
+        double now = seconds_since_start();
+        next_repaint = now + out.repaint_delay; // infinity: wait for input
+    }
+    app.on_exit();
+    return wendle_shared::ok();
+}
+
+} // namespace gui::platform::sdl

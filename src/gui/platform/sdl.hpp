@@ -1,0 +1,65 @@
+#pragma once
+// The window and event loop over SDL2 with an OpenGL 3.3 core context.
+// Every SDL event becomes a toolkit event, in the order SDL delivered it:
+// a key press and the text it typed stay in that order, however many arrive
+// within one frame.
+
+#include <SDL2/SDL.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "gui/app.hpp"
+#include "gui/input.hpp"
+#include "gui/math.hpp"
+#include "wendle_shared/result.hpp"
+
+namespace gui::platform::sdl {
+
+struct NativeOptions {
+    std::string title = "wendle";
+    math::Vec2 inner_size { 1024.0f, 768.0f };
+    bool resizable = true;
+    bool vsync = true;
+    /// Clears to transparent where the window system supports it.
+    bool transparent = false;
+    /// Pixels per point to use instead of the screen's (for tests at 2x).
+    std::optional<float> pixels_per_point;
+};
+
+/// Turns SDL events into toolkit events. Kept apart from the window so tests
+/// can feed it events without a display.
+class EventTranslator {
+public:
+    /// Window coordinates per point: (drawable pixels / window units) / pixels per point.
+    float points_per_window_unit = 1.0f;
+    /// Reads the clipboard for paste events; none gives empty pastes.
+    std::function<std::string()> clipboard;
+
+    /// Appends the toolkit events for `event` to `raw`, and notes window state
+    /// (focus, close requests) in it.
+    void translate(const SDL_Event& event, input::RawInput& raw);
+    /// The input method was switched on or off by the platform layer.
+    void ime_switched(bool enabled, input::RawInput& raw);
+
+    bool ime_enabled() const { return m_ime_enabled; }
+    bool minimized() const { return m_minimized; }
+    bool maximized() const { return m_maximized; }
+
+private:
+    bool m_composing = false;
+    bool m_ime_enabled = false;
+    bool m_minimized = false;
+    bool m_maximized = false;
+};
+
+/// The toolkit key for an SDL key code, if it has one.
+std::optional<input::Key> key_from_sdl(SDL_Keycode key);
+input::Modifiers modifiers_from_sdl(std::uint16_t mod);
+
+/// Opens the window and runs frames until it closes, then calls the app's exit
+/// step. Fails when there is no display or no OpenGL 3.3.
+wendle_shared::Result<void> run(const NativeOptions& options, App& app);
+
+} // namespace gui::platform::sdl

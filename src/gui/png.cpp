@@ -1,0 +1,86 @@
+#include "gui/png.hpp"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace gui::png {
+
+using wendle_shared::ErrorKind;
+using wendle_shared::fail;
+
+namespace {
+
+    std::vector<std::uint8_t> straight_rgba(const texture::ColorImage& image)
+    {
+        std::vector<std::uint8_t> bytes(image.pixels.size() * 4);
+        for (std::size_t i = 0; i < image.pixels.size(); ++i)
+            image.pixels[i].to_unmultiplied(&bytes[i * 4]);
+        return bytes;
+    }
+
+    png_image make_header(const texture::ColorImage& image)
+    {
+        png_image header;
+        std::memset(&header, 0, sizeof header);
+        header.version = PNG_IMAGE_VERSION;
+        header.width = static_cast<png_uint_32>(image.width());
+        header.height = static_cast<png_uint_32>(image.height());
+        header.format = PNG_FORMAT_RGBA;
+        return header;
+    }
+
+} // namespace
+
+wendle_shared::Result<std::vector<std::uint8_t>> encode(const texture::ColorImage& image)
+{
+    if (image.width() == 0 || image.height() == 0)
+        return fail(ErrorKind::InvalidInput, "An empty image can't be saved as PNG");
+    std::vector<std::uint8_t> rgba = straight_rgba(image);
+    png_image header = make_header(image);
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&header, nullptr, &size, 0, rgba.data(), 0, nullptr))
+        return fail(ErrorKind::Other, std::string("PNG encoding failed: ") + header.message);
+    std::vector<std::uint8_t> out(size);
+    if (!png_image_write_to_memory(&header, out.data(), &size, 0, rgba.data(), 0, nullptr))
+        return fail(ErrorKind::Other, std::string("PNG encoding failed: ") + header.message);
+    out.resize(size);
+    return out;
+}
+
+wendle_shared::Result<void> write(const std::filesystem::path& path, const texture::ColorImage& image)
+{
+    auto bytes = WENDLE_TRY(encode(image));
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        return fail(ErrorKind::PermissionDenied, "Couldn't open " + path.string() + " for writing");
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file)
+        return fail(ErrorKind::Other, "Couldn't write " + path.string());
+    return wendle_shared::ok();
+}
+
+wendle_shared::Result<texture::ColorImage> read(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return fail(ErrorKind::NotFound, "Couldn't open " + path.string());
+    std::vector<char> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    png_image header;
+    std::memset(&header, 0, sizeof header);
+    header.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&header, data.data(), data.size()))
+        return fail(ErrorKind::InvalidData, path.string() + " is not a readable PNG: " + header.message);
+    header.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(header));
+    if (!png_image_finish_read(&header, nullptr, rgba.data(), 0, nullptr)) {
+        png_image_free(&header);
+        return fail(ErrorKind::InvalidData, path.string() + " is damaged: " + header.message);
+    }
+    return texture::ColorImage::from_rgba_unmultiplied(header.width, header.height, rgba.data());
+}
+
+} // namespace gui::png

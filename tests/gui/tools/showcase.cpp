@@ -1,0 +1,208 @@
+// Opens a window, paints one of each kind of shape, takes a screenshot
+// through the toolkit's screenshot command and saves it as a PNG.
+//   gui_showcase OUT.png [--scale 2]
+// Exits 77 (a skip for CTest) when there is no display.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "gui/app.hpp"
+#include "gui/context.hpp"
+#include "gui/platform/sdl.hpp"
+#include "gui/png.hpp"
+
+namespace {
+
+using gui::Color32;
+using gui::CornerRadius;
+using gui::Pos2;
+using gui::Rect;
+using gui::Stroke;
+using gui::StrokeKind;
+using gui::Vec2;
+
+constexpr Vec2 SCENE { 560.0f, 380.0f };
+constexpr int SKIP = 77;
+
+gui::ColorImage make_picture()
+{
+    // A small landscape: sky gradient, sun, hills, and a transparent corner to
+    // show that the picture's own alpha survives.
+    constexpr std::size_t W = 96, H = 64;
+    gui::ColorImage image(W, H);
+    for (std::size_t y = 0; y < H; ++y) {
+        for (std::size_t x = 0; x < W; ++x) {
+            float fy = static_cast<float>(y) / H;
+            auto sky = Color32::from_rgb(
+                static_cast<std::uint8_t>(90 + 100 * fy), static_cast<std::uint8_t>(150 + 60 * fy), 235);
+            float hill = 40.0f + 8.0f * std::sin(static_cast<float>(x) * 0.12f);
+            Color32 c = static_cast<float>(y) > hill ? Color32::from_rgb(60, 140, 70) : sky;
+            float dx = static_cast<float>(x) - 70.0f, dy = static_cast<float>(y) - 18.0f;
+            if (dx * dx + dy * dy < 100.0f)
+                c = Color32::from_rgb(250, 210, 60);
+            if (x + y < 14)
+                c = Color32::TRANSPARENT;
+            image.at(x, y) = c;
+        }
+    }
+    return image;
+}
+
+class Showcase : public gui::App {
+public:
+    Showcase(std::string out, std::size_t expected_w, std::size_t expected_h)
+        : m_out(std::move(out))
+        , m_expected { expected_w, expected_h }
+    {
+    }
+
+    int status = 1;
+
+    std::array<float, 4> clear_color() const override { return { 0.96f, 0.95f, 0.93f, 1.0f }; }
+
+    void update(gui::Context& ctx) override
+    {
+        for (const gui::Event& e : ctx.input().events()) {
+            if (auto* shot = std::get_if<gui::input::ScreenshotEvent>(&e))
+                save(*shot->image, ctx);
+        }
+        if (!m_picture) {
+            m_picture = ctx.load_texture("picture", make_picture());
+        }
+        paint(ctx);
+        ++m_frames;
+        // Let a couple of frames pass so textures are uploaded, then ask once.
+        if (m_frames == 3)
+            ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
+        if (m_frames < 50)
+            ctx.request_repaint();
+        else
+            ctx.send_viewport_cmd(gui::output::command::Close {}); // the screenshot never came
+    }
+
+private:
+    void save(const gui::ColorImage& image, gui::Context& ctx)
+    {
+        ctx.send_viewport_cmd(gui::output::command::Close {});
+        if (image.width() != m_expected[0] || image.height() != m_expected[1]) {
+            std::fprintf(stderr, "screenshot is %zux%zu, expected %zux%zu\n", image.width(), image.height(),
+                m_expected[0], m_expected[1]);
+            return;
+        }
+        if (auto written = gui::png::write(m_out, image); !written) {
+            std::fprintf(stderr, "couldn't save %s: %s\n", m_out.c_str(), written.error().message().c_str());
+            return;
+        }
+        auto back = gui::png::read(m_out);
+        if (!back || back->size != image.size) {
+            std::fprintf(stderr, "the written PNG doesn't read back at the same size\n");
+            return;
+        }
+        status = 0;
+    }
+
+    void paint(gui::Context& ctx)
+    {
+        gui::Painter p = ctx.layer_painter(gui::LayerId::background());
+        const Color32 ink = Color32::from_rgb(40, 44, 52);
+        const Color32 accent = Color32::from_rgb(70, 110, 220);
+
+        // Row 1: four rectangles, one with four different corner radii.
+        p.rect_filled(Rect::from_min_size({ 20, 20 }, { 100, 70 }), CornerRadius { 0, 8, 16, 30 }, accent);
+        p.rect_filled(Rect::from_min_size({ 135, 20 }, { 100, 70 }), CornerRadius::same(4), ink);
+        p.rect_filled(
+            Rect::from_min_size({ 250, 20 }, { 100, 70 }), CornerRadius::same(14), Color32::from_rgb(220, 90, 60));
+        p.rect_filled(
+            Rect::from_min_size({ 365, 20 }, { 70, 70 }), CornerRadius::same(35), Color32::from_rgb(60, 160, 110));
+
+        // Row 2: strokes inside, in the middle of and outside the edge (the thin
+        // red outline marks the edge itself).
+        const Stroke thick { 6.0f, accent };
+        const Stroke edge { 1.0f, Color32::from_rgb(220, 40, 40) };
+        StrokeKind kinds[] = { StrokeKind::Inside, StrokeKind::Middle, StrokeKind::Outside };
+        for (int i = 0; i < 3; ++i) {
+            Rect r = Rect::from_min_size({ 30.0f + 120.0f * static_cast<float>(i), 120 }, { 90, 60 });
+            p.rect_stroke(r, CornerRadius::same(10), thick, kinds[i]);
+            p.rect_stroke(r, CornerRadius::same(10), edge, StrokeKind::Middle);
+        }
+        // Soft shadow under a card.
+        Rect card = Rect::from_min_size({ 400, 115 }, { 130, 70 });
+        p.shadow(card, CornerRadius::same(10),
+            gui::Shadow { { 0, 6 }, 18, 0, Color32::from_rgba_unmultiplied(0, 0, 0, 90) });
+        p.rect(card, CornerRadius::same(10), Color32::WHITE, Stroke { 1.0f, Color32::from_gray(210) });
+
+        // Row 3: lines of several widths, dashed lines, curves.
+        float widths[] = { 0.5f, 1.0f, 2.0f, 4.0f };
+        for (int i = 0; i < 4; ++i) {
+            float y = 215.0f + 12.0f * static_cast<float>(i);
+            p.line_segment({ 20, y }, { 130, y + 6 }, Stroke { widths[i], ink });
+        }
+        Pos2 dash_a[] = { { 150, 215 }, { 290, 215 } };
+        p.dashed_line(dash_a, Stroke { 2.0f, ink }, 10.0f, 5.0f);
+        Pos2 dash_b[] = { { 150, 235 }, { 200, 265 }, { 250, 235 }, { 290, 265 } };
+        p.dashed_line(dash_b, Stroke { 1.5f, accent }, 6.0f, 4.0f);
+
+        gui::shape::CubicBezierShape cubic;
+        cubic.points = { Pos2 { 310, 270 }, Pos2 { 330, 190 }, Pos2 { 400, 300 }, Pos2 { 420, 215 } };
+        cubic.stroke = Stroke { 3.0f, Color32::from_rgb(200, 60, 140) };
+        p.add(cubic);
+        gui::shape::QuadraticBezierShape quad;
+        quad.points = { Pos2 { 440, 270 }, Pos2 { 490, 180 }, Pos2 { 540, 270 } };
+        quad.closed = true;
+        quad.fill = Color32::from_rgba_unmultiplied(60, 160, 110, 120);
+        quad.stroke = Stroke { 2.0f, Color32::from_rgb(30, 110, 70) };
+        p.add(quad);
+
+        // Row 4: a textured picture, and translucent shapes over others.
+        p.image(*m_picture, Rect::from_min_size({ 20, 290 }, { 144, 80 }), Rect { { 0, 0 }, { 1, 1 } }, Color32::WHITE);
+        p.rect_filled(
+            Rect::from_min_size({ 190, 295 }, { 110, 70 }), CornerRadius::same(6), Color32::from_rgb(220, 90, 60));
+        p.circle_filled({ 290, 330 }, 34, Color32::from_rgba_unmultiplied(70, 110, 220, 128));
+        p.circle_filled({ 370, 330 }, 34, Color32::from_rgba_unmultiplied(255, 255, 255, 160));
+        p.circle({ 470, 330 }, 30, Color32::from_rgba_unmultiplied(250, 200, 40, 200), Stroke { 2.0f, ink });
+        p.circle_stroke({ 470, 330 }, 40, Stroke { 1.0f, ink });
+    }
+
+    std::string m_out;
+    std::array<std::size_t, 2> m_expected;
+    std::optional<gui::TextureId> m_picture;
+    int m_frames = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: gui_showcase OUT.png [--scale N]\n");
+        return 2;
+    }
+    float scale = 1.0f;
+    for (int i = 2; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--scale") == 0)
+            scale = std::strtof(argv[i + 1], nullptr);
+    }
+    if (!(scale > 0.0f))
+        scale = 1.0f;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!display || !*display) && (!wayland || !*wayland)) {
+        std::fprintf(stderr, "no display: skipped\n");
+        return SKIP;
+    }
+    gui::platform::sdl::NativeOptions options;
+    options.title = "gui showcase";
+    options.inner_size = SCENE * scale;
+    options.resizable = false;
+    options.vsync = false;
+    options.pixels_per_point = scale;
+    Showcase app(argv[1], static_cast<std::size_t>(SCENE.x * scale), static_cast<std::size_t>(SCENE.y * scale));
+    if (auto ran = gui::platform::sdl::run(options, app); !ran) {
+        std::fprintf(stderr, "no window: %s: skipped\n", ran.error().message().c_str());
+        return SKIP;
+    }
+    return app.status;
+}

@@ -397,7 +397,7 @@ namespace {
         std::string_view b;
         uint32_t n;
         uint32_t pos;
-        bool special[256] = {};
+        const bool* special;
 
         explicit InlineParser(State& state, uint32_t start)
             : s(state)
@@ -405,12 +405,7 @@ namespace {
             , n(static_cast<uint32_t>(b.size()))
             , pos(start)
         {
-            for (char c : std::string_view("\n\\`&<*_[]!"))
-                special[static_cast<unsigned char>(c)] = true;
-            if (s.options.strikethrough)
-                special[static_cast<unsigned char>('~')] = true;
-            if (s.options.math)
-                special[static_cast<unsigned char>('$')] = true;
+            special = s.special;
         }
 
         uint32_t append(const Inline& node)
@@ -477,12 +472,21 @@ namespace {
 
         uint32_t text(uint32_t start, uint32_t end)
         {
-            Inline node;
+            // Text is most of what a paragraph holds: build it in place.
+            uint32_t index = static_cast<uint32_t>(s.nodes.size());
+            Inline& node = s.nodes.emplace_back();
             node.event.kind = EventKind::Text;
             node.bs = start;
             node.be = end;
             node.buffer_text = true;
-            return append(node);
+            node.prev = s.last_node;
+            if (s.last_node == NONE) {
+                s.first_node = index;
+            } else {
+                s.nodes[s.last_node].next = index;
+            }
+            s.last_node = index;
+            return index;
         }
 
         uint32_t leaf(EventKind kind, uint32_t start, uint32_t end, std::string_view content)
@@ -760,6 +764,10 @@ namespace {
         uint32_t find_backticks(uint32_t from, uint32_t length)
         {
             constexpr uint32_t LIMIT = 64;
+            if (!s.backticks_reset) {
+                std::fill(std::begin(s.backtick_after), std::end(s.backtick_after), UINT32_MAX);
+                s.backticks_reset = true;
+            }
             if (length < LIMIT && s.backticks_scanned && s.backtick_after[length] < from)
                 return NONE;
             uint32_t i = from;
@@ -1288,7 +1296,7 @@ void State::parse_inlines(uint32_t skip_to)
     first_node = NONE;
     last_node = NONE;
     backticks_scanned = false;
-    std::fill(std::begin(backtick_after), std::end(backtick_after), UINT32_MAX);
+    backticks_reset = false;
     no_dollar_from = UINT32_MAX;
     no_double_dollar_from = UINT32_MAX;
     no_comment_end_from = UINT32_MAX;

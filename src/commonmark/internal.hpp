@@ -202,6 +202,9 @@ struct Parser::State {
     // Memo of failed forward searches, so repeated openers stay linear.
     uint32_t backtick_after[64];
     bool backticks_scanned = false;
+    bool backticks_reset = false;
+    /// Bytes that can start an inline construct, for the options in use.
+    bool special[256] = {};
     uint32_t no_dollar_from = UINT32_MAX;
     uint32_t no_double_dollar_from = UINT32_MAX;
     uint32_t no_comment_end_from = UINT32_MAX;

@@ -150,14 +150,13 @@ namespace {
         while (!can_contain(s.blocks[parent].type, type))
             parent = finalize(s, parent);
         uint32_t index = static_cast<uint32_t>(s.blocks.size());
-        Block block;
+        Block& block = s.blocks.emplace_back();
         block.type = type;
         block.parent = parent;
         block.start = start;
         block.end = start;
         block.seg_begin = block.seg_end = static_cast<uint32_t>(s.segments.size());
         block.start_line = s.line_number;
-        s.blocks.push_back(block);
         Block& p = s.blocks[parent];
         if (p.last_child == NONE) {
             p.first_child = index;
@@ -618,6 +617,17 @@ namespace {
 
     bool parse_delimiter_row(const State& s, std::vector<Cell>& cells, std::vector<Alignment>& aligns)
     {
+        // Most paragraph lines fail on their first byte.
+        bool dash = false;
+        for (uint32_t i = s.first_nonspace; i < s.line_end; ++i) {
+            char c = s.text[i];
+            if (c == '-')
+                dash = true;
+            else if (c != '|' && c != ':' && c != ' ' && c != '\t')
+                return false;
+        }
+        if (!dash)
+            return false;
         bool had_pipe = false;
         split_row(s.text, s.first_nonspace, s.line_end, cells, had_pipe);
         aligns.clear();
@@ -994,6 +1004,23 @@ namespace {
 
 } // namespace
 
+namespace {
+
+    /// The first line feed or carriage return at or after `pos`, or the end.
+    uint32_t line_break_at(std::string_view text, uint32_t pos)
+    {
+        const char* start = text.data() + pos;
+        size_t left = text.size() - pos;
+        const void* feed = std::memchr(start, '\n', left);
+        size_t limit = feed != nullptr ? static_cast<size_t>(static_cast<const char*>(feed) - start) : left;
+        const void* ret = std::memchr(start, '\r', limit);
+        if (ret != nullptr)
+            limit = static_cast<size_t>(static_cast<const char*>(ret) - start);
+        return pos + static_cast<uint32_t>(limit);
+    }
+
+} // namespace
+
 void State::parse_blocks()
 {
     blocks.clear();
@@ -1010,9 +1037,7 @@ void State::parse_blocks()
     uint32_t n = static_cast<uint32_t>(text.size());
     uint32_t pos = 0;
     while (pos < n) {
-        uint32_t end = pos;
-        while (end < n && text[end] != '\n' && text[end] != '\r')
-            ++end;
+        uint32_t end = line_break_at(text, pos);
         uint32_t next = end;
         if (next < n)
             next += (text[next] == '\r' && next + 1 < n && text[next + 1] == '\n') ? 2 : 1;
@@ -1058,6 +1083,13 @@ Parsed Parser::parse(std::string_view text)
     s.text = text;
     s.events.clear();
     s.arena.reset();
+    std::fill(std::begin(s.special), std::end(s.special), false);
+    for (char c : std::string_view("\n\\`&<*_[]!"))
+        s.special[static_cast<unsigned char>(c)] = true;
+    if (s.options.strikethrough)
+        s.special[static_cast<unsigned char>('~')] = true;
+    if (s.options.math)
+        s.special[static_cast<unsigned char>('$')] = true;
     s.parse_blocks();
     s.emit_blocks();
     return { s.events, s.definitions };

@@ -27,6 +27,8 @@ VPath vp(std::string_view text)
 struct Backend {
     std::string name;
     std::function<std::unique_ptr<Fs>(std::filesystem::path const&)> make;
+
+    friend void PrintTo(Backend const& backend, std::ostream* out) { *out << backend.name; }
 };
 
 class FsContract : public testing::TestWithParam<Backend> {

@@ -1,0 +1,190 @@
+#pragma once
+
+// Small vaults for the vault tests: an in-memory vault from a list of files,
+// a file system whose listings come in a chosen order, and stand-in note
+// syntax readers.
+
+#include "wendle_fs/fs.hpp"
+#include "wendle_fs/mem/mem_fs.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace wendle_test::vault {
+
+inline std::filesystem::path const ROOT = "/vault";
+
+/// An in-memory vault at ROOT holding the files (path, bytes) and folders.
+inline std::shared_ptr<wendle_fs::mem::MemFs> mem_vault(
+    std::vector<std::pair<std::string, std::string>> files, std::vector<std::string> folders = {})
+{
+    return wendle_fs::mem::MemFs::holding(ROOT, { std::move(files), std::move(folders) });
+}
+
+/// Forwards everything to another file system, except that listings may be
+/// reordered, metadata may fail for chosen paths, and `taken` may be forced.
+class ScriptedFs : public wendle_fs::Fs {
+public:
+    explicit ScriptedFs(std::shared_ptr<wendle_fs::Fs> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+
+    std::function<void(std::vector<wendle_fs::DirEntry>&)> reorder;
+    std::function<bool(wendle_fs::VPath const&)> metadata_fails;
+    std::function<bool(wendle_fs::VPath const&)> read_fails;
+    bool always_taken = false;
+
+    std::filesystem::path root() const override { return m_inner->root(); }
+    bool shared() const override { return m_inner->shared(); }
+    std::optional<wendle_fs::Watched> watched() const override { return m_inner->watched(); }
+    wendle_shared::Result<std::unique_ptr<wendle_fs::FsFile>> open(wendle_fs::VPath const& path) const override
+    {
+        return m_inner->open(path);
+    }
+    wendle_shared::Result<std::string> read(wendle_fs::VPath const& path) const override
+    {
+        if (read_fails && read_fails(path))
+            return wendle_shared::fail(wendle_shared::ErrorKind::PermissionDenied, "refused");
+        return m_inner->read(path);
+    }
+    wendle_shared::Result<void> write(wendle_fs::VPath const& path, std::string_view bytes) override
+    {
+        return m_inner->write(path, bytes);
+    }
+    wendle_shared::Result<void> create_new(wendle_fs::VPath const& path, std::string_view bytes) override
+    {
+        return m_inner->create_new(path, bytes);
+    }
+    wendle_shared::Result<void> append(wendle_fs::VPath const& path, std::string_view bytes) override
+    {
+        return m_inner->append(path, bytes);
+    }
+    wendle_shared::Result<std::vector<wendle_fs::DirEntry>> read_dir(
+        std::optional<wendle_fs::VPath> const& folder) const override
+    {
+        auto listed = m_inner->read_dir(folder);
+        if (listed && reorder)
+            reorder(*listed);
+        return listed;
+    }
+    wendle_shared::Result<wendle_fs::Metadata> metadata(wendle_fs::VPath const& path) const override
+    {
+        if (metadata_fails && metadata_fails(path))
+            return wendle_shared::fail(wendle_shared::ErrorKind::PermissionDenied, "refused");
+        return m_inner->metadata(path);
+    }
+    bool taken(wendle_fs::VPath const& path) const override { return always_taken || m_inner->taken(path); }
+    wendle_shared::Result<void> create_dir(wendle_fs::VPath const& path) override { return m_inner->create_dir(path); }
+    wendle_shared::Result<void> create_dir_all(wendle_fs::VPath const& path) override
+    {
+        return m_inner->create_dir_all(path);
+    }
+    wendle_shared::Result<void> rename(wendle_fs::VPath const& from, wendle_fs::VPath const& to) override
+    {
+        return m_inner->rename(from, to);
+    }
+    wendle_shared::Result<void> remove(wendle_fs::VPath const& path) override { return m_inner->remove(path); }
+    std::optional<std::filesystem::path> real_path(wendle_fs::VPath const& path) const override
+    {
+        return m_inner->real_path(path);
+    }
+
+private:
+    std::shared_ptr<wendle_fs::Fs> m_inner;
+};
+
+} // namespace wendle_test::vault
+
+#include "wendle_core/vault/syntax.hpp"
+
+#include <string_view>
+
+namespace wendle_test::vault {
+
+/// Stand-ins for the note syntax readers, just enough for notes written in
+/// the tests: a front-matter block "---\n...\n---\n" of "key: value" lines,
+/// tags written as "#word" (or listed on a "tags:" line), and wiki links.
+struct StandInSyntax {
+    static wendle_core::vault::syntax::Span front_matter(std::string_view text)
+    {
+        if (!text.starts_with("---\n"))
+            return { 0, 0 };
+        auto close = text.find("\n---\n", 3);
+        if (close == std::string_view::npos)
+            return { 0, 0 };
+        return { 0, close + 5 };
+    }
+
+    static std::optional<std::string> field(std::string_view text, std::string_view key)
+    {
+        auto span = front_matter(text);
+        auto block = text.substr(0, span.second);
+        size_t start = 0;
+        while (start < block.size()) {
+            auto end = block.find('\n', start);
+            auto line = block.substr(start, end - start);
+            start = end + 1;
+            if (line.starts_with(key) && line.substr(key.size()).starts_with(": "))
+                return std::string(line.substr(key.size() + 2));
+        }
+        return std::nullopt;
+    }
+
+    static std::vector<std::string> tags(std::string_view text)
+    {
+        std::vector<std::string> out;
+        if (auto listed = field(text, "tags"))
+            out.push_back(*listed);
+        auto body = text.substr(front_matter(text).second);
+        for (size_t at = body.find('#'); at != std::string_view::npos; at = body.find('#', at + 1)) {
+            if (at > 0 && body[at - 1] != ' ' && body[at - 1] != '\n')
+                continue;
+            auto end = body.find_first_of(" \n", at);
+            auto tag = body.substr(at + 1, end == std::string_view::npos ? end : end - at - 1);
+            if (!tag.empty() && tag.front() != '#')
+                out.emplace_back(tag);
+        }
+        return out;
+    }
+
+    static std::vector<std::string> link_targets(std::string_view text)
+    {
+        std::vector<std::string> out;
+        for (size_t at = text.find("[["); at != std::string_view::npos; at = text.find("[[", at + 2)) {
+            auto end = text.find("]]", at);
+            if (end == std::string_view::npos)
+                break;
+            out.emplace_back(text.substr(at + 2, end - at - 2));
+        }
+        return out;
+    }
+
+    static std::string percent_decode(std::string_view text)
+    {
+        std::string out;
+        for (size_t at = 0; at < text.size(); ++at) {
+            if (text[at] == '%' && at + 2 < text.size()) {
+                auto hex = std::string(text.substr(at + 1, 2));
+                if (hex.size() == 2 && std::isxdigit(static_cast<unsigned char>(hex[0]))
+                    && std::isxdigit(static_cast<unsigned char>(hex[1]))) {
+                    out += static_cast<char>(std::stoi(hex, nullptr, 16));
+                    at += 2;
+                    continue;
+                }
+            }
+            out += text[at];
+        }
+        return out;
+    }
+
+    static void install()
+    {
+        wendle_core::vault::syntax::install({ tags, link_targets, field, front_matter, percent_decode });
+    }
+};
+
+} // namespace wendle_test::vault

@@ -37,6 +37,30 @@ namespace {
         return metrics;
     }
 
+    /// Line breaks that end among the bytes from..to, looking one byte past
+    /// `to` to tell a lone "\r" from the first half of a pair.
+    size_t count_breaks(std::string_view text, size_t from, size_t to)
+    {
+        if (text.find('\r') == std::string_view::npos) // the common case, counted fast
+            return static_cast<size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
+                text.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+        size_t breaks = 0;
+        for (size_t i = from; i < to; ++i) {
+            char const byte = text[i];
+            if (byte == '\n' || (byte == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+                ++breaks;
+        }
+        return breaks;
+    }
+
+    size_t count_lead_bytes(std::string_view text)
+    {
+        size_t chars = 0;
+        for (char byte : text)
+            chars += is_continuation(byte) ? 0 : 1;
+        return chars;
+    }
+
     /// Byte offset of the char `at` within a leaf; past the end gives the size.
     size_t byte_of_char(std::string_view text, size_t at)
     {
@@ -153,6 +177,27 @@ namespace {
     using Node = Rope::Node;
     using Nodes = std::vector<std::unique_ptr<Node>>;
 
+    bool is_ascii_leaf(Node const& node)
+    {
+        return node.metrics.chars == node.metrics.bytes;
+    }
+
+    /// Byte offset of a char in a leaf; most leaves are plain ASCII, where the
+    /// two are the same and no scan is needed.
+    size_t leaf_byte(Node const& node, size_t at)
+    {
+        if (is_ascii_leaf(node))
+            return std::min(at, node.text.size());
+        return byte_of_char(node.text, at);
+    }
+
+    size_t leaf_chars_before(Node const& node, size_t byte)
+    {
+        if (is_ascii_leaf(node))
+            return std::min(byte, node.text.size());
+        return chars_before_byte(node.text, byte);
+    }
+
     std::unique_ptr<Node> make_leaf(std::string text)
     {
         auto node = std::make_unique<Node>();
@@ -206,7 +251,20 @@ namespace {
     void insert_into(Node& node, size_t at, std::string_view text, Nodes& spill)
     {
         if (node.leaf) {
-            node.text.insert(byte_of_char(node.text, at), text);
+            size_t const byte = leaf_byte(node, at);
+            if (node.text.size() + text.size() <= MAX_LEAF) {
+                // Only the bytes around the insertion can change how breaks
+                // count, so the leaf is not measured again.
+                size_t const low = byte > 0 ? byte - 1 : 0;
+                size_t const old_breaks = count_breaks(node.text, low, byte);
+                node.text.insert(byte, text);
+                node.metrics.bytes += text.size();
+                node.metrics.chars += count_lead_bytes(text);
+                node.metrics.breaks
+                    = node.metrics.breaks - old_breaks + count_breaks(node.text, low, byte + text.size());
+                return;
+            }
+            node.text.insert(byte, text);
             if (node.text.size() > MAX_LEAF) {
                 auto pieces = split_text(node.text);
                 node.text = std::move(pieces[0]);
@@ -252,10 +310,16 @@ namespace {
     void remove_from(Node& node, size_t from, size_t to)
     {
         if (node.leaf) {
-            size_t const start = byte_of_char(node.text, from);
-            size_t const end = start + byte_of_char(std::string_view(node.text).substr(start), to - from);
+            size_t const start = leaf_byte(node, from);
+            size_t const end = is_ascii_leaf(node)
+                ? std::min(to, node.text.size())
+                : start + byte_of_char(std::string_view(node.text).substr(start), to - from);
+            size_t const low = start > 0 ? start - 1 : 0;
+            size_t const old_breaks = count_breaks(node.text, low, end);
+            node.metrics.chars -= count_lead_bytes(std::string_view(node.text).substr(start, end - start));
+            node.metrics.bytes -= end - start;
             node.text.erase(start, end - start);
-            node.recompute();
+            node.metrics.breaks = node.metrics.breaks - old_breaks + count_breaks(node.text, low, start);
             return;
         }
         size_t before = 0;
@@ -284,8 +348,9 @@ namespace {
     {
         if (node.leaf) {
             std::string_view const text = node.text;
-            size_t const start = byte_of_char(text, from);
-            size_t const end = start + byte_of_char(text.substr(start), to - from);
+            size_t const start = leaf_byte(node, from);
+            size_t const end
+                = is_ascii_leaf(node) ? std::min(to, text.size()) : start + byte_of_char(text.substr(start), to - from);
             if (end > start)
                 visit(text.substr(start, end - start));
             return;
@@ -388,6 +453,8 @@ char32_t Rope::char_at(size_t at) const
         at -= before;
         node = node->children[index].get();
     }
+    if (is_ascii_leaf(*node))
+        return static_cast<unsigned char>(node->text[at]);
     return wendle_shared::utf8::decode(node->text, byte_of_char(node->text, at)).code_point;
 }
 
@@ -504,15 +571,9 @@ size_t Rope::line_of(size_t at) const
         node = node->children[index].get();
     }
     std::string_view const text = node->text;
-    size_t const end = byte_of_char(text, at);
     // A "\r" just before the position still counts as half of a pair when a
-    // "\n" follows it, so the look-ahead reads past `end`.
-    for (size_t i = 0; i < end; ++i) {
-        char const byte = text[i];
-        if (byte == '\n' || (byte == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
-            ++breaks;
-    }
-    return breaks;
+    // "\n" follows it: the count looks one byte past the end.
+    return breaks + count_breaks(text, 0, leaf_byte(*node, at));
 }
 
 size_t Rope::line_start(size_t line) const
@@ -540,7 +601,7 @@ size_t Rope::line_start(size_t line) const
         char const byte = text[i];
         if (byte == '\n' || (byte == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
             if (--wanted == 0)
-                return chars + chars_before_byte(text, i + 1);
+                return chars + leaf_chars_before(*node, i + 1);
         }
     }
     assert(false && "line break counts out of step with the leaves");
@@ -578,7 +639,7 @@ size_t Rope::char_to_byte(size_t at) const
         at -= before;
         node = node->children[index].get();
     }
-    return bytes + byte_of_char(node->text, at);
+    return bytes + leaf_byte(*node, at);
 }
 
 size_t Rope::byte_to_char(size_t byte) const
@@ -597,7 +658,7 @@ size_t Rope::byte_to_char(size_t byte) const
         }
         node = node->children[index].get();
     }
-    return chars + chars_before_byte(node->text, byte);
+    return chars + leaf_chars_before(*node, byte);
 }
 
 bool Rope::check_invariants() const

@@ -164,10 +164,9 @@ TEST(Rope, ByteAndCharPositionsConvert)
     }
 }
 
-TEST(Rope, AgreesWithPlainModelOverRandomEdits)
+void run_random_edits(uint32_t seed, std::vector<char32_t> const& alphabet, int steps)
 {
-    std::mt19937 random(20261217);
-    std::vector<char32_t> const alphabet = { U'a', U'b', U' ', U'\n', U'\r', U'é', U'€', U'😀', U'\u2028', U'\u0085' };
+    std::mt19937 random(seed);
     auto pick_text = [&](size_t max) {
         std::u32string text;
         size_t const n = std::uniform_int_distribution<size_t>(1, max)(random);
@@ -182,7 +181,7 @@ TEST(Rope, AgreesWithPlainModelOverRandomEdits)
 
     rope::Rope rope;
     Model model;
-    for (int step = 0; step < 100'000; ++step) {
+    for (int step = 0; step < steps; ++step) {
         bool const grow = model.text.size() < 6000 ? random() % 5 != 0 : random() % 5 == 0;
         if (grow || model.text.empty()) {
             size_t const at = std::uniform_int_distribution<size_t>(0, model.text.size())(random);
@@ -222,6 +221,19 @@ TEST(Rope, AgreesWithPlainModelOverRandomEdits)
         }
     }
     expect_same(rope, model);
+}
+
+TEST(Rope, AgreesWithPlainModelOverRandomEdits)
+{
+    run_random_edits(20261217, { U'a', U'b', U' ', U'\n', U'\r', U'é', U'€', U'😀', U'\u2028', U'\u0085' }, 100'000);
+}
+
+TEST(Rope, AgreesWithPlainModelOverMostlyAsciiEdits)
+{
+    // Leaves turn plain ASCII and back, switching the rope's fast paths.
+    std::vector<char32_t> alphabet(40, U'x');
+    alphabet.insert(alphabet.end(), { U' ', U'\n', U'\n', U'\r', U'é' });
+    run_random_edits(7, alphabet, 30'000);
 }
 
 } // namespace

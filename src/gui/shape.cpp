@@ -7,6 +7,10 @@ namespace gui::shape {
 
 namespace {
 
+    // How far a sharp corner of a stroked path can reach, in half stroke widths:
+    // the tessellator caps its miters at this length.
+    constexpr float MITER_REACH = 3.2f;
+
     Rect bounds_of(std::span<const Pos2> points)
     {
         Rect r = Rect::nothing();
@@ -236,7 +240,7 @@ Rect Shape::visual_bounding_rect() const
             } else if constexpr (std::is_same_v<T, LineSegmentShape>) {
                 return bounds_of(s.points).expand(s.stroke.width * 0.5f);
             } else if constexpr (std::is_same_v<T, PathShape>) {
-                return bounds_of(s.points).expand(s.stroke.width * 0.5f);
+                return bounds_of(s.points).expand(s.stroke.width * 0.5f * MITER_REACH);
             } else if constexpr (std::is_same_v<T, RectShape>) {
                 return s.visual_bounding_rect();
             } else if constexpr (std::is_same_v<T, TextShape>) {
@@ -245,7 +249,7 @@ Rect Shape::visual_bounding_rect() const
                 return s.mesh ? s.mesh->calc_bounds() : Rect::nothing();
             } else if constexpr (std::is_same_v<T, QuadraticBezierShape> || std::is_same_v<T, CubicBezierShape>) {
                 // The control polygon holds the curve.
-                return bounds_of(s.points).expand(s.stroke.width * 0.5f);
+                return bounds_of(s.points).expand(s.stroke.width * 0.5f * MITER_REACH);
             } else {
                 static_assert(std::is_same_v<T, PaintCallback>);
                 return s.rect;

@@ -1,0 +1,480 @@
+#include "gui/context.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gui/headless.hpp"
+#include "gui/platform/sdl.hpp"
+
+namespace {
+
+using gui::Color32;
+using gui::Context;
+using gui::CornerRadius;
+using gui::LayerId;
+using gui::Rect;
+using gui::Shape;
+using gui::input::RawInput;
+namespace command = gui::output::command;
+
+LayerId layer(gui::Order order, std::uint64_t id)
+{
+    return { order, gui::Id { id } };
+}
+
+TEST(SdlEvents, TwoHundredKeysAndTextsInOneFrameAllArriveInOrder)
+{
+    // Key presses, their text and releases, as SDL delivers fast typing: they
+    // all reach one frame, in the order they were typed.
+    gui::platform::sdl::EventTranslator translator;
+    RawInput raw;
+    std::vector<std::string> typed;
+    for (int i = 0; i < 50; ++i) {
+        char letter = static_cast<char>('a' + i % 26);
+        SDL_Event down {};
+        down.type = SDL_KEYDOWN;
+        down.key.keysym.sym = SDLK_a + i % 26;
+        down.key.repeat = i % 7 == 3;
+        translator.translate(down, raw);
+        SDL_Event text {};
+        text.type = SDL_TEXTINPUT;
+        text.text.text[0] = letter;
+        translator.translate(text, raw);
+        SDL_Event text2 {};
+        text2.type = SDL_TEXTINPUT;
+        std::snprintf(text2.text.text, sizeof text2.text.text, "%s", i % 2 ? "é" : "𝄞");
+        translator.translate(text2, raw);
+        SDL_Event up {};
+        up.type = SDL_KEYUP;
+        up.key.keysym.sym = SDLK_a + i % 26;
+        translator.translate(up, raw);
+        typed.push_back(std::string("down ") + static_cast<char>('A' + i % 26));
+        typed.push_back(std::string("text ") + letter);
+        typed.push_back(std::string("text ") + (i % 2 ? "é" : "𝄞"));
+        typed.push_back(std::string("up ") + static_cast<char>('A' + i % 26));
+    }
+    Context ctx;
+    std::vector<std::string> seen;
+    int repeats = 0;
+    ctx.run(std::move(raw), [&](Context& c) {
+        for (const gui::Event& e : c.input().events()) {
+            if (auto* k = std::get_if<gui::input::KeyEvent>(&e)) {
+                seen.push_back(std::string(k->pressed ? "down " : "up ") + gui::input::key_name(k->key));
+                repeats += k->repeat;
+            } else if (auto* t = std::get_if<gui::input::TextEvent>(&e)) {
+                seen.push_back("text " + t->text);
+            }
+        }
+    });
+    ASSERT_EQ(seen.size(), 200u);
+    EXPECT_EQ(seen, typed);
+    EXPECT_EQ(repeats, 7);
+}
+
+TEST(SdlEvents, TranslationOfEachKind)
+{
+    auto key = [](SDL_Keycode sym, std::uint16_t mod, bool down = true) {
+        SDL_Event e {};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        return e;
+    };
+    auto wheel = [](float x, float y) {
+        SDL_Event e {};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.preciseX = x;
+        e.wheel.preciseY = y;
+        return e;
+    };
+    auto window = [](SDL_WindowEventID id) {
+        SDL_Event e {};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = id;
+        return e;
+    };
+    auto text_edit = [](const char* s) {
+        SDL_Event e {};
+        e.type = SDL_TEXTEDITING;
+        std::snprintf(e.edit.text, sizeof e.edit.text, "%s", s);
+        return e;
+    };
+    auto text = [](const char* s) {
+        SDL_Event e {};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", s);
+        return e;
+    };
+    SDL_Event motion {};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 100;
+    motion.motion.y = 50;
+    SDL_Event press {};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_RIGHT;
+    press.button.x = 10;
+    press.button.y = 20;
+
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        std::string expected;
+    };
+    auto describe = [](const gui::Event& e) -> std::string {
+        using namespace gui::input;
+        if (auto* k = std::get_if<KeyEvent>(&e))
+            return std::string("key ") + key_name(k->key) + (k->pressed ? " down" : " up")
+                + (k->modifiers.ctrl ? " ctrl" : "") + (k->modifiers.command ? " cmd" : "")
+                + (k->modifiers.shift ? " shift" : "");
+        if (auto* t = std::get_if<TextEvent>(&e))
+            return "text " + t->text;
+        if (std::holds_alternative<CopyEvent>(e))
+            return "copy";
+        if (std::holds_alternative<CutEvent>(e))
+            return "cut";
+        if (auto* p = std::get_if<PasteEvent>(&e))
+            return "paste " + p->text;
+        if (auto* m = std::get_if<PointerMovedEvent>(&e))
+            return "move " + std::to_string(static_cast<int>(m->pos.x)) + ","
+                + std::to_string(static_cast<int>(m->pos.y));
+        if (std::holds_alternative<MouseMovedEvent>(e))
+            return "motion";
+        if (auto* b = std::get_if<PointerButtonEvent>(&e))
+            return "button " + std::to_string(static_cast<int>(b->button)) + (b->pressed ? " down " : " up ")
+                + std::to_string(static_cast<int>(b->pos.x)) + "," + std::to_string(static_cast<int>(b->pos.y));
+        if (auto* w = std::get_if<MouseWheelEvent>(&e))
+            return "wheel " + std::to_string(static_cast<int>(w->delta.x)) + ","
+                + std::to_string(static_cast<int>(w->delta.y));
+        if (auto* z = std::get_if<ZoomEvent>(&e))
+            return z->factor > 1.0f ? "zoom in" : "zoom out";
+        if (auto* i = std::get_if<ImeEvent>(&e)) {
+            const char* kinds[] = { "enabled", "preedit", "commit", "disabled" };
+            return std::string("ime ") + kinds[static_cast<int>(i->kind)] + (i->text.empty() ? "" : " " + i->text);
+        }
+        if (auto* f = std::get_if<WindowFocusedEvent>(&e))
+            return f->focused ? "focused" : "unfocused";
+        if (std::holds_alternative<PointerGoneEvent>(e))
+            return "gone";
+        return "?";
+    };
+    Case cases[] = {
+        { "modifiers", { key(SDLK_s, KMOD_LCTRL | KMOD_LSHIFT), key(SDLK_s, 0, false) },
+            "key S down ctrl cmd shift|key S up" },
+        { "clipboard shortcuts",
+            { key(SDLK_c, KMOD_LCTRL), key(SDLK_x, KMOD_RCTRL), key(SDLK_v, KMOD_LCTRL),
+                key(SDLK_INSERT, KMOD_LSHIFT) },
+            "copy|cut|paste clip|paste clip" },
+        { "ctrl+shift+c stays a key", { key(SDLK_c, KMOD_LCTRL | KMOD_LSHIFT) }, "key C down ctrl cmd shift" },
+        { "unknown keys are dropped", { key(SDLK_CAPSLOCK, 0) }, "" },
+        { "pointer in points at 2x", { motion, press }, "move 50,25|motion|button 1 down 5,10" },
+        { "wheel and ctrl+wheel", { wheel(0, 1), key(SDLK_LCTRL, KMOD_LCTRL), wheel(0, 1), wheel(0, -1) },
+            "wheel 0,1|zoom in|zoom out" },
+        { "input method", { text_edit("に"), text_edit("にほ"), text("日本"), text("x") },
+            "ime preedit に|ime preedit にほ|ime commit 日本|text x" },
+        { "cancelled composition", { text_edit("k"), text_edit(""), text("a") }, "ime preedit k|ime preedit|text a" },
+        { "window",
+            { window(SDL_WINDOWEVENT_FOCUS_LOST), window(SDL_WINDOWEVENT_FOCUS_GAINED), window(SDL_WINDOWEVENT_LEAVE) },
+            "unfocused|focused|gone" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui::platform::sdl::EventTranslator t;
+        t.points_per_window_unit = c.name == std::string("pointer in points at 2x") ? 0.5f : 1.0f;
+        t.clipboard = [] { return std::string("clip"); };
+        RawInput raw;
+        for (const SDL_Event& e : c.events)
+            t.translate(e, raw);
+        std::string got;
+        for (const gui::Event& e : raw.events)
+            got += (got.empty() ? "" : "|") + describe(e);
+        EXPECT_EQ(got, c.expected);
+    }
+
+    gui::platform::sdl::EventTranslator t;
+    RawInput raw;
+    SDL_Event close = window(SDL_WINDOWEVENT_CLOSE);
+    t.translate(close, raw);
+    EXPECT_TRUE(raw.viewport.close_requested);
+    SDL_Event drop {};
+    drop.type = SDL_DROPFILE;
+    drop.drop.file = static_cast<char*>(SDL_malloc(16));
+    std::snprintf(drop.drop.file, 16, "/tmp/a b.md");
+    t.translate(drop, raw);
+    ASSERT_EQ(raw.dropped_files.size(), 1u);
+    EXPECT_EQ(raw.dropped_files[0].path, "/tmp/a b.md");
+    t.ime_switched(true, raw);
+    t.ime_switched(true, raw);
+    t.ime_switched(false, raw);
+    ASSERT_EQ(raw.events.size(), 2u);
+    EXPECT_EQ(describe(raw.events[0]), "ime enabled");
+    EXPECT_EQ(describe(raw.events[1]), "ime disabled");
+}
+
+TEST(Context, LayersPaintByOrderThenByPlaceOnTop)
+{
+    Context ctx;
+    auto frame = [&] {
+        return ctx.run(RawInput {}, [](Context& c) {
+            auto fill = [&](LayerId l, std::uint8_t v) {
+                c.layer_painter(l).rect_filled({ { 0, 0 }, { 10, 10 } }, {}, Color32::from_gray(v));
+            };
+            fill(layer(gui::Order::Tooltip, 9), 4);
+            fill(layer(gui::Order::Foreground, 7), 3);
+            fill(layer(gui::Order::Background, 1), 1);
+            fill(layer(gui::Order::Foreground, 8), 2);
+            fill(layer(gui::Order::Background, 1), 0);
+        });
+    };
+    auto grays = [](const gui::FullOutput& out) {
+        std::vector<int> v;
+        for (const auto& s : out.shapes)
+            v.push_back(std::get<gui::shape::RectShape>(s.shape.value).fill.r);
+        return v;
+    };
+    auto out = frame();
+    EXPECT_EQ(grays(out), (std::vector<int> { 1, 0, 3, 2, 4 }));
+    ASSERT_EQ(out.layers.size(), 4u);
+    EXPECT_EQ(out.layers[0].layer, layer(gui::Order::Background, 1));
+    EXPECT_EQ(out.layers[0].begin, 0u);
+    EXPECT_EQ(out.layers[0].end, 2u);
+    EXPECT_EQ(out.layers[3].begin, 4u);
+    ctx.move_to_top(layer(gui::Order::Foreground, 7));
+    EXPECT_EQ(grays(frame()), (std::vector<int> { 1, 0, 2, 3, 4 }));
+}
+
+TEST(Context, ASecondPassRunsWhenAskedAndOnlyItsShapesAreKept)
+{
+    struct Case {
+        int discard_in_passes; // ask for another pass in the first N passes
+        std::uint32_t passes;
+        double repaint;
+    };
+    Case cases[] = { { 0, 1, gui::output::NO_REPAINT }, { 1, 2, gui::output::NO_REPAINT }, { 5, 2, 0.0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.discard_in_passes);
+        Context ctx;
+        int runs = 0;
+        auto out = ctx.run(RawInput {}, [&](Context& x) {
+            ++runs;
+            x.layer_painter(LayerId::background()).circle_filled({ 5, 5 }, static_cast<float>(runs), Color32::RED);
+            x.send_viewport_cmd(command::Title { "pass " + std::to_string(runs) });
+            if (runs <= c.discard_in_passes)
+                x.request_discard("layout changed");
+        });
+        EXPECT_EQ(runs, static_cast<int>(c.passes));
+        EXPECT_EQ(out.passes, c.passes);
+        ASSERT_EQ(out.shapes.size(), 1u);
+        EXPECT_EQ(std::get<gui::shape::CircleShape>(out.shapes[0].shape.value).radius, static_cast<float>(runs));
+        EXPECT_EQ(out.viewport_commands.size(), c.passes); // requests of every pass are kept
+        EXPECT_EQ(out.repaint_delay, c.repaint);
+        EXPECT_EQ(ctx.cumulative_pass_nr(), c.passes);
+    }
+}
+
+TEST(Context, PlatformRequestsReachTheOutput)
+{
+    Context ctx;
+    auto out = ctx.run(RawInput {}, [](Context& c) {
+        c.request_repaint_after(0.5);
+        c.request_repaint_after(0.2);
+        c.request_repaint_after(3.0);
+        c.set_cursor_icon(gui::CursorIcon::Text);
+        c.copy_text("copied");
+        c.set_ime_output({ { { 1, 2 }, { 3, 4 } }, { { 2, 2 }, { 3, 4 } } });
+        c.send_viewport_cmd(command::Maximized { true });
+        c.send_viewport_cmd(command::Screenshot { 42 });
+    });
+    EXPECT_DOUBLE_EQ(out.repaint_delay, 0.2);
+    EXPECT_EQ(out.platform_output.cursor_icon, gui::CursorIcon::Text);
+    EXPECT_EQ(out.platform_output.copied_text, "copied");
+    ASSERT_TRUE(out.platform_output.ime);
+    EXPECT_EQ(out.platform_output.ime->cursor_rect.min.x, 2);
+    ASSERT_EQ(out.viewport_commands.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<command::Maximized>(out.viewport_commands[0]));
+    EXPECT_EQ(std::get<command::Screenshot>(out.viewport_commands[1]).user_data, 42u);
+
+    // The next frame starts clean: nothing is requested twice.
+    auto next = ctx.run(RawInput {}, [](Context& c) { c.request_repaint(); });
+    EXPECT_EQ(next.repaint_delay, 0.0);
+    EXPECT_EQ(next.platform_output.cursor_icon, gui::CursorIcon::Default);
+    EXPECT_FALSE(next.platform_output.copied_text);
+    EXPECT_FALSE(next.platform_output.ime);
+    EXPECT_TRUE(next.viewport_commands.empty());
+}
+
+class Recorder : public gui::Plugin {
+public:
+    std::vector<std::string> calls;
+    const char* debug_name() const override { return "recorder"; }
+    void setup(Context&) override { calls.push_back("setup"); }
+    void on_begin_pass(Context&) override { calls.push_back("begin"); }
+    void on_end_pass(Context&) override { calls.push_back("end"); }
+    void input_hook(RawInput& raw) override
+    {
+        calls.push_back("input");
+        raw.events.insert(raw.events.begin(), gui::input::TextEvent { "from hook" });
+    }
+    void output_hook(gui::FullOutput& out) override { calls.push_back("output " + std::to_string(out.shapes.size())); }
+};
+
+TEST(Context, PluginHooksRunInOrderAndTheInputHookEditsTheInput)
+{
+    Context ctx;
+    auto rec = std::make_shared<Recorder>();
+    ctx.add_plugin(rec);
+    RawInput raw;
+    raw.events.push_back(gui::input::TextEvent { "typed" });
+    std::vector<std::string> texts;
+    ctx.run(std::move(raw), [&](Context& c) {
+        for (const auto& e : c.input().events())
+            texts.push_back(std::get<gui::input::TextEvent>(e).text);
+        c.layer_painter(LayerId::background()).circle_filled({ 1, 1 }, 1, Color32::RED);
+    });
+    EXPECT_EQ(texts, (std::vector<std::string> { "from hook", "typed" }));
+    EXPECT_EQ(rec->calls, (std::vector<std::string> { "setup", "input", "begin", "end", "output 1" }));
+}
+
+TEST(Context, InputStateFollowsTheEvents)
+{
+    Context ctx;
+    RawInput raw;
+    raw.screen_rect = Rect { { 0, 0 }, { 300, 200 } };
+    raw.viewport.native_pixels_per_point = 2.0f;
+    raw.time = 3.5;
+    raw.events = {
+        gui::input::KeyEvent { gui::Key::A, true, false, {} },
+        gui::input::PointerButtonEvent { { 10, 20 }, gui::PointerButton::Primary, true, {} },
+        gui::input::PointerMovedEvent { { 15, 25 } },
+        gui::input::MouseWheelEvent { gui::input::MouseWheelUnit::Line, { 0, 2 }, {} },
+        gui::input::ZoomEvent { 1.25f },
+        gui::input::ZoomEvent { 2.0f },
+    };
+    ctx.run(std::move(raw), [](Context& c) {
+        const auto& in = c.input();
+        EXPECT_EQ(c.pixels_per_point(), 2.0f);
+        EXPECT_EQ(c.screen_rect().max.x, 300);
+        EXPECT_EQ(in.time, 3.5);
+        EXPECT_TRUE(in.key_down(gui::Key::A));
+        EXPECT_TRUE(in.key_pressed(gui::Key::A));
+        EXPECT_TRUE(in.button_pressed(gui::PointerButton::Primary));
+        EXPECT_TRUE(in.button_down(gui::PointerButton::Primary));
+        EXPECT_EQ(in.pointer.latest_pos, (gui::Pos2 { 15, 25 }));
+        EXPECT_EQ(in.pointer.delta, (gui::Vec2 { 5, 5 }));
+        EXPECT_GT(in.smooth_scroll_delta.y, 0.0f);
+        EXPECT_FLOAT_EQ(in.zoom_delta, 2.5f);
+    });
+    // Held state carries over; per-frame state does not; losing focus releases keys.
+    RawInput next;
+    next.events = { gui::input::WindowFocusedEvent { false } };
+    ctx.run(std::move(next), [](Context& c) {
+        const auto& in = c.input();
+        EXPECT_EQ(c.pixels_per_point(), 2.0f);
+        EXPECT_FALSE(in.key_pressed(gui::Key::A));
+        EXPECT_FALSE(in.key_down(gui::Key::A));
+        EXPECT_TRUE(in.button_down(gui::PointerButton::Primary));
+        EXPECT_FALSE(in.button_pressed(gui::PointerButton::Primary));
+        EXPECT_EQ(in.zoom_delta, 1.0f);
+    });
+}
+
+TEST(Context, TexturesAreManagedByIdAndCappedAt2048)
+{
+    struct Case {
+        std::optional<std::size_t> platform_limit;
+        std::size_t image_side;
+        std::size_t expected_side;
+    };
+    Case cases[]
+        = { { std::nullopt, 4096, 2048 }, { 4096, 4096, 2048 }, { 1024, 3000, 1024 }, { std::nullopt, 300, 300 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image_side);
+        gui::headless::Headless h({ 100, 100 });
+        RawInput raw;
+        raw.max_texture_side = c.platform_limit;
+        gui::TextureId id;
+        h.run(std::move(raw),
+            [&](Context& ctx) { id = ctx.load_texture("big", gui::ColorImage(c.image_side, 8, Color32::RED)); });
+        const gui::ColorImage* stored = h.textures().get(id);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->width(), c.expected_side);
+        EXPECT_EQ(stored->height(), 8 * c.expected_side / c.image_side);
+        EXPECT_EQ(stored->at(0, 0), Color32::RED);
+    }
+
+    gui::headless::Headless h({ 100, 100 });
+    gui::TextureId id;
+    h.run(RawInput {}, [&](Context& ctx) { id = ctx.load_texture("pic", gui::ColorImage(8, 8, Color32::RED)); });
+    EXPECT_TRUE(h.textures().get(gui::texture::DEFAULT_TEXTURE)); // the atlas stand-in with its white texel
+    h.run(RawInput {}, [&](Context& ctx) {
+        EXPECT_TRUE(ctx.tex_manager().set_part(id, { 6, 6 }, gui::ColorImage(2, 2, Color32::BLUE)));
+        EXPECT_FALSE(ctx.tex_manager().set_part(id, { 7, 7 }, gui::ColorImage(2, 2, Color32::BLUE)));
+        EXPECT_FALSE(ctx.tex_manager().set_part(gui::TextureId::managed(99), { 0, 0 }, gui::ColorImage(1, 1)));
+    });
+    EXPECT_EQ(h.output().textures_delta.set.size(), 1u);
+    EXPECT_EQ(h.textures().get(id)->at(7, 7), Color32::BLUE);
+    EXPECT_EQ(h.textures().get(id)->at(5, 5), Color32::RED);
+    h.run(RawInput {}, [&](Context& ctx) { ctx.tex_manager().free(id); });
+    EXPECT_EQ(h.output().textures_delta.free.size(), 1u);
+    EXPECT_FALSE(h.textures().get(id));
+}
+
+TEST(Context, PainterClipsAndFades)
+{
+    Context ctx;
+    auto out = ctx.run(RawInput {}, [](Context& c) {
+        gui::Painter p = c.layer_painter(LayerId::background()).with_clip_rect({ { 10, 10 }, { 50, 50 } });
+        gui::Painter inner = p.with_clip_rect({ { 40, 0 }, { 100, 45 } });
+        inner.set_opacity(0.5f);
+        inner.rect({ { 0, 0 }, { 5, 5 } }, {}, Color32::from_rgb(200, 100, 50), { 1, Color32::WHITE });
+        p.circle_filled({ 1, 1 }, 1, Color32::RED);
+        inner.set_opacity(std::nanf(""));
+        EXPECT_EQ(inner.opacity(), 0.5f);
+    });
+    ASSERT_EQ(out.shapes.size(), 2u);
+    EXPECT_EQ(out.shapes[0].clip_rect, (Rect { { 40, 10 }, { 50, 45 } }));
+    const auto& r = std::get<gui::shape::RectShape>(out.shapes[0].shape.value);
+    EXPECT_EQ(r.fill, Color32::from_rgba_premultiplied(100, 50, 25, 128));
+    EXPECT_EQ(r.stroke.color, Color32::from_rgba_premultiplied(128, 128, 128, 128));
+    EXPECT_EQ(out.shapes[1].shape.texture_id(), gui::texture::DEFAULT_TEXTURE);
+}
+
+TEST(Headless, FramesAndScreenshotsAreDeterministic)
+{
+    auto ui = [](Context& c) {
+        auto p = c.layer_painter(LayerId::background());
+        double t = c.input().time;
+        p.rect_filled({ { 4, 4 }, { 40, 30 } }, CornerRadius { 0, 3, 6, 9 }, Color32::from_rgb(70, 110, 220));
+        p.circle_filled({ 30 + static_cast<float>(t) * 60, 30 }, 12, Color32::from_rgba_unmultiplied(220, 60, 60, 128));
+        p.shadow({ { 10, 40 }, { 50, 55 } }, CornerRadius::same(4),
+            { { 0, 2 }, 8, 0, Color32::from_rgba_unmultiplied(0, 0, 0, 100) });
+        if (c.frame_nr() == 2)
+            c.send_viewport_cmd(command::Screenshot { 7 });
+    };
+    auto record = [&](float ppp) {
+        gui::headless::Headless h({ 64, 64 }, ppp);
+        std::shared_ptr<const gui::ColorImage> shot;
+        for (int frame = 0; frame < 4; ++frame) {
+            h.run(RawInput {}, [&](Context& c) {
+                for (const auto& e : c.input().events())
+                    if (auto* s = std::get_if<gui::input::ScreenshotEvent>(&e)) {
+                        EXPECT_EQ(s->user_data, 7u);
+                        shot = s->image;
+                    }
+                ui(c);
+            });
+        }
+        return shot;
+    };
+    for (float ppp : { 1.0f, 2.0f }) {
+        auto a = record(ppp);
+        auto b = record(ppp);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->width(), static_cast<std::size_t>(64 * ppp));
+        EXPECT_EQ(a->pixels, b->pixels);
+        // The screenshot shows the frame that asked: the circle at t = 1/60 s.
+        EXPECT_EQ(a->at(static_cast<std::size_t>(31 * ppp), static_cast<std::size_t>(30 * ppp)).a, 128);
+    }
+}
+
+} // namespace

@@ -1,0 +1,330 @@
+#include "gui/tessellator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "gui/headless.hpp"
+
+namespace {
+
+using gui::Color32;
+using gui::CornerRadius;
+using gui::Pos2;
+using gui::Rect;
+using gui::Shape;
+using gui::Stroke;
+using gui::StrokeKind;
+using gui::Vec2;
+using gui::shape::ClippedShape;
+
+const Rect SCREEN { { 0, 0 }, { 64, 64 } };
+
+std::vector<gui::ClippedPrimitive> tessellate(const std::vector<ClippedShape>& shapes, float ppp = 1.0f)
+{
+    gui::Tessellator t(ppp);
+    return t.tessellate(shapes);
+}
+
+// Paints shapes in software onto a transparent w x h pixel canvas.
+gui::ColorImage paint(const std::vector<Shape>& shapes, float ppp = 1.0f, std::size_t w = 64, std::size_t h = 64)
+{
+    std::vector<ClippedShape> clipped;
+    for (const Shape& s : shapes)
+        clipped.push_back({ Rect::everything(), s });
+    auto prims = tessellate(clipped, ppp);
+    gui::headless::TextureStore store;
+    gui::TexturesDelta delta;
+    delta.set.push_back({ gui::texture::DEFAULT_TEXTURE,
+        { std::make_shared<const gui::ColorImage>(1, 1, Color32::WHITE), {}, std::nullopt } });
+    store.set(delta);
+    gui::ColorImage image(w, h);
+    gui::headless::rasterize(prims, ppp, store, image);
+    return image;
+}
+
+struct ShapeCase {
+    const char* name;
+    Shape shape;
+};
+
+TEST(Tessellator, EveryShapeKindGivesValidTrianglesInsideItsBounds)
+{
+    gui::Mesh picture_mesh(gui::TextureId::managed(7));
+    picture_mesh.add_rect_with_uv(Rect { { 5, 5 }, { 20, 20 } }, Rect { { 0, 0 }, { 1, 1 } }, Color32::WHITE);
+    gui::shape::QuadraticBezierShape quad;
+    quad.points = { Pos2 { 5, 40 }, Pos2 { 30, 0 }, Pos2 { 55, 40 } };
+    quad.closed = true;
+    quad.fill = Color32::RED;
+    quad.stroke = { 2, Color32::BLACK };
+    gui::shape::CubicBezierShape cubic;
+    cubic.points = { Pos2 { 5, 50 }, Pos2 { 20, 0 }, Pos2 { 40, 60 }, Pos2 { 60, 10 } };
+    cubic.stroke = { 3, Color32::BLUE };
+    gui::shape::EllipseShape ellipse { { 32, 32 }, { 20, 8 }, Color32::GREEN, { 1, Color32::BLACK } };
+    gui::shape::RectShape all;
+    all.rect = { { 10, 10 }, { 50, 40 } };
+    all.corner_radius = { 0, 4, 8, 12 };
+    all.fill = Color32::RED;
+    all.stroke = { 3, Color32::BLACK };
+    all.stroke_kind = StrokeKind::Outside;
+    ShapeCase cases[] = {
+        { "rect", Shape::rect_filled({ { 10, 10 }, { 50, 40 } }, CornerRadius::same(6), Color32::RED) },
+        { "rect with all", all },
+        { "rect stroke middle",
+            Shape::rect_stroke({ { 10, 10 }, { 50, 40 } }, {}, { 2, Color32::RED }, StrokeKind::Middle) },
+        { "shadow", gui::Shadow { { 0, 4 }, 12, 2, Color32::BLACK }.as_shape({ { 15, 15 }, { 45, 45 } }, {}) },
+        { "circle", Shape::circle_filled({ 32, 32 }, 20, Color32::BLUE) },
+        { "circle stroke", Shape::circle_stroke({ 32, 32 }, 20, { 1.5f, Color32::BLUE }) },
+        { "ellipse", ellipse },
+        { "segment", Shape::line_segment({ 3, 3 }, { 60, 50 }, { 2, Color32::BLACK }) },
+        { "hairline", Shape::line_segment({ 3, 3 }, { 60, 50 }, { 0.25f, Color32::BLACK }) },
+        { "open path", Shape::line({ { 3, 3 }, { 30, 40 }, { 60, 3 } }, { 4, Color32::BLACK }) },
+        { "closed path", Shape::closed_line({ { 3, 3 }, { 30, 40 }, { 60, 3 } }, { 1, Color32::BLACK }) },
+        { "polygon", Shape::convex_polygon({ { 3, 3 }, { 60, 3 }, { 30, 40 } }, Color32::GREEN, {}) },
+        { "quadratic", quad },
+        { "cubic", cubic },
+        { "image",
+            Shape::image(
+                gui::TextureId::managed(3), { { 4, 4 }, { 40, 30 } }, { { 0, 0 }, { 1, 1 } }, Color32::WHITE) },
+        { "mesh", Shape::mesh(picture_mesh) },
+    };
+    for (float ppp : { 1.0f, 2.0f }) {
+        for (const ShapeCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(ppp));
+            auto prims = tessellate({ { SCREEN, c.shape } }, ppp);
+            ASSERT_EQ(prims.size(), 1u);
+            const auto& mesh = std::get<gui::Mesh>(prims[0].primitive);
+            EXPECT_TRUE(mesh.is_valid());
+            EXPECT_FALSE(mesh.is_empty());
+            EXPECT_EQ(mesh.texture_id, c.shape.texture_id());
+            Rect allowed = c.shape.visual_bounding_rect().expand(1.5f / ppp);
+            Rect bounds = mesh.calc_bounds();
+            EXPECT_TRUE(allowed.contains(bounds.min) && allowed.contains(bounds.max))
+                << bounds.min.x << "," << bounds.min.y << " " << bounds.max.x << "," << bounds.max.y;
+        }
+    }
+}
+
+TEST(Tessellator, EdgesAreFeatheredOverOnePixelAtEveryScale)
+{
+    // A pixel-aligned rectangle is fully covered inside and untouched outside,
+    // with no grey or dark pixel on its edge: feathering centred on the edge
+    // lands exactly between pixel centres.
+    for (float ppp : { 1.0f, 2.0f, 1.5f }) {
+        SCOPED_TRACE(ppp);
+        Rect r { { 8 / ppp, 8 / ppp }, { 40 / ppp, 24 / ppp } };
+        auto image = paint({ Shape::rect_filled(r, {}, Color32::RED) }, ppp);
+        EXPECT_EQ(image.at(8, 8), Color32::RED);
+        EXPECT_EQ(image.at(39, 23), Color32::RED);
+        EXPECT_EQ(image.at(7, 8), Color32::TRANSPARENT);
+        EXPECT_EQ(image.at(40, 23), Color32::TRANSPARENT);
+        EXPECT_EQ(image.at(8, 24), Color32::TRANSPARENT);
+    }
+    // A half-pixel edge gives a half-covered pixel whose colour is the fill's,
+    // only less opaque (premultiplied: every channel halves together).
+    auto half = paint({ Shape::rect_filled({ { 8, 8 }, { 20.5f, 20 } }, {}, Color32::from_rgb(200, 100, 40)) });
+    Color32 edge = half.at(20, 12);
+    EXPECT_NEAR(edge.a, 128, 3);
+    EXPECT_NEAR(edge.r, 100, 3);
+    EXPECT_NEAR(edge.g, 50, 3);
+    EXPECT_NEAR(edge.b, 20, 3);
+}
+
+TEST(Tessellator, TranslucentShapesKeepTheirColourAtEveryEdgePixel)
+{
+    // With straight alpha mixed in anywhere, edge pixels of a translucent shape
+    // turn darker than its colour: check every pixel's unmultiplied colour.
+    Color32 fill = Color32::from_rgba_unmultiplied(240, 200, 80, 140);
+    auto image = paint(
+        { Shape::circle_filled({ 32, 32 }, 20.3f, fill), Shape::line_segment({ 2, 60 }, { 62, 50 }, { 1.3f, fill }) });
+    int edge_pixels = 0;
+    for (const Color32& c : image.pixels) {
+        if (c.a == 0 || c.a == fill.a)
+            continue;
+        ++edge_pixels;
+        std::uint8_t straight[4];
+        c.to_unmultiplied(straight);
+        if (c.a < 16)
+            continue; // too faint for the channels to keep their precision
+        EXPECT_NEAR(straight[0], 240, 12);
+        EXPECT_NEAR(straight[1], 200, 12);
+        EXPECT_NEAR(straight[2], 80, 12);
+    }
+    EXPECT_GT(edge_pixels, 60);
+}
+
+TEST(Tessellator, StrokeKindsPutTheOutlineInsideAcrossOrOutsideTheEdge)
+{
+    struct Case {
+        StrokeKind kind;
+        int first_covered; // x of the leftmost fully covered pixel on row 32
+        int last_covered;
+    };
+    // The rectangle's left edge is at x = 20; the stroke is 4 wide.
+    Case cases[] = { { StrokeKind::Inside, 20, 23 }, { StrokeKind::Middle, 18, 21 }, { StrokeKind::Outside, 16, 19 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        auto image = paint({ Shape::rect_stroke({ { 20, 20 }, { 44, 44 } }, {}, { 4, Color32::BLACK }, c.kind) });
+        for (int x = 10; x < 30; ++x) {
+            bool covered = image.at(static_cast<std::size_t>(x), 32).a == 255;
+            bool expected = x >= c.first_covered && x <= c.last_covered;
+            EXPECT_EQ(covered, expected) << "x = " << x;
+        }
+    }
+}
+
+TEST(Tessellator, ConsecutiveShapesShareAMeshPerClipAndTexture)
+{
+    Rect other_clip { { 0, 0 }, { 32, 64 } };
+    auto red = Shape::rect_filled({ { 1, 1 }, { 9, 9 } }, {}, Color32::RED);
+    auto picture
+        = Shape::image(gui::TextureId::managed(5), { { 1, 1 }, { 9, 9 } }, { { 0, 0 }, { 1, 1 } }, Color32::WHITE);
+    gui::shape::PaintCallback callback { { { 0, 0 }, { 10, 10 } },
+        std::make_shared<const std::function<void(const gui::shape::PaintCallbackInfo&)>>([](const auto&) {}) };
+    struct Case {
+        const char* name;
+        std::vector<ClippedShape> shapes;
+        std::vector<std::string> expected; // "mesh:<texture>" or "callback"
+    };
+    Case cases[] = {
+        { "same clip and texture", { { SCREEN, red }, { SCREEN, red }, { SCREEN, red } }, { "mesh:0" } },
+        { "picture between", { { SCREEN, red }, { SCREEN, picture }, { SCREEN, red } },
+            { "mesh:0", "mesh:5", "mesh:0" } },
+        { "clip differs", { { SCREEN, red }, { other_clip, red } }, { "mesh:0", "mesh:0" } },
+        { "callback between", { { SCREEN, red }, { SCREEN, callback }, { SCREEN, red } },
+            { "mesh:0", "callback", "mesh:0" } },
+        { "empty clip and outside clip are skipped",
+            { { Rect { { 5, 5 }, { 5, 20 } }, red }, { Rect { { 30, 30 }, { 40, 40 } }, red } }, {} },
+        { "group flattened", { { SCREEN, gui::shape::ShapeGroup { { red, picture } } } }, { "mesh:0", "mesh:5" } },
+        { "empty shape", { { SCREEN, gui::shape::EmptyShape {} } }, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto prims = tessellate(c.shapes);
+        std::vector<std::string> got;
+        for (const auto& p : prims) {
+            if (auto* m = std::get_if<gui::Mesh>(&p.primitive))
+                got.push_back("mesh:" + std::to_string(m->texture_id.number));
+            else
+                got.push_back("callback");
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(Tessellator, ReusedOutputGivesTheSameMeshesAsAFreshOne)
+{
+    std::vector<ClippedShape> big;
+    for (int i = 0; i < 20; ++i)
+        big.push_back({ SCREEN, Shape::circle_filled({ 10.0f + i, 20 }, 5, Color32::RED) });
+    big.push_back({ SCREEN,
+        Shape::image(gui::TextureId::managed(2), { { 0, 0 }, { 5, 5 } }, { { 0, 0 }, { 1, 1 } }, Color32::WHITE) });
+    std::vector<ClippedShape> small { { SCREEN, Shape::line_segment({ 0, 0 }, { 9, 9 }, { 1, Color32::BLACK }) } };
+
+    gui::Tessellator t(2.0f);
+    std::vector<gui::ClippedPrimitive> reused;
+    ASSERT_EQ(t.tessellate_shapes(big, reused), 2u);
+    std::size_t n = t.tessellate_shapes(small, reused);
+    ASSERT_EQ(n, 1u);
+    auto fresh = gui::Tessellator(2.0f).tessellate(small);
+    const auto& a = std::get<gui::Mesh>(reused[0].primitive);
+    const auto& b = std::get<gui::Mesh>(fresh[0].primitive);
+    EXPECT_EQ(a.indices, b.indices);
+    ASSERT_EQ(a.vertices.size(), b.vertices.size());
+    for (std::size_t i = 0; i < a.vertices.size(); ++i)
+        EXPECT_EQ(a.vertices[i].pos, b.vertices[i].pos);
+    EXPECT_EQ(a.texture_id, b.texture_id);
+}
+
+TEST(Tessellator, DegenerateInputPaintsNothingAndNeverBreaksTheMesh)
+{
+    const float nan = std::nanf("");
+    Shape cases[] = {
+        Shape::rect_filled({ { 10, 10 }, { 5, 5 } }, {}, Color32::RED),
+        Shape::rect_filled({ { nan, 0 }, { 10, 10 } }, {}, Color32::RED),
+        Shape::circle_filled({ 5, 5 }, 0, Color32::RED),
+        Shape::circle_filled({ 5, 5 }, -3, Color32::RED),
+        Shape::line({ { 1, 1 } }, { 2, Color32::RED }),
+        Shape::line({ { 1, 1 }, { 1, 1 }, { 1, 1 } }, { 2, Color32::RED }),
+        Shape::convex_polygon({ { 1, 1 }, { 5, 5 } }, Color32::RED, {}),
+        Shape::line_segment({ 1, 1 }, { 9, 9 }, { 0, Color32::RED }),
+        Shape::rect_filled({ { 1, 1 }, { 9, 9 } }, {}, Color32::TRANSPARENT),
+    };
+    for (const Shape& s : cases) {
+        gui::Mesh mesh;
+        gui::Tessellator(1.0f).tessellate_shape(s, mesh);
+        EXPECT_TRUE(mesh.is_valid());
+        EXPECT_TRUE(mesh.is_empty());
+    }
+    // A path that doubles back on itself still strokes without spikes that
+    // reach far beyond the line width.
+    gui::Mesh spike;
+    gui::Tessellator(1.0f).tessellate_shape(
+        Shape::line({ { 10, 10 }, { 50, 10 }, { 10, 10.5f } }, { 2, Color32::RED }), spike);
+    Rect b = spike.calc_bounds();
+    EXPECT_GT(b.min.x, 0.0f);
+    EXPECT_LT(b.max.x, 60.0f);
+}
+
+TEST(Shape, DashedLinesCutThePathIntoDashesAcrossCorners)
+{
+    struct Case {
+        const char* name;
+        std::vector<Pos2> path;
+        float dash, gap;
+        std::size_t dashes;
+        float dashed_length;
+    };
+    Case cases[] = {
+        { "straight", { { 0, 0 }, { 100, 0 } }, 10, 5, 7, 70 },
+        { "exact fit", { { 0, 0 }, { 25, 0 } }, 10, 5, 2, 20 },
+        { "around a corner", { { 0, 0 }, { 8, 0 }, { 8, 12 } }, 10, 4, 2, 16 },
+        { "no gap", { { 0, 0 }, { 30, 0 } }, 10, 0, 3, 30 },
+        { "bad dash", { { 0, 0 }, { 30, 0 } }, 0, 5, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Shape> out;
+        Shape::dashed_line(c.path, { 1, Color32::BLACK }, c.dash, c.gap, out);
+        EXPECT_EQ(out.size(), c.dashes);
+        float total = 0;
+        for (const Shape& s : out) {
+            if (auto* seg = std::get_if<gui::shape::LineSegmentShape>(&s.value))
+                total += (seg->points[1] - seg->points[0]).length();
+            else if (auto* path = std::get_if<gui::shape::PathShape>(&s.value))
+                for (std::size_t i = 1; i < path->points.size(); ++i)
+                    total += (path->points[i] - path->points[i - 1]).length();
+        }
+        EXPECT_NEAR(total, c.dashed_length, 1e-3);
+    }
+}
+
+TEST(Shape, FlattenedCurvesStayWithinTheTolerance)
+{
+    gui::shape::CubicBezierShape cubic;
+    cubic.points = { Pos2 { 0, 0 }, Pos2 { 30, 120 }, Pos2 { 90, -60 }, Pos2 { 120, 60 } };
+    gui::shape::QuadraticBezierShape quad;
+    quad.points = { Pos2 { 0, 0 }, Pos2 { 200, 300 }, Pos2 { 400, 0 } };
+    for (float tolerance : { 0.05f, 0.5f }) {
+        std::vector<Pos2> pts;
+        cubic.flatten(tolerance, pts);
+        EXPECT_EQ(pts.front(), cubic.points[0]);
+        EXPECT_EQ(pts.back(), cubic.points[3]);
+        // The true curve between two flattened points stays near their chord.
+        for (std::size_t i = 1; i < pts.size(); ++i) {
+            float t = (static_cast<float>(i) - 0.5f) / static_cast<float>(pts.size() - 1);
+            Pos2 mid = cubic.sample(t);
+            Pos2 a = pts[i - 1], b = pts[i];
+            Vec2 d = (b - a).normalized();
+            float off = std::abs((mid - a).x * d.y - (mid - a).y * d.x);
+            EXPECT_LE(off, tolerance * 1.5f);
+        }
+        std::vector<Pos2> qp;
+        quad.flatten(tolerance, qp);
+        EXPECT_EQ(qp.back(), quad.points[2]);
+        EXPECT_GT(qp.size(), 4u);
+    }
+}
+
+} // namespace

@@ -143,10 +143,11 @@ public:
     /// An HTML entity at [start, end) and what it stands for.
     void entity(size_t start, size_t end, std::string_view decoded);
 
-    /// Interprets parser events. Positions of the events are relative to the
-    /// parsed text, which starts at `base` in the note; events that start in a
-    /// skip range are ignored.
-    void walk(commonmark::Parsed parsed, size_t base, std::span<ByteRange const> skips);
+    /// Interprets parser events, as the adapter hands them over. Positions of
+    /// the events are relative to the parsed text, which starts at `base` in
+    /// the note; events that start in a skip range (sorted) are ignored.
+    void walk(std::span<commonmark::Event const> events, std::span<commonmark::ReferenceDefinition const> definitions,
+        size_t base, std::span<ByteRange const> skips);
     void start(commonmark::Event const& event, size_t s, size_t e, Inline& state);
     void end(commonmark::Event const& event, Inline& state);
     /// Sets a column fence line's role and paints its colons and words.

@@ -1,0 +1,61 @@
+#include "wendle_core/markdown/parse_adapter.hpp"
+
+namespace wendle_core::markdown::parse {
+
+commonmark::Options note_options(bool draw_math)
+{
+    commonmark::Options options;
+    options.tables = true;
+    options.footnotes = true;
+    options.strikethrough = true;
+    options.task_lists = true;
+    options.wiki_links = true;
+    options.math = draw_math;
+    return options;
+}
+
+namespace {
+
+    std::string_view source_of(commonmark::Event const& event, std::string_view source)
+    {
+        if (event.range.end > source.size() || event.range.start > event.range.end)
+            return {};
+        return source.substr(event.range.start, event.range.end - event.range.start);
+    }
+
+    // Plain text stands for exactly its source: no escape, no entity.
+    bool is_plain_text(commonmark::Event const& event, std::string_view source)
+    {
+        return event.kind == commonmark::EventKind::Text && event.text == source_of(event, source);
+    }
+
+    bool starts_after_backslash(commonmark::Event const& event, std::string_view source)
+    {
+        return event.range.start > 0 && source[event.range.start - 1] == '\\';
+    }
+
+} // namespace
+
+void adapt_events(
+    std::span<commonmark::Event const> events, std::string_view source, std::vector<commonmark::Event>& out)
+{
+    out.clear();
+    out.reserve(events.size());
+    for (commonmark::Event const& event : events) {
+        bool plain = is_plain_text(event, source);
+        if (plain && !out.empty()) {
+            commonmark::Event& last = out.back();
+            // An escaped character may end a run but never join one after its
+            // start, or the walk could not tell it was escaped.
+            if (last.range.end == event.range.start && is_plain_text(last, source)
+                && !starts_after_backslash(event, source)) {
+                last.range.end = event.range.end;
+                last.text = source_of(last, source);
+                continue;
+            }
+        }
+        out.push_back(event);
+    }
+}
+
+} // namespace wendle_core::markdown::parse

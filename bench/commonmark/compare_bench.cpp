@@ -35,6 +35,7 @@ void ours(benchmark::State& state)
         return;
     const std::string& text = input(static_cast<int>(state.range(0)));
     commonmark::Parser parser(commonmark::Options::all());
+    parser.parse(text);
     size_t events = 0;
     for (auto _ : state) {
         auto parsed = parser.parse(text);

@@ -54,6 +54,8 @@ void notes(benchmark::State& state)
 {
     std::string text = commonmark_bench::note_like();
     commonmark::Parser parser(commonmark::Options::all());
+    // Measure re-parses, as the editor does them: buffers already grown.
+    parser.parse(text);
     for (auto _ : state) {
         auto parsed = parser.parse(text);
         benchmark::DoNotOptimize(parsed.events.data());
@@ -67,6 +69,8 @@ template<int KIND> void pathological_input(benchmark::State& state)
     std::string text = pathological(KIND, static_cast<size_t>(state.range(0)));
     state.SetLabel(NAMES[KIND]);
     commonmark::Parser parser(commonmark::Options::all());
+    // Measure re-parses, as the editor does them: buffers already grown.
+    parser.parse(text);
     for (auto _ : state) {
         auto parsed = parser.parse(text);
         benchmark::DoNotOptimize(parsed.events.data());

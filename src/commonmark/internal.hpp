@@ -188,6 +188,7 @@ struct Parser::State {
     uint32_t line_next = 0; ///< after the line ending
     bool blank = false;
     bool partial_tab = false;
+    uint32_t thematic_break_fail = 0;
 
     // Inline pass.
     std::string buffer;

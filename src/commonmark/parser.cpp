@@ -413,8 +413,13 @@ namespace {
         return c == '=' ? 1 : 2;
     }
 
-    bool scan_thematic_break(const State& s, uint32_t p)
+    /// A failed scan remembers where it failed: a later scan on the same line
+    /// that starts before that point meets the same byte, so nested list
+    /// markers ("- - - … x") stay linear.
+    bool scan_thematic_break(State& s, uint32_t p)
     {
+        if (p < s.thematic_break_fail)
+            return false;
         char c = peek(s, p);
         if (c != '*' && c != '-' && c != '_')
             return false;
@@ -424,6 +429,7 @@ namespace {
             if (d == c) {
                 ++count;
             } else if (!is_space_or_tab(d)) {
+                s.thematic_break_fail = i;
                 return false;
             }
         }
@@ -708,6 +714,7 @@ namespace {
     void process_line(State& s)
     {
         s.offset = s.line_start;
+        s.thematic_break_fail = 0;
         s.column = 0;
         s.partial_tab = false;
         s.blank = false;

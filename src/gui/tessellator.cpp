@@ -436,8 +436,10 @@ std::size_t Tessellator::tessellate_shapes(
     for (std::size_t i = 0; i < used; ++i) {
         if (auto* mesh = std::get_if<Mesh>(&out[i].primitive); mesh && mesh->is_empty())
             continue;
-        if (kept != i)
-            std::swap(out[kept], out[i]);
+        if (kept != i) {
+            out[kept].clip_rect = out[i].clip_rect;
+            out[kept].primitive.swap(out[i].primitive);
+        }
         ++kept;
     }
     // Keep the surplus entries' storage for the next frame, but not their contents.

@@ -1,0 +1,141 @@
+#pragma once
+// What assistive technology is told about a frame: a tree of nodes, one per
+// widget that described itself, as plain data. A platform bridge turns it into
+// the system's accessibility API; tests read it directly. Requests coming back
+// (a screen reader clicking a button, moving a caret) arrive as input events.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui/math.hpp"
+
+namespace gui::accessibility {
+
+using math::Rect;
+
+/// A node's id: the widget id's value, so it stays the same across frames.
+struct NodeId {
+    std::uint64_t value = 0;
+    constexpr bool operator==(const NodeId&) const = default;
+};
+
+enum class Role : std::uint8_t {
+    Unknown,
+    Window,
+    Group,
+    Label,
+    Button,
+    CheckBox,
+    Switch,
+    RadioButton,
+    ComboBox,
+    Slider,
+    SpinButton,
+    TextInput,
+    MultilineTextInput,
+    Link,
+    Image,
+    List,
+    ListItem,
+    Tab,
+    TabList,
+    Tree,
+    TreeItem,
+    Menu,
+    MenuItem,
+    Dialog,
+    Tooltip,
+    ScrollView,
+    ProgressIndicator,
+    Heading,
+    Document,
+};
+
+/// The role's name as logs and tests show it ("button", "combo box").
+const char* role_name(Role role);
+
+/// What a node offers to do.
+enum Action : std::uint8_t {
+    ACTION_CLICK = 1,
+    ACTION_FOCUS = 2,
+    ACTION_SET_SELECTION = 4,
+};
+
+/// A place in a node's text: which run, and which character of it (counted
+/// in characters, not bytes).
+struct TextPosition {
+    std::size_t run = 0;
+    std::size_t character = 0;
+    constexpr bool operator==(const TextPosition&) const = default;
+};
+
+struct TextSelection {
+    TextPosition anchor;
+    TextPosition focus;
+    constexpr bool operator==(const TextSelection&) const = default;
+};
+
+/// One line (or piece of a line) of a node's text, with where each character
+/// sits, so a screen reader can follow the caret and a magnifier can find it.
+struct TextRun {
+    std::string text;
+    /// The run's box on screen, in points.
+    Rect bounds;
+    /// Per character: its left edge, from the run's left edge, in points.
+    std::vector<float> character_positions;
+    /// Per character: its advance, in points.
+    std::vector<float> character_widths;
+    /// Per character: its length in bytes of `text`.
+    std::vector<std::uint8_t> character_lengths;
+    /// Indices of the characters that begin a word.
+    std::vector<std::uint32_t> word_starts;
+};
+
+/// A run of `text` at `bounds` whose characters' left edges are `positions`
+/// (one per character; the last character's width comes from the run's right
+/// edge). Fills lengths, widths and word starts.
+TextRun make_text_run(std::string_view text, Rect bounds, std::vector<float> positions);
+
+/// Where words begin: a letter or digit after anything else (characters counted).
+std::vector<std::uint32_t> word_starts(std::string_view text);
+
+struct Node {
+    NodeId id;
+    Role role = Role::Unknown;
+    std::string label;
+    std::string value;
+    std::string description;
+    std::optional<bool> selected;
+    bool disabled = false;
+    bool focusable = false;
+    /// On screen, in points, after the layer's transform.
+    Rect bounds;
+    std::vector<NodeId> children;
+    std::vector<TextRun> text_runs;
+    std::optional<TextSelection> text_selection;
+    /// ACTION_* bits.
+    std::uint8_t actions = 0;
+};
+
+/// The whole tree of one frame; nodes[0] is the root (the window).
+struct Tree {
+    std::vector<Node> nodes;
+    std::optional<NodeId> focus;
+
+    const Node* find(NodeId id) const;
+    const Node* root() const { return nodes.empty() ? nullptr : &nodes.front(); }
+};
+
+/// A request from assistive technology, delivered as an input event.
+struct ActionRequest {
+    enum class Kind : std::uint8_t { Click, Focus, SetSelection };
+    Kind kind = Kind::Click;
+    NodeId target;
+    /// For SetSelection.
+    std::optional<TextSelection> selection;
+};
+
+} // namespace gui::accessibility

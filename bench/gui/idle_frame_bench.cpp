@@ -15,6 +15,10 @@ namespace {
 std::atomic<std::size_t> g_allocations { 0 };
 } // namespace
 
+// The replaced operators pair malloc with free; GCC sees only the inlined
+// new/delete names and warns about a mismatch that isn't there.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);

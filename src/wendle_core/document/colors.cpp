@@ -70,24 +70,40 @@ bool in_code_block(rope::Rope const& text, size_t line)
 {
     size_t const last = std::min(line, text.len_lines() - 1);
     std::optional<Fence> open;
-    for (size_t index = 0; index <= last; ++index) {
-        std::string const line_text = text.line_text(index);
-        auto const fence = fence_of(line_text);
-        if (!fence)
-            continue;
-        if (!open) {
-            open = fence;
-            continue;
+    bool closed_on_line = false;
+    size_t index = 0;
+    std::string current;
+    auto end_line = [&] {
+        if (auto const fence = fence_of(current)) {
+            if (!open) {
+                open = fence;
+            } else if (fence->mark == open->mark && fence->run >= open->run
+                && wendle_shared::utf8::trim(std::string_view(current).substr(fence->after)).empty()) {
+                open.reset();
+                closed_on_line = index == line;
+            }
         }
-        bool const closes = fence->mark == open->mark && fence->run >= open->run
-            && wendle_shared::utf8::trim(std::string_view(line_text).substr(fence->after)).empty();
-        if (!closes)
-            continue;
-        open.reset();
-        if (index == line)
-            return true;
-    }
-    return open.has_value();
+        current.clear();
+        ++index;
+    };
+    // One pass over the text up to the line, read in the rope's own pieces:
+    // looking each line up on its own would cost a tree walk per line.
+    bool after_return = false;
+    text.for_each_chunk(0, text.line_end(last), [&](std::string_view chunk) {
+        for (char byte : chunk) {
+            bool const pair_end = after_return && byte == '\n';
+            after_return = byte == '\r';
+            if (pair_end)
+                continue;
+            if (byte == '\n' || byte == '\r') {
+                end_line();
+                continue;
+            }
+            current += byte;
+        }
+    });
+    end_line();
+    return closed_on_line || open.has_value();
 }
 
 std::optional<Transaction> Document::drop_empty_colors(std::vector<Change> const& inverse, bool unpaired)

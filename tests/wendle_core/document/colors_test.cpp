@@ -38,20 +38,21 @@ TEST(Colors, MayColorLooksForTagStartsInAnyCase)
 
 TEST(Colors, InCodeBlockHasItsOwnFenceRule)
 {
-    rope::Rope const text("before\n"
-                          "  ```js\n"
-                          "code\n"
-                          "~~~\n"
-                          "``` trailing\n"
-                          "````  \n"
-                          "after\n"
-                          "\t~~~~\n"
-                          "~~~\n"
-                          "still open");
+    std::vector<std::string> const lines
+        = { "before", "  ```js", "code", "~~~", "``` trailing", "````  ", "after", "\t~~~~", "~~~", "still open" };
     std::vector<bool> const expected = { false, true, true, true, true, true, false, true, true, true };
-    for (size_t line = 0; line < expected.size(); ++line)
-        EXPECT_EQ(in_code_block(text, line), expected[line]) << "line " << line;
-    EXPECT_TRUE(in_code_block(text, 99)); // beyond the last line reads as the last
+    for (char const* newline : { "\n", "\r\n", "\r" }) {
+        std::string joined;
+        for (size_t i = 0; i < lines.size(); ++i)
+            joined += (i ? newline : "") + lines[i];
+        rope::Rope const text(joined);
+        for (size_t line = 0; line < expected.size(); ++line)
+            EXPECT_EQ(in_code_block(text, line), expected[line]) << "line " << line;
+        EXPECT_TRUE(in_code_block(text, 99)); // beyond the last line reads as the last
+    }
+    EXPECT_FALSE(in_code_block(rope::Rope(""), 0));
+    EXPECT_TRUE(in_code_block(rope::Rope("```\n```\n"), 1));
+    EXPECT_FALSE(in_code_block(rope::Rope("```\n```\n"), 2));
 }
 
 struct CleanupCase {

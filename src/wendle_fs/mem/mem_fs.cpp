@@ -129,8 +129,7 @@ MemFs::MemFs(std::filesystem::path root, Contents contents)
     Time now = std::chrono::system_clock::now();
     for (auto& [path, bytes] : contents.files) {
         m_held.note_folders(path);
-        m_held.times.insert_or_assign(path, now);
-        m_held.files.insert_or_assign(std::move(path), std::move(bytes));
+        m_held.files.insert_or_assign(std::move(path), Held::File { std::move(bytes), now });
     }
     for (auto& folder : contents.folders)
         m_held.folders.insert(std::move(folder));
@@ -181,7 +180,7 @@ Result<Contents> MemFs::entries() const
         Contents contents;
         contents.files.reserve(m_held.files.size());
         for (auto const& [path, bytes] : m_held.files)
-            contents.files.emplace_back(path, bytes);
+            contents.files.emplace_back(path, bytes.bytes);
         contents.folders.assign(m_held.folders.begin(), m_held.folders.end());
         return contents;
     });
@@ -199,7 +198,7 @@ Result<std::string> MemFs::read(VPath const& path) const
         auto it = m_held.files.find(path.text());
         if (it == m_held.files.end())
             return nothing_at(path.text());
-        return it->second;
+        return it->second.bytes;
     });
 }
 
@@ -208,8 +207,7 @@ Result<void> MemFs::write(VPath const& path, std::string_view bytes)
     return change([&](Held& held) -> Result<void> {
         held.note_folders(path.text());
         checkpoint("write");
-        held.files.insert_or_assign(path.text(), std::string(bytes));
-        held.times.insert_or_assign(path.text(), std::chrono::system_clock::now());
+        held.files.insert_or_assign(path.text(), Held::File { std::string(bytes), std::chrono::system_clock::now() });
         return wendle_shared::ok();
     });
 }
@@ -220,8 +218,7 @@ Result<void> MemFs::create_new(VPath const& path, std::string_view bytes)
         if (held.files.contains(path.text()) || held.is_dir(path.text()))
             return is_taken(path.text());
         held.note_folders(path.text());
-        held.files.insert_or_assign(path.text(), std::string(bytes));
-        held.times.insert_or_assign(path.text(), std::chrono::system_clock::now());
+        held.files.insert_or_assign(path.text(), Held::File { std::string(bytes), std::chrono::system_clock::now() });
         return wendle_shared::ok();
     });
 }
@@ -231,8 +228,9 @@ Result<void> MemFs::append(VPath const& path, std::string_view bytes)
     return change([&](Held& held) -> Result<void> {
         held.note_folders(path.text());
         checkpoint("append");
-        held.files[path.text()].append(bytes);
-        held.times.insert_or_assign(path.text(), std::chrono::system_clock::now());
+        auto& file = held.files[path.text()];
+        file.bytes.append(bytes);
+        file.modified = std::chrono::system_clock::now();
         return wendle_shared::ok();
     });
 }
@@ -290,9 +288,8 @@ Result<Metadata> MemFs::metadata(VPath const& path) const
     return inspect([&]() -> Result<Metadata> {
         if (auto it = m_held.files.find(path.text()); it != m_held.files.end()) {
             Metadata metadata;
-            if (auto time = m_held.times.find(path.text()); time != m_held.times.end())
-                metadata.modified = metadata.created = time->second;
-            metadata.size = it->second.size();
+            metadata.modified = metadata.created = it->second.modified;
+            metadata.size = it->second.bytes.size();
             return metadata;
         }
         if (m_held.is_dir(path.text())) {
@@ -325,13 +322,10 @@ Result<void> MemFs::create_dir_all(VPath const& path)
 Result<void> MemFs::rename(VPath const& from, VPath const& to)
 {
     return change([&](Held& held) -> Result<void> {
-        Time now = std::chrono::system_clock::now();
         if (auto file = held.files.extract(from.text())) {
-            auto time = held.times.extract(from.text());
             held.note_folders(to.text());
             checkpoint("rename");
             held.files.insert_or_assign(to.text(), std::move(file.mapped()));
-            held.times.insert_or_assign(to.text(), time ? time.mapped() : now);
             return wendle_shared::ok();
         }
         if (!held.is_dir(from.text()))
@@ -354,16 +348,11 @@ Result<void> MemFs::rename(VPath const& from, VPath const& to)
         };
         // Take everything out before putting anything back, so a folder moved
         // inside itself never lands on a path that is still to be moved.
-        std::vector<std::pair<std::string, std::string>> files;
-        std::vector<std::pair<std::string, Time>> times;
+        std::vector<std::pair<std::string, Held::File>> files;
         auto [file_it, file_end] = prefixed(held.files, from_prefix);
         for (auto it = file_it; it != file_end; ++it)
             files.emplace_back(it->first, std::move(it->second));
         held.files.erase(file_it, file_end);
-        auto [time_it, time_end] = prefixed(held.times, from_prefix);
-        for (auto it = time_it; it != time_end; ++it)
-            times.emplace_back(it->first, it->second);
-        held.times.erase(time_it, time_end);
         std::vector<std::string> folders;
         held.folders.erase(from.text());
         folders.push_back(from.text());
@@ -373,15 +362,8 @@ Result<void> MemFs::rename(VPath const& from, VPath const& to)
         checkpoint("rename");
 
         held.note_folders(to.text());
-        std::map<std::string_view, Time> time_of;
-        for (auto const& [key, time] : times)
-            time_of.emplace(key, time);
-        for (auto& [key, bytes] : files) {
-            auto time = time_of.find(key);
-            std::string target = moved(key);
-            held.times.insert_or_assign(target, time == time_of.end() ? now : time->second);
-            held.files.insert_or_assign(std::move(target), std::move(bytes));
-        }
+        for (auto& [key, file] : files)
+            held.files.insert_or_assign(moved(key), std::move(file));
         for (auto const& folder : folders)
             held.folders.insert(moved(folder));
         return wendle_shared::ok();
@@ -391,10 +373,8 @@ Result<void> MemFs::rename(VPath const& from, VPath const& to)
 Result<void> MemFs::remove(VPath const& path)
 {
     return change([&](Held& held) -> Result<void> {
-        if (held.files.erase(path.text()) > 0) {
-            held.times.erase(path.text());
+        if (held.files.erase(path.text()) > 0)
             return wendle_shared::ok();
-        }
         if (!held.is_dir(path.text()))
             return nothing_at(path.text());
         std::string prefix = below(path.text());
@@ -404,7 +384,6 @@ Result<void> MemFs::remove(VPath const& path)
         };
         erase_below(held.files);
         checkpoint("remove");
-        erase_below(held.times);
         held.folders.erase(path.text());
         erase_below(held.folders);
         return wendle_shared::ok();

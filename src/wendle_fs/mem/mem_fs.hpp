@@ -17,12 +17,19 @@ namespace wendle_fs::mem {
 /// Every path below a folder sorts into one contiguous run after the folder's
 /// text plus '/', so folder questions are answered with range lookups.
 struct Held {
-    std::map<std::string, std::string, std::less<>> files;
+    /// A file's contents and the time of its last write or append (for a
+    /// loaded file, the time the store was built); a move keeps the time.
+    struct File {
+        std::string bytes;
+        Time modified;
+    };
+
+    /// Every file. Contents and time share one entry so that folder walks
+    /// touch one node per file.
+    std::map<std::string, File, std::less<>> files;
     /// Folders made explicitly, and every folder above a file that was
     /// written, appended, moved or loaded.
     std::set<std::string, std::less<>> folders;
-    /// Each file's time of last write or append; a move keeps it.
-    std::map<std::string, Time, std::less<>> times;
 
     /// Adds every folder above `path` to `folders`.
     void note_folders(std::string_view path);

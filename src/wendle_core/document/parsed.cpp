@@ -1,0 +1,21 @@
+#include "wendle_core/document/document.hpp"
+
+#include "wendle_core/markdown/parse.hpp"
+
+#include <memory>
+
+namespace wendle_core::document {
+
+ParseResult Document::parsed() const
+{
+    if (m_parse_cache && m_parse_cache->first == m_edits)
+        return m_parse_cache->second;
+    markdown::syntax::SyntaxRegistry const registry;
+    auto lines = std::make_shared<std::vector<markdown::LineInfo> const>(
+        markdown::parse::parse_with(m_text.to_string(), registry));
+    ++m_parse_count;
+    m_parse_cache.emplace(m_edits, lines);
+    return lines;
+}
+
+} // namespace wendle_core::document

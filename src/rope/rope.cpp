@@ -326,13 +326,15 @@ namespace {
         for (auto& child : node.children) {
             size_t const chars = child->metrics.chars;
             size_t const end = before + chars;
-            if (end > from && before < to)
+            if (from <= before && end <= to)
+                child.reset(); // wholly removed: no need to walk it
+            else if (end > from && before < to)
                 remove_from(*child, std::max(from, before) - before, std::min(to, end) - before);
             before = end;
             if (before >= to)
                 break;
         }
-        std::erase_if(node.children, [](auto const& child) { return child->metrics.bytes == 0; });
+        std::erase_if(node.children, [](auto const& child) { return !child || child->metrics.bytes == 0; });
         for (size_t i = 0; i + 1 < node.children.size();) {
             if (should_merge(*node.children[i], *node.children[i + 1])) {
                 merge_into(*node.children[i], *node.children[i + 1]);

@@ -475,7 +475,7 @@ namespace {
             // Text is most of what a paragraph holds: build it in place.
             uint32_t index = static_cast<uint32_t>(s.nodes.size());
             Inline& node = s.nodes.emplace_back();
-            node.event.kind = EventKind::Text;
+            node.kind = EventKind::Text;
             node.bs = start;
             node.be = end;
             node.buffer_text = true;
@@ -489,11 +489,19 @@ namespace {
             return index;
         }
 
+        /// A new details record for a leaf or link node; returns its index.
+        uint32_t details()
+        {
+            s.extras.emplace_back();
+            return static_cast<uint32_t>(s.extras.size()) - 1;
+        }
+
         uint32_t leaf(EventKind kind, uint32_t start, uint32_t end, std::string_view content)
         {
             Inline node;
-            node.event.kind = kind;
-            node.event.text = content;
+            node.kind = kind;
+            node.extra = details();
+            s.extras.back().text = content;
             node.bs = start;
             node.be = end;
             return append(node);
@@ -603,14 +611,14 @@ namespace {
             }
             Tag tag = cl.c == '~' ? Tag::Strikethrough : use == 2 ? Tag::Strong : Tag::Emphasis;
             Inline marker;
-            marker.event.kind = EventKind::Start;
-            marker.event.tag = tag;
+            marker.kind = EventKind::Start;
+            marker.tag = tag;
             marker.bs = start;
             marker.be = end;
             uint32_t opener_node = s.delimiters[opener].node;
             uint32_t closer_node = s.delimiters[closer].node;
             insert_after(opener_node, marker);
-            marker.event.kind = EventKind::End;
+            marker.kind = EventKind::End;
             insert_before(closer_node, marker);
             if (s.delimiters[opener].length == 0) {
                 unlink(opener_node);
@@ -895,15 +903,16 @@ namespace {
             if (length > 0) {
                 std::string_view address = stable(start + 1, start + length - 1);
                 Inline marker;
-                marker.event.kind = EventKind::Start;
-                marker.event.tag = Tag::Link;
-                marker.event.link_type = type;
-                marker.event.destination = address;
+                marker.kind = EventKind::Start;
+                marker.tag = Tag::Link;
+                marker.extra = details();
+                s.extras.back().link_type = type;
+                s.extras.back().destination = address;
                 marker.bs = start;
                 marker.be = start + length;
                 append(marker);
                 text(start + 1, start + length - 1);
-                marker.event.kind = EventKind::End;
+                marker.kind = EventKind::End;
                 append(marker);
                 pos = start + length;
                 return;
@@ -982,16 +991,17 @@ namespace {
                 shown_start = inner;
             uint32_t shown_end = shown_start == inner ? bar : j;
             Inline marker;
-            marker.event.kind = EventKind::Start;
-            marker.event.tag = image ? Tag::Image : Tag::Link;
-            marker.event.link_type = LinkType::Wiki;
-            marker.event.destination = stable(inner, bar);
+            marker.kind = EventKind::Start;
+            marker.tag = image ? Tag::Image : Tag::Link;
+            marker.extra = details();
+            s.extras.back().link_type = LinkType::Wiki;
+            s.extras.back().destination = stable(inner, bar);
             marker.bs = start;
             marker.be = j + 2;
             append(marker);
             if (shown_end > shown_start)
                 text(shown_start, shown_end);
-            marker.event.kind = EventKind::End;
+            marker.kind = EventKind::End;
             append(marker);
             if (!image)
                 deactivate_link_openers();
@@ -1056,10 +1066,12 @@ namespace {
                         unlink(s.last_node);
                     while (s.last_delimiter != NONE && s.delimiters[s.last_delimiter].position > opener.position)
                         remove_delimiter(s.last_delimiter);
+                    std::string_view label = stable(opener.position + 2, close);
+                    uint32_t extra = details();
+                    s.extras.back().text = label;
                     Inline& node = s.nodes[opener.node];
-                    node.event = Event {};
-                    node.event.kind = EventKind::FootnoteReference;
-                    node.event.text = stable(opener.position + 2, close);
+                    node.kind = EventKind::FootnoteReference;
+                    node.extra = extra;
                     node.bs = opener.position;
                     node.be = close + 1;
                     node.buffer_text = false;
@@ -1128,19 +1140,20 @@ namespace {
             }
 
             process_emphasis(opener.position);
+            uint32_t extra = details();
+            s.extras.back().link_type = type;
+            s.extras.back().destination = destination;
+            s.extras.back().title = title;
             Inline& start = s.nodes[opener.node];
-            start.event = Event {};
-            start.event.kind = EventKind::Start;
-            start.event.tag = opener.image ? Tag::Image : Tag::Link;
-            start.event.link_type = type;
-            start.event.destination = destination;
-            start.event.title = title;
+            start.kind = EventKind::Start;
+            start.tag = opener.image ? Tag::Image : Tag::Link;
+            start.extra = extra;
             start.bs = opener.position;
             start.be = end;
             start.buffer_text = false;
             start.delimiter = false;
             Inline marker = start;
-            marker.event.kind = EventKind::End;
+            marker.kind = EventKind::End;
             append(marker);
             s.brackets.pop_back();
             if (!opener.image)
@@ -1272,7 +1285,9 @@ namespace {
                     emit_text(node.bs, node.be);
                     continue;
                 }
-                Event event = node.event;
+                Event event = node.extra != NONE ? s.extras[node.extra] : Event {};
+                event.kind = node.kind;
+                event.tag = node.tag;
                 if (event.kind == EventKind::SoftBreak || event.kind == EventKind::HardBreak) {
                     uint32_t newline = node.be - 1;
                     const Piece& p = piece_of(newline);
@@ -1290,6 +1305,7 @@ namespace {
 void State::parse_inlines(uint32_t skip_to)
 {
     nodes.clear();
+    extras.clear();
     delimiters.clear();
     brackets.clear();
     last_delimiter = NONE;

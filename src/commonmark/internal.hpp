@@ -115,11 +115,14 @@ struct DefinitionValue {
 /// Inline node: a text run, a leaf event, or the start or end of an element.
 /// Nodes form a doubly linked list so emphasis and links can be spliced in.
 struct Inline {
-    Event event;
     uint32_t bs = 0; ///< buffer range of the node
     uint32_t be = 0;
     uint32_t prev = NONE;
     uint32_t next = NONE;
+    /// Index into `extras` for leaves and links that carry texts.
+    uint32_t extra = NONE;
+    EventKind kind = EventKind::Text;
+    Tag tag = Tag::Paragraph;
     bool buffer_text = false; ///< a Text whose text is buffer [bs, be)
     bool delimiter = false;
 };
@@ -194,6 +197,7 @@ struct Parser::State {
     std::string buffer;
     std::vector<detail::Piece> pieces;
     std::vector<detail::Inline> nodes;
+    std::vector<Event> extras;
     std::vector<detail::Delimiter> delimiters;
     std::vector<detail::Bracket> brackets;
     std::string scratch;

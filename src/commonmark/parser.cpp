@@ -820,6 +820,9 @@ namespace {
             bool indented = s.indent >= CODE_INDENT;
             uint32_t p = s.first_nonspace;
             char c = peek(s, p);
+            // No block starts with a letter: most text lines stop here.
+            if (!indented && (((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || static_cast<unsigned char>(c) >= 0x80))
+                break;
             BlockType type = s.blocks[container].type;
             uint32_t n = 0;
             char fence = 0;
@@ -1014,12 +1017,14 @@ namespace {
 namespace {
 
     /// The first line feed or carriage return at or after `pos`, or the end.
-    uint32_t line_break_at(std::string_view text, uint32_t pos)
+    uint32_t line_break_at(std::string_view text, uint32_t pos, bool has_return)
     {
         const char* start = text.data() + pos;
         size_t left = text.size() - pos;
         const void* feed = std::memchr(start, '\n', left);
         size_t limit = feed != nullptr ? static_cast<size_t>(static_cast<const char*>(feed) - start) : left;
+        if (!has_return)
+            return pos + static_cast<uint32_t>(limit);
         const void* ret = std::memchr(start, '\r', limit);
         if (ret != nullptr)
             limit = static_cast<size_t>(static_cast<const char*>(ret) - start);
@@ -1043,8 +1048,10 @@ void State::parse_blocks()
     line_number = 0;
     uint32_t n = static_cast<uint32_t>(text.size());
     uint32_t pos = 0;
+    // Carriage returns are rare; without any, one search per line will do.
+    bool has_return = std::memchr(text.data(), '\r', text.size()) != nullptr;
     while (pos < n) {
-        uint32_t end = line_break_at(text, pos);
+        uint32_t end = line_break_at(text, pos, has_return);
         uint32_t next = end;
         if (next < n)
             next += (text[next] == '\r' && next + 1 < n && text[next + 1] == '\n') ? 2 : 1;

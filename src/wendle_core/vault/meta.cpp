@@ -1,0 +1,28 @@
+#include "wendle_core/vault/meta.hpp"
+
+#include "wendle_core/vault/syntax.hpp"
+#include "wendle_core/waypoint/markers.hpp"
+
+#include <algorithm>
+
+namespace wendle_core::vault {
+
+NoteMeta NoteMeta::from_text_with(std::string_view text, std::optional<std::vector<std::string>> tags)
+{
+    NoteMeta meta;
+    meta.links = syntax::link_targets(text);
+    std::ranges::sort(meta.links);
+    auto repeated = std::ranges::unique(meta.links);
+    meta.links.erase(repeated.begin(), repeated.end());
+    meta.tags = tags ? std::move(*tags) : syntax::tags(text);
+    meta.color = syntax::field(text, "color");
+    meta.icon = syntax::field(text, "icon");
+    meta.title = syntax::field(text, "title");
+    auto [start, end] = syntax::front_matter(text);
+    if (end > start && end <= text.size() && end - start <= FRONT_MATTER_LIMIT)
+        meta.front_matter = std::string(text.substr(start, end - start));
+    meta.waypoint = waypoint::find(text).has_value();
+    return meta;
+}
+
+} // namespace wendle_core::vault

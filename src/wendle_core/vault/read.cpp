@@ -1,0 +1,127 @@
+#include "wendle_core/vault/read.hpp"
+
+#include "wendle_core/vault/files.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace wendle_core::vault {
+
+namespace {
+
+    void read_chunk(std::span<WorkItem const> items, Reader const& reader, std::vector<ResultItem>& out)
+    {
+        // A reader that throws must not take the process with it: the chunk just
+        // gives nothing.
+        try {
+            for (auto const& item : items) {
+                if (auto result = reader(item))
+                    out.push_back(std::move(*result));
+            }
+        } catch (...) {
+            out.clear();
+        }
+    }
+
+} // namespace
+
+std::optional<unsigned> processors_online()
+{
+    auto count = ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (count <= 0)
+        return std::nullopt;
+    return static_cast<unsigned>(count);
+}
+
+std::vector<size_t> chunk_sizes(size_t count, std::optional<unsigned> processors)
+{
+    if (count == 0)
+        return {};
+    if (count < PARALLEL_FROM)
+        return { count };
+    size_t const threads = std::clamp<unsigned>(processors.value_or(1), 1, MAX_READERS);
+    size_t const size = (count + threads - 1) / threads;
+    std::vector<size_t> sizes;
+    for (size_t done = 0; done < count; done += size)
+        sizes.push_back(std::min(size, count - done));
+    return sizes;
+}
+
+std::vector<ResultItem> read_metas_with(
+    std::vector<WorkItem> const& items, Reader const& reader, Workers const& workers)
+{
+    auto const sizes = chunk_sizes(items.size(), workers.processors);
+    std::vector<std::span<WorkItem const>> chunks;
+    size_t offset = 0;
+    for (auto size : sizes) {
+        chunks.push_back(std::span(items).subspan(offset, size));
+        offset += size;
+    }
+    std::vector<std::vector<ResultItem>> results(chunks.size());
+    std::vector<size_t> on_caller;
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(chunks.size());
+        for (size_t chunk = 1; chunk < chunks.size(); ++chunk) {
+            try {
+                if (workers.refuse_start && workers.refuse_start(chunk))
+                    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                threads.emplace_back([&, chunk] { read_chunk(chunks[chunk], reader, results[chunk]); });
+            } catch (std::system_error const&) {
+                on_caller.push_back(chunk);
+            }
+        }
+        if (!chunks.empty())
+            read_chunk(chunks[0], reader, results[0]);
+        for (auto chunk : on_caller)
+            read_chunk(chunks[chunk], reader, results[chunk]);
+        for (auto& thread : threads)
+            thread.join();
+    }
+    std::vector<ResultItem> merged;
+    merged.reserve(items.size());
+    for (auto& chunk : results)
+        std::ranges::move(chunk, std::back_inserter(merged));
+    return merged;
+}
+
+std::optional<wendle_fs::atomic::Stamp> stamp_in(
+    wendle_fs::Fs const& fs, std::filesystem::path const& root, std::filesystem::path const& path)
+{
+    auto inside = wendle_fs::VPath::from_abs(root, path);
+    if (!inside)
+        return std::nullopt;
+    auto facts = fs.metadata(*inside);
+    if (!facts || !facts->modified)
+        return std::nullopt;
+    auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(facts->modified->time_since_epoch());
+    if (since.count() < 0)
+        return std::nullopt;
+    auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+    auto nanoseconds = since - seconds;
+    // Unsigned arithmetic: a time far in the future wraps rather than
+    // overflowing, and the stamp only has to change when the file does.
+    uint64_t modified
+        = static_cast<uint64_t>(seconds.count()) * 1'000'000'000U + static_cast<uint64_t>(nanoseconds.count());
+    return wendle_fs::atomic::Stamp { modified, facts->size };
+}
+
+Reader note_reader(wendle_fs::Fs const& fs)
+{
+    return [&fs, root = fs.root()](WorkItem const& item) -> std::optional<ResultItem> {
+        auto inside = wendle_fs::VPath::from_abs(root, item.path);
+        if (!inside)
+            return std::nullopt;
+        auto text = read_note_in(fs, *inside);
+        if (!text)
+            return std::nullopt;
+        auto meta = NoteMeta::from_text_with(*text, std::nullopt);
+        meta.stamp = item.stamp;
+        return ResultItem { item.path, std::move(meta) };
+    };
+}
+
+} // namespace wendle_core::vault

@@ -1,0 +1,71 @@
+#pragma once
+
+// Reading the facts of many notes, split over scoped worker threads when
+// there are enough of them to pay for the threads.
+
+#include "wendle_core/vault/meta.hpp"
+#include "wendle_fs/fs.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace wendle_core::vault {
+
+/// Below this many notes everything is read on the calling thread.
+inline constexpr size_t PARALLEL_FROM = 64;
+/// Most chunks (the calling thread reads one of them).
+inline constexpr unsigned MAX_READERS = 8;
+
+/// A note to read, with the stamp taken for it just before.
+struct WorkItem {
+    std::filesystem::path path;
+    std::optional<wendle_fs::atomic::Stamp> stamp;
+};
+
+/// A note that was read.
+struct ResultItem {
+    std::filesystem::path path;
+    NoteMeta meta;
+};
+
+/// Reads one item; none when it cannot be read.
+using Reader = std::function<std::optional<ResultItem>(WorkItem const&)>;
+
+/// The processors currently online; none when the platform cannot tell.
+std::optional<unsigned> processors_online();
+
+/// How many threads may read, and a seam for refusing them in tests.
+struct Workers {
+    /// None: unknown, so one thread reads everything.
+    std::optional<unsigned> processors = processors_online();
+    /// Test seam: when it gives true for a chunk, that chunk's thread is
+    /// treated as refused by the system.
+    std::function<bool(size_t chunk)> refuse_start;
+};
+
+/// The sizes of the consecutive chunks `count` items are read in: one chunk
+/// below PARALLEL_FROM, otherwise up to min(processors, 8) chunks of the
+/// rounded-up share (the last one maybe shorter).
+std::vector<size_t> chunk_sizes(size_t count, std::optional<unsigned> processors);
+
+/// Reads every item, in chunks: the first on the calling thread, the others
+/// on scoped threads joined before returning (a chunk whose thread cannot
+/// start is read on the calling thread). Results follow the item order;
+/// items without a result are left out, and a chunk whose reader throws
+/// gives nothing while the others stand.
+std::vector<ResultItem> read_metas_with(
+    std::vector<WorkItem> const& items, Reader const& reader, Workers const& workers = {});
+
+/// The stamp of a note in the vault: its modification time in nanoseconds
+/// (wrapping) and size; none when it lies outside the vault, its metadata
+/// cannot be read, or it has no time at or after the epoch.
+std::optional<wendle_fs::atomic::Stamp> stamp_in(
+    wendle_fs::Fs const& fs, std::filesystem::path const& root, std::filesystem::path const& path);
+
+/// The reader of the refresh and the rescan: reads the note through the
+/// vault's file system, with the tags written in it and the item's stamp.
+Reader note_reader(wendle_fs::Fs const& fs);
+
+} // namespace wendle_core::vault

@@ -1,0 +1,257 @@
+#include "wendle_core/vault/resolve.hpp"
+
+#include "wendle_core/vault/names.hpp"
+#include "wendle_core/vault/syntax.hpp"
+#include "wendle_fs/text.hpp"
+#include "wendle_shared/utf8.hpp"
+
+#include <algorithm>
+
+namespace wendle_core::vault {
+
+namespace {
+
+    /// Appends the parts of a '/'-separated text to `out` (held as "/part/part"),
+    /// dropping "." parts and letting ".." remove the part before it.
+    void push_parts(std::string& out, std::string_view text)
+    {
+        while (!text.empty()) {
+            auto slash = text.find('/');
+            auto part = text.substr(0, slash);
+            text = slash == std::string_view::npos ? std::string_view {} : text.substr(slash + 1);
+            if (part.empty() || part == ".")
+                continue;
+            if (part == "..") {
+                auto last = out.rfind('/');
+                out.erase(last == std::string::npos ? 0 : last);
+                continue;
+            }
+            out += '/';
+            out += part;
+        }
+    }
+
+    /// The key a note is entered under by path: its path below the root with the
+    /// last extension removed, lower-cased. None when it is not below the root.
+    std::optional<std::string> path_key(std::filesystem::path const& root, std::filesystem::path const& path)
+    {
+        if (!starts_with(path, root))
+            return std::nullopt;
+        auto const skip
+            = static_cast<size_t>(std::ranges::count_if(root, [](auto const& part) { return !part.empty(); }));
+        std::vector<std::string> parts;
+        for (auto const& part : path) {
+            if (!part.empty())
+                parts.push_back(part.native());
+        }
+        if (parts.size() <= skip)
+            return std::nullopt;
+        parts.back() = std::string(stem_of(parts.back()));
+        std::string text;
+        for (size_t index = skip; index < parts.size(); ++index) {
+            if (index > skip)
+                text += '/';
+            text += parts[index];
+        }
+        return lower(wendle_fs::text::lossy(text));
+    }
+
+    std::string_view after_last_slash(std::string_view text)
+    {
+        auto slash = text.rfind('/');
+        return slash == std::string_view::npos ? text : text.substr(slash + 1);
+    }
+
+    template<typename Map> std::filesystem::path const* look_up(Map const& map, std::string_view key)
+    {
+        auto found = map.find(key);
+        return found == map.end() ? nullptr : &found->second;
+    }
+
+} // namespace
+
+Resolver::Resolver(std::filesystem::path root, std::vector<Node> const& tree)
+    : m_root(std::move(root))
+{
+    enter(tree);
+}
+
+void Resolver::enter(std::vector<Node> const& nodes)
+{
+    for (auto const& node : nodes) {
+        if (node.children) {
+            enter(*node.children);
+            continue;
+        }
+        m_files.insert(node.path);
+        if (!is_note(node.path)) {
+            m_others_by_name.try_emplace(lower(node.name), node.path);
+            continue;
+        }
+        if (auto key = path_key(m_root, node.path))
+            m_notes_by_path.try_emplace(std::move(*key), node.path);
+        m_notes_by_name.try_emplace(lower(node.name), node.path);
+    }
+}
+
+std::filesystem::path const* Resolver::exact(std::string_view base, std::string_view target, std::string& scratch) const
+{
+    scratch.clear();
+    bool absolute = target.starts_with('/') || base.starts_with('/');
+    if (!target.starts_with('/'))
+        push_parts(scratch, base);
+    push_parts(scratch, target);
+    if (scratch.empty())
+        scratch = absolute ? "/" : "";
+    else if (!absolute)
+        scratch.erase(0, 1);
+    auto found = m_files.find(std::string_view(scratch));
+    return found == m_files.end() ? nullptr : &*found;
+}
+
+std::filesystem::path const* Resolver::resolve_in(std::filesystem::path const& folder, std::string_view link) const
+{
+    auto decoded = syntax::percent_decode(link_target(link));
+    std::ranges::replace(decoded, '\\', '/');
+    if (decoded.empty())
+        return nullptr;
+
+    std::string scratch;
+    scratch.reserve(folder.native().size() + decoded.size() + 8);
+    std::string with_md = decoded + ".md";
+    for (std::string_view base : { std::string_view(folder.native()), std::string_view(m_root.native()) }) {
+        if (auto const* hit = exact(base, decoded, scratch))
+            return hit;
+        if (auto const* hit = exact(base, with_md, scratch))
+            return hit;
+    }
+
+    auto const key = lower(decoded);
+    std::string_view const bare = key.ends_with(".md") ? std::string_view(key).substr(0, key.size() - 3) : key;
+    if (auto const* hit = look_up(m_notes_by_path, bare))
+        return hit;
+    if (auto const* hit = look_up(m_notes_by_name, after_last_slash(bare)))
+        return hit;
+    return look_up(m_others_by_name, after_last_slash(key));
+}
+
+std::string_view link_target(std::string_view link)
+{
+    return wendle_shared::utf8::trim(link.substr(0, link.find_first_of("|#")));
+}
+
+std::string link_key(std::filesystem::path const& path)
+{
+    std::string_view name = path.native();
+    name = after_last_slash(name);
+    if (name.empty())
+        return {};
+    if (is_note(path))
+        name = stem_of(name);
+    return lower(wendle_fs::text::lossy(name));
+}
+
+bool mentions(std::string_view link, std::string_view key)
+{
+    return lower(syntax::percent_decode(link)).find(key) != std::string::npos;
+}
+
+NameMap files_by_name(std::filesystem::path const& folder)
+{
+    NameMap found;
+    std::vector<std::filesystem::path> pending { folder };
+    while (!pending.empty()) {
+        auto current = std::move(pending.back());
+        pending.pop_back();
+        std::error_code error;
+        std::filesystem::directory_iterator listing(current, error);
+        if (error)
+            continue;
+        for (; listing != std::filesystem::directory_iterator(); listing.increment(error)) {
+            auto const& entry = *listing;
+            auto name = entry.path().filename().native();
+            if (wendle_fs::text::lossy(name).starts_with('.'))
+                continue;
+            std::error_code type_error;
+            auto type = entry.symlink_status(type_error).type();
+            if (type_error)
+                continue;
+            if (type == std::filesystem::file_type::directory) {
+                pending.push_back(entry.path());
+                continue;
+            }
+            found.try_emplace(name, current / name);
+        }
+    }
+    return found;
+}
+
+NameMap files_by_name_in(wendle_fs::Fs const& fs)
+{
+    NameMap found;
+    auto const root = fs.root();
+    std::vector<std::optional<wendle_fs::VPath>> pending { std::nullopt };
+    while (!pending.empty()) {
+        auto current = std::move(pending.back());
+        pending.pop_back();
+        auto listed = fs.read_dir(current);
+        if (!listed)
+            continue;
+        for (auto const& entry : *listed) {
+            if (entry.name.starts_with('.'))
+                continue;
+            auto path = current ? current->join(entry.name) : wendle_fs::VPath::parse(entry.name);
+            if (!path)
+                continue;
+            if (entry.is_dir) {
+                pending.push_back(std::move(*path));
+                continue;
+            }
+            if (!found.contains(entry.name))
+                found.try_emplace(entry.name, path->to_abs(root));
+        }
+    }
+    return found;
+}
+
+bool is_folder_note_of(std::filesystem::path const& note, std::string_view folder_name)
+{
+    auto name = plain_name(note);
+    if (!name)
+        return false;
+    return equal_ascii_caseless(wendle_fs::text::lossy(stem_of(*name)), folder_name);
+}
+
+std::optional<std::filesystem::path> folder_note_named_in(
+    wendle_fs::Fs const& fs, std::filesystem::path const& folder, std::string_view name)
+{
+    auto const root = fs.root();
+    std::optional<wendle_fs::VPath> listed_folder;
+    bool const is_root = starts_with(folder, root) && starts_with(root, folder);
+    if (!is_root) {
+        listed_folder = wendle_fs::VPath::from_abs(root, folder);
+        if (!listed_folder)
+            return std::nullopt;
+    }
+    auto listed = fs.read_dir(listed_folder);
+    if (!listed)
+        return std::nullopt;
+    for (auto const& entry : *listed) {
+        if (entry.is_dir)
+            continue;
+        auto path = folder / entry.name;
+        if (is_note(path) && is_folder_note_of(path, name))
+            return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> folder_note_in(wendle_fs::Fs const& fs, std::filesystem::path const& folder)
+{
+    auto name = plain_name(folder);
+    if (!name)
+        return std::nullopt;
+    return folder_note_named_in(fs, folder, wendle_fs::text::lossy(*name));
+}
+
+} // namespace wendle_core::vault

@@ -196,7 +196,8 @@ namespace {
             event.code_kind = block.fenced ? CodeBlockKind::Fenced : CodeBlockKind::Indented;
             event.fence = block.fence_char;
             if (block.fenced)
-                event.text = unescape(s.text.substr(block.info_start, block.info_end - block.info_start), s.arena);
+                event.text = unescape(
+                    s.text.substr(block.info_start, block.info_end - block.info_start), s.arena, s.unescape_buffer);
             s.events.push_back(event);
             emit_lines(s, block, EventKind::Text);
             break;

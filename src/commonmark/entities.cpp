@@ -131,12 +131,11 @@ size_t decode_entity(std::string_view text, size_t at, std::string& out)
     return i + 1 - at;
 }
 
-std::string_view unescape(std::string_view text, Arena& arena)
+std::string_view unescape(std::string_view text, Arena& arena, std::string& out)
 {
     if (text.find_first_of("\\&") == std::string_view::npos)
         return text;
-    std::string out;
-    out.reserve(text.size());
+    out.clear();
     for (size_t i = 0; i < text.size();) {
         char c = text[i];
         if (c == '\\' && i + 1 < text.size() && is_ascii_punct(static_cast<unsigned char>(text[i + 1]))) {

@@ -381,8 +381,8 @@ bool State::parse_definition(const std::string& buf, uint32_t& pos)
         title = b.substr(title_start + 1, title_end - title_start - 2);
     ReferenceDefinition def;
     def.label = arena.copy(label);
-    def.destination = arena.copy(unescape(dest, arena));
-    def.title = arena.copy(unescape(title, arena));
+    def.destination = arena.copy(unescape(dest, arena, unescape_buffer));
+    def.title = arena.copy(unescape(title, arena, unescape_buffer));
     definitions.push_back(def);
     definition_map.try_emplace(std::string(key), DefinitionValue { def.destination, def.title });
     return true;
@@ -1047,10 +1047,10 @@ namespace {
                         std::string_view raw = b.substr(dest_start, dest_end - dest_start);
                         if (!raw.empty() && raw.front() == '<')
                             raw = raw.substr(1, raw.size() - 2);
-                        destination = s.arena.copy(unescape(raw, s.arena));
+                        destination = s.arena.copy(unescape(raw, s.arena, s.unescape_buffer));
                         if (title_end > title_start)
-                            title = s.arena.copy(
-                                unescape(b.substr(title_start + 1, title_end - title_start - 2), s.arena));
+                            title = s.arena.copy(unescape(
+                                b.substr(title_start + 1, title_end - title_start - 2), s.arena, s.unescape_buffer));
                         end = all + 1;
                         matched = true;
                     }
@@ -1109,7 +1109,7 @@ namespace {
                     std::string_view key = s.lookup_key(label);
                     if (!key.empty()) {
                         if (!s.definition_map.empty()) {
-                            auto it = s.definition_map.find(std::string(key));
+                            auto it = s.definition_map.find(key);
                             if (it != s.definition_map.end()) {
                                 destination = it->second.destination;
                                 title = it->second.title;

@@ -107,6 +107,12 @@ struct Block {
     uint32_t start_line = 0;
 };
 
+/// Lets the definition map be searched with a string_view.
+struct LabelHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view> {}(text); }
+};
+
 struct DefinitionValue {
     std::string_view destination;
     std::string_view title;
@@ -169,7 +175,8 @@ struct Parser::State {
     std::string_view text;
     std::vector<Event> events;
     std::vector<ReferenceDefinition> definitions;
-    std::unordered_map<std::string, detail::DefinitionValue> definition_map;
+    std::unordered_map<std::string, detail::DefinitionValue, detail::LabelHash, std::equal_to<>> definition_map;
+    std::string unescape_buffer;
     detail::Arena arena;
 
     // Block pass.
@@ -192,6 +199,9 @@ struct Parser::State {
     bool blank = false;
     bool partial_tab = false;
     uint32_t thematic_break_fail = 0;
+    uint32_t nonspace_offset = detail::NONE; ///< find_first_nonspace's last input
+    uint32_t nonspace_column = 0;
+    bool nonspace_partial = false;
 
     // Inline pass.
     std::string buffer;
@@ -232,7 +242,7 @@ namespace detail {
 
     /// Resolves backslash escapes and entities; returns `text` itself when
     /// there are none, otherwise a copy in the arena.
-    std::string_view unescape(std::string_view text, Arena& arena);
+    std::string_view unescape(std::string_view text, Arena& arena, std::string& scratch);
 
     /// If `text` at `at` starts an entity reference ("&...;"), its decoded form
     /// goes to `out` and the length of the reference is returned; else 0.

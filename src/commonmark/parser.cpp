@@ -58,6 +58,12 @@ namespace {
 
     void find_first_nonspace(State& s)
     {
+        // Called several times per line, mostly without the offset moving.
+        if (s.nonspace_offset == s.offset && s.nonspace_column == s.column && s.nonspace_partial == s.partial_tab)
+            return;
+        s.nonspace_offset = s.offset;
+        s.nonspace_column = s.column;
+        s.nonspace_partial = s.partial_tab;
         uint32_t chars_to_tab = TAB_STOP - (s.column % TAB_STOP);
         s.first_nonspace = s.offset;
         s.first_nonspace_column = s.column;
@@ -715,6 +721,7 @@ namespace {
     {
         s.offset = s.line_start;
         s.thematic_break_fail = 0;
+        s.nonspace_offset = NONE;
         s.column = 0;
         s.partial_tab = false;
         s.blank = false;

@@ -1,0 +1,136 @@
+#include "wendle_core/markdown/tags.hpp"
+
+#include "wendle_core/markdown/front_matter.hpp"
+#include "wendle_core/markdown/parse.hpp"
+
+#include "wendle_shared/unicode.hpp"
+#include "wendle_shared/utf8.hpp"
+
+#include <unordered_set>
+
+namespace wendle_core::markdown {
+
+namespace utf8 = wendle_shared::utf8;
+namespace unicode = wendle_shared::unicode;
+
+namespace {
+
+    // Tags are read with the plain rules: no plug-in syntax may hide one.
+    syntax::SyntaxRegistry const& plain_registry()
+    {
+        static syntax::SyntaxRegistry const registry;
+        return registry;
+    }
+
+    void drop_case_duplicates(std::vector<std::string>& tags)
+    {
+        std::unordered_set<std::string> seen;
+        std::erase_if(tags, [&](std::string const& tag) { return !seen.insert(unicode::to_lower(tag)).second; });
+    }
+
+    std::string_view without_hashes(std::string_view tag)
+    {
+        size_t hashes = tag.find_first_not_of('#');
+        return hashes == std::string_view::npos ? std::string_view() : tag.substr(hashes);
+    }
+
+} // namespace
+
+std::vector<std::string> tags_from_lines(std::string_view text, std::span<LineInfo const> lines)
+{
+    std::vector<std::string> tags = front_matter_tags(text);
+    auto ranges = parse::line_ranges(text);
+    size_t count = std::min(ranges.size(), lines.size());
+    for (size_t line = 0; line < count; ++line) {
+        LineInfo const& info = lines[line];
+        // Front-matter lines carry tag chips of their own, already counted.
+        if (info.kind == LineKind::FrontMatter)
+            continue;
+        std::string_view line_text = text.substr(ranges[line].start, ranges[line].end - ranges[line].start);
+        for (Span const& span : info.spans) {
+            if (!span.style.has(Style::TAG))
+                continue;
+            tags.emplace_back(without_hashes(line_text.substr(span.start, span.end - span.start)));
+        }
+    }
+    drop_case_duplicates(tags);
+    return tags;
+}
+
+std::vector<std::string> note_tags(std::string_view text)
+{
+    // Body tags always begin with "#": without one, the front matter is all.
+    if (text.find('#') == std::string_view::npos) {
+        std::vector<std::string> tags = front_matter_tags(text);
+        drop_case_duplicates(tags);
+        return tags;
+    }
+    auto lines = parse::parse_with(text, plain_registry());
+    return tags_from_lines(text, lines);
+}
+
+bool is_tag_name(std::string_view name)
+{
+    // Defined through the note's own reading, so that a name accepted here is
+    // always recognised as a tag in a note.
+    if (name.empty())
+        return false;
+    std::string line = "#";
+    line += name;
+    auto tags = note_tags(line);
+    return tags.size() == 1 && tags.front() == name;
+}
+
+std::vector<ByteRange> tag_spans(std::string_view text)
+{
+    auto ranges = parse::line_ranges(text);
+    auto lines = parse::parse_with(text, plain_registry());
+    std::vector<ByteRange> spans;
+    size_t count = std::min(ranges.size(), lines.size());
+    for (size_t line = 0; line < count; ++line) {
+        size_t base = ranges[line].start;
+        for (Span const& span : lines[line].spans) {
+            if (!span.style.has(Style::TAG))
+                continue;
+            size_t start = base + span.start;
+            if (span.end > span.start && text[start] == '#')
+                ++start;
+            spans.push_back({ start, base + span.end });
+        }
+    }
+    return spans;
+}
+
+std::vector<TagEdit> tag_renamed(std::string_view text, std::string_view old_tag, std::string_view new_tag)
+{
+    old_tag = without_hashes(old_tag);
+    new_tag = without_hashes(new_tag);
+    if (old_tag.empty())
+        return {};
+    std::string old_lower = unicode::to_lower(old_tag);
+
+    std::vector<TagEdit> edits;
+    for (ByteRange const& range : tag_spans(text)) {
+        std::string_view name = text.substr(range.start, range.end - range.start);
+        // The old tag is the whole name or the part before one of its "/".
+        // Every such prefix is tried, as lower-casing may change how many
+        // characters a name has ("İ" becomes two).
+        size_t prefix = 0;
+        while (true) {
+            size_t slash = name.find('/', prefix);
+            size_t end = slash == std::string_view::npos ? name.size() : slash;
+            if (unicode::to_lower(name.substr(0, end)) == old_lower) {
+                std::string replacement(new_tag);
+                replacement += name.substr(end);
+                edits.push_back({ range, std::move(replacement) });
+                break;
+            }
+            if (slash == std::string_view::npos)
+                break;
+            prefix = slash + 1;
+        }
+    }
+    return edits;
+}
+
+} // namespace wendle_core::markdown

@@ -109,7 +109,7 @@ struct Event {
     bool ordered = false;
     /// List: no blank line between or inside its items.
     bool tight = false;
-    /// Task marker: ticked.
+    /// Task marker: ticked. Table cell: in the head row.
     bool checked = false;
     CodeBlockKind code_kind = CodeBlockKind::Indented;
     LinkType link_type = LinkType::Inline;
@@ -119,7 +119,15 @@ struct Event {
     char fence = 0;
     /// Ordered list: its first number.
     uint32_t number = 0;
-    /// The source this event stands for.
+    /// The source this event stands for; an end event repeats its start's.
+    /// Blocks run from their first marker or content byte through the line
+    /// ending of their last line (a quote includes its lazy lines, a setext
+    /// heading its underline, a fenced block its closing fence, an item its
+    /// marker). Links and images run from "[" or "!" to ")" or "]", wiki
+    /// links over "[[…]]"; code spans and math include their delimiters; an
+    /// escaped character's text event covers the character only, an
+    /// entity's the whole reference; a hard break made by a backslash starts
+    /// at the backslash; a task marker covers "[ ]".
     Range range;
     /// Text, code, math, HTML: the content, escapes and entities resolved.
     /// Code block start: the info string. Footnote definition and reference:

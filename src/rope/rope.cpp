@@ -3,7 +3,10 @@
 #include "wendle_shared/utf8.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -23,18 +26,12 @@ namespace {
         return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
     }
 
+    size_t count_breaks(std::string_view text, size_t from, size_t to);
+    size_t count_lead_bytes(std::string_view text);
+
     Metrics measure(std::string_view text)
     {
-        Metrics metrics;
-        metrics.bytes = text.size();
-        for (size_t i = 0; i < text.size(); ++i) {
-            char const byte = text[i];
-            if (!is_continuation(byte))
-                ++metrics.chars;
-            if (byte == '\n' || (byte == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
-                ++metrics.breaks;
-        }
-        return metrics;
+        return Metrics { text.size(), count_lead_bytes(text), count_breaks(text, 0, text.size()) };
     }
 
     /// Line breaks that end among the bytes from..to, looking one byte past
@@ -53,18 +50,40 @@ namespace {
         return breaks;
     }
 
+    constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
+
+    /// Lead bytes (anything but 10xxxxxx) among eight bytes read as one word.
+    int lead_bytes_in_word(char const* bytes)
+    {
+        uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        uint64_t const continuation = word & ~(word << 1) & HIGH_BITS;
+        return 8 - std::popcount(continuation);
+    }
+
     size_t count_lead_bytes(std::string_view text)
     {
         size_t chars = 0;
-        for (char byte : text)
-            chars += is_continuation(byte) ? 0 : 1;
+        size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8)
+            chars += static_cast<size_t>(lead_bytes_in_word(text.data() + i));
+        for (; i < text.size(); ++i)
+            chars += is_continuation(text[i]) ? 0 : 1;
         return chars;
     }
 
     /// Byte offset of the char `at` within a leaf; past the end gives the size.
+    /// Whole words are skipped while they hold fewer chars than are left.
     size_t byte_of_char(std::string_view text, size_t at)
     {
-        for (size_t i = 0; i < text.size(); ++i) {
+        size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            auto const leads = static_cast<size_t>(lead_bytes_in_word(text.data() + i));
+            if (leads > at)
+                break;
+            at -= leads;
+        }
+        for (; i < text.size(); ++i) {
             if (is_continuation(text[i]))
                 continue;
             if (at == 0)
@@ -76,10 +95,7 @@ namespace {
 
     size_t chars_before_byte(std::string_view text, size_t byte)
     {
-        size_t chars = 0;
-        for (size_t i = 0; i < byte && i < text.size(); ++i)
-            chars += is_continuation(text[i]) ? 0 : 1;
-        return chars;
+        return count_lead_bytes(text.substr(0, std::min(byte, text.size())));
     }
 
     /// A cut at `at` splits neither a UTF-8 sequence nor a "\r\n" pair.
@@ -599,6 +615,12 @@ size_t Rope::line_start(size_t line) const
         node = node->children[index].get();
     }
     std::string_view const text = node->text;
+    if (text.find('\r') == std::string_view::npos) {
+        for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+            if (--wanted == 0)
+                return chars + leaf_chars_before(*node, at + 1);
+        }
+    }
     for (size_t i = 0; i < text.size(); ++i) {
         char const byte = text[i];
         if (byte == '\n' || (byte == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {

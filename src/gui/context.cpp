@@ -1,12 +1,17 @@
 #include "gui/context.hpp"
 
+#include "gui/ui_state.hpp"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 
 namespace gui::context {
 
-Context::Context() = default;
+Context::Context()
+    : m_ui(std::make_shared<ui_state::UiState>())
+{
+}
 
 void Context::set_zoom_factor(float zoom)
 {
@@ -58,6 +63,7 @@ void Context::begin_pass(input::RawInput& raw, bool first)
     m_input.begin_pass(raw, m_native_pixels_per_point * m_zoom_factor, first);
     for (LayerShapes& layer : m_graphics)
         layer.shapes.clear();
+    m_ui->begin_pass(*this, first);
     for (auto& plugin : m_plugins)
         plugin->on_begin_pass(*this);
 }
@@ -137,17 +143,17 @@ void Context::end_pass(output::FullOutput& out)
 
     out.shapes.clear();
     out.layers.clear();
-    for (int tier = 0; tier < layer::ORDER_COUNT; ++tier) {
-        for (const layer::LayerId& id : m_layer_order) {
-            if (static_cast<int>(id.order) != tier)
-                continue;
-            LayerShapes& entry = layer_shapes(id);
-            auto begin = static_cast<std::uint32_t>(out.shapes.size());
-            for (shape::ClippedShape& s : entry.shapes)
-                out.shapes.push_back(std::move(s));
-            out.layers.push_back({ id, begin, static_cast<std::uint32_t>(out.shapes.size()) });
-        }
+    // By order, sublayers right above their parents; layer opacity and transforms applied.
+    m_ui->order_layers(m_layer_order, m_paint_order);
+    for (const layer::LayerId& id : m_paint_order) {
+        LayerShapes& entry = layer_shapes(id);
+        m_ui->apply_layer_effects(id, entry.shapes, m_input.pixels_per_point);
+        auto begin = static_cast<std::uint32_t>(out.shapes.size());
+        for (shape::ClippedShape& s : entry.shapes)
+            out.shapes.push_back(std::move(s));
+        out.layers.push_back({ id, begin, static_cast<std::uint32_t>(out.shapes.size()) });
     }
+    m_ui->end_pass(*this, out);
 
     out.platform_output.cursor_icon = m_platform.cursor_icon;
     if (m_platform.copied_text)

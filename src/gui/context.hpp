@@ -17,6 +17,10 @@
 #include "gui/shape.hpp"
 #include "gui/texture_manager.hpp"
 
+namespace gui::ui_state {
+class UiState;
+} // namespace gui::ui_state
+
 namespace gui::context {
 
 class Context;
@@ -124,6 +128,9 @@ public:
     // --- Plugins.
     void add_plugin(std::shared_ptr<Plugin> plugin);
 
+    /// Ids, responses, focus, layers, memory and accessibility (gui/interact.hpp).
+    ui_state::UiState& ui_state() { return *m_ui; }
+
 private:
     struct LayerShapes {
         layer::LayerId layer;
@@ -150,6 +157,8 @@ private:
     std::uint32_t m_pass_index = 0;
     bool m_discard_requested = false;
     bool m_atlas_created = false;
+    std::shared_ptr<ui_state::UiState> m_ui;
+    std::vector<layer::LayerId> m_paint_order;
 };
 
 } // namespace gui::context

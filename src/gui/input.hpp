@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "gui/accessibility.hpp"
 #include "gui/math.hpp"
 #include "gui/texture.hpp"
 
@@ -203,7 +204,8 @@ struct ScreenshotEvent {
 };
 
 using Event = std::variant<KeyEvent, TextEvent, CopyEvent, CutEvent, PasteEvent, PointerMovedEvent, MouseMovedEvent,
-    PointerButtonEvent, PointerGoneEvent, MouseWheelEvent, ZoomEvent, ImeEvent, WindowFocusedEvent, ScreenshotEvent>;
+    PointerButtonEvent, PointerGoneEvent, MouseWheelEvent, ZoomEvent, ImeEvent, WindowFocusedEvent, ScreenshotEvent,
+    accessibility::ActionRequest>;
 
 struct HoveredFile {
     std::filesystem::path path;

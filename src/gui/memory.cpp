@@ -1,5 +1,6 @@
 #include "gui/memory.hpp"
 
+#include <array>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
@@ -111,21 +112,42 @@ std::optional<bool> Persist<bool>::load(std::string_view text)
         return false;
     return std::nullopt;
 }
-std::string Persist<float>::save(float v) { return to_text(v); }
-std::optional<float> Persist<float>::load(std::string_view text) { return from_text<float>(text); }
-std::string Persist<double>::save(double v) { return to_text(v); }
-std::optional<double> Persist<double>::load(std::string_view text) { return from_text<double>(text); }
-std::string Persist<std::int64_t>::save(std::int64_t v) { return to_text(v); }
+std::string Persist<float>::save(float v)
+{
+    return to_text(v);
+}
+std::optional<float> Persist<float>::load(std::string_view text)
+{
+    return from_text<float>(text);
+}
+std::string Persist<double>::save(double v)
+{
+    return to_text(v);
+}
+std::optional<double> Persist<double>::load(std::string_view text)
+{
+    return from_text<double>(text);
+}
+std::string Persist<std::int64_t>::save(std::int64_t v)
+{
+    return to_text(v);
+}
 std::optional<std::int64_t> Persist<std::int64_t>::load(std::string_view text)
 {
     return from_text<std::int64_t>(text);
 }
-std::string Persist<std::uint64_t>::save(std::uint64_t v) { return to_text(v); }
+std::string Persist<std::uint64_t>::save(std::uint64_t v)
+{
+    return to_text(v);
+}
 std::optional<std::uint64_t> Persist<std::uint64_t>::load(std::string_view text)
 {
     return from_text<std::uint64_t>(text);
 }
-std::string Persist<math::Vec2>::save(math::Vec2 v) { return to_text(v.x) + " " + to_text(v.y); }
+std::string Persist<math::Vec2>::save(math::Vec2 v)
+{
+    return to_text(v.x) + " " + to_text(v.y);
+}
 std::optional<math::Vec2> Persist<math::Vec2>::load(std::string_view text)
 {
     auto f = floats<2>(text);

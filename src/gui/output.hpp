@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "gui/accessibility.hpp"
 #include "gui/layer.hpp"
 #include "gui/math.hpp"
 #include "gui/shape.hpp"
@@ -120,6 +121,8 @@ struct FullOutput {
     std::vector<ViewportCommand> viewport_commands;
     /// How many passes this frame took (a pass may ask for a second).
     std::uint32_t passes = 1;
+    /// The frame's accessibility tree, while one is asked for.
+    std::optional<accessibility::Tree> accessibility;
 
     /// Empties the output, keeping its storage for the next frame.
     void clear()
@@ -132,6 +135,7 @@ struct FullOutput {
         repaint_delay = NO_REPAINT;
         viewport_commands.clear();
         passes = 1;
+        accessibility.reset();
     }
 };
 

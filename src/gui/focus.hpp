@@ -1,0 +1,72 @@
+#pragma once
+// Keyboard focus: which widget gets key presses, moved by Tab and Shift+Tab
+// through the focusable widgets in the order they were laid out, by clicks,
+// and on request.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "gui/layer.hpp"
+
+namespace gui::focus {
+
+using layer::Id;
+
+class Focus {
+public:
+    std::optional<Id> focused() const { return m_focused; }
+    bool has(Id id) const { return m_focused && *m_focused == id; }
+
+    /// Gives `id` the focus from now on.
+    void request(Id id, std::uint64_t pass);
+    /// Takes the focus away from `id` if it has it.
+    void surrender(Id id, std::uint64_t pass);
+    void clear(std::uint64_t pass);
+    /// Moves to the next (or previous) of `order`, wrapping round; with no
+    /// focus or a focused widget not in `order`, to the first (or last).
+    void move(std::span<const Id> order, bool backwards, std::uint64_t pass);
+
+    /// While set for the focused widget, Tab does not move the focus (a text
+    /// editor takes Tab for itself). Reset whenever the focus changes.
+    void lock_tab(Id id)
+    {
+        if (has(id))
+            m_tab_locked = true;
+    }
+    bool tab_locked() const { return m_tab_locked; }
+
+    /// Reports the gained or lost focus of `id` once (true only once per change).
+    bool take_gained(Id id);
+    bool take_lost(Id id);
+
+    /// The focused widget was laid out in this pass.
+    void seen(Id id)
+    {
+        if (has(id))
+            m_seen = true;
+    }
+    /// At the start of a frame: a focused widget missing for two frames in a
+    /// row is gone, and the focus leaves it. One frame is allowed, since a
+    /// control may be skipped while its screen changes.
+    void begin_frame(std::uint64_t pass);
+    /// At the end of a pass: drops change reports that were not collected.
+    void end_pass(std::uint64_t pass);
+
+private:
+    struct Change {
+        Id id;
+        std::uint64_t pass = 0;
+        bool reported = false;
+    };
+    void set(std::optional<Id> id, std::uint64_t pass);
+
+    std::optional<Id> m_focused;
+    std::optional<Change> m_gained;
+    std::optional<Change> m_lost;
+    int m_missed_frames = 0;
+    bool m_seen = false;
+    bool m_tab_locked = false;
+};
+
+} // namespace gui::focus

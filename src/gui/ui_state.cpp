@@ -1,0 +1,575 @@
+#include "gui/ui_state.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cinttypes>
+#include <cstdio>
+
+#include "gui/context.hpp"
+#include "gui/painter.hpp"
+
+namespace gui::ui_state {
+
+namespace {
+
+    bool senses(const WidgetRect& w)
+    {
+        return w.sense.interactive();
+    }
+
+    int button_index(input::PointerButton b)
+    {
+        return static_cast<int>(b);
+    }
+
+} // namespace
+
+UiState::UiState() = default;
+
+void UiState::pop_layer()
+{
+    assert(!m_layer_stack.empty() && "pop_layer without push_layer");
+    if (!m_layer_stack.empty())
+        m_layer_stack.pop_back();
+}
+
+void UiState::pop_clip()
+{
+    assert(!m_clip_stack.empty() && "pop_clip without push_clip");
+    if (!m_clip_stack.empty())
+        m_clip_stack.pop_back();
+}
+
+LayerInfo& UiState::layer_info(LayerId layer)
+{
+    for (LayerInfo& info : m_layers) {
+        if (info.layer == layer)
+            return info;
+    }
+    LayerInfo& info = m_layers.emplace_back();
+    info.layer = layer;
+    return info;
+}
+
+const LayerInfo* UiState::previous_layer_info(LayerId layer) const
+{
+    for (const LayerInfo& info : m_prev_layers) {
+        if (info.layer == layer)
+            return &info;
+    }
+    return nullptr;
+}
+
+Pos2 UiState::to_layer(Pos2 screen, LayerId layer) const
+{
+    const LayerInfo* info = previous_layer_info(layer);
+    return info ? info->transform.inverse().apply(screen) : screen;
+}
+
+const WidgetRect* UiState::previous_widget(Id id) const
+{
+    auto it = std::lower_bound(
+        m_prev_index.begin(), m_prev_index.end(), std::pair<std::uint64_t, std::uint32_t>(id.value, 0));
+    if (it == m_prev_index.end() || it->first != id.value)
+        return nullptr;
+    return &m_prev_widgets[it->second];
+}
+
+std::optional<Rect> UiState::previous_rect(Id id) const
+{
+    const WidgetRect* w = previous_widget(id);
+    return w ? std::optional<Rect>(w->rect) : std::nullopt;
+}
+
+std::optional<LayerId> UiState::layer_at(Pos2 pos) const
+{
+    for (auto it = m_hit_order.rbegin(); it != m_hit_order.rend(); ++it) {
+        const LayerInfo* info = previous_layer_info(*it);
+        Pos2 p = info ? info->transform.inverse().apply(pos) : pos;
+        if (info && info->area_rect) {
+            if (info->interactable && info->area_rect->contains(p))
+                return *it;
+            continue;
+        }
+        if (*it == LayerId::background())
+            return *it; // the window's content covers the whole screen
+        if (info && !info->interactable)
+            continue;
+        for (const WidgetRect& w : m_prev_widgets) {
+            if (w.layer == *it && w.interact_rect.contains(p))
+                return *it;
+        }
+    }
+    return std::nullopt;
+}
+
+UiState::Hit UiState::hit_test(Pos2 pos) const
+{
+    Hit hit;
+    hit.layer = layer_at(pos);
+    if (!hit.layer)
+        return hit;
+    hit.local = to_layer(pos, *hit.layer);
+    // The widget laid out last is on top.
+    for (auto it = m_prev_widgets.rbegin(); it != m_prev_widgets.rend(); ++it) {
+        if (it->layer != *hit.layer || !senses(*it) || !it->interact_rect.contains(hit.local))
+            continue;
+        hit.widget = it->id;
+        hit.click = it->sense.click && it->enabled;
+        hit.drag = it->sense.drag && it->enabled;
+        hit.focusable = it->sense.focusable && it->enabled;
+        break;
+    }
+    return hit;
+}
+
+bool UiState::layer_visible(const context::Context& ctx, LayerId layer) const
+{
+    const auto& order = ctx.layer_order();
+    return std::find(order.begin(), order.end(), layer) != order.end()
+        || std::find(m_hit_order.begin(), m_hit_order.end(), layer) != m_hit_order.end();
+}
+
+void UiState::register_scroll_area(Id id, Rect viewport)
+{
+    m_scroll_areas.emplace_back(id, viewport.intersect(current_clip()));
+    // The scroll area is a layer member for hit-testing like a widget that senses nothing.
+    m_widgets.push_back(
+        WidgetRect { id, current_layer(), viewport, viewport.intersect(current_clip()), Sense::hover(), true });
+}
+
+void UiState::add_click(Id id, int button, std::optional<Pos2> pos, std::optional<LayerId> layer, double now)
+{
+    Click click { id, button, pos, layer, false };
+    if (m_last_click && m_last_click->id == id && m_last_click->button == button
+        && now - m_last_click_time <= DOUBLE_CLICK_SECONDS
+        && (!pos || !m_last_click->pos || (*pos - *m_last_click->pos).length() <= CLICK_SLOP)) {
+        click.double_click = true;
+        m_last_click.reset(); // a third click starts over
+    } else {
+        m_last_click = click;
+    }
+    m_last_click_time = now;
+    m_clicks.push_back(click);
+}
+
+void UiState::process_events(context::Context& ctx)
+{
+    const auto& in = ctx.input();
+    double now = in.time;
+    for (const input::Event& event : in.events()) {
+        if (const auto* b = std::get_if<input::PointerButtonEvent>(&event)) {
+            int index = button_index(b->button);
+            if (b->pressed) {
+                Hit hit = hit_test(b->pos);
+                m_press[index] = Press { hit.widget, hit.click, hit.drag, b->pos, false };
+                if (b->button == input::PointerButton::Primary) {
+                    // A press on something that cannot take focus takes it from whoever has it.
+                    if (hit.focusable)
+                        m_focus.request(hit.widget, m_pass);
+                    else
+                        m_focus.clear(m_pass);
+                }
+            } else if (m_press[index]) {
+                const Press& press = *m_press[index];
+                if (press.click && !press.moved) {
+                    Hit hit = hit_test(b->pos);
+                    // Released over another widget (it moved under the pointer): no click.
+                    if (hit.widget == press.target)
+                        add_click(press.target, index, hit.local, hit.layer, now);
+                }
+                if (b->button == input::PointerButton::Primary && m_drag) {
+                    m_drag_stopped = m_drag->id;
+                    m_drag.reset();
+                }
+                m_press[index].reset();
+            }
+        } else if (const auto* m = std::get_if<input::PointerMovedEvent>(&event)) {
+            for (std::size_t i = 0; i < m_press.size(); ++i) {
+                auto& press = m_press[i];
+                if (!press || press->moved || (m->pos - press->origin).length() <= CLICK_SLOP)
+                    continue;
+                press->moved = true;
+                if (i == 0 && press->drag && !m_drag) {
+                    m_drag = Drag { press->target, press->origin };
+                    m_drag_started = press->target;
+                }
+            }
+        } else if (const auto* k = std::get_if<input::KeyEvent>(&event)) {
+            if (!k->pressed)
+                continue;
+            if (k->key == input::Key::Tab && !m_focus.tab_locked() && !k->modifiers.ctrl && !k->modifiers.alt
+                && !k->modifiers.command) {
+                m_focus.move(m_prev_focus_order, k->modifiers.shift, m_pass);
+            } else if ((k->key == input::Key::Enter || k->key == input::Key::Space) && !k->repeat
+                && k->modifiers.is_none() && m_focus.focused()) {
+                const WidgetRect* w = previous_widget(*m_focus.focused());
+                if (w && w->sense.click && w->enabled)
+                    add_click(w->id, 0, std::nullopt, std::nullopt, now);
+            }
+        } else if (const auto* a = std::get_if<accessibility::ActionRequest>(&event)) {
+            m_access_requests.push_back(*a);
+            Id target { a->target.value };
+            if (a->kind == accessibility::ActionRequest::Kind::Click)
+                add_click(target, 0, std::nullopt, std::nullopt, now);
+            else if (a->kind == accessibility::ActionRequest::Kind::Focus)
+                m_focus.request(target, m_pass);
+        } else if (const auto* f = std::get_if<input::WindowFocusedEvent>(&event)) {
+            if (!f->focused) {
+                // Releases do not reach an unfocused window: drop what is held.
+                m_press = {};
+                if (m_drag) {
+                    m_drag_stopped = m_drag->id;
+                    m_drag.reset();
+                }
+            }
+        } else if (std::holds_alternative<input::PointerGoneEvent>(event)) {
+            // A drag continues outside the window; presses stay too.
+        }
+    }
+}
+
+void UiState::begin_pass(context::Context& ctx, bool first)
+{
+    m_pass = ctx.cumulative_pass_nr();
+    m_widgets.clear();
+    m_focus_order.clear();
+    m_layers.clear();
+    m_scroll_areas.clear();
+    m_layer_stack.clear();
+    m_clip_stack.clear();
+    m_ids.clear();
+    m_duplicates.clear();
+#ifndef NDEBUG
+    m_seen_ids.clear();
+#endif
+
+    if (first) {
+        m_clicks.clear();
+        m_access_requests.clear();
+        m_drag_started.reset();
+        m_drag_stopped.reset();
+        m_focus.begin_frame(m_pass);
+        process_events(ctx);
+        m_drag_delta = m_drag ? ctx.input().pointer.delta : Vec2 {};
+        if (m_drag_stopped)
+            m_drag_delta = ctx.input().pointer.delta;
+    } else {
+        // The second pass of a frame sees the same presses but not their events.
+        m_drag_delta = {};
+    }
+
+    m_hover = {};
+    m_wheel_target.reset();
+    if (auto pos = ctx.input().pointer.latest_pos) {
+        m_hover = hit_test(*pos);
+        if (m_hover.layer) {
+            for (auto it = m_prev_scroll_areas.rbegin(); it != m_prev_scroll_areas.rend(); ++it) {
+                const WidgetRect* w = previous_widget(it->first);
+                if (w && w->layer == *m_hover.layer && it->second.contains(m_hover.local)) {
+                    m_wheel_target = it->first;
+                    break;
+                }
+            }
+        }
+    }
+
+    m_nodes.clear();
+    m_node_layers.clear();
+    m_node_index.clear();
+    m_access_parents.clear();
+    if (m_access_on) {
+        accessibility::Node root;
+        root.id = { IdStack::root().value };
+        root.role = accessibility::Role::Window;
+        root.bounds = ctx.screen_rect();
+        m_nodes.push_back(std::move(root));
+        m_node_layers.push_back(LayerId::background());
+        m_node_index[IdStack::root().value] = 0;
+        m_access_parents.push_back(0);
+    }
+}
+
+Response UiState::interact(context::Context& ctx, Rect rect, Id id, Sense sense, bool enabled)
+{
+    Response r;
+    r.ctx = &ctx;
+    r.id = id;
+    r.layer = current_layer();
+    r.rect = rect;
+    r.interact_rect = rect.intersect(current_clip());
+    r.sense = sense;
+    r.enabled = enabled;
+
+#ifndef NDEBUG
+    if (!m_seen_ids.insert(id.value).second) {
+        m_duplicates.push_back(id);
+        if (m_warned_ids.insert(id.value).second)
+            std::fprintf(stderr, "gui: the widget id %016" PRIx64 " is used by two widgets in one frame\n", id.value);
+        // Both widgets get a red frame on the debug layer, where they are on screen.
+        Painter debug = ctx.debug_painter();
+        for (const WidgetRect& w : m_widgets) {
+            if (w.id != id)
+                continue;
+            const LayerInfo* info = previous_layer_info(w.layer);
+            debug.rect_stroke(info ? info->transform.apply(w.rect) : w.rect, shape::CornerRadius {},
+                { 2.0f, color::Color32::from_rgb(255, 0, 0) }, shape::StrokeKind::Outside);
+        }
+        const LayerInfo* info = previous_layer_info(r.layer);
+        debug.rect_stroke(info ? info->transform.apply(rect) : rect, shape::CornerRadius {},
+            { 2.0f, color::Color32::from_rgb(255, 0, 0) }, shape::StrokeKind::Outside);
+    }
+#endif
+
+    m_widgets.push_back(WidgetRect { id, r.layer, rect, r.interact_rect, sense, enabled });
+    if (sense.focusable && enabled)
+        m_focus_order.push_back(id);
+    m_focus.seen(id);
+
+    const auto& pointer = ctx.input().pointer;
+    if (pointer.latest_pos && m_hover.layer && *m_hover.layer == r.layer)
+        r.contains_pointer = r.interact_rect.contains(m_hover.local);
+    bool someone_else_dragged = m_drag && m_drag->id != id;
+    r.hovered
+        = r.contains_pointer && enabled && !someone_else_dragged && (!sense.interactive() || m_hover.widget == id);
+
+    if (enabled) {
+        for (const Click& click : m_clicks) {
+            if (click.id != id)
+                continue;
+            // A click counts only where the widget is now: a control that moved
+            // away under the pointer since the last frame does not get it.
+            if (click.pos && (!click.layer || *click.layer != r.layer || !r.interact_rect.contains(*click.pos)))
+                continue;
+            r.clicked_by[static_cast<std::size_t>(click.button)] = true;
+            r.double_clicked_flag |= click.double_click && click.button == 0;
+            r.fake_click |= !click.pos.has_value();
+        }
+        if (m_drag_started == id)
+            r.drag_started_flag = true;
+        if ((m_drag && m_drag->id == id) || m_drag_stopped == id) {
+            r.dragged_flag = true;
+            r.drag_delta = m_drag_delta;
+        }
+        if (m_drag_stopped == id)
+            r.drag_stopped_flag = true;
+        for (std::size_t b = 0; b < m_press.size(); ++b) {
+            if (m_press[b] && m_press[b]->target == id && pointer.latest_pos)
+                r.interact_pointer_pos = to_layer(*pointer.latest_pos, r.layer);
+        }
+    }
+    r.has_focus = m_focus.has(id);
+    r.gained_focus = m_focus.take_gained(id);
+    r.lost_focus = m_focus.take_lost(id);
+
+    if (m_access_on) {
+        if (accessibility::Node* node = node_or_create(id)) {
+            if (node->role == accessibility::Role::Unknown && sense.click)
+                node->role = accessibility::Role::Button;
+            node->bounds = rect;
+            node->disabled = !enabled;
+            node->focusable = sense.focusable && enabled;
+            if (sense.click)
+                node->actions |= accessibility::ACTION_CLICK;
+            if (sense.focusable)
+                node->actions |= accessibility::ACTION_FOCUS;
+        }
+    }
+    return r;
+}
+
+void UiState::set_payload(std::shared_ptr<const void> payload, std::type_index type)
+{
+    m_payload = std::move(payload);
+    m_payload_type = type;
+}
+
+std::shared_ptr<const void> UiState::payload(std::type_index type) const
+{
+    if (!m_payload || !m_payload_type || *m_payload_type != type)
+        return nullptr;
+    return m_payload;
+}
+
+void UiState::take_payload()
+{
+    m_payload.reset();
+    m_payload_type.reset();
+}
+
+accessibility::Node* UiState::node(Id id)
+{
+    if (!m_access_on)
+        return nullptr;
+    auto it = m_node_index.find(id.value);
+    return it == m_node_index.end() ? nullptr : &m_nodes[it->second];
+}
+
+accessibility::Node* UiState::node_or_create(Id id)
+{
+    if (!m_access_on)
+        return nullptr;
+    if (accessibility::Node* n = node(id))
+        return n;
+    std::size_t parent = m_access_parents.empty() ? 0 : m_access_parents.back();
+    std::size_t index = m_nodes.size();
+    accessibility::Node n;
+    n.id = { id.value };
+    m_nodes.push_back(std::move(n));
+    m_node_layers.push_back(current_layer());
+    m_node_index[id.value] = index;
+    m_nodes[parent].children.push_back(m_nodes[index].id);
+    return &m_nodes[index];
+}
+
+void UiState::push_access_parent(Id id)
+{
+    if (!m_access_on)
+        return;
+    node_or_create(id);
+    m_access_parents.push_back(m_node_index[id.value]);
+}
+
+void UiState::pop_access_parent()
+{
+    if (m_access_on && m_access_parents.size() > 1)
+        m_access_parents.pop_back();
+}
+
+void UiState::order_layers(const std::vector<LayerId>& base, std::vector<LayerId>& out) const
+{
+    out.clear();
+    auto in_base = [&](LayerId id) { return std::find(base.begin(), base.end(), id) != base.end(); };
+    auto parent_of = [&](LayerId id) -> std::optional<LayerId> {
+        for (const LayerInfo& info : m_layers) {
+            if (info.layer == id && info.parent && *info.parent != id && in_base(*info.parent))
+                return info.parent;
+        }
+        return std::nullopt;
+    };
+    // Depth-first: a layer, then its sublayers (in their own order), each above the last.
+    auto append = [&](auto&& self, LayerId id, int depth) -> void {
+        if (depth > 16 || std::find(out.begin(), out.end(), id) != out.end())
+            return;
+        out.push_back(id);
+        for (const LayerId& child : base) {
+            auto parent = parent_of(child);
+            if (parent && *parent == id)
+                self(self, child, depth + 1);
+        }
+    };
+    for (int tier = 0; tier < layer::ORDER_COUNT; ++tier) {
+        for (const LayerId& id : base) {
+            if (static_cast<int>(id.order) == tier && !parent_of(id))
+                append(append, id, 0);
+        }
+    }
+    // Sublayers caught in a cycle of parents: keep them, in their own order.
+    for (const LayerId& id : base) {
+        if (std::find(out.begin(), out.end(), id) == out.end())
+            out.push_back(id);
+    }
+}
+
+void UiState::apply_layer_effects(LayerId layer, std::vector<shape::ClippedShape>& shapes, float pixels_per_point)
+{
+    const LayerInfo* info = nullptr;
+    for (const LayerInfo& i : m_layers) {
+        if (i.layer == layer)
+            info = &i;
+    }
+    if (!info || shapes.empty())
+        return;
+    if (info->opacity < 1.0f) {
+        for (shape::ClippedShape& s : shapes)
+            painter::multiply_opacity(s.shape, info->opacity);
+    }
+    const TSTransform t = info->transform;
+    if (t.is_identity())
+        return;
+    if (!(t.scale > 0.0f) || !std::isfinite(t.scale) || !t.translation.is_finite()) {
+        shapes.clear();
+        return;
+    }
+    // The layer is tessellated here, at the scale it will be shown at (so its
+    // edges stay one pixel soft), and handed on as meshes in screen space.
+    if (!m_tessellator)
+        m_tessellator.emplace(pixels_per_point * t.scale);
+    else
+        m_tessellator->set_pixels_per_point(pixels_per_point * t.scale);
+    std::size_t count = m_tessellator->tessellate_shapes(shapes, m_primitives);
+    shapes.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        tessellator::ClippedPrimitive& prim = m_primitives[i];
+        Rect clip = t.apply(prim.clip_rect);
+        if (auto* mesh = std::get_if<mesh::Mesh>(&prim.primitive)) {
+            mesh::Mesh moved = std::move(*mesh);
+            for (mesh::Vertex& v : moved.vertices)
+                v.pos = t.apply(v.pos);
+            shapes.push_back({ clip, shape::Shape::mesh(std::move(moved)) });
+        } else if (auto* cb = std::get_if<shape::PaintCallback>(&prim.primitive)) {
+            shape::PaintCallback moved = *cb;
+            moved.rect = t.apply(moved.rect);
+            shapes.push_back({ clip, std::move(moved) });
+        }
+    }
+}
+
+void UiState::end_pass(context::Context& ctx, output::FullOutput& out)
+{
+    // Remember this pass's layout for the next pass's hit-testing.
+    std::swap(m_prev_widgets, m_widgets);
+    m_prev_index.clear();
+    for (std::uint32_t i = 0; i < m_prev_widgets.size(); ++i)
+        m_prev_index.emplace_back(m_prev_widgets[i].id.value, i);
+    // The last widget of an id wins when one is used twice.
+    std::stable_sort(
+        m_prev_index.begin(), m_prev_index.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_prev_index.erase(std::unique(m_prev_index.rbegin(), m_prev_index.rend(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; })
+                           .base(),
+        m_prev_index.end());
+    std::swap(m_prev_focus_order, m_focus_order);
+    std::swap(m_prev_scroll_areas, m_scroll_areas);
+    std::swap(m_prev_duplicates, m_duplicates);
+
+    m_scratch_layers = ctx.layer_order();
+    for (const WidgetRect& w : m_prev_widgets) {
+        if (std::find(m_scratch_layers.begin(), m_scratch_layers.end(), w.layer) == m_scratch_layers.end())
+            m_scratch_layers.push_back(w.layer);
+    }
+    for (const LayerInfo& info : m_layers) {
+        if (info.area_rect
+            && std::find(m_scratch_layers.begin(), m_scratch_layers.end(), info.layer) == m_scratch_layers.end())
+            m_scratch_layers.push_back(info.layer);
+    }
+    order_layers(m_scratch_layers, m_hit_order);
+    m_prev_layers = m_layers;
+
+    if (!m_drag && !m_drag_stopped && m_payload)
+        take_payload();
+    m_focus.end_pass(m_pass);
+
+    if (m_animations.any_running())
+        ctx.request_repaint();
+    m_animations.end_frame();
+
+    if (m_access_on) {
+        // Bounds were given in layer space; the screen is what a reader needs.
+        for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+            for (const LayerInfo& info : m_layers) {
+                if (info.layer == m_node_layers[i])
+                    m_nodes[i].bounds = info.transform.apply(m_nodes[i].bounds);
+            }
+        }
+        accessibility::Tree& tree = out.accessibility.emplace();
+        tree.nodes = std::move(m_nodes);
+        m_nodes.clear();
+        if (auto focused = m_focus.focused(); focused && m_node_index.count(focused->value))
+            tree.focus = accessibility::NodeId { focused->value };
+    } else {
+        out.accessibility.reset();
+    }
+}
+
+} // namespace gui::ui_state

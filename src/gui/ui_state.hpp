@@ -1,0 +1,225 @@
+#pragma once
+// The interaction state a context keeps between frames: the widgets and
+// layers laid out in the last pass (what hit-testing looks at), presses,
+// clicks and drags in flight, keyboard focus, the id, layer and clip stacks
+// of the current pass, memory, animations and the accessibility tree being
+// built. The context runs it at the start and end of every pass; widgets
+// reach it through the functions of gui/interact.hpp.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "gui/accessibility.hpp"
+#include "gui/animation.hpp"
+#include "gui/focus.hpp"
+#include "gui/id.hpp"
+#include "gui/memory.hpp"
+#include "gui/output.hpp"
+#include "gui/response.hpp"
+#include "gui/tessellator.hpp"
+#include "gui/transform.hpp"
+
+namespace gui::context {
+class Context;
+} // namespace gui::context
+
+namespace gui::ui_state {
+
+using layer::Id;
+using layer::LayerId;
+using math::Pos2;
+using math::Rect;
+using math::Vec2;
+using response::Response;
+using response::Sense;
+using transform::TSTransform;
+
+/// A pointer travelling less than this between press and release still clicks.
+inline constexpr float CLICK_SLOP = 6.0f;
+/// Two clicks closer than this in time (and slop) make a double click.
+inline constexpr double DOUBLE_CLICK_SECONDS = 0.3;
+
+struct WidgetRect {
+    Id id;
+    LayerId layer;
+    Rect rect;
+    Rect interact_rect;
+    Sense sense;
+    bool enabled = true;
+};
+
+/// How a layer is shown and hit this pass.
+struct LayerInfo {
+    LayerId layer;
+    float opacity = 1.0f;
+    TSTransform transform;
+    /// Painted directly above this layer, within its order.
+    std::optional<LayerId> parent;
+    /// Set for areas: the area's rectangle, which covers what is beneath it.
+    std::optional<Rect> area_rect;
+    bool interactable = true;
+};
+
+class UiState {
+public:
+    UiState();
+
+    // --- Run by the context.
+    void begin_pass(context::Context& ctx, bool first);
+    void end_pass(context::Context& ctx, output::FullOutput& out);
+    /// `base` (layers bottom first within their order) in painting order:
+    /// by order, with every sublayer right above its parent.
+    void order_layers(const std::vector<LayerId>& base, std::vector<LayerId>& out) const;
+    /// Fades and moves the shapes of `layer` as set for this pass.
+    void apply_layer_effects(LayerId layer, std::vector<shape::ClippedShape>& shapes, float pixels_per_point);
+
+    // --- Used by widgets.
+    Response interact(context::Context& ctx, Rect rect, Id id, Sense sense, bool enabled);
+
+    IdStack& ids() { return m_ids; }
+    Memory& memory() { return m_memory; }
+    AnimationManager& animations() { return m_animations; }
+    focus::Focus& focus() { return m_focus; }
+    std::uint64_t pass() const { return m_pass; }
+
+    LayerId current_layer() const { return m_layer_stack.empty() ? LayerId::background() : m_layer_stack.back(); }
+    void push_layer(LayerId layer) { m_layer_stack.push_back(layer); }
+    void pop_layer();
+    Rect current_clip() const { return m_clip_stack.empty() ? Rect::everything() : m_clip_stack.back(); }
+    /// Narrows the clip rectangle of the widgets that follow (nests: the new
+    /// clip is the old one intersected with `rect`).
+    void push_clip(Rect rect) { m_clip_stack.push_back(current_clip().intersect(rect)); }
+    void pop_clip();
+
+    LayerInfo& layer_info(LayerId layer);
+    /// The layer settings of the last finished pass (identity when unknown).
+    const LayerInfo* previous_layer_info(LayerId layer) const;
+    /// The topmost layer that would take the pointer at `pos` (screen points),
+    /// as laid out in the last pass.
+    std::optional<LayerId> layer_at(Pos2 pos) const;
+    /// Whether `layer` was painted in the last finished pass or so far in this one.
+    bool layer_visible(const context::Context& ctx, LayerId layer) const;
+    /// The rectangle of a widget in the last finished pass.
+    std::optional<Rect> previous_rect(Id id) const;
+
+    /// The scroll area that takes this frame's wheel movement, if any.
+    std::optional<Id> wheel_target() const { return m_wheel_target; }
+    void register_scroll_area(Id id, Rect viewport);
+
+    // --- Drag and drop.
+    bool dragging() const { return m_drag.has_value(); }
+    std::optional<Id> dragged_id() const { return m_drag ? std::optional<Id>(m_drag->id) : std::nullopt; }
+    void set_payload(std::shared_ptr<const void> payload, std::type_index type);
+    std::shared_ptr<const void> payload(std::type_index type) const;
+    /// The drag ended this frame (the payload can be dropped now).
+    bool drag_released() const { return m_drag_stopped.has_value(); }
+    void take_payload();
+
+    // --- Accessibility.
+    void set_accessibility(bool on) { m_access_on = on; }
+    bool accessibility_on() const { return m_access_on; }
+    /// The node under construction for `id` this pass, or null.
+    accessibility::Node* node(Id id);
+    /// Creates the node of `id` under the current parent, or finds it.
+    accessibility::Node* node_or_create(Id id);
+    void push_access_parent(Id id);
+    void pop_access_parent();
+    /// Actions asked for by assistive technology this frame.
+    const std::vector<accessibility::ActionRequest>& access_requests() const { return m_access_requests; }
+
+    /// Ids used by two widgets in the last finished pass.
+    const std::vector<Id>& duplicate_ids() const { return m_prev_duplicates; }
+
+private:
+    struct Hit {
+        std::optional<LayerId> layer;
+        Pos2 local; // in the layer's space
+        Id widget; // the topmost widget that senses clicks or drags
+        bool click = false;
+        bool drag = false;
+        bool focusable = false;
+    };
+    struct Press {
+        Id target; // null when it landed on nothing that clicks or drags
+        bool click = false;
+        bool drag = false;
+        Pos2 origin;
+        bool moved = false;
+    };
+    struct Click {
+        Id id;
+        int button = 0;
+        std::optional<Pos2> pos; // none for keyboard and accessibility clicks
+        std::optional<LayerId> layer;
+        bool double_click = false;
+    };
+    struct Drag {
+        Id id;
+        Pos2 origin;
+    };
+
+    Hit hit_test(Pos2 pos) const;
+    const WidgetRect* previous_widget(Id id) const;
+    void process_events(context::Context& ctx);
+    void add_click(Id id, int button, std::optional<Pos2> pos, std::optional<LayerId> layer, double now);
+    Pos2 to_layer(Pos2 screen, LayerId layer) const;
+
+    IdStack m_ids;
+    Memory m_memory;
+    AnimationManager m_animations;
+    focus::Focus m_focus;
+    std::uint64_t m_pass = 0;
+
+    std::vector<LayerId> m_layer_stack;
+    std::vector<Rect> m_clip_stack;
+
+    std::vector<WidgetRect> m_widgets;
+    std::vector<WidgetRect> m_prev_widgets;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> m_prev_index; // sorted by id
+    std::vector<Id> m_focus_order;
+    std::vector<Id> m_prev_focus_order;
+    std::vector<LayerInfo> m_layers;
+    std::vector<LayerInfo> m_prev_layers;
+    std::vector<LayerId> m_hit_order; // last pass, bottom first
+    std::vector<LayerId> m_scratch_layers;
+    std::vector<std::pair<Id, Rect>> m_scroll_areas;
+    std::vector<std::pair<Id, Rect>> m_prev_scroll_areas;
+    std::optional<Id> m_wheel_target;
+
+    Hit m_hover;
+    std::array<std::optional<Press>, input::POINTER_BUTTON_COUNT> m_press;
+    std::vector<Click> m_clicks;
+    std::optional<Click> m_last_click;
+    double m_last_click_time = -1e9;
+    std::optional<Drag> m_drag;
+    std::optional<Id> m_drag_started;
+    std::optional<Id> m_drag_stopped;
+    Vec2 m_drag_delta;
+    std::shared_ptr<const void> m_payload;
+    std::optional<std::type_index> m_payload_type;
+
+    bool m_access_on = false;
+    std::vector<accessibility::Node> m_nodes;
+    std::vector<LayerId> m_node_layers;
+    std::unordered_map<std::uint64_t, std::size_t> m_node_index;
+    std::vector<std::size_t> m_access_parents;
+    std::vector<accessibility::ActionRequest> m_access_requests;
+
+    std::vector<Id> m_duplicates;
+    std::vector<Id> m_prev_duplicates;
+#ifndef NDEBUG
+    std::unordered_set<std::uint64_t> m_seen_ids;
+    std::unordered_set<std::uint64_t> m_warned_ids;
+#endif
+
+    std::optional<tessellator::Tessellator> m_tessellator;
+    std::vector<tessellator::ClippedPrimitive> m_primitives;
+};
+
+} // namespace gui::ui_state

@@ -1,5 +1,8 @@
 #include "wendle_core/vault/syntax.hpp"
 
+#include "wendle_core/markdown/front_matter.hpp"
+#include "wendle_core/markdown/properties.hpp"
+
 namespace wendle_core::vault::syntax {
 
 namespace {
@@ -31,14 +34,13 @@ std::vector<std::string> link_targets(std::string_view text)
 
 std::optional<std::string> field(std::string_view text, std::string_view key)
 {
-    auto reader = installed().field;
-    return reader ? reader(text, key) : std::nullopt;
+    return markdown::front_matter_field(text, key);
 }
 
 Span front_matter(std::string_view text)
 {
-    auto reader = installed().front_matter;
-    return reader ? reader(text) : Span { 0, 0 };
+    auto range = markdown::properties::FrontMatter::parse(text).range;
+    return { range.start, range.end };
 }
 
 std::string percent_decode(std::string_view text)

@@ -3,10 +3,11 @@
 // The note-syntax readers the vault relies on, gathered in one place so the
 // index, the file facts and the resolver name each of them once.
 //
-// Until the markdown readers they stand for are built, a table of readers is
-// installed at run time (tests install their own); with none installed a
-// note reads as having no tags, links or front matter and a link text is
-// taken as written.
+// Front matter is read by the markdown readers. Tags, links and percent
+// escapes come from a table of readers installed at run time until the
+// markdown readers for them exist (tests install their own); with none
+// installed a note reads as having no tags or links and a link text is taken
+// as written.
 
 #include <cstddef>
 #include <optional>
@@ -25,8 +26,6 @@ using Span = std::pair<size_t, size_t>;
 struct Readers {
     std::vector<std::string> (*tags)(std::string_view text) = nullptr;
     std::vector<std::string> (*link_targets)(std::string_view text) = nullptr;
-    std::optional<std::string> (*field)(std::string_view text, std::string_view key) = nullptr;
-    Span (*front_matter)(std::string_view text) = nullptr;
     std::string (*percent_decode)(std::string_view text) = nullptr;
 };
 

@@ -105,41 +105,14 @@ private:
 
 namespace wendle_test::vault {
 
-/// Stand-ins for the note syntax readers, just enough for notes written in
-/// the tests: a front-matter block "---\n...\n---\n" of "key: value" lines,
-/// tags written as "#word" (or listed on a "tags:" line), and wiki links.
+/// Stand-ins for the note syntax readers not built yet, just enough for
+/// notes written in the tests: tags written as "#word" after a space or at a
+/// line start, and wiki links.
 struct StandInSyntax {
-    static wendle_core::vault::syntax::Span front_matter(std::string_view text)
-    {
-        if (!text.starts_with("---\n"))
-            return { 0, 0 };
-        auto close = text.find("\n---\n", 3);
-        if (close == std::string_view::npos)
-            return { 0, 0 };
-        return { 0, close + 5 };
-    }
-
-    static std::optional<std::string> field(std::string_view text, std::string_view key)
-    {
-        auto span = front_matter(text);
-        auto block = text.substr(0, span.second);
-        size_t start = 0;
-        while (start < block.size()) {
-            auto end = block.find('\n', start);
-            auto line = block.substr(start, end - start);
-            start = end + 1;
-            if (line.starts_with(key) && line.substr(key.size()).starts_with(": "))
-                return std::string(line.substr(key.size() + 2));
-        }
-        return std::nullopt;
-    }
-
     static std::vector<std::string> tags(std::string_view text)
     {
         std::vector<std::string> out;
-        if (auto listed = field(text, "tags"))
-            out.push_back(*listed);
-        auto body = text.substr(front_matter(text).second);
+        auto body = text;
         for (size_t at = body.find('#'); at != std::string_view::npos; at = body.find('#', at + 1)) {
             if (at > 0 && body[at - 1] != ' ' && body[at - 1] != '\n')
                 continue;
@@ -181,10 +154,7 @@ struct StandInSyntax {
         return out;
     }
 
-    static void install()
-    {
-        wendle_core::vault::syntax::install({ tags, link_targets, field, front_matter, percent_decode });
-    }
+    static void install() { wendle_core::vault::syntax::install({ tags, link_targets, percent_decode }); }
 };
 
 } // namespace wendle_test::vault

@@ -248,6 +248,76 @@ namespace detail {
     /// goes to `out` and the length of the reference is returned; else 0.
     size_t decode_entity(std::string_view text, size_t at, std::string& out);
 
+    /// The byte at i of the current line, a line feed past its end.
+    inline char peek(const Parser::State& s, uint32_t i)
+    {
+        return i < s.line_end ? s.text[i] : '\n';
+    }
+    inline bool is_eol_char(char c)
+    {
+        return c == '\n' || c == '\r';
+    }
+
+    struct ListData {
+        bool ordered = false;
+        char c = 0;
+        uint32_t number = 0;
+    };
+
+    // Block starts on the current line, at its first non-space byte p. Each
+    // returns 0 (or false) when the line opens no such block.
+    uint32_t scan_atx(const Parser::State& s, uint32_t p);
+    uint32_t scan_open_fence(const Parser::State& s, uint32_t p, char& fence);
+    uint32_t scan_close_fence(const Parser::State& s, uint32_t p, char fence);
+    uint32_t scan_setext(const Parser::State& s, uint32_t p);
+    bool scan_thematic_break(Parser::State& s, uint32_t p);
+    uint32_t scan_html_start(const Parser::State& s, uint32_t p, bool in_paragraph);
+    bool html_block_ends(const Parser::State& s, uint32_t type, uint32_t from);
+    uint32_t parse_list_marker(const Parser::State& s, uint32_t p, bool interrupts_paragraph, ListData& data);
+    uint32_t scan_footnote_definition(const Parser::State& s, uint32_t p);
+    void split_row(std::string_view text, uint32_t start, uint32_t end, std::vector<Cell>& cells, bool& had_pipe);
+    bool parse_delimiter_row(const Parser::State& s, std::vector<Cell>& cells, std::vector<Alignment>& aligns);
+
+    inline constexpr uint32_t MAX_LABEL = 999;
+
+    inline bool is_ws(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    }
+    inline bool is_alpha(char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    }
+    inline bool is_digit(char c)
+    {
+        return c >= '0' && c <= '9';
+    }
+
+    inline uint32_t skip_spaces(std::string_view b, uint32_t i)
+    {
+        while (i < b.size() && (b[i] == ' ' || b[i] == '\t'))
+            ++i;
+        return i;
+    }
+
+    inline uint32_t skip_ws(std::string_view b, uint32_t i)
+    {
+        while (i < b.size() && is_ws(b[i]))
+            ++i;
+        return i;
+    }
+
+    /// "[" at i: the end of a link label after its "]" (no unescaped brackets,
+    /// at most 999 characters), in `end`.
+    bool scan_label(std::string_view b, uint32_t i, uint32_t& end);
+
+    /// A link destination at i, its end in `end`. `to_end` lets it run to the
+    /// end of the text, as a definition's may; an inline link needs a ")".
+    bool scan_destination(std::string_view b, uint32_t i, uint32_t& end, bool to_end);
+
+    /// A link title in quotes or parentheses at i, its end in `end`.
+    bool scan_title(std::string_view b, uint32_t i, uint32_t& end);
+
     /// Joins the segments' lines into `buffer` for the inline pass, dropping
     /// each line's leading white space and the last line's trailing white space.
     void build_buffer(Parser::State& s, uint32_t seg_begin, uint32_t seg_end);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +14,8 @@
 #include <latch>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <poll.h>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -377,54 +380,94 @@ TEST(Later, KilledWriterLeavesOneCompleteVersion)
 {
     MemoryFolder folder;
     ASSERT_FALSE(folder.path().empty());
-    // Several notes, each with its own child, are written at once: forking and
-    // starting a thread are slow in a sanitized process, and the rounds of
+    // Several notes are written at once, each by a child of its own, and each
+    // child is killed at its own random moment after its first write: forking
+    // and starting a thread are slow in a sanitized process, and the rounds of
     // different notes are independent.
-    constexpr int LANES = 5;
+    constexpr int LANES = 4;
     constexpr int ROUNDS = 50;
+    using Clock = std::chrono::steady_clock;
+    struct Lane {
+        std::string note;
+        pid_t child = -1;
+        int ready = -1;
+        std::optional<Clock::time_point> kill_at;
+        int round = 0;
+    };
     std::string text;
     note_version(0, text);
-    std::vector<std::string> notes;
+    std::vector<Lane> lanes(LANES);
     for (int lane = 0; lane < LANES; ++lane) {
-        notes.push_back((folder.path() / ("note" + std::to_string(lane) + ".md")).string());
-        ASSERT_TRUE(replace_atomically(notes.back(), text));
+        lanes[lane].note = (folder.path() / ("note" + std::to_string(lane) + ".md")).string();
+        ASSERT_TRUE(replace_atomically(lanes[lane].note, text));
     }
+    int next_round = 1;
+    auto start = [&next_round](Lane& lane) {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return false;
+        lane.round = next_round++;
+        lane.child = fork();
+        if (lane.child == 0) {
+            close(ready[0]);
+            keep_writing(lane.note, lane.round, ready[1]);
+        }
+        close(ready[1]);
+        lane.ready = ready[0];
+        lane.kill_at.reset();
+        return lane.child > 0;
+    };
+    for (Lane& lane : lanes)
+        ASSERT_TRUE(start(lane));
+
     std::mt19937 random(20261217);
-    for (int first = 1; first <= ROUNDS; first += LANES) {
-        std::vector<pid_t> children;
-        std::vector<int> readies;
-        for (int lane = 0; lane < LANES; ++lane) {
-            int ready[2];
-            ASSERT_EQ(pipe(ready), 0);
-            pid_t const child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                close(ready[0]);
-                keep_writing(notes[lane], first + lane, ready[1]);
+    int running = LANES;
+    while (running > 0) {
+        Clock::time_point const now = Clock::now();
+        std::optional<Clock::time_point> soonest;
+        for (Lane& lane : lanes) {
+            if (lane.child <= 0 || !lane.kill_at)
+                continue;
+            if (*lane.kill_at > now) {
+                soonest = soonest ? std::min(*soonest, *lane.kill_at) : *lane.kill_at;
+                continue;
             }
-            close(ready[1]);
-            children.push_back(child);
-            readies.push_back(ready[0]);
-        }
-        // The kill times count from the child's first complete write.
-        for (int ready : readies) {
-            char byte;
-            ASSERT_EQ(read(ready, &byte, 1), 1);
-            close(ready);
-        }
-        for (pid_t child : children) {
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 8'000));
-            ASSERT_EQ(kill(child, SIGKILL), 0);
-        }
-        for (int lane = 0; lane < LANES; ++lane) {
+            ASSERT_EQ(kill(lane.child, SIGKILL), 0);
             int status = 0;
-            ASSERT_EQ(waitpid(children[lane], &status, 0), children[lane]);
+            ASSERT_EQ(waitpid(lane.child, &status, 0), lane.child);
             ASSERT_TRUE(WIFSIGNALED(status));
-            int const round = first + lane;
-            read_file(notes[lane], text);
-            int const now = version_of(text);
-            ASSERT_NE(now, -1) << "round " << round << ": the note is torn";
-            ASSERT_EQ(now / 100'000, round) << "round " << round << " holds " << now;
+            read_file(lane.note, text);
+            int const version = version_of(text);
+            ASSERT_NE(version, -1) << "round " << lane.round << ": the note is torn";
+            ASSERT_EQ(version / 100'000, lane.round) << "round " << lane.round << " holds " << version;
+            lane.child = -1;
+            if (next_round <= ROUNDS) {
+                ASSERT_TRUE(start(lane));
+            } else {
+                --running;
+            }
+        }
+        std::vector<pollfd> waiting;
+        for (Lane const& lane : lanes) {
+            if (lane.child > 0 && !lane.kill_at)
+                waiting.push_back({ lane.ready, POLLIN, 0 });
+        }
+        if (waiting.empty() && !soonest)
+            continue;
+        auto const left
+            = soonest ? std::max(*soonest - Clock::now(), Clock::duration::zero()) : std::chrono::seconds(30);
+        auto const seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        timespec const timeout { seconds.count(), (left - seconds) / std::chrono::nanoseconds(1) };
+        ASSERT_GE(ppoll(waiting.data(), waiting.size(), &timeout, nullptr), 0);
+        for (pollfd const& each : waiting) {
+            if (each.revents == 0)
+                continue;
+            Lane& lane = *std::find_if(lanes.begin(), lanes.end(), [&](Lane const& l) { return l.ready == each.fd; });
+            char byte;
+            ASSERT_EQ(read(lane.ready, &byte, 1), 1) << "round " << lane.round << " never wrote";
+            close(lane.ready);
+            lane.ready = -1;
+            lane.kill_at = Clock::now() + std::chrono::microseconds(random() % 8'000);
         }
     }
 }

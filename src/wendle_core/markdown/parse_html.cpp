@@ -157,7 +157,7 @@ std::optional<std::string_view> attribute(std::string_view attributes, std::stri
             continue;
         size_t value = skip_white_space(attributes, equals + 1);
         if (value >= attributes.size())
-            return std::string_view();
+            return attributes.substr(attributes.size());
         char quote = attributes[value];
         if (quote == '"' || quote == '\'') {
             size_t close = attributes.find(quote, value + 1);

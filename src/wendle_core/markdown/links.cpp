@@ -297,11 +297,27 @@ std::optional<std::string> Written::spell(std::string_view target) const
     case Angled: {
         std::string out;
         out.reserve(target.size());
+        // Besides ">", which would end the destination, "<" would unmake the
+        // link, "#" would cut the path short and "%" would be decoded when the
+        // target is read back.
         for (char c : target) {
-            if (c == '>')
+            switch (c) {
+            case '#':
+                out += "%23";
+                break;
+            case '>':
                 out += "%3E";
-            else
+                break;
+            case '<':
+                out += "%3C";
+                break;
+            case '%':
+                out += "%25";
+                break;
+            default:
                 out += c;
+                break;
+            }
         }
         return out;
     }

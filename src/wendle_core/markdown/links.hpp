@@ -33,6 +33,8 @@ struct Written {
 
     /// `target` written in this form, ready to stand where a link's `range`
     /// was; none when a wiki link can't hold it ("[", "]", "^", "|", "#").
+    /// Both markdown forms escape what would end the destination or change
+    /// it once percent-decoded; an angled one keeps its spaces.
     std::optional<std::string> spell(std::string_view target) const;
 
     bool operator==(Written const&) const = default;

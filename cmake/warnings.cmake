@@ -8,5 +8,8 @@ endif()
 if(WENDLE_SANITIZE)
   set(WENDLE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${WENDLE_SANITIZER_FLAGS})
+  # GCC warns that the sanitizers make -Wmaybe-uninitialized report false
+  # positives (inside libstdc++'s own headers among others).
+  add_compile_options(-Wno-maybe-uninitialized)
   add_link_options(${WENDLE_SANITIZER_FLAGS})
 endif()

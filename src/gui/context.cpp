@@ -13,6 +13,15 @@ Context::Context()
 {
 }
 
+fonts::Fonts& Context::fonts()
+{
+    if (!m_fonts)
+        m_fonts = std::make_unique<fonts::Fonts>(fonts::FontDefinitions::system_default(), m_input.pixels_per_point);
+    return *m_fonts;
+}
+
+void Context::set_fonts(fonts::FontDefinitions definitions) { m_pending_fonts = std::move(definitions); }
+
 void Context::set_zoom_factor(float zoom)
 {
     if (std::isfinite(zoom))
@@ -61,6 +70,12 @@ void Context::begin_pass(input::RawInput& raw, bool first)
             m_native_pixels_per_point = native;
     }
     m_input.begin_pass(raw, m_native_pixels_per_point * m_zoom_factor, first);
+    if (m_pending_fonts) {
+        m_fonts = std::make_unique<fonts::Fonts>(std::move(*m_pending_fonts), m_input.pixels_per_point);
+        m_pending_fonts.reset();
+    }
+    if (m_fonts)
+        m_fonts->set_pixels_per_point(m_input.pixels_per_point);
     for (LayerShapes& layer : m_graphics)
         layer.shapes.clear();
     m_ui->begin_pass(*this, first);
@@ -168,6 +183,8 @@ void Context::end_pass(output::FullOutput& out)
         m_repaint_delay = 0.0; // out of passes: settle in the next frame
     out.repaint_delay = std::min(out.repaint_delay, m_repaint_delay);
     m_repaint_delay = output::NO_REPAINT;
+    if (m_fonts)
+        m_fonts->end_frame(m_textures);
     m_textures.take_delta_into(out.textures_delta);
     out.pixels_per_point = m_input.pixels_per_point;
     out.passes = m_pass_index + 1;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "gui/fonts.hpp"
 #include "gui/input.hpp"
 #include "gui/input_state.hpp"
 #include "gui/layer.hpp"
@@ -125,6 +126,14 @@ public:
         return m_textures.alloc(std::move(name), image, options);
     }
 
+    // --- Text.
+    /// The fonts, loaded from the system's defaults on first use.
+    fonts::Fonts& fonts();
+    /// Replaces the font definitions from the next pass on; every galley is laid out anew.
+    void set_fonts(fonts::FontDefinitions definitions);
+    /// Lays out (or takes from the cache) a job at the current scale.
+    std::shared_ptr<const galley::Galley> layout_job(galley::LayoutJob job) { return fonts().layout(std::move(job)); }
+
     // --- Plugins.
     void add_plugin(std::shared_ptr<Plugin> plugin);
 
@@ -145,6 +154,8 @@ private:
     input_state::InputState m_input;
     TextureManager m_textures;
     std::vector<std::shared_ptr<Plugin>> m_plugins;
+    std::unique_ptr<fonts::Fonts> m_fonts;
+    std::optional<fonts::FontDefinitions> m_pending_fonts;
     std::vector<LayerShapes> m_graphics;
     std::vector<layer::LayerId> m_layer_order;
     output::PlatformOutput m_platform;

@@ -139,6 +139,23 @@ void Painter::mesh(mesh::Mesh mesh)
     add(Shape::mesh(std::move(mesh)));
 }
 
+void Painter::galley(Pos2 pos, std::shared_ptr<const galley::Galley> galley, Color32 fallback)
+{
+    shape::TextShape text;
+    text.pos = pos;
+    text.galley = std::move(galley);
+    text.fallback_color = fallback;
+    add(std::move(text));
+}
+
+Rect Painter::text(Pos2 pos, std::string text, galley::FontId font, Color32 color)
+{
+    auto laid_out = m_ctx->layout_job(galley::LayoutJob::single_line(std::move(text), std::move(font), color));
+    Rect rect = laid_out->rect.translate(pos);
+    galley(pos, std::move(laid_out), color);
+    return rect;
+}
+
 void multiply_opacity(Shape& shape, float factor)
 {
     std::visit(

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "gui/galley.hpp"
 #include "gui/layer.hpp"
 #include "gui/shape.hpp"
 
@@ -61,6 +62,11 @@ public:
     void image(texture::TextureId texture, const Rect& rect, const Rect& uv, Color32 tint);
     void shadow(const Rect& rect, CornerRadius radius, const shape::Shadow& shadow);
     void mesh(mesh::Mesh mesh);
+    /// Paints laid-out text with its top-left at `pos`; `fallback` replaces the
+    /// placeholder colour.
+    void galley(Pos2 pos, std::shared_ptr<const galley::Galley> galley, Color32 fallback);
+    /// Lays out and paints one row of text; gives the rectangle it took.
+    Rect text(Pos2 pos, std::string text, galley::FontId font, Color32 color);
 
     /// Whether anything painted in `rect` could show.
     bool is_visible(const Rect& rect) const { return m_opacity > 0.0f && m_clip_rect.intersects(rect); }

@@ -1,5 +1,7 @@
 #include "gui/shape.hpp"
 
+#include "gui/galley.hpp"
+
 #include <cassert>
 #include <cmath>
 
@@ -244,7 +246,7 @@ Rect Shape::visual_bounding_rect() const
             } else if constexpr (std::is_same_v<T, RectShape>) {
                 return s.visual_bounding_rect();
             } else if constexpr (std::is_same_v<T, TextShape>) {
-                return Rect { s.pos, s.pos };
+                return s.galley ? s.galley->rect.translate(s.pos) : Rect { s.pos, s.pos };
             } else if constexpr (std::is_same_v<T, MeshShape>) {
                 return s.mesh ? s.mesh->calc_bounds() : Rect::nothing();
             } else if constexpr (std::is_same_v<T, QuadraticBezierShape> || std::is_same_v<T, CubicBezierShape>) {

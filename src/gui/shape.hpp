@@ -212,8 +212,7 @@ struct Shape {
     /// The texture the shape samples: a textured rectangle's brush, a mesh's own
     /// texture, the default texture for everything else.
     TextureId texture_id() const;
-    /// The area the shape can touch; text shapes answer their position only
-    /// until their galley is known to this file's caller.
+    /// The area the shape can touch.
     Rect visual_bounding_rect() const;
     void translate(Vec2 delta);
 };

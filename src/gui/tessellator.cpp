@@ -15,8 +15,6 @@ using mesh::WHITE_UV;
 
 namespace {
 
-    TextTessellator g_text_tessellator = nullptr;
-
     float signed_area(std::span<const Pos2> points)
     {
         float area = 0.0f;
@@ -50,11 +48,6 @@ namespace {
     }
 
 } // namespace
-
-void set_text_tessellator(TextTessellator fn)
-{
-    g_text_tessellator = fn;
-}
 
 Tessellator::Tessellator(float pixels_per_point, TessellationOptions options)
     : m_pixels_per_point(pixels_per_point > 0.0f ? pixels_per_point : 1.0f)
@@ -356,8 +349,7 @@ void Tessellator::tessellate_shape(const shape::Shape& shape, Mesh& out)
             } else if constexpr (std::is_same_v<T, shape::RectShape>) {
                 rect(s, out);
             } else if constexpr (std::is_same_v<T, shape::TextShape>) {
-                if (g_text_tessellator && s.galley)
-                    g_text_tessellator(s, m_pixels_per_point, out);
+                text(s, out);
             } else if constexpr (std::is_same_v<T, shape::MeshShape>) {
                 if (s.mesh && s.mesh->is_valid())
                     out.append(*s.mesh);
@@ -415,8 +407,7 @@ void Tessellator::add_shape(
         ++used;
         return;
     }
-    if (m_options.cull_outside_clip && !std::holds_alternative<shape::TextShape>(shape.value)
-        && !shape.visual_bounding_rect().expand(m_feather).intersects(clip))
+    if (m_options.cull_outside_clip && !shape.visual_bounding_rect().expand(m_feather).intersects(clip))
         return;
     Mesh& mesh = mesh_for(clip, shape.texture_id(), out, used);
     tessellate_shape(shape, mesh);

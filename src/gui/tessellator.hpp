@@ -30,13 +30,6 @@ struct ClippedPrimitive {
     std::variant<mesh::Mesh, shape::PaintCallback> primitive;
 };
 
-/// Called for text shapes, which need the text layout to turn into quads.
-/// Appends to `out`, whose texture is the font atlas.
-using TextTessellator = void (*)(const shape::TextShape& text, float pixels_per_point, mesh::Mesh& out);
-
-/// Sets how text shapes are tessellated (the text layout installs it).
-void set_text_tessellator(TextTessellator fn);
-
 class Tessellator {
 public:
     explicit Tessellator(float pixels_per_point, TessellationOptions options = {});
@@ -69,6 +62,7 @@ private:
     mesh::Mesh& mesh_for(
         const math::Rect& clip, texture::TextureId texture, std::vector<ClippedPrimitive>& out, std::size_t& used);
     void rect(const shape::RectShape& rect, mesh::Mesh& out);
+    void text(const shape::TextShape& text, mesh::Mesh& out);
     void circle(math::Pos2 center, math::Vec2 radius, color::Color32 fill, shape::Stroke stroke, mesh::Mesh& out);
     void set_path(std::span<const math::Pos2> points, bool closed);
     void fill_path(

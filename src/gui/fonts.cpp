@@ -1,0 +1,646 @@
+#include "gui/fonts.hpp"
+
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include <hb-ot.h>
+#include <hb.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include FT_FREETYPE_H
+#include FT_MULTIPLE_MASTERS_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace gui::fonts {
+
+using color::Color32;
+using wendle_shared::ErrorKind;
+using wendle_shared::fail;
+
+// --- Mapped files.
+
+wendle_shared::Result<std::shared_ptr<const MappedFile>> MappedFile::open(const std::filesystem::path& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(wendle_shared::Error::from_errno(errno, "Couldn't open the font " + path.string()));
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
+        ::close(fd);
+        return fail(ErrorKind::InvalidData, "The font " + path.string() + " is empty");
+    }
+    void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (p == MAP_FAILED)
+        return fail(wendle_shared::Error::from_errno(errno, "Couldn't map the font " + path.string()));
+    std::shared_ptr<MappedFile> file(new MappedFile());
+    file->m_data = static_cast<const std::uint8_t*>(p);
+    file->m_size = static_cast<std::size_t>(st.st_size);
+    return std::shared_ptr<const MappedFile>(std::move(file));
+}
+
+MappedFile::~MappedFile()
+{
+    if (m_data)
+        ::munmap(const_cast<std::uint8_t*>(m_data), m_size);
+}
+
+// --- fontconfig.
+
+namespace {
+
+    int weight_from_fc(int fc_weight)
+    {
+        return static_cast<int>(std::lround(FcWeightToOpenTypeDouble(fc_weight)));
+    }
+
+    std::string lower(std::string s)
+    {
+        std::transform(
+            s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return s;
+    }
+
+} // namespace
+
+std::optional<FoundFace> find_face(const std::string& family, int weight, bool italic)
+{
+    static bool initialised = FcInit() == FcTrue;
+    if (!initialised)
+        return std::nullopt;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, static_cast<int>(FcWeightFromOpenTypeDouble(weight)));
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match)
+        return std::nullopt;
+    std::optional<FoundFace> found;
+    FcChar8* file = nullptr;
+    FcChar8* got_family = nullptr;
+    int index = 0, got_weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch
+        && FcPatternGetString(match, FC_FAMILY, 0, &got_family) == FcResultMatch) {
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &got_weight);
+        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+        // Fontconfig falls back to any font rather than fail; only the family
+        // asked for (or a generic alias) counts as found.
+        bool generic = family == "sans-serif" || family == "serif" || family == "monospace" || family == "emoji";
+        bool same = false;
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &got_family) == FcResultMatch; ++i)
+            same = same || lower(reinterpret_cast<const char*>(got_family)) == lower(family);
+        FcPatternGetString(match, FC_FAMILY, 0, &got_family);
+        if (same || generic) {
+            // Weight and slant come from the face fontconfig gave, not the request.
+            found = FoundFace { reinterpret_cast<const char*>(file), static_cast<unsigned>(index),
+                reinterpret_cast<const char*>(got_family), weight_from_fc(got_weight), slant != FC_SLANT_ROMAN };
+        }
+    }
+    FcPatternDestroy(match);
+    return found;
+}
+
+FontDefinitions FontDefinitions::system_default()
+{
+    FontDefinitions defs;
+    auto add = [&](const std::string& name, std::optional<FoundFace> face) -> bool {
+        if (!face)
+            return false;
+        if (defs.font_data.count(name))
+            return true;
+        auto bytes = MappedFile::open(face->path);
+        if (!bytes)
+            return false;
+        defs.font_data[name] = FontData { *bytes, face->index, face->path.string() };
+        return true;
+    };
+    std::vector<std::string> fallbacks;
+    auto fallback = [&](const char* family, const char* name) {
+        if (add(name, find_face(family)))
+            fallbacks.push_back(name);
+    };
+    fallback("Noto Sans", "noto-sans");
+    fallback("DejaVu Sans", "dejavu-sans");
+    fallback("Noto Sans Symbols", "noto-symbols");
+    fallback("Noto Sans Symbols2", "noto-symbols2");
+    fallback("Noto Sans Math", "noto-math");
+    fallback("Noto Sans CJK SC", "noto-cjk");
+    fallback("Noto Naskh Arabic", "noto-arabic");
+    fallback("Noto Sans Hebrew", "noto-hebrew");
+    fallback("Noto Sans Devanagari", "noto-devanagari");
+    fallback("Noto Color Emoji", "emoji");
+
+    auto family_with = [&](std::vector<std::string> first) {
+        for (const std::string& f : fallbacks) {
+            if (std::find(first.begin(), first.end(), f) == first.end())
+                first.push_back(f);
+        }
+        return first;
+    };
+    std::vector<std::string> proportional;
+    for (const char* family : { "Inter", "Noto Sans", "DejaVu Sans", "sans-serif" }) {
+        if (add("sans", find_face(family))) {
+            proportional.push_back("sans");
+            break;
+        }
+    }
+    defs.families[FontFamily::proportional()] = family_with(proportional);
+    std::vector<std::string> mono;
+    for (const char* family : { "JetBrains Mono", "DejaVu Sans Mono", "monospace" }) {
+        if (add("mono", find_face(family))) {
+            mono.push_back("mono");
+            break;
+        }
+    }
+    defs.families[FontFamily::monospace()] = family_with(mono);
+
+    // Real faces for bold and italic where the proportional font has them.
+    if (auto it = defs.font_data.find("sans"); it != defs.font_data.end()) {
+        std::string family;
+        if (auto face = find_face("Inter"))
+            family = face->family;
+        else if (auto any = find_face("sans-serif"))
+            family = any->family;
+        struct Variant {
+            const char* name;
+            int weight;
+            bool italic;
+        };
+        for (Variant v :
+            { Variant { "bold", 700, false }, Variant { "italic", 400, true }, Variant { "bold-italic", 700, true } }) {
+            auto face = find_face(family, v.weight, v.italic);
+            if (face && face->italic == v.italic && (face->weight >= 600) == (v.weight >= 600) && add(v.name, face))
+                defs.families[FontFamily::named(v.name)] = family_with({ v.name });
+        }
+    }
+    return defs;
+}
+
+// --- Faces.
+
+class Face {
+public:
+    std::string name;
+    FontData data;
+    FT_Face ft = nullptr;
+    hb_face_t* hb_face = nullptr;
+    hb_font_t* hb_font = nullptr;
+    bool has_wght = false;
+    bool has_opsz = false;
+    bool scalable = true;
+    bool color = false;
+    int weight = 400;
+    bool italic = false;
+    FT_MM_Var* mm = nullptr;
+    float units_per_em = 1000.0f;
+    // What the face is set to now, to skip redundant changes.
+    float cur_size = -1.0f, cur_wght = -1.0f, cur_opsz = -1.0f;
+
+    ~Face()
+    {
+        if (hb_font)
+            hb_font_destroy(hb_font);
+        if (hb_face)
+            hb_face_destroy(hb_face);
+        if (mm && ft)
+            FT_Done_MM_Var(ft->glyph->library, mm);
+        if (ft)
+            FT_Done_Face(ft);
+    }
+
+    void set_style(const Fonts::Style& style)
+    {
+        float wght = has_wght ? std::clamp(style.weight, 1.0f, 1000.0f) : -1.0f;
+        float opsz = has_opsz && style.optical_size ? *style.optical_size : -1.0f;
+        if (style.size_px != cur_size) {
+            cur_size = style.size_px;
+            if (scalable) {
+                FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(std::lround(style.size_px * 64.0f)), 72, 72);
+            } else if (ft->num_fixed_sizes > 0) {
+                // Bitmap-only (colour emoji): the closest strike, scaled when drawn.
+                int best = 0;
+                for (int i = 1; i < ft->num_fixed_sizes; ++i) {
+                    if (std::abs(ft->available_sizes[i].y_ppem / 64.0f - style.size_px)
+                        < std::abs(ft->available_sizes[best].y_ppem / 64.0f - style.size_px))
+                        best = i;
+                }
+                FT_Select_Size(ft, best);
+            }
+            int scale = static_cast<int>(std::lround(style.size_px * 64.0f));
+            hb_font_set_scale(hb_font, scale, scale);
+        }
+        if ((has_wght || has_opsz) && (wght != cur_wght || opsz != cur_opsz)) {
+            cur_wght = wght;
+            cur_opsz = opsz;
+            std::vector<FT_Fixed> coords(mm->num_axis);
+            std::vector<hb_variation_t> vars;
+            for (FT_UInt i = 0; i < mm->num_axis; ++i) {
+                const FT_Var_Axis& axis = mm->axis[i];
+                coords[i] = axis.def;
+                float value = -1.0f;
+                if (axis.tag == FT_MAKE_TAG('w', 'g', 'h', 't'))
+                    value = wght;
+                if (axis.tag == FT_MAKE_TAG('o', 'p', 's', 'z'))
+                    value = opsz;
+                if (value >= 0.0f) {
+                    value = std::clamp(value, axis.minimum / 65536.0f, axis.maximum / 65536.0f);
+                    coords[i] = static_cast<FT_Fixed>(std::lround(value * 65536.0f));
+                    vars.push_back({ static_cast<hb_tag_t>(axis.tag), value });
+                }
+            }
+            FT_Set_Var_Design_Coordinates(ft, mm->num_axis, coords.data());
+            hb_font_set_variations(hb_font, vars.data(), static_cast<unsigned>(vars.size()));
+        }
+    }
+};
+
+std::size_t Fonts::GlyphKeyHash::operator()(const GlyphKey& k) const
+{
+    std::uint64_t h = k.face;
+    for (std::uint64_t v : { std::uint64_t(k.size_64), std::uint64_t(k.weight), std::uint64_t(k.opsz),
+             std::uint64_t(k.glyph), std::uint64_t(k.italic) })
+        h = (h ^ v) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
+    return static_cast<std::size_t>(h);
+}
+
+Fonts::Fonts(FontDefinitions definitions, float pixels_per_point)
+    : m_definitions(std::move(definitions))
+    , m_pixels_per_point(pixels_per_point > 0.0f ? pixels_per_point : 1.0f)
+{
+    FT_Library library = nullptr;
+    FT_Init_FreeType(&library);
+    m_library = library;
+    for (auto& [name, data] : m_definitions.font_data) {
+        if (!data.bytes || !library)
+            continue;
+        auto face = std::make_unique<Face>();
+        face->name = name;
+        face->data = data;
+        if (FT_New_Memory_Face(library, data.bytes->data(), static_cast<FT_Long>(data.bytes->size()),
+                static_cast<FT_Long>(data.index), &face->ft)
+            != 0)
+            continue;
+        hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(data.bytes->data()),
+            static_cast<unsigned>(data.bytes->size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+        face->hb_face = hb_face_create(blob, data.index);
+        hb_blob_destroy(blob);
+        face->hb_font = hb_font_create(face->hb_face);
+        face->scalable = FT_IS_SCALABLE(face->ft);
+        face->color = FT_HAS_COLOR(face->ft);
+        face->units_per_em = face->ft->units_per_EM > 0 ? face->ft->units_per_EM : 1000.0f;
+        face->italic = (face->ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face->ft, FT_SFNT_OS2)))
+            face->weight = os2->usWeightClass;
+        else if (face->ft->style_flags & FT_STYLE_FLAG_BOLD)
+            face->weight = 700;
+        if (FT_HAS_MULTIPLE_MASTERS(face->ft) && FT_Get_MM_Var(face->ft, &face->mm) == 0) {
+            for (FT_UInt i = 0; i < face->mm->num_axis; ++i) {
+                face->has_wght |= face->mm->axis[i].tag == FT_MAKE_TAG('w', 'g', 'h', 't');
+                face->has_opsz |= face->mm->axis[i].tag == FT_MAKE_TAG('o', 'p', 's', 'z');
+            }
+        }
+        m_face_by_name[name] = static_cast<int>(m_faces.size());
+        m_faces.push_back(std::move(face));
+    }
+    clear_atlas();
+}
+
+Fonts::~Fonts()
+{
+    m_faces.clear();
+    if (m_library)
+        FT_Done_FreeType(static_cast<FT_Library>(m_library));
+}
+
+void Fonts::set_pixels_per_point(float ppp)
+{
+    if (!(ppp > 0.0f) || ppp == m_pixels_per_point)
+        return;
+    m_pixels_per_point = ppp;
+    clear_atlas();
+}
+
+const std::vector<int>& Fonts::family_list(const FontFamily& family)
+{
+    auto it = m_family_faces.find(family);
+    if (it != m_family_faces.end())
+        return it->second;
+    std::vector<int> list;
+    auto def = m_definitions.families.find(family);
+    if (def == m_definitions.families.end())
+        def = m_definitions.families.find(FontFamily::proportional()); // unknown families draw in the default
+    if (def != m_definitions.families.end()) {
+        for (const std::string& name : def->second) {
+            auto f = m_face_by_name.find(name);
+            if (f != m_face_by_name.end())
+                list.push_back(f->second);
+        }
+    }
+    return m_family_faces.emplace(family, std::move(list)).first->second;
+}
+
+std::vector<std::string> Fonts::family_faces(const FontFamily& family)
+{
+    std::vector<std::string> names;
+    for (int i : family_list(family))
+        names.push_back(m_faces[static_cast<std::size_t>(i)]->name);
+    return names;
+}
+
+namespace {
+
+    // Chars that belong to the cluster before them and must use its font.
+    bool extends_previous(char32_t c)
+    {
+        if (c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x1F3FB && c <= 0x1F3FF)
+            || (c >= 0xE0020 && c <= 0xE007F) || c == 0x20E3)
+            return true;
+        return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF)
+            || (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
+    }
+
+    // Emoji that text fonts also draw in monochrome: the emoji font should win.
+    bool prefers_emoji(char32_t c)
+    {
+        return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x1F1E6 && c <= 0x1F1FF);
+    }
+
+} // namespace
+
+int Fonts::face_for(const FontFamily& family, char32_t c, int prev)
+{
+    const std::vector<int>& list = family_list(family);
+    if (list.empty())
+        return -1;
+    if (prev >= 0 && extends_previous(c))
+        return prev;
+    if (prefers_emoji(c)) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            Face& f = *m_faces[static_cast<std::size_t>(list[i])];
+            if (f.color && FT_Get_Char_Index(f.ft, c) != 0)
+                return static_cast<int>(i);
+        }
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (FT_Get_Char_Index(m_faces[static_cast<std::size_t>(list[i])]->ft, c) != 0)
+            return static_cast<int>(i);
+    }
+    return prev >= 0 ? prev : 0; // nobody has it: the first font's missing-glyph box
+}
+
+Face& Fonts::face(const FontFamily& family, int which)
+{
+    const std::vector<int>& list = family_list(family);
+    assert(which >= 0 && static_cast<std::size_t>(which) < list.size());
+    return *m_faces[static_cast<std::size_t>(list[static_cast<std::size_t>(which)])];
+}
+
+bool Fonts::has_glyph(const FontFamily& family, char32_t c)
+{
+    for (int i : family_list(family)) {
+        if (FT_Get_Char_Index(m_faces[static_cast<std::size_t>(i)]->ft, c) != 0)
+            return true;
+    }
+    return false;
+}
+
+void Fonts::shape(Face& face, const Style& style, const std::u32string& text, std::size_t begin, std::size_t end,
+    bool rtl, std::vector<ShapedGlyph>& out)
+{
+    face.set_style(style);
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), static_cast<int>(text.size()),
+        static_cast<unsigned>(begin), static_cast<int>(end - begin));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_shape(face.hb_font, buffer, nullptr, 0);
+    unsigned count = 0;
+    hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    for (unsigned i = 0; i < count; ++i) {
+        out.push_back({ infos[i].codepoint, infos[i].cluster, pos[i].x_advance / 64.0f, pos[i].x_offset / 64.0f,
+            pos[i].y_offset / 64.0f });
+    }
+    hb_buffer_destroy(buffer);
+}
+
+std::pair<float, float> Fonts::metrics(Face& face, const Style& style)
+{
+    face.set_style(style);
+    hb_font_extents_t extents {};
+    hb_font_get_h_extents(face.hb_font, &extents);
+    float ascent = extents.ascender / 64.0f;
+    float descent = -extents.descender / 64.0f;
+    if (!(ascent > 0.0f)) {
+        ascent = style.size_px * 0.8f;
+        descent = style.size_px * 0.2f;
+    }
+    return { ascent, descent };
+}
+
+float Fonts::row_height(const galley::FontId& font)
+{
+    const std::vector<int>& list = family_list(font.family);
+    if (list.empty())
+        return font.size;
+    Style style { font.size * m_pixels_per_point, 400.0f, std::nullopt, false };
+    auto [a, d] = metrics(*m_faces[static_cast<std::size_t>(list[0])], style);
+    return (std::ceil(a) + std::ceil(d)) / m_pixels_per_point;
+}
+
+// --- The atlas.
+
+void Fonts::clear_atlas()
+{
+    m_atlas = texture::ColorImage(ATLAS_SIDE, ATLAS_SIDE);
+    // The white block untextured shapes sample (at uv 0,0).
+    for (std::size_t y = 0; y < 2; ++y)
+        for (std::size_t x = 0; x < 2; ++x)
+            m_atlas.at(x, y) = Color32::WHITE;
+    m_shelf_x = 3;
+    m_shelf_y = 0;
+    m_shelf_h = 2;
+    m_atlas_whole_dirty = true;
+    m_atlas_full = false;
+    m_glyphs.clear();
+    m_galleys.clear();
+    ++m_generation;
+}
+
+bool Fonts::allocate(std::size_t w, std::size_t h, std::array<std::size_t, 2>& pos)
+{
+    // Shelves with a pixel of padding so bilinear sampling never bleeds.
+    std::size_t pw = w + 1, ph = h + 1;
+    if (pw > ATLAS_SIDE || ph > ATLAS_SIDE)
+        return false;
+    if (m_shelf_x + pw > ATLAS_SIDE) {
+        m_shelf_y += m_shelf_h + 1;
+        m_shelf_x = 0;
+        m_shelf_h = 0;
+    }
+    if (m_shelf_y + ph > ATLAS_SIDE) {
+        m_atlas_full = true;
+        return false;
+    }
+    pos = { m_shelf_x, m_shelf_y };
+    m_shelf_x += pw;
+    m_shelf_h = std::max(m_shelf_h, h);
+    if (!m_atlas_whole_dirty) {
+        if (m_dirty_max_y <= m_dirty_min_y) {
+            m_dirty_min_y = pos[1];
+            m_dirty_max_y = pos[1] + h;
+        } else {
+            m_dirty_min_y = std::min(m_dirty_min_y, pos[1]);
+            m_dirty_max_y = std::max(m_dirty_max_y, pos[1] + h);
+        }
+    }
+    return true;
+}
+
+GlyphImage Fonts::glyph(Face& face, const Style& style, std::uint32_t glyph_id)
+{
+    bool embolden = !face.has_wght && style.weight >= 600.0f && face.weight < 600 && face.scalable;
+    bool shear = style.italic && !face.italic && face.scalable;
+    GlyphKey key { static_cast<std::uint32_t>(m_face_by_name[face.name]),
+        static_cast<std::uint32_t>(std::lround(style.size_px * 64.0f)),
+        face.has_wght ? static_cast<std::uint32_t>(std::lround(style.weight)) : (embolden ? 1u : 0u),
+        face.has_opsz && style.optical_size ? static_cast<std::uint32_t>(std::lround(*style.optical_size * 64.0f)) : 0u,
+        glyph_id, shear };
+    if (auto it = m_glyphs.find(key); it != m_glyphs.end())
+        return it->second;
+
+    GlyphImage image;
+    face.set_style(style);
+    FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT;
+    if (face.color)
+        flags |= FT_LOAD_COLOR;
+    if (embolden || shear)
+        flags |= FT_LOAD_NO_BITMAP;
+    FT_GlyphSlot slot = face.ft->glyph;
+    if (FT_Load_Glyph(face.ft, glyph_id, flags) != 0) {
+        m_glyphs[key] = image;
+        return image;
+    }
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        if (shear) {
+            FT_Matrix m { 0x10000, 0x3800, 0, 0x10000 }; // about 12.5 degrees
+            FT_Outline_Transform(&slot->outline, &m);
+        }
+        if (embolden)
+            FT_Outline_EmboldenXY(&slot->outline, static_cast<FT_Pos>(style.size_px * 64.0f / 24.0f), 0);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+            m_glyphs[key] = image;
+            return image;
+        }
+    }
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.width == 0 || bitmap.rows == 0) {
+        m_glyphs[key] = image; // a space
+        return image;
+    }
+    texture::ColorImage pixels(bitmap.width, bitmap.rows);
+    for (unsigned y = 0; y < bitmap.rows; ++y) {
+        const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+        for (unsigned x = 0; x < bitmap.width; ++x) {
+            Color32 c;
+            switch (bitmap.pixel_mode) {
+            case FT_PIXEL_MODE_BGRA: // premultiplied already
+                c = { row[x * 4 + 2], row[x * 4 + 1], row[x * 4], row[x * 4 + 3] };
+                break;
+            case FT_PIXEL_MODE_MONO: {
+                std::uint8_t v = (row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+                c = { v, v, v, v };
+                break;
+            }
+            default: {
+                std::uint8_t v = row[x];
+                c = { v, v, v, v }; // coverage as premultiplied white
+                break;
+            }
+            }
+            pixels.at(x, y) = c;
+        }
+    }
+    float left = static_cast<float>(slot->bitmap_left);
+    float top = -static_cast<float>(slot->bitmap_top);
+    image.colored = bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
+    if (!face.scalable) {
+        // A bitmap strike of another size: scale to the size asked for.
+        float strike
+            = face.ft->size->metrics.y_ppem > 0 ? static_cast<float>(face.ft->size->metrics.y_ppem) : style.size_px;
+        float scale = style.size_px / strike;
+        if (scale < 1.0f) {
+            auto side = static_cast<std::size_t>(
+                std::lround(static_cast<float>(std::max(pixels.width(), pixels.height())) * scale));
+            pixels = pixels.fit_to_max_side(std::max<std::size_t>(side, 1));
+            left *= scale;
+            top *= scale;
+        }
+    }
+    std::array<std::size_t, 2> pos {};
+    if (!allocate(pixels.width(), pixels.height(), pos))
+        return image; // not cached: retried after the atlas is emptied
+    for (std::size_t y = 0; y < pixels.height(); ++y)
+        std::copy_n(&pixels.at(0, y), pixels.width(), &m_atlas.at(pos[0], pos[1] + y));
+    float side = static_cast<float>(ATLAS_SIDE);
+    image.uv
+        = { { pos[0] / side, pos[1] / side }, { (pos[0] + pixels.width()) / side, (pos[1] + pixels.height()) / side } };
+    image.left = left;
+    image.top = top;
+    image.width = static_cast<float>(pixels.width());
+    image.height = static_cast<float>(pixels.height());
+    image.valid = true;
+    m_glyphs[key] = image;
+    return image;
+}
+
+void Fonts::end_frame(TextureManager& textures)
+{
+    std::erase_if(m_galleys, [](auto& entry) { return !entry.second.used; });
+    for (auto& [k, entry] : m_galleys)
+        entry.used = false;
+    if (m_atlas_full)
+        clear_atlas();
+    texture::TextureOptions options { texture::TextureFilter::Linear, texture::TextureFilter::Linear,
+        texture::TextureWrap::ClampToEdge };
+    if (m_atlas_whole_dirty) {
+        textures.set_whole(texture::DEFAULT_TEXTURE, "font atlas", m_atlas, options);
+        m_atlas_whole_dirty = false;
+        m_dirty_min_y = m_dirty_max_y = 0;
+        return;
+    }
+    if (m_dirty_max_y > m_dirty_min_y) {
+        textures.set_part(texture::DEFAULT_TEXTURE, { 0, m_dirty_min_y },
+            m_atlas.region(0, m_dirty_min_y, ATLAS_SIDE, m_dirty_max_y - m_dirty_min_y));
+        m_dirty_min_y = m_dirty_max_y = 0;
+    }
+}
+
+std::shared_ptr<const galley::Galley> Fonts::layout(galley::LayoutJob job)
+{
+    std::uint64_t key = job.hash();
+    if (auto it = m_galleys.find(key); it != m_galleys.end() && it->second.galley->job == job) {
+        it->second.used = true;
+        return it->second.galley;
+    }
+    auto galley = layout_uncached(std::move(job));
+    if (m_galleys.size() >= MAX_CACHED_GALLEYS)
+        m_galleys.clear();
+    m_galleys[key] = CachedGalley { galley, true };
+    return galley;
+}
+
+} // namespace gui::fonts

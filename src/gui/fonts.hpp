@@ -1,0 +1,196 @@
+#pragma once
+// Fonts for the toolkit: font data grouped into families (fallback lists),
+// found among the system's fonts through fontconfig, rasterised by FreeType
+// into a glyph atlas (managed texture 0) and shaped by HarfBuzz. Text is laid
+// out into shared galleys, cached by the job's content.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "gui/galley.hpp"
+#include "gui/texture.hpp"
+#include "gui/texture_manager.hpp"
+#include "wendle_shared/result.hpp"
+
+namespace gui::fonts {
+
+using galley::FontFamily;
+
+/// A font file's bytes, mapped read-only for the life of the data.
+class MappedFile {
+public:
+    static wendle_shared::Result<std::shared_ptr<const MappedFile>> open(const std::filesystem::path& path);
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    const std::uint8_t* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+
+private:
+    MappedFile() = default;
+    const std::uint8_t* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
+struct FontData {
+    std::shared_ptr<const MappedFile> bytes;
+    /// The face's index within a collection file.
+    unsigned index = 0;
+    /// Where it came from, for messages.
+    std::string path;
+};
+
+/// Font data by name, and families listing names in fallback order.
+struct FontDefinitions {
+    std::map<std::string, FontData> font_data;
+    std::map<FontFamily, std::vector<std::string>> families;
+
+    /// The toolkit's own defaults, found among the system's fonts: a sans-serif
+    /// proportional family and a monospace one, each followed by fallbacks for
+    /// symbols, CJK, Arabic and Hebrew, ending in a colour emoji font; plus the
+    /// named families "bold", "italic" and "bold-italic" where such faces exist.
+    static FontDefinitions system_default();
+};
+
+/// A face fontconfig found: what it actually is, which may differ from what was asked.
+struct FoundFace {
+    std::filesystem::path path;
+    unsigned index = 0;
+    std::string family;
+    int weight = 400; ///< 100..900
+    bool italic = false;
+};
+
+/// Asks fontconfig for the best face of `family` at a weight and slant. Gives
+/// none when fontconfig answers with a face of another family.
+std::optional<FoundFace> find_face(const std::string& family, int weight = 400, bool italic = false);
+
+/// A glyph's place in the atlas and how to put it on the baseline.
+struct GlyphImage {
+    galley::Rect uv; ///< normalised
+    /// Offset of the bitmap's top-left from the pen position, in pixels (y down).
+    float left = 0.0f;
+    float top = 0.0f;
+    float width = 0.0f; ///< in pixels
+    float height = 0.0f;
+    bool colored = false;
+    bool valid = false; ///< false for blank glyphs and when the atlas was full
+};
+
+struct ShapedGlyph {
+    std::uint32_t glyph_id;
+    std::uint32_t cluster; ///< char index into the shaped code points
+    float x_advance, x_offset, y_offset; ///< pixels
+};
+
+class Face;
+
+class Fonts {
+public:
+    /// Loads every face of the definitions; faces that fail to load are left
+    /// out of their families (a family with none left draws nothing).
+    Fonts(FontDefinitions definitions, float pixels_per_point);
+    ~Fonts();
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
+
+    float pixels_per_point() const { return m_pixels_per_point; }
+    /// Changes the scale: cached glyphs and galleys are dropped.
+    void set_pixels_per_point(float ppp);
+    /// Bumped whenever the fonts or the scale change, or the atlas was emptied:
+    /// galleys of an older generation must be laid out again.
+    std::uint64_t generation() const { return m_generation; }
+
+    /// The cached galley for this job, or a new one (then cached). The cache
+    /// holds at most `MAX_CACHED_GALLEYS` and drops galleys unused for a frame.
+    std::shared_ptr<const galley::Galley> layout(galley::LayoutJob job);
+    /// Lays out without the cache.
+    std::shared_ptr<galley::Galley> layout_uncached(galley::LayoutJob job);
+    std::size_t cached_galleys() const { return m_galleys.size(); }
+    static constexpr std::size_t MAX_CACHED_GALLEYS = 8192;
+
+    /// Once per frame: drops galleys not used since the last call, empties a full
+    /// atlas (bumping the generation), and hands the atlas changes to `textures`.
+    void end_frame(TextureManager& textures);
+
+    /// Row height of a font, in points.
+    float row_height(const galley::FontId& font);
+    /// Whether some face of the family has a glyph for `c`.
+    bool has_glyph(const FontFamily& family, char32_t c);
+    /// Names of the faces a family tries, in order (after load failures).
+    std::vector<std::string> family_faces(const FontFamily& family);
+
+    // Used by the layout.
+    struct Style {
+        float size_px;
+        float weight;
+        std::optional<float> optical_size;
+        bool italic;
+    };
+    /// The face index (in the family's list order) to draw `c` with; `prev`
+    /// keeps combining marks and joiners with the char they extend.
+    int face_for(const FontFamily& family, char32_t c, int prev);
+    Face& face(const FontFamily& family, int which);
+    void shape(Face& face, const Style& style, const std::u32string& text, std::size_t begin, std::size_t end, bool rtl,
+        std::vector<ShapedGlyph>& out);
+    GlyphImage glyph(Face& face, const Style& style, std::uint32_t glyph_id);
+    /// Ascent and descent (positive, pixels) of a face at a style.
+    std::pair<float, float> metrics(Face& face, const Style& style);
+
+private:
+    struct GlyphKey {
+        std::uint32_t face;
+        std::uint32_t size_64;
+        std::uint32_t weight;
+        std::uint32_t opsz;
+        std::uint32_t glyph;
+        bool italic;
+        bool operator==(const GlyphKey&) const = default;
+    };
+    struct GlyphKeyHash {
+        std::size_t operator()(const GlyphKey& k) const;
+    };
+    struct CachedGalley {
+        std::shared_ptr<galley::Galley> galley;
+        bool used = true;
+    };
+
+    const std::vector<int>& family_list(const FontFamily& family);
+    bool allocate(std::size_t w, std::size_t h, std::array<std::size_t, 2>& pos);
+    void clear_atlas();
+
+    FontDefinitions m_definitions;
+    float m_pixels_per_point;
+    std::uint64_t m_generation = 1;
+    void* m_library = nullptr; // FT_Library
+    std::vector<std::unique_ptr<Face>> m_faces;
+    std::map<std::string, int> m_face_by_name;
+    std::map<FontFamily, std::vector<int>> m_family_faces;
+    std::vector<int> m_empty_family;
+    std::unordered_map<GlyphKey, GlyphImage, GlyphKeyHash> m_glyphs;
+    std::unordered_map<std::uint64_t, CachedGalley> m_galleys;
+
+    // The atlas: shelves of glyphs, white texel block at the top-left.
+    texture::ColorImage m_atlas;
+    std::size_t m_shelf_x = 0, m_shelf_y = 0, m_shelf_h = 0;
+    bool m_atlas_whole_dirty = true;
+    bool m_atlas_full = false;
+    std::size_t m_dirty_min_y = 0, m_dirty_max_y = 0;
+};
+
+/// The atlas's side in pixels.
+inline constexpr std::size_t ATLAS_SIDE = 1024;
+
+} // namespace gui::fonts
+
+namespace gui {
+using fonts::FontDefinitions;
+using fonts::Fonts;
+} // namespace gui

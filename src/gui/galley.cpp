@@ -1,0 +1,175 @@
+#include "gui/galley.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace gui::galley {
+
+namespace {
+
+    class Hasher {
+    public:
+        void bytes(const void* data, std::size_t n)
+        {
+            const auto* p = static_cast<const unsigned char*>(data);
+            for (std::size_t i = 0; i < n; ++i) {
+                m_h ^= p[i];
+                m_h *= 0x100000001b3ull;
+            }
+        }
+        void f32(float v) { u64(std::bit_cast<std::uint32_t>(v)); }
+        void u64(std::uint64_t v) { bytes(&v, sizeof v); }
+        void color(Color32 c) { u64((std::uint64_t(c.r) << 24) | (c.g << 16) | (c.b << 8) | c.a); }
+        std::uint64_t value() const { return m_h; }
+
+    private:
+        std::uint64_t m_h = 0xcbf29ce484222325ull;
+    };
+
+} // namespace
+
+void LayoutJob::append(std::string_view more, float leading_space, const TextFormat& format)
+{
+    LayoutSection section;
+    section.leading_space = leading_space;
+    section.byte_begin = text.size();
+    text.append(more);
+    section.byte_end = text.size();
+    section.format = format;
+    sections.push_back(std::move(section));
+}
+
+LayoutJob LayoutJob::simple(std::string text, FontId font, Color32 color, float wrap_width)
+{
+    LayoutJob job;
+    TextFormat format;
+    format.font_id = std::move(font);
+    format.color = color;
+    job.append(text, 0.0f, format);
+    job.wrap.max_width = wrap_width;
+    return job;
+}
+
+LayoutJob LayoutJob::single_line(std::string text, FontId font, Color32 color)
+{
+    LayoutJob job = simple(std::move(text), std::move(font), color, std::numeric_limits<float>::infinity());
+    job.break_on_newline = false;
+    return job;
+}
+
+std::uint64_t LayoutJob::hash() const
+{
+    Hasher h;
+    h.u64(text.size());
+    h.bytes(text.data(), text.size());
+    for (const LayoutSection& s : sections) {
+        h.f32(s.leading_space);
+        h.u64(s.byte_begin);
+        h.u64(s.byte_end);
+        const TextFormat& f = s.format;
+        h.f32(f.font_id.size);
+        h.u64(static_cast<std::uint64_t>(f.font_id.family.kind));
+        h.bytes(f.font_id.family.name.data(), f.font_id.family.name.size());
+        h.u64(0xff);
+        h.color(f.color);
+        h.f32(f.weight);
+        h.f32(f.optical_size.value_or(-1.0f));
+        h.u64(f.italic);
+        h.f32(f.extra_letter_spacing);
+        h.f32(f.line_height.value_or(-1.0f));
+        h.color(f.background);
+        h.f32(f.underline.width);
+        h.color(f.underline.color);
+        h.f32(f.strikethrough.width);
+        h.color(f.strikethrough.color);
+        h.f32(f.baseline_shift);
+    }
+    h.f32(wrap.max_width);
+    h.u64(wrap.max_rows);
+    h.u64(wrap.break_anywhere);
+    h.u64(wrap.overflow_character.value_or(0xFFFFFFFF));
+    h.u64(break_on_newline);
+    h.u64(static_cast<std::uint64_t>(halign));
+    return h.value();
+}
+
+std::size_t Galley::row_of(std::size_t index) const
+{
+    if (rows.empty())
+        return 0;
+    auto it = std::upper_bound(
+        rows.begin(), rows.end(), index, [](std::size_t i, const Row& row) { return i < row.char_begin; });
+    return it == rows.begin() ? 0 : static_cast<std::size_t>(it - rows.begin()) - 1;
+}
+
+Rect Galley::pos_from_cursor(std::size_t index) const
+{
+    if (rows.empty())
+        return { { 0, 0 }, { 0, 0 } };
+    index = std::min(index, char_count());
+    const Row& row = rows[row_of(index)];
+    float x = row.caret_x.back();
+    if (index >= row.char_begin && index <= row.char_end)
+        x = row.caret_x[index - row.char_begin];
+    return { { x, row.rect.min.y }, { x, row.rect.max.y } };
+}
+
+std::size_t Galley::nearest_in_row(std::size_t r, float x) const
+{
+    const Row& row = rows[r];
+    std::size_t best = 0;
+    float best_distance = std::numeric_limits<float>::infinity();
+    for (std::size_t i = 0; i < row.caret_x.size(); ++i) {
+        float d = std::abs(row.caret_x[i] - x);
+        if (d < best_distance) {
+            best_distance = d;
+            best = i;
+        }
+    }
+    return row.char_begin + best;
+}
+
+std::size_t Galley::cursor_from_pos(Vec2 pos) const
+{
+    if (rows.empty())
+        return 0;
+    std::size_t r = 0;
+    while (r + 1 < rows.size() && pos.y >= rows[r].rect.max.y)
+        ++r;
+    return nearest_in_row(r, pos.x);
+}
+
+std::size_t Galley::cursor_up(std::size_t index, std::optional<float> x) const
+{
+    std::size_t r = row_of(index);
+    if (r == 0)
+        return 0;
+    return nearest_in_row(r - 1, x.value_or(pos_from_cursor(index).min.x));
+}
+
+std::size_t Galley::cursor_down(std::size_t index, std::optional<float> x) const
+{
+    std::size_t r = row_of(index);
+    if (r + 1 >= rows.size())
+        return char_count();
+    return nearest_in_row(r + 1, x.value_or(pos_from_cursor(index).min.x));
+}
+
+std::size_t Galley::char_index_from_byte(std::size_t byte) const
+{
+    if (m_byte_of_char.empty())
+        return 0;
+    auto it = std::upper_bound(m_byte_of_char.begin(), m_byte_of_char.end(), byte);
+    std::size_t index = it == m_byte_of_char.begin() ? 0 : static_cast<std::size_t>(it - m_byte_of_char.begin()) - 1;
+    return std::min(index, char_count());
+}
+
+std::size_t Galley::byte_from_char_index(std::size_t index) const
+{
+    if (m_byte_of_char.empty())
+        return 0;
+    return m_byte_of_char[std::min(index, m_byte_of_char.size() - 1)];
+}
+
+} // namespace gui::galley

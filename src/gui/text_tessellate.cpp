@@ -1,0 +1,49 @@
+// Text shapes into quads of the font atlas (the default texture).
+
+#include <cmath>
+
+#include "gui/galley.hpp"
+#include "gui/tessellator.hpp"
+
+namespace gui::tessellator {
+
+void Tessellator::text(const shape::TextShape& text, mesh::Mesh& out)
+{
+    if (!text.galley || !(text.opacity_factor > 0.0f))
+        return;
+    const galley::Galley& g = *text.galley;
+    // Whole pixels keep glyphs as sharp as they were rasterised.
+    math::Vec2 origin { std::round(text.pos.x * m_pixels_per_point) / m_pixels_per_point,
+        std::round(text.pos.y * m_pixels_per_point) / m_pixels_per_point };
+    auto fade = [&](color::Color32 c) { return c.gamma_multiply(text.opacity_factor); };
+    auto colour_of = [&](color::Color32 c) {
+        if (text.override_text_color)
+            return fade(*text.override_text_color);
+        if (c == galley::PLACEHOLDER_COLOR)
+            return fade(text.fallback_color);
+        return fade(c);
+    };
+    const math::Rect white { mesh::WHITE_UV, mesh::WHITE_UV };
+    for (const galley::Row& row : g.rows) {
+        for (const galley::Decoration& d : row.decorations) {
+            if (d.behind_text)
+                out.add_rect_with_uv(d.rect.translate(origin), white, colour_of(d.color));
+        }
+        for (const galley::Glyph& glyph : row.glyphs) {
+            color::Color32 c = glyph.colored ? fade(color::Color32::WHITE) : colour_of(glyph.color);
+            out.add_rect_with_uv(glyph.rect.translate(origin), glyph.uv, c);
+        }
+        for (const galley::Decoration& d : row.decorations) {
+            if (!d.behind_text)
+                out.add_rect_with_uv(d.rect.translate(origin), white, colour_of(d.color));
+        }
+    }
+    if (!text.underline.is_empty() && !g.rows.empty()) {
+        const galley::Row& last = g.rows.back();
+        math::Rect line { { last.rect.min.x, last.rect.max.y - text.underline.width },
+            { last.rect.max.x, last.rect.max.y } };
+        out.add_rect_with_uv(line.translate(origin), white, fade(text.underline.color));
+    }
+}
+
+} // namespace gui::tessellator

@@ -50,11 +50,11 @@ namespace {
     {
         for (uint32_t i = block.seg_begin; i < block.seg_end; ++i) {
             const Segment& seg = s.segments[i];
-            Event event;
+            std::string_view text = line_text(s, seg);
+            Event& event = s.events.emplace_back();
             event.kind = kind;
             event.range = { seg.pad > 0 ? seg.tab : seg.start, seg.line_end };
-            event.text = line_text(s, seg);
-            s.events.push_back(event);
+            event.text = text;
         }
     }
 

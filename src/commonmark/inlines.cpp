@@ -767,7 +767,8 @@ namespace {
                 } else {
                     found = false;
                 }
-                if (found && !label.empty() && label.size() <= MAX_LABEL * 4) {
+                if (found && !label.empty() && label.size() <= MAX_LABEL * 4
+                    && (!s.definition_map.empty() || s.broken)) {
                     std::string_view key = s.lookup_key(label);
                     if (!key.empty()) {
                         if (!s.definition_map.empty()) {
@@ -929,12 +930,11 @@ namespace {
                     continue;
                 }
                 uint32_t stop = std::min(e, p.buf + p.len);
-                Event event;
-                event.kind = EventKind::Text;
                 uint32_t src = p.src + (a - p.buf);
+                Event& event = s.events.emplace_back();
+                event.kind = EventKind::Text;
                 event.range = { src, src + (stop - a) };
                 event.text = s.text.substr(src, stop - a);
-                s.events.push_back(event);
                 a = stop;
             }
         }

@@ -139,17 +139,18 @@ namespace {
 
     void add_line(State& s, uint32_t b)
     {
-        Segment segment {};
+        // Built in place: a temporary costs a store-forwarding stall per line.
+        Segment& segment = s.segments.emplace_back();
         segment.tab = s.offset;
-        segment.start = s.offset;
-        if (s.partial_tab) {
-            segment.start = s.offset + 1;
-            segment.pad = static_cast<uint8_t>(TAB_STOP - (s.column % TAB_STOP));
-        }
-        segment.start = std::min(segment.start, s.line_end);
         segment.end = s.line_end;
         segment.line_end = s.line_next;
-        s.segments.push_back(segment);
+        if (s.partial_tab) {
+            segment.start = std::min(s.offset + 1, s.line_end);
+            segment.pad = static_cast<uint8_t>(TAB_STOP - (s.column % TAB_STOP));
+        } else {
+            segment.start = std::min(s.offset, s.line_end);
+            segment.pad = 0;
+        }
         s.blocks[b].seg_end = static_cast<uint32_t>(s.segments.size());
     }
 

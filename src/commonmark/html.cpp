@@ -86,6 +86,13 @@ namespace {
         bool tight;
     };
 
+    /// Rewritten event lists may not be balanced; an extra end is ignored.
+    void pop(std::vector<Open>& stack)
+    {
+        if (!stack.empty())
+            stack.pop_back();
+    }
+
 } // namespace
 
 void render_html(std::span<const Event> events, std::string& out)
@@ -263,7 +270,7 @@ void render_html(std::span<const Event> events, std::string& out)
             case Tag::Paragraph: {
                 bool tight = !stack.empty() && stack.back().tight;
                 if (!stack.empty())
-                    stack.pop_back();
+                    pop(stack);
                 if (!tight)
                     out.append("</p>\n");
                 break;
@@ -276,7 +283,7 @@ void render_html(std::span<const Event> events, std::string& out)
             case Tag::BlockQuote:
                 cr(out);
                 out.append("</blockquote>\n");
-                stack.pop_back();
+                pop(stack);
                 break;
             case Tag::CodeBlock:
                 out.append("</code></pre>\n");
@@ -286,16 +293,16 @@ void render_html(std::span<const Event> events, std::string& out)
                 break;
             case Tag::List:
                 out.append(e.ordered ? "</ol>\n" : "</ul>\n");
-                stack.pop_back();
+                pop(stack);
                 break;
             case Tag::Item:
                 out.append("</li>\n");
-                stack.pop_back();
+                pop(stack);
                 break;
             case Tag::FootnoteDefinition:
                 cr(out);
                 out.append("</div>\n");
-                stack.pop_back();
+                pop(stack);
                 break;
             case Tag::Table:
                 if (in_body)

@@ -241,3 +241,28 @@ TEST(Parser, ReparsingGivesTheSameEvents)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RenderHtml, WritesRawHtmlAsIsAndToleratesRewrittenLists)
+{
+    // An export rewrites events and may replace a start with raw HTML while
+    // keeping its end; the renderer must not trip over that.
+    using commonmark::Event;
+    std::vector<Event> events(5);
+    events[0].kind = EventKind::Html;
+    events[0].text = "<div class=\"callout\">\n";
+    events[1].kind = EventKind::Text;
+    events[1].text = "a < b & \"c\"";
+    events[2].kind = EventKind::End;
+    events[2].tag = commonmark::Tag::BlockQuote;
+    events[3].kind = EventKind::End;
+    events[3].tag = commonmark::Tag::Item;
+    events[4].kind = EventKind::InlineHtml;
+    events[4].text = "</div>";
+    std::string html;
+    commonmark::render_html(events, html);
+    EXPECT_EQ(html, "<div class=\"callout\">\na &lt; b &amp; &quot;c&quot;\n</blockquote>\n</li>\n</div>");
+}
+
+} // namespace

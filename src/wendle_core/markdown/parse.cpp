@@ -23,6 +23,7 @@ namespace {
     struct Workspace {
         commonmark::Parser parser;
         std::vector<commonmark::Event> events;
+        Pass::ByteArrays bytes;
     };
 
     Workspace& workspace()
@@ -261,7 +262,7 @@ namespace {
 
 std::vector<LineInfo> parse_with(std::string_view text, syntax::SyntaxRegistry const& registry)
 {
-    Pass pass(text, registry);
+    Pass pass(text, registry, std::move(workspace().bytes));
     size_t body = front_matter(pass);
     std::string_view source = text.substr(body);
     parse_and_walk(pass, source, body, {});
@@ -270,7 +271,9 @@ std::vector<LineInfo> parse_with(std::string_view text, syntax::SyntaxRegistry c
         alignment_blocks(pass, body);
     }
     inline_layers(pass);
-    return pass.finish();
+    auto records = pass.finish();
+    workspace().bytes = pass.release_bytes();
+    return records;
 }
 
 std::vector<LineInfo> Pass::finish()
@@ -292,26 +295,31 @@ std::vector<LineInfo> Pass::finish()
     for (size_t line = 0; line < lines.size(); ++line) {
         LineInfo& record = records[line];
         ByteRange range = lines[line];
-        Style previous;
+        Style const* line_styles = styles.data() + range.start;
+        uint8_t const* line_painted = painted.data() + range.start;
+        char const* bytes = text.data() + range.start;
+        size_t length = range.end - range.start;
+        uint32_t previous = 0;
         bool leading = true;
-        for (size_t i = range.start; i < range.end; ++i) {
-            char c = text[i];
-            bool blank = c == ' ' || c == '\t';
-            Style style;
-            if (painted[i] != 0)
-                style = styles[i];
+        size_t run_start = 0;
+        for (size_t i = 0; i < length; ++i) {
+            bool blank = bytes[i] == ' ' || bytes[i] == '\t';
+            uint32_t style;
+            if (line_painted[i] != 0)
+                style = line_styles[i].bits();
             else if (blank)
-                style = previous.has(Style::MARKUP) && !leading ? Style(styles[i] | Style::MARKUP) : Style();
+                style = (previous & Style::MARKUP) != 0 && !leading ? line_styles[i].bits() | Style::MARKUP : 0;
             else
-                style = styles[i] | Style::MARKUP;
+                style = line_styles[i].bits() | Style::MARKUP;
             leading = leading && blank;
-            size_t offset = i - range.start;
-            if (!record.spans.empty() && record.spans.back().style.bits() == style.bits())
-                record.spans.back().end = offset + 1;
-            else
-                record.spans.push_back(Span { offset, offset + 1, style });
+            if (i > 0 && style != previous) {
+                record.spans.push_back(Span { run_start, i, Style(previous) });
+                run_start = i;
+            }
             previous = style;
         }
+        if (length > 0)
+            record.spans.push_back(Span { run_start, length, Style(previous) });
         record.links = std::move(line_links[line]);
         record.marks = std::move(marks[line]);
         record.math = std::move(math_spans[line]);

@@ -107,6 +107,17 @@ class Pass {
 public:
     Pass(std::string_view text, syntax::SyntaxRegistry const& registry);
 
+    /// The per-byte arrays of an earlier pass, kept so that the next parse on
+    /// the thread does not allocate and fault in megabytes again.
+    struct ByteArrays {
+        std::vector<Style> styles;
+        std::vector<uint8_t> painted;
+        std::vector<uint8_t> taken;
+    };
+    Pass(std::string_view text, syntax::SyntaxRegistry const& registry, ByteArrays recycled);
+    /// Gives the per-byte arrays back for reuse; the pass is spent.
+    ByteArrays release_bytes();
+
     std::vector<ByteRange> lines;
     std::vector<Style> styles;
     /// 1 where content covered the byte; a byte left at 0 is markup.
@@ -158,6 +169,10 @@ public:
 
 private:
     std::string_view line_text(size_t line) const;
+
+    /// The line found last: events come mostly in text order, so the next
+    /// lookup usually lands on it or the one after.
+    mutable size_t m_line_hint = 0;
 };
 
 } // namespace wendle_core::markdown::parse

@@ -63,10 +63,15 @@ Style Inline::current() const
 }
 
 Pass::Pass(std::string_view note, syntax::SyntaxRegistry const& registry_)
+    : Pass(note, registry_, ByteArrays {})
+{
+}
+
+Pass::Pass(std::string_view note, syntax::SyntaxRegistry const& registry_, ByteArrays recycled)
     : lines(line_ranges(note))
-    , styles(note.size())
-    , painted(note.size(), 0)
-    , taken(note.size(), 0)
+    , styles(std::move(recycled.styles))
+    , painted(std::move(recycled.painted))
+    , taken(std::move(recycled.taken))
     , kinds(lines.size())
     , roles(lines.size())
     , quotes(lines.size())
@@ -76,6 +81,14 @@ Pass::Pass(std::string_view note, syntax::SyntaxRegistry const& registry_)
     , text(note)
     , registry(registry_)
 {
+    styles.assign(note.size(), Style());
+    painted.assign(note.size(), 0);
+    taken.assign(note.size(), 0);
+}
+
+Pass::ByteArrays Pass::release_bytes()
+{
+    return ByteArrays { std::move(styles), std::move(painted), std::move(taken) };
 }
 
 void Pass::paint(size_t from, size_t to, Style style)
@@ -104,11 +117,17 @@ void Pass::paint_spans(size_t line, std::span<Span const> spans)
 
 size_t Pass::line_of(size_t position) const
 {
+    size_t hint = m_line_hint;
+    for (size_t line = hint; line < hint + 2 && line < lines.size(); ++line) {
+        if (lines[line].start <= position && (line + 1 == lines.size() || position < lines[line + 1].start)) {
+            m_line_hint = line;
+            return line;
+        }
+    }
     auto after = std::upper_bound(
         lines.begin(), lines.end(), position, [](size_t p, ByteRange const& line) { return p < line.start; });
-    if (after == lines.begin())
-        return 0;
-    return static_cast<size_t>(after - lines.begin()) - 1;
+    m_line_hint = after == lines.begin() ? 0 : static_cast<size_t>(after - lines.begin()) - 1;
+    return m_line_hint;
 }
 
 bool Pass::claim(size_t line, LineKind kind, uint8_t level, LineRole role)

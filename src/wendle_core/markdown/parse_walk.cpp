@@ -190,8 +190,11 @@ void Pass::walk(std::span<Event const> events, std::span<commonmark::ReferenceDe
 
 void Pass::start(Event const& event, size_t s, size_t e, Inline& state)
 {
-    size_t first = line_of(s);
-    size_t last = line_of(e > s ? e - 1 : s);
+    // Only blocks need their lines; inline elements are many and skip the lookups.
+    bool block = event.tag == Tag::Heading || event.tag == Tag::BlockQuote || event.tag == Tag::CodeBlock
+        || event.tag == Tag::HtmlBlock || event.tag == Tag::FootnoteDefinition || event.tag == Tag::Table;
+    size_t first = block ? line_of(s) : 0;
+    size_t last = block ? line_of(e > s ? e - 1 : s) : 0;
     switch (event.tag) {
     case Tag::Paragraph:
         state.paragraph = ByteRange { s, e };

@@ -122,12 +122,14 @@ namespace {
     void column_blocks(Pass& pass, size_t body)
     {
         size_t v = first_line_from(pass, body);
-        auto in_html_block = [&](size_t line) {
-            return std::any_of(pass.html_blocks.begin(), pass.html_blocks.end(),
-                [&](ByteRange const& block) { return line >= block.start && line < block.end; });
-        };
+        std::vector<uint8_t> in_html_block(pass.lines.size(), 0);
+        for (ByteRange const& block : pass.html_blocks) {
+            for (size_t line = block.start; line < block.end && line < pass.lines.size(); ++line)
+                in_html_block[line] = 1;
+        }
         auto blocks = columns::find(
-            v, pass.lines.size(), [&](size_t line) { return !is_code(pass.kinds[line].kind) && !in_html_block(line); },
+            v, pass.lines.size(),
+            [&](size_t line) { return !is_code(pass.kinds[line].kind) && in_html_block[line] == 0; },
             [&](size_t line) {
                 return pass.text.substr(pass.lines[line].start, pass.lines[line].end - pass.lines[line].start);
             });

@@ -64,8 +64,9 @@ void Area::end(Context& ctx, Rect rect, std::optional<Vec2> used)
     bool changed = mem.size != *used;
     mem.size = *used;
     s.layer_info(layer_id()).area_rect = Rect::from_min_size(rect.min, *used);
-    // A new size moves a centred or right-anchored area: lay it out again at once.
-    if (changed && !m_size && m_pivot != Align2::left_top())
+    // A new size moves all but a left-top area that fits, and keeping it inside
+    // the screen may move that too: lay it out again at once.
+    if (changed && !m_size)
         ctx.request_discard("area size changed");
 }
 

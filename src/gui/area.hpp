@@ -70,6 +70,7 @@ public:
         if constexpr (std::is_same_v<R, Vec2>) {
             Vec2 used = content(painter, rect);
             end(ctx, rect, used);
+            return { Rect::from_min_size(rect.min, used), layer_id() };
         } else {
             content(painter, rect);
             end(ctx, rect, std::nullopt);

@@ -64,7 +64,10 @@ Vec2 ScrollArea::begin(Context& ctx, Rect viewport)
         if (m_horizontal)
             offset.x -= wheel.x;
     }
-    offset = clamp_offset(offset, content, viewport, m_vertical, m_horizontal);
+    // Before the content has reported its size (a restored offset in the first
+    // frame) the offset stands; the end of the frame clamps it.
+    if (mem)
+        offset = clamp_offset(offset, content, viewport, m_vertical, m_horizontal);
     if (auto* node = s.node_or_create(m_id)) {
         node->role = accessibility::Role::ScrollView;
         node->bounds = viewport;

@@ -525,10 +525,9 @@ void UiState::end_pass(context::Context& ctx, output::FullOutput& out)
     // The last widget of an id wins when one is used twice.
     std::stable_sort(
         m_prev_index.begin(), m_prev_index.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    m_prev_index.erase(std::unique(m_prev_index.rbegin(), m_prev_index.rend(),
-                           [](const auto& a, const auto& b) { return a.first == b.first; })
-                           .base(),
-        m_prev_index.end());
+    auto kept = std::unique(
+        m_prev_index.rbegin(), m_prev_index.rend(), [](const auto& a, const auto& b) { return a.first == b.first; });
+    m_prev_index.erase(m_prev_index.begin(), kept.base());
     std::swap(m_prev_focus_order, m_focus_order);
     std::swap(m_prev_scroll_areas, m_scroll_areas);
     std::swap(m_prev_duplicates, m_duplicates);

@@ -1,0 +1,162 @@
+#include "gui/focus.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "interact_support.hpp"
+
+namespace {
+
+using gui::Context;
+using gui::Id;
+using gui::Key;
+using gui::Rect;
+using gui::Response;
+using gui::Sense;
+using namespace gui_test;
+
+Rect row(int i)
+{
+    return Rect::from_min_size({ 10, 10.0f + 40.0f * static_cast<float>(i) }, { 100, 30 });
+}
+
+// A form of focusable controls; `skip` leaves one out of a frame.
+struct Form {
+    std::vector<std::string> names { "name", "label", "mail", "ok" };
+    std::set<std::string> skip;
+    std::map<std::string, Response> seen;
+    void operator()(Context& ctx)
+    {
+        seen.clear();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (skip.count(names[i]))
+                continue;
+            // A label takes no focus and Tab passes it by.
+            Sense sense = names[i] == "label" ? Sense::hover() : Sense::click_only();
+            seen[names[i]] = gui::interact(ctx, row(static_cast<int>(i)), gui::make_id(ctx, names[i]), sense);
+        }
+    }
+    std::string focused() const
+    {
+        for (const auto& [n, r] : seen) {
+            if (r.has_focus)
+                return n;
+        }
+        return "";
+    }
+};
+
+TEST(Focus, TabAndShiftTabWalkTheFocusableControlsInLayoutOrder)
+{
+    struct Case {
+        std::vector<std::pair<Key, bool>> keys; // key, shift
+        std::vector<std::string> expected; // focused after each key
+    } cases[] = {
+        { { { Key::Tab, false }, { Key::Tab, false }, { Key::Tab, false }, { Key::Tab, false } },
+            { "name", "mail", "ok", "name" } },
+        { { { Key::Tab, true }, { Key::Tab, true }, { Key::Tab, true } }, { "ok", "mail", "name" } },
+        { { { Key::Tab, false }, { Key::Tab, false }, { Key::Tab, true } }, { "name", "mail", "name" } },
+    };
+    for (const Case& c : cases) {
+        Frames f;
+        Form form;
+        f.run({}, std::ref(form));
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            f.run({ key(c.keys[i].first, c.keys[i].second) }, std::ref(form));
+            EXPECT_EQ(form.focused(), c.expected[i]) << "after key " << i;
+        }
+    }
+}
+
+TEST(Focus, GainedAndLostAreReportedOnceAndClicksMoveFocus)
+{
+    Frames f;
+    Form form;
+    f.run({}, std::ref(form));
+    f.run({ key(Key::Tab) }, std::ref(form));
+    EXPECT_TRUE(form.seen["name"].gained_focus);
+    f.run({}, std::ref(form));
+    EXPECT_TRUE(form.seen["name"].has_focus);
+    EXPECT_FALSE(form.seen["name"].gained_focus);
+
+    f.run(click_at(row(2).center()), std::ref(form));
+    EXPECT_EQ(form.focused(), "mail");
+    EXPECT_TRUE(form.seen["mail"].gained_focus);
+    EXPECT_TRUE(form.seen["name"].lost_focus);
+    f.run({}, std::ref(form));
+    EXPECT_FALSE(form.seen["name"].lost_focus);
+
+    // A press on nothing focusable takes the focus away.
+    f.run(click_at({ 300, 250 }), std::ref(form));
+    EXPECT_EQ(form.focused(), "");
+    EXPECT_TRUE(form.seen["mail"].lost_focus);
+}
+
+TEST(Focus, RequestedFocusAndEnterOrSpaceClickTheFocusedControl)
+{
+    for (Key k : { Key::Enter, Key::Space }) {
+        Frames f;
+        Form form;
+        f.run({}, std::ref(form));
+        f.run({}, [&](Context& ctx) {
+            form(ctx);
+            gui::request_focus(ctx, gui::make_id(ctx, "ok"));
+        });
+        f.run({}, std::ref(form));
+        EXPECT_EQ(form.focused(), "ok");
+        EXPECT_TRUE(form.seen["ok"].gained_focus) << "a focus asked for after the widget shows in the next frame";
+        f.run({ key(k) }, std::ref(form));
+        EXPECT_TRUE(form.seen["ok"].clicked());
+        EXPECT_TRUE(form.seen["ok"].fake_click);
+        EXPECT_FALSE(form.seen["name"].clicked());
+        // Shift+Enter is not a click.
+        f.run({ key(k, true) }, std::ref(form));
+        EXPECT_FALSE(form.seen["ok"].clicked());
+    }
+}
+
+TEST(Focus, SurvivesASkippedFrameAndLeavesAControlThatIsGone)
+{
+    Frames f;
+    Form form;
+    f.run({}, std::ref(form));
+    f.run({ key(Key::Tab), key(Key::Tab) }, std::ref(form));
+    ASSERT_EQ(form.focused(), "mail");
+
+    form.skip = { "mail" };
+    f.run({}, std::ref(form));
+    form.skip.clear();
+    f.run({}, std::ref(form));
+    EXPECT_EQ(form.focused(), "mail") << "one frame away keeps the focus";
+    EXPECT_FALSE(form.seen["mail"].gained_focus);
+
+    form.skip = { "mail" };
+    f.run({}, std::ref(form));
+    f.run({}, std::ref(form));
+    f.run({}, std::ref(form));
+    EXPECT_FALSE(gui::focused_id(f.ctx()).has_value());
+    form.skip.clear();
+    f.run({}, std::ref(form));
+    EXPECT_EQ(form.focused(), "") << "a control that comes back does not take the focus again";
+    f.run({ key(Key::Tab) }, std::ref(form));
+    EXPECT_EQ(form.focused(), "name");
+}
+
+TEST(Focus, LockedTabStaysWithTheFocusedControl)
+{
+    Frames f;
+    Form form;
+    f.run({}, std::ref(form));
+    f.run({ key(Key::Tab) }, std::ref(form));
+    auto locking = [&](Context& ctx) {
+        form(ctx);
+        gui::lock_tab(ctx, gui::make_id(ctx, "name"));
+    };
+    f.run({}, locking);
+    f.run({ key(Key::Tab) }, locking);
+    EXPECT_EQ(form.focused(), "name");
+}
+
+} // namespace

@@ -1,12 +1,13 @@
 // Opens a window, paints one of each kind of shape, takes a screenshot
 // through the toolkit's screenshot command and saves it as a PNG.
-//   gui_showcase OUT.png [--scale 2]
+//   gui_showcase OUT.png [--scale 2] [--scene shapes|text]
 // Exits 77 (a skip for CTest) when there is no display.
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "gui/app.hpp"
@@ -24,7 +25,8 @@ using gui::Stroke;
 using gui::StrokeKind;
 using gui::Vec2;
 
-constexpr Vec2 SCENE { 560.0f, 380.0f };
+constexpr Vec2 SHAPES_SCENE { 560.0f, 380.0f };
+constexpr Vec2 TEXT_SCENE { 600.0f, 400.0f };
 constexpr int SKIP = 77;
 
 gui::ColorImage make_picture()
@@ -53,9 +55,10 @@ gui::ColorImage make_picture()
 
 class Showcase : public gui::App {
 public:
-    Showcase(std::string out, std::size_t expected_w, std::size_t expected_h)
+    Showcase(std::string out, std::size_t expected_w, std::size_t expected_h, bool text)
         : m_out(std::move(out))
         , m_expected { expected_w, expected_h }
+        , m_text(text)
     {
     }
 
@@ -72,7 +75,10 @@ public:
         if (!m_picture) {
             m_picture = ctx.load_texture("picture", make_picture());
         }
-        paint(ctx);
+        if (m_text)
+            paint_text(ctx);
+        else
+            paint(ctx);
         ++m_frames;
         // Let a couple of frames pass so textures are uploaded, then ask once.
         if (m_frames == 3)
@@ -166,8 +172,84 @@ private:
         p.circle_stroke({ 470, 330 }, 40, Stroke { 1.0f, ink });
     }
 
+    void paint_text(gui::Context& ctx)
+    {
+        gui::Painter p = ctx.layer_painter(gui::LayerId::background());
+        const Color32 ink = Color32::from_rgb(30, 32, 38);
+        using gui::FontFamily;
+        using gui::FontId;
+        using gui::galley::TextFormat;
+        float y = 8.0f;
+        // Sizes in regular, bold and italic: the bold and italic families are the
+        // font's own faces; the last column is the regular face made bold and
+        // slanted by the rasteriser.
+        for (float size : { 11.0f, 14.0f, 22.0f, 40.0f }) {
+            gui::LayoutJob job;
+            TextFormat f;
+            f.font_id = FontId { size, FontFamily::proportional() };
+            f.color = ink;
+            job.append((size < 30 ? "Regular " : "") + std::to_string(static_cast<int>(size)) + " ", 0, f);
+            f.font_id.family = FontFamily::named("bold");
+            job.append("Bold ", 0, f);
+            f.font_id.family = FontFamily::named("italic");
+            job.append("Italic ", 0, f);
+            f.font_id.family = FontFamily::proportional();
+            f.weight = 700;
+            f.italic = true;
+            f.color = Color32::from_rgb(70, 110, 220);
+            job.append("Synthetic", 0, f);
+            auto g = ctx.layout_job(std::move(job));
+            p.galley({ 10, y }, g, ink);
+            y += g->size().y + 2;
+        }
+        auto line = [&](const char* text, float size, Color32 color) {
+            auto g = ctx.layout_job(gui::LayoutJob::simple(
+                text, FontId { size, FontFamily::proportional() }, color, std::numeric_limits<float>::infinity()));
+            p.galley({ 10, y }, g, ink);
+            y += g->size().y + 2;
+        };
+        line("CJK: 日本語のテキスト、中文文本，한국어 텍스트", 16, ink);
+        line("Emoji: 😀 👍🏽 👨‍👩‍👧 🇯🇵 🇫🇷 ❤️ ✅ 🎉", 16, ink);
+        line("Marks: é ñ ü ạ̈ ǘ x̃ o͂ Å ṩ", 16, ink);
+        line("Arabic: مرحبا بالعالم — and back to English", 16, ink);
+
+        // A wrapped paragraph with underline, strike-through and a background.
+        gui::LayoutJob para;
+        TextFormat f;
+        f.font_id = FontId { 13, FontFamily::proportional() };
+        f.color = ink;
+        para.append("A wrapped paragraph breaks between words to fit its width; ", 0, f);
+        TextFormat u = f;
+        u.underline = gui::Stroke { 1, Color32::from_rgb(70, 110, 220) };
+        para.append("underlined words, ", 0, u);
+        TextFormat st = f;
+        st.strikethrough = gui::Stroke { 1, Color32::from_rgb(200, 40, 40) };
+        para.append("struck words ", 0, st);
+        TextFormat bg = f;
+        bg.background = Color32::from_rgb(250, 230, 120);
+        para.append("and a highlight", 0, bg);
+        para.append(" keep their look across the rows.", 0, f);
+        para.wrap.max_width = 280;
+        auto pg = ctx.layout_job(std::move(para));
+        p.rect_stroke(pg->rect.translate({ 10, y }).expand(2), gui::CornerRadius::same(2),
+            gui::Stroke { 1, Color32::from_gray(200) });
+        p.galley({ 10, y }, pg, ink);
+
+        // An elided label: one row, cut with an ellipsis at 220 points.
+        gui::LayoutJob label = gui::LayoutJob::simple(
+            "An elided label that is far too long for its place", FontId { 14, FontFamily::proportional() }, ink, 220);
+        label.wrap.max_rows = 1;
+        label.wrap.break_anywhere = true;
+        auto lg = ctx.layout_job(std::move(label));
+        p.rect_stroke(Rect::from_min_size({ 320, y - 2 }, { 224, lg->size().y + 4 }), {},
+            gui::Stroke { 1, Color32::from_gray(200) });
+        p.galley({ 322, y }, lg, ink);
+        p.text({ 322, y + 30 }, "Monospace 0O1lI", FontId { 13, FontFamily::monospace() }, ink);
+    }
+
     std::string m_out;
     std::array<std::size_t, 2> m_expected;
+    bool m_text = false;
     std::optional<gui::TextureId> m_picture;
     int m_frames = 0;
 };
@@ -181,10 +263,14 @@ int main(int argc, char** argv)
         return 2;
     }
     float scale = 1.0f;
+    bool text = false;
     for (int i = 2; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--scale") == 0)
             scale = std::strtof(argv[i + 1], nullptr);
+        if (std::strcmp(argv[i], "--scene") == 0)
+            text = std::strcmp(argv[i + 1], "text") == 0;
     }
+    const Vec2 scene = text ? TEXT_SCENE : SHAPES_SCENE;
     if (!(scale > 0.0f))
         scale = 1.0f;
     const char* display = std::getenv("DISPLAY");
@@ -195,11 +281,11 @@ int main(int argc, char** argv)
     }
     gui::platform::sdl::NativeOptions options;
     options.title = "gui showcase";
-    options.inner_size = SCENE * scale;
+    options.inner_size = scene * scale;
     options.resizable = false;
     options.vsync = false;
     options.pixels_per_point = scale;
-    Showcase app(argv[1], static_cast<std::size_t>(SCENE.x * scale), static_cast<std::size_t>(SCENE.y * scale));
+    Showcase app(argv[1], static_cast<std::size_t>(scene.x * scale), static_cast<std::size_t>(scene.y * scale), text);
     if (auto ran = gui::platform::sdl::run(options, app); !ran) {
         std::fprintf(stderr, "no window: %s: skipped\n", ran.error().message().c_str());
         return SKIP;

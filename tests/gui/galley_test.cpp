@@ -1,0 +1,254 @@
+#include "gui/galley.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "gui/context.hpp"
+#include "gui/fonts.hpp"
+#include "wendle_shared/utf8.hpp"
+
+namespace {
+
+using gui::Color32;
+using gui::FontFamily;
+using gui::FontId;
+using gui::LayoutJob;
+
+constexpr float INF = std::numeric_limits<float>::infinity();
+
+class Text : public testing::Test {
+protected:
+    static void SetUpTestSuite() { s_fonts = new gui::Fonts(gui::FontDefinitions::system_default(), 1.0f); }
+    static void TearDownTestSuite()
+    {
+        delete s_fonts;
+        s_fonts = nullptr;
+    }
+    static gui::Fonts& fonts() { return *s_fonts; }
+    static std::shared_ptr<const gui::Galley> lay(std::string text, float width = INF, float size = 14.0f)
+    {
+        return fonts().layout(
+            LayoutJob::simple(std::move(text), FontId { size, FontFamily::proportional() }, Color32::BLACK, width));
+    }
+    static std::string row_text(const gui::Galley& g, std::size_t r)
+    {
+        const auto& row = g.rows[r];
+        std::size_t b = g.byte_from_char_index(row.char_begin);
+        std::size_t e = g.byte_from_char_index(row.char_end);
+        return g.job.text.substr(b, e - b);
+    }
+    static inline gui::Fonts* s_fonts = nullptr;
+};
+
+const char* const MIXED[] = {
+    "Plain Latin text",
+    "日本語のテキストと中文",
+    "مرحبا بالعالم",
+    "Hello مرحبا world",
+    "e\u0301 n\u0303 a\u0323\u0308 combining",
+    "emoji 😀 👍🏽 👨‍👩‍👧 🇯🇵 ❤️ end",
+    "two\nrows\n",
+    "",
+};
+
+TEST_F(Text, SystemFontsCoverEveryScriptWeDraw)
+{
+    auto faces = fonts().family_faces(FontFamily::proportional());
+    ASSERT_FALSE(faces.empty());
+    EXPECT_EQ(faces.back(), "emoji"); // the colour emoji font ends the fallback list
+    for (char32_t c : { U'A', U'é', U'日', U'한', U'م', U'😀', U'\u2026' })
+        EXPECT_TRUE(fonts().has_glyph(FontFamily::proportional(), c)) << static_cast<std::uint32_t>(c);
+}
+
+TEST_F(Text, EveryCursorIndexRoundTripsThroughItsPosition)
+{
+    for (const char* text : MIXED) {
+        for (float width : { INF, 60.0f }) {
+            SCOPED_TRACE(std::string(text) + " at width " + std::to_string(width));
+            auto g = lay(text, width);
+            EXPECT_EQ(g->char_count(), wendle_shared::utf8::count_chars(text));
+            std::size_t shared = 0;
+            for (std::size_t i = 0; i <= g->char_count(); ++i) {
+                gui::Rect caret = g->pos_from_cursor(i);
+                EXPECT_GT(caret.height(), 0.0f);
+                std::size_t back = g->cursor_from_pos(caret.center());
+                // Where left-to-right and right-to-left runs meet, the end of one
+                // and the start of the other are drawn at one place; otherwise
+                // every index comes back as itself.
+                if (back != i) {
+                    ++shared;
+                    EXPECT_EQ(g->pos_from_cursor(back), caret) << "index " << i;
+                }
+            }
+            bool bidi = std::string(text).find("\xD9") != std::string::npos;
+            EXPECT_LE(shared, bidi ? 2u : 0u);
+        }
+    }
+}
+
+TEST_F(Text, ClustersShapeAsOne)
+{
+    // A family emoji (three people joined by ZWJ), a flag and a skin tone are
+    // one glyph each; a combining accent sits on its letter.
+    struct Case {
+        const char* text;
+        std::size_t glyphs;
+    };
+    Case cases[] = { { "👨‍👩‍👧", 1 }, { "🇯🇵", 1 }, { "👍🏽", 1 }, { "e\u0301", 2 }, { "fi", 2 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto g = lay(c.text);
+        ASSERT_EQ(g->rows.size(), 1u);
+        std::size_t colored = 0;
+        for (const auto& glyph : g->rows[0].glyphs)
+            colored += glyph.colored;
+        EXPECT_LE(g->rows[0].glyphs.size(), c.glyphs);
+        if (c.text[0] == '\xF0')
+            EXPECT_EQ(colored, 1u);
+    }
+}
+
+TEST_F(Text, WrappingBreaksAtWordsOrAnywhere)
+{
+    auto words = lay("alpha beta gamma delta", 80);
+    ASSERT_GT(words->rows.size(), 1u);
+    for (std::size_t r = 0; r < words->rows.size(); ++r) {
+        std::string t = row_text(*words, r);
+        EXPECT_TRUE(t.empty() || t.back() == ' ' || r + 1 == words->rows.size()) << t;
+        EXPECT_LE(words->rows[r].rect.width(), 80.5f);
+    }
+    // A word longer than the width is cut where it must be.
+    auto long_word = lay("abcdefghijklmnopqrstuvwxyz", 50);
+    EXPECT_GT(long_word->rows.size(), 2u);
+    for (const auto& row : long_word->rows)
+        EXPECT_LE(row.rect.width(), 50.5f);
+
+    LayoutJob anywhere
+        = LayoutJob::simple("alpha beta gamma", FontId { 14, FontFamily::proportional() }, Color32::BLACK, 60);
+    anywhere.wrap.break_anywhere = true;
+    auto g = fonts().layout(anywhere);
+    ASSERT_GT(g->rows.size(), 1u);
+    // Rows are filled as far as they go, cutting inside words.
+    EXPECT_NE(row_text(*g, 0).back(), ' ');
+    // Graphemes are never split: the flag stays whole.
+    auto flags = fonts().layout([] {
+        LayoutJob j = LayoutJob::simple("🇯🇵🇯🇵🇯🇵🇯🇵", FontId { 14, FontFamily::proportional() }, Color32::BLACK, 30);
+        j.wrap.break_anywhere = true;
+        return j;
+    }());
+    for (const auto& row : flags->rows)
+        EXPECT_EQ((row.char_end - row.char_begin) % 2, 0u);
+}
+
+TEST_F(Text, ElisionEndsTheLastRowInAnEllipsis)
+{
+    struct Case {
+        const char* text;
+        float width;
+        std::uint32_t max_rows;
+        bool break_on_newline;
+        std::size_t rows;
+        bool elided;
+    };
+    Case cases[] = {
+        { "one two three four five six seven eight nine ten", 80, 2, true, 2, true },
+        { "short", 80, 1, true, 1, false },
+        { "a label that is far too long", 70, 1, true, 1, true },
+        { "first line\nsecond line", INF, 1, true, 1, true },
+        { "first line\nsecond line", INF, 1, false, 1, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LayoutJob job = LayoutJob::simple(c.text, FontId { 14, FontFamily::proportional() }, Color32::BLACK, c.width);
+        job.wrap.max_rows = c.max_rows;
+        job.break_on_newline = c.break_on_newline;
+        auto g = fonts().layout(job);
+        EXPECT_EQ(g->rows.size(), c.rows);
+        EXPECT_EQ(g->elided, c.elided);
+        for (const auto& row : g->rows)
+            EXPECT_LE(row.rect.width(), c.width + 0.5f);
+        if (c.elided) {
+            // The ellipsis glyph comes after the last visible char.
+            const auto& last = g->rows.back();
+            ASSERT_FALSE(last.glyphs.empty());
+            EXPECT_GE(last.glyphs.back().rect.min.x, last.caret_x.back() - 0.5f);
+            EXPECT_LT(last.char_end, g->char_count());
+        }
+    }
+}
+
+TEST_F(Text, ASingleRowIsAsWideAsItsAdvances)
+{
+    for (const char* text : { "Plain Latin text", "日本語のテキスト", "mixed 😀 ok" }) {
+        for (float size : { 11.0f, 14.0f, 40.0f }) {
+            auto g = lay(text, INF, size);
+            ASSERT_EQ(g->rows.size(), 1u);
+            EXPECT_NEAR(g->rows[0].rect.width(), g->rows[0].advance_width, 0.01f) << text;
+            EXPECT_NEAR(g->pos_from_cursor(g->char_count()).min.x, g->rows[0].advance_width, 0.01f);
+        }
+    }
+}
+
+TEST_F(Text, ByteOffsetsAndCharIndicesConvertBothWays)
+{
+    const std::string text = "aé日😀\nb";
+    auto g = lay(text);
+    struct Case {
+        std::size_t byte;
+        std::size_t index;
+    };
+    // Bytes inside a multi-byte char map to that char.
+    Case cases[] = { { 0, 0 }, { 1, 1 }, { 2, 1 }, { 3, 2 }, { 5, 2 }, { 6, 3 }, { 9, 3 }, { 10, 4 }, { 11, 5 },
+        { 12, 6 }, { 99, 6 } };
+    for (const Case& c : cases)
+        EXPECT_EQ(g->char_index_from_byte(c.byte), c.index) << c.byte;
+    std::size_t expected_bytes[] = { 0, 1, 3, 6, 10, 11, 12 };
+    for (std::size_t i = 0; i <= 6; ++i)
+        EXPECT_EQ(g->byte_from_char_index(i), expected_bytes[i]);
+    EXPECT_EQ(g->byte_from_char_index(50), text.size());
+}
+
+TEST_F(Text, CursorMovesBetweenRows)
+{
+    auto g = lay("first\nsecond row\nthird");
+    ASSERT_EQ(g->rows.size(), 3u);
+    EXPECT_EQ(g->row_of(5), 0u); // the line break belongs to its row
+    EXPECT_EQ(g->row_of(6), 1u);
+    EXPECT_EQ(g->cursor_up(2), 0u);
+    EXPECT_EQ(g->row_of(g->cursor_down(2)), 1u);
+    EXPECT_EQ(g->cursor_down(g->cursor_down(0)), 17u);
+    EXPECT_EQ(g->cursor_down(20), g->char_count());
+    auto trailing = lay("line\n");
+    EXPECT_EQ(trailing->rows.size(), 2u);
+    EXPECT_EQ(trailing->row_of(5), 1u);
+}
+
+TEST(TextCache, GalleysAreSharedAndDroppedWhenTheScaleChanges)
+{
+    gui::Context ctx;
+    auto job = LayoutJob::simple("cached", FontId { 14, FontFamily::proportional() }, Color32::BLACK, INF);
+    std::shared_ptr<const gui::Galley> first, second, scaled;
+    ctx.run(gui::RawInput {}, [&](gui::Context& c) {
+        first = c.layout_job(job);
+        second = c.layout_job(job);
+        auto other = job;
+        other.sections[0].format.color = Color32::RED;
+        EXPECT_NE(c.layout_job(other), first);
+    });
+    EXPECT_EQ(first, second);
+    ctx.run(gui::RawInput {}, [&](gui::Context& c) { EXPECT_EQ(c.layout_job(job), first); });
+    gui::RawInput hi;
+    hi.viewport.native_pixels_per_point = 2.0f;
+    ctx.run(std::move(hi), [&](gui::Context& c) { scaled = c.layout_job(job); });
+    EXPECT_NE(scaled, first);
+    EXPECT_EQ(scaled->pixels_per_point, 2.0f);
+    // Unused for a frame, a galley leaves the cache.
+    ctx.run(gui::RawInput {}, [](gui::Context&) {});
+    ctx.run(gui::RawInput {}, [](gui::Context&) {});
+    EXPECT_EQ(ctx.fonts().cached_galleys(), 0u);
+}
+
+} // namespace

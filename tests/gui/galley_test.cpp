@@ -97,7 +97,7 @@ TEST_F(Text, ClustersShapeAsOne)
         const char* text;
         std::size_t glyphs;
     };
-    Case cases[] = { { "👨‍👩‍👧", 1 }, { "🇯🇵", 1 }, { "👍🏽", 1 }, { "e\u0301", 2 }, { "fi", 2 } };
+    Case cases[] = { { "👨‍👩‍👧", 1 }, { "🇯🇵", 1 }, { "👍🏽", 1 }, { "x\u0303", 2 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         auto g = lay(c.text);
@@ -105,9 +105,17 @@ TEST_F(Text, ClustersShapeAsOne)
         std::size_t colored = 0;
         for (const auto& glyph : g->rows[0].glyphs)
             colored += glyph.colored;
-        EXPECT_LE(g->rows[0].glyphs.size(), c.glyphs);
-        if (c.text[0] == '\xF0')
+        const auto& glyphs = g->rows[0].glyphs;
+        ASSERT_EQ(glyphs.size(), c.glyphs);
+        if (c.text[0] == '\xF0') {
             EXPECT_EQ(colored, 1u);
+        }
+        if (c.text[0] == 'x') {
+            // The accent is placed over its letter, not after it.
+            float accent_mid = glyphs[1].rect.center().x;
+            EXPECT_GT(accent_mid, glyphs[0].rect.min.x);
+            EXPECT_LT(accent_mid, glyphs[0].rect.max.x);
+        }
     }
 }
 

@@ -188,6 +188,36 @@ TEST(Later, CoalescesManyWritesToTheNewestOfEachPath)
     EXPECT_EQ(record.ids(), expected);
 }
 
+TEST(Later, ThreadsHandingOverAtOnceLoseNoNewestWrite)
+{
+    // Each thread owns its paths, so the newest job of every path is known;
+    // whatever the interleaving, that job must be the last one of its path to run.
+    constexpr int THREADS = 4;
+    constexpr int PATHS = 8;
+    constexpr int WRITES = 1'000;
+    std::mutex mutex;
+    std::vector<int> last(THREADS * PATHS, -1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([t, &mutex, &last] {
+            for (int i = 0; i < WRITES; ++i) {
+                int const slot = t * PATHS + i % PATHS;
+                later::write("/v/t" + std::to_string(slot), [slot, i, &mutex, &last] {
+                    std::lock_guard lock(mutex);
+                    last[static_cast<size_t>(slot)] = i;
+                });
+                if (i % 97 == 0)
+                    later::wait(std::chrono::steady_clock::now() + 1ms);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_TRUE(later::wait());
+    for (int slot = 0; slot < THREADS * PATHS; ++slot)
+        EXPECT_EQ(last[static_cast<size_t>(slot)], WRITES - PATHS + slot % PATHS) << "path " << slot;
+}
+
 TEST(Later, WaitGivesTrueAtOnceInsideAJob)
 {
     std::atomic<int> answer { -1 };

@@ -1,0 +1,530 @@
+// The partial re-parse. Its safety argument: with no HTML block and no link
+// reference definition in the note, a run of paragraph lines between blank
+// lines reads the same by itself as inside the note, as long as the lines
+// around it are ordinary top-level lines too. Every check below guards one
+// way in which that could fail; whatever is not known to be safe answers
+// false.
+#include "wendle_core/markdown/partial.hpp"
+
+#include "wendle_core/markdown/parse.hpp"
+#include "wendle_core/markdown/table.hpp"
+
+#include "rope/rope.hpp"
+#include "wendle_shared/unicode.hpp"
+#include "wendle_shared/utf8.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace wendle_core::markdown::partial {
+
+namespace {
+
+    // Compares in blocks with memcmp, which is vectorised, and narrows down
+    // only inside the first block that differs.
+    constexpr size_t BLOCK = 64;
+
+    size_t mismatch_forward(char const* a, char const* b, size_t length)
+    {
+        size_t at = 0;
+        while (at + BLOCK <= length && std::memcmp(a + at, b + at, BLOCK) == 0)
+            at += BLOCK;
+        while (at < length && a[at] == b[at])
+            ++at;
+        return at;
+    }
+
+    // The length of the common ending of a[0, length) and b[0, length).
+    size_t mismatch_backward(char const* a, char const* b, size_t length)
+    {
+        size_t same = 0;
+        while (same + BLOCK <= length && std::memcmp(a + length - same - BLOCK, b + length - same - BLOCK, BLOCK) == 0)
+            same += BLOCK;
+        while (same < length && a[length - same - 1] == b[length - same - 1])
+            ++same;
+        return same;
+    }
+
+    void collect(Text const& text, size_t from, size_t to, std::vector<std::string_view>& out)
+    {
+        out.clear();
+        text.pieces(from, to, [&](std::string_view piece) {
+            if (!piece.empty())
+                out.push_back(piece);
+        });
+    }
+
+    // Texts kept in pieces are compared a window at a time, the window
+    // doubling, so that an edit near one end reads little of the rest.
+    constexpr size_t FIRST_WINDOW = 4096;
+    constexpr size_t LAST_WINDOW = 1 << 20;
+
+    // The length of the common beginning of two piece lists of equal length.
+    size_t same_forward(std::vector<std::string_view> const& a, std::vector<std::string_view> const& b)
+    {
+        size_t i = 0;
+        size_t j = 0;
+        size_t in_a = 0;
+        size_t in_b = 0;
+        size_t same = 0;
+        while (i < a.size() && j < b.size()) {
+            size_t const length = std::min(a[i].size() - in_a, b[j].size() - in_b);
+            size_t const run = mismatch_forward(a[i].data() + in_a, b[j].data() + in_b, length);
+            same += run;
+            if (run < length)
+                return same;
+            in_a += length;
+            in_b += length;
+            if (in_a == a[i].size()) {
+                ++i;
+                in_a = 0;
+            }
+            if (in_b == b[j].size()) {
+                ++j;
+                in_b = 0;
+            }
+        }
+        return same;
+    }
+
+    // The length of the common ending of two piece lists of equal length.
+    size_t same_backward(std::vector<std::string_view> const& a, std::vector<std::string_view> const& b)
+    {
+        size_t i = a.size();
+        size_t j = b.size();
+        // Bytes of piece i - 1 (j - 1) not yet compared, counted from its start.
+        size_t left_a = i > 0 ? a[i - 1].size() : 0;
+        size_t left_b = j > 0 ? b[j - 1].size() : 0;
+        size_t same = 0;
+        while (i > 0 && j > 0) {
+            size_t const length = std::min(left_a, left_b);
+            size_t const run
+                = mismatch_backward(a[i - 1].data() + left_a - length, b[j - 1].data() + left_b - length, length);
+            same += run;
+            if (run < length)
+                return same;
+            left_a -= length;
+            left_b -= length;
+            if (left_a == 0 && --i > 0)
+                left_a = a[i - 1].size();
+            if (left_b == 0 && --j > 0)
+                left_b = b[j - 1].size();
+        }
+        return same;
+    }
+
+    size_t common_prefix(Text const& a, Text const& b)
+    {
+        size_t const limit = std::min(a.size(), b.size());
+        auto const whole_a = a.contiguous();
+        auto const whole_b = b.contiguous();
+        if (whole_a && whole_b)
+            return mismatch_forward(whole_a->data(), whole_b->data(), limit);
+        std::vector<std::string_view> pieces_a;
+        std::vector<std::string_view> pieces_b;
+        size_t done = 0;
+        size_t window = FIRST_WINDOW;
+        while (done < limit) {
+            size_t const to = std::min(limit, done + window);
+            collect(a, done, to, pieces_a);
+            collect(b, done, to, pieces_b);
+            size_t const same = same_forward(pieces_a, pieces_b);
+            if (same < to - done)
+                return done + same;
+            done = to;
+            window = std::min(window * 2, LAST_WINDOW);
+        }
+        return limit;
+    }
+
+    // The length of the common ending, at most `limit`.
+    size_t common_suffix(Text const& a, Text const& b, size_t limit)
+    {
+        size_t const size_a = a.size();
+        size_t const size_b = b.size();
+        auto const whole_a = a.contiguous();
+        auto const whole_b = b.contiguous();
+        if (whole_a && whole_b)
+            return mismatch_backward(whole_a->data() + size_a - limit, whole_b->data() + size_b - limit, limit);
+        std::vector<std::string_view> pieces_a;
+        std::vector<std::string_view> pieces_b;
+        size_t done = 0;
+        size_t window = FIRST_WINDOW;
+        while (done < limit) {
+            size_t const length = std::min(limit - done, window);
+            collect(a, size_a - done - length, size_a - done, pieces_a);
+            collect(b, size_b - done - length, size_b - done, pieces_b);
+            size_t const same = same_backward(pieces_a, pieces_b);
+            if (same < length)
+                return done + same;
+            done += length;
+            window = std::min(window * 2, LAST_WINDOW);
+        }
+        return limit;
+    }
+
+    bool is_window_safe(LineInfo const& record)
+    {
+        return (record.kind == LineKind::Plain || record.kind == LineKind::Heading) && record.role.tag == RoleTag::Body
+            && record.quote.depth == 0 && record.align == TextAlign::None;
+    }
+
+    bool is_table_body(LineInfo const& record)
+    {
+        return record.kind == LineKind::Table && record.role.tag == RoleTag::Body && record.quote.depth == 0;
+    }
+
+    bool ends_with_break(std::string_view line)
+    {
+        return !line.empty() && (line.back() == '\n' || line.back() == '\r');
+    }
+
+    // The parse of a whole text, `lines` long, gives one record per line and
+    // one more, empty, when the text ends with a line break. Any other count
+    // means the parser split a line that the text did not (a lone carriage
+    // return), and the records would not line up.
+    bool records_line_up(std::vector<LineInfo> const& records, size_t lines, bool ends_with_break)
+    {
+        return records.size() == lines + (ends_with_break ? 1 : 0);
+    }
+
+    // The one-row fast path: the row re-parsed under its table's header and
+    // separator. Rows of a pipe table read independently of one another; the
+    // column alignment comes from the separator and stays with the record.
+    bool reparse_table_row(
+        std::vector<LineInfo>& lines, Text const& new_text, size_t first, syntax::SyntaxRegistry const& registry)
+    {
+        size_t run = 0;
+        while (run < first && is_table_body(lines[first - run - 1]))
+            ++run;
+        if (run < 2)
+            return false;
+        std::string const header = new_text.line(first - run);
+        std::string const separator = new_text.line(first - run + 1);
+        std::string const row = new_text.line(first);
+        auto starts_with_bar = [](std::string_view line) { return !line.empty() && line.front() == '|'; };
+        if (!starts_with_bar(header) || !starts_with_bar(separator) || !starts_with_bar(row))
+            return false;
+        if (table::is_separator(row))
+            return false;
+        std::vector<LineInfo> records = parse::parse_with(header + separator + row, registry);
+        if (!records_line_up(records, 3, ends_with_break(row)))
+            return false;
+        if (!std::all_of(records.begin(), records.begin() + 3, is_table_body))
+            return false;
+        TextAlign const align = lines[first].align;
+        lines[first] = std::move(records[2]);
+        lines[first].align = align;
+        return true;
+    }
+
+} // namespace
+
+std::string Text::slice(size_t from, size_t to) const
+{
+    std::string out;
+    out.reserve(to - from);
+    pieces(from, to, [&](std::string_view piece) { out += piece; });
+    return out;
+}
+
+std::string Text::line(size_t line) const
+{
+    return slice(line_start(line), line_start(line + 1));
+}
+
+StringText::StringText(std::string_view text)
+    : m_text(text)
+{
+    m_starts.push_back(0);
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+        m_starts.push_back(at + 1);
+}
+
+size_t StringText::line_of(size_t at) const
+{
+    auto const after = std::upper_bound(m_starts.begin(), m_starts.end(), std::min(at, m_text.size()));
+    return static_cast<size_t>(after - m_starts.begin()) - 1;
+}
+
+size_t StringText::line_start(size_t line) const
+{
+    return line < m_starts.size() ? m_starts[line] : m_text.size();
+}
+
+void StringText::pieces(size_t from, size_t to, std::function<void(std::string_view)> const& visit) const
+{
+    assert(from <= to && to <= m_text.size() && "range outside the text");
+    if (from < to)
+        visit(m_text.substr(from, to - from));
+}
+
+RopeText::RopeText(rope::Rope const& text)
+    : m_rope(text)
+{
+}
+
+size_t RopeText::size() const
+{
+    return m_rope.len_bytes();
+}
+
+size_t RopeText::line_count() const
+{
+    return m_rope.len_lines();
+}
+
+size_t RopeText::line_of(size_t at) const
+{
+    return m_rope.line_of(m_rope.byte_to_char(at));
+}
+
+size_t RopeText::line_start(size_t line) const
+{
+    return m_rope.char_to_byte(m_rope.line_start(line));
+}
+
+void RopeText::pieces(size_t from, size_t to, std::function<void(std::string_view)> const& visit) const
+{
+    assert(from <= to && to <= size() && "range outside the text");
+    if (from >= to)
+        return;
+    // The rope reads by chars: widen the range to whole chars, then cut the
+    // pieces back to the bytes asked for.
+    size_t first = m_rope.byte_to_char(from);
+    size_t first_byte = m_rope.char_to_byte(first);
+    if (first_byte > from) {
+        --first;
+        first_byte = m_rope.char_to_byte(first);
+    }
+    size_t last = m_rope.byte_to_char(to);
+    if (m_rope.char_to_byte(last) < to)
+        ++last;
+    size_t skip = from - first_byte;
+    size_t left = to - from;
+    m_rope.for_each_chunk(first, last, [&](std::string_view chunk) {
+        if (skip >= chunk.size()) {
+            skip -= chunk.size();
+            return;
+        }
+        chunk.remove_prefix(skip);
+        skip = 0;
+        if (chunk.size() > left)
+            chunk = chunk.substr(0, left);
+        left -= chunk.size();
+        if (!chunk.empty())
+            visit(chunk);
+    });
+}
+
+std::optional<EditedLines> edited_lines(Text const& old_text, Text const& new_text)
+{
+    size_t const old_size = old_text.size();
+    size_t const new_size = new_text.size();
+    size_t const prefix = common_prefix(old_text, new_text);
+    if (prefix == old_size && prefix == new_size)
+        return std::nullopt;
+    size_t const suffix = common_suffix(old_text, new_text, std::min(old_size, new_size) - prefix);
+    EditedLines edited;
+    // Where lines end at a lone carriage return too, the byte after the
+    // common beginning can be the line feed that pairs with it in one text
+    // only; that line differs although all its bytes but the break are
+    // shared, so the earlier of the two lines counts.
+    edited.first = std::min(new_text.line_of(prefix), old_text.line_of(prefix));
+    edited.old_end = 1 + old_text.line_of(old_size - suffix);
+    edited.new_end = 1 + new_text.line_of(new_size - suffix);
+    return edited;
+}
+
+namespace {
+
+    bool is_space_or_tab(char c)
+    {
+        return c == ' ' || c == '\t';
+    }
+
+    size_t skip_white(std::string_view line, size_t at)
+    {
+        while (at < line.size() && is_space_or_tab(line[at]))
+            ++at;
+        return at;
+    }
+
+    // Where the text after the container markers at the line's start begins:
+    // quote markers, bullets and ordered-list numbers, each after optional
+    // white space.
+    size_t after_container_markers(std::string_view line)
+    {
+        size_t at = 0;
+        for (;;) {
+            at = skip_white(line, at);
+            if (at >= line.size())
+                return at;
+            char const c = line[at];
+            if (c == '>') {
+                ++at;
+                continue;
+            }
+            if ((c == '-' || c == '*' || c == '+') && at + 1 < line.size() && is_space_or_tab(line[at + 1])) {
+                at += 2;
+                continue;
+            }
+            size_t digits = at;
+            while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
+                ++digits;
+            if (digits > at && digits + 1 < line.size() && (line[digits] == '.' || line[digits] == ')')
+                && is_space_or_tab(line[digits + 1])) {
+                at = digits + 2;
+                continue;
+            }
+            return at;
+        }
+    }
+
+    bool line_allows_partial(std::string_view line)
+    {
+        size_t const content = skip_white(line, 0);
+        if (content < line.size() && (line[content] == '<' || line[content] == '['))
+            return false;
+        std::string_view const rest = line.substr(after_container_markers(line));
+        if (rest.starts_with('<'))
+            return false;
+        if (!rest.starts_with('['))
+            return true;
+        // A definition's label may go on to the next line, so an open
+        // bracket that no closing one follows on this line counts as a
+        // definition too.
+        std::string_view const after = rest.substr(1);
+        return after.find("]:") == std::string_view::npos && after.find(']') != std::string_view::npos;
+    }
+
+} // namespace
+
+bool reparses_in_part(std::string_view text)
+{
+    // Lines end where the parser ends them, at a lone carriage return too:
+    // a definition behind one starts a line of its own.
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (!line_allows_partial(text.substr(at, end - at)))
+            return false;
+        if (end == text.size())
+            return true;
+        at = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return true;
+}
+
+bool blank(std::string_view line)
+{
+    return std::all_of(
+        line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+bool plain(std::string_view line, bool after_text)
+{
+    if (blank(line))
+        return true;
+    size_t spaces = 0;
+    while (spaces < line.size() && line[spaces] == ' ')
+        ++spaces;
+    if (spaces > (after_text ? 3u : 0u))
+        return false;
+    if (spaces == line.size())
+        return true;
+    unsigned char const c = static_cast<unsigned char>(line[spaces]);
+    if (c == '\n' || c == '\r' || c == '"' || c == '#' || c == '\'' || c == '(')
+        return true;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+        return true;
+    if (c >= '0' && c <= '9') {
+        size_t at = spaces;
+        while (at < line.size() && line[at] >= '0' && line[at] <= '9')
+            ++at;
+        return at == line.size() || (line[at] != '.' && line[at] != ')');
+    }
+    if (c < 0x80)
+        return false;
+    // No block construct starts with a character outside ASCII, so any
+    // letter or number there begins paragraph text.
+    return wendle_shared::unicode::is_alphanumeric(wendle_shared::utf8::decode(line, spaces).code_point);
+}
+
+bool reparse(
+    Text const& old_text, std::vector<LineInfo>& lines, Text const& new_text, syntax::SyntaxRegistry const& registry)
+{
+    size_t const old_count = old_text.line_count();
+    if (lines.size() != old_count)
+        return false;
+    std::optional<EditedLines> const edited = edited_lines(old_text, new_text);
+    if (!edited)
+        return true;
+    size_t const first = edited->first;
+    size_t const old_end = edited->old_end;
+    size_t const new_end = edited->new_end;
+    size_t const new_count = new_text.line_count();
+
+    if (old_end == first + 1 && new_end == first + 1 && first < lines.size() && is_table_body(lines[first])
+        && reparse_table_row(lines, new_text, first, registry))
+        return true;
+
+    // The window: the edited lines and the non-blank lines around them.
+    size_t start = first;
+    while (start > 0 && !blank(new_text.line(start - 1)))
+        --start;
+    bool const at_top = start == 0;
+    size_t stop = new_end;
+    while (stop < new_count && !blank(new_text.line(stop)))
+        ++stop;
+    bool const ends_on_blank = stop < new_count;
+    size_t const old_stop = stop + old_end - new_end;
+
+    // The blank lines around the window must be top-level lines outside any
+    // block, or the window's lines could belong to that block.
+    bool const boundary_safe
+        = (at_top || is_window_safe(lines[start - 1])) && (old_stop == old_count || is_window_safe(lines[old_stop]));
+
+    bool old_safe = true;
+    std::string previous;
+    for (size_t line = start; line < old_stop && old_safe; ++line) {
+        std::string text = old_text.line(line);
+        bool const after_text = line > start && !blank(previous);
+        old_safe = is_window_safe(lines[line]) && plain(text, after_text);
+        previous = std::move(text);
+    }
+
+    std::string window;
+    bool all_blank = true;
+    for (size_t line = start; line < stop; ++line) {
+        std::string text = new_text.line(line);
+        bool const after_text = line > start && !blank(previous);
+        if (!plain(text, after_text))
+            return false;
+        all_blank = all_blank && blank(text);
+        window += text;
+        previous = std::move(text);
+    }
+    if (all_blank || !boundary_safe || !old_safe)
+        return false;
+
+    std::vector<LineInfo> records = parse::parse_with(window, registry);
+    if (!records_line_up(records, stop - start, ends_on_blank))
+        return false;
+    records.resize(stop - start);
+    auto const from = lines.begin() + static_cast<ptrdiff_t>(start);
+    auto const to = lines.begin() + static_cast<ptrdiff_t>(old_stop);
+    size_t const shared = std::min(old_stop, stop) - start;
+    std::move(records.begin(), records.begin() + static_cast<ptrdiff_t>(shared), from);
+    if (old_stop > stop)
+        lines.erase(from + static_cast<ptrdiff_t>(shared), to);
+    else
+        lines.insert(to, std::make_move_iterator(records.begin() + static_cast<ptrdiff_t>(shared)),
+            std::make_move_iterator(records.end()));
+    return true;
+}
+
+} // namespace wendle_core::markdown::partial

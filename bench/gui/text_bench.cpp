@@ -1,0 +1,83 @@
+// Text: laying out a new 10 KB paragraph, and painting 60 cached rows of 100
+// characters (layout from the cache, shapes and tessellation), headless.
+
+#include <benchmark/benchmark.h>
+
+#include <limits>
+#include <string>
+
+#include "gui/context.hpp"
+#include "gui/tessellator.hpp"
+
+namespace {
+
+std::string paragraph(std::size_t bytes, int variant)
+{
+    static const char* const WORDS[] = { "notes", "vault", "the", "quick", "brown", "fox", "jumps", "over", "lazy",
+        "dog", "markdown", "editor", "linked", "graph", "canvas", "boards", "plugin", "search", "index", "daily" };
+    std::string text = std::to_string(variant) + " ";
+    std::size_t i = static_cast<std::size_t>(variant);
+    while (text.size() < bytes) {
+        text += WORDS[i % 20];
+        text += (i % 13 == 0) ? ". " : " ";
+        i = i * 7 + 3;
+    }
+    return text;
+}
+
+void BM_LayoutNew10KbParagraph(benchmark::State& state)
+{
+    gui::Fonts fonts(gui::FontDefinitions::system_default(), 2.0f);
+    int variant = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A new text every time, so nothing comes from the cache.
+        auto job = gui::LayoutJob::simple(paragraph(10 * 1024, variant++),
+            gui::FontId { 14, gui::FontFamily::proportional() }, gui::Color32::BLACK, 600);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(fonts.layout_uncached(std::move(job)));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 10 * 1024);
+}
+BENCHMARK(BM_LayoutNew10KbParagraph)->Unit(benchmark::kMillisecond);
+
+void BM_Paint60CachedRows(benchmark::State& state)
+{
+    gui::Context ctx;
+    gui::Tessellator tessellator(2.0f);
+    gui::FullOutput out;
+    gui::RawInput raw;
+    std::vector<gui::ClippedPrimitive> primitives;
+    std::vector<std::string> rows;
+    for (int r = 0; r < 60; ++r)
+        rows.push_back(paragraph(100, r).substr(0, 100));
+    auto ui = [&](gui::Context& c) {
+        gui::Painter p = c.layer_painter(gui::LayerId::background());
+        float y = 0;
+        for (const std::string& text : rows) {
+            auto g = c.layout_job(gui::LayoutJob::single_line(
+                text, gui::FontId { 13, gui::FontFamily::proportional() }, gui::Color32::from_gray(30)));
+            p.galley({ 8, y }, g, gui::Color32::BLACK);
+            y += 18;
+        }
+    };
+    auto frame = [&] {
+        raw.screen_rect = gui::Rect { { 0, 0 }, { 1280, 1100 } };
+        raw.viewport.native_pixels_per_point = 2.0f;
+        ctx.run(raw, ui, out);
+        return tessellator.tessellate_shapes(out.shapes, primitives);
+    };
+    frame(); // lays out and fills the atlas once
+    std::size_t vertices = 0;
+    for (auto _ : state) {
+        std::size_t n = frame();
+        vertices = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (auto* m = std::get_if<gui::Mesh>(&primitives[i].primitive))
+                vertices += m->vertices.size();
+    }
+    state.counters["vertices"] = static_cast<double>(vertices);
+}
+BENCHMARK(BM_Paint60CachedRows)->Unit(benchmark::kMicrosecond);
+
+} // namespace

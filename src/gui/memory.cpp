@@ -198,8 +198,7 @@ std::string Memory::save() const
     for (const auto& [key, entry] : m_entries) {
         if (!entry.save)
             continue;
-        auto [name, text] = entry.save(entry.value);
-        lines[{ key.id, std::string(name) }] = std::move(text);
+        lines[{ key.id, std::string(entry.type_name) }] = entry.save(entry.value);
     }
     std::string out(HEADER);
     out += '\n';
@@ -241,15 +240,14 @@ wendle_shared::Result<void> Memory::restore(std::string_view text)
         read[{ id, std::string(fields[1]) }] = std::move(*value);
     }
     // Values restored over live persisted ones replace them when next read.
-    for (auto& [key, value] : read) {
-        for (auto it = m_entries.begin(); it != m_entries.end();) {
-            if (it->first.id == key.first && it->second.save && it->second.save(it->second.value).first == key.second)
-                it = m_entries.erase(it);
-            else
-                ++it;
-        }
-        m_saved[key] = std::move(value);
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (it->second.save && read.count({ it->first.id, std::string(it->second.type_name) }))
+            it = m_entries.erase(it);
+        else
+            ++it;
     }
+    for (auto& [key, value] : read)
+        m_saved[key] = std::move(value);
     return wendle_shared::ok();
 }
 

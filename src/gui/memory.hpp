@@ -83,16 +83,19 @@ public:
         return std::nullopt;
     }
     /// Kept for the context's life only.
-    template<typename T> void insert_temp(Id id, T value) { put<T>(id, std::move(value), nullptr); }
+    template<typename T> void insert_temp(Id id, T value) { put<T>(id, std::move(value), nullptr, {}); }
     /// The temporary value under `id`, inserted as `init` when absent.
     template<typename T> T& get_temp_or_insert(Id id, T init = T {})
     {
         if (T* v = get<T>(id))
             return *v;
-        return put<T>(id, std::move(init), nullptr);
+        return put<T>(id, std::move(init), nullptr, {});
     }
     /// Kept, and written by `save`.
-    template<typename T> void insert_persisted(Id id, T value) { put<T>(id, std::move(value), &save_any<T>); }
+    template<typename T> void insert_persisted(Id id, T value)
+    {
+        put<T>(id, std::move(value), &save_any<T>, Persist<T>::name);
+    }
     /// The persisted value under `id`: this context's, or else the one read by
     /// `restore`, or else `init`.
     template<typename T> T& get_persisted_or_insert(Id id, T init = T {})
@@ -103,7 +106,7 @@ public:
             if (std::optional<T> loaded = Persist<T>::load(*text))
                 init = std::move(*loaded);
         }
-        return put<T>(id, std::move(init), &save_any<T>);
+        return put<T>(id, std::move(init), &save_any<T>, Persist<T>::name);
     }
     template<typename T> void remove(Id id) { m_entries.erase(Key { id.value, typeid(T) }); }
     /// Forgets everything, saved texts not yet read included.
@@ -125,21 +128,24 @@ private:
     struct KeyHash {
         std::size_t operator()(const Key& k) const { return k.id ^ (k.type.hash_code() * 0x9e3779b97f4a7c15ull); }
     };
-    using SaveFn = std::pair<std::string_view, std::string> (*)(const std::any&);
+    using SaveFn = std::string (*)(const std::any&);
     struct Entry {
         std::any value;
+        /// Set for persisted entries.
         SaveFn save = nullptr;
+        std::string_view type_name;
     };
 
-    template<typename T> static std::pair<std::string_view, std::string> save_any(const std::any& v)
+    template<typename T> static std::string save_any(const std::any& v)
     {
-        return { Persist<T>::name, Persist<T>::save(*std::any_cast<T>(&v)) };
+        return Persist<T>::save(*std::any_cast<T>(&v));
     }
-    template<typename T> T& put(Id id, T value, SaveFn save)
+    template<typename T> T& put(Id id, T value, SaveFn save, std::string_view type_name)
     {
         Entry& e = m_entries[Key { id.value, typeid(T) }];
         e.value = std::move(value);
         e.save = save;
+        e.type_name = type_name;
         return *std::any_cast<T>(&e.value);
     }
     Entry* find(Id id, const std::type_info& type);

@@ -255,7 +255,13 @@ void UiState::begin_pass(context::Context& ctx, bool first)
         if (m_drag_stopped)
             m_drag_delta = ctx.input().pointer.delta;
     } else {
-        // The second pass of a frame sees the same presses but not their events.
+        // A second pass of the frame sees no events again: its clicks were
+        // answered in the first (whose app state stays; only shapes are
+        // thrown away), and must not toggle a second time.
+        m_clicks.clear();
+        m_access_requests.clear();
+        m_drag_started.reset();
+        m_drag_stopped.reset();
         m_drag_delta = {};
     }
 

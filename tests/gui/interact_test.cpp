@@ -207,6 +207,23 @@ TEST(Responses, LayoutChangeDoesNotClickTheWrongControl)
     }
 }
 
+TEST(Responses, ASecondPassOfTheFrameDoesNotRepeatAClick)
+{
+    Frames f;
+    int clicks = 0;
+    bool discard = false;
+    auto ui = [&](Context& ctx) {
+        if (gui::interact(ctx, box(10, 10), gui::make_id(ctx, "toggle"), Sense::click_only()).clicked())
+            ++clicks;
+        if (discard && ctx.current_pass_index() == 0)
+            ctx.request_discard("layout changed");
+    };
+    f.run({}, ui);
+    discard = true;
+    EXPECT_EQ(f.run(click_at({ 20, 20 }), ui).passes, 2u);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST(Responses, DisabledWidgetsBlockButDoNotClick)
 {
     Frames f;

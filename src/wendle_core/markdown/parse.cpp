@@ -23,7 +23,7 @@ namespace {
     struct Workspace {
         commonmark::Parser parser;
         std::vector<commonmark::Event> events;
-        Pass::ByteArrays bytes;
+        Pass::Buffers buffers;
     };
 
     Workspace& workspace()
@@ -264,7 +264,7 @@ namespace {
 
 std::vector<LineInfo> parse_with(std::string_view text, syntax::SyntaxRegistry const& registry)
 {
-    Pass pass(text, registry, std::move(workspace().bytes));
+    Pass pass(text, registry, std::move(workspace().buffers));
     size_t body = front_matter(pass);
     std::string_view source = text.substr(body);
     parse_and_walk(pass, source, body, {});
@@ -274,13 +274,13 @@ std::vector<LineInfo> parse_with(std::string_view text, syntax::SyntaxRegistry c
     }
     inline_layers(pass);
     auto records = pass.finish();
-    workspace().bytes = pass.release_bytes();
+    workspace().buffers = pass.release_buffers();
     return records;
 }
 
 std::vector<LineInfo> Pass::finish()
 {
-    std::vector<std::vector<LinkSpan>> line_links(lines.size());
+    std::vector<LineInfo> records(lines.size());
     for (RecordedLink const& link : links) {
         size_t a = link.range.start;
         size_t b = link.range.end;
@@ -289,11 +289,9 @@ std::vector<LineInfo> Pass::finish()
             size_t line_start = lines[line].start;
             size_t from = std::max(a, line_start);
             size_t to = std::max(std::min(b, lines[line].end), from);
-            line_links[line].push_back(LinkSpan { link.target, from - line_start, to - line_start });
+            records[line].links.push_back(LinkSpan { link.target, from - line_start, to - line_start });
         }
     }
-
-    std::vector<LineInfo> records(lines.size());
     for (size_t line = 0; line < lines.size(); ++line) {
         LineInfo& record = records[line];
         ByteRange range = lines[line];
@@ -301,28 +299,42 @@ std::vector<LineInfo> Pass::finish()
         uint8_t const* line_painted = painted.data() + range.start;
         char const* bytes = text.data() + range.start;
         size_t length = range.end - range.start;
-        uint32_t previous = 0;
-        bool leading = true;
-        size_t run_start = 0;
-        for (size_t i = 0; i < length; ++i) {
-            bool blank = bytes[i] == ' ' || bytes[i] == '\t';
-            uint32_t style;
-            if (line_painted[i] != 0)
-                style = line_styles[i].bits();
-            else if (blank)
-                style = (previous & Style::MARKUP) != 0 && !leading ? line_styles[i].bits() | Style::MARKUP : 0;
+        auto is_blank = [&](size_t i) { return bytes[i] == ' ' || bytes[i] == '\t'; };
+        // Bytes up to the first one that is no space or tab are leading.
+        size_t first_solid = 0;
+        while (first_solid < length && is_blank(first_solid))
+            ++first_solid;
+        auto emit = [&](size_t from, size_t to, uint32_t style) {
+            if (!record.spans.empty() && record.spans.back().style.bits() == style)
+                record.spans.back().end = to;
             else
-                style = line_styles[i].bits() | Style::MARKUP;
-            leading = leading && blank;
-            if (i > 0 && style != previous) {
-                record.spans.push_back(Span { run_start, i, Style(previous) });
-                run_start = i;
+                record.spans.push_back(Span { from, to, Style(style) });
+        };
+        uint32_t previous = 0;
+        size_t i = 0;
+        while (i < length) {
+            if (line_painted[i] != 0) {
+                // A painted run keeps its styles; most of a line is such runs.
+                uint32_t style = line_styles[i].bits();
+                size_t j = i + 1;
+                while (j < length && line_painted[j] != 0 && line_styles[j].bits() == style)
+                    ++j;
+                emit(i, j, style);
+                previous = style;
+                i = j;
+                continue;
             }
+            uint32_t style;
+            if (is_blank(i)) {
+                bool leading = i <= first_solid;
+                style = (previous & Style::MARKUP) != 0 && !leading ? line_styles[i].bits() | Style::MARKUP : 0;
+            } else {
+                style = line_styles[i].bits() | Style::MARKUP;
+            }
+            emit(i, i + 1, style);
             previous = style;
+            ++i;
         }
-        if (length > 0)
-            record.spans.push_back(Span { run_start, length, Style(previous) });
-        record.links = std::move(line_links[line]);
         record.marks = std::move(marks[line]);
         record.math = std::move(math_spans[line]);
         record.kind = kinds[line].kind;

@@ -17,6 +17,8 @@ namespace wendle_core::markdown::parse {
 /// The note's lines: ended by LF, CRLF or a lone CR. Never empty; a text with
 /// n terminators has n + 1 lines.
 std::vector<ByteRange> line_ranges(std::string_view text);
+/// The same into a list that is cleared first, so its memory is reused.
+void fill_line_ranges(std::string_view text, std::vector<ByteRange>& lines);
 
 /// A link label for matching: white-space runs collapsed to one space, ends
 /// trimmed, full Unicode lower case.
@@ -107,16 +109,23 @@ class Pass {
 public:
     Pass(std::string_view text, syntax::SyntaxRegistry const& registry);
 
-    /// The per-byte arrays of an earlier pass, kept so that the next parse on
-    /// the thread does not allocate and fault in megabytes again.
-    struct ByteArrays {
+    /// The arrays of an earlier pass, kept so that the next parse on the
+    /// thread neither allocates nor faults in megabytes again.
+    struct Buffers {
+        std::vector<ByteRange> lines;
         std::vector<Style> styles;
         std::vector<uint8_t> painted;
         std::vector<uint8_t> taken;
+        std::vector<KindLevel> kinds;
+        std::vector<LineRole> roles;
+        std::vector<QuoteInfo> quotes;
+        std::vector<TextAlign> aligns;
+        std::vector<std::vector<syntax::Mark>> marks;
+        std::vector<std::vector<MathSpan>> math_spans;
     };
-    Pass(std::string_view text, syntax::SyntaxRegistry const& registry, ByteArrays recycled);
-    /// Gives the per-byte arrays back for reuse; the pass is spent.
-    ByteArrays release_bytes();
+    Pass(std::string_view text, syntax::SyntaxRegistry const& registry, Buffers recycled);
+    /// Gives the arrays back for reuse; the pass is spent.
+    Buffers release_buffers();
 
     std::vector<ByteRange> lines;
     std::vector<Style> styles;

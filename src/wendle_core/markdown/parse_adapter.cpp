@@ -26,7 +26,13 @@ namespace {
     // Plain text stands for exactly its source: no escape, no entity.
     bool is_plain_text(commonmark::Event const& event, std::string_view source)
     {
-        return event.kind == commonmark::EventKind::Text && event.text == source_of(event, source);
+        if (event.kind != commonmark::EventKind::Text)
+            return false;
+        std::string_view covered = source_of(event, source);
+        // Most texts point straight into the source; only the others need a compare.
+        if (event.text.data() == covered.data() && event.text.size() == covered.size())
+            return true;
+        return event.text == covered;
     }
 
     bool starts_after_backslash(commonmark::Event const& event, std::string_view source)
@@ -41,20 +47,20 @@ void adapt_events(
 {
     out.clear();
     out.reserve(events.size());
+    bool last_plain = false;
     for (commonmark::Event const& event : events) {
         bool plain = is_plain_text(event, source);
-        if (plain && !out.empty()) {
+        // An escaped character may start a run but never join one, or the
+        // walk could not tell it was escaped.
+        if (plain && last_plain && out.back().range.end == event.range.start
+            && !starts_after_backslash(event, source)) {
             commonmark::Event& last = out.back();
-            // An escaped character may end a run but never join one after its
-            // start, or the walk could not tell it was escaped.
-            if (last.range.end == event.range.start && is_plain_text(last, source)
-                && !starts_after_backslash(event, source)) {
-                last.range.end = event.range.end;
-                last.text = source_of(last, source);
-                continue;
-            }
+            last.range.end = event.range.end;
+            last.text = source_of(last, source);
+            continue;
         }
         out.push_back(event);
+        last_plain = plain;
     }
 }
 

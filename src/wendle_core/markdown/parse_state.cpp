@@ -12,9 +12,9 @@ namespace wendle_core::markdown::parse {
 
 namespace utf8 = wendle_shared::utf8;
 
-std::vector<ByteRange> line_ranges(std::string_view text)
+void fill_line_ranges(std::string_view text, std::vector<ByteRange>& lines)
 {
-    std::vector<ByteRange> lines;
+    lines.clear();
     size_t start = 0;
     for (size_t at = 0; at < text.size(); ++at) {
         char c = text[at];
@@ -26,6 +26,12 @@ std::vector<ByteRange> line_ranges(std::string_view text)
         start = at + 1;
     }
     lines.push_back({ start, text.size() });
+}
+
+std::vector<ByteRange> line_ranges(std::string_view text)
+{
+    std::vector<ByteRange> lines;
+    fill_line_ranges(text, lines);
     return lines;
 }
 
@@ -63,41 +69,58 @@ Style Inline::current() const
 }
 
 Pass::Pass(std::string_view note, syntax::SyntaxRegistry const& registry_)
-    : Pass(note, registry_, ByteArrays {})
+    : Pass(note, registry_, Buffers {})
 {
 }
 
-Pass::Pass(std::string_view note, syntax::SyntaxRegistry const& registry_, ByteArrays recycled)
-    : lines(line_ranges(note))
+Pass::Pass(std::string_view note, syntax::SyntaxRegistry const& registry_, Buffers recycled)
+    : lines(std::move(recycled.lines))
     , styles(std::move(recycled.styles))
     , painted(std::move(recycled.painted))
     , taken(std::move(recycled.taken))
-    , kinds(lines.size())
-    , roles(lines.size())
-    , quotes(lines.size())
-    , aligns(lines.size(), TextAlign::None)
-    , marks(lines.size())
-    , math_spans(lines.size())
+    , kinds(std::move(recycled.kinds))
+    , roles(std::move(recycled.roles))
+    , quotes(std::move(recycled.quotes))
+    , aligns(std::move(recycled.aligns))
+    , marks(std::move(recycled.marks))
+    , math_spans(std::move(recycled.math_spans))
     , text(note)
     , registry(registry_)
 {
+    fill_line_ranges(note, lines);
     styles.assign(note.size(), Style());
     painted.assign(note.size(), 0);
     taken.assign(note.size(), 0);
+    kinds.assign(lines.size(), KindLevel {});
+    roles.assign(lines.size(), LineRole {});
+    quotes.assign(lines.size(), QuoteInfo {});
+    aligns.assign(lines.size(), TextAlign::None);
+    // Lists moved out into records are empty; clear keeps any that were not.
+    for (auto& list : marks)
+        list.clear();
+    marks.resize(lines.size());
+    for (auto& list : math_spans)
+        list.clear();
+    math_spans.resize(lines.size());
 }
 
-Pass::ByteArrays Pass::release_bytes()
+Pass::Buffers Pass::release_buffers()
 {
-    return ByteArrays { std::move(styles), std::move(painted), std::move(taken) };
+    return Buffers { std::move(lines), std::move(styles), std::move(painted), std::move(taken), std::move(kinds),
+        std::move(roles), std::move(quotes), std::move(aligns), std::move(marks), std::move(math_spans) };
 }
 
 void Pass::paint(size_t from, size_t to, Style style)
 {
     to = std::min(to, text.size());
-    for (size_t i = from; i < to; ++i) {
-        styles[i] |= style.bits();
-        painted[i] = 1;
-    }
+    if (from >= to)
+        return;
+    std::fill(painted.begin() + static_cast<ptrdiff_t>(from), painted.begin() + static_cast<ptrdiff_t>(to), 1);
+    uint32_t bits = style.bits();
+    if (bits == 0)
+        return;
+    for (size_t i = from; i < to; ++i)
+        styles[i] |= bits;
 }
 
 void Pass::take(size_t from, size_t to)
@@ -117,16 +140,44 @@ void Pass::paint_spans(size_t line, std::span<Span const> spans)
 
 size_t Pass::line_of(size_t position) const
 {
-    size_t hint = m_line_hint;
-    for (size_t line = hint; line < hint + 2 && line < lines.size(); ++line) {
-        if (lines[line].start <= position && (line + 1 == lines.size() || position < lines[line + 1].start)) {
-            m_line_hint = line;
-            return line;
+    // Gallop from the last hit: lookups mostly move a few lines at a time.
+    size_t count = lines.size();
+    size_t hint = std::min(m_line_hint, count - 1);
+    size_t low; // a line whose start is at or before the position
+    size_t high; // a line whose start is after it, or count
+    if (lines[hint].start <= position) {
+        low = hint;
+        size_t step = 1;
+        high = hint + 1;
+        while (high < count && lines[high].start <= position) {
+            low = high;
+            step *= 2;
+            high = hint + step;
+        }
+        high = std::min(high, count);
+    } else {
+        high = hint;
+        size_t step = 1;
+        while (true) {
+            if (step > hint) {
+                low = 0;
+                break;
+            }
+            low = hint - step;
+            if (lines[low].start <= position)
+                break;
+            high = low;
+            step *= 2;
+        }
+        if (lines[low].start > position) {
+            m_line_hint = 0;
+            return 0;
         }
     }
-    auto after = std::upper_bound(
-        lines.begin(), lines.end(), position, [](size_t p, ByteRange const& line) { return p < line.start; });
-    m_line_hint = after == lines.begin() ? 0 : static_cast<size_t>(after - lines.begin()) - 1;
+    auto after = std::upper_bound(lines.begin() + static_cast<ptrdiff_t>(low + 1),
+        lines.begin() + static_cast<ptrdiff_t>(high), position,
+        [](size_t p, ByteRange const& line) { return p < line.start; });
+    m_line_hint = static_cast<size_t>(after - lines.begin()) - 1;
     return m_line_hint;
 }
 

@@ -7,6 +7,7 @@
 #include "wendle_fs/fs.hpp"
 #include "wendle_fs/mem/mem_fs.hpp"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,8 @@ public:
     std::function<bool(wendle_fs::VPath const&)> metadata_fails;
     std::function<bool(wendle_fs::VPath const&)> read_fails;
     bool always_taken = false;
+    /// Number of reads asked of this file system.
+    mutable std::atomic<size_t> reads { 0 };
 
     std::filesystem::path root() const override { return m_inner->root(); }
     bool shared() const override { return m_inner->shared(); }
@@ -47,6 +50,7 @@ public:
     }
     wendle_shared::Result<std::string> read(wendle_fs::VPath const& path) const override
     {
+        ++reads;
         if (read_fails && read_fails(path))
             return wendle_shared::fail(wendle_shared::ErrorKind::PermissionDenied, "refused");
         return m_inner->read(path);

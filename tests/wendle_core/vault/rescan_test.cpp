@@ -1,0 +1,328 @@
+#include "wendle_core/vault/rescan.hpp"
+
+#include "wendle_core/vault/fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wendle_core::vault;
+using wendle_fs::VPath;
+using wendle_test::vault::mem_vault;
+using wendle_test::vault::ROOT;
+using wendle_test::vault::ScriptedFs;
+using Listed = std::vector<std::pair<std::string, size_t>>;
+using Paths = std::vector<fs::path>;
+using Tags = std::vector<std::string>;
+
+VPath vpath(std::string_view text)
+{
+    return *VPath::parse(text);
+}
+
+class VaultRescan : public testing::Test {
+protected:
+    void SetUp() override { wendle_test::vault::StandInSyntax::install(); }
+
+    void write(std::string_view path, std::string_view text) { ASSERT_TRUE(vault->write(vpath(path), text)); }
+
+    size_t refresh() { return index.refresh_in(*vault, scan_in(*vault).tree); }
+
+    std::shared_ptr<ScriptedFs> vault = std::make_shared<ScriptedFs>(
+        mem_vault({ { "a.md", "#x" }, { "b.md", "#y #shared" }, { "sub/c.md", "#shared" }, { "pic.png", "" } }));
+    NoteIndex index;
+};
+
+TEST_F(VaultRescan, RefreshReadsOnlyWhatChanged)
+{
+    EXPECT_EQ(refresh(), 3U);
+    EXPECT_TRUE(index.dirty());
+    EXPECT_EQ(index.all(), (Listed { { "shared", 2 }, { "x", 1 }, { "y", 1 } }));
+
+    index.set_dirty(false);
+    auto changes = index.changes();
+    auto reads = vault->reads.load();
+    EXPECT_EQ(refresh(), 0U);
+    EXPECT_EQ(index.changes(), changes);
+    EXPECT_FALSE(index.dirty());
+    EXPECT_EQ(vault->reads.load(), reads);
+
+    write("b.md", "#z and more");
+    EXPECT_EQ(refresh(), 1U);
+    EXPECT_TRUE(index.dirty());
+    EXPECT_EQ(index.changes(), changes + 1);
+    EXPECT_EQ(index.meta(ROOT / "b.md")->tags, (Tags { "z" }));
+
+    ASSERT_TRUE(vault->remove(vpath("a.md")));
+    index.set_dirty(false);
+    changes = index.changes();
+    EXPECT_EQ(refresh(), 0U);
+    EXPECT_TRUE(index.dirty());
+    EXPECT_EQ(index.changes(), changes + 1);
+    EXPECT_EQ(index.meta(ROOT / "a.md"), nullptr);
+    EXPECT_FALSE(index.ids().contains(ROOT / "a.md"));
+    EXPECT_EQ(index.notes_with("x"), Paths {});
+    EXPECT_EQ(index.all(), (Listed { { "shared", 1 }, { "z", 1 } }));
+}
+
+TEST_F(VaultRescan, RefreshKeepsUnreadableNotesAndRereadsUnstampedOnes)
+{
+    refresh();
+    // Changed but no longer readable: the walk still lists it, so it stays.
+    vault->read_fails = [](VPath const& path) { return path.text() == "sub/c.md"; };
+    write("sub/c.md", "#other tags");
+    EXPECT_EQ(refresh(), 0U);
+    EXPECT_EQ(index.meta(ROOT / "sub/c.md")->tags, (Tags { "shared" }));
+
+    write("sub/c.md", "\xff invalid");
+    vault->read_fails = nullptr;
+    EXPECT_EQ(refresh(), 0U);
+    EXPECT_EQ(index.meta(ROOT / "sub/c.md")->tags, (Tags { "shared" }));
+
+    // Without a stamp a note is read every time.
+    vault->metadata_fails = [](VPath const& path) { return path.text() == "a.md"; };
+    EXPECT_EQ(refresh(), 1U);
+    EXPECT_EQ(refresh(), 1U);
+    EXPECT_EQ(index.meta(ROOT / "a.md")->stamp, std::nullopt);
+}
+
+TEST_F(VaultRescan, ApplyLetsNewerFactsWin)
+{
+    refresh();
+    auto snapshot = index.stamps();
+
+    // While the rescan runs: a.md is saved by the application, b.md is
+    // changed on disk, sub/c.md gets tags in memory and is deleted on disk,
+    // and d.md appears.
+    write("a.md", "#saved on disk");
+    write("b.md", "#outside change");
+    ASSERT_TRUE(vault->remove(vpath("sub/c.md")));
+    write("d.md", "#new [[a]]");
+    auto rescan = Rescan::run_in(*vault, snapshot);
+
+    write("a.md", "#saved again");
+    index.update_with_tags(ROOT / "a.md", "#saved again", { "saved" });
+    auto a_stamp = stamp_in(*vault, ROOT, ROOT / "a.md");
+    index.meta_mut(ROOT / "a.md").stamp = a_stamp;
+    EXPECT_TRUE(index.set_tags(ROOT / "sub/c.md", { "kept" }));
+
+    EXPECT_EQ(rescan.metas.size(), 3U);
+    EXPECT_EQ(rescan.seen.size(), 3U);
+    EXPECT_TRUE(rescan.unusable.empty());
+    ASSERT_NE(rescan.resolver.resolve_in(ROOT, "d"), nullptr);
+    EXPECT_EQ(*rescan.resolver.resolve_in(ROOT, "d"), ROOT / "d.md");
+
+    index.set_dirty(false);
+    EXPECT_TRUE(index.apply(rescan));
+    EXPECT_TRUE(rescan.metas.empty());
+    EXPECT_TRUE(index.dirty());
+    EXPECT_EQ(index.meta(ROOT / "a.md")->tags, (Tags { "saved" }));
+    EXPECT_EQ(index.meta(ROOT / "b.md")->tags, (Tags { "outside" }));
+    EXPECT_EQ(index.meta(ROOT / "sub/c.md")->tags, (Tags { "kept" }));
+    EXPECT_EQ(index.meta(ROOT / "d.md")->links, (Tags { "a" }));
+
+    // A second rescan with nothing new changes nothing, and now drops the
+    // deleted note once it is read from text again.
+    auto changes = index.changes();
+    auto again = Rescan::run_in(*vault, index.stamps());
+    EXPECT_EQ(again.metas.size(), 0U);
+    index.set_dirty(false);
+    EXPECT_FALSE(index.apply(again));
+    EXPECT_EQ(index.changes(), changes);
+    EXPECT_FALSE(index.dirty());
+    index.put(ROOT / "sub/c.md", NoteMeta {});
+    auto last = Rescan::run_in(*vault, index.stamps());
+    EXPECT_TRUE(index.apply(last));
+    EXPECT_EQ(index.meta(ROOT / "sub/c.md"), nullptr);
+}
+
+TEST_F(VaultRescan, MovesCarryIds)
+{
+    NoteIndex moved;
+    auto put = [&](char const* path, Tags tags) {
+        NoteMeta meta;
+        meta.tags = std::move(tags);
+        moved.put(ROOT / path, std::move(meta));
+        return moved.name(ROOT / path).first;
+    };
+    auto x = put("a/x.md", { "x" });
+    auto y = put("a/sub/y.md", { "y" });
+    auto z = put("ab/z.md", { "z" });
+    auto c = put("c.md", { "c" });
+    auto old = put("old.md", { "gone" });
+    auto target = put("target.md", { "target" });
+
+    moved.set_dirty(false);
+    auto changes = moved.changes();
+    moved.moved(ROOT / "a", ROOT / "b");
+    EXPECT_EQ(moved.changes(), changes + 1);
+    EXPECT_TRUE(moved.dirty());
+    EXPECT_EQ(moved.ids().at(std::make_shared<fs::path const>(ROOT / "b/x.md")), x);
+    EXPECT_EQ(moved.name(ROOT / "b/sub/y.md").first, y);
+    EXPECT_EQ(moved.name(ROOT / "ab/z.md").first, z);
+    EXPECT_EQ(moved.meta(ROOT / "a/x.md"), nullptr);
+    EXPECT_EQ(moved.notes_with("y"), (Paths { ROOT / "b/sub/y.md" }));
+    EXPECT_EQ(*moved.notes().at(x).path, ROOT / "b/x.md");
+
+    moved.moved(ROOT / "c.md", ROOT / "d.md");
+    EXPECT_EQ(moved.name(ROOT / "d.md").first, c);
+
+    // Renamed onto an indexed note: the former note at the target goes.
+    moved.moved(ROOT / "old.md", ROOT / "target.md");
+    EXPECT_EQ(moved.name(ROOT / "target.md").first, old);
+    EXPECT_FALSE(moved.notes().contains(target));
+    EXPECT_EQ(moved.notes_with("target"), Paths {});
+    EXPECT_EQ(moved.notes_with("gone"), (Paths { ROOT / "target.md" }));
+
+    changes = moved.changes();
+    moved.set_dirty(false);
+    moved.moved(ROOT / "nothing", ROOT / "else");
+    EXPECT_EQ(moved.changes(), changes);
+    EXPECT_FALSE(moved.dirty());
+}
+
+TEST(VaultReading, ChunkSizes)
+{
+    struct Case {
+        size_t count;
+        std::optional<unsigned> processors;
+        std::vector<size_t> expected;
+    };
+    Case const cases[] = {
+        { 0, 8, {} },
+        { 63, 8, { 63 } },
+        { 64, 8, { 8, 8, 8, 8, 8, 8, 8, 8 } },
+        { 100, 8, { 13, 13, 13, 13, 13, 13, 13, 9 } },
+        { 100, 32, { 13, 13, 13, 13, 13, 13, 13, 9 } },
+        { 65, 3, { 22, 22, 21 } },
+        { 100, 1, { 100 } },
+        { 100, 0, { 100 } },
+        { 100, std::nullopt, { 100 } },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(chunk_sizes(c.count, c.processors), c.expected) << c.count;
+}
+
+std::vector<WorkItem> items(size_t count)
+{
+    std::vector<WorkItem> work;
+    for (size_t index = 0; index < count; ++index)
+        work.push_back({ ROOT / (std::to_string(index) + ".md"), wendle_fs::atomic::Stamp { index, 0 } });
+    return work;
+}
+
+/// Reads every item (but those `skip` names), noting the thread that read
+/// it; later items are read faster so that workers finish out of order.
+struct RecordingReader {
+    std::mutex lock;
+    std::vector<std::thread::id> threads;
+    std::function<bool(size_t)> skip = [](size_t) { return false; };
+    std::function<void(size_t)> before = [](size_t) {};
+
+    Reader reader(size_t count)
+    {
+        threads.assign(count, {});
+        return [this, count](WorkItem const& item) -> std::optional<ResultItem> {
+            auto index = static_cast<size_t>(item.stamp->modified);
+            before(index);
+            std::this_thread::sleep_for(std::chrono::microseconds((count - index) * 5));
+            {
+                std::lock_guard guard(lock);
+                threads[index] = std::this_thread::get_id();
+            }
+            if (skip(index))
+                return std::nullopt;
+            NoteMeta meta;
+            meta.stamp = item.stamp;
+            return ResultItem { item.path, meta };
+        };
+    }
+};
+
+std::vector<size_t> order_of(std::vector<ResultItem> const& results)
+{
+    std::vector<size_t> order;
+    for (auto const& result : results)
+        order.push_back(static_cast<size_t>(result.meta.stamp->modified));
+    return order;
+}
+
+std::vector<size_t> iota_without(size_t count, std::set<size_t> const& left_out)
+{
+    std::vector<size_t> order;
+    for (size_t index = 0; index < count; ++index) {
+        if (!left_out.contains(index))
+            order.push_back(index);
+    }
+    return order;
+}
+
+TEST(VaultReading, ThreadsChunksAndOrder)
+{
+    auto const caller = std::this_thread::get_id();
+    {
+        RecordingReader recording;
+        auto results = read_metas_with(items(63), recording.reader(63), Workers { 8, nullptr });
+        EXPECT_EQ(order_of(results), iota_without(63, {}));
+        EXPECT_TRUE(std::ranges::all_of(recording.threads, [&](auto id) { return id == caller; }));
+    }
+    {
+        RecordingReader recording;
+        recording.skip = [](size_t index) { return index == 5 || index == 70; };
+        auto results = read_metas_with(items(100), recording.reader(100), Workers { 8, nullptr });
+        EXPECT_EQ(order_of(results), iota_without(100, { 5, 70 }));
+        std::vector<std::thread::id> per_chunk;
+        for (size_t index = 0; index < 100; ++index) {
+            if (index % 13 == 0)
+                per_chunk.push_back(recording.threads[index]);
+            EXPECT_EQ(recording.threads[index], per_chunk.back()) << index;
+        }
+        EXPECT_EQ(per_chunk.front(), caller);
+        EXPECT_EQ(std::set(per_chunk.begin(), per_chunk.end()).size(), 8U);
+    }
+}
+
+TEST(VaultReading, FailingWorkersAndRefusedThreads)
+{
+    auto const caller = std::this_thread::get_id();
+    {
+        // A reader that throws in the third chunk loses that chunk only.
+        RecordingReader recording;
+        recording.before = [](size_t index) {
+            if (index == 20)
+                throw std::runtime_error("broken note");
+        };
+        auto results = read_metas_with(items(64), recording.reader(64), Workers { 8, nullptr });
+        EXPECT_EQ(order_of(results), iota_without(64, { 16, 17, 18, 19, 20, 21, 22, 23 }));
+    }
+    {
+        // So does a throw on the calling thread, with every worker joined.
+        RecordingReader recording;
+        recording.before = [](size_t index) {
+            if (index == 0)
+                throw std::runtime_error("broken note");
+        };
+        auto results = read_metas_with(items(64), recording.reader(64), Workers { 8, nullptr });
+        EXPECT_EQ(order_of(results), iota_without(64, { 0, 1, 2, 3, 4, 5, 6, 7 }));
+    }
+    {
+        RecordingReader recording;
+        Workers refusing { 8, [](size_t chunk) { return chunk == 3 || chunk == 7; } };
+        auto results = read_metas_with(items(64), recording.reader(64), refusing);
+        EXPECT_EQ(order_of(results), iota_without(64, {}));
+        for (size_t index = 24; index < 32; ++index)
+            EXPECT_EQ(recording.threads[index], caller);
+        EXPECT_EQ(recording.threads[63], caller);
+        EXPECT_NE(recording.threads[8], caller);
+    }
+}
+
+} // namespace

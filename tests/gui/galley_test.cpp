@@ -260,3 +260,73 @@ TEST(TextCache, GalleysAreSharedAndDroppedWhenTheScaleChanges)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Fonts, FontconfigAnswersWithWhatItFound)
+{
+    auto bold = gui::fonts::find_face("DejaVu Sans", 700, false);
+    ASSERT_TRUE(bold);
+    EXPECT_EQ(bold->family, "DejaVu Sans");
+    EXPECT_GE(bold->weight, 600);
+    EXPECT_FALSE(bold->italic);
+    // DejaVu Sans has no 900 face: the face given is the one to honour.
+    auto black = gui::fonts::find_face("DejaVu Sans", 900, false);
+    ASSERT_TRUE(black);
+    EXPECT_LT(black->weight, 900);
+    EXPECT_FALSE(gui::fonts::find_face("No Such Family Anywhere 123"));
+}
+
+TEST(Fonts, SyntheticBoldAndItalicChangeTheGlyphs)
+{
+    gui::Fonts fonts(gui::FontDefinitions::system_default(), 1.0f);
+    auto glyph_box = [&](float weight, bool italic) {
+        gui::LayoutJob job;
+        gui::TextFormat f;
+        f.font_id = FontId { 20, FontFamily::proportional() };
+        f.weight = weight;
+        f.italic = italic;
+        job.append("l", 0, f);
+        auto g = fonts.layout(job);
+        return g->rows.at(0).glyphs.at(0).rect;
+    };
+    auto regular = glyph_box(400, false);
+    auto bold = glyph_box(700, false);
+    auto italic = glyph_box(400, true);
+    EXPECT_GT(bold.width(), regular.width());
+    EXPECT_GT(italic.width(), regular.width() + 1.0f); // the shear widens an upright stem
+}
+
+TEST(Fonts, AFullAtlasIsEmptiedAndEveryGalleyLaidOutAgain)
+{
+    gui::Fonts fonts(gui::FontDefinitions::system_default(), 1.0f);
+    gui::TextureManager textures;
+    auto first
+        = fonts.layout(LayoutJob::simple("keep", FontId { 14, FontFamily::proportional() }, Color32::BLACK, INF));
+    fonts.end_frame(textures);
+    std::uint64_t generation = fonts.generation();
+    // Large CJK glyphs fill the atlas quickly.
+    std::string many;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 160; ++c)
+        wendle_shared::utf8::append(many, c);
+    auto big = fonts.layout(LayoutJob::simple(many, FontId { 90, FontFamily::proportional() }, Color32::BLACK, INF));
+    std::size_t drawn = 0;
+    for (const auto& row : big->rows)
+        drawn += row.glyphs.size();
+    EXPECT_LT(drawn, 160u); // the atlas ran out part of the way
+    gui::TexturesDelta delta;
+    textures.take_delta_into(delta);
+    fonts.end_frame(textures);
+    EXPECT_GT(fonts.generation(), generation);
+    EXPECT_EQ(fonts.cached_galleys(), 0u);
+    textures.take_delta_into(delta);
+    ASSERT_FALSE(delta.set.empty());
+    EXPECT_EQ(delta.set.back().first, gui::texture::DEFAULT_TEXTURE);
+    EXPECT_TRUE(delta.set.back().second.is_whole());
+    auto again
+        = fonts.layout(LayoutJob::simple("keep", FontId { 14, FontFamily::proportional() }, Color32::BLACK, INF));
+    EXPECT_NE(again, first);
+    EXPECT_EQ(again->rows[0].glyphs.size(), 4u);
+}
+
+} // namespace

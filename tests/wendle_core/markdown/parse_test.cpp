@@ -349,3 +349,26 @@ namespace {
 
 } // namespace
 } // namespace wendle_core::markdown::parse
+
+namespace wendle_core::markdown::parse {
+namespace {
+
+    TEST(LabelKey, CollapsesWhiteSpaceAndLowersFully)
+    {
+        std::pair<std::string_view, std::string_view> const cases[] = {
+            { "  Foo\t BAR  ", "foo bar" },
+            { "a\nb", "a b" },
+            { "\xC3\x84"
+              "B",
+                "\xC3\xA4"
+                "b" },
+            { "\xC4\xB0", "i\xCC\x87" },
+            { "x\xC2\xA0y", "x y" },
+            { "", "" },
+        };
+        for (auto [label, key] : cases)
+            EXPECT_EQ(label_key(label), key) << label;
+    }
+
+} // namespace
+} // namespace wendle_core::markdown::parse

@@ -366,6 +366,10 @@ std::optional<ByteRange> wiki_name(std::string_view text, size_t start, size_t e
     size_t to = element.find_first_of("#|]", from);
     if (to == npos)
         to = element.size();
+    // In a table cell the alias bar is written "\|"; its backslash belongs to
+    // no name.
+    if (to < element.size() && element[to] == '|' && to > from && element[to - 1] == '\\')
+        --to;
     std::string_view piece = element.substr(from, to - from);
     std::string_view trimmed = utf8::trim(piece);
     if (trimmed.empty())

@@ -86,6 +86,7 @@ namespace {
             { "unresolved reference", "[x][nowhere] [[", {} },
             { "image inside a link", "[![i](pic.png)](note.md)",
                 { { "pic.png", W::Markdown, true }, { "note.md", W::Markdown } } },
+            { "wiki link in a table cell", "| a | b |\n|---|---|\n| [[Note\\|alias]] | x |", { { "Note", W::Wiki } } },
             { "title with parentheses", "[a](b.md \"t (x)\")", { { "b.md", W::Markdown } } },
             { "front-matter wiki link", "---\nup: \"[[Parent]]\"\n---\nBody [[Child]]",
                 { { "Parent", W::Wiki }, { "Child", W::Wiki } } },
@@ -263,6 +264,8 @@ namespace {
             { "[[a", ByteRange { 2, 3 } },
             { "[[|a]]", std::nullopt },
             { "[a]]", std::nullopt },
+            { "[[a \\|b]]", ByteRange { 2, 3 } },
+            { "[[\\|b]]", std::nullopt },
         };
         for (auto const& c : cases)
             EXPECT_EQ(wiki_name(c.text, 0, c.text.size()), c.name) << c.text;

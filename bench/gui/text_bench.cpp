@@ -65,6 +65,7 @@ void BM_Paint60CachedRows(benchmark::State& state)
         raw.screen_rect = gui::Rect { { 0, 0 }, { 1280, 1100 } };
         raw.viewport.native_pixels_per_point = 2.0f;
         ctx.run(raw, ui, out);
+        tessellator.set_font_atlas_size(out.font_atlas_size);
         return tessellator.tessellate_shapes(out.shapes, primitives);
     };
     frame(); // lays out and fills the atlas once

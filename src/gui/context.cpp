@@ -187,6 +187,8 @@ void Context::end_pass(output::FullOutput& out)
         m_fonts->end_frame(m_textures);
     m_textures.take_delta_into(out.textures_delta);
     out.pixels_per_point = m_input.pixels_per_point;
+    if (m_fonts)
+        out.font_atlas_size = m_fonts->atlas_size();
     out.passes = m_pass_index + 1;
 
     for (auto& plugin : m_plugins)

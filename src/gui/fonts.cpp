@@ -465,7 +465,7 @@ float Fonts::row_height(const galley::FontId& font)
 
 void Fonts::clear_atlas()
 {
-    m_atlas = texture::ColorImage(ATLAS_SIDE, ATLAS_SIDE);
+    m_atlas = texture::ColorImage(ATLAS_WIDTH, ATLAS_MIN_HEIGHT);
     // The white block untextured shapes sample (at uv 0,0).
     for (std::size_t y = 0; y < 2; ++y)
         for (std::size_t x = 0; x < 2; ++x)
@@ -484,16 +484,23 @@ bool Fonts::allocate(std::size_t w, std::size_t h, std::array<std::size_t, 2>& p
 {
     // Shelves with a pixel of padding so bilinear sampling never bleeds.
     std::size_t pw = w + 1, ph = h + 1;
-    if (pw > ATLAS_SIDE || ph > ATLAS_SIDE)
+    if (pw > ATLAS_WIDTH || ph > ATLAS_MAX_HEIGHT)
         return false;
-    if (m_shelf_x + pw > ATLAS_SIDE) {
+    if (m_shelf_x + pw > ATLAS_WIDTH) {
         m_shelf_y += m_shelf_h + 1;
         m_shelf_x = 0;
         m_shelf_h = 0;
     }
-    if (m_shelf_y + ph > ATLAS_SIDE) {
-        m_atlas_full = true;
-        return false;
+    while (m_shelf_y + ph > m_atlas.height()) {
+        if (m_atlas.height() >= ATLAS_MAX_HEIGHT) {
+            m_atlas_full = true;
+            return false;
+        }
+        // Grow downwards: glyphs keep their texel places, the texture is sent whole.
+        texture::ColorImage taller(ATLAS_WIDTH, m_atlas.height() * 2);
+        std::copy(m_atlas.pixels.begin(), m_atlas.pixels.end(), taller.pixels.begin());
+        m_atlas = std::move(taller);
+        m_atlas_whole_dirty = true;
     }
     pos = { m_shelf_x, m_shelf_y };
     m_shelf_x += pw;
@@ -595,9 +602,8 @@ GlyphImage Fonts::glyph(Face& face, const Style& style, std::uint32_t glyph_id)
         return image; // not cached: retried after the atlas is emptied
     for (std::size_t y = 0; y < pixels.height(); ++y)
         std::copy_n(&pixels.at(0, y), pixels.width(), &m_atlas.at(pos[0], pos[1] + y));
-    float side = static_cast<float>(ATLAS_SIDE);
-    image.uv
-        = { { pos[0] / side, pos[1] / side }, { (pos[0] + pixels.width()) / side, (pos[1] + pixels.height()) / side } };
+    image.uv = { { static_cast<float>(pos[0]), static_cast<float>(pos[1]) },
+        { static_cast<float>(pos[0] + pixels.width()), static_cast<float>(pos[1] + pixels.height()) } };
     image.left = left;
     image.top = top;
     image.width = static_cast<float>(pixels.width());
@@ -624,7 +630,7 @@ void Fonts::end_frame(TextureManager& textures)
     }
     if (m_dirty_max_y > m_dirty_min_y) {
         textures.set_part(texture::DEFAULT_TEXTURE, { 0, m_dirty_min_y },
-            m_atlas.region(0, m_dirty_min_y, ATLAS_SIDE, m_dirty_max_y - m_dirty_min_y));
+            m_atlas.region(0, m_dirty_min_y, ATLAS_WIDTH, m_dirty_max_y - m_dirty_min_y));
         m_dirty_min_y = m_dirty_max_y = 0;
     }
 }

@@ -74,7 +74,7 @@ std::optional<FoundFace> find_face(const std::string& family, int weight = 400, 
 
 /// A glyph's place in the atlas and how to put it on the baseline.
 struct GlyphImage {
-    galley::Rect uv; ///< normalised
+    galley::Rect uv; ///< in atlas texels (the atlas grows, so not normalised)
     /// Offset of the bitmap's top-left from the pen position, in pixels (y down).
     float left = 0.0f;
     float top = 0.0f;
@@ -114,6 +114,8 @@ public:
     /// Lays out without the cache.
     std::shared_ptr<galley::Galley> layout_uncached(galley::LayoutJob job);
     std::size_t cached_galleys() const { return m_galleys.size(); }
+    /// The atlas's size in pixels, as uploaded at the last end_frame.
+    std::array<std::size_t, 2> atlas_size() const { return m_atlas.size; }
     static constexpr std::size_t MAX_CACHED_GALLEYS = 8192;
 
     /// Once per frame: drops galleys not used since the last call, empties a full
@@ -185,8 +187,11 @@ private:
     std::size_t m_dirty_min_y = 0, m_dirty_max_y = 0;
 };
 
-/// The atlas's side in pixels.
-inline constexpr std::size_t ATLAS_SIDE = 1024;
+/// The atlas is this wide; it starts ATLAS_MIN_HEIGHT high and doubles up to
+/// ATLAS_MAX_HEIGHT before it is emptied.
+inline constexpr std::size_t ATLAS_WIDTH = 1024;
+inline constexpr std::size_t ATLAS_MIN_HEIGHT = 256;
+inline constexpr std::size_t ATLAS_MAX_HEIGHT = 1024;
 
 } // namespace gui::fonts
 

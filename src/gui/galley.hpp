@@ -111,7 +111,7 @@ struct LayoutJob {
 
 struct Glyph {
     Rect rect; ///< the quad, in points relative to the galley
-    Rect uv; ///< normalised in the font atlas
+    Rect uv; ///< in font-atlas texels; the tessellator normalises them
     Color32 color;
     /// Colour bitmaps (emoji) are drawn as they are, only faded.
     bool colored = false;

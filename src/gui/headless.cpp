@@ -182,6 +182,7 @@ void Headless::finish()
 {
     m_textures.set(m_output.textures_delta);
     m_tessellator.set_pixels_per_point(m_output.pixels_per_point);
+    m_tessellator.set_font_atlas_size(m_output.font_atlas_size);
     m_primitive_count = m_tessellator.tessellate_shapes(m_output.shapes, m_primitives);
     for (const output::ViewportCommand& command : m_output.viewport_commands) {
         if (const auto* shot = std::get_if<output::command::Screenshot>(&command))

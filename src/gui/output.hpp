@@ -2,6 +2,7 @@
 // What a frame hands back to the platform: shapes to paint by layer, texture
 // changes, and requests to the window and the system.
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -115,6 +116,9 @@ struct FullOutput {
     /// Which stretch of `shapes` each visible layer holds, bottom first.
     std::vector<LayerSpan> layers;
     float pixels_per_point = 1.0f;
+    /// The font atlas's size in pixels, for normalising glyph texture coordinates
+    /// (give it to the tessellator).
+    std::array<std::size_t, 2> font_atlas_size { 1, 1 };
     /// Seconds until the next frame should run even without input: 0 for at
     /// once, NO_REPAINT for not until something happens.
     double repaint_delay = NO_REPAINT;

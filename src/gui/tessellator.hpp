@@ -37,6 +37,9 @@ public:
     float pixels_per_point() const { return m_pixels_per_point; }
     /// For a frame at another scale; keeps the scratch storage.
     void set_pixels_per_point(float pixels_per_point);
+    /// The font atlas's size in pixels (FullOutput::font_atlas_size): glyphs carry
+    /// texel coordinates, normalised with it.
+    void set_font_atlas_size(std::array<std::size_t, 2> size) { m_font_atlas_size = size; }
 
     /// Appends the triangles of one shape to `out`. Groups are flattened; paint
     /// callbacks and shapes of another texture than `out`'s are the caller's
@@ -73,6 +76,7 @@ private:
     float m_pixels_per_point;
     TessellationOptions m_options;
     float m_feather; // in points
+    std::array<std::size_t, 2> m_font_atlas_size { 1, 1 };
     // Scratch buffers, kept between shapes so tessellation does not allocate.
     std::vector<math::Pos2> m_points;
     std::vector<math::Vec2> m_normals;

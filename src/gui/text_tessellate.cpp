@@ -1,5 +1,6 @@
 // Text shapes into quads of the font atlas (the default texture).
 
+#include <algorithm>
 #include <cmath>
 
 #include "gui/galley.hpp"
@@ -24,6 +25,8 @@ void Tessellator::text(const shape::TextShape& text, mesh::Mesh& out)
         return fade(c);
     };
     const math::Rect white { mesh::WHITE_UV, mesh::WHITE_UV };
+    const math::Vec2 texel { 1.0f / static_cast<float>(std::max<std::size_t>(m_font_atlas_size[0], 1)),
+        1.0f / static_cast<float>(std::max<std::size_t>(m_font_atlas_size[1], 1)) };
     for (const galley::Row& row : g.rows) {
         for (const galley::Decoration& d : row.decorations) {
             if (d.behind_text)
@@ -31,7 +34,7 @@ void Tessellator::text(const shape::TextShape& text, mesh::Mesh& out)
         }
         for (const galley::Glyph& glyph : row.glyphs) {
             color::Color32 c = glyph.colored ? fade(color::Color32::WHITE) : colour_of(glyph.color);
-            out.add_rect_with_uv(glyph.rect.translate(origin), glyph.uv, c);
+            out.add_rect_with_uv(glyph.rect.translate(origin), { glyph.uv.min * texel, glyph.uv.max * texel }, c);
         }
         for (const galley::Decoration& d : row.decorations) {
             if (!d.behind_text)

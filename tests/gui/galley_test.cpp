@@ -307,13 +307,13 @@ TEST(Fonts, AFullAtlasIsEmptiedAndEveryGalleyLaidOutAgain)
     std::uint64_t generation = fonts.generation();
     // Large CJK glyphs fill the atlas quickly.
     std::string many;
-    for (char32_t c = 0x4E00; c < 0x4E00 + 160; ++c)
+    for (char32_t c = 0x4E00; c < 0x4E00 + 200; ++c)
         wendle_shared::utf8::append(many, c);
     auto big = fonts.layout(LayoutJob::simple(many, FontId { 90, FontFamily::proportional() }, Color32::BLACK, INF));
     std::size_t drawn = 0;
     for (const auto& row : big->rows)
         drawn += row.glyphs.size();
-    EXPECT_LT(drawn, 160u); // the atlas ran out part of the way
+    EXPECT_LT(drawn, 200u); // the atlas grew to its largest and ran out part of the way
     gui::TexturesDelta delta;
     textures.take_delta_into(delta);
     fonts.end_frame(textures);

@@ -531,6 +531,7 @@ wendle_shared::Result<void> run(const NativeOptions& options, App& app)
             static_cast<std::uint32_t>(std::max(drawable_h, 1)) };
         w.renderer->set_textures(out.textures_delta);
         tessellator.set_pixels_per_point(out.pixels_per_point);
+        tessellator.set_font_atlas_size(out.font_atlas_size);
         std::size_t count = tessellator.tessellate_shapes(out.shapes, primitives);
         w.renderer->paint(size_px, out.pixels_per_point, std::span(primitives.data(), count), clear);
         if (!screenshot_requests.empty()) {

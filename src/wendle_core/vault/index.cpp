@@ -244,13 +244,11 @@ void NoteIndex::drop(NoteId id)
     m_notes.erase(found);
 }
 
-size_t NoteIndex::keep_only(PathSet const& keep, SpareEdited spare)
+size_t NoteIndex::drop_unless(std::function<bool(NoteId, Note const&)> const& keep)
 {
     std::vector<NoteId> gone;
     for (auto const& [id, note] : m_notes) {
-        if (spare == SpareEdited::Yes && note.meta.edited)
-            continue;
-        if (!keep.contains(*note.path))
+        if (!keep(id, note))
             gone.push_back(id);
     }
     for (auto id : gone) {
@@ -259,6 +257,13 @@ size_t NoteIndex::keep_only(PathSet const& keep, SpareEdited spare)
         m_ids.erase(path);
     }
     return gone.size();
+}
+
+size_t NoteIndex::keep_only(PathSet const& keep, SpareEdited spare)
+{
+    return drop_unless([&](NoteId, Note const& note) {
+        return (spare == SpareEdited::Yes && note.meta.edited) || keep.contains(*note.path);
+    });
 }
 
 } // namespace wendle_core::vault

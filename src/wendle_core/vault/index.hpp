@@ -11,6 +11,7 @@
 #include "wendle_fs/fs.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -132,6 +133,8 @@ private:
     Note const* find(std::filesystem::path const& path) const;
     /// Takes a note out of the notes and the tag table.
     void drop(NoteId id);
+    /// Drops every note (and its interned path) that `keep` refuses.
+    size_t drop_unless(std::function<bool(NoteId, Note const&)> const& keep);
 
     Ids m_ids;
     Notes m_notes;

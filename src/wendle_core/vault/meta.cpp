@@ -25,4 +25,20 @@ NoteMeta NoteMeta::from_text_with(std::string_view text, std::optional<std::vect
     return meta;
 }
 
+size_t PathHash::operator()(std::filesystem::path const& path) const noexcept
+{
+    std::string_view const text = path.native();
+    if (PathEqual::is_plain(text))
+        return std::hash<std::string_view> {}(text);
+    // Runs of separators name the same components as one separator.
+    std::string collapsed;
+    collapsed.reserve(text.size());
+    for (char c : text) {
+        if (c == '/' && collapsed.ends_with('/'))
+            continue;
+        collapsed += c;
+    }
+    return std::hash<std::string_view> {}(collapsed);
+}
+
 } // namespace wendle_core::vault

@@ -50,14 +50,15 @@ struct NoteMeta {
     friend bool operator==(NoteMeta const&, NoteMeta const&) = default;
 };
 
-/// Hashes paths so that paths equal component by component hash alike, and
-/// lets maps keyed by shared paths be asked with a plain path.
+/// Hashes paths so that paths equal component by component hash alike (a
+/// run of separators counts as one), and lets maps keyed by shared paths be
+/// asked with a plain path.
 struct PathHash {
     using is_transparent = void;
-    size_t operator()(std::filesystem::path const& path) const noexcept { return std::filesystem::hash_value(path); }
+    size_t operator()(std::filesystem::path const& path) const noexcept;
     size_t operator()(std::shared_ptr<std::filesystem::path const> const& path) const noexcept
     {
-        return std::filesystem::hash_value(*path);
+        return (*this)(*path);
     }
 };
 
@@ -67,7 +68,20 @@ struct PathEqual {
     static std::filesystem::path const& view(std::shared_ptr<std::filesystem::path const> const& path) { return *path; }
     template<typename A, typename B> bool operator()(A const& a, B const& b) const noexcept
     {
-        return view(a) == view(b);
+        auto const& first = view(a);
+        auto const& second = view(b);
+        if (first.native() == second.native())
+            return true;
+        // Texts without doubled or trailing separators name the same
+        // components only when they are equal byte for byte; the part by
+        // part comparison is for the rest.
+        if (is_plain(first.native()) && is_plain(second.native()))
+            return false;
+        return first == second;
+    }
+    static bool is_plain(std::string_view text) noexcept
+    {
+        return !text.ends_with('/') && text.find("//") == std::string_view::npos;
     }
 };
 

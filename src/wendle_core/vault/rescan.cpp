@@ -30,20 +30,30 @@ namespace {
 size_t NoteIndex::refresh_in(wendle_fs::Fs const& fs, std::vector<Node> const& tree, Workers const& workers)
 {
     auto const root = fs.root();
-    PathSet present;
+    auto const listed = vault::notes(tree);
+    // Present notes are kept by id: the one lookup per note that finds its
+    // facts also marks it, and no path is copied for an unchanged note.
+    std::unordered_set<NoteId> present;
+    present.reserve(listed.size());
     std::vector<WorkItem> work;
-    for (auto const* node : vault::notes(tree)) {
-        present.insert(node->path);
+    for (auto const* node : listed) {
+        Note const* known = nullptr;
+        if (auto id = m_ids.find(node->path); id != m_ids.end()) {
+            present.insert(id->second);
+            if (auto note = m_notes.find(id->second); note != m_notes.end())
+                known = &note->second;
+        }
         auto stamp = stamp_in(fs, root, node->path);
-        auto const* known = meta(node->path);
-        if (known && known->stamp && stamp && *known->stamp == *stamp)
+        if (known && known->meta.stamp && stamp && *known->meta.stamp == *stamp)
             continue;
         work.push_back({ node->path, stamp });
     }
     auto results = read_metas_with(work, note_reader(fs), workers);
+    // Every note read is listed, so dropping before storing drops the same
+    // notes as dropping after.
+    auto const dropped = drop_unless([&](NoteId id, Note const&) { return present.contains(id); });
     for (auto& result : results)
         put(result.path, std::move(result.meta));
-    auto const dropped = keep_only(present);
     if (dropped > 0)
         ++m_changes;
     if (dropped > 0 || !results.empty())

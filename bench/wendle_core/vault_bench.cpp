@@ -1,0 +1,165 @@
+// The note index's refresh of a 10,000-note vault, in memory and on disk, on
+// one thread against all readers; a second refresh of the unchanged vault;
+// and link resolution over the same vault's tree.
+#include "wendle_core/vault/index.hpp"
+#include "wendle_core/vault/resolve.hpp"
+#include "wendle_fs/disk.hpp"
+#include "wendle_fs/mem/mem_fs.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wendle_core::vault;
+
+constexpr int NOTES = 10'000;
+constexpr int FOLDERS = 50;
+
+/// About 1.5 KB: front matter, a heading, prose with tags and links.
+std::string note_text(int number)
+{
+    std::string text = "---\ntitle: Note " + std::to_string(number) + "\ntags: [bench, group"
+        + std::to_string(number % 17) + "]\ncolor: red\n---\n# Heading " + std::to_string(number) + "\n\n";
+    for (int line = 0; line < 12; ++line) {
+        text += "Some prose about [[note-" + std::to_string((number * 7 + line) % NOTES) + "]] and #topic/"
+            + std::to_string(line) + " with a little more text to read through here.\n";
+    }
+    return text;
+}
+
+std::string note_path(int number)
+{
+    return "folder-" + std::to_string(number % FOLDERS) + "/note-" + std::to_string(number) + ".md";
+}
+
+wendle_fs::Contents contents()
+{
+    wendle_fs::Contents held;
+    for (int number = 0; number < NOTES; ++number)
+        held.files.emplace_back(note_path(number), note_text(number));
+    std::ranges::sort(held.files);
+    return held;
+}
+
+std::shared_ptr<wendle_fs::Fs> const& mem_vault()
+{
+    static std::shared_ptr<wendle_fs::Fs> const vault = wendle_fs::mem::MemFs::holding("/vault", contents());
+    return vault;
+}
+
+/// The disk vault's folder; never freed, so the removal at exit can still
+/// read it after other statics are gone.
+fs::path const* disk_root = nullptr;
+
+std::shared_ptr<wendle_fs::Fs> const& disk_vault()
+{
+    static std::shared_ptr<wendle_fs::Fs> const vault = [] {
+        char pattern[] = "/tmp/wendle-vault-bench-XXXXXX";
+        disk_root = new fs::path(::mkdtemp(pattern));
+        std::atexit([] { fs::remove_all(*disk_root); });
+        for (auto const& [path, text] : contents().files) {
+            fs::create_directories((*disk_root / path).parent_path());
+            std::ofstream(*disk_root / path, std::ios::binary) << text;
+        }
+        return std::make_shared<wendle_fs::disk::DiskFs>(*disk_root);
+    }();
+    return vault;
+}
+
+Workers workers_for(benchmark::State const& state)
+{
+    // Argument 0 stands for every processor online.
+    if (state.range(0) == 0)
+        return {};
+    return Workers { static_cast<unsigned>(state.range(0)), nullptr };
+}
+
+void refresh_from_empty(benchmark::State& state, wendle_fs::Fs const& vault)
+{
+    auto tree = scan_in(vault).tree;
+    auto workers = workers_for(state);
+    for (auto _ : state) {
+        NoteIndex index;
+        benchmark::DoNotOptimize(index.refresh_in(vault, tree, workers));
+    }
+    state.SetItemsProcessed(state.iterations() * NOTES);
+}
+
+void refresh_mem(benchmark::State& state)
+{
+    refresh_from_empty(state, *mem_vault());
+}
+
+void refresh_disk(benchmark::State& state)
+{
+    refresh_from_empty(state, *disk_vault());
+}
+
+void refresh_unchanged(benchmark::State& state, wendle_fs::Fs const& vault)
+{
+    auto tree = scan_in(vault).tree;
+    NoteIndex index;
+    (void)index.refresh_in(vault, tree);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(index.refresh_in(vault, tree));
+    state.SetItemsProcessed(state.iterations() * NOTES);
+}
+
+void refresh_unchanged_mem(benchmark::State& state)
+{
+    refresh_unchanged(state, *mem_vault());
+}
+
+void refresh_unchanged_disk(benchmark::State& state)
+{
+    refresh_unchanged(state, *disk_vault());
+}
+
+void resolve(benchmark::State& state)
+{
+    auto const& vault = *mem_vault();
+    Resolver resolver(vault.root(), scan_in(vault).tree);
+    std::mt19937 random(7);
+    std::vector<std::pair<fs::path, std::string>> links;
+    for (int index = 0; index < 1024; ++index) {
+        int number = static_cast<int>(random() % NOTES);
+        auto folder = vault.root() / ("folder-" + std::to_string(random() % FOLDERS));
+        switch (index % 4) {
+        case 0: // beside the note or by name
+            links.emplace_back(folder, "note-" + std::to_string(number));
+            break;
+        case 1: // by vault path, other letter case
+            links.emplace_back(
+                folder, "FOLDER-" + std::to_string(number % FOLDERS) + "/Note-" + std::to_string(number));
+            break;
+        case 2: // with alias and heading
+            links.emplace_back(folder, "note-" + std::to_string(number) + ".md#Part|shown");
+            break;
+        default: // missing
+            links.emplace_back(folder, "no such note " + std::to_string(number));
+        }
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        auto const& [folder, link] = links[next++ & 1023];
+        benchmark::DoNotOptimize(resolver.resolve_in(folder, link));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+} // namespace
+
+BENCHMARK(refresh_mem)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(refresh_disk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(refresh_unchanged_mem)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(refresh_unchanged_disk)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(resolve);
+
+BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 
 #include "gui/context.hpp"
 #include "gui/fonts.hpp"
+#include "gui/headless.hpp"
 #include "wendle_shared/utf8.hpp"
 
 namespace {
@@ -327,6 +328,39 @@ TEST(Fonts, AFullAtlasIsEmptiedAndEveryGalleyLaidOutAgain)
         = fonts.layout(LayoutJob::simple("keep", FontId { 14, FontFamily::proportional() }, Color32::BLACK, INF));
     EXPECT_NE(again, first);
     EXPECT_EQ(again->rows[0].glyphs.size(), 4u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextPainting, HeadlessFramesDrawTextInItsColourAndFallback)
+{
+    for (float ppp : { 1.0f, 2.0f }) {
+        gui::headless::Headless h({ 120, 40 }, ppp);
+        h.run(gui::RawInput {}, [](gui::Context& c) {
+            gui::Painter p = c.layer_painter(gui::LayerId::background());
+            p.text({ 4, 4 }, "Hi", FontId { 20, FontFamily::proportional() }, Color32::RED);
+            auto placeholder = c.layout_job(LayoutJob::simple(
+                "Hi", FontId { 20, FontFamily::proportional() }, gui::galley::PLACEHOLDER_COLOR, INF));
+            p.galley({ 60, 4 }, placeholder, Color32::BLUE);
+        });
+        auto image = h.render();
+        std::size_t red = 0, blue = 0, other = 0;
+        for (const Color32& c : image.pixels) {
+            if (c.a < 200)
+                continue;
+            if (c.r > 200 && c.g < 40 && c.b < 40)
+                ++red;
+            else if (c.b > 200 && c.r < 40 && c.g < 40)
+                ++blue;
+            else
+                ++other;
+        }
+        EXPECT_GT(red, 20u * ppp * ppp) << ppp;
+        EXPECT_GT(blue, 20u * ppp * ppp) << ppp;
+        EXPECT_EQ(other, 0u) << ppp; // no dark or grey fringes on opaque text pixels
+    }
 }
 
 } // namespace

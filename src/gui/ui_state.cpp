@@ -529,8 +529,8 @@ void UiState::end_pass(context::Context& ctx, output::FullOutput& out)
     for (std::uint32_t i = 0; i < m_prev_widgets.size(); ++i)
         m_prev_index.emplace_back(m_prev_widgets[i].id.value, i);
     // The last widget of an id wins when one is used twice.
-    std::stable_sort(
-        m_prev_index.begin(), m_prev_index.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // By id, then by place: stable without the buffer stable_sort allocates.
+    std::sort(m_prev_index.begin(), m_prev_index.end());
     auto kept = std::unique(
         m_prev_index.rbegin(), m_prev_index.rend(), [](const auto& a, const auto& b) { return a.first == b.first; });
     m_prev_index.erase(m_prev_index.begin(), kept.base());
@@ -567,9 +567,13 @@ void UiState::end_pass(context::Context& ctx, output::FullOutput& out)
                     m_nodes[i].bounds = info.transform.apply(m_nodes[i].bounds);
             }
         }
-        accessibility::Tree& tree = out.accessibility.emplace();
-        tree.nodes = std::move(m_nodes);
+        // Swapped, so both vectors keep their storage from frame to frame.
+        if (!out.accessibility)
+            out.accessibility.emplace();
+        accessibility::Tree& tree = *out.accessibility;
+        tree.nodes.swap(m_nodes);
         m_nodes.clear();
+        tree.focus.reset();
         if (auto focused = m_focus.focused(); focused && m_node_index.count(focused->value))
             tree.focus = accessibility::NodeId { focused->value };
     } else {

@@ -139,7 +139,10 @@ struct FullOutput {
         repaint_delay = NO_REPAINT;
         viewport_commands.clear();
         passes = 1;
-        accessibility.reset();
+        if (accessibility) {
+            accessibility->nodes.clear();
+            accessibility->focus.reset();
+        }
     }
 };
 

@@ -1,35 +1,25 @@
 #include "wendle_core/vault/syntax.hpp"
 
 #include "wendle_core/markdown/front_matter.hpp"
+#include "wendle_core/markdown/links.hpp"
 #include "wendle_core/markdown/properties.hpp"
+#include "wendle_core/markdown/tags.hpp"
 
 namespace wendle_core::vault::syntax {
 
-namespace {
-
-    Readers& installed()
-    {
-        static Readers readers;
-        return readers;
-    }
-
-} // namespace
-
-void install(Readers readers)
-{
-    installed() = readers;
-}
-
 std::vector<std::string> tags(std::string_view text)
 {
-    auto reader = installed().tags;
-    return reader ? reader(text) : std::vector<std::string> {};
+    return markdown::note_tags(text);
 }
 
 std::vector<std::string> link_targets(std::string_view text)
 {
-    auto reader = installed().link_targets;
-    return reader ? reader(text) : std::vector<std::string> {};
+    auto links = markdown::links::note_links(text);
+    std::vector<std::string> targets;
+    targets.reserve(links.size());
+    for (auto& link : links)
+        targets.push_back(std::move(link.target));
+    return targets;
 }
 
 std::optional<std::string> field(std::string_view text, std::string_view key)
@@ -45,8 +35,7 @@ Span front_matter(std::string_view text)
 
 std::string percent_decode(std::string_view text)
 {
-    auto reader = installed().percent_decode;
-    return reader ? reader(text) : std::string(text);
+    return markdown::links::percent_decode(text);
 }
 
 } // namespace wendle_core::vault::syntax

@@ -2,12 +2,6 @@
 
 // The note-syntax readers the vault relies on, gathered in one place so the
 // index, the file facts and the resolver name each of them once.
-//
-// Front matter is read by the markdown readers. Tags, links and percent
-// escapes come from a table of readers installed at run time until the
-// markdown readers for them exist (tests install their own); with none
-// installed a note reads as having no tags or links and a link text is taken
-// as written.
 
 #include <cstddef>
 #include <optional>
@@ -21,17 +15,6 @@ namespace wendle_core::vault::syntax {
 /// The byte range [first, second) of a note's front-matter block, its closing
 /// line break included; empty when the note has no complete block.
 using Span = std::pair<size_t, size_t>;
-
-/// The readers behind the functions below.
-struct Readers {
-    std::vector<std::string> (*tags)(std::string_view text) = nullptr;
-    std::vector<std::string> (*link_targets)(std::string_view text) = nullptr;
-    std::string (*percent_decode)(std::string_view text) = nullptr;
-};
-
-/// Makes `readers` the ones used from now on (every thread). Not synchronised
-/// with callers running at the same time: install before using the vault.
-void install(Readers readers);
 
 /// The note's tags (front matter and text), without their leading '#'.
 std::vector<std::string> tags(std::string_view text);

@@ -155,7 +155,6 @@ TEST(VaultFiles, CanMoveInto)
 
 TEST(VaultFiles, FileInfo)
 {
-    wendle_test::vault::StandInSyntax::install();
     auto vault = mem_vault({
         { "words.md", "hello, world \xe2\x80\x94 42 !!" },
         { "dated.md", "---\ndate: 2020-01-01\ncreated: 2021-02-03\nmodified: 2022\n---\nbody text\n" },

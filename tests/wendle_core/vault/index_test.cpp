@@ -26,7 +26,6 @@ NoteMeta tagged(Tags tags)
 
 class VaultIndex : public testing::Test {
 protected:
-    void SetUp() override { wendle_test::vault::StandInSyntax::install(); }
 };
 
 /// A note whose front-matter block, closing line break included, is exactly

@@ -30,8 +30,6 @@ VPath vpath(std::string_view text)
 
 class VaultRescan : public testing::Test {
 protected:
-    void SetUp() override { wendle_test::vault::StandInSyntax::install(); }
-
     void write(std::string_view path, std::string_view text) { ASSERT_TRUE(vault->write(vpath(path), text)); }
 
     size_t refresh() { return index.refresh_in(*vault, scan_in(*vault).tree); }

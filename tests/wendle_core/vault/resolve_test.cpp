@@ -23,7 +23,6 @@ Resolver resolver_of(std::vector<std::string> const& paths)
 
 class VaultResolver : public testing::Test {
 protected:
-    void SetUp() override { wendle_test::vault::StandInSyntax::install(); }
 };
 
 TEST_F(VaultResolver, ResolvesLinks)

@@ -240,9 +240,14 @@ void Pass::math(size_t start, size_t end, Inline const& state)
         .inner_end = end - width - line_start,
         .display = display,
     };
+    // Formulas arrive in text order, so an equal one can only be among the
+    // last ones that start at or after this one; a long line stays linear.
     auto& list = math_spans[first];
-    if (std::find(list.begin(), list.end(), span) == list.end())
-        list.push_back(span);
+    for (auto at = list.rbegin(); at != list.rend() && at->start >= span.start; ++at) {
+        if (*at == span)
+            return;
+    }
+    list.push_back(span);
 }
 
 namespace {

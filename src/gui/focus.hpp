@@ -27,14 +27,15 @@ public:
     /// focus or a focused widget not in `order`, to the first (or last).
     void move(std::span<const Id> order, bool backwards, std::uint64_t pass);
 
-    /// While set for the focused widget, Tab does not move the focus (a text
-    /// editor takes Tab for itself). Reset whenever the focus changes.
-    void lock_tab(Id id)
+    /// While set for the focused widget, Tab, Enter and Space are its own: Tab
+    /// does not move the focus and Enter and Space are no clicks (a text editor
+    /// takes them as typing). Reset whenever the focus changes.
+    void lock_keys(Id id)
     {
         if (has(id))
-            m_tab_locked = true;
+            m_keys_locked = true;
     }
-    bool tab_locked() const { return m_tab_locked; }
+    bool keys_locked() const { return m_keys_locked; }
 
     /// Reports the gained or lost focus of `id` once (true only once per change).
     bool take_gained(Id id);
@@ -66,7 +67,7 @@ private:
     std::optional<Change> m_lost;
     int m_missed_frames = 0;
     bool m_seen = false;
-    bool m_tab_locked = false;
+    bool m_keys_locked = false;
 };
 
 } // namespace gui::focus

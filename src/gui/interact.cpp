@@ -37,6 +37,23 @@ void name(Context& ctx, Id id, std::string_view label, std::string_view descript
         node->description = std::string(description);
 }
 
+bool consume_key(Context& ctx, Modifiers modifiers, Key key)
+{
+    const auto& events = ctx.input().events();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto* k = std::get_if<input::KeyEvent>(&events[i]);
+        if (!k || !k->pressed || k->key != key || event_consumed(ctx, i))
+            continue;
+        const Modifiers& m = k->modifiers;
+        if (m.alt == modifiers.alt && m.shift == modifiers.shift
+            && (m.ctrl || m.command) == (modifiers.ctrl || modifiers.command)) {
+            consume_event(ctx, i);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<accessibility::TextSelection> selection_request(Context& ctx, Id id)
 {
     std::optional<accessibility::TextSelection> found;

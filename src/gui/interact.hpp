@@ -85,11 +85,28 @@ inline bool has_focus(Context& ctx, Id id)
 {
     return state(ctx).focus().has(id);
 }
-/// Keeps Tab for the focused widget `id` (an editor indenting) until focus moves.
-inline void lock_tab(Context& ctx, Id id)
+/// Keeps Tab, Enter and Space for the focused widget `id` (an editor typing
+/// them) until the focus moves. Call it every frame while it has the focus.
+inline void lock_keys(Context& ctx, Id id)
 {
-    state(ctx).focus().lock_tab(id);
+    state(ctx).focus().lock_keys(id);
 }
+
+// --- Events taken by a widget.
+
+/// Whether this frame's event `index` (of ctx.input().events()) was taken:
+/// by focus moving on Tab, by Enter or Space clicking, or by `consume_key`.
+inline bool event_consumed(Context& ctx, std::size_t index)
+{
+    return state(ctx).event_consumed(index);
+}
+inline void consume_event(Context& ctx, std::size_t index)
+{
+    state(ctx).consume_event(index);
+}
+/// Takes the first press of `key` with `modifiers` this frame not yet taken
+/// (Ctrl and Command count as one); false when there is none.
+bool consume_key(Context& ctx, Modifiers modifiers, Key key);
 
 // --- Layers.
 

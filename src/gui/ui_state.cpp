@@ -157,7 +157,9 @@ void UiState::process_events(context::Context& ctx)
 {
     const auto& in = ctx.input();
     double now = in.time;
-    for (const input::Event& event : in.events()) {
+    m_consumed.assign(in.events().size(), 0);
+    for (std::size_t event_index = 0; event_index < in.events().size(); ++event_index) {
+        const input::Event& event = in.events()[event_index];
         if (const auto* b = std::get_if<input::PointerButtonEvent>(&event)) {
             int index = button_index(b->button);
             if (b->pressed) {
@@ -198,14 +200,18 @@ void UiState::process_events(context::Context& ctx)
         } else if (const auto* k = std::get_if<input::KeyEvent>(&event)) {
             if (!k->pressed)
                 continue;
-            if (k->key == input::Key::Tab && !m_focus.tab_locked() && !k->modifiers.ctrl && !k->modifiers.alt
-                && !k->modifiers.command) {
+            if (m_focus.keys_locked())
+                continue;
+            if (k->key == input::Key::Tab && !k->modifiers.ctrl && !k->modifiers.alt && !k->modifiers.command) {
                 m_focus.move(m_prev_focus_order, k->modifiers.shift, m_pass);
+                m_consumed[event_index] = 1;
             } else if ((k->key == input::Key::Enter || k->key == input::Key::Space) && !k->repeat
                 && k->modifiers.is_none() && m_focus.focused()) {
                 const WidgetRect* w = previous_widget(*m_focus.focused());
-                if (w && w->sense.click && w->enabled)
+                if (w && w->sense.click && w->enabled) {
                     add_click(w->id, 0, std::nullopt, std::nullopt, now);
+                    m_consumed[event_index] = 1;
+                }
             }
         } else if (const auto* a = std::get_if<accessibility::ActionRequest>(&event)) {
             m_access_requests.push_back(*a);
@@ -255,6 +261,7 @@ void UiState::begin_pass(context::Context& ctx, bool first)
         if (m_drag_stopped)
             m_drag_delta = ctx.input().pointer.delta;
     } else {
+        m_consumed.clear();
         // A second pass of the frame sees no events again: its clicks were
         // answered in the first (whose app state stays; only shapes are
         // thrown away), and must not toggle a second time.

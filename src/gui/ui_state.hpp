@@ -133,6 +133,13 @@ public:
     /// Actions asked for by assistive technology this frame.
     const std::vector<accessibility::ActionRequest>& access_requests() const { return m_access_requests; }
 
+    bool event_consumed(std::size_t index) const { return index < m_consumed.size() && m_consumed[index]; }
+    void consume_event(std::size_t index)
+    {
+        if (index < m_consumed.size())
+            m_consumed[index] = 1;
+    }
+
     /// Ids used by two widgets in the last finished pass.
     const std::vector<Id>& duplicate_ids() const { return m_prev_duplicates; }
 
@@ -210,6 +217,7 @@ private:
     std::unordered_map<std::uint64_t, std::size_t> m_node_index;
     std::vector<std::size_t> m_access_parents;
     std::vector<accessibility::ActionRequest> m_access_requests;
+    std::vector<std::uint8_t> m_consumed; // per event of this frame
 
     std::vector<Id> m_duplicates;
     std::vector<Id> m_prev_duplicates;

@@ -144,7 +144,7 @@ TEST(Focus, SurvivesASkippedFrameAndLeavesAControlThatIsGone)
     EXPECT_EQ(form.focused(), "name");
 }
 
-TEST(Focus, LockedTabStaysWithTheFocusedControl)
+TEST(Focus, LockedKeysStayWithTheFocusedControl)
 {
     Frames f;
     Form form;
@@ -152,11 +152,50 @@ TEST(Focus, LockedTabStaysWithTheFocusedControl)
     f.run({ key(Key::Tab) }, std::ref(form));
     auto locking = [&](Context& ctx) {
         form(ctx);
-        gui::lock_tab(ctx, gui::make_id(ctx, "name"));
+        gui::lock_keys(ctx, gui::make_id(ctx, "name"));
     };
     f.run({}, locking);
-    f.run({ key(Key::Tab) }, locking);
+    bool taken = true;
+    f.run({ key(Key::Tab), key(Key::Enter) }, [&](Context& ctx) {
+        locking(ctx);
+        taken = gui::event_consumed(ctx, 0) || gui::event_consumed(ctx, 1);
+    });
     EXPECT_EQ(form.focused(), "name");
+    EXPECT_FALSE(form.seen["name"].clicked());
+    EXPECT_FALSE(taken) << "the editor reads them itself";
+}
+
+} // namespace
+
+namespace {
+
+TEST(Focus, KeysThatMovedOrClickedAreTakenAndOthersCanBeTakenOnce)
+{
+    Frames f;
+    Form form;
+    f.run({}, std::ref(form));
+    std::vector<bool> consumed;
+    bool escape_first = false, escape_again = true, ctrl_s = false;
+    gui::Modifiers ctrl;
+    ctrl.ctrl = true;
+    gui::Modifiers command;
+    command.command = true;
+    std::vector<gui::input::Event> events { key(Key::Tab), key(Key::Enter), key(Key::Escape),
+        gui::input::KeyEvent { Key::S, true, false, ctrl } };
+    f.run(events, [&](Context& ctx) {
+        form(ctx);
+        escape_first = gui::consume_key(ctx, {}, Key::Escape);
+        escape_again = gui::consume_key(ctx, {}, Key::Escape);
+        ctrl_s = gui::consume_key(ctx, command, Key::S);
+        consumed.clear();
+        for (std::size_t i = 0; i < events.size(); ++i)
+            consumed.push_back(gui::event_consumed(ctx, i));
+    });
+    EXPECT_TRUE(form.seen["name"].clicked()) << "Tab focused it, then Enter clicked it";
+    EXPECT_EQ(consumed, (std::vector<bool> { true, true, true, true }));
+    EXPECT_TRUE(escape_first);
+    EXPECT_FALSE(escape_again);
+    EXPECT_TRUE(ctrl_s) << "Ctrl and Command count as one";
 }
 
 } // namespace

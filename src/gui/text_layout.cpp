@@ -418,9 +418,11 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
                     pen += format.extra_letter_spacing * ppp;
             }
             // Clusters without glyphs (rare) still get a place.
+            // A cluster cut by the row's start counts from the row's start.
             for (std::size_t i = s.begin; i < s.end; ++i) {
-                if (std::isnan(char_left[cluster_start[i] - plan.begin]))
-                    char_left[cluster_start[i] - plan.begin] = pen;
+                std::size_t cs = std::max(cluster_start[i], s.begin);
+                if (std::isnan(char_left[cs - plan.begin]))
+                    char_left[cs - plan.begin] = pen;
             }
         }
         float row_advance = pen;

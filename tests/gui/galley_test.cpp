@@ -364,3 +364,47 @@ TEST(TextPainting, HeadlessFramesDrawTextInItsColourAndFallback)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TextRobustness, AnyBytesAtAnyWidthGiveAConsistentGalley)
+{
+    // Damaged UTF-8, stray marks, joiners and line breaks at awkward widths must
+    // lay out without reading out of bounds, and keep the geometry consistent.
+    gui::Fonts fonts(gui::FontDefinitions::system_default(), 1.0f);
+    const std::string pieces[]
+        = { "a", " ", "\n", "é", "\xCC\x81", "\xE2\x80\x8D", "日", "م", "😀", "\xF0\x9F", "\xFF", "🇯", "\t", "ab cd" };
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 120; ++round) {
+        std::string text;
+        for (std::uint32_t k = next() % 12; k > 0; --k)
+            text += pieces[next() % std::size(pieces)];
+        LayoutJob job = LayoutJob::simple(
+            text, FontId { 12, FontFamily::proportional() }, Color32::BLACK, static_cast<float>(next() % 60));
+        job.wrap.break_anywhere = next() % 2;
+        job.wrap.max_rows = next() % 4 == 0 ? 1 + next() % 3 : std::numeric_limits<std::uint32_t>::max();
+        job.break_on_newline = next() % 3 != 0;
+        auto g = fonts.layout_uncached(job);
+        ASSERT_FALSE(g->rows.empty());
+        std::size_t previous_end = 0;
+        for (const auto& row : g->rows) {
+            EXPECT_GE(row.char_begin, previous_end);
+            EXPECT_LE(row.char_end, g->char_count());
+            EXPECT_EQ(row.caret_x.size(), row.char_end - row.char_begin + 1u);
+            previous_end = row.char_end;
+        }
+        for (std::size_t i = 0; i <= g->char_count() + 1; ++i) {
+            gui::Rect caret = g->pos_from_cursor(i);
+            EXPECT_LE(g->cursor_from_pos(caret.center()), g->char_count());
+            EXPECT_LE(g->byte_from_char_index(i), text.size());
+        }
+        for (std::size_t b = 0; b <= text.size(); ++b)
+            EXPECT_LE(g->char_index_from_byte(b), g->char_count());
+    }
+}
+
+} // namespace

@@ -183,3 +183,29 @@ TEST(Scroll, TheWheelScrollsTheInnermostAreaAndTheOffsetIsRemembered)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Scroll, DraggingTheBarMovesTheContentInProportion)
+{
+    Frames f;
+    gui::ScrollOutput out;
+    auto ui = [&](Context& ctx) {
+        gui::Painter p = ctx.layer_painter(gui::LayerId::background());
+        out = gui::ScrollArea(gui::id::make("list"))
+                  .show(ctx, p, Rect::from_min_size({ 0, 0 }, { 200, 200 }), [](gui::Painter&, gui::Pos2) {
+                      return Vec2 { 200, 1000 };
+                  });
+    };
+    f.run({}, ui);
+    f.run({ moved({ 197, 20 }), pressed({ 197, 20 }) }, ui);
+    // The handle is a fifth of the track (40 of 200); 160 points of travel scroll 800.
+    f.run({ moved({ 197, 30 }) }, ui);
+    EXPECT_FLOAT_EQ(out.offset.y, 50.0f);
+    f.run({ moved({ 197, 60 }) }, ui);
+    EXPECT_FLOAT_EQ(out.offset.y, 200.0f);
+    f.run({ moved({ 197, 400 }), released({ 197, 400 }) }, ui);
+    EXPECT_FLOAT_EQ(out.offset.y, 800.0f) << "clamped at the end";
+}
+
+} // namespace

@@ -151,7 +151,8 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
     }
     auto style_of = [&](std::uint32_t s) {
         const galley::TextFormat& f = job.sections[s].format;
-        return Style { std::max(f.font_id.size, 0.1f) * ppp, f.weight, f.optical_size, f.italic };
+        return Style { std::clamp(std::isfinite(f.font_id.size) ? f.font_id.size : 14.0f, 0.1f, 1000.0f) * ppp,
+            f.weight, f.optical_size, f.italic };
     };
     auto family_of = [&](std::uint32_t s) -> const FontFamily& { return job.sections[s].format.font_id.family; };
 

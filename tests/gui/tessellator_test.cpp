@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "gui/headless.hpp"
@@ -324,6 +325,53 @@ TEST(Shape, FlattenedCurvesStayWithinTheTolerance)
         quad.flatten(tolerance, qp);
         EXPECT_EQ(qp.back(), quad.points[2]);
         EXPECT_GT(qp.size(), 4u);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Tessellator, RandomShapesAlwaysGiveValidMeshes)
+{
+    // Coordinates from tiny to huge, repeated points, NaN and infinity: every
+    // mesh stays well-formed (indices in range, whole triangles).
+    std::uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const float specials[] = { 0.0f, 0.5f, 1e-7f, 1e7f, -3.0f, std::nanf(""), std::numeric_limits<float>::infinity() };
+    auto value = [&]() -> float {
+        if (next() % 10 == 0)
+            return specials[next() % std::size(specials)];
+        return static_cast<float>(next() % 2000) / 10.0f - 20.0f;
+    };
+    auto point = [&] { return Pos2 { value(), value() }; };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<Pos2> pts;
+        for (std::uint32_t k = next() % 7; k > 0; --k)
+            pts.push_back(point());
+        Stroke stroke { value(), Color32::from_rgba_unmultiplied(200, 10, 10, static_cast<std::uint8_t>(next())) };
+        gui::shape::RectShape r;
+        r.rect = { point(), point() };
+        r.corner_radius = { value(), value(), value(), value() };
+        r.fill = Color32::RED;
+        r.stroke = stroke;
+        r.stroke_kind = static_cast<StrokeKind>(next() % 3);
+        r.blur_width = next() % 3 == 0 ? value() : 0.0f;
+        gui::shape::CubicBezierShape cubic;
+        cubic.points = { point(), point(), point(), point() };
+        cubic.closed = next() % 2;
+        cubic.fill = Color32::BLUE;
+        cubic.stroke = stroke;
+        Shape shapes[] = { r, Shape::line(pts, stroke), Shape::convex_polygon(pts, Color32::GREEN, stroke),
+            Shape::circle_filled(point(), value(), Color32::RED), cubic };
+        for (const Shape& s : shapes) {
+            gui::Mesh mesh;
+            gui::Tessellator(next() % 2 ? 1.0f : 2.0f).tessellate_shape(s, mesh);
+            ASSERT_TRUE(mesh.is_valid()) << "round " << round;
+        }
     }
 }
 

@@ -271,7 +271,7 @@ Result<std::vector<VPath>> files_under_in(wendle_fs::Fs const& fs, VPath const& 
         for (auto const& entry : *listed) {
             if (entry.is_link)
                 continue;
-            auto path = current.join(entry.name);
+            auto path = child_path(current, entry.name);
             if (!path)
                 continue;
             if (entry.is_dir)

@@ -200,7 +200,7 @@ NameMap files_by_name_in(wendle_fs::Fs const& fs)
         for (auto const& entry : *listed) {
             if (entry.name.starts_with('.'))
                 continue;
-            auto path = current ? current->join(entry.name) : wendle_fs::VPath::parse(entry.name);
+            auto path = child_path(current, entry.name);
             if (!path)
                 continue;
             if (entry.is_dir) {

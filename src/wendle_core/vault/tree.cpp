@@ -85,7 +85,7 @@ std::vector<Node> walk_in(wendle_fs::Fs const& fs, std::optional<wendle_fs::VPat
             continue;
         }
         if (entry.is_dir) {
-            auto inner = folder ? folder->join(entry.name) : wendle_fs::VPath::parse(entry.name);
+            auto inner = child_path(folder, entry.name);
             if (!inner) {
                 unusable.push_back(std::move(path));
                 continue;
@@ -99,6 +99,19 @@ std::vector<Node> walk_in(wendle_fs::Fs const& fs, std::optional<wendle_fs::VPat
     }
     in_order(nodes);
     return nodes;
+}
+
+std::optional<wendle_fs::VPath> child_path(std::optional<wendle_fs::VPath> const& folder, std::string_view name)
+{
+    // Joining or parsing would trim white space from the name and so name
+    // another entry (" notes" as "notes"); going part by part keeps it.
+    if (name.find('/') != std::string_view::npos)
+        return std::nullopt;
+    std::string text = "/";
+    if (folder)
+        text += folder->text() + "/";
+    text += name;
+    return wendle_fs::VPath::from_abs("/", text);
 }
 
 Walk scan_in(wendle_fs::Fs const& fs)

@@ -61,6 +61,10 @@ Walk scan_in(wendle_fs::Fs const& fs);
 std::vector<Node> walk_in(wendle_fs::Fs const& fs, std::optional<wendle_fs::VPath> const& folder,
     std::vector<std::filesystem::path>& unusable);
 
+/// The vault path of the entry `name` listed in `folder` (none: the root),
+/// with the name kept exactly as listed; none when the name cannot be a part.
+std::optional<wendle_fs::VPath> child_path(std::optional<wendle_fs::VPath> const& folder, std::string_view name);
+
 /// The note files of a tree, depth first in list order.
 std::vector<Node const*> notes(std::vector<Node> const& nodes);
 

@@ -54,6 +54,22 @@ TEST(VaultTree, WalkHidesDotEntriesAndSetsAsideUnusableNames)
     EXPECT_EQ((*walk.tree[2].children)[1].path, root / "Notes" / "Plan.md");
 }
 
+TEST(VaultTree, NamesWithOuterSpacesKeepThem)
+{
+    wendle_test::TempDir dir;
+    dir.write("vault/ x/a.md", "");
+    dir.write("vault/x/b.md", "");
+    dir.write("vault/x/c.md ", "");
+    wendle_fs::disk::DiskFs disk(dir / "vault");
+    auto walk = scan_in(disk);
+    EXPECT_EQ(outline(walk.tree), " x/[a] x/[b c.md ]");
+    EXPECT_EQ((*walk.tree[0].children)[0].path, dir / "vault/ x/a.md");
+    EXPECT_EQ(child_path(wendle_fs::VPath::parse("x"), " y ")->text(), "x/ y ");
+    EXPECT_EQ(child_path(std::nullopt, " y")->text(), " y");
+    EXPECT_EQ(child_path(std::nullopt, "a/b"), std::nullopt);
+    EXPECT_EQ(child_path(std::nullopt, ".."), std::nullopt);
+}
+
 TEST(VaultTree, SiblingsFolderFirstThenFullLowerCaseNameThenListingOrder)
 {
     struct Case {

@@ -6,28 +6,13 @@
 
 namespace wendle_shared::color {
 
-namespace {
-
-    int digit_value(char digit)
-    {
-        if (digit >= '0' && digit <= '9')
-            return digit - '0';
-        if (digit >= 'a' && digit <= 'f')
-            return digit - 'a' + 10;
-        if (digit >= 'A' && digit <= 'F')
-            return digit - 'A' + 10;
-        return -1;
-    }
-
-} // namespace
-
 std::optional<Color> parse_hex(std::string_view text)
 {
     std::array<int, 8> digits {};
     if (text.size() > digits.size())
         return std::nullopt;
     for (size_t i = 0; i < text.size(); ++i) {
-        digits[i] = digit_value(text[i]);
+        digits[i] = hex::digit_value(text[i]);
         if (digits[i] < 0)
             return std::nullopt;
     }

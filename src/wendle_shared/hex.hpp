@@ -11,6 +11,9 @@
 
 namespace wendle_shared::hex {
 
+/// The value of one hexadecimal digit (either case), or -1.
+int digit_value(char digit);
+
 /// Two lower-case hexadecimal digits per byte.
 std::string encode(std::span<uint8_t const> bytes);
 std::string encode(std::string_view bytes);

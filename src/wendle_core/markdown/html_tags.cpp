@@ -78,28 +78,46 @@ std::vector<ByteRange> html_tags(std::string_view text)
     return tags;
 }
 
+namespace {
+
+    // Open tags of the two names a colour tag can have. A closing tag pairs
+    // with the latest open tag of its own name, so one stack per name finds it
+    // at once.
+    template<typename Open> struct ByName {
+        std::vector<Open> spans;
+        std::vector<Open> fonts;
+
+        std::vector<Open>* of(std::string_view name)
+        {
+            if (name == "span")
+                return &spans;
+            if (name == "font")
+                return &fonts;
+            return nullptr;
+        }
+    };
+
+} // namespace
+
 std::vector<ColorPair> color_tags(std::string_view text)
 {
-    struct Open {
-        ByteRange range;
-        std::string name;
-    };
-    std::vector<Open> stack;
+    ByName<ByteRange> open;
     std::vector<ColorPair> pairs;
     for (ByteRange range : html_tags(text)) {
         std::string_view tag = slice(text, range);
         if (auto reading = parse::html_color(tag)) {
-            stack.push_back({ range, std::move(reading->name) });
+            if (auto* stack = open.of(reading->name))
+                stack->push_back(range);
             continue;
         }
         auto name = parse::closing_tag(tag);
         if (!name)
             continue;
-        auto partner = std::find_if(stack.rbegin(), stack.rend(), [&](Open const& o) { return o.name == *name; });
-        if (partner == stack.rend())
+        auto* stack = open.of(*name);
+        if (!stack || stack->empty())
             continue;
-        pairs.push_back({ partner->range, range });
-        stack.erase(std::next(partner).base());
+        pairs.push_back({ stack->back(), range });
+        stack->pop_back();
     }
     std::stable_sort(
         pairs.begin(), pairs.end(), [](ColorPair const& a, ColorPair const& b) { return a.open.start < b.open.start; });
@@ -110,30 +128,32 @@ std::vector<ByteRange> unpaired_color_tags(std::string_view text)
 {
     struct Open {
         ByteRange range;
-        std::string name;
         bool colored;
     };
-    std::vector<Open> stack;
+    ByName<Open> open;
     std::vector<ByteRange> unpaired;
     for (ByteRange range : html_tags(text)) {
         std::string_view tag = slice(text, range);
         if (auto name = parse::closing_tag(tag)) {
-            if (*name != "span" && *name != "font")
+            auto* stack = open.of(*name);
+            if (!stack)
                 continue;
-            auto partner = std::find_if(stack.rbegin(), stack.rend(), [&](Open const& o) { return o.name == *name; });
-            if (partner == stack.rend())
+            if (stack->empty())
                 unpaired.push_back(range);
             else
-                stack.erase(std::next(partner).base());
+                stack->pop_back();
             continue;
         }
         std::string name = opening_name(tag);
-        if ((name == "span" || name == "font") && !tag.ends_with("/>"))
-            stack.push_back({ range, std::move(name), parse::html_color(tag).has_value() });
+        auto* stack = open.of(name);
+        if (stack && !tag.ends_with("/>"))
+            stack->push_back({ range, parse::html_color(tag).has_value() });
     }
-    for (Open const& open : stack) {
-        if (open.colored)
-            unpaired.push_back(open.range);
+    for (auto const* stack : { &open.spans, &open.fonts }) {
+        for (Open const& entry : *stack) {
+            if (entry.colored)
+                unpaired.push_back(entry.range);
+        }
     }
     std::stable_sort(
         unpaired.begin(), unpaired.end(), [](ByteRange const& a, ByteRange const& b) { return a.start < b.start; });

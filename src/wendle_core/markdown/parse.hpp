@@ -5,6 +5,7 @@
 
 #include "commonmark/parser.hpp"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <span>
@@ -89,13 +90,61 @@ struct OpenColor {
     syntax::Look look;
 };
 
+/// A stack of styles that keeps the or of what it holds, so the current style
+/// costs the same however deep the nesting.
+class StyleStack {
+public:
+    void push(Style style);
+    /// Nothing when empty.
+    void pop();
+    void clear();
+    bool empty() const { return m_items.empty(); }
+    size_t size() const { return m_items.size(); }
+    Style bits() const { return m_or.empty() ? Style() : Style(m_or.back()); }
+
+private:
+    std::vector<Style> m_items;
+    std::vector<uint32_t> m_or;
+};
+
+/// The open inline HTML style tags. A closing tag removes one open tag of its
+/// bit, and only which bits are open shows, so a count per bit holds all of
+/// it and no closing tag has to search.
+class HtmlStyles {
+public:
+    void open(Style bit);
+    /// Nothing when no tag of that bit is open.
+    void close(Style bit);
+    void clear();
+    Style bits() const { return Style(m_bits); }
+
+private:
+    std::array<uint32_t, 18> m_counts {};
+    uint32_t m_bits = 0;
+};
+
+/// The open colour tags. Tags are only ever looked up as the latest open one
+/// of a name ("span" or "font"), so each name keeps its own stack.
+class OpenColors {
+public:
+    void push(OpenColor color);
+    /// Takes the latest open tag of that name off; the others stay open.
+    std::optional<OpenColor> take_latest(std::string_view name);
+    void clear();
+    size_t size() const { return m_spans.size() + m_fonts.size(); }
+
+private:
+    std::vector<OpenColor> m_spans;
+    std::vector<OpenColor> m_fonts;
+};
+
 /// What one walk keeps while it goes through the events.
 struct Inline {
     std::optional<ByteRange> paragraph;
-    std::vector<Style> style_stack;
+    StyleStack style_stack;
     std::vector<OpenLink> open_links;
-    std::vector<Style> html_styles;
-    std::vector<OpenColor> open_colors;
+    HtmlStyles html_styles;
+    OpenColors open_colors;
     size_t quote_depth = 0;
     bool done = false;
 

@@ -56,13 +56,77 @@ std::string label_key(std::string_view label)
     return wendle_shared::unicode::to_lower(collapsed);
 }
 
+void StyleStack::push(Style style)
+{
+    m_or.push_back((m_or.empty() ? 0 : m_or.back()) | style.bits());
+    m_items.push_back(style);
+}
+
+void StyleStack::pop()
+{
+    if (m_items.empty())
+        return;
+    m_items.pop_back();
+    m_or.pop_back();
+}
+
+void StyleStack::clear()
+{
+    m_items.clear();
+    m_or.clear();
+}
+
+void HtmlStyles::open(Style bit)
+{
+    for (size_t i = 0; i < m_counts.size(); ++i) {
+        if (bit.has(1u << i)) {
+            ++m_counts[i];
+            m_bits |= 1u << i;
+        }
+    }
+}
+
+void HtmlStyles::close(Style bit)
+{
+    for (size_t i = 0; i < m_counts.size(); ++i) {
+        if (bit.has(1u << i) && m_counts[i] > 0 && --m_counts[i] == 0)
+            m_bits &= ~(1u << i);
+    }
+}
+
+void HtmlStyles::clear()
+{
+    m_counts.fill(0);
+    m_bits = 0;
+}
+
+void OpenColors::push(OpenColor color)
+{
+    if (color.name == "span")
+        m_spans.push_back(std::move(color));
+    else if (color.name == "font")
+        m_fonts.push_back(std::move(color));
+}
+
+std::optional<OpenColor> OpenColors::take_latest(std::string_view name)
+{
+    std::vector<OpenColor>* stack = name == "span" ? &m_spans : name == "font" ? &m_fonts : nullptr;
+    if (!stack || stack->empty())
+        return std::nullopt;
+    OpenColor color = std::move(stack->back());
+    stack->pop_back();
+    return color;
+}
+
+void OpenColors::clear()
+{
+    m_spans.clear();
+    m_fonts.clear();
+}
+
 Style Inline::current() const
 {
-    Style style;
-    for (Style s : style_stack)
-        style |= s;
-    for (Style s : html_styles)
-        style |= s;
+    Style style = style_stack.bits() | html_styles.bits();
     if (done)
         style |= Style::DONE;
     return style;

@@ -49,12 +49,6 @@ namespace {
         return std::string(destination);
     }
 
-    void pop(std::vector<Style>& stack)
-    {
-        if (!stack.empty())
-            stack.pop_back();
-    }
-
 } // namespace
 
 void Pass::walk(std::span<Event const> events, std::span<commonmark::ReferenceDefinition const> definitions,
@@ -127,25 +121,16 @@ void Pass::walk(std::span<Event const> events, std::span<commonmark::ReferenceDe
             take(s, e);
             std::string_view tag = text.substr(s, e - s);
             if (auto reading = html_color(tag)) {
-                state.open_colors.push_back(OpenColor { s, e, std::move(reading->name), std::move(reading->look) });
+                state.open_colors.push(OpenColor { s, e, std::move(reading->name), std::move(reading->look) });
             } else if (auto name = closing_tag(tag)) {
-                auto open = std::find_if(state.open_colors.rbegin(), state.open_colors.rend(),
-                    [&](OpenColor const& o) { return o.name == *name; });
-                if (open != state.open_colors.rend()) {
-                    OpenColor color = std::move(*open);
-                    state.open_colors.erase(std::next(open).base());
-                    colored(color.start, e, color.end, s, color.look);
-                }
+                if (auto color = state.open_colors.take_latest(*name))
+                    colored(color->start, e, color->end, s, color->look);
             }
             if (auto style = html_style(tag)) {
-                if (!style->closing) {
-                    state.html_styles.push_back(style->style);
-                } else {
-                    auto same = std::find_if(state.html_styles.rbegin(), state.html_styles.rend(),
-                        [&](Style st) { return st.bits() == style->style.bits(); });
-                    if (same != state.html_styles.rend())
-                        state.html_styles.erase(std::next(same).base());
-                }
+                if (style->closing)
+                    state.html_styles.close(style->style);
+                else
+                    state.html_styles.open(style->style);
             }
             break;
         }
@@ -276,7 +261,7 @@ void Pass::start(Event const& event, size_t s, size_t e, Inline& state)
                     paint_claimed(line, closing_line);
             }
         }
-        state.style_stack.push_back(Style::CODE);
+        state.style_stack.push(Style::CODE);
         break;
     }
     case Tag::HtmlBlock:
@@ -321,17 +306,17 @@ void Pass::start(Event const& event, size_t s, size_t e, Inline& state)
             claim(line, LineKind::Table, 0, LineRole {});
         break;
     case Tag::Emphasis:
-        state.style_stack.push_back(Style::EMPHASIS);
+        state.style_stack.push(Style::EMPHASIS);
         break;
     case Tag::Strong:
-        state.style_stack.push_back(text.substr(s).starts_with("__") ? Style::UNDERLINE : Style::STRONG);
+        state.style_stack.push(text.substr(s).starts_with("__") ? Style::UNDERLINE : Style::STRONG);
         break;
     case Tag::Strikethrough:
-        state.style_stack.push_back(Style::STRIKE);
+        state.style_stack.push(Style::STRIKE);
         break;
     case Tag::Link:
     case Tag::Image: {
-        state.style_stack.push_back(link_style(event.link_type));
+        state.style_stack.push(link_style(event.link_type));
         bool image = text.substr(s).starts_with('!');
         OpenLink link;
         link.link_type = event.link_type;
@@ -381,11 +366,11 @@ void Pass::end(Event const& event, Inline& state)
     case Tag::Emphasis:
     case Tag::Strong:
     case Tag::Strikethrough:
-        pop(state.style_stack);
+        state.style_stack.pop();
         break;
     case Tag::Link:
     case Tag::Image: {
-        pop(state.style_stack);
+        state.style_stack.pop();
         if (state.open_links.empty())
             break;
         OpenLink link = std::move(state.open_links.back());

@@ -62,14 +62,14 @@ namespace {
     TEST(PassMath, RejectedFormulaTakesTheCurrentStyle)
     {
         MathPass m("**$x$**", false);
-        m.state.style_stack.push_back(Style::STRONG);
+        m.state.style_stack.push(Style::STRONG);
         m.pass->math(2, 5, m.state);
         EXPECT_EQ(picture(m.pass->styles, Style::STRONG), "  ^^^");
         EXPECT_EQ(picture(m.pass->painted), "  ^^^");
         EXPECT_EQ(picture(m.pass->taken), "");
         // An accepted formula does not take the surrounding style.
         MathPass on("**$x$**", true);
-        on.state.style_stack.push_back(Style::STRONG);
+        on.state.style_stack.push(Style::STRONG);
         on.pass->math(2, 5, on.state);
         EXPECT_EQ(picture(on.pass->styles, Style::STRONG), "");
     }

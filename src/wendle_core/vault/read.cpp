@@ -70,7 +70,9 @@ std::vector<ResultItem> read_metas_with(
                 if (workers.refuse_start && workers.refuse_start(chunk))
                     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
                 threads.emplace_back([&, chunk] { read_chunk(chunks[chunk], reader, results[chunk]); });
-            } catch (std::system_error const&) {
+            } catch (...) {
+                // The system refused a thread (or the memory for one): the
+                // chunk is read here instead, so the result stays the same.
                 on_caller.push_back(chunk);
             }
         }

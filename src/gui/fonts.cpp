@@ -271,7 +271,7 @@ std::size_t Fonts::GlyphKeyHash::operator()(const GlyphKey& k) const
 {
     std::uint64_t h = k.face;
     for (std::uint64_t v : { std::uint64_t(k.size_64), std::uint64_t(k.weight), std::uint64_t(k.opsz),
-             std::uint64_t(k.glyph), std::uint64_t(k.italic) })
+             std::uint64_t(k.glyph), std::uint64_t(k.italic), std::uint64_t(k.subpixel) })
         h = (h ^ v) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
     return static_cast<std::size_t>(h);
 }
@@ -517,15 +517,17 @@ bool Fonts::allocate(std::size_t w, std::size_t h, std::array<std::size_t, 2>& p
     return true;
 }
 
-GlyphImage Fonts::glyph(Face& face, const Style& style, std::uint32_t glyph_id)
+GlyphImage Fonts::glyph(Face& face, const Style& style, std::uint32_t glyph_id, std::uint32_t subpixel)
 {
     bool embolden = !face.has_wght && style.weight >= 600.0f && face.weight < 600 && face.scalable;
     bool shear = style.italic && !face.italic && face.scalable;
+    if (!face.scalable || subpixel >= SUBPIXEL_BINS)
+        subpixel = 0; // bitmaps cannot be shifted
     GlyphKey key { static_cast<std::uint32_t>(m_face_by_name[face.name]),
         static_cast<std::uint32_t>(std::lround(style.size_px * 64.0f)),
         face.has_wght ? static_cast<std::uint32_t>(std::lround(style.weight)) : (embolden ? 1u : 0u),
         face.has_opsz && style.optical_size ? static_cast<std::uint32_t>(std::lround(*style.optical_size * 64.0f)) : 0u,
-        glyph_id, shear };
+        glyph_id, shear, subpixel };
     if (auto it = m_glyphs.find(key); it != m_glyphs.end())
         return it->second;
 
@@ -548,6 +550,8 @@ GlyphImage Fonts::glyph(Face& face, const Style& style, std::uint32_t glyph_id)
         }
         if (embolden)
             FT_Outline_EmboldenXY(&slot->outline, static_cast<FT_Pos>(style.size_px * 64.0f / 24.0f), 0);
+        if (subpixel != 0)
+            FT_Outline_Translate(&slot->outline, static_cast<FT_Pos>(subpixel * 64 / SUBPIXEL_BINS), 0);
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
             m_glyphs[key] = image;
             return image;

@@ -142,7 +142,10 @@ public:
     Face& face(const FontFamily& family, int which);
     void shape(Face& face, const Style& style, const std::u32string& text, std::size_t begin, std::size_t end, bool rtl,
         std::vector<ShapedGlyph>& out);
-    GlyphImage glyph(Face& face, const Style& style, std::uint32_t glyph_id);
+    /// `subpixel` (0..SUBPIXEL_BINS-1) shifts the outline right by that many
+    /// thirds of a pixel, so glyphs sit where the advances put them.
+    GlyphImage glyph(Face& face, const Style& style, std::uint32_t glyph_id, std::uint32_t subpixel = 0);
+    static constexpr std::uint32_t SUBPIXEL_BINS = 3;
     /// Ascent and descent (positive, pixels) of a face at a style.
     std::pair<float, float> metrics(Face& face, const Style& style);
 
@@ -154,6 +157,7 @@ private:
         std::uint32_t opsz;
         std::uint32_t glyph;
         bool italic;
+        std::uint32_t subpixel;
         bool operator==(const GlyphKey&) const = default;
     };
     struct GlyphKeyHash {

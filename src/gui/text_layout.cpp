@@ -384,9 +384,18 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
         float pen = 0.0f;
         auto add_glyph = [&](Face& f, const Style& style, const ShapedGlyph& g, Color32 color, std::uint32_t section,
                              float shift_px) {
-            GlyphImage img = glyph(f, style, g.glyph_id);
+            // Whole pixels plus a third-of-a-pixel bin: crisp glyphs whose spacing
+            // still follows the fractional advances.
+            float at = pen + g.x_offset;
+            float whole = std::floor(at);
+            auto bin = static_cast<std::uint32_t>(std::lround((at - whole) * SUBPIXEL_BINS));
+            if (bin == SUBPIXEL_BINS) {
+                whole += 1.0f;
+                bin = 0;
+            }
+            GlyphImage img = glyph(f, style, g.glyph_id, bin);
             if (img.valid) {
-                float x = std::round(pen + g.x_offset) + img.left;
+                float x = whole + img.left;
                 float y = baseline - std::round(g.y_offset + shift_px) + img.top;
                 galley::Glyph out;
                 out.rect = Rect::from_min_size({ x / ppp, y / ppp }, { img.width / ppp, img.height / ppp });

@@ -1,3 +1,4 @@
+#include "commonmark/bytes.hpp"
 #include "commonmark/internal.hpp"
 
 #include <algorithm>
@@ -65,25 +66,20 @@ uint32_t scan_open_fence(const State& s, uint32_t p, char& fence)
     char c = peek(s, p);
     if (c != '`' && c != '~')
         return 0;
-    uint32_t n = 0;
-    while (peek(s, p + n) == c)
-        ++n;
+    uint32_t n = count_run(s.text.data(), p, s.line_end, c);
     if (n < 3)
         return 0;
-    if (c == '`') {
-        for (uint32_t i = p + n; i < s.line_end; ++i)
-            if (s.text[i] == '`')
-                return 0;
-    }
+    if (c == '`' && std::memchr(s.text.data() + p + n, '`', s.line_end - p - n) != nullptr)
+        return 0;
     fence = c;
     return n;
 }
 
 uint32_t scan_close_fence(const State& s, uint32_t p, char fence)
 {
-    uint32_t n = 0;
-    while (peek(s, p + n) == fence)
-        ++n;
+    if (p >= s.line_end)
+        return 0;
+    uint32_t n = count_run(s.text.data(), p, s.line_end, fence);
     if (n < 3)
         return 0;
     for (uint32_t i = p + n; i < s.line_end; ++i)

@@ -1,3 +1,4 @@
+#include "commonmark/bytes.hpp"
 #include "commonmark/internal.hpp"
 
 #include "wendle_shared/unicode.hpp"
@@ -892,9 +893,7 @@ namespace {
 
         void plain()
         {
-            uint32_t end = pos + 1;
-            while (end < n && !special[static_cast<unsigned char>(b[end])])
-                ++end;
+            uint32_t end = find_marked(b.data(), pos + 1, n, special);
             text(pos, end);
             pos = end;
         }

@@ -1,5 +1,6 @@
 #include "commonmark/parser.hpp"
 
+#include "commonmark/bytes.hpp"
 #include "commonmark/internal.hpp"
 #include "wendle_shared/unicode.hpp"
 
@@ -20,11 +21,8 @@ namespace {
     constexpr uint32_t TAB_STOP = 4;
     constexpr uint32_t CODE_INDENT = 4;
 
-    void find_first_nonspace(State& s)
+    void find_first_nonspace_slow(State& s)
     {
-        // Called several times per line, mostly without the offset moving.
-        if (s.nonspace_offset == s.offset && s.nonspace_column == s.column && s.nonspace_partial == s.partial_tab)
-            return;
         s.nonspace_offset = s.offset;
         s.nonspace_column = s.column;
         s.nonspace_partial = s.partial_tab;
@@ -54,6 +52,26 @@ namespace {
         }
         s.indent = s.first_nonspace_column - s.column;
         s.blank = is_eol_char(peek(s, s.first_nonspace));
+    }
+
+    inline void find_first_nonspace(State& s)
+    {
+        // Called several times per line, mostly without the offset moving.
+        if (s.nonspace_offset == s.offset && s.nonspace_column == s.column && s.nonspace_partial == s.partial_tab)
+            return;
+        // Most lines have no indentation to skip.
+        char c = peek(s, s.offset);
+        if (!s.partial_tab && c != ' ' && c != '\t') {
+            s.nonspace_offset = s.offset;
+            s.nonspace_column = s.column;
+            s.nonspace_partial = false;
+            s.first_nonspace = s.offset;
+            s.first_nonspace_column = s.column;
+            s.indent = 0;
+            s.blank = is_eol_char(c);
+            return;
+        }
+        find_first_nonspace_slow(s);
     }
 
     void advance_offset(State& s, uint32_t count, bool columns)
@@ -677,16 +695,7 @@ namespace {
     /// The first line feed or carriage return at or after `pos`, or the end.
     uint32_t line_break_at(std::string_view text, uint32_t pos, bool has_return)
     {
-        const char* start = text.data() + pos;
-        size_t left = text.size() - pos;
-        const void* feed = std::memchr(start, '\n', left);
-        size_t limit = feed != nullptr ? static_cast<size_t>(static_cast<const char*>(feed) - start) : left;
-        if (!has_return)
-            return pos + static_cast<uint32_t>(limit);
-        const void* ret = std::memchr(start, '\r', limit);
-        if (ret != nullptr)
-            limit = static_cast<size_t>(static_cast<const char*>(ret) - start);
-        return pos + static_cast<uint32_t>(limit);
+        return find_line_break(text.data(), pos, static_cast<uint32_t>(text.size()), has_return);
     }
 
 } // namespace

@@ -133,7 +133,8 @@ size_t decode_entity(std::string_view text, size_t at, std::string& out)
 
 std::string_view unescape(std::string_view text, Arena& arena, std::string& out)
 {
-    if (text.find_first_of("\\&") == std::string_view::npos)
+    // A plain loop: find_first_of runs a library search per byte.
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\\' || c == '&'; }))
         return text;
     out.clear();
     for (size_t i = 0; i < text.size();) {

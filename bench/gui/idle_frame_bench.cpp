@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "wendle_perf/heap.hpp"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -11,41 +13,6 @@
 #include "gui/context.hpp"
 #include "gui/tessellator.hpp"
 
-namespace {
-std::atomic<std::size_t> g_allocations { 0 };
-} // namespace
-
-// The replaced operators pair malloc with free; GCC sees only the inlined
-// new/delete names and warns about a mismatch that isn't there.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -85,13 +52,13 @@ void BM_IdleFrame(benchmark::State& state)
     // Warm up: the first frames create the atlas, the layers and grow the buffers.
     for (int i = 0; i < 3; ++i)
         frame();
-    std::size_t before = g_allocations.load();
+    std::uint64_t before = wendle_perf::ALLOCATED.count;
     std::size_t frames = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(frame());
         ++frames;
     }
-    std::size_t allocations = g_allocations.load() - before;
+    std::uint64_t allocations = wendle_perf::ALLOCATED.count - before;
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
     state.counters["shapes"] = static_cast<double>(out.shapes.size());
     if (allocations != 0)

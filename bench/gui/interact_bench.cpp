@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "wendle_perf/heap.hpp"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -13,39 +15,6 @@
 #include "gui/interact.hpp"
 #include "gui/scroll.hpp"
 
-namespace {
-std::atomic<std::size_t> g_allocations { 0 };
-} // namespace
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -104,14 +73,14 @@ void run_frames(benchmark::State& state, bool accessibility)
     };
     for (int i = 0; i < 5; ++i)
         frame(); // memory, layers and buffers reach their steady size
-    std::size_t before = g_allocations.load();
+    std::uint64_t before = wendle_perf::ALLOCATED.count;
     std::size_t frames = 0;
     for (auto _ : state) {
         frame();
         ++frames;
     }
     state.counters["allocs_per_frame"]
-        = static_cast<double>(g_allocations.load() - before) / static_cast<double>(std::max<std::size_t>(frames, 1));
+        = static_cast<double>(wendle_perf::ALLOCATED.count - before) / static_cast<double>(std::max<std::size_t>(frames, 1));
     state.counters["widgets"] = 630;
 }
 

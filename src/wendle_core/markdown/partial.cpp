@@ -175,15 +175,11 @@ namespace {
         return record.kind == LineKind::Table && record.role.tag == RoleTag::Body && record.quote.depth == 0;
     }
 
-    bool ends_with_break(std::string_view line)
-    {
-        return !line.empty() && (line.back() == '\n' || line.back() == '\r');
-    }
-
-    // The parse of a whole text, `lines` long, gives one record per line and
-    // one more, empty, when the text ends with a line break. Any other count
-    // means the parser split a line that the text did not (a lone carriage
-    // return), and the records would not line up.
+    // The parse of lines cut from a text gives one record per line, and one
+    // more, empty, when they end with a line break (when more lines follow
+    // them in the text). Any other count means the parser split a line that
+    // the text did not (at a lone carriage return), and the records would
+    // not line up with the text's lines.
     bool records_line_up(std::vector<LineInfo> const& records, size_t lines, bool ends_with_break)
     {
         return records.size() == lines + (ends_with_break ? 1 : 0);
@@ -192,8 +188,8 @@ namespace {
     // The one-row fast path: the row re-parsed under its table's header and
     // separator. Rows of a pipe table read independently of one another; the
     // column alignment comes from the separator and stays with the record.
-    bool reparse_table_row(
-        std::vector<LineInfo>& lines, Text const& new_text, size_t first, syntax::SyntaxRegistry const& registry)
+    bool reparse_table_row(std::vector<LineInfo>& lines, Text const& old_text, Text const& new_text, size_t first,
+        syntax::SyntaxRegistry const& registry)
     {
         size_t run = 0;
         while (run < first && is_table_body(lines[first - run - 1]))
@@ -203,13 +199,23 @@ namespace {
         std::string const header = new_text.line(first - run);
         std::string const separator = new_text.line(first - run + 1);
         std::string const row = new_text.line(first);
+        std::string const old_row = old_text.line(first);
         auto starts_with_bar = [](std::string_view line) { return !line.empty() && line.front() == '|'; };
         if (!starts_with_bar(header) || !starts_with_bar(separator) || !starts_with_bar(row))
             return false;
-        if (table::is_separator(row))
+        // A separator line under a row makes that row the header of a table
+        // of its own, stacked on this one: then the row's record depends on
+        // the lines around it, and the header found above is not its header.
+        if (table::is_separator(row) || table::is_separator(old_row))
             return false;
+        if (first + 1 < new_text.line_count() && table::is_separator(new_text.line(first + 1)))
+            return false;
+        for (size_t line = first - run + 2; line < first; ++line) {
+            if (table::is_separator(new_text.line(line)))
+                return false;
+        }
         std::vector<LineInfo> records = parse::parse_with(header + separator + row, registry);
-        if (!records_line_up(records, 3, ends_with_break(row)))
+        if (!records_line_up(records, 3, first + 1 < new_text.line_count()))
             return false;
         if (!std::all_of(records.begin(), records.begin() + 3, is_table_body))
             return false;
@@ -469,7 +475,7 @@ bool reparse(
     size_t const new_count = new_text.line_count();
 
     if (old_end == first + 1 && new_end == first + 1 && first < lines.size() && is_table_body(lines[first])
-        && reparse_table_row(lines, new_text, first, registry))
+        && reparse_table_row(lines, old_text, new_text, first, registry))
         return true;
 
     // The window: the edited lines and the non-blank lines around them.
@@ -488,12 +494,19 @@ bool reparse(
     bool const boundary_safe
         = (at_top || is_window_safe(lines[start - 1])) && (old_stop == old_count || is_window_safe(lines[old_stop]));
 
+    // A blank line's record does not show whether it lies inside a list
+    // item that goes on below it. An old window with text in it began at
+    // the top level, since its first text line has no indent and no marker;
+    // one made only of blank lines may have sat inside a list that new text
+    // in the window now ends.
     bool old_safe = true;
+    bool old_has_text = false;
     std::string previous;
     for (size_t line = start; line < old_stop && old_safe; ++line) {
         std::string text = old_text.line(line);
         bool const after_text = line > start && !blank(previous);
         old_safe = is_window_safe(lines[line]) && plain(text, after_text);
+        old_has_text = old_has_text || !blank(text);
         previous = std::move(text);
     }
 
@@ -508,7 +521,7 @@ bool reparse(
         window += text;
         previous = std::move(text);
     }
-    if (all_blank || !boundary_safe || !old_safe)
+    if (all_blank || !boundary_safe || !old_safe || !old_has_text)
         return false;
 
     std::vector<LineInfo> records = parse::parse_with(window, registry);

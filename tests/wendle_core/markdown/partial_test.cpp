@@ -1,0 +1,516 @@
+#include "wendle_core/markdown/partial.hpp"
+
+#include "wendle_core/markdown/parse.hpp"
+
+#include "rope/rope.hpp"
+#include "wendle_shared/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace wendle_core::markdown;
+using partial::EditedLines;
+using partial::RopeText;
+using partial::StringText;
+
+syntax::SyntaxRegistry const& registry()
+{
+    static syntax::SyntaxRegistry const instance = [] {
+        syntax::SyntaxRegistry r;
+        syntax::Look look;
+        look.bold = true;
+        r.register_syntax(std::make_shared<syntax::Delimited>("p/curly", "{{", "}}", look));
+        return r;
+    }();
+    return instance;
+}
+
+std::string show(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '"')
+            out += "\\\"";
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+std::string show(LineInfo const& r)
+{
+    std::ostringstream out;
+    out << "kind " << int(r.kind) << " level " << int(r.level) << " role " << int(r.role.tag) << "/"
+        << int(r.role.payload) << " depth " << int(r.quote.depth) << " title " << r.quote.title << " align "
+        << int(r.align) << " spans";
+    for (Span const& s : r.spans)
+        out << " [" << s.start << "," << s.end << ")=" << s.style.bits();
+    out << " links " << r.links.size() << " marks " << r.marks.size() << " math " << r.math.size();
+    return out.str();
+}
+
+bool same_record(LineInfo const& a, LineInfo const& b)
+{
+    return a.spans == b.spans && a.links == b.links && a.marks == b.marks && a.math == b.math && a.kind == b.kind
+        && a.level == b.level && a.role == b.role && a.quote == b.quote && a.align == b.align;
+}
+
+/// The first record where the lists differ, described; nothing when equal.
+std::optional<std::string> difference(std::vector<LineInfo> const& got, std::vector<LineInfo> const& want)
+{
+    if (got.size() != want.size())
+        return "records " + std::to_string(got.size()) + ", want " + std::to_string(want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        if (!same_record(got[i], want[i]))
+            return "line " + std::to_string(i) + ":\n  got  " + show(got[i]) + "\n  want " + show(want[i]);
+    }
+    return std::nullopt;
+}
+
+/// How a text is handed to the functions: as a string, or in a rope.
+enum class Form { String, Rope };
+
+/// Holds one text in the requested form for the duration of a call.
+class Held {
+public:
+    Held(std::string text, Form form)
+        : m_string(std::make_unique<std::string>(std::move(text)))
+    {
+        if (form == Form::String) {
+            m_text = std::make_unique<StringText>(*m_string);
+            return;
+        }
+        m_rope = std::make_unique<rope::Rope>(*m_string);
+        m_text = std::make_unique<RopeText>(*m_rope);
+    }
+    partial::Text const& operator*() const { return *m_text; }
+
+private:
+    std::unique_ptr<std::string> m_string;
+    std::unique_ptr<rope::Rope> m_rope;
+    std::unique_ptr<partial::Text> m_text;
+};
+
+/// What the editor does after an edit: a partial re-parse when the last
+/// whole parse allowed it, a whole parse otherwise.
+struct Editor {
+    std::string text;
+    std::vector<LineInfo> lines;
+    bool in_part = false;
+    size_t partial_hits = 0;
+
+    void parse_whole(std::string next)
+    {
+        text = std::move(next);
+        lines = parse::parse_with(text, registry());
+        in_part = partial::reparses_in_part(text);
+    }
+
+    /// Applies the edit; false (with a test failure) when the partial answer
+    /// was wrong.
+    bool edit(std::string next, Form form)
+    {
+        if (in_part) {
+            std::vector<LineInfo> const before = lines;
+            Held const old_text(text, form);
+            Held const new_text(next, form);
+            if (partial::reparse(*old_text, lines, *new_text, registry())) {
+                auto const wrong = difference(lines, parse::parse_with(next, registry()));
+                EXPECT_FALSE(wrong.has_value()) << "partial re-parse differs from a whole parse\n  old " << show(text)
+                                                << "\n  new " << show(next) << "\n  " << wrong.value_or("");
+                ++partial_hits;
+                text = std::move(next);
+                return !wrong;
+            }
+            auto const touched = difference(lines, before);
+            EXPECT_FALSE(touched.has_value()) << "a false answer changed the list\n  old " << show(text) << "\n  new "
+                                              << show(next) << "\n  " << touched.value_or("");
+            if (touched)
+                return false;
+        }
+        parse_whole(std::move(next));
+        return true;
+    }
+};
+
+// --- Edited lines ---------------------------------------------------------------
+
+TEST(Partial, FindsTheEditedLines)
+{
+    struct Case {
+        char const* old_text;
+        char const* new_text;
+        std::optional<EditedLines> string_lines;
+        std::optional<EditedLines> rope_lines;
+    };
+    Case const cases[] = {
+        { "a\nb\nc", "a\nb\nc", std::nullopt, std::nullopt },
+        { "", "", std::nullopt, std::nullopt },
+        { "a\nb\nc", "a\nbx\nc", EditedLines { 1, 2, 2 }, EditedLines { 1, 2, 2 } },
+        { "a\nb\nc", "a\nb\nnew\nc", EditedLines { 2, 3, 4 }, EditedLines { 2, 3, 4 } },
+        { "a\nb\nc", "a\nc", EditedLines { 1, 3, 2 }, EditedLines { 1, 3, 2 } },
+        { "a\nb", "", EditedLines { 0, 2, 1 }, EditedLines { 0, 2, 1 } },
+        { "", "x", EditedLines { 0, 1, 1 }, EditedLines { 0, 1, 1 } },
+        { "ab\n", "ab\n\n", EditedLines { 1, 2, 3 }, EditedLines { 1, 2, 3 } },
+        // Where a lone CR ends a line, taking the LF out of a CRLF changes
+        // the line before the common ending's first byte.
+        { "a\r\nb", "a\rb", EditedLines { 0, 2, 1 }, EditedLines { 0, 2, 2 } },
+        { "a\rb", "a\r\nb", EditedLines { 0, 1, 2 }, EditedLines { 0, 2, 2 } },
+    };
+    for (Case const& c : cases) {
+        for (Form form : { Form::String, Form::Rope }) {
+            Held const old_text(c.old_text, form);
+            Held const new_text(c.new_text, form);
+            EXPECT_EQ(partial::edited_lines(*old_text, *new_text), form == Form::String ? c.string_lines : c.rope_lines)
+                << show(c.old_text) << " -> " << show(c.new_text) << (form == Form::String ? " string" : " rope");
+        }
+    }
+}
+
+TEST(Partial, ComparesLongRopesAcrossTheirPieces)
+{
+    // Long enough for several comparison windows and many rope leaves.
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "line " + std::to_string(i) + " with some text é\n";
+    std::string edited = text;
+    size_t const at = text.find("line 1500 ");
+    edited.insert(at + 5, "x");
+    rope::Rope const old_rope(text);
+    rope::Rope const new_rope(edited);
+    EXPECT_EQ(partial::edited_lines(RopeText(old_rope), RopeText(new_rope)), (EditedLines { 1500, 1501, 1501 }));
+    EXPECT_EQ(partial::edited_lines(RopeText(old_rope), StringText(edited)), (EditedLines { 1500, 1501, 1501 }));
+    EXPECT_EQ(partial::edited_lines(StringText(text), RopeText(old_rope)), std::nullopt);
+    EXPECT_EQ(RopeText(new_rope).line(1500), "line x1500 with some text é\n");
+}
+
+// --- Line tests -----------------------------------------------------------------
+
+TEST(Partial, TellsBlankAndPlainLines)
+{
+    struct Case {
+        char const* line;
+        bool after_text;
+        bool plain;
+    };
+    Case const cases[] = {
+        { "", false, true },
+        { "  \t\r\n", false, true },
+        { "word\n", false, true },
+        { " word", false, false },
+        { "   word", true, true },
+        { "    word", true, false },
+        { "\tword", true, false },
+        { "# heading", false, true },
+        { "\"quoted\"", false, true },
+        { "'quoted'", false, true },
+        { "(aside)", false, true },
+        { "école", false, true },
+        { "日本語", false, true },
+        { "2024 was a year", false, true },
+        { "2024", false, true },
+        { "1. item", false, false },
+        { "12) item", false, false },
+        { "- item", false, false },
+        { "* item", false, false },
+        { "+ item", false, false },
+        { "> quote", false, false },
+        { "```", false, false },
+        { "~~~", false, false },
+        { "|a|", false, false },
+        { "<div>", false, false },
+        { "[x]: /y", false, false },
+        { "![[embed]]", false, false },
+        { "===", false, false },
+        { "___", false, false },
+        { "$$", false, false },
+        { "::: center", false, false },
+        { "%%comment%%", false, false },
+        { "\u2014 dash", false, false },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(partial::plain(c.line, c.after_text), c.plain) << show(c.line) << " after text " << c.after_text;
+
+    EXPECT_TRUE(partial::blank(""));
+    EXPECT_TRUE(partial::blank(" \t\r\n"));
+    EXPECT_FALSE(partial::blank("\f"));
+    EXPECT_FALSE(partial::blank("\v"));
+    EXPECT_FALSE(partial::blank("  x\n"));
+}
+
+TEST(Partial, AllowsPartialReparseOnlyWithoutBlocksThatReachFar)
+{
+    struct Case {
+        char const* text;
+        bool allowed;
+    };
+    Case const cases[] = {
+        { "", true },
+        { "Plain text\n\n# Heading\n", true },
+        { "- [ ] task\n- [x] done\n", true },
+        { "Text with [[a link]] and [b](c) inside\n", true },
+        { "> quote with [[link]]\n", true },
+        { "Text\n<div>\nblock\n</div>\n", false },
+        { "  <span>x</span>\n", false },
+        { "[label]: /x\n", false },
+        { "[[link]] at the start\n", false },
+        { "> [x]: y\n", false },
+        { "1. [x]: y\n", false },
+        { "> - [^1]: note\n", false },
+        { "- <b>bold</b>\n", false },
+        // A label that goes on to the next line.
+        { "> [x\n> ]: /y\n", false },
+        // A lone CR starts a line for the parser.
+        { "text\r[x]: /y\n", false },
+        { "text\r\n<div>\r\n", false },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(partial::reparses_in_part(c.text), c.allowed) << show(c.text);
+}
+
+// --- Re-parse cases -------------------------------------------------------------
+
+/// A link that no parse produces, put on every record before a re-parse, so
+/// that the records it replaced can be told from those it kept.
+LinkSpan const SENTINEL { Target::url("\x01kept"), 0, 0 };
+
+struct ReparseCase {
+    char const* name;
+    char const* old_text;
+    char const* new_text;
+    bool string_result;
+    bool rope_result;
+    /// The lines whose records a true answer replaced, [first, end).
+    size_t replaced_first = 0;
+    size_t replaced_end = 0;
+};
+
+class Reparse : public testing::TestWithParam<ReparseCase> { };
+
+TEST_P(Reparse, SplicesOnlyWhatIsSafe)
+{
+    ReparseCase const& c = GetParam();
+    for (Form form : { Form::String, Form::Rope }) {
+        SCOPED_TRACE(form == Form::String ? "string" : "rope");
+        std::vector<LineInfo> lines = parse::parse_with(c.old_text, registry());
+        for (LineInfo& record : lines)
+            record.links.push_back(SENTINEL);
+        std::vector<LineInfo> const before = lines;
+        Held const old_text(c.old_text, form);
+        Held const new_text(c.new_text, form);
+        bool const result = partial::reparse(*old_text, lines, *new_text, registry());
+        ASSERT_EQ(result, form == Form::String ? c.string_result : c.rope_result);
+        if (!result) {
+            EXPECT_EQ(difference(lines, before), std::nullopt);
+            continue;
+        }
+        std::vector<LineInfo> want = parse::parse_with(c.new_text, registry());
+        ASSERT_EQ(lines.size(), want.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            bool const kept = !lines[i].links.empty() && lines[i].links.back() == SENTINEL;
+            bool const replaced = i >= c.replaced_first && i < c.replaced_end;
+            EXPECT_EQ(kept, !replaced) << "line " << i;
+            if (kept)
+                lines[i].links.pop_back();
+        }
+        EXPECT_EQ(difference(lines, want), std::nullopt);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Partial, Reparse,
+    testing::Values(ReparseCase { "equal_texts_change_nothing", "a\n\nb\n", "a\n\nb\n", true, true, 0, 0 },
+        ReparseCase { "letter_in_a_paragraph", "Intro\n\nfirst *line\nsecond* line\n\nOutro\n",
+            "Intro\n\nfirst *line\nsecxond* line\n\nOutro\n", true, true, 2, 4 },
+        ReparseCase { "first_paragraph_starts_the_window_at_the_top", "top line\nnext\n\nafter\n",
+            "top line\nnext one\n\nafter\n", true, true, 0, 2 },
+        ReparseCase { "last_paragraph_runs_to_the_end", "a\n\nlast", "a\n\nlast word", true, true, 2, 3 },
+        ReparseCase { "heading", "# Title\n\ntext\n", "# Title **x**\n\ntext\n", true, true, 0, 1 },
+        ReparseCase { "paste_of_paragraphs", "a\n\nb\n\nc\n", "a\n\nb x\n\ny *z*\n\nc\n", true, true, 2, 5 },
+        ReparseCase { "three_space_continuation_passes", "a\n\nfirst\nsecond\n\nb\n", "a\n\nfirst\n   second\n\nb\n",
+            true, true, 2, 4 },
+        ReparseCase { "four_space_continuation_fails", "a\n\nfirst\nsecond\n\nb\n", "a\n\nfirst\n    second\n\nb\n",
+            false, false },
+        ReparseCase { "becomes_a_list_item", "a\n\nword\n\nb\n", "a\n\n- item\n\nb\n", false, false },
+        ReparseCase { "becomes_a_quote", "a\n\nword\n\nb\n", "a\n\n> quote\n\nb\n", false, false },
+        ReparseCase { "becomes_an_ordered_item", "a\n\nword\n\nb\n", "a\n\n1. item\n\nb\n", false, false },
+        ReparseCase { "becomes_a_fence", "a\n\nword\n\nb\n", "a\n\n```\n\nb\n", false, false },
+        ReparseCase { "becomes_a_table_line", "a\n\nword\n\nb\n", "a\n\n|a|\n\nb\n", false, false },
+        ReparseCase { "becomes_indented_code", "a\n\nword\n\nb\n", "a\n\n    word\n\nb\n", false, false },
+        ReparseCase { "inside_a_list_item", "- item\n  more\n\nb\n", "- item\n  mores\n\nb\n", false, false },
+        ReparseCase { "below_an_open_fence", "```\n\ncode\n", "```\n\ncodes\n", false, false },
+        ReparseCase { "deleting_the_only_blank_line_joins_the_paragraphs", "p1a\np1b\n\np2a\np2b\n\nend\n",
+            "p1a\np1b\np2a\np2b\n\nend\n", true, true, 0, 4 },
+        ReparseCase { "window_of_only_blank_lines", "a\n\nxyz\nuvw\n\nb\n", "a\n\n\n\n\nb\n", false, false },
+        ReparseCase { "body_row_takes_the_table_path", "| a | b |\n| :-- | --: |\n| 1 | 2 |\n| 3 | 4 |\n\nText\n",
+            "| a | b |\n| :-- | --: |\n| 1 | 2 |\n| 3 | **45** |\n\nText\n", true, true, 3, 4 },
+        ReparseCase { "body_row_keeps_the_block_alignment",
+            "::: center\n| a | b |\n| :-- | --: |\n| 1 | 2 |\n| 3 | 4 |\n:::\n\nText\n",
+            "::: center\n| a | b |\n| :-- | --: |\n| 1 | [[x]] |\n| 3 | 4 |\n:::\n\nText\n", true, true, 3, 4 },
+        ReparseCase { "last_row_of_the_text", "| a |\n|---|\n| 1 |", "| a |\n|---|\n| 12 |", true, true, 2, 3 },
+        ReparseCase {
+            "header_edit", "| a | b |\n|---|---|\n| 1 | 2 |\n", "| ax | b |\n|---|---|\n| 1 | 2 |\n", false, false },
+        ReparseCase {
+            "separator_edit", "| a | b |\n|---|---|\n| 1 | 2 |\n", "| a | b |\n|---|:--|\n| 1 | 2 |\n", false, false },
+        ReparseCase { "table_without_leading_bars", "a | b\n--|--\n1 | 2\n3 | 4\n", "a | b\n--|--\n1 | 2\n3 | 45\n",
+            false, false },
+        // A lone CR: the rope ends a line there as the parser does; split at
+        // line feeds only, the note has fewer lines than records.
+        ReparseCase { "lone_cr_in_the_note", "a\rb\n\nc d\n", "a\rb\n\nc dx\n", false, true, 3, 4 },
+        ReparseCase { "lone_cr_typed_into_a_paragraph", "a\n\nc d\n", "a\n\nc\rd\n", false, true, 2, 4 },
+        ReparseCase { "crlf_note", "a\r\n\r\nc d\r\n", "a\r\n\r\nc dx\r\n", true, true, 2, 3 },
+        // Regressions found by the differential test below.
+        ReparseCase { "lone_cr_ending_the_last_table_row", "| x | y |\n|---|---|\n| 1 | 2 |",
+            "| x | y |\n|---|---|\n| 1 | 2 |\r", false, false },
+        ReparseCase { "text_typed_among_the_blank_lines_of_a_list_item", "- item\n\n\n\n\tcode $x$\n",
+            "- item\n\nX\n\n\tcode $x$\n", false, false },
+        ReparseCase { "separator_of_a_stacked_table", "| a |\n|---|\n| 1 |\nnt\n|\n|---|\n",
+            "| a |\n|---|\n| 1 |\nnt\n|\n|--\"|\n", false, false },
+        ReparseCase { "header_of_a_stacked_table", "| a |\n|---|\n| 1 |\nnt\n|\n|---|\n",
+            "| a |\n|---|\n| 1 |\nnt\n| x\n|---|\n", false, false }),
+    [](testing::TestParamInfo<ReparseCase> const& info) { return info.param.name; });
+
+TEST(Partial, AListOfTheWrongLengthIsLeftAlone)
+{
+    std::string const old_text = "a\n\nb\n";
+    std::vector<LineInfo> lines = parse::parse_with(old_text, registry());
+    lines.pop_back();
+    EXPECT_FALSE(partial::reparse(StringText(old_text), lines, StringText("a\n\nbc\n"), registry()));
+    EXPECT_EQ(lines.size(), 3u);
+}
+
+// --- The differential test ---------------------------------------------------
+
+std::array<char const*, 14> const NOTES = {
+    "# Title\n\nFirst paragraph with *emphasis\nspanning* two lines and a #tag.\n\nSecond paragraph, "
+    "[[Wiki link|alias]] and ==highlight==.\nIt goes on with `code` and $x^2$.\n\n## Part two\n\nLast words.",
+    "A paragraph at the top\nwith two lines\n\n   Indented by three\n    and four after text\n\nEnd\n",
+    "Text before\n\n- item one\n- item two\n\n  continued item\n\nAfter the list\n\n> quote\n> more\n\nLast\n",
+    "| a | b |\n|---|:-:|\n| 1 | 2 |\n| **3** | 4 |\n\nText after the table\n",
+    "Intro\n\n| Name | Count |\n| :--- | ----: |\n| one | 1 |\n| two | 2 |\n| three | [[x]] |\n\nOutro\nmore\n",
+    "Para\n\n```\ncode block\n\nstill code\n```\n\nAfter code\n\n    indented code\n\nTail",
+    "---\ntitle: Note\ntags: [a, b]\n---\n\nBody text\nmore body\n\nAnother paragraph\n",
+    "Para one\r\nline two\r\n\r\nPara two\r\nend\r\n",
+    "Start\n\n> [!note] Title\n> callout body\n\nMiddle text %%comment%% here\n\n1. first\n2. second\n\nEnd",
+    "Math\n\n$$\na + b\n$$\n\nText with $inline$ and {{plugin}} marks\n\n***\n\nHeading\n===\n\nTail text",
+    "::: columns\n::: column\nLeft text\n:::\n::: column\nRight text\n:::\n:::\n\nBelow columns\n\n::: "
+    "center\nCentred\n:::\n",
+    "Refs use [label] here\n\n[label]: /x\n\nMore text\n",
+    "Some <b>bold\ntext</b> inline\n\nAnd a <span style=\"color:red\">red</span> word\n\n<div>\nblock\n</div>\n",
+    "日本語の段落\nÉcole et café\n\n# Überschrift\n\n(parenthesis) and 'quote' and \"double\"\n\n2024 was a year\n",
+};
+
+std::array<char const*, 20> const PASTES = {
+    "\n",
+    "\n\n",
+    "word ",
+    "- item\n",
+    "> quote\n",
+    "1. item\n",
+    "```\n",
+    "|a|\n",
+    "    code\n",
+    "   three\n",
+    "# Heading\n",
+    "Some *emph* text\nnext line\n",
+    "| x | y |\n|---|---|\n| 1 | 2 |\n",
+    "[[link]]",
+    "===\n",
+    "\r",
+    "\r\n",
+    "<div>",
+    "[x]: /y\n",
+    "$$\n",
+};
+
+constexpr std::string_view KEYS = "abcXYZ 019.)#-*+>|`~=_$:[]!<%\"'(\n\n\n\t\\";
+
+size_t boundary_at_or_before(std::string const& text, size_t at)
+{
+    while (at > 0 && !wendle_shared::utf8::is_char_boundary(text, at))
+        --at;
+    return at;
+}
+
+std::string random_edit(std::string const& text, std::mt19937& random)
+{
+    auto pick = [&](size_t bound) { return std::uniform_int_distribution<size_t>(0, bound)(random); };
+    size_t const at = boundary_at_or_before(text, pick(text.size()));
+    std::string next = text;
+    switch (pick(9)) {
+    case 0:
+    case 1:
+    case 2:
+    case 3: // a keystroke
+        if (pick(9) == 0)
+            next.insert(at, "é");
+        else
+            next.insert(at, 1, KEYS[pick(KEYS.size() - 1)]);
+        break;
+    case 4: // a paste
+        next.insert(at, PASTES[pick(PASTES.size() - 1)]);
+        break;
+    case 5: { // a paste of a piece of the text itself
+        size_t const from = boundary_at_or_before(text, pick(text.size()));
+        size_t const to = boundary_at_or_before(text, std::min(text.size(), from + pick(40)));
+        next.insert(at, text.substr(from, to - from));
+        break;
+    }
+    case 6:
+    case 7: { // backspace or delete
+        size_t const from = boundary_at_or_before(text, at > 0 ? at - 1 : 0);
+        size_t const to = at < text.size() ? boundary_at_or_before(text, std::min(text.size(), at + 1)) : at;
+        next.erase(from, std::max(at, to) - from);
+        break;
+    }
+    default: { // a selection deleted, possibly over lines
+        size_t const to = boundary_at_or_before(text, std::min(text.size(), at + pick(30)));
+        next.erase(at, to - at);
+        break;
+    }
+    }
+    return next;
+}
+
+class Differential : public testing::TestWithParam<Form> { };
+
+TEST_P(Differential, PartialReparseAgreesWithAWholeParse)
+{
+    std::mt19937 random(20261217);
+    size_t hits = 0;
+    size_t edits = 0;
+    for (char const* note : NOTES) {
+        for (int round = 0; round < 4; ++round) {
+            Editor editor;
+            editor.parse_whole(note);
+            for (int step = 0; step < 60; ++step) {
+                ++edits;
+                if (!editor.edit(random_edit(editor.text, random), GetParam()))
+                    return;
+            }
+            hits += editor.partial_hits;
+        }
+    }
+    // The test proves nothing if the partial path is hardly ever taken.
+    EXPECT_GT(hits, edits / 8) << hits << " partial re-parses in " << edits << " edits";
+}
+
+INSTANTIATE_TEST_SUITE_P(Partial, Differential, testing::Values(Form::String, Form::Rope),
+    [](testing::TestParamInfo<Form> const& info) { return info.param == Form::String ? "string" : "rope"; });
+
+} // namespace

@@ -188,9 +188,12 @@ struct Parser::State {
     std::vector<detail::Cell> header_cells;
     uint32_t tip = 0;
     uint32_t line_number = 0;
+    // `offset` and `column` are written one at a time but compared together;
+    // kept apart, the compiler cannot fuse them into one wide load that would
+    // wait for both stores (a store-forwarding stall on every line).
     uint32_t offset = 0;
-    uint32_t column = 0;
     uint32_t first_nonspace = 0;
+    uint32_t column = 0;
     uint32_t first_nonspace_column = 0;
     uint32_t indent = 0;
     uint32_t line_start = 0;

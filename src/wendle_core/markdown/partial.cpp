@@ -15,21 +15,35 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 
 namespace wendle_core::markdown::partial {
 
 namespace {
 
-    // Compares in blocks with memcmp, which is vectorised, and narrows down
-    // only inside the first block that differs.
-    constexpr size_t BLOCK = 64;
+    // Compares a kilobyte at a time with the C library's vectorised memcmp,
+    // then narrows down by words and bytes inside the block that differs.
+    constexpr size_t BLOCK = 1024;
+    constexpr size_t WORD = sizeof(uint64_t);
+
+    bool same_word(char const* a, char const* b)
+    {
+        uint64_t x = 0;
+        uint64_t y = 0;
+        std::memcpy(&x, a, WORD);
+        std::memcpy(&y, b, WORD);
+        return x == y;
+    }
 
     size_t mismatch_forward(char const* a, char const* b, size_t length)
     {
         size_t at = 0;
-        while (at + BLOCK <= length && std::memcmp(a + at, b + at, BLOCK) == 0)
-            at += BLOCK;
+        for (size_t step = std::min(BLOCK, length); step > 0 && std::memcmp(a + at, b + at, step) == 0;
+             step = std::min(BLOCK, length - at))
+            at += step;
+        while (at + WORD <= length && same_word(a + at, b + at))
+            at += WORD;
         while (at < length && a[at] == b[at])
             ++at;
         return at;
@@ -39,8 +53,12 @@ namespace {
     size_t mismatch_backward(char const* a, char const* b, size_t length)
     {
         size_t same = 0;
-        while (same + BLOCK <= length && std::memcmp(a + length - same - BLOCK, b + length - same - BLOCK, BLOCK) == 0)
-            same += BLOCK;
+        for (size_t step = std::min(BLOCK, length);
+             step > 0 && std::memcmp(a + length - same - step, b + length - same - step, step) == 0;
+             step = std::min(BLOCK, length - same))
+            same += step;
+        while (same + WORD <= length && same_word(a + length - same - WORD, b + length - same - WORD))
+            same += WORD;
         while (same < length && a[length - same - 1] == b[length - same - 1])
             ++same;
         return same;

@@ -137,7 +137,9 @@ std::string html(std::string_view title, std::string_view note, Parts& parts, Pr
 {
     std::string source = rebuilt_source(note);
 
-    commonmark::Parser parser(commonmark::Options::all());
+    // One parser per thread: its buffers grow to the largest note once,
+    // instead of being faulted in again on every export.
+    thread_local commonmark::Parser parser(commonmark::Options::all());
     commonmark::Parsed parsed = parser.parse(source);
     commonmark::MergedEvents merged = commonmark::merge_text(parsed.events);
     Shown rewritten = shown(merged.events, parts);

@@ -132,7 +132,9 @@ namespace {
         options.strikethrough = true;
         options.task_lists = true;
         options.wiki_links = true;
-        commonmark::Parser parser(options);
+        // One parser per thread, so a large note's buffers are not faulted in
+        // again on every export.
+        thread_local commonmark::Parser parser(options);
         commonmark::Parsed parsed = parser.parse(text.substr(base));
         for (commonmark::Event const& event : parsed.events) {
             if (event.kind != commonmark::EventKind::Start || event.link_type != commonmark::LinkType::Wiki

@@ -496,8 +496,9 @@ namespace {
             bool indented = s.indent >= CODE_INDENT;
             uint32_t p = s.first_nonspace;
             char c = peek(s, p);
-            // No block starts with a letter: most text lines stop here.
-            if (!indented && (((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || static_cast<unsigned char>(c) >= 0x80))
+            // No block starts with a letter or on a blank line: most lines stop here.
+            if (s.blank
+                || (!indented && (((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || static_cast<unsigned char>(c) >= 0x80)))
                 break;
             BlockType type = s.blocks[container].type;
             uint32_t n = 0;

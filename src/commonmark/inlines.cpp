@@ -159,6 +159,16 @@ namespace {
             return static_cast<uint32_t>(s.extras.size()) - 1;
         }
 
+        /// A break: a leaf with no text, so no details record.
+        uint32_t line_break(EventKind kind, uint32_t start, uint32_t end)
+        {
+            Inline node;
+            node.kind = kind;
+            node.bs = start;
+            node.be = end;
+            return append(node);
+        }
+
         uint32_t leaf(EventKind kind, uint32_t start, uint32_t end, std::string_view content)
         {
             Inline node;
@@ -360,7 +370,7 @@ namespace {
                 }
             }
             bool hard = pos >= 2 && b[pos - 1] == ' ' && b[pos - 2] == ' ';
-            leaf(hard ? EventKind::HardBreak : EventKind::SoftBreak, ws_start, pos + 1, {});
+            line_break(hard ? EventKind::HardBreak : EventKind::SoftBreak, ws_start, pos + 1);
             ++pos;
             pos = skip_spaces(b, pos);
         }
@@ -368,7 +378,7 @@ namespace {
         void handle_backslash()
         {
             if (pos + 1 < n && b[pos + 1] == '\n') {
-                leaf(EventKind::HardBreak, pos, pos + 2, {});
+                line_break(EventKind::HardBreak, pos, pos + 2);
                 pos = skip_spaces(b, pos + 2);
                 return;
             }
@@ -946,7 +956,9 @@ namespace {
                     emit_text(node.bs, node.be);
                     continue;
                 }
-                Event event = node.extra != NONE ? s.extras[node.extra] : Event {};
+                // Built in its final place: the event is large, a copy costs.
+                Event& event
+                    = node.extra != NONE ? s.events.emplace_back(s.extras[node.extra]) : s.events.emplace_back();
                 event.kind = node.kind;
                 event.tag = node.tag;
                 if (event.kind == EventKind::SoftBreak || event.kind == EventKind::HardBreak) {
@@ -956,7 +968,6 @@ namespace {
                 } else {
                     event.range = { map_start(node.bs), map_end(node.be) };
                 }
-                s.events.push_back(event);
             }
         }
     };

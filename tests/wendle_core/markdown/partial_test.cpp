@@ -83,8 +83,25 @@ std::optional<std::string> difference(std::vector<LineInfo> const& got, std::vec
     return std::nullopt;
 }
 
-/// How a text is handed to the functions: as a string, or in a rope.
-enum class Form { String, Rope };
+/// How a text is handed to the functions: as a string, in a rope built from
+/// it, or in a rope typed in pieces of odd sizes, whose leaves split the text
+/// elsewhere than those of a rope built whole.
+enum class Form { String, Rope, PiecedRope };
+
+std::unique_ptr<rope::Rope> rope_in_pieces(std::string const& text)
+{
+    auto built = std::make_unique<rope::Rope>();
+    size_t const sizes[] = { 1, 5, 37, 300, 2 };
+    size_t at = 0;
+    for (size_t i = 0; at < text.size(); ++i) {
+        size_t end = std::min(text.size(), at + sizes[i % std::size(sizes)]);
+        while (end < text.size() && !wendle_shared::utf8::is_char_boundary(text, end))
+            ++end;
+        built->insert(built->len_chars(), std::string_view(text).substr(at, end - at));
+        at = end;
+    }
+    return built;
+}
 
 /// Holds one text in the requested form for the duration of a call.
 class Held {
@@ -96,7 +113,7 @@ public:
             m_text = std::make_unique<StringText>(*m_string);
             return;
         }
-        m_rope = std::make_unique<rope::Rope>(*m_string);
+        m_rope = form == Form::Rope ? std::make_unique<rope::Rope>(*m_string) : rope_in_pieces(*m_string);
         m_text = std::make_unique<RopeText>(*m_rope);
     }
     partial::Text const& operator*() const { return *m_text; }
@@ -174,7 +191,7 @@ TEST(Partial, FindsTheEditedLines)
         { "a\rb", "a\r\nb", EditedLines { 0, 1, 2 }, EditedLines { 0, 2, 2 } },
     };
     for (Case const& c : cases) {
-        for (Form form : { Form::String, Form::Rope }) {
+        for (Form form : { Form::String, Form::Rope, Form::PiecedRope }) {
             Held const old_text(c.old_text, form);
             Held const new_text(c.new_text, form);
             EXPECT_EQ(partial::edited_lines(*old_text, *new_text), form == Form::String ? c.string_lines : c.rope_lines)
@@ -197,6 +214,9 @@ TEST(Partial, ComparesLongRopesAcrossTheirPieces)
     EXPECT_EQ(partial::edited_lines(RopeText(old_rope), RopeText(new_rope)), (EditedLines { 1500, 1501, 1501 }));
     EXPECT_EQ(partial::edited_lines(RopeText(old_rope), StringText(edited)), (EditedLines { 1500, 1501, 1501 }));
     EXPECT_EQ(partial::edited_lines(StringText(text), RopeText(old_rope)), std::nullopt);
+    auto const pieced = rope_in_pieces(edited);
+    EXPECT_EQ(partial::edited_lines(RopeText(old_rope), RopeText(*pieced)), (EditedLines { 1500, 1501, 1501 }));
+    EXPECT_EQ(partial::edited_lines(RopeText(*pieced), RopeText(new_rope)), std::nullopt);
     EXPECT_EQ(RopeText(new_rope).line(1500), "line x1500 with some text é\n");
 }
 
@@ -510,7 +530,9 @@ TEST_P(Differential, PartialReparseAgreesWithAWholeParse)
     EXPECT_GT(hits, edits / 8) << hits << " partial re-parses in " << edits << " edits";
 }
 
-INSTANTIATE_TEST_SUITE_P(Partial, Differential, testing::Values(Form::String, Form::Rope),
-    [](testing::TestParamInfo<Form> const& info) { return info.param == Form::String ? "string" : "rope"; });
+INSTANTIATE_TEST_SUITE_P(Partial, Differential, testing::Values(Form::String, Form::Rope, Form::PiecedRope),
+    [](testing::TestParamInfo<Form> const& info) {
+        return info.param == Form::String ? "string" : info.param == Form::Rope ? "rope" : "pieced_rope";
+    });
 
 } // namespace

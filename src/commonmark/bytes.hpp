@@ -15,13 +15,12 @@
 
 namespace commonmark::detail {
 
-/// The first line feed (or carriage return, when `returns`) in [from, to),
-/// or `to`.
-inline uint32_t find_line_break(const char* data, uint32_t from, uint32_t to, bool returns)
+/// The first line feed or carriage return in [from, to), or `to`.
+inline uint32_t find_line_break(const char* data, uint32_t from, uint32_t to)
 {
 #if defined(__SSE2__)
     const __m128i feed = _mm_set1_epi8('\n');
-    const __m128i ret = _mm_set1_epi8(returns ? '\r' : '\n');
+    const __m128i ret = _mm_set1_epi8('\r');
     while (to - from >= 16) {
         __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
         __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(chunk, feed), _mm_cmpeq_epi8(chunk, ret));
@@ -32,7 +31,7 @@ inline uint32_t find_line_break(const char* data, uint32_t from, uint32_t to, bo
     }
 #endif
     for (; from < to; ++from)
-        if (data[from] == '\n' || (returns && data[from] == '\r'))
+        if (data[from] == '\n' || data[from] == '\r')
             return from;
     return to;
 }

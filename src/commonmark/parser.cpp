@@ -691,16 +691,6 @@ namespace {
 
 } // namespace
 
-namespace {
-
-    /// The first line feed or carriage return at or after `pos`, or the end.
-    uint32_t line_break_at(std::string_view text, uint32_t pos, bool has_return)
-    {
-        return find_line_break(text.data(), pos, static_cast<uint32_t>(text.size()), has_return);
-    }
-
-} // namespace
-
 void State::parse_blocks()
 {
     blocks.clear();
@@ -716,10 +706,8 @@ void State::parse_blocks()
     line_number = 0;
     uint32_t n = static_cast<uint32_t>(text.size());
     uint32_t pos = 0;
-    // Carriage returns are rare; without any, one search per line will do.
-    bool has_return = std::memchr(text.data(), '\r', text.size()) != nullptr;
     while (pos < n) {
-        uint32_t end = line_break_at(text, pos, has_return);
+        uint32_t end = find_line_break(text.data(), pos, n);
         uint32_t next = end;
         if (next < n)
             next += (text[next] == '\r' && next + 1 < n && text[next + 1] == '\n') ? 2 : 1;

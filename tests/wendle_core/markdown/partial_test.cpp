@@ -416,7 +416,7 @@ TEST(Partial, AListOfTheWrongLengthIsLeftAlone)
 
 // --- The differential test ---------------------------------------------------
 
-std::array<char const*, 14> const NOTES = {
+std::array<char const*, 15> const NOTES = {
     "# Title\n\nFirst paragraph with *emphasis\nspanning* two lines and a #tag.\n\nSecond paragraph, "
     "[[Wiki link|alias]] and ==highlight==.\nIt goes on with `code` and $x^2$.\n\n## Part two\n\nLast words.",
     "A paragraph at the top\nwith two lines\n\n   Indented by three\n    and four after text\n\nEnd\n",
@@ -432,6 +432,8 @@ std::array<char const*, 14> const NOTES = {
     "center\nCentred\n:::\n",
     "Refs use [label] here\n\n[label]: /x\n\nMore text\n",
     "Some <b>bold\ntext</b> inline\n\nAnd a <span style=\"color:red\">red</span> word\n\n<div>\nblock\n</div>\n",
+    "| Name | Qty | Note |\n| :-- | --: | :-: |\n| apples | 3 | fresh |\n| pears | 10 | `x|y` |\n| plums | 2,5 | "
+    "==ripe== |\n| figs | 7 | #tag |\n\n| k | v |\n|---|---|\n| a | b |\nlazy row\n| c | d |\n",
     "日本語の段落\nÉcole et café\n\n# Überschrift\n\n(parenthesis) and 'quote' and \"double\"\n\n2024 was a year\n",
 };
 

@@ -2,6 +2,11 @@
 add_compile_options(-Wall -Wextra -Wpedantic)
 # Dropping a Result silently loses an error: always a build failure.
 add_compile_options(-Werror=unused-result)
+# GCC 12 reports impossible overlaps inside std::string's operator+ when
+# optimising (its bug 105329); the warning is fixed in later releases.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 if(WENDLE_WERROR)
   add_compile_options(-Werror)
 endif()

@@ -310,6 +310,10 @@ std::vector<LineInfo> Pass::finish()
             else
                 record.spans.push_back(Span { from, to, Style(style) });
         };
+        // Most lines hold a handful of spans: one allocation instead of a
+        // growth step per span.
+        if (length != 0)
+            record.spans.reserve(4);
         uint32_t previous = 0;
         size_t i = 0;
         while (i < length) {

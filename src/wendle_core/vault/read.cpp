@@ -50,39 +50,46 @@ std::vector<size_t> chunk_sizes(size_t count, std::optional<unsigned> processors
     return sizes;
 }
 
+void for_chunks(
+    size_t count, Workers const& workers, std::function<void(size_t chunk, size_t first, size_t last)> const& body)
+{
+    auto const sizes = chunk_sizes(count, workers.processors);
+    std::vector<size_t> starts;
+    size_t offset = 0;
+    for (auto size : sizes) {
+        starts.push_back(offset);
+        offset += size;
+    }
+    auto const run = [&](size_t chunk) { body(chunk, starts[chunk], starts[chunk] + sizes[chunk]); };
+    std::vector<size_t> on_caller;
+    std::vector<std::jthread> threads;
+    threads.reserve(sizes.size());
+    for (size_t chunk = 1; chunk < sizes.size(); ++chunk) {
+        try {
+            if (workers.refuse_start && workers.refuse_start(chunk))
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            threads.emplace_back([&run, chunk] { run(chunk); });
+        } catch (...) {
+            // The system refused a thread (or the memory for one): the
+            // chunk runs here instead, so the result stays the same.
+            on_caller.push_back(chunk);
+        }
+    }
+    if (!sizes.empty())
+        run(0);
+    for (auto chunk : on_caller)
+        run(chunk);
+    for (auto& thread : threads)
+        thread.join();
+}
+
 std::vector<ResultItem> read_metas_with(
     std::vector<WorkItem> const& items, Reader const& reader, Workers const& workers)
 {
-    auto const sizes = chunk_sizes(items.size(), workers.processors);
-    std::vector<std::span<WorkItem const>> chunks;
-    size_t offset = 0;
-    for (auto size : sizes) {
-        chunks.push_back(std::span(items).subspan(offset, size));
-        offset += size;
-    }
-    std::vector<std::vector<ResultItem>> results(chunks.size());
-    std::vector<size_t> on_caller;
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(chunks.size());
-        for (size_t chunk = 1; chunk < chunks.size(); ++chunk) {
-            try {
-                if (workers.refuse_start && workers.refuse_start(chunk))
-                    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-                threads.emplace_back([&, chunk] { read_chunk(chunks[chunk], reader, results[chunk]); });
-            } catch (...) {
-                // The system refused a thread (or the memory for one): the
-                // chunk is read here instead, so the result stays the same.
-                on_caller.push_back(chunk);
-            }
-        }
-        if (!chunks.empty())
-            read_chunk(chunks[0], reader, results[0]);
-        for (auto chunk : on_caller)
-            read_chunk(chunks[chunk], reader, results[chunk]);
-        for (auto& thread : threads)
-            thread.join();
-    }
+    std::vector<std::vector<ResultItem>> results(chunk_sizes(items.size(), workers.processors).size());
+    for_chunks(items.size(), workers, [&](size_t chunk, size_t first, size_t last) {
+        read_chunk(std::span(items).subspan(first, last - first), reader, results[chunk]);
+    });
     std::vector<ResultItem> merged;
     merged.reserve(items.size());
     for (auto& chunk : results)
@@ -97,9 +104,16 @@ std::optional<wendle_fs::atomic::Stamp> stamp_in(
     if (!inside)
         return std::nullopt;
     auto facts = fs.metadata(*inside);
-    if (!facts || !facts->modified)
+    if (!facts)
         return std::nullopt;
-    auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(facts->modified->time_since_epoch());
+    return stamp_of(*facts);
+}
+
+std::optional<wendle_fs::atomic::Stamp> stamp_of(wendle_fs::Metadata const& facts)
+{
+    if (!facts.modified)
+        return std::nullopt;
+    auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(facts.modified->time_since_epoch());
     if (since.count() < 0)
         return std::nullopt;
     auto seconds = std::chrono::floor<std::chrono::seconds>(since);
@@ -108,7 +122,7 @@ std::optional<wendle_fs::atomic::Stamp> stamp_in(
     // overflowing, and the stamp only has to change when the file does.
     uint64_t modified
         = static_cast<uint64_t>(seconds.count()) * 1'000'000'000U + static_cast<uint64_t>(nanoseconds.count());
-    return wendle_fs::atomic::Stamp { modified, facts->size };
+    return wendle_fs::atomic::Stamp { modified, facts.size };
 }
 
 Reader note_reader(wendle_fs::Fs const& fs)

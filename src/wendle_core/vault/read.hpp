@@ -50,6 +50,13 @@ struct Workers {
 /// rounded-up share (the last one maybe shorter).
 std::vector<size_t> chunk_sizes(size_t count, std::optional<unsigned> processors);
 
+/// Runs `body(chunk, first, last)` over the consecutive chunks chunk_sizes
+/// cuts [0, count) into: the first on the calling thread, the others on
+/// scoped threads joined before returning (a chunk whose thread cannot start
+/// runs on the calling thread). `body` must not throw.
+void for_chunks(
+    size_t count, Workers const& workers, std::function<void(size_t chunk, size_t first, size_t last)> const& body);
+
 /// Reads every item, in chunks: the first on the calling thread, the others
 /// on scoped threads joined before returning (a chunk whose thread cannot
 /// start is read on the calling thread). Results follow the item order;
@@ -63,6 +70,9 @@ std::vector<ResultItem> read_metas_with(
 /// cannot be read, or it has no time at or after the epoch.
 std::optional<wendle_fs::atomic::Stamp> stamp_in(
     wendle_fs::Fs const& fs, std::filesystem::path const& root, std::filesystem::path const& path);
+
+/// The stamp of a file from its metadata, as stamp_in gives it.
+std::optional<wendle_fs::atomic::Stamp> stamp_of(wendle_fs::Metadata const& facts);
 
 /// The reader of the refresh and the rescan: reads the note through the
 /// vault's file system, with the tags written in it and the item's stamp.

@@ -3,6 +3,7 @@
 #include "wendle_core/vault/files.hpp"
 
 #include <algorithm>
+#include <exception>
 
 namespace wendle_core::vault {
 
@@ -31,34 +32,75 @@ size_t NoteIndex::refresh_in(wendle_fs::Fs const& fs, std::vector<Node> const& t
 {
     auto const root = fs.root();
     auto const listed = vault::notes(tree);
-    // Present notes are kept by id: the one lookup per note that finds its
-    // facts also marks it, and no path is copied for an unchanged note.
-    std::unordered_set<NoteId> present;
-    present.reserve(listed.size());
-    std::vector<WorkItem> work;
-    for (auto const* node : listed) {
-        Note const* known = nullptr;
-        if (auto id = m_ids.find(node->path); id != m_ids.end()) {
-            present.insert(id->second);
-            if (auto note = m_notes.find(id->second); note != m_notes.end())
-                known = &note->second;
+    auto const reader = note_reader(fs);
+    // Finding a note's facts, stamping it and reading it when it changed all
+    // run on the readers' threads: the index is only looked at until they
+    // are joined, and changed afterwards on this one.
+    std::vector<std::optional<NoteId>> ids(listed.size());
+    std::vector<char> known(listed.size(), 0);
+    auto const chunks = chunk_sizes(listed.size(), workers.processors).size();
+    std::vector<std::vector<ResultItem>> read(chunks);
+    std::vector<std::exception_ptr> failed(chunks);
+    for_chunks(listed.size(), workers, [&](size_t chunk, size_t first, size_t last) {
+        std::vector<WorkItem> work;
+        try {
+            for (size_t at = first; at < last; ++at) {
+                auto const& path = listed[at]->path;
+                Note const* note = nullptr;
+                if (auto id = m_ids.find(path); id != m_ids.end()) {
+                    ids[at] = id->second;
+                    if (auto found = m_notes.find(id->second); found != m_notes.end()) {
+                        note = &found->second;
+                        known[at] = 1;
+                    }
+                }
+                auto stamp = stamp_in(fs, root, path);
+                if (note && note->meta.stamp && stamp && *note->meta.stamp == *stamp)
+                    continue;
+                work.push_back({ path, stamp });
+            }
+        } catch (...) {
+            failed[chunk] = std::current_exception();
+            return;
         }
-        auto stamp = stamp_in(fs, root, node->path);
-        if (known && known->meta.stamp && stamp && *known->meta.stamp == *stamp)
-            continue;
-        work.push_back({ node->path, stamp });
+        read[chunk] = read_metas_with(work, reader, Workers { 1U, nullptr });
+    });
+    for (auto const& failure : failed) {
+        if (failure)
+            std::rethrow_exception(failure);
     }
-    auto results = read_metas_with(work, note_reader(fs), workers);
+    // Present notes are marked by id; when every indexed note is present
+    // there is nothing to drop and the notes need not be walked.
+    std::vector<char> present(m_next_id, 0);
+    size_t present_notes = 0;
+    for (size_t at = 0; at < ids.size(); ++at) {
+        if (!ids[at])
+            continue;
+        auto const id = *ids[at];
+        if (id >= present.size())
+            present.resize(id + 1, 0);
+        if (present[id])
+            continue;
+        present[id] = 1;
+        present_notes += known[at];
+    }
     // Every note read is listed, so dropping before storing drops the same
     // notes as dropping after.
-    auto const dropped = drop_unless([&](NoteId id, Note const&) { return present.contains(id); });
-    for (auto& result : results)
-        put(result.path, std::move(result.meta));
+    size_t dropped = 0;
+    if (present_notes < m_notes.size())
+        dropped = drop_unless([&](NoteId id, Note const&) { return id < present.size() && present[id]; });
+    size_t stored = 0;
+    for (auto& chunk : read) {
+        for (auto& result : chunk) {
+            put(result.path, std::move(result.meta));
+            ++stored;
+        }
+    }
     if (dropped > 0)
         ++m_changes;
-    if (dropped > 0 || !results.empty())
+    if (dropped > 0 || stored > 0)
         m_dirty = true;
-    return results.size();
+    return stored;
 }
 
 Rescan Rescan::run_in(wendle_fs::Fs const& fs, Stamps known, Workers const& workers)

@@ -78,15 +78,33 @@ std::pair<NoteId, SharedPath> NoteIndex::name(std::filesystem::path const& path)
 {
     if (auto found = m_ids.find(path); found != m_ids.end())
         return { found->second, found->first };
+    return intern(std::filesystem::path(path));
+}
+
+std::pair<NoteId, SharedPath> NoteIndex::intern(std::filesystem::path&& path)
+{
     auto id = m_next_id++;
-    auto shared = std::make_shared<std::filesystem::path const>(path);
+    auto shared = std::make_shared<std::filesystem::path const>(std::move(path));
     m_ids.emplace(shared, id);
     return { id, std::move(shared) };
 }
 
 void NoteIndex::put(std::filesystem::path const& path, NoteMeta meta)
 {
-    auto [id, shared] = name(path);
+    store(name(path), std::move(meta));
+}
+
+void NoteIndex::put_taking(std::filesystem::path&& path, NoteMeta meta)
+{
+    if (auto found = m_ids.find(path); found != m_ids.end())
+        store({ found->second, found->first }, std::move(meta));
+    else
+        store(intern(std::move(path)), std::move(meta));
+}
+
+void NoteIndex::store(std::pair<NoteId, SharedPath> named, NoteMeta meta)
+{
+    auto& [id, shared] = named;
     std::vector<std::string> previous;
     auto found = m_notes.find(id);
     if (found != m_notes.end()) {

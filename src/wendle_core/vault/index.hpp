@@ -130,6 +130,12 @@ public:
     void set_dirty(bool dirty) { m_dirty = dirty; }
 
 private:
+    /// Enters a path the index does not hold yet under a new id.
+    std::pair<NoteId, SharedPath> intern(std::filesystem::path&& path);
+    /// As put, keeping the path when it is new rather than copying it.
+    void put_taking(std::filesystem::path&& path, NoteMeta meta);
+    /// Stores the facts under the named note, re-filing its tags.
+    void store(std::pair<NoteId, SharedPath> named, NoteMeta meta);
     Note const* find(std::filesystem::path const& path) const;
     /// Takes a note out of the notes and the tag table.
     void drop(NoteId id);

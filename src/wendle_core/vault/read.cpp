@@ -3,6 +3,7 @@
 #include "wendle_core/vault/files.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -95,6 +96,55 @@ std::vector<ResultItem> read_metas_with(
     for (auto& chunk : results)
         std::ranges::move(chunk, std::back_inserter(merged));
     return merged;
+}
+
+void read_metas_into(std::vector<WorkItem> const& items, Reader const& reader, Workers const& workers,
+    std::function<void(ResultItem&&)> const& take)
+{
+    // Small blocks keep every thread busy to the end, and let this thread
+    // hand on the results of early blocks while later ones are read.
+    constexpr size_t BLOCK = 32;
+    auto const threads = chunk_sizes(items.size(), workers.processors).size();
+    size_t const blocks = (items.size() + BLOCK - 1) / BLOCK;
+    std::vector<std::vector<ResultItem>> results(blocks);
+    std::vector<std::atomic<bool>> finished(blocks);
+    std::atomic<size_t> next { 0 };
+    // Reads the next block nobody took yet; false when none is left.
+    auto const read_next = [&] {
+        auto const block = next.fetch_add(1, std::memory_order_relaxed);
+        if (block >= blocks)
+            return false;
+        auto const first = block * BLOCK;
+        read_chunk(std::span(items).subspan(first, std::min(BLOCK, items.size() - first)), reader, results[block]);
+        finished[block].store(true, std::memory_order_release);
+        finished[block].notify_all();
+        return true;
+    };
+    std::vector<std::jthread> started;
+    started.reserve(threads);
+    for (size_t thread = 1; thread < threads; ++thread) {
+        try {
+            if (workers.refuse_start && workers.refuse_start(thread))
+                continue;
+            started.emplace_back([&] {
+                while (read_next()) { }
+            });
+        } catch (...) {
+            // A thread the system refuses leaves its blocks to the others.
+        }
+    }
+    for (size_t block = 0; block < blocks; ++block) {
+        // Help with reading until the block is done, then wait for it.
+        while (!finished[block].load(std::memory_order_acquire)) {
+            if (!read_next())
+                finished[block].wait(false, std::memory_order_acquire);
+        }
+        for (auto& result : results[block])
+            take(std::move(result));
+        results[block] = {};
+    }
+    for (auto& thread : started)
+        thread.join();
 }
 
 std::optional<wendle_fs::atomic::Stamp> stamp_in(

@@ -65,6 +65,13 @@ void for_chunks(
 std::vector<ResultItem> read_metas_with(
     std::vector<WorkItem> const& items, Reader const& reader, Workers const& workers = {});
 
+/// Reads every item on as many threads as read_metas_with, in small blocks
+/// taken in turn, and hands each result to `take` on the calling thread in
+/// item order, while later items are still being read. A block whose reader
+/// throws gives nothing while the others stand.
+void read_metas_into(std::vector<WorkItem> const& items, Reader const& reader, Workers const& workers,
+    std::function<void(ResultItem&&)> const& take);
+
 /// The stamp of a note in the vault: its modification time in nanoseconds
 /// (wrapping) and size; none when it lies outside the vault, its metadata
 /// cannot be read, or it has no time at or after the epoch.

@@ -33,16 +33,15 @@ size_t NoteIndex::refresh_in(wendle_fs::Fs const& fs, std::vector<Node> const& t
     auto const root = fs.root();
     auto const listed = vault::notes(tree);
     auto const reader = note_reader(fs);
-    // Finding a note's facts, stamping it and reading it when it changed all
-    // run on the readers' threads: the index is only looked at until they
-    // are joined, and changed afterwards on this one.
+    // Finding each note's facts and stamping it run on the readers' threads
+    // while the index is only looked at; the changed notes are then read on
+    // them too while this thread stores the results in order.
     std::vector<std::optional<NoteId>> ids(listed.size());
     std::vector<char> known(listed.size(), 0);
     auto const chunks = chunk_sizes(listed.size(), workers.processors).size();
-    std::vector<std::vector<ResultItem>> read(chunks);
+    std::vector<std::vector<WorkItem>> changed(chunks);
     std::vector<std::exception_ptr> failed(chunks);
     for_chunks(listed.size(), workers, [&](size_t chunk, size_t first, size_t last) {
-        std::vector<WorkItem> work;
         try {
             for (size_t at = first; at < last; ++at) {
                 auto const& path = listed[at]->path;
@@ -57,13 +56,11 @@ size_t NoteIndex::refresh_in(wendle_fs::Fs const& fs, std::vector<Node> const& t
                 auto stamp = stamp_in(fs, root, path);
                 if (note && note->meta.stamp && stamp && *note->meta.stamp == *stamp)
                     continue;
-                work.push_back({ path, stamp });
+                changed[chunk].push_back({ path, stamp });
             }
         } catch (...) {
             failed[chunk] = std::current_exception();
-            return;
         }
-        read[chunk] = read_metas_with(work, reader, Workers { 1U, nullptr });
     });
     for (auto const& failure : failed) {
         if (failure)
@@ -89,13 +86,18 @@ size_t NoteIndex::refresh_in(wendle_fs::Fs const& fs, std::vector<Node> const& t
     size_t dropped = 0;
     if (present_notes < m_notes.size())
         dropped = drop_unless([&](NoteId id, Note const&) { return id < present.size() && present[id]; });
+    std::vector<WorkItem> work;
+    for (auto& chunk : changed)
+        std::ranges::move(chunk, std::back_inserter(work));
+    m_ids.reserve(m_ids.size() + work.size());
+    m_notes.reserve(m_notes.size() + work.size());
+    // The index changes only here, on this thread, while the readers touch
+    // nothing but the file system.
     size_t stored = 0;
-    for (auto& chunk : read) {
-        for (auto& result : chunk) {
-            put(result.path, std::move(result.meta));
-            ++stored;
-        }
-    }
+    read_metas_into(work, reader, workers, [&](ResultItem&& result) {
+        put_taking(std::move(result.path), std::move(result.meta));
+        ++stored;
+    });
     if (dropped > 0)
         ++m_changes;
     if (dropped > 0 || stored > 0)

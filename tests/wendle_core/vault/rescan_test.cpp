@@ -323,4 +323,52 @@ TEST(VaultReading, FailingWorkersAndRefusedThreads)
     }
 }
 
+TEST(VaultReading, ReadingIntoHandsResultsOnInOrder)
+{
+    auto const caller = std::this_thread::get_id();
+    struct Case {
+        char const* name;
+        size_t count;
+        Workers workers;
+        std::optional<size_t> throws_at;
+        std::vector<size_t> expected;
+        bool spread;
+    };
+    auto const refuse_all = [](size_t) { return true; };
+    Case const cases[] = {
+        { "few items stay on the caller", 40, Workers { 8, nullptr }, std::nullopt, iota_without(40, {}), false },
+        { "many items spread", 160, Workers { 8, nullptr }, std::nullopt, iota_without(160, {}), true },
+        { "refused threads leave it to the caller", 160, Workers { 8, refuse_all }, std::nullopt, iota_without(160, {}),
+            false },
+        // Blocks hold 32 items: a throw loses its block only.
+        { "a throwing block gives nothing", 160, Workers { 8, nullptr }, 40,
+            [] {
+                std::set<size_t> lost;
+                for (size_t index = 32; index < 64; ++index)
+                    lost.insert(index);
+                return iota_without(160, lost);
+            }(),
+            true },
+    };
+    for (auto const& c : cases) {
+        RecordingReader recording;
+        if (c.throws_at) {
+            recording.before = [at = *c.throws_at](size_t index) {
+                if (index == at)
+                    throw std::runtime_error("broken note");
+            };
+        }
+        std::vector<size_t> order;
+        bool on_caller = true;
+        read_metas_into(items(c.count), recording.reader(c.count), c.workers, [&](ResultItem&& result) {
+            on_caller = on_caller && std::this_thread::get_id() == caller;
+            order.push_back(static_cast<size_t>(result.meta.stamp->modified));
+        });
+        EXPECT_EQ(order, c.expected) << c.name;
+        EXPECT_TRUE(on_caller) << c.name;
+        auto const elsewhere = std::ranges::any_of(recording.threads, [&](auto id) { return id != caller; });
+        EXPECT_EQ(elsewhere, c.spread) << c.name;
+    }
+}
+
 } // namespace

@@ -111,22 +111,44 @@ Rescan Rescan::run_in(wendle_fs::Fs const& fs, Stamps known, Workers const& work
     auto walk = scan_in(fs);
     Rescan rescan { std::move(walk.tree), std::move(walk.unusable), {}, {}, {}, std::move(known) };
     rescan.resolver = Resolver(root, rescan.tree);
-    std::vector<WorkItem> work;
-    for (auto const* node : notes(rescan.tree)) {
+    auto const listed = notes(rescan.tree);
+    for (auto const* node : listed)
         rescan.seen.insert(node->path);
-        auto inside = wendle_fs::VPath::from_abs(root, node->path);
-        // A note that turned into a folder since the walk stays seen but is
-        // not read.
-        if (inside) {
-            if (auto facts = fs.metadata(*inside); facts && facts->is_dir)
-                continue;
+    // Stamping runs on the readers' threads, one look at each file telling
+    // both whether it is still a note and its stamp.
+    auto const chunks = chunk_sizes(listed.size(), workers.processors).size();
+    std::vector<std::vector<WorkItem>> changed(chunks);
+    std::vector<std::exception_ptr> failed(chunks);
+    for_chunks(listed.size(), workers, [&](size_t chunk, size_t first, size_t last) {
+        try {
+            for (size_t at = first; at < last; ++at) {
+                auto const& path = listed[at]->path;
+                std::optional<wendle_fs::atomic::Stamp> stamp;
+                if (auto inside = wendle_fs::VPath::from_abs(root, path)) {
+                    auto facts = fs.metadata(*inside);
+                    // A note that turned into a folder since the walk stays
+                    // seen but is not read.
+                    if (facts && facts->is_dir)
+                        continue;
+                    if (facts)
+                        stamp = stamp_of(*facts);
+                }
+                auto before = rescan.known.find(path);
+                if (before != rescan.known.end() && before->second && stamp && *before->second == *stamp)
+                    continue;
+                changed[chunk].push_back({ path, stamp });
+            }
+        } catch (...) {
+            failed[chunk] = std::current_exception();
         }
-        auto stamp = stamp_in(fs, root, node->path);
-        auto before = rescan.known.find(node->path);
-        if (before != rescan.known.end() && before->second && stamp && *before->second == *stamp)
-            continue;
-        work.push_back({ node->path, stamp });
+    });
+    for (auto const& failure : failed) {
+        if (failure)
+            std::rethrow_exception(failure);
     }
+    std::vector<WorkItem> work;
+    for (auto& chunk : changed)
+        std::ranges::move(chunk, std::back_inserter(work));
     rescan.metas = read_metas_with(work, note_reader(fs), workers);
     return rescan;
 }

@@ -1,5 +1,6 @@
 #include "wendle_core/markdown/columns.hpp"
 
+#include "wendle_shared/ascii.hpp"
 #include "wendle_shared/utf8.hpp"
 
 #include <charconv>
@@ -11,16 +12,6 @@ namespace wendle_core::markdown::columns {
 namespace utf8 = wendle_shared::utf8;
 
 namespace {
-
-    std::string ascii_lower(std::string_view text)
-    {
-        std::string out(text);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        }
-        return out;
-    }
 
     // The words of a text, split at white space.
     std::vector<std::string_view> words(std::string_view text)
@@ -92,7 +83,7 @@ namespace {
 
     DivFence from_class(std::string_view name, std::optional<uint8_t> width)
     {
-        std::string lower = ascii_lower(name);
+        std::string lower = wendle_shared::ascii::lower(name);
         DivFence result;
         if (lower == "column") {
             result.kind = DivFence::Kind::Column;
@@ -141,7 +132,7 @@ std::optional<DivFence> fence(std::string_view line)
         std::optional<uint8_t> width;
         for (std::string_view word : words(rest.substr(1, rest.size() - 2))) {
             if (word.starts_with('.')) {
-                std::string lower = ascii_lower(word.substr(1));
+                std::string lower = wendle_shared::ascii::lower(word.substr(1));
                 if (!name && is_known_class(lower))
                     name = lower;
             } else if (word.starts_with("width=")) {

@@ -1,5 +1,6 @@
 #include "wendle_core/markdown/embeds.hpp"
 
+#include "wendle_shared/ascii.hpp"
 #include "wendle_shared/utf8.hpp"
 
 #include <algorithm>
@@ -25,13 +26,6 @@ namespace {
         return path.substr(dot + 1);
     }
 
-    bool equals_ascii_lower(std::string_view text, std::string_view lower)
-    {
-        return text.size() == lower.size() && std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
-            return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-        });
-    }
-
     template<size_t N>
     bool extension_is(std::string_view path, std::array<std::string_view, N> const& extensions, bool trim)
     {
@@ -40,7 +34,7 @@ namespace {
             return false;
         std::string_view const text = trim ? utf8::trim(*found) : *found;
         return std::any_of(extensions.begin(), extensions.end(),
-            [text](std::string_view each) { return equals_ascii_lower(text, each); });
+            [text](std::string_view each) { return wendle_shared::ascii::equals_ignoring_case(text, each); });
     }
 
     bool has_pdf_extension(std::string_view path)

@@ -1,5 +1,6 @@
 #include "wendle_core/markdown/front_matter.hpp"
 
+#include "wendle_shared/ascii.hpp"
 #include "wendle_shared/unicode.hpp"
 #include "wendle_shared/utf8.hpp"
 
@@ -15,22 +16,10 @@ namespace {
         return trimmed == "---" || (closing && trimmed == "...");
     }
 
-    bool equals_ascii_case(std::string_view a, std::string_view b)
-    {
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i) {
-            char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-            char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-            if (x != y)
-                return false;
-        }
-        return true;
-    }
-
     bool is_tags_key(std::string_view key)
     {
-        return equals_ascii_case(key, "tag") || equals_ascii_case(key, "tags");
+        return wendle_shared::ascii::equals_ignoring_case(key, "tag")
+            || wendle_shared::ascii::equals_ignoring_case(key, "tags");
     }
 
     std::string_view trim_quotes(std::string_view text)
@@ -100,7 +89,7 @@ std::optional<std::string> front_matter_field(std::string_view text, std::string
         return std::nullopt;
     for (std::string_view line : *lines) {
         auto key = front_matter_key(line);
-        if (!key || !equals_ascii_case(key->first, name))
+        if (!key || !wendle_shared::ascii::equals_ignoring_case(key->first, name))
             continue;
         std::string_view value = trim_quotes(utf8::trim(key->second));
         if (!value.empty())

@@ -4,6 +4,7 @@
 
 #include "commonmark/parser.hpp"
 
+#include "wendle_shared/ascii.hpp"
 #include "wendle_shared/unicode.hpp"
 #include "wendle_shared/utf8.hpp"
 
@@ -31,22 +32,13 @@ namespace {
         return math ? with_math : without_math;
     }
 
-    char ascii_lower(char c)
-    {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-
-    bool equals_ascii_case(std::string_view text, std::string_view lower)
-    {
-        return text.size() == lower.size()
-            && std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) { return ascii_lower(a) == b; });
-    }
-
     // Schemes whose addresses carry no "//" but still lead out of the vault.
     bool is_refused_scheme(std::string_view scheme)
     {
-        return equals_ascii_case(scheme, "tel") || equals_ascii_case(scheme, "data")
-            || equals_ascii_case(scheme, "mailto") || equals_ascii_case(scheme, "javascript");
+        return wendle_shared::ascii::equals_ignoring_case(scheme, "tel")
+            || wendle_shared::ascii::equals_ignoring_case(scheme, "data")
+            || wendle_shared::ascii::equals_ignoring_case(scheme, "mailto")
+            || wendle_shared::ascii::equals_ignoring_case(scheme, "javascript");
     }
 
     bool is_external(std::string_view path)
@@ -147,7 +139,7 @@ namespace {
     std::string_view lower_char(std::string_view text, size_t at, size_t length, std::string& buffer)
     {
         if (length == 1 && static_cast<unsigned char>(text[at]) < 0x80) {
-            buffer.assign(1, ascii_lower(text[at]));
+            buffer.assign(1, wendle_shared::ascii::lower(text[at]));
             return buffer;
         }
         buffer = unicode::to_lower(text.substr(at, length));
@@ -191,7 +183,7 @@ namespace {
         {
             auto byte = static_cast<unsigned char>(text[at]);
             if (byte < 0x80)
-                return ascii_first && ascii_lower(static_cast<char>(byte)) == first;
+                return ascii_first && wendle_shared::ascii::lower(static_cast<char>(byte)) == first;
             return true;
         }
     };

@@ -1,5 +1,6 @@
 #include "wendle_core/markdown/markers.hpp"
 
+#include "wendle_shared/ascii.hpp"
 #include "wendle_shared/utf8.hpp"
 
 #include <array>
@@ -41,16 +42,6 @@ namespace {
     bool has_white_space(std::string_view text)
     {
         return skip_non_white_space(text, 0) < text.size();
-    }
-
-    std::string ascii_lower(std::string_view text)
-    {
-        std::string out(text);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        }
-        return out;
     }
 
 } // namespace
@@ -181,7 +172,7 @@ Callout callout_from_name(std::string_view name)
         { "cite", Callout::Quote },
         { "note", Callout::Note },
     } };
-    std::string lower = ascii_lower(utf8::trim(name));
+    std::string lower = wendle_shared::ascii::lower(utf8::trim(name));
     for (auto const& [known, kind] : names) {
         if (lower == known)
             return kind;

@@ -2,6 +2,7 @@
 // tags and the title of a details summary.
 #include "wendle_core/markdown/parse.hpp"
 
+#include "wendle_shared/ascii.hpp"
 #include "wendle_shared/utf8.hpp"
 
 #include <array>
@@ -12,19 +13,6 @@ namespace wendle_core::markdown::parse {
 namespace utf8 = wendle_shared::utf8;
 
 namespace {
-
-    char ascii_lower(char c)
-    {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-
-    std::string ascii_lower(std::string_view text)
-    {
-        std::string out(text);
-        for (char& c : out)
-            c = ascii_lower(c);
-        return out;
-    }
 
     bool is_ascii_letter(char c)
     {
@@ -83,13 +71,13 @@ namespace {
             for (char c : value.substr(1))
                 hex = hex && is_hex_digit(c);
             if (hex)
-                return ascii_lower(value);
+                return wendle_shared::ascii::lower(value);
         }
         for (char c : value) {
             if (!is_ascii_letter(c))
                 return std::nullopt;
         }
-        return ascii_lower(value);
+        return wendle_shared::ascii::lower(value);
     }
 
 } // namespace
@@ -111,7 +99,7 @@ std::optional<HtmlStyle> html_style(std::string_view tag)
     name_end = std::min(name_end, tag.size() - 1);
     if (name_end <= name_start)
         return std::nullopt;
-    std::string name = ascii_lower(tag.substr(name_start, name_end - name_start));
+    std::string name = wendle_shared::ascii::lower(tag.substr(name_start, name_end - name_start));
     static constexpr std::array<std::pair<std::string_view, uint32_t>, 15> names { {
         { "b", Style::STRONG },
         { "strong", Style::STRONG },
@@ -140,7 +128,7 @@ std::optional<std::string_view> attribute(std::string_view attributes, std::stri
 {
     if (name.empty())
         return std::nullopt;
-    std::string lower = ascii_lower(attributes);
+    std::string lower = wendle_shared::ascii::lower(attributes);
     size_t from = 0;
     while (true) {
         size_t at = lower.find(name, from);
@@ -180,7 +168,7 @@ std::optional<ColorReading> html_color(std::string_view tag)
     if (inside.empty())
         return std::nullopt;
     size_t name_end = find_white_space(inside, 0);
-    std::string name = ascii_lower(inside.substr(0, name_end));
+    std::string name = wendle_shared::ascii::lower(inside.substr(0, name_end));
     std::string_view attributes = inside.substr(name_end);
     ColorReading reading;
     if (name == "font") {
@@ -196,7 +184,7 @@ std::optional<ColorReading> html_color(std::string_view tag)
             std::string_view piece = rest.substr(0, semicolon);
             size_t colon = piece.find(':');
             if (colon != std::string_view::npos) {
-                std::string property = ascii_lower(utf8::trim(piece.substr(0, colon)));
+                std::string property = wendle_shared::ascii::lower(utf8::trim(piece.substr(0, colon)));
                 std::string_view value = utf8::trim(piece.substr(colon + 1));
                 syntax::Look& look = reading.look;
                 if (property == "color") {
@@ -231,12 +219,12 @@ std::optional<std::string> closing_tag(std::string_view tag)
     tag = utf8::trim(tag);
     if (tag.size() < 3 || !tag.starts_with("</") || tag.back() != '>')
         return std::nullopt;
-    return ascii_lower(utf8::trim(tag.substr(2, tag.size() - 3)));
+    return wendle_shared::ascii::lower(utf8::trim(tag.substr(2, tag.size() - 3)));
 }
 
 std::optional<ByteRange> summary_title(std::string_view html)
 {
-    std::string lower = ascii_lower(html);
+    std::string lower = wendle_shared::ascii::lower(html);
     size_t open = lower.find("<summary");
     if (open == std::string::npos)
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "wendle_core/markdown/line.hpp"
 #include "wendle_core/markdown/links.hpp"
 #include "wendle_core/markdown/parse.hpp"
+#include "wendle_shared/ascii.hpp"
 #include "wendle_shared/unicode.hpp"
 #include "wendle_shared/utf8.hpp"
 
@@ -16,16 +17,6 @@ namespace wendle_core::markdown::plain {
 namespace utf8 = wendle_shared::utf8;
 
 namespace {
-
-    std::string ascii_lower(std::string_view text)
-    {
-        std::string out(text);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        }
-        return out;
-    }
 
     std::string_view last_component(std::string_view path)
     {
@@ -49,7 +40,7 @@ namespace {
             return false;
         static constexpr std::array<std::string_view, 8> PICTURES { "png", "jpg", "jpeg", "gif", "svg", "bmp", "webp",
             "avif" };
-        std::string extension = ascii_lower(component.substr(dot + 1));
+        std::string extension = wendle_shared::ascii::lower(component.substr(dot + 1));
         return std::find(PICTURES.begin(), PICTURES.end(), extension) != PICTURES.end();
     }
 

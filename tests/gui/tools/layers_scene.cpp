@@ -15,6 +15,7 @@
 #include "gui/interact.hpp"
 #include "gui/platform/sdl.hpp"
 #include "gui/png.hpp"
+#include "screenshot_tool.hpp"
 
 namespace {
 
@@ -29,7 +30,6 @@ using gui::StrokeKind;
 using gui::Vec2;
 
 constexpr Vec2 SCENE { 480.0f, 320.0f };
-constexpr int SKIP = 77;
 
 const Color32 INK = Color32::from_rgb(40, 44, 52);
 const Color32 ACCENT = Color32::from_rgb(70, 110, 220);
@@ -110,16 +110,8 @@ private:
     void save(const gui::ColorImage& image, gui::Context& ctx)
     {
         ctx.send_viewport_cmd(gui::output::command::Close {});
-        if (image.width() != m_expected[0] || image.height() != m_expected[1]) {
-            std::fprintf(stderr, "screenshot is %zux%zu, expected %zux%zu\n", image.width(), image.height(),
-                m_expected[0], m_expected[1]);
-            return;
-        }
-        if (auto written = gui::png::write(m_out, image); !written) {
-            std::fprintf(stderr, "couldn't save %s: %s\n", m_out.c_str(), written.error().message().c_str());
-            return;
-        }
-        status = 0;
+        if (gui_tools::save_screenshot(image, m_out, m_expected[0], m_expected[1]))
+            status = 0;
     }
 
     void paint(gui::Context& ctx)
@@ -194,22 +186,6 @@ int main(int argc, char** argv)
     }
     if (!(scale > 0.0f))
         scale = 1.0f;
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland)) {
-        std::fprintf(stderr, "no display: skipped\n");
-        return SKIP;
-    }
-    gui::platform::sdl::NativeOptions options;
-    options.title = "gui layers";
-    options.inner_size = SCENE * scale;
-    options.resizable = false;
-    options.vsync = false;
-    options.pixels_per_point = scale;
     Scene app(argv[1], static_cast<std::size_t>(SCENE.x * scale), static_cast<std::size_t>(SCENE.y * scale));
-    if (auto ran = gui::platform::sdl::run(options, app); !ran) {
-        std::fprintf(stderr, "no window: %s: skipped\n", ran.error().message().c_str());
-        return SKIP;
-    }
-    return app.status;
+    return gui_tools::run_in_window("gui layers", SCENE, scale, app);
 }

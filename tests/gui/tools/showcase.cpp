@@ -14,6 +14,7 @@
 #include "gui/context.hpp"
 #include "gui/platform/sdl.hpp"
 #include "gui/png.hpp"
+#include "screenshot_tool.hpp"
 
 namespace {
 
@@ -27,7 +28,6 @@ using gui::Vec2;
 
 constexpr Vec2 SHAPES_SCENE { 560.0f, 380.0f };
 constexpr Vec2 TEXT_SCENE { 600.0f, 400.0f };
-constexpr int SKIP = 77;
 
 gui::ColorImage make_picture()
 {
@@ -93,21 +93,8 @@ private:
     void save(const gui::ColorImage& image, gui::Context& ctx)
     {
         ctx.send_viewport_cmd(gui::output::command::Close {});
-        if (image.width() != m_expected[0] || image.height() != m_expected[1]) {
-            std::fprintf(stderr, "screenshot is %zux%zu, expected %zux%zu\n", image.width(), image.height(),
-                m_expected[0], m_expected[1]);
-            return;
-        }
-        if (auto written = gui::png::write(m_out, image); !written) {
-            std::fprintf(stderr, "couldn't save %s: %s\n", m_out.c_str(), written.error().message().c_str());
-            return;
-        }
-        auto back = gui::png::read(m_out);
-        if (!back || back->size != image.size) {
-            std::fprintf(stderr, "the written PNG doesn't read back at the same size\n");
-            return;
-        }
-        status = 0;
+        if (gui_tools::save_screenshot(image, m_out, m_expected[0], m_expected[1]))
+            status = 0;
     }
 
     void paint(gui::Context& ctx)
@@ -273,22 +260,6 @@ int main(int argc, char** argv)
     const Vec2 scene = text ? TEXT_SCENE : SHAPES_SCENE;
     if (!(scale > 0.0f))
         scale = 1.0f;
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland)) {
-        std::fprintf(stderr, "no display: skipped\n");
-        return SKIP;
-    }
-    gui::platform::sdl::NativeOptions options;
-    options.title = "gui showcase";
-    options.inner_size = scene * scale;
-    options.resizable = false;
-    options.vsync = false;
-    options.pixels_per_point = scale;
     Showcase app(argv[1], static_cast<std::size_t>(scene.x * scale), static_cast<std::size_t>(scene.y * scale), text);
-    if (auto ran = gui::platform::sdl::run(options, app); !ran) {
-        std::fprintf(stderr, "no window: %s: skipped\n", ran.error().message().c_str());
-        return SKIP;
-    }
-    return app.status;
+    return gui_tools::run_in_window("gui showcase", scene, scale, app);
 }

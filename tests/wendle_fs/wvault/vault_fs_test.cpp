@@ -54,7 +54,8 @@ TEST(VaultFs, FileLayoutOfEmptyAndSmallVaults)
     EXPECT_EQ(le64_at(file, 228), 32u) << "body_len";
     EXPECT_EQ(le64_at(file, 236), 1u) << "generation";
     EXPECT_EQ(file.substr(132, 72), std::string(72, '\0')) << "no kept key";
-    EXPECT_EQ(file.find_first_not_of('\0', 268), 4096u) << "zero padding up to the body";
+    // Only the padding is checked: the body is ciphertext, whose first byte is zero one time in 256.
+    EXPECT_EQ(file.substr(268, 4096 - 268), std::string(4096 - 268, '\0')) << "zero padding up to the body";
     EXPECT_EQ(vault->generation(), 1u);
 
     ASSERT_THAT(vault->write(vp("a.md"), "hi"), IsOk());

@@ -32,4 +32,15 @@ constexpr bool equals_ignoring_case(std::string_view a, std::string_view b)
     return true;
 }
 
+/// The text without any straight quotes (' or ") at either end: the loose
+/// unquoting note fields get, where `"red'` still means red.
+constexpr std::string_view strip_quotes(std::string_view text)
+{
+    while (!text.empty() && (text.front() == '"' || text.front() == '\''))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == '"' || text.back() == '\''))
+        text.remove_suffix(1);
+    return text;
+}
+
 } // namespace wendle_shared::ascii

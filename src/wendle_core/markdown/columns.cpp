@@ -102,15 +102,6 @@ namespace {
         return line.find_first_not_of(" \t") == std::string_view::npos;
     }
 
-    std::string_view trim_quotes(std::string_view text)
-    {
-        while (!text.empty() && (text.front() == '"' || text.front() == '\''))
-            text.remove_prefix(1);
-        while (!text.empty() && (text.back() == '"' || text.back() == '\''))
-            text.remove_suffix(1);
-        return text;
-    }
-
 } // namespace
 
 std::optional<DivFence> fence(std::string_view line)
@@ -136,7 +127,7 @@ std::optional<DivFence> fence(std::string_view line)
                 if (!name && is_known_class(lower))
                     name = lower;
             } else if (word.starts_with("width=")) {
-                width = percent_width(trim_quotes(word.substr(6)));
+                width = percent_width(wendle_shared::ascii::strip_quotes(word.substr(6)));
             }
         }
         if (!name)

@@ -22,15 +22,6 @@ namespace {
             || wendle_shared::ascii::equals_ignoring_case(key, "tags");
     }
 
-    std::string_view trim_quotes(std::string_view text)
-    {
-        while (!text.empty() && (text.front() == '"' || text.front() == '\''))
-            text.remove_prefix(1);
-        while (!text.empty() && (text.back() == '"' || text.back() == '\''))
-            text.remove_suffix(1);
-        return text;
-    }
-
     // The item of a list line ("- x" after leading white space), if it is one.
     std::optional<std::string_view> list_item(std::string_view line)
     {
@@ -91,7 +82,7 @@ std::optional<std::string> front_matter_field(std::string_view text, std::string
         auto key = front_matter_key(line);
         if (!key || !wendle_shared::ascii::equals_ignoring_case(key->first, name))
             continue;
-        std::string_view value = trim_quotes(utf8::trim(key->second));
+        std::string_view value = wendle_shared::ascii::strip_quotes(utf8::trim(key->second));
         if (!value.empty())
             return std::string(value);
     }

@@ -52,18 +52,9 @@ namespace {
         return text.size();
     }
 
-    std::string_view trim_quotes(std::string_view text)
-    {
-        while (!text.empty() && (text.front() == '"' || text.front() == '\''))
-            text.remove_prefix(1);
-        while (!text.empty() && (text.back() == '"' || text.back() == '\''))
-            text.remove_suffix(1);
-        return text;
-    }
-
     std::optional<std::string> color_value(std::string_view value)
     {
-        value = utf8::trim(trim_quotes(utf8::trim(value)));
+        value = utf8::trim(wendle_shared::ascii::strip_quotes(utf8::trim(value)));
         if (value.empty())
             return std::nullopt;
         if (value[0] == '#' && value.size() > 1) {

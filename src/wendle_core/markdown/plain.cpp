@@ -3,6 +3,7 @@
 #include "wendle_core/markdown/line.hpp"
 #include "wendle_core/markdown/links.hpp"
 #include "wendle_core/markdown/parse.hpp"
+#include "wendle_core/markdown/parse_adapter.hpp"
 #include "wendle_shared/ascii.hpp"
 #include "wendle_shared/unicode.hpp"
 #include "wendle_shared/utf8.hpp"
@@ -117,12 +118,7 @@ namespace {
     void wiki_elements(std::string_view text, Resolver const& resolve, std::vector<Replacement>& out)
     {
         size_t const base = links::body_start(text);
-        commonmark::Options options;
-        options.tables = true;
-        options.footnotes = true;
-        options.strikethrough = true;
-        options.task_lists = true;
-        options.wiki_links = true;
+        commonmark::Options const options = parse::note_options(false);
         // One parser per thread, so a large note's buffers are not faulted in
         // again on every export.
         thread_local commonmark::Parser parser(options);

@@ -18,6 +18,12 @@ using wendle_shared::fail;
 
 namespace {
 
+    // A folder opened only to resolve names from: needs no read permission.
+#ifdef O_PATH
+    constexpr int LOOK_ONLY = O_PATH;
+#else
+    constexpr int LOOK_ONLY = O_RDONLY;
+#endif
     constexpr uint32_t TYPE_MASK = 0xF000;
     constexpr uint32_t TYPE_FOLDER = 0x4000;
     constexpr uint32_t TYPE_LINK = 0xA000;
@@ -186,6 +192,47 @@ Result<Metadata> DiskFs::metadata(VPath const& path) const
     auto abs = WENDLE_TRY(absolute(path));
     auto status = WENDLE_TRY(platform::status(abs.c_str(), platform::Follow::Links));
     return of(status);
+}
+
+std::vector<Result<Metadata>> DiskFs::metadata_many(std::span<VPath const> paths) const
+{
+    // Files of one folder usually come together. Reading their status from
+    // the open folder saves resolving the vault's path again for each file:
+    // a tenth of the cost of a metadata look, paid by every note of a refresh.
+    std::vector<Result<Metadata>> found;
+    found.reserve(paths.size());
+    std::optional<io::Descriptor> folder_fd;
+    std::optional<std::string_view> opened;
+    for (auto const& path : paths) {
+        std::string const& text = path.text();
+        size_t const slash = text.rfind('/');
+        std::string_view const folder
+            = slash == std::string::npos ? std::string_view {} : std::string_view(text).substr(0, slash);
+        if (text::has_nul(text)) {
+            found.push_back(metadata(path));
+            continue;
+        }
+        if (opened != folder) {
+            folder_fd.reset();
+            auto abs = folder.empty() ? m_root : path.parent()->to_abs(m_root);
+            if (!text::has_nul(abs.native()))
+                folder_fd.emplace(::open(abs.c_str(), LOOK_ONLY | O_DIRECTORY | O_CLOEXEC));
+            opened = folder;
+        }
+        // Without the folder open, the path on its own gives the answer and
+        // the error metadata would.
+        if (!folder_fd || folder_fd->get() < 0) {
+            found.push_back(metadata(path));
+            continue;
+        }
+        auto status = platform::status_at(
+            folder_fd->get(), text.c_str() + (slash == std::string::npos ? 0 : slash + 1), platform::Follow::Links);
+        if (status)
+            found.push_back(of(*status));
+        else
+            found.push_back(tl::unexpected(std::move(status.error())));
+    }
+    return found;
 }
 
 bool DiskFs::taken(VPath const& path) const

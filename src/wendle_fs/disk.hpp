@@ -39,6 +39,9 @@ public:
     Result<std::vector<DirEntry>> read_dir(std::optional<VPath> const& folder) const override;
     /// Follows links.
     Result<Metadata> metadata(VPath const& path) const override;
+    /// Opens each run of paths' common folder once and reads the files'
+    /// status relative to it; answers as metadata would.
+    std::vector<Result<Metadata>> metadata_many(std::span<VPath const> paths) const override;
     /// Anything at the path itself, a dangling link included.
     bool taken(VPath const& path) const override;
     Result<void> create_dir(VPath const& path) override;

@@ -5,6 +5,15 @@ namespace wendle_fs {
 using wendle_shared::ErrorKind;
 using wendle_shared::fail;
 
+std::vector<Result<Metadata>> Fs::metadata_many(std::span<VPath const> paths) const
+{
+    std::vector<Result<Metadata>> found;
+    found.reserve(paths.size());
+    for (auto const& path : paths)
+        found.push_back(metadata(path));
+    return found;
+}
+
 Result<size_t> FsFile::read_vectored(std::span<std::span<char> const> buffers)
 {
     size_t total = 0;

@@ -239,6 +239,10 @@ public:
     /// The folder's direct entries (none: the root), in the backend's order.
     virtual Result<std::vector<DirEntry>> read_dir(std::optional<VPath> const& folder) const = 0;
     virtual Result<Metadata> metadata(VPath const& path) const = 0;
+    /// The metadata of each path, in order, each as `metadata` gives it.
+    /// For asking about many files at once: backends override it where that
+    /// costs less than asking one by one.
+    virtual std::vector<Result<Metadata>> metadata_many(std::span<VPath const> paths) const;
     /// Something is already at the path.
     virtual bool taken(VPath const& path) const { return metadata(path).has_value(); }
     virtual Result<void> create_dir(VPath const& path) = 0;

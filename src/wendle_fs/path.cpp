@@ -34,6 +34,40 @@ namespace {
         }
     }
 
+    /// The components of a path one at a time, as text::components lists
+    /// them: a leading "/" first, then the parts, empty and "." ones skipped.
+    class Parts {
+    public:
+        explicit Parts(std::string_view path)
+            : m_rest(path)
+            , m_absolute(path.starts_with('/'))
+        {
+        }
+
+        std::optional<std::string_view> next()
+        {
+            if (m_absolute) {
+                m_absolute = false;
+                return std::string_view("/");
+            }
+            while (!m_rest.empty()) {
+                size_t slash = m_rest.find('/');
+                std::string_view part = m_rest.substr(0, slash);
+                m_rest = slash == std::string_view::npos ? std::string_view {} : m_rest.substr(slash + 1);
+                if (!part.empty() && part != ".")
+                    return part;
+            }
+            return std::nullopt;
+        }
+
+        /// An upper bound on the bytes of the parts still to come.
+        size_t left() const { return m_rest.size(); }
+
+    private:
+        std::string_view m_rest;
+        bool m_absolute;
+    };
+
 } // namespace
 
 bool part_ok(std::string_view part)
@@ -113,23 +147,32 @@ std::filesystem::path VPath::to_abs(std::filesystem::path const& root) const
 
 std::optional<VPath> VPath::from_abs(std::filesystem::path const& root, std::filesystem::path const& abs)
 {
-    auto root_parts = text::components(root.native());
-    auto abs_parts = text::components(abs.native());
-    if (abs_parts.size() <= root_parts.size())
-        return std::nullopt;
-    for (size_t i = 0; i < root_parts.size(); ++i) {
-        if (root_parts[i] != abs_parts[i])
+    // Both paths are walked part by part in place: the refresh of a large
+    // vault asks this once for every note, and lists of parts cost more
+    // than the stamp they lead to.
+    Parts root_parts(root.native());
+    Parts abs_parts(abs.native());
+    while (auto wanted = root_parts.next()) {
+        auto found = abs_parts.next();
+        if (!found || *found != *wanted)
             return std::nullopt;
     }
     std::string joined;
-    for (size_t i = root_parts.size(); i < abs_parts.size(); ++i) {
-        std::string part = text::lossy(abs_parts[i]);
-        if (!part_ok(part))
+    joined.reserve(abs_parts.left());
+    while (auto part = abs_parts.next()) {
+        std::string replaced;
+        if (!wendle_shared::utf8::is_valid(*part)) {
+            replaced = text::lossy(*part);
+            part = replaced;
+        }
+        if (!part_ok(*part))
             return std::nullopt;
         if (!joined.empty())
             joined.push_back('/');
-        joined.append(part);
+        joined.append(*part);
     }
+    if (joined.empty())
+        return std::nullopt;
     return VPath(std::move(joined));
 }
 

@@ -31,6 +31,10 @@ enum class Follow {
 /// The status of `path` (NUL-terminated, checked by the caller).
 wendle_shared::Result<Status> status(char const* path, Follow follow);
 
+/// The status of `path` resolved from the open folder `folder_fd` (an
+/// absolute path ignores it).
+wendle_shared::Result<Status> status_at(int folder_fd, char const* path, Follow follow);
+
 /// Flushes a file's data all the way to the storage device, retrying when
 /// a signal interrupts. Fails with the system's error.
 wendle_shared::Result<void> full_flush(int fd);

@@ -9,10 +9,15 @@ namespace wendle_fs::platform {
 
 wendle_shared::Result<Status> status(char const* path, Follow follow)
 {
+    return status_at(AT_FDCWD, path, follow);
+}
+
+wendle_shared::Result<Status> status_at(int folder_fd, char const* path, Follow follow)
+{
     struct statx info { };
     int flags = AT_STATX_SYNC_AS_STAT | (follow == Follow::NoLinks ? AT_SYMLINK_NOFOLLOW : 0);
     unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
-    if (::statx(AT_FDCWD, path, flags, mask, &info) != 0)
+    if (::statx(folder_fd, path, flags, mask, &info) != 0)
         return wendle_shared::fail(wendle_shared::Error::last_os_error());
     Status status;
     status.mode = info.stx_mode;

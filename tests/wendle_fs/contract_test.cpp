@@ -157,6 +157,33 @@ TEST_P(FsContract, ListingAndRemoval)
     EXPECT_THAT(m_fs->remove(vp("top.md")), FailedWithKind(ErrorKind::NotFound));
 }
 
+TEST_P(FsContract, MetadataManyAnswersAsMetadataDoesForEachPath)
+{
+    ASSERT_THAT(m_fs->write(vp("top.md"), "1"), IsOk());
+    ASSERT_THAT(m_fs->write(vp("a/1.md"), "22"), IsOk());
+    ASSERT_THAT(m_fs->write(vp("a/2.md"), "333"), IsOk());
+    ASSERT_THAT(m_fs->write(vp("b/1.md"), "4444"), IsOk());
+    ASSERT_THAT(m_fs->create_dir_all(vp("a/sub")), IsOk());
+    // Folders come back to an earlier one, and some paths lead through a
+    // missing folder or through a file.
+    std::vector<VPath> const paths { vp("a/1.md"), vp("a/sub"), vp("b/1.md"), vp("a/2.md"), vp("top.md"),
+        vp("missing.md"), vp("gone/1.md"), vp("a/1.md/x"), vp("a/missing.md"), vp("a/1.md"), vp("a") };
+    auto many = m_fs->metadata_many(paths);
+    ASSERT_EQ(many.size(), paths.size());
+    for (size_t at = 0; at < paths.size(); ++at) {
+        auto one = m_fs->metadata(paths[at]);
+        ASSERT_EQ(many[at].has_value(), one.has_value()) << paths[at];
+        if (one)
+            EXPECT_EQ(*many[at], *one) << paths[at];
+        else
+            EXPECT_EQ(many[at].error().kind(), one.error().kind()) << paths[at];
+    }
+    EXPECT_EQ(many[2]->size, 4u);
+    EXPECT_TRUE(many[1]->is_dir);
+    EXPECT_THAT(many[5], FailedWithKind(ErrorKind::NotFound));
+    EXPECT_TRUE(m_fs->metadata_many({}).empty());
+}
+
 TEST_P(FsContract, OnlyTheExpectedOwnOperations)
 {
     EXPECT_EQ(m_fs->as_vault(), nullptr);

@@ -50,6 +50,17 @@ TEST(DiskFs, LinksAreTakenButNotFollowedByRemoveOrListing)
     EXPECT_THAT(disk.create_new(vp("dangling.md"), "x"), FailedWithKind(ErrorKind::AlreadyExists));
     EXPECT_FALSE(fs::exists(dir / "nowhere.md"));
     EXPECT_TRUE(disk.metadata(vp("to-folder"))->is_dir);
+    // Asked many at a time, links are followed the same way, the link to
+    // the folder also on the way to a file inside it.
+    fs::create_symlink("folder/inside.md", dir / "to-file.md");
+    std::vector const linked { vp("dangling.md"), vp("to-folder/inside.md"), vp("to-file.md"), vp("to-folder") };
+    auto many = disk.metadata_many(linked);
+    ASSERT_EQ(many.size(), linked.size());
+    EXPECT_THAT(many[0], FailedWithKind(ErrorKind::NotFound));
+    EXPECT_THAT(many[1], HoldsValue(disk.metadata(vp("folder/inside.md")).value()));
+    EXPECT_THAT(many[2], HoldsValue(disk.metadata(vp("folder/inside.md")).value()));
+    EXPECT_TRUE(many[3]->is_dir);
+    ASSERT_THAT(disk.remove(vp("to-file.md")), IsOk());
 
     auto entries = disk.read_dir(std::nullopt);
     ASSERT_THAT(entries, IsOk());
@@ -141,6 +152,11 @@ TEST(DiskFs, PathsWithANulByteFailBeforeReachingTheSystem)
     EXPECT_THAT(disk.read(bad), refused);
     EXPECT_THAT(disk.open(bad), refused);
     EXPECT_THAT(disk.metadata(bad), refused);
+    auto many = disk.metadata_many(std::vector { vp("a.md"), bad, vp("f/a.md") });
+    ASSERT_EQ(many.size(), 3u);
+    EXPECT_THAT(many[0], IsOk());
+    EXPECT_THAT(many[1], refused);
+    EXPECT_THAT(many[2], IsOk());
     EXPECT_THAT(disk.read_dir(bad_folder), refused);
     EXPECT_THAT(disk.create_dir(bad), refused);
     EXPECT_THAT(disk.create_dir_all(bad), refused);

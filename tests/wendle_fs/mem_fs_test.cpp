@@ -161,6 +161,10 @@ TEST(MemFs, AChangeCutOffPartwayWedgesTheStore)
         EXPECT_THAT(fs->read(vp("a/2.md")), wedged) << c.name;
         EXPECT_THAT(fs->entries(), wedged) << c.name;
         EXPECT_THAT(fs->read_dir(std::nullopt), wedged) << c.name;
+        auto many = fs->metadata_many(std::vector { vp("a/2.md"), vp("a") });
+        ASSERT_EQ(many.size(), 2u) << c.name;
+        EXPECT_THAT(many[0], wedged) << c.name;
+        EXPECT_THAT(many[1], wedged) << c.name;
         EXPECT_THAT(fs->create_dir_all(vp("z")), wedged) << c.name;
         EXPECT_FALSE(fs->taken(vp("a"))) << c.name;
     }

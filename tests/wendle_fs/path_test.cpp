@@ -149,6 +149,12 @@ TEST(VPath, AbsolutePaths)
         { "/vault", "/vault/a:b.md", std::nullopt },
         { "/vault", "/vault/x\\y", std::nullopt },
         { "/vault", "/vault/bad\xFF.md", "bad\uFFFD.md" },
+        { "/vault/.", "/vault/a", "a" },
+        { "/vault", "/vault/.", std::nullopt },
+        { "/", "/a/b", "a/b" },
+        { "vault", "vault/a", "a" },
+        { "vault", "/vault/a", std::nullopt },
+        { "/vault/deep", "/vault", std::nullopt },
     };
     for (auto const& c : cases) {
         auto path = VPath::from_abs(c.root, c.abs);

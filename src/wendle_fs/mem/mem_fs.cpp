@@ -283,22 +283,41 @@ Result<std::vector<DirEntry>> MemFs::read_dir(std::optional<VPath> const& folder
     });
 }
 
+Result<Metadata> MemFs::metadata_held(VPath const& path) const
+{
+    if (auto it = m_held.files.find(path.text()); it != m_held.files.end()) {
+        Metadata metadata;
+        metadata.modified = metadata.created = it->second.modified;
+        metadata.size = it->second.bytes.size();
+        return metadata;
+    }
+    if (m_held.is_dir(path.text())) {
+        Metadata metadata;
+        metadata.is_dir = true;
+        return metadata;
+    }
+    return nothing_at(path.text());
+}
+
 Result<Metadata> MemFs::metadata(VPath const& path) const
 {
-    return inspect([&]() -> Result<Metadata> {
-        if (auto it = m_held.files.find(path.text()); it != m_held.files.end()) {
-            Metadata metadata;
-            metadata.modified = metadata.created = it->second.modified;
-            metadata.size = it->second.bytes.size();
-            return metadata;
-        }
-        if (m_held.is_dir(path.text())) {
-            Metadata metadata;
-            metadata.is_dir = true;
-            return metadata;
-        }
-        return nothing_at(path.text());
+    return inspect([&] { return metadata_held(path); });
+}
+
+std::vector<Result<Metadata>> MemFs::metadata_many(std::span<VPath const> paths) const
+{
+    // Readers on many threads that each took the lock for every path would
+    // spend more time passing the lock's cache line around than looking up.
+    auto found = inspect([&]() -> Result<std::vector<Result<Metadata>>> {
+        std::vector<Result<Metadata>> each;
+        each.reserve(paths.size());
+        for (auto const& path : paths)
+            each.push_back(metadata_held(path));
+        return each;
     });
+    if (found)
+        return std::move(*found);
+    return std::vector<Result<Metadata>>(paths.size(), tl::unexpected(found.error()));
 }
 
 Result<void> MemFs::create_dir(VPath const& path)

@@ -66,6 +66,8 @@ public:
     /// Sorted byte-wise by name, implicit folders included.
     Result<std::vector<DirEntry>> read_dir(std::optional<VPath> const& folder) const override;
     Result<Metadata> metadata(VPath const& path) const override;
+    /// Takes the lock once for every path.
+    std::vector<Result<Metadata>> metadata_many(std::span<VPath const> paths) const override;
     Result<void> create_dir(VPath const& path) override;
     Result<void> create_dir_all(VPath const& path) override;
     /// A file replaces any file at the target. A folder may move onto a
@@ -86,6 +88,8 @@ private:
     /// Runs `look` holding the lock for reading.
     template<typename Look> auto inspect(Look&& look) const -> decltype(look());
     void checkpoint(std::string_view operation) const;
+    /// metadata's answer; the caller holds the lock.
+    Result<Metadata> metadata_held(VPath const& path) const;
 
     std::filesystem::path m_root;
     mutable std::shared_mutex m_lock;

@@ -109,6 +109,10 @@ public:
         return m_store->read_dir(folder);
     }
     Result<Metadata> metadata(VPath const& path) const override { return m_store->metadata(path); }
+    std::vector<Result<Metadata>> metadata_many(std::span<VPath const> paths) const override
+    {
+        return m_store->metadata_many(paths);
+    }
     Result<void> create_dir(VPath const& path) override;
     Result<void> create_dir_all(VPath const& path) override;
     Result<void> rename(VPath const& from, VPath const& to) override;

@@ -88,6 +88,13 @@ void refresh_from_empty(benchmark::State& state, wendle_fs::Fs const& vault)
     for (auto _ : state) {
         NoteIndex index;
         benchmark::DoNotOptimize(index.refresh_in(vault, tree, workers));
+        // Taking 10,000 notes down is no part of a refresh: the index is
+        // moved out and freed with the clock stopped.
+        state.PauseTiming();
+        {
+            auto done = std::move(index);
+        }
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * NOTES);
 }
@@ -105,10 +112,11 @@ void refresh_disk(benchmark::State& state)
 void refresh_unchanged(benchmark::State& state, wendle_fs::Fs const& vault)
 {
     auto tree = scan_in(vault).tree;
+    auto workers = workers_for(state);
     NoteIndex index;
-    (void)index.refresh_in(vault, tree);
+    (void)index.refresh_in(vault, tree, workers);
     for (auto _ : state)
-        benchmark::DoNotOptimize(index.refresh_in(vault, tree));
+        benchmark::DoNotOptimize(index.refresh_in(vault, tree, workers));
     state.SetItemsProcessed(state.iterations() * NOTES);
 }
 
@@ -158,8 +166,8 @@ void resolve(benchmark::State& state)
 
 BENCHMARK(refresh_mem)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(refresh_disk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(refresh_unchanged_mem)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(refresh_unchanged_disk)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(refresh_unchanged_mem)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(refresh_unchanged_disk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(resolve);
 
 BENCHMARK_MAIN();

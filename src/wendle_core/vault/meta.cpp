@@ -25,7 +25,7 @@ NoteMeta NoteMeta::from_text_with(std::string_view text, std::optional<std::vect
     return meta;
 }
 
-size_t PathHash::operator()(std::filesystem::path const& path) const noexcept
+size_t PathHash::operator()(std::filesystem::path const& path) const
 {
     std::string_view const text = path.native();
     if (PathEqual::is_plain(text))

@@ -53,13 +53,15 @@ struct NoteMeta {
 /// Hashes paths so that paths equal component by component hash alike (a
 /// run of separators counts as one), and lets maps keyed by shared paths be
 /// asked with a plain path.
+///
+/// Deliberately not noexcept: the standard library's hash tables keep each
+/// element's hash code only for hashers that may throw, and without kept
+/// codes every lookup hashes the whole path of each element it walks past
+/// again, which made a lookup in a 10,000-note index several times dearer.
 struct PathHash {
     using is_transparent = void;
-    size_t operator()(std::filesystem::path const& path) const noexcept;
-    size_t operator()(std::shared_ptr<std::filesystem::path const> const& path) const noexcept
-    {
-        return (*this)(*path);
-    }
+    size_t operator()(std::filesystem::path const& path) const;
+    size_t operator()(std::shared_ptr<std::filesystem::path const> const& path) const { return (*this)(*path); }
 };
 
 struct PathEqual {

@@ -84,6 +84,40 @@ void for_chunks(
         thread.join();
 }
 
+void with_helpers(
+    size_t helpers, Workers const& workers, std::function<void()> const& helper, std::function<void()> const& own)
+{
+    std::vector<std::jthread> started;
+    started.reserve(helpers);
+    for (size_t thread = 1; thread <= helpers; ++thread) {
+        try {
+            if (workers.refuse_start && workers.refuse_start(thread))
+                continue;
+            started.emplace_back(helper);
+        } catch (...) {
+            // The system refused a thread (or the memory for one): the
+            // others take its share.
+        }
+    }
+    own();
+    for (auto& thread : started)
+        thread.join();
+}
+
+void for_blocks(size_t count, size_t block, Workers const& workers,
+    std::function<void(size_t block, size_t first, size_t last)> const& body)
+{
+    size_t const blocks = (count + block - 1) / block;
+    auto const threads = chunk_sizes(count, workers.processors).size();
+    std::atomic<size_t> next { 0 };
+    auto const work = [&] {
+        for (auto taken = next.fetch_add(1, std::memory_order_relaxed); taken < blocks;
+             taken = next.fetch_add(1, std::memory_order_relaxed))
+            body(taken, taken * block, std::min(count, (taken + 1) * block));
+    };
+    with_helpers(threads > 1 ? threads - 1 : 0, workers, work, work);
+}
+
 std::vector<ResultItem> read_metas_with(
     std::vector<WorkItem> const& items, Reader const& reader, Workers const& workers)
 {
@@ -157,6 +191,35 @@ std::optional<wendle_fs::atomic::Stamp> stamp_in(
     if (!facts)
         return std::nullopt;
     return stamp_of(*facts);
+}
+
+std::vector<std::optional<wendle_fs::Metadata>> metadata_in(
+    wendle_fs::Fs const& fs, std::filesystem::path const& root, std::span<Node const* const> notes)
+{
+    // Blocks bound what one call holds (an in-memory vault keeps its lock
+    // for a whole call) while sparing each note a call of its own.
+    constexpr size_t BLOCK = 256;
+    std::vector<std::optional<wendle_fs::Metadata>> facts(notes.size());
+    std::vector<wendle_fs::VPath> asked;
+    std::vector<size_t> asked_for;
+    asked.reserve(std::min(BLOCK, notes.size()));
+    asked_for.reserve(asked.capacity());
+    for (size_t start = 0; start < notes.size(); start += BLOCK) {
+        asked.clear();
+        asked_for.clear();
+        for (size_t at = start; at < std::min(start + BLOCK, notes.size()); ++at) {
+            if (auto inside = wendle_fs::VPath::from_abs(root, notes[at]->path)) {
+                asked.push_back(std::move(*inside));
+                asked_for.push_back(at);
+            }
+        }
+        auto found = fs.metadata_many(asked);
+        for (size_t each = 0; each < found.size() && each < asked_for.size(); ++each) {
+            if (found[each])
+                facts[asked_for[each]] = std::move(*found[each]);
+        }
+    }
+    return facts;
 }
 
 std::optional<wendle_fs::atomic::Stamp> stamp_of(wendle_fs::Metadata const& facts)

@@ -4,11 +4,13 @@
 // there are enough of them to pay for the threads.
 
 #include "wendle_core/vault/meta.hpp"
+#include "wendle_core/vault/tree.hpp"
 #include "wendle_fs/fs.hpp"
 
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace wendle_core::vault {
@@ -57,6 +59,21 @@ std::vector<size_t> chunk_sizes(size_t count, std::optional<unsigned> processors
 void for_chunks(
     size_t count, Workers const& workers, std::function<void(size_t chunk, size_t first, size_t last)> const& body);
 
+/// Starts `helper` on up to `helpers` scoped threads, then runs `own` on the
+/// calling thread, and returns when every one has ended. A thread the
+/// system refuses is left out. Neither function may throw.
+void with_helpers(
+    size_t helpers, Workers const& workers, std::function<void()> const& helper, std::function<void()> const& own);
+
+/// Runs `body(block, first, last)` over the consecutive blocks of `block`
+/// items [0, count) is cut into, each block taken by whichever thread is
+/// free next: the calling thread and as many helpers as chunk_sizes gives
+/// chunks beyond the first. Threads that start late (starting one can take
+/// a tenth of a millisecond) just find fewer blocks left. `body` must not
+/// throw.
+void for_blocks(size_t count, size_t block, Workers const& workers,
+    std::function<void(size_t block, size_t first, size_t last)> const& body);
+
 /// Reads every item, in chunks: the first on the calling thread, the others
 /// on scoped threads joined before returning (a chunk whose thread cannot
 /// start is read on the calling thread). Results follow the item order;
@@ -77,6 +94,12 @@ void read_metas_into(std::vector<WorkItem> const& items, Reader const& reader, W
 /// cannot be read, or it has no time at or after the epoch.
 std::optional<wendle_fs::atomic::Stamp> stamp_in(
     wendle_fs::Fs const& fs, std::filesystem::path const& root, std::filesystem::path const& path);
+
+/// The metadata of each note, in order, looked up as stamp_in looks it up
+/// but asked of the file system many at a time; none for a note outside
+/// the vault or whose metadata cannot be read.
+std::vector<std::optional<wendle_fs::Metadata>> metadata_in(
+    wendle_fs::Fs const& fs, std::filesystem::path const& root, std::span<Node const* const> notes);
 
 /// The stamp of a file from its metadata, as stamp_in gives it.
 std::optional<wendle_fs::atomic::Stamp> stamp_of(wendle_fs::Metadata const& facts);

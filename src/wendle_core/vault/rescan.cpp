@@ -9,6 +9,15 @@ namespace wendle_core::vault {
 
 namespace {
 
+    /// Notes stamped in one go: small enough that threads which start late
+    /// still find work, large enough to ask the file system about many at once.
+    constexpr size_t STAMP_BLOCK = 128;
+
+    size_t blocks_of(size_t count)
+    {
+        return (count + STAMP_BLOCK - 1) / STAMP_BLOCK;
+    }
+
     /// The rest of `path` below `prefix` (which it starts with), part by part.
     std::filesystem::path rest_below(std::filesystem::path const& path, std::filesystem::path const& prefix)
     {
@@ -38,11 +47,11 @@ size_t NoteIndex::refresh_in(wendle_fs::Fs const& fs, std::vector<Node> const& t
     // them too while this thread stores the results in order.
     std::vector<std::optional<NoteId>> ids(listed.size());
     std::vector<char> known(listed.size(), 0);
-    auto const chunks = chunk_sizes(listed.size(), workers.processors).size();
-    std::vector<std::vector<WorkItem>> changed(chunks);
-    std::vector<std::exception_ptr> failed(chunks);
-    for_chunks(listed.size(), workers, [&](size_t chunk, size_t first, size_t last) {
+    std::vector<std::vector<WorkItem>> changed(blocks_of(listed.size()));
+    std::vector<std::exception_ptr> failed(changed.size());
+    for_blocks(listed.size(), STAMP_BLOCK, workers, [&](size_t block, size_t first, size_t last) {
         try {
+            auto const facts = metadata_in(fs, root, std::span(listed).subspan(first, last - first));
             for (size_t at = first; at < last; ++at) {
                 auto const& path = listed[at]->path;
                 Note const* note = nullptr;
@@ -53,13 +62,14 @@ size_t NoteIndex::refresh_in(wendle_fs::Fs const& fs, std::vector<Node> const& t
                         known[at] = 1;
                     }
                 }
-                auto stamp = stamp_in(fs, root, path);
+                auto const& own = facts[at - first];
+                auto stamp = own ? stamp_of(*own) : std::nullopt;
                 if (note && note->meta.stamp && stamp && *note->meta.stamp == *stamp)
                     continue;
-                changed[chunk].push_back({ path, stamp });
+                changed[block].push_back({ path, stamp });
             }
         } catch (...) {
-            failed[chunk] = std::current_exception();
+            failed[block] = std::current_exception();
         }
     });
     for (auto const& failure : failed) {
@@ -87,8 +97,8 @@ size_t NoteIndex::refresh_in(wendle_fs::Fs const& fs, std::vector<Node> const& t
     if (present_notes < m_notes.size())
         dropped = drop_unless([&](NoteId id, Note const&) { return id < present.size() && present[id]; });
     std::vector<WorkItem> work;
-    for (auto& chunk : changed)
-        std::ranges::move(chunk, std::back_inserter(work));
+    for (auto& block : changed)
+        std::ranges::move(block, std::back_inserter(work));
     m_ids.reserve(m_ids.size() + work.size());
     m_notes.reserve(m_notes.size() + work.size());
     // The index changes only here, on this thread, while the readers touch
@@ -116,30 +126,26 @@ Rescan Rescan::run_in(wendle_fs::Fs const& fs, Stamps known, Workers const& work
         rescan.seen.insert(node->path);
     // Stamping runs on the readers' threads, one look at each file telling
     // both whether it is still a note and its stamp.
-    auto const chunks = chunk_sizes(listed.size(), workers.processors).size();
-    std::vector<std::vector<WorkItem>> changed(chunks);
-    std::vector<std::exception_ptr> failed(chunks);
-    for_chunks(listed.size(), workers, [&](size_t chunk, size_t first, size_t last) {
+    std::vector<std::vector<WorkItem>> changed(blocks_of(listed.size()));
+    std::vector<std::exception_ptr> failed(changed.size());
+    for_blocks(listed.size(), STAMP_BLOCK, workers, [&](size_t block, size_t first, size_t last) {
         try {
+            auto const facts = metadata_in(fs, root, std::span(listed).subspan(first, last - first));
             for (size_t at = first; at < last; ++at) {
                 auto const& path = listed[at]->path;
-                std::optional<wendle_fs::atomic::Stamp> stamp;
-                if (auto inside = wendle_fs::VPath::from_abs(root, path)) {
-                    auto facts = fs.metadata(*inside);
-                    // A note that turned into a folder since the walk stays
-                    // seen but is not read.
-                    if (facts && facts->is_dir)
-                        continue;
-                    if (facts)
-                        stamp = stamp_of(*facts);
-                }
+                auto const& own = facts[at - first];
+                // A note that turned into a folder since the walk stays seen
+                // but is not read.
+                if (own && own->is_dir)
+                    continue;
+                auto stamp = own ? stamp_of(*own) : std::nullopt;
                 auto before = rescan.known.find(path);
                 if (before != rescan.known.end() && before->second && stamp && *before->second == *stamp)
                     continue;
-                changed[chunk].push_back({ path, stamp });
+                changed[block].push_back({ path, stamp });
             }
         } catch (...) {
-            failed[chunk] = std::current_exception();
+            failed[block] = std::current_exception();
         }
     });
     for (auto const& failure : failed) {
@@ -147,8 +153,8 @@ Rescan Rescan::run_in(wendle_fs::Fs const& fs, Stamps known, Workers const& work
             std::rethrow_exception(failure);
     }
     std::vector<WorkItem> work;
-    for (auto& chunk : changed)
-        std::ranges::move(chunk, std::back_inserter(work));
+    for (auto& block : changed)
+        std::ranges::move(block, std::back_inserter(work));
     rescan.metas = read_metas_with(work, note_reader(fs), workers);
     return rescan;
 }

@@ -92,6 +92,53 @@ TEST_F(VaultRescan, RefreshKeepsUnreadableNotesAndRereadsUnstampedOnes)
     EXPECT_EQ(index.meta(ROOT / "a.md")->stamp, std::nullopt);
 }
 
+TEST(VaultRefresh, ManyNotesStampedOnManyThreads)
+{
+    // Enough notes that stamping is shared out in blocks, also when threads
+    // are refused; the outcome must not depend on which thread took what.
+    constexpr size_t NOTES = 300;
+    auto const path_of
+        = [](size_t number) { return "f" + std::to_string(number % 3) + "/n" + std::to_string(number) + ".md"; };
+    struct Case {
+        char const* name;
+        Workers workers;
+    };
+    Case const cases[] = {
+        { "all threads", Workers { 8, nullptr } },
+        { "every thread refused", Workers { 8, [](size_t) { return true; } } },
+        { "some threads refused", Workers { 8, [](size_t thread) { return thread == 2 || thread == 5; } } },
+        { "processors unknown", Workers { std::nullopt, nullptr } },
+    };
+    for (auto const& c : cases) {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (size_t number = 0; number < NOTES; ++number)
+            files.emplace_back(path_of(number), "#t" + std::to_string(number % 5));
+        auto vault = std::make_shared<ScriptedFs>(mem_vault(files));
+        NoteIndex index;
+        auto refresh = [&] { return index.refresh_in(*vault, scan_in(*vault).tree, c.workers); };
+
+        EXPECT_EQ(refresh(), NOTES) << c.name;
+        EXPECT_EQ(index.notes().size(), NOTES) << c.name;
+        EXPECT_EQ(index.notes_with("t3").size(), NOTES / 5) << c.name;
+        auto reads = vault->reads.load();
+        EXPECT_EQ(refresh(), 0U) << c.name;
+        EXPECT_EQ(vault->reads.load(), reads) << c.name;
+
+        // Changed notes at both ends and in the middle; one that can no
+        // longer be stamped; one deleted.
+        for (size_t number : { 0, 151, 299 })
+            ASSERT_TRUE(vault->write(vpath(path_of(number)), "#changed")) << c.name;
+        vault->metadata_fails = [&](VPath const& path) { return path.text() == path_of(77); };
+        ASSERT_TRUE(vault->remove(vpath(path_of(200)))) << c.name;
+        EXPECT_EQ(refresh(), 4U) << c.name;
+        EXPECT_EQ(index.notes_with("changed"), (Paths { ROOT / path_of(0), ROOT / path_of(151), ROOT / path_of(299) }))
+            << c.name;
+        EXPECT_EQ(index.meta(ROOT / path_of(77))->stamp, std::nullopt) << c.name;
+        EXPECT_EQ(index.meta(ROOT / path_of(200)), nullptr) << c.name;
+        EXPECT_EQ(index.notes().size(), NOTES - 1) << c.name;
+    }
+}
+
 TEST_F(VaultRescan, ApplyLetsNewerFactsWin)
 {
     refresh();

@@ -164,10 +164,11 @@ TEST_P(FsContract, MetadataManyAnswersAsMetadataDoesForEachPath)
     ASSERT_THAT(m_fs->write(vp("a/2.md"), "333"), IsOk());
     ASSERT_THAT(m_fs->write(vp("b/1.md"), "4444"), IsOk());
     ASSERT_THAT(m_fs->create_dir_all(vp("a/sub")), IsOk());
-    // Folders come back to an earlier one, and some paths lead through a
-    // missing folder or through a file.
-    std::vector<VPath> const paths { vp("a/1.md"), vp("a/sub"), vp("b/1.md"), vp("a/2.md"), vp("top.md"),
-        vp("missing.md"), vp("gone/1.md"), vp("a/1.md/x"), vp("a/missing.md"), vp("a/1.md"), vp("a") };
+    // Paths in stored order and out of it, folders coming back to an earlier
+    // one, and paths through a missing folder or through a file.
+    std::vector<VPath> const paths { vp("a/1.md"), vp("a/2.md"), vp("a/sub"), vp("b/1.md"), vp("top.md"),
+        vp("missing.md"), vp("gone/1.md"), vp("a/1.md/x"), vp("a/missing.md"), vp("a/1.md"), vp("b/1.md"), vp("a/2.md"),
+        vp("a") };
     auto many = m_fs->metadata_many(paths);
     ASSERT_EQ(many.size(), paths.size());
     for (size_t at = 0; at < paths.size(); ++at) {
@@ -178,8 +179,9 @@ TEST_P(FsContract, MetadataManyAnswersAsMetadataDoesForEachPath)
         else
             EXPECT_EQ(many[at].error().kind(), one.error().kind()) << paths[at];
     }
-    EXPECT_EQ(many[2]->size, 4u);
-    EXPECT_TRUE(many[1]->is_dir);
+    EXPECT_EQ(many[1]->size, 3u);
+    EXPECT_TRUE(many[2]->is_dir);
+    EXPECT_EQ(many[3]->size, 4u);
     EXPECT_THAT(many[5], FailedWithKind(ErrorKind::NotFound));
     EXPECT_TRUE(m_fs->metadata_many({}).empty());
 }

@@ -283,9 +283,19 @@ Result<std::vector<DirEntry>> MemFs::read_dir(std::optional<VPath> const& folder
     });
 }
 
-Result<Metadata> MemFs::metadata_held(VPath const& path) const
+Result<Metadata> MemFs::metadata_held(VPath const& path, FileAt* near) const
 {
-    if (auto it = m_held.files.find(path.text()); it != m_held.files.end()) {
+    auto it = m_held.files.end();
+    // Paths asked together often follow one another in the store: the one
+    // after the last answer is tried before a search from the top.
+    if (near && *near != m_held.files.end() && std::next(*near) != m_held.files.end()
+        && std::next(*near)->first == path.text())
+        it = std::next(*near);
+    else
+        it = m_held.files.find(path.text());
+    if (near)
+        *near = it;
+    if (it != m_held.files.end()) {
         Metadata metadata;
         metadata.modified = metadata.created = it->second.modified;
         metadata.size = it->second.bytes.size();
@@ -311,8 +321,9 @@ std::vector<Result<Metadata>> MemFs::metadata_many(std::span<VPath const> paths)
     auto found = inspect([&]() -> Result<std::vector<Result<Metadata>>> {
         std::vector<Result<Metadata>> each;
         each.reserve(paths.size());
+        auto near = m_held.files.end();
         for (auto const& path : paths)
-            each.push_back(metadata_held(path));
+            each.push_back(metadata_held(path, &near));
         return each;
     });
     if (found)

@@ -88,8 +88,10 @@ private:
     /// Runs `look` holding the lock for reading.
     template<typename Look> auto inspect(Look&& look) const -> decltype(look());
     void checkpoint(std::string_view operation) const;
-    /// metadata's answer; the caller holds the lock.
-    Result<Metadata> metadata_held(VPath const& path) const;
+    using FileAt = decltype(Held::files)::const_iterator;
+    /// metadata's answer; the caller holds the lock. `near`, when given, is
+    /// the file last found (or the end), tried first and then updated.
+    Result<Metadata> metadata_held(VPath const& path, FileAt* near = nullptr) const;
 
     std::filesystem::path m_root;
     mutable std::shared_mutex m_lock;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <pthread.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -87,21 +88,34 @@ void for_chunks(
 void with_helpers(
     size_t helpers, Workers const& workers, std::function<void()> const& helper, std::function<void()> const& own)
 {
-    std::vector<std::jthread> started;
+    // Helpers get a small stack: the C library keeps only a few stacks of
+    // the default size for reuse, and mapping fresh ones made starting
+    // seven helpers cost more than the stamping they do for 10,000 notes.
+    constexpr size_t HELPER_STACK = size_t { 1 } << 20;
+    std::vector<pthread_t> started;
     started.reserve(helpers);
+    pthread_attr_t attributes;
+    bool const sized = ::pthread_attr_init(&attributes) == 0;
+    if (sized)
+        (void)::pthread_attr_setstacksize(&attributes, HELPER_STACK);
+    auto const entry = [](void* body) -> void* {
+        (*static_cast<std::function<void()> const*>(body))();
+        return nullptr;
+    };
     for (size_t thread = 1; thread <= helpers; ++thread) {
-        try {
-            if (workers.refuse_start && workers.refuse_start(thread))
-                continue;
-            started.emplace_back(helper);
-        } catch (...) {
-            // The system refused a thread (or the memory for one): the
-            // others take its share.
-        }
+        if (workers.refuse_start && workers.refuse_start(thread))
+            continue;
+        // A thread the system refuses is left out: the others take its share.
+        pthread_t id {};
+        if (::pthread_create(&id, sized ? &attributes : nullptr, entry, const_cast<std::function<void()>*>(&helper))
+            == 0)
+            started.push_back(id);
     }
+    if (sized)
+        ::pthread_attr_destroy(&attributes);
     own();
-    for (auto& thread : started)
-        thread.join();
+    for (auto id : started)
+        ::pthread_join(id, nullptr);
 }
 
 void for_blocks(size_t count, size_t block, Workers const& workers,

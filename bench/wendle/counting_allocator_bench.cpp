@@ -16,6 +16,8 @@ void counting_new_delete_64(benchmark::State& state)
     }
 }
 BENCHMARK(counting_new_delete_64);
+// Every thread at once: the counters must not make the threads wait on each other.
+BENCHMARK(counting_new_delete_64)->Threads(8)->UseRealTime();
 
 void bare_mimalloc_64(benchmark::State& state)
 {
@@ -26,6 +28,7 @@ void bare_mimalloc_64(benchmark::State& state)
     }
 }
 BENCHMARK(bare_mimalloc_64);
+BENCHMARK(bare_mimalloc_64)->Threads(8)->UseRealTime();
 
 void bare_mimalloc_aligned_64(benchmark::State& state)
 {

@@ -7,6 +7,7 @@
 #include <new>
 
 #include <mimalloc.h>
+#include <pthread.h>
 
 namespace wendle::counting_allocator {
 
@@ -34,12 +35,44 @@ namespace {
         return reinterpret_cast<Prefix*>(const_cast<char*>(static_cast<const char*>(block)) - sizeof(Prefix));
     }
 
+    // A thread's held balance must reach IN_USE when the thread ends, or every
+    // short-lived worker would leave its last few hundred kilobytes miscounted.
+    // A key destructor runs after the thread's own thread_local destructors,
+    // and setting the key allocates nothing through operator new.
+    constinit thread_local bool EXIT_ARMED = false;
+
+    void publish_at_exit(void*)
+    {
+        wendle_perf::publish_held();
+        // A key destructor that runs later may still free; the next request
+        // arms the key again and the C library comes round once more.
+        EXIT_ARMED = false;
+    }
+
+    void arm_exit_publish()
+    {
+        static pthread_key_t const KEY = [] {
+            pthread_key_t key {};
+            (void)pthread_key_create(&key, publish_at_exit);
+            return key;
+        }();
+        EXIT_ARMED = true;
+        (void)pthread_setspecific(KEY, &EXIT_ARMED);
+    }
+
+    inline void arm()
+    {
+        if (!EXIT_ARMED) [[unlikely]]
+            arm_exit_publish();
+    }
+
     void* finish(void* base, std::size_t offset, std::size_t size)
     {
         if (base == nullptr)
             return nullptr;
         char* block = static_cast<char*>(base) + offset;
         *prefix_of(block) = Prefix { offset, size };
+        arm();
         wendle_perf::note_acquired(size);
         return block;
     }
@@ -59,6 +92,7 @@ namespace {
         if (block == nullptr)
             return;
         Prefix prefix = *prefix_of(block);
+        arm();
         wendle_perf::note_released(prefix.size);
         mi_free(static_cast<char*>(block) - prefix.offset);
     }
@@ -112,6 +146,7 @@ void* reallocate(void* block, std::size_t alignment, std::size_t new_size)
         return nullptr;
     char* moved = static_cast<char*>(base) + old.offset;
     prefix_of(moved)->size = new_size;
+    arm();
     if (new_size < old.size)
         wendle_perf::note_released(old.size - new_size);
     else

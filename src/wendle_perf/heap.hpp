@@ -21,7 +21,8 @@ struct Allocated {
 // while a thread starts or ends still find it in place.
 inline constinit thread_local Allocated ALLOCATED {};
 
-/// Bytes currently allocated in the whole process, as the callers requested them.
+/// Bytes currently allocated in the whole process, as the callers requested them,
+/// less what threads still hold back (see HELD). Read it through `heap_in_use`.
 inline constinit std::atomic<std::uint64_t> IN_USE { 0 };
 
 /// The largest value IN_USE has reached; never decreases.
@@ -31,6 +32,17 @@ inline constinit std::atomic<std::uint64_t> PEAK { 0 };
 /// by the process entry, before other threads exist; null when the process runs
 /// on the system allocator.
 inline constinit std::atomic<void (*)()> COLLECT { nullptr };
+
+/// How far a thread's allocations and releases may run ahead of IN_USE. Telling
+/// IN_USE of every request makes all threads fight over one cache line: eight
+/// threads reading notes were then no faster than one. So each thread keeps its
+/// own balance and hands it on once it passes this size either way, or when the
+/// thread ends. IN_USE and PEAK thus lag the truth by less than this much per
+/// thread, and a single block at least this large is published at once.
+inline constexpr std::int64_t HELD_LIMIT = 256 * 1024;
+
+/// This thread's balance not yet in IN_USE: bytes taken less bytes given back.
+inline constinit thread_local std::int64_t HELD = 0;
 
 /// Counts a request of `bytes` on this thread, whether it then succeeds or not.
 inline void note_request(std::uint64_t bytes)
@@ -42,20 +54,51 @@ inline void note_request(std::uint64_t bytes)
 /// Raises PEAK to `total` unless it is already at least that high.
 inline void raise_peak(std::uint64_t total)
 {
+    // A total past the signed range is IN_USE wrapped below zero for a moment
+    // (a release published before the matching allocation): no peak.
+    if (total > static_cast<std::uint64_t>(INT64_MAX))
+        return;
     std::uint64_t peak = PEAK.load(std::memory_order_relaxed);
     while (peak < total && !PEAK.compare_exchange_weak(peak, total, std::memory_order_relaxed)) { }
+}
+
+/// Hands this thread's balance on to IN_USE (raising PEAK) and clears it.
+inline void publish_held()
+{
+    std::int64_t held = HELD;
+    HELD = 0;
+    if (held > 0) {
+        auto bytes = static_cast<std::uint64_t>(held);
+        raise_peak(IN_USE.fetch_add(bytes, std::memory_order_relaxed) + bytes);
+    } else if (held < 0) {
+        IN_USE.fetch_sub(static_cast<std::uint64_t>(-held), std::memory_order_relaxed);
+    }
 }
 
 /// Counts `bytes` that a successful request took.
 inline void note_acquired(std::uint64_t bytes)
 {
-    raise_peak(IN_USE.fetch_add(bytes, std::memory_order_relaxed) + bytes);
+    // A successful request is never larger than the address space's half.
+    HELD += static_cast<std::int64_t>(bytes);
+    if (HELD >= HELD_LIMIT)
+        publish_held();
 }
 
 /// Counts `bytes` given back by a release or a shrinking reallocation.
 inline void note_released(std::uint64_t bytes)
 {
-    IN_USE.fetch_sub(bytes, std::memory_order_relaxed);
+    HELD -= static_cast<std::int64_t>(bytes);
+    if (HELD <= -HELD_LIMIT)
+        publish_held();
+}
+
+/// IN_USE after this thread's own balance is published. Other threads' held
+/// balances can make IN_USE dip below zero for a moment; that reads as 0.
+inline std::uint64_t heap_in_use()
+{
+    publish_held();
+    std::uint64_t in_use = IN_USE.load(std::memory_order_relaxed);
+    return in_use > static_cast<std::uint64_t>(INT64_MAX) ? 0 : in_use;
 }
 
 /// Calls COLLECT when it is set; returns whether it was.

@@ -139,7 +139,7 @@ FrameFigures frame(FrameStart started, double at, std::optional<double> before_m
     done.before_ms = before_ms;
     done.ms = ms;
     done.allocations = allocations;
-    done.heap = IN_USE.load(std::memory_order_relaxed);
+    done.heap = heap_in_use();
     record.keep(std::move(done));
     return { ms, allocations };
 }

@@ -155,7 +155,7 @@ Summary summary(double now)
     result.slowest = record.slowest;
     result.steps = record.steps;
     result.frames = record.frames;
-    result.heap = IN_USE.load(std::memory_order_relaxed);
+    result.heap = heap_in_use();
     result.peak = PEAK.load(std::memory_order_relaxed);
     result.per_second = static_cast<double>(lately) / std::clamp(now, 1.0, 10.0);
     return result;

@@ -19,12 +19,18 @@ namespace {
 
 namespace alloc = wendle::counting_allocator;
 using wendle_perf::ALLOCATED;
-using wendle_perf::IN_USE;
 using wendle_perf::PEAK;
 
+// This thread's held balance published first, so the figure is exact whenever
+// no other thread is running.
 std::uint64_t in_use()
 {
-    return IN_USE.load();
+    return wendle_perf::heap_in_use();
+}
+// IN_USE as other threads see it, without this thread's held balance.
+std::uint64_t published()
+{
+    return wendle_perf::IN_USE.load();
 }
 std::uint64_t peak()
 {
@@ -214,6 +220,54 @@ TEST_F(CountingAllocator, ReleaseOnAnotherThreadKeepsInUseBalanced)
     freer.join();
     // The threads' own bookkeeping comes and goes; the blocks are 500,500 bytes.
     EXPECT_GE(held - before, 500'500u);
+    EXPECT_EQ(in_use(), before);
+}
+
+TEST_F(CountingAllocator, AThreadsHeldBalanceReachesInUseWhenItEnds)
+{
+    std::uint64_t before = in_use();
+    void* kept = nullptr;
+    std::thread taker([&] { kept = ::operator new(100); });
+    taker.join();
+    EXPECT_EQ(in_use() - before, 100u) << "taken on a thread that ended";
+
+    std::thread giver([&] { ::operator delete(kept, 100); });
+    giver.join();
+    EXPECT_EQ(in_use(), before) << "given back on a thread that ended";
+}
+
+TEST_F(CountingAllocator, InUseLagsAThreadByLessThanItsLimit)
+{
+    using wendle_perf::HELD_LIMIT;
+    std::vector<void*> small;
+    small.reserve(100);
+    std::uint64_t before = in_use();
+    for (int i = 0; i < 100; ++i) {
+        small.push_back(::operator new(1000));
+        std::uint64_t exact = before + 1000 * small.size();
+        ASSERT_LE(published(), exact);
+        ASSERT_LT(exact - published(), static_cast<std::uint64_t>(HELD_LIMIT));
+    }
+    void* large = ::operator new(HELD_LIMIT);
+    EXPECT_EQ(published(), before + 100'000 + HELD_LIMIT) << "a block of the limit's size is published at once";
+    EXPECT_GE(peak(), published());
+    ::operator delete(large);
+    for (void* block : small)
+        ::operator delete(block);
+    EXPECT_EQ(in_use(), before);
+}
+
+TEST_F(CountingAllocator, InUseBelowZeroForAMomentReadsAsZeroAndNoPeak)
+{
+    // Another thread's release can be published before the allocation it
+    // matches; IN_USE then wraps for a while.
+    std::uint64_t before = in_use();
+    std::uint64_t peak_before = peak();
+    wendle_perf::IN_USE.fetch_sub(before + 10);
+    EXPECT_EQ(in_use(), 0u);
+    wendle_perf::raise_peak(wendle_perf::IN_USE.load());
+    EXPECT_EQ(peak(), peak_before);
+    wendle_perf::IN_USE.fetch_add(before + 10);
     EXPECT_EQ(in_use(), before);
 }
 

@@ -18,6 +18,36 @@ namespace {
         return (count + STAMP_BLOCK - 1) / STAMP_BLOCK;
     }
 
+    /// Looks up the listed notes' metadata in blocks on the readers' threads
+    /// and gathers, in list order, the work items `pick` makes of them. A block
+    /// that throws does so again here, once every block has ended.
+    template<class Pick>
+    std::vector<WorkItem> stamp_blocks(wendle_fs::Fs const& fs, std::filesystem::path const& root,
+        std::vector<Node const*> const& listed, Workers const& workers, Pick const& pick)
+    {
+        std::vector<std::vector<WorkItem>> changed(blocks_of(listed.size()));
+        std::vector<std::exception_ptr> failed(changed.size());
+        for_blocks(listed.size(), STAMP_BLOCK, workers, [&](size_t block, size_t first, size_t last) {
+            try {
+                auto const facts = metadata_in(fs, root, std::span(listed).subspan(first, last - first));
+                for (size_t at = first; at < last; ++at) {
+                    if (auto item = pick(at, facts[at - first]))
+                        changed[block].push_back(std::move(*item));
+                }
+            } catch (...) {
+                failed[block] = std::current_exception();
+            }
+        });
+        for (auto const& failure : failed) {
+            if (failure)
+                std::rethrow_exception(failure);
+        }
+        std::vector<WorkItem> work;
+        for (auto& block : changed)
+            std::ranges::move(block, std::back_inserter(work));
+        return work;
+    }
+
     /// The rest of `path` below `prefix` (which it starts with), part by part.
     std::filesystem::path rest_below(std::filesystem::path const& path, std::filesystem::path const& prefix)
     {
@@ -47,35 +77,22 @@ size_t NoteIndex::refresh_in(wendle_fs::Fs const& fs, std::vector<Node> const& t
     // them too while this thread stores the results in order.
     std::vector<std::optional<NoteId>> ids(listed.size());
     std::vector<char> known(listed.size(), 0);
-    std::vector<std::vector<WorkItem>> changed(blocks_of(listed.size()));
-    std::vector<std::exception_ptr> failed(changed.size());
-    for_blocks(listed.size(), STAMP_BLOCK, workers, [&](size_t block, size_t first, size_t last) {
-        try {
-            auto const facts = metadata_in(fs, root, std::span(listed).subspan(first, last - first));
-            for (size_t at = first; at < last; ++at) {
-                auto const& path = listed[at]->path;
-                Note const* note = nullptr;
-                if (auto id = m_ids.find(path); id != m_ids.end()) {
-                    ids[at] = id->second;
-                    if (auto found = m_notes.find(id->second); found != m_notes.end()) {
-                        note = &found->second;
-                        known[at] = 1;
-                    }
+    auto work = stamp_blocks(fs, root, listed, workers,
+        [&](size_t at, std::optional<wendle_fs::Metadata> const& own) -> std::optional<WorkItem> {
+            auto const& path = listed[at]->path;
+            Note const* note = nullptr;
+            if (auto id = m_ids.find(path); id != m_ids.end()) {
+                ids[at] = id->second;
+                if (auto found = m_notes.find(id->second); found != m_notes.end()) {
+                    note = &found->second;
+                    known[at] = 1;
                 }
-                auto const& own = facts[at - first];
-                auto stamp = own ? stamp_of(*own) : std::nullopt;
-                if (note && note->meta.stamp && stamp && *note->meta.stamp == *stamp)
-                    continue;
-                changed[block].push_back({ path, stamp });
             }
-        } catch (...) {
-            failed[block] = std::current_exception();
-        }
-    });
-    for (auto const& failure : failed) {
-        if (failure)
-            std::rethrow_exception(failure);
-    }
+            auto stamp = own ? stamp_of(*own) : std::nullopt;
+            if (note && note->meta.stamp && stamp && *note->meta.stamp == *stamp)
+                return std::nullopt;
+            return WorkItem { path, stamp };
+        });
     // Present notes are marked by id; when every indexed note is present
     // there is nothing to drop and the notes need not be walked.
     std::vector<char> present(m_next_id, 0);
@@ -96,9 +113,6 @@ size_t NoteIndex::refresh_in(wendle_fs::Fs const& fs, std::vector<Node> const& t
     size_t dropped = 0;
     if (present_notes < m_notes.size())
         dropped = drop_unless([&](NoteId id, Note const&) { return id < present.size() && present[id]; });
-    std::vector<WorkItem> work;
-    for (auto& block : changed)
-        std::ranges::move(block, std::back_inserter(work));
     m_ids.reserve(m_ids.size() + work.size());
     m_notes.reserve(m_notes.size() + work.size());
     // The index changes only here, on this thread, while the readers touch
@@ -126,35 +140,19 @@ Rescan Rescan::run_in(wendle_fs::Fs const& fs, Stamps known, Workers const& work
         rescan.seen.insert(node->path);
     // Stamping runs on the readers' threads, one look at each file telling
     // both whether it is still a note and its stamp.
-    std::vector<std::vector<WorkItem>> changed(blocks_of(listed.size()));
-    std::vector<std::exception_ptr> failed(changed.size());
-    for_blocks(listed.size(), STAMP_BLOCK, workers, [&](size_t block, size_t first, size_t last) {
-        try {
-            auto const facts = metadata_in(fs, root, std::span(listed).subspan(first, last - first));
-            for (size_t at = first; at < last; ++at) {
-                auto const& path = listed[at]->path;
-                auto const& own = facts[at - first];
-                // A note that turned into a folder since the walk stays seen
-                // but is not read.
-                if (own && own->is_dir)
-                    continue;
-                auto stamp = own ? stamp_of(*own) : std::nullopt;
-                auto before = rescan.known.find(path);
-                if (before != rescan.known.end() && before->second && stamp && *before->second == *stamp)
-                    continue;
-                changed[block].push_back({ path, stamp });
-            }
-        } catch (...) {
-            failed[block] = std::current_exception();
-        }
-    });
-    for (auto const& failure : failed) {
-        if (failure)
-            std::rethrow_exception(failure);
-    }
-    std::vector<WorkItem> work;
-    for (auto& block : changed)
-        std::ranges::move(block, std::back_inserter(work));
+    auto work = stamp_blocks(fs, root, listed, workers,
+        [&](size_t at, std::optional<wendle_fs::Metadata> const& own) -> std::optional<WorkItem> {
+            auto const& path = listed[at]->path;
+            // A note that turned into a folder since the walk stays seen but
+            // is not read.
+            if (own && own->is_dir)
+                return std::nullopt;
+            auto stamp = own ? stamp_of(*own) : std::nullopt;
+            auto before = rescan.known.find(path);
+            if (before != rescan.known.end() && before->second && stamp && *before->second == *stamp)
+                return std::nullopt;
+            return WorkItem { path, stamp };
+        });
     rescan.metas = read_metas_with(work, note_reader(fs), workers);
     return rescan;
 }

@@ -106,7 +106,7 @@ void cmark_gfm(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-// Argument 0: note-like markdown; 1: the spec text repeated.
+// Argument 0: note-like markdown; 1: the CommonMark conformance examples repeated.
 BENCHMARK(ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(md4c)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(cmark_gfm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

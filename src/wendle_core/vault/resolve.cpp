@@ -62,12 +62,6 @@ namespace {
         return slash == std::string_view::npos ? text : text.substr(slash + 1);
     }
 
-    template<typename Map> std::filesystem::path const* look_up(Map const& map, std::string_view key)
-    {
-        auto found = map.find(key);
-        return found == map.end() ? nullptr : &found->second;
-    }
-
 } // namespace
 
 Resolver::Resolver(std::filesystem::path root, std::vector<Node> const& tree)
@@ -78,20 +72,40 @@ Resolver::Resolver(std::filesystem::path root, std::vector<Node> const& tree)
 
 void Resolver::enter(std::vector<Node> const& nodes)
 {
+    auto const path_at = [this](uint32_t place) { return std::string_view(m_paths[place].native()); };
     for (auto const& node : nodes) {
         if (node.children) {
             enter(*node.children);
             continue;
         }
-        m_files.insert(node.path);
+        auto const file = static_cast<uint32_t>(m_paths.size());
+        m_paths.push_back(node.path);
+        if (!m_files.insert(file, path_at)) {
+            m_paths.pop_back();
+            continue;
+        }
         if (!is_note(node.path)) {
-            m_others_by_name.try_emplace(lower(node.name), node.path);
+            enter_key(m_others_by_name, lower(node.name), file);
             continue;
         }
         if (auto key = path_key(m_root, node.path))
-            m_notes_by_path.try_emplace(std::move(*key), node.path);
-        m_notes_by_name.try_emplace(lower(node.name), node.path);
+            enter_key(m_notes_by_path, std::move(*key), file);
+        enter_key(m_notes_by_name, lower(node.name), file);
     }
+}
+
+void Resolver::enter_key(TextSlots& map, std::string key, uint32_t file)
+{
+    auto const place = static_cast<uint32_t>(m_keyed.size());
+    m_keyed.push_back({ std::move(key), file });
+    if (!map.insert(place, [this](uint32_t at) { return std::string_view(m_keyed[at].key); }))
+        m_keyed.pop_back();
+}
+
+std::filesystem::path const* Resolver::by_key(TextSlots const& map, std::string_view key) const
+{
+    auto found = map.find(key, [this](uint32_t at) { return std::string_view(m_keyed[at].key); });
+    return found ? &m_paths[m_keyed[*found].file] : nullptr;
 }
 
 std::filesystem::path const* Resolver::exact(std::string_view base, std::string_view target, std::string& scratch) const
@@ -105,8 +119,8 @@ std::filesystem::path const* Resolver::exact(std::string_view base, std::string_
         scratch = absolute ? "/" : "";
     else if (!absolute)
         scratch.erase(0, 1);
-    auto found = m_files.find(std::string_view(scratch));
-    return found == m_files.end() ? nullptr : &*found;
+    auto found = m_files.find(scratch, [this](uint32_t at) { return std::string_view(m_paths[at].native()); });
+    return found ? &m_paths[*found] : nullptr;
 }
 
 std::filesystem::path const* Resolver::resolve_in(std::filesystem::path const& folder, std::string_view link) const
@@ -128,11 +142,11 @@ std::filesystem::path const* Resolver::resolve_in(std::filesystem::path const& f
 
     auto const key = lower(decoded);
     std::string_view const bare = key.ends_with(".md") ? std::string_view(key).substr(0, key.size() - 3) : key;
-    if (auto const* hit = look_up(m_notes_by_path, bare))
+    if (auto const* hit = by_key(m_notes_by_path, bare))
         return hit;
-    if (auto const* hit = look_up(m_notes_by_name, after_last_slash(bare)))
+    if (auto const* hit = by_key(m_notes_by_name, after_last_slash(bare)))
         return hit;
-    return look_up(m_others_by_name, after_last_slash(key));
+    return by_key(m_others_by_name, after_last_slash(key));
 }
 
 std::string_view link_target(std::string_view link)

@@ -4,6 +4,7 @@
 // vault; the link-text helpers that go with it; bare-name maps of files; and
 // folder notes (a note inside a folder that bears the folder's own name).
 
+#include "wendle_core/vault/text_slots.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_fs/fs.hpp"
 
@@ -12,21 +13,21 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace wendle_core::vault {
 
 /// Hashes texts and paths by their bytes, so maps keyed by text or path can
-/// be asked with a string_view without building a key.
+/// be asked with a string_view without building a key. Deliberately not
+/// noexcept: the standard library keeps each element's hash code only for
+/// hashers that may throw, and without kept codes a lookup that misses hashes
+/// the key of every element it walks past, which made resolving a link in a
+/// 10,000-note vault markedly dearer.
 struct TextHash {
     using is_transparent = void;
-    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view> {}(text); }
-    size_t operator()(std::string const& text) const noexcept { return (*this)(std::string_view(text)); }
-    size_t operator()(std::filesystem::path const& path) const noexcept
-    {
-        return (*this)(std::string_view(path.native()));
-    }
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view> {}(text); }
+    size_t operator()(std::string const& text) const { return (*this)(std::string_view(text)); }
+    size_t operator()(std::filesystem::path const& path) const { return (*this)(std::string_view(path.native())); }
 };
 
 struct TextEqual {
@@ -60,20 +61,29 @@ public:
     std::filesystem::path const* resolve_in(std::filesystem::path const& folder, std::string_view link) const;
 
     std::filesystem::path const& root() const { return m_root; }
-    /// Every file of the tree.
-    auto const& files() const { return m_files; }
+    /// Every file of the tree, in tree order.
+    std::vector<std::filesystem::path> const& files() const { return m_paths; }
 
 private:
-    using TextMap = std::unordered_map<std::string, std::filesystem::path, TextHash, TextEqual>;
+    /// The maps by key: one list of (key, file) entries shared by all three,
+    /// each map an index into it.
+    struct Keyed {
+        std::string key;
+        uint32_t file;
+    };
 
     void enter(std::vector<Node> const& nodes);
+    void enter_key(TextSlots& map, std::string key, uint32_t file);
     std::filesystem::path const* exact(std::string_view base, std::string_view target, std::string& scratch) const;
+    std::filesystem::path const* by_key(TextSlots const& map, std::string_view key) const;
 
     std::filesystem::path m_root;
-    std::unordered_set<std::filesystem::path, TextHash, TextEqual> m_files;
-    TextMap m_notes_by_path;
-    TextMap m_notes_by_name;
-    TextMap m_others_by_name;
+    std::vector<std::filesystem::path> m_paths;
+    std::vector<Keyed> m_keyed;
+    TextSlots m_files;
+    TextSlots m_notes_by_path;
+    TextSlots m_notes_by_name;
+    TextSlots m_others_by_name;
 };
 
 /// The part of a link text that names the file: before the first '|' or

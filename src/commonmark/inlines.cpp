@@ -483,30 +483,20 @@ namespace {
         void handle_dollar()
         {
             uint32_t start = pos;
-            if (pos + 1 < n && b[pos + 1] == '$') {
-                if (pos + 2 < s.no_double_dollar_from) {
-                    size_t close = b.find("$$", pos + 2);
-                    if (close != std::string_view::npos) {
-                        uint32_t c = static_cast<uint32_t>(close);
-                        leaf(EventKind::DisplayMath, start, c + 2, stable(pos + 2, c));
-                        pos = c + 2;
-                        return;
-                    }
-                    s.no_double_dollar_from = pos + 2;
-                }
-                text(pos, pos + 1);
-                ++pos;
-                return;
-            }
-            if (pos + 1 < s.no_dollar_from) {
-                size_t close = b.find('$', pos + 1);
+            bool const display = pos + 1 < n && b[pos + 1] == '$';
+            uint32_t const width = display ? 2 : 1;
+            // Where a search for the closing run already failed, it fails again.
+            uint32_t& no_close_from = display ? s.no_double_dollar_from : s.no_dollar_from;
+            if (pos + width < no_close_from) {
+                size_t close = b.find(display ? "$$" : "$", pos + width);
                 if (close != std::string_view::npos) {
                     uint32_t c = static_cast<uint32_t>(close);
-                    leaf(EventKind::InlineMath, start, c + 1, stable(pos + 1, c));
-                    pos = c + 1;
+                    leaf(display ? EventKind::DisplayMath : EventKind::InlineMath, start, c + width,
+                        stable(pos + width, c));
+                    pos = c + width;
                     return;
                 }
-                s.no_dollar_from = pos + 1;
+                no_close_from = pos + width;
             }
             text(pos, pos + 1);
             ++pos;

@@ -7,13 +7,21 @@
 
 namespace {
 
+// Each loop keeps one more block of its own size alive. A page whose only block
+// is freed on every round sends each free down mimalloc's page-retire path, a
+// state a working heap is rarely in; and which size classes start out holding
+// the harness's own blocks is luck (the prefix that carries a block's size
+// moves 64-byte requests to another class), so without it the loops would
+// measure different paths of mimalloc rather than the counting.
 void counting_new_delete_64(benchmark::State& state)
 {
+    void* kept = ::operator new(64);
     for (auto _ : state) {
         void* block = ::operator new(64);
         benchmark::DoNotOptimize(block);
         ::operator delete(block, 64);
     }
+    ::operator delete(kept, 64);
 }
 BENCHMARK(counting_new_delete_64);
 // Every thread at once: the counters must not make the threads wait on each other.
@@ -21,22 +29,26 @@ BENCHMARK(counting_new_delete_64)->Threads(8)->UseRealTime();
 
 void bare_mimalloc_64(benchmark::State& state)
 {
+    void* kept = mi_malloc(64);
     for (auto _ : state) {
         void* block = mi_malloc(64);
         benchmark::DoNotOptimize(block);
         mi_free(block);
     }
+    mi_free(kept);
 }
 BENCHMARK(bare_mimalloc_64);
 BENCHMARK(bare_mimalloc_64)->Threads(8)->UseRealTime();
 
 void bare_mimalloc_aligned_64(benchmark::State& state)
 {
+    void* kept = mi_malloc_aligned(64, alignof(std::max_align_t));
     for (auto _ : state) {
         void* block = mi_malloc_aligned(64, alignof(std::max_align_t));
         benchmark::DoNotOptimize(block);
         mi_free(block);
     }
+    mi_free(kept);
 }
 BENCHMARK(bare_mimalloc_aligned_64);
 

@@ -16,98 +16,140 @@ namespace {
     // Unsized delete (and code in libraries built without sized deallocation) tells
     // us nothing about the size, so every block carries the size it was requested
     // with just in front of it. The prefix is one alignment unit, at least 16
-    // bytes, so the block keeps the alignment mimalloc gave the whole allocation;
-    // its last 16 bytes hold the prefix length and the requested size.
+    // bytes, so the block keeps the alignment mimalloc gave the whole allocation.
+    // Its length is not stored: a block is always released through the form
+    // matching the one that made it (an over-aligned block through a delete that
+    // names the alignment, the language requires that), so the release knows the
+    // alignment and finds the allocation's start without reading memory first.
     constexpr std::size_t MIN_ALIGNMENT = 16;
+    static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ <= MIN_ALIGNMENT);
 
-    struct Prefix {
-        std::size_t offset;
-        std::size_t size;
-    };
-
-    std::size_t prefix_length(std::size_t alignment)
+    inline std::size_t prefix_length(std::size_t alignment)
     {
         return alignment > MIN_ALIGNMENT ? alignment : MIN_ALIGNMENT;
     }
 
-    Prefix* prefix_of(const void* block)
+    inline std::size_t* size_slot(const void* block)
     {
-        return reinterpret_cast<Prefix*>(const_cast<char*>(static_cast<const char*>(block)) - sizeof(Prefix));
+        return reinterpret_cast<std::size_t*>(const_cast<char*>(static_cast<const char*>(block)) - sizeof(std::size_t));
     }
 
-    // A thread's held balance must reach IN_USE when the thread ends, or every
+    // A thread's balance must reach IN_USE when the thread ends, or every
     // short-lived worker would leave its last few hundred kilobytes miscounted.
     // A key destructor runs after the thread's own thread_local destructors,
     // and setting the key allocates nothing through operator new.
-    constinit thread_local bool EXIT_ARMED = false;
-
     void publish_at_exit(void*)
     {
+        // Unarmed first: a key destructor that runs later may still allocate or
+        // free, and that must arm the key again so the C library comes round
+        // once more.
+        wendle_perf::ARMED = false;
         wendle_perf::publish_held();
-        // A key destructor that runs later may still free; the next request
-        // arms the key again and the C library comes round once more.
-        EXIT_ARMED = false;
     }
 
-    void arm_exit_publish()
+    // The slow way of every request and release: the first on a thread, and
+    // one in every 256 KiB or so.
+    [[gnu::noinline, gnu::cold]] void settle()
     {
-        static pthread_key_t const KEY = [] {
-            pthread_key_t key {};
-            (void)pthread_key_create(&key, publish_at_exit);
-            return key;
-        }();
-        EXIT_ARMED = true;
-        (void)pthread_setspecific(KEY, &EXIT_ARMED);
+        if (!wendle_perf::ARMED) {
+            static pthread_key_t const KEY = [] {
+                pthread_key_t key {};
+                (void)pthread_key_create(&key, publish_at_exit);
+                return key;
+            }();
+            wendle_perf::ARMED = true;
+            (void)pthread_setspecific(KEY, &wendle_perf::ARMED);
+        }
+        wendle_perf::publish_held();
     }
 
-    inline void arm()
+    [[gnu::noinline, gnu::cold]] void* settle_acquired(void* block)
     {
-        if (!EXIT_ARMED) [[unlikely]]
-            arm_exit_publish();
-    }
-
-    void* finish(void* base, std::size_t offset, std::size_t size)
-    {
-        if (base == nullptr)
-            return nullptr;
-        char* block = static_cast<char*>(base) + offset;
-        *prefix_of(block) = Prefix { offset, size };
-        arm();
-        wendle_perf::note_acquired(size);
+        settle();
         return block;
+    }
+
+    [[gnu::noinline, gnu::cold]] void settle_released(void* base)
+    {
+        settle();
+        mi_free(base);
+    }
+
+    // The request was counted, but nothing holds its bytes.
+    [[gnu::noinline, gnu::cold]] void* refused(std::size_t size)
+    {
+        wendle_perf::RELEASED += size;
+        settle();
+        return nullptr;
+    }
+
+    // What a request or release does beyond mimalloc's own work is a few plain
+    // additions and one comparison with a mark; everything rarer is a tail call
+    // out of line, so the common path saves few registers and a release
+    // reaches free by a jump.
+    inline void count_request(std::size_t size)
+    {
+        // Kept apart so the compiler doesn't pack the two additions into a
+        // vector load, add and store, which costs more.
+        wendle_perf::ALLOCATED.count += 1;
+        asm("" ::: "memory");
+        wendle_perf::ALLOCATED.bytes += size;
     }
 
     template<bool zeroed> inline void* allocate_counted(std::size_t size, std::size_t alignment)
     {
-        wendle_perf::note_request(size);
+        count_request(size);
         std::size_t offset = prefix_length(alignment);
-        if (size > SIZE_MAX - offset)
-            return nullptr;
-        void* base = zeroed ? mi_zalloc_aligned(size + offset, offset) : mi_malloc_aligned(size + offset, offset);
-        return finish(base, offset, size);
+        if (size > SIZE_MAX - offset) [[unlikely]]
+            return refused(size);
+        // mimalloc aligns every block to 16 bytes by itself, so requests that ask
+        // no more take its plain entry. Its aligned entry sends any size that is
+        // not a power of two down a slower path, and the prefix makes nearly
+        // every size one; for operator new the alignment is a constant, so this
+        // costs no branch.
+        void* base;
+        if (alignment <= MIN_ALIGNMENT)
+            base = zeroed ? mi_zalloc(size + offset) : mi_malloc(size + offset);
+        else
+            base = zeroed ? mi_zalloc_aligned(size + offset, offset) : mi_malloc_aligned(size + offset, offset);
+        if (base == nullptr) [[unlikely]]
+            return refused(size);
+        char* block = static_cast<char*>(base) + offset;
+        *size_slot(block) = size;
+        if (wendle_perf::reached(wendle_perf::ALLOCATED.bytes, wendle_perf::TOLD.allocated_mark)) [[unlikely]]
+            return settle_acquired(block);
+        return block;
     }
 
-    inline void release_counted(void* block)
+    inline void release_counted(void* block, std::size_t alignment)
     {
         if (block == nullptr)
             return;
-        Prefix prefix = *prefix_of(block);
-        arm();
-        wendle_perf::note_released(prefix.size);
-        mi_free(static_cast<char*>(block) - prefix.offset);
+        char* base = static_cast<char*>(block) - prefix_length(alignment);
+        wendle_perf::RELEASED += *size_slot(block);
+        if (wendle_perf::reached(wendle_perf::RELEASED, wendle_perf::TOLD.released_mark)) [[unlikely]]
+            return settle_released(base);
+        mi_free(base);
     }
 
     // The throwing forms wait on the new handler as the standard library's do.
-    inline void* allocate_or_throw(std::size_t size, std::size_t alignment)
+    [[gnu::noinline, gnu::cold]] void* wait_for_memory(std::size_t size, std::size_t alignment)
     {
         for (;;) {
-            if (void* block = allocate_counted<false>(size, alignment))
-                return block;
             std::new_handler handler = std::get_new_handler();
             if (handler == nullptr)
                 throw std::bad_alloc();
             handler();
+            if (void* block = allocate_counted<false>(size, alignment))
+                return block;
         }
+    }
+
+    inline void* allocate_or_throw(std::size_t size, std::size_t alignment)
+    {
+        if (void* block = allocate_counted<false>(size, alignment)) [[likely]]
+            return block;
+        return wait_for_memory(size, alignment);
     }
 
     void collect_forced()
@@ -137,31 +179,30 @@ void* reallocate(void* block, std::size_t alignment, std::size_t new_size)
 {
     if (block == nullptr)
         return allocate(new_size, alignment);
-    wendle_perf::note_request(new_size);
-    Prefix old = *prefix_of(block);
-    if (new_size > SIZE_MAX - old.offset)
-        return nullptr;
-    void* base = mi_realloc_aligned(static_cast<char*>(block) - old.offset, new_size + old.offset, old.offset);
+    count_request(new_size);
+    std::size_t old_size = *size_slot(block);
+    std::size_t offset = prefix_length(alignment);
+    if (new_size > SIZE_MAX - offset)
+        return refused(new_size);
+    void* base = mi_realloc_aligned(static_cast<char*>(block) - offset, new_size + offset, offset);
     if (base == nullptr)
-        return nullptr;
-    char* moved = static_cast<char*>(base) + old.offset;
-    prefix_of(moved)->size = new_size;
-    arm();
-    if (new_size < old.size)
-        wendle_perf::note_released(old.size - new_size);
-    else
-        wendle_perf::note_acquired(new_size - old.size);
+        return refused(new_size);
+    char* moved = static_cast<char*>(base) + offset;
+    *size_slot(moved) = new_size;
+    // The new size was counted as requested; the old one is given back.
+    wendle_perf::RELEASED += old_size;
+    settle();
     return moved;
 }
 
-void release(void* block)
+void release(void* block, std::size_t alignment)
 {
-    release_counted(block);
+    release_counted(block, alignment);
 }
 
 std::size_t requested_size(const void* block)
 {
-    return prefix_of(block)->size;
+    return *size_slot(block);
 }
 
 } // namespace wendle::counting_allocator
@@ -215,49 +256,49 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
 
 void operator delete(void* block) noexcept
 {
-    release_counted(block);
+    release_counted(block, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 }
 void operator delete[](void* block) noexcept
 {
-    release_counted(block);
+    release_counted(block, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 }
 void operator delete(void* block, std::size_t) noexcept
 {
-    release_counted(block);
+    release_counted(block, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 }
 void operator delete[](void* block, std::size_t) noexcept
 {
-    release_counted(block);
+    release_counted(block, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 }
-void operator delete(void* block, std::align_val_t) noexcept
+void operator delete(void* block, std::align_val_t alignment) noexcept
 {
-    release_counted(block);
+    release_counted(block, alignment_of(alignment));
 }
-void operator delete[](void* block, std::align_val_t) noexcept
+void operator delete[](void* block, std::align_val_t alignment) noexcept
 {
-    release_counted(block);
+    release_counted(block, alignment_of(alignment));
 }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept
+void operator delete(void* block, std::size_t, std::align_val_t alignment) noexcept
 {
-    release_counted(block);
+    release_counted(block, alignment_of(alignment));
 }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept
+void operator delete[](void* block, std::size_t, std::align_val_t alignment) noexcept
 {
-    release_counted(block);
+    release_counted(block, alignment_of(alignment));
 }
 void operator delete(void* block, const std::nothrow_t&) noexcept
 {
-    release_counted(block);
+    release_counted(block, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 }
 void operator delete[](void* block, const std::nothrow_t&) noexcept
 {
-    release_counted(block);
+    release_counted(block, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept
+void operator delete(void* block, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
-    release_counted(block);
+    release_counted(block, alignment_of(alignment));
 }
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept
+void operator delete[](void* block, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
-    release_counted(block);
+    release_counted(block, alignment_of(alignment));
 }

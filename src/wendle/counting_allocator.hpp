@@ -21,8 +21,9 @@ void* allocate_zeroed(std::size_t size, std::size_t alignment);
 /// then stays valid and allocated. `alignment` must be the one it was made with.
 void* reallocate(void* block, std::size_t alignment, std::size_t new_size);
 
-/// Gives a block from allocate back; null is ignored.
-void release(void* block);
+/// Gives a block from allocate back; null is ignored. `alignment` must be the
+/// one it was made with.
+void release(void* block, std::size_t alignment);
 
 /// The size a live block was requested with.
 std::size_t requested_size(const void* block);

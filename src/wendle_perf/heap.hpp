@@ -22,7 +22,7 @@ struct Allocated {
 inline constinit thread_local Allocated ALLOCATED {};
 
 /// Bytes currently allocated in the whole process, as the callers requested them,
-/// less what threads still hold back (see HELD). Read it through `heap_in_use`.
+/// less what threads still hold back (see HELD_LIMIT). Read it through `heap_in_use`.
 inline constinit std::atomic<std::uint64_t> IN_USE { 0 };
 
 /// The largest value IN_USE has reached; never decreases.
@@ -35,20 +35,43 @@ inline constinit std::atomic<void (*)()> COLLECT { nullptr };
 
 /// How far a thread's allocations and releases may run ahead of IN_USE. Telling
 /// IN_USE of every request makes all threads fight over one cache line: eight
-/// threads reading notes were then no faster than one. So each thread keeps its
-/// own balance and hands it on once it passes this size either way, or when the
-/// thread ends. IN_USE and PEAK thus lag the truth by less than this much per
-/// thread, and a single block at least this large is published at once.
+/// threads reading notes were then no faster than one. So each thread tells it
+/// its balance once it has requested, or given back, this much since it last
+/// did, and when the thread ends. IN_USE and PEAK thus lag the truth by less
+/// than this much per thread, and a single block at least this large is
+/// published at once.
 inline constexpr std::int64_t HELD_LIMIT = 256 * 1024;
 
-/// This thread's balance not yet in IN_USE: bytes taken less bytes given back.
-inline constinit thread_local std::int64_t HELD = 0;
+/// Bytes this thread has given back, plus the bytes of its requests that failed
+/// (which ALLOCATED counts though nothing holds them). Wraps around.
+inline constinit thread_local std::uint64_t RELEASED = 0;
+
+/// Where this thread's counts stood when it last told IN_USE, and the marks at
+/// which it tells it next. Both marks start at 0, so a thread's first request
+/// or release takes the allocator's slow way, which arms the hand-over at the
+/// thread's end.
+struct Told {
+    std::uint64_t allocated;
+    std::uint64_t released;
+    std::uint64_t allocated_mark;
+    std::uint64_t released_mark;
+};
+inline constinit thread_local Told TOLD {};
+
+/// Whether the allocator will hand this thread's balance on when it ends.
+inline constinit thread_local bool ARMED = false;
 
 /// Counts a request of `bytes` on this thread, whether it then succeeds or not.
 inline void note_request(std::uint64_t bytes)
 {
     ALLOCATED.count += 1;
     ALLOCATED.bytes += bytes;
+}
+
+/// Whether `counter` has reached `mark`; both wrap, so the distance decides.
+inline bool reached(std::uint64_t counter, std::uint64_t mark)
+{
+    return static_cast<std::int64_t>(counter - mark) >= 0;
 }
 
 /// Raises PEAK to `total` unless it is already at least that high.
@@ -62,34 +85,22 @@ inline void raise_peak(std::uint64_t total)
     while (peak < total && !PEAK.compare_exchange_weak(peak, total, std::memory_order_relaxed)) { }
 }
 
-/// Hands this thread's balance on to IN_USE (raising PEAK) and clears it.
+/// Hands this thread's balance since it last told IN_USE on (raising PEAK) and
+/// sets the next marks. An unarmed thread gets marks it has already reached,
+/// so its next request or release arms it.
 inline void publish_held()
 {
-    std::int64_t held = HELD;
-    HELD = 0;
+    std::uint64_t allocated = ALLOCATED.bytes;
+    std::uint64_t released = RELEASED;
+    auto held = static_cast<std::int64_t>((allocated - TOLD.allocated) - (released - TOLD.released));
+    std::uint64_t room = ARMED ? static_cast<std::uint64_t>(HELD_LIMIT) : 0;
+    TOLD = { allocated, released, allocated + room, released + room };
     if (held > 0) {
         auto bytes = static_cast<std::uint64_t>(held);
         raise_peak(IN_USE.fetch_add(bytes, std::memory_order_relaxed) + bytes);
     } else if (held < 0) {
         IN_USE.fetch_sub(static_cast<std::uint64_t>(-held), std::memory_order_relaxed);
     }
-}
-
-/// Counts `bytes` that a successful request took.
-inline void note_acquired(std::uint64_t bytes)
-{
-    // A successful request is never larger than the address space's half.
-    HELD += static_cast<std::int64_t>(bytes);
-    if (HELD >= HELD_LIMIT)
-        publish_held();
-}
-
-/// Counts `bytes` given back by a release or a shrinking reallocation.
-inline void note_released(std::uint64_t bytes)
-{
-    HELD -= static_cast<std::int64_t>(bytes);
-    if (HELD <= -HELD_LIMIT)
-        publish_held();
 }
 
 /// IN_USE after this thread's own balance is published. Other threads' held

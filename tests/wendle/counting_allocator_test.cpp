@@ -94,9 +94,9 @@ const Form FORMS[] = {
         [](std::size_t n) { return ::operator new[](n, std::align_val_t { 32 }, std::nothrow); },
         [](void* p, std::size_t) { ::operator delete[](p, std::align_val_t { 32 }, std::nothrow); } },
     { "allocate", 0, 8, [](std::size_t n) { return alloc::allocate(n, 8); },
-        [](void* p, std::size_t) { alloc::release(p); } },
+        [](void* p, std::size_t) { alloc::release(p, 8); } },
     { "allocate zeroed", 77, 128, [](std::size_t n) { return alloc::allocate_zeroed(n, 128); },
-        [](void* p, std::size_t) { alloc::release(p); } },
+        [](void* p, std::size_t) { alloc::release(p, 128); } },
 };
 
 TEST_F(CountingAllocator, EveryFormCountsOneRequestAndBalancesOnRelease)
@@ -188,7 +188,7 @@ TEST_F(CountingAllocator, ReallocationCountsTheNewSizeAndMovesInUseByTheDifferen
     EXPECT_EQ(failed.in_use, before_fail.in_use);
     EXPECT_EQ(alloc::requested_size(block), 100u);
     EXPECT_EQ(block[99], 99);
-    alloc::release(block);
+    alloc::release(block, 16);
     EXPECT_EQ(now().in_use, before_grow.in_use - 100);
 }
 
@@ -200,7 +200,7 @@ TEST_F(CountingAllocator, ZeroedBlocksAreZero)
     auto* block = static_cast<unsigned char*>(alloc::allocate_zeroed(4000, 64));
     ASSERT_NE(block, nullptr);
     EXPECT_TRUE(std::all_of(block, block + 4000, [](unsigned char byte) { return byte == 0; }));
-    alloc::release(block);
+    alloc::release(block, 64);
 }
 
 TEST_F(CountingAllocator, ReleaseOnAnotherThreadKeepsInUseBalanced)
@@ -234,6 +234,16 @@ TEST_F(CountingAllocator, AThreadsHeldBalanceReachesInUseWhenItEnds)
     std::thread giver([&] { ::operator delete(kept, 100); });
     giver.join();
     EXPECT_EQ(in_use(), before) << "given back on a thread that ended";
+
+    // Reading the heap first must not leave the thread unable to hand on what
+    // it takes afterwards.
+    std::thread reader([&] {
+        (void)wendle_perf::heap_in_use();
+        kept = ::operator new(300);
+    });
+    reader.join();
+    EXPECT_EQ(in_use() - before, 300u) << "taken after reading the heap";
+    ::operator delete(kept, 300);
 }
 
 TEST_F(CountingAllocator, InUseLagsAThreadByLessThanItsLimit)
@@ -329,7 +339,7 @@ TEST_F(CountingAllocator, MillionMixedOperationsBalance)
             ::operator delete (h.block, std::align_val_t { 64 });
             break;
         default:
-            alloc::release(h.block);
+            alloc::release(h.block, 32);
             break;
         }
     };

@@ -1,5 +1,7 @@
 #include "wendle_fs/path.hpp"
 
+#include <algorithm>
+
 #include "wendle_fs/text.hpp"
 #include "wendle_shared/utf8.hpp"
 
@@ -76,7 +78,8 @@ bool part_ok(std::string_view part)
         return false;
     // ':' and '\' are single bytes that never occur inside a multi-byte UTF-8
     // sequence, so a byte scan finds exactly the characters a decode would.
-    return part.find_first_of(":\\") == std::string_view::npos;
+    // (A plain loop: find_first_of searches the set once for every byte.)
+    return std::ranges::none_of(part, [](char c) { return c == ':' || c == '\\'; });
 }
 
 std::optional<VPath> VPath::parse(std::string_view text)
@@ -145,10 +148,40 @@ std::filesystem::path VPath::to_abs(std::filesystem::path const& root) const
     return std::filesystem::path(std::move(out));
 }
 
+namespace {
+
+    /// The vault path of `abs` when it is `root`, one '/' and a tail that is
+    /// already a clean vault path: the form of every path joined from a walk
+    /// of the vault. None sends the caller the long way round, which gives the
+    /// same answer for these and also handles the rest.
+    std::optional<std::string_view> plain_tail(std::string_view root, std::string_view abs)
+    {
+        if (root.empty() || root.ends_with('/') || abs.size() <= root.size() + 1 || !abs.starts_with(root)
+            || abs[root.size()] != '/')
+            return std::nullopt;
+        std::string_view tail = abs.substr(root.size() + 1);
+        std::string_view rest = tail;
+        for (;;) {
+            size_t slash = rest.find('/');
+            if (!part_ok(rest.substr(0, slash)))
+                return std::nullopt;
+            if (slash == std::string_view::npos)
+                break;
+            rest.remove_prefix(slash + 1);
+        }
+        if (!wendle_shared::utf8::is_valid(tail))
+            return std::nullopt;
+        return tail;
+    }
+
+} // namespace
+
 std::optional<VPath> VPath::from_abs(std::filesystem::path const& root, std::filesystem::path const& abs)
 {
-    // Both paths are walked part by part in place: the refresh of a large
-    // vault asks this once for every note, and lists of parts cost more
+    // The refresh of a large vault asks this once for every note.
+    if (auto tail = plain_tail(root.native(), abs.native()))
+        return VPath(std::string(*tail));
+    // Both paths are walked part by part in place, lists of parts cost more
     // than the stamp they lead to.
     Parts root_parts(root.native());
     Parts abs_parts(abs.native());

@@ -9,6 +9,14 @@
 #include <mimalloc.h>
 #include <pthread.h>
 
+// Every request comes through here: call mimalloc through its address in the
+// global offset table rather than a jump through the procedure linkage table.
+extern "C" {
+[[gnu::noplt]] void* mi_malloc(std::size_t size) noexcept;
+[[gnu::noplt]] void* mi_zalloc(std::size_t size) noexcept;
+[[gnu::noplt]] void mi_free(void* block) noexcept;
+}
+
 namespace wendle::counting_allocator {
 
 namespace {

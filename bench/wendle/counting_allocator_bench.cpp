@@ -40,6 +40,31 @@ void bare_mimalloc_64(benchmark::State& state)
 BENCHMARK(bare_mimalloc_64);
 BENCHMARK(bare_mimalloc_64)->Threads(8)->UseRealTime();
 
+// mimalloc's own C++ operators, as its header defines them for a program that
+// replaces new and delete with them and counts nothing: the same call into an
+// operator that the counting one makes.
+[[gnu::noinline]] void* mimalloc_new(std::size_t size)
+{
+    return mi_new(size);
+}
+
+[[gnu::noinline]] void mimalloc_delete(void* block, std::size_t size) noexcept
+{
+    mi_free_size(block, size);
+}
+
+void mimalloc_new_delete_64(benchmark::State& state)
+{
+    void* kept = mimalloc_new(64);
+    for (auto _ : state) {
+        void* block = mimalloc_new(64);
+        benchmark::DoNotOptimize(block);
+        mimalloc_delete(block, 64);
+    }
+    mimalloc_delete(kept, 64);
+}
+BENCHMARK(mimalloc_new_delete_64);
+
 void bare_mimalloc_aligned_64(benchmark::State& state)
 {
     void* kept = mi_malloc_aligned(64, alignof(std::max_align_t));
@@ -53,25 +78,35 @@ void bare_mimalloc_aligned_64(benchmark::State& state)
 BENCHMARK(bare_mimalloc_aligned_64);
 
 // Many live blocks, so the allocators work beyond one recycled slot.
-template<bool counting> void churn_64(benchmark::State& state)
+enum class Through { counting, mimalloc_operators, bare_calls };
+
+template<Through through> void churn_64(benchmark::State& state)
 {
     constexpr int COUNT = 1024;
     void* blocks[COUNT];
     for (auto _ : state) {
         for (void*& block : blocks) {
-            block = counting ? ::operator new(64) : mi_malloc(64);
+            if constexpr (through == Through::counting)
+                block = ::operator new(64);
+            else if constexpr (through == Through::mimalloc_operators)
+                block = mimalloc_new(64);
+            else
+                block = mi_malloc(64);
             benchmark::DoNotOptimize(block);
         }
         for (void* block : blocks) {
-            if (counting)
-                ::operator delete(block);
+            if constexpr (through == Through::counting)
+                ::operator delete(block, 64);
+            else if constexpr (through == Through::mimalloc_operators)
+                mimalloc_delete(block, 64);
             else
                 mi_free(block);
         }
     }
     state.SetItemsProcessed(state.iterations() * COUNT);
 }
-BENCHMARK_TEMPLATE(churn_64, true)->Name("counting_churn_64");
-BENCHMARK_TEMPLATE(churn_64, false)->Name("bare_mimalloc_churn_64");
+BENCHMARK_TEMPLATE(churn_64, Through::counting)->Name("counting_churn_64");
+BENCHMARK_TEMPLATE(churn_64, Through::mimalloc_operators)->Name("mimalloc_new_delete_churn_64");
+BENCHMARK_TEMPLATE(churn_64, Through::bare_calls)->Name("bare_mimalloc_churn_64");
 
 } // namespace

@@ -45,7 +45,8 @@ TEST(LongLines, ConstructsAreFoundAtEveryOffset)
             std::string expected
                 = "<p>" + std::string(before, 'x') + construct.html + std::string(40 - before, 'y') + "</p>\n";
             std::string html = html_of(input);
-            if (construct.source[0] == '$' || construct.source[1] == '[') {
+            std::string_view source = construct.source;
+            if (source.starts_with('$') || source.starts_with("[[")) {
                 // Math and wiki links render in this system's own form; only
                 // where they start and end matters here.
                 std::string head = "<p>" + std::string(before, 'x') + "<";

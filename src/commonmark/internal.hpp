@@ -333,10 +333,6 @@ namespace detail {
     {
         return c == ' ' || c == '\t';
     }
-    inline bool is_line_end(char c)
-    {
-        return c == '\n' || c == '\r';
-    }
 
 } // namespace detail
 

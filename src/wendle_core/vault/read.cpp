@@ -85,19 +85,15 @@ void for_chunks(
         thread.join();
 }
 
-void with_helpers(
-    size_t helpers, Workers const& workers, std::function<void()> const& helper, std::function<void()> const& own)
+void with_helpers(size_t helpers, Workers const& workers, std::function<void()> const& helper,
+    std::function<void()> const& own, size_t stack)
 {
-    // Helpers get a small stack: the C library keeps only a few stacks of
-    // the default size for reuse, and mapping fresh ones made starting
-    // seven helpers cost more than the stamping they do for 10,000 notes.
-    constexpr size_t HELPER_STACK = size_t { 1 } << 20;
     std::vector<pthread_t> started;
     started.reserve(helpers);
     pthread_attr_t attributes;
-    bool const sized = ::pthread_attr_init(&attributes) == 0;
+    bool const sized = stack > 0 && ::pthread_attr_init(&attributes) == 0;
     if (sized)
-        (void)::pthread_attr_setstacksize(&attributes, HELPER_STACK);
+        (void)::pthread_attr_setstacksize(&attributes, stack);
     auto const entry = [](void* body) -> void* {
         (*static_cast<std::function<void()> const*>(body))();
         return nullptr;
@@ -129,7 +125,11 @@ void for_blocks(size_t count, size_t block, Workers const& workers,
              taken = next.fetch_add(1, std::memory_order_relaxed))
             body(taken, taken * block, std::min(count, (taken + 1) * block));
     };
-    with_helpers(threads > 1 ? threads - 1 : 0, workers, work, work);
+    // Stamping needs little stack, and the C library keeps only a few stacks
+    // of the default size for reuse: mapping fresh ones made starting seven
+    // helpers cost more than the stamping they do for 10,000 notes.
+    constexpr size_t STAMPING_STACK = size_t { 1 } << 20;
+    with_helpers(threads > 1 ? threads - 1 : 0, workers, work, work, STAMPING_STACK);
 }
 
 std::vector<ResultItem> read_metas_with(
@@ -168,31 +168,23 @@ void read_metas_into(std::vector<WorkItem> const& items, Reader const& reader, W
         finished[block].notify_all();
         return true;
     };
-    std::vector<std::jthread> started;
-    started.reserve(threads);
-    for (size_t thread = 1; thread < threads; ++thread) {
-        try {
-            if (workers.refuse_start && workers.refuse_start(thread))
-                continue;
-            started.emplace_back([&] {
-                while (read_next()) { }
-            });
-        } catch (...) {
-            // A thread the system refuses leaves its blocks to the others.
+    auto const help = [&] {
+        while (read_next()) { }
+    };
+    auto const hand_on = [&] {
+        for (size_t block = 0; block < blocks; ++block) {
+            // Help with reading until the block is done, then wait for it.
+            while (!finished[block].load(std::memory_order_acquire)) {
+                if (!read_next())
+                    finished[block].wait(false, std::memory_order_acquire);
+            }
+            for (auto& result : results[block])
+                take(std::move(result));
+            results[block] = {};
         }
-    }
-    for (size_t block = 0; block < blocks; ++block) {
-        // Help with reading until the block is done, then wait for it.
-        while (!finished[block].load(std::memory_order_acquire)) {
-            if (!read_next())
-                finished[block].wait(false, std::memory_order_acquire);
-        }
-        for (auto& result : results[block])
-            take(std::move(result));
-        results[block] = {};
-    }
-    for (auto& thread : started)
-        thread.join();
+    };
+    // Readers parse whole notes: they keep the default stack.
+    with_helpers(threads > 1 ? threads - 1 : 0, workers, help, hand_on);
 }
 
 std::optional<wendle_fs::atomic::Stamp> stamp_in(

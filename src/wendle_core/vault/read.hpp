@@ -59,11 +59,12 @@ std::vector<size_t> chunk_sizes(size_t count, std::optional<unsigned> processors
 void for_chunks(
     size_t count, Workers const& workers, std::function<void(size_t chunk, size_t first, size_t last)> const& body);
 
-/// Starts `helper` on up to `helpers` scoped threads, then runs `own` on the
-/// calling thread, and returns when every one has ended. A thread the
-/// system refuses is left out. Neither function may throw.
-void with_helpers(
-    size_t helpers, Workers const& workers, std::function<void()> const& helper, std::function<void()> const& own);
+/// Starts `helper` on up to `helpers` threads (with stacks of `stack` bytes,
+/// 0 for the system's default), then runs `own` on the calling thread, and
+/// returns when every one has ended. A thread the system refuses is left
+/// out. Neither function may throw.
+void with_helpers(size_t helpers, Workers const& workers, std::function<void()> const& helper,
+    std::function<void()> const& own, size_t stack = 0);
 
 /// Runs `body(block, first, last)` over the consecutive blocks of `block`
 /// items [0, count) is cut into, each block taken by whichever thread is

@@ -1,5 +1,6 @@
 #include "commonmark/bytes.hpp"
 #include "commonmark/internal.hpp"
+#include "wendle_shared/ascii.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,17 +15,12 @@ using State = Parser::State;
 
 namespace {
 
-    char lower(char c)
-    {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    }
-
     bool starts_with_ci(std::string_view text, size_t at, std::string_view prefix)
     {
         if (text.size() - at < prefix.size() || at > text.size())
             return false;
         for (size_t i = 0; i < prefix.size(); ++i)
-            if (lower(text[at + i]) != prefix[i])
+            if (wendle_shared::ascii::lower(text[at + i]) != prefix[i])
                 return false;
         return true;
     }
@@ -151,15 +147,12 @@ uint32_t scan_html_start(const State& s, uint32_t p, bool in_paragraph)
     if (peek(s, name) == '/')
         ++name;
     uint32_t name_end = name;
-    while (name_end < s.line_end
-        && ((s.text[name_end] >= 'a' && s.text[name_end] <= 'z') || (s.text[name_end] >= 'A' && s.text[name_end] <= 'Z')
-            || (s.text[name_end] >= '0' && s.text[name_end] <= '9')))
+    while (name_end < s.line_end && (is_alpha(s.text[name_end]) || is_digit(s.text[name_end])))
         ++name_end;
     if (name_end > name) {
-        std::string lowered;
-        for (uint32_t i = name; i < name_end; ++i)
-            lowered.push_back(lower(s.text[i]));
-        if (std::find(BLOCK_TAGS.begin(), BLOCK_TAGS.end(), lowered) != BLOCK_TAGS.end()) {
+        std::string_view tag_name = s.text.substr(name, name_end - name);
+        if (std::ranges::any_of(BLOCK_TAGS,
+                [&](std::string_view tag) { return wendle_shared::ascii::equals_ignoring_case(tag_name, tag); })) {
             char after = peek(s, name_end);
             if (after == ' ' || after == '\t' || after == '>' || is_eol_char(after)
                 || (after == '/' && peek(s, name_end + 1) == '>'))

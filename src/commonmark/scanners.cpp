@@ -1,4 +1,5 @@
 #include "commonmark/internal.hpp"
+#include "wendle_shared/ascii.hpp"
 
 // Scanners shared by the inline pass and link reference definitions: link
 // labels, destinations and titles, and raw HTML.
@@ -255,7 +256,7 @@ std::string_view State::lookup_key(std::string_view label)
         if (space)
             scratch.push_back(' ');
         space = false;
-        scratch.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c);
+        scratch.push_back(wendle_shared::ascii::lower(c));
     }
     return scratch;
 }

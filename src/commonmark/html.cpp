@@ -269,8 +269,7 @@ void render_html(std::span<const Event> events, std::string& out)
             switch (e.tag) {
             case Tag::Paragraph: {
                 bool tight = !stack.empty() && stack.back().tight;
-                if (!stack.empty())
-                    pop(stack);
+                pop(stack);
                 if (!tight)
                     out.append("</p>\n");
                 break;

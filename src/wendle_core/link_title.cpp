@@ -1,5 +1,7 @@
 #include "wendle_core/link_title.hpp"
 
+#include "wendle_shared/ascii.hpp"
+#include "wendle_shared/hex.hpp"
 #include "wendle_shared/utf8.hpp"
 
 #include <array>
@@ -8,33 +10,10 @@
 
 namespace wendle_core::link_title {
 
+namespace ascii = wendle_shared::ascii;
 namespace utf8 = wendle_shared::utf8;
 
 namespace {
-
-    char ascii_lower(char c)
-    {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-
-    std::string lowered_copy(std::string_view text)
-    {
-        std::string out(text);
-        for (char& c : out)
-            c = ascii_lower(c);
-        return out;
-    }
-
-    bool ascii_iequal(std::string_view a, std::string_view b)
-    {
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (ascii_lower(a[i]) != ascii_lower(b[i]))
-                return false;
-        }
-        return true;
-    }
 
     /// Bytes of the white-space character at `at`, or 0.
     size_t white_space_at(std::string_view text, size_t at)
@@ -107,7 +86,7 @@ namespace {
                         value = html.substr(value_start, at - value_start);
                     }
                 }
-                if ((name == "name" || name == "property") && ascii_iequal(value, key))
+                if ((name == "name" || name == "property") && ascii::equals_ignoring_case(value, key))
                     matched = true;
                 else if (name == "content" && !content)
                     content = value;
@@ -187,16 +166,16 @@ namespace {
                 for (std::string_view separator : SEPARATORS) {
                     size_t tail = separator.size() + name.size();
                     if (title.size() >= tail
-                        && ascii_iequal(title.substr(title.size() - tail, separator.size()), separator)
-                        && ascii_iequal(title.substr(title.size() - name.size()), name)) {
+                        && ascii::equals_ignoring_case(title.substr(title.size() - tail, separator.size()), separator)
+                        && ascii::equals_ignoring_case(title.substr(title.size() - name.size()), name)) {
                         std::string_view cut = utf8::trim_end(title.substr(0, title.size() - tail));
                         if (!cut.empty()) {
                             title = cut;
                             changed = true;
                         }
                     }
-                    if (title.size() >= tail && ascii_iequal(title.substr(0, name.size()), name)
-                        && ascii_iequal(title.substr(name.size(), separator.size()), separator)) {
+                    if (title.size() >= tail && ascii::equals_ignoring_case(title.substr(0, name.size()), name)
+                        && ascii::equals_ignoring_case(title.substr(name.size(), separator.size()), separator)) {
                         std::string_view cut = utf8::trim_start(title.substr(tail));
                         if (!cut.empty()) {
                             title = cut;
@@ -252,18 +231,6 @@ namespace {
         { "middot", U'\u00B7' },
     };
 
-    int digit_value(char c, int base)
-    {
-        int value = -1;
-        if (c >= '0' && c <= '9')
-            value = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            value = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            value = c - 'A' + 10;
-        return value < base ? value : -1;
-    }
-
     std::optional<char32_t> numeric(std::string_view name)
     {
         // `name` starts with '#' and holds at most 9 bytes, so no overflow.
@@ -279,8 +246,8 @@ namespace {
             return std::nullopt;
         uint64_t value = 0;
         for (; at < name.size(); ++at) {
-            int digit = digit_value(name[at], base);
-            if (digit < 0)
+            int digit = wendle_shared::hex::digit_value(name[at]);
+            if (digit < 0 || digit >= base)
                 return std::nullopt;
             value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
         }
@@ -356,13 +323,13 @@ std::string collapse(std::string_view text)
 
 std::optional<std::string> meta_content(std::string_view html, std::string_view key)
 {
-    std::string lowered = lowered_copy(html);
+    std::string lowered = ascii::lower(html);
     return meta_in(html, lowered, key);
 }
 
 std::optional<std::string> page_title(std::string_view html, std::string_view host)
 {
-    std::string lowered = lowered_copy(html);
+    std::string lowered = ascii::lower(html);
 
     std::vector<std::string> names;
     if (auto site = meta_in(html, lowered, "og:site_name")) {

@@ -5,6 +5,7 @@
 #include "commonmark/parser.hpp"
 
 #include "wendle_shared/ascii.hpp"
+#include "wendle_shared/hex.hpp"
 #include "wendle_shared/unicode.hpp"
 #include "wendle_shared/utf8.hpp"
 
@@ -12,6 +13,7 @@
 
 namespace wendle_core::markdown::links {
 
+namespace hex = wendle_shared::hex;
 namespace utf8 = wendle_shared::utf8;
 namespace unicode = wendle_shared::unicode;
 
@@ -60,17 +62,6 @@ namespace {
             at += decoded.length;
         }
         return at;
-    }
-
-    int hex_value(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
     }
 
     Written form_before(std::string_view text, ByteRange range)
@@ -395,9 +386,10 @@ std::string percent_decode(std::string_view destination)
     std::string out;
     out.reserve(destination.size());
     for (size_t at = 0; at < destination.size(); ++at) {
-        if (destination[at] == '%' && at + 2 < destination.size() && hex_value(destination[at + 1]) >= 0
-            && hex_value(destination[at + 2]) >= 0) {
-            out += static_cast<char>(hex_value(destination[at + 1]) * 16 + hex_value(destination[at + 2]));
+        if (destination[at] == '%' && at + 2 < destination.size() && hex::digit_value(destination[at + 1]) >= 0
+            && hex::digit_value(destination[at + 2]) >= 0) {
+            out += static_cast<char>(
+                hex::digit_value(destination[at + 1]) * 16 + hex::digit_value(destination[at + 2]));
             at += 2;
             continue;
         }

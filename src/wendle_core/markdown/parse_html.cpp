@@ -3,6 +3,7 @@
 #include "wendle_core/markdown/parse.hpp"
 
 #include "wendle_shared/ascii.hpp"
+#include "wendle_shared/hex.hpp"
 #include "wendle_shared/utf8.hpp"
 
 #include <array>
@@ -22,11 +23,6 @@ namespace {
     bool is_ascii_digit(char c)
     {
         return c >= '0' && c <= '9';
-    }
-
-    bool is_hex_digit(char c)
-    {
-        return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     }
 
     // Position of the first white-space character at or after `at`, or the end.
@@ -60,7 +56,7 @@ namespace {
         if (value[0] == '#' && value.size() > 1) {
             bool hex = true;
             for (char c : value.substr(1))
-                hex = hex && is_hex_digit(c);
+                hex = hex && wendle_shared::hex::digit_value(c) >= 0;
             if (hex)
                 return wendle_shared::ascii::lower(value);
         }

@@ -6,6 +6,7 @@
 #include "commonmark/parser.hpp"
 
 #include <array>
+#include <bit>
 #include <memory>
 #include <optional>
 #include <span>
@@ -90,20 +91,16 @@ struct OpenColor {
     syntax::Look look;
 };
 
-/// A stack of styles that keeps the or of what it holds, so the current style
-/// costs the same however deep the nesting.
+/// A stack of styles kept as the or of each level with those below it, so the
+/// current style costs the same however deep the nesting.
 class StyleStack {
 public:
     void push(Style style);
     /// Nothing when empty.
     void pop();
-    void clear();
-    bool empty() const { return m_items.empty(); }
-    size_t size() const { return m_items.size(); }
     Style bits() const { return m_or.empty() ? Style() : Style(m_or.back()); }
 
 private:
-    std::vector<Style> m_items;
     std::vector<uint32_t> m_or;
 };
 
@@ -119,7 +116,7 @@ public:
     Style bits() const { return Style(m_bits); }
 
 private:
-    std::array<uint32_t, 18> m_counts {};
+    std::array<uint32_t, std::bit_width(Style::ALL)> m_counts {};
     uint32_t m_bits = 0;
 };
 
@@ -131,7 +128,6 @@ public:
     /// Takes the latest open tag of that name off; the others stay open.
     std::optional<OpenColor> take_latest(std::string_view name);
     void clear();
-    size_t size() const { return m_spans.size() + m_fonts.size(); }
 
 private:
     std::vector<OpenColor> m_spans;

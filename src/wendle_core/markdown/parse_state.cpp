@@ -58,22 +58,13 @@ std::string label_key(std::string_view label)
 
 void StyleStack::push(Style style)
 {
-    m_or.push_back((m_or.empty() ? 0 : m_or.back()) | style.bits());
-    m_items.push_back(style);
+    m_or.push_back(bits().bits() | style.bits());
 }
 
 void StyleStack::pop()
 {
-    if (m_items.empty())
-        return;
-    m_items.pop_back();
-    m_or.pop_back();
-}
-
-void StyleStack::clear()
-{
-    m_items.clear();
-    m_or.clear();
+    if (!m_or.empty())
+        m_or.pop_back();
 }
 
 void HtmlStyles::open(Style bit)

@@ -1,9 +1,9 @@
 #include "wendle_fs/path.hpp"
 
-#include <algorithm>
-
 #include "wendle_fs/text.hpp"
 #include "wendle_shared/utf8.hpp"
+
+#include <algorithm>
 
 namespace wendle_fs::path {
 
@@ -150,16 +150,24 @@ std::filesystem::path VPath::to_abs(std::filesystem::path const& root) const
 
 namespace {
 
-    /// The vault path of `abs` when it is `root`, one '/' and a tail that is
-    /// already a clean vault path: the form of every path joined from a walk
-    /// of the vault. None sends the caller the long way round, which gives the
-    /// same answer for these and also handles the rest.
+    /// The vault path of `abs` when it is `root`, a '/' (unless root ends with
+    /// one) and a tail that is already a clean vault path: the form of every
+    /// path joined from a walk of the vault. None sends the caller the long
+    /// way round, which gives the same answer for these and also handles the
+    /// rest.
     std::optional<std::string_view> plain_tail(std::string_view root, std::string_view abs)
     {
-        if (root.empty() || root.ends_with('/') || abs.size() <= root.size() + 1 || !abs.starts_with(root)
-            || abs[root.size()] != '/')
+        if (root.empty() || !abs.starts_with(root))
             return std::nullopt;
-        std::string_view tail = abs.substr(root.size() + 1);
+        size_t start = root.size();
+        if (!root.ends_with('/')) {
+            if (abs.size() <= start || abs[start] != '/')
+                return std::nullopt;
+            ++start;
+        }
+        if (abs.size() <= start)
+            return std::nullopt;
+        std::string_view tail = abs.substr(start);
         std::string_view rest = tail;
         for (;;) {
             size_t slash = rest.find('/');

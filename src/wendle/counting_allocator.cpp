@@ -3,7 +3,6 @@
 #include "wendle_perf/heap.hpp"
 
 #include <cstdint>
-#include <cstring>
 #include <new>
 
 #include <mimalloc.h>
@@ -95,18 +94,9 @@ namespace {
     // additions and one comparison with a mark; everything rarer is a tail call
     // out of line, so the common path saves few registers and a release
     // reaches free by a jump.
-    inline void count_request(std::size_t size)
-    {
-        // Kept apart so the compiler doesn't pack the two additions into a
-        // vector load, add and store, which costs more.
-        wendle_perf::ALLOCATED.count += 1;
-        asm("" ::: "memory");
-        wendle_perf::ALLOCATED.bytes += size;
-    }
-
     template<bool zeroed> inline void* allocate_counted(std::size_t size, std::size_t alignment)
     {
-        count_request(size);
+        wendle_perf::note_request(size);
         std::size_t offset = prefix_length(alignment);
         if (size > SIZE_MAX - offset) [[unlikely]]
             return refused(size);
@@ -187,7 +177,7 @@ void* reallocate(void* block, std::size_t alignment, std::size_t new_size)
 {
     if (block == nullptr)
         return allocate(new_size, alignment);
-    count_request(new_size);
+    wendle_perf::note_request(new_size);
     std::size_t old_size = *size_slot(block);
     std::size_t offset = prefix_length(alignment);
     if (new_size > SIZE_MAX - offset)

@@ -65,6 +65,9 @@ inline constinit thread_local bool ARMED = false;
 inline void note_request(std::uint64_t bytes)
 {
     ALLOCATED.count += 1;
+    // Kept apart so the compiler doesn't pack the two additions into a vector
+    // load, add and store, which costs more on every allocation.
+    asm("" ::: "memory");
     ALLOCATED.bytes += bytes;
 }
 

@@ -1,10 +1,10 @@
 #include "wendle_core/markdown/plain.hpp"
 
+#include "wendle_core/markdown/embeds.hpp"
 #include "wendle_core/markdown/line.hpp"
 #include "wendle_core/markdown/links.hpp"
 #include "wendle_core/markdown/parse.hpp"
 #include "wendle_core/markdown/parse_adapter.hpp"
-#include "wendle_shared/ascii.hpp"
 #include "wendle_shared/unicode.hpp"
 #include "wendle_shared/utf8.hpp"
 
@@ -33,16 +33,12 @@ namespace {
         return dot == std::string_view::npos || dot == 0 ? component : component.substr(0, dot);
     }
 
+    /// A picture by its extension; a leading dot starts no extension.
     bool is_picture(std::string_view name)
     {
         std::string_view component = last_component(name);
         size_t dot = component.rfind('.');
-        if (dot == std::string_view::npos || dot == 0)
-            return false;
-        static constexpr std::array<std::string_view, 8> PICTURES { "png", "jpg", "jpeg", "gif", "svg", "bmp", "webp",
-            "avif" };
-        std::string extension = wendle_shared::ascii::lower(component.substr(dot + 1));
-        return std::find(PICTURES.begin(), PICTURES.end(), extension) != PICTURES.end();
+        return dot != std::string_view::npos && dot != 0 && is_image_path(component);
     }
 
     /// True for "300", "300x200", "x": what reads as a size, not a caption.

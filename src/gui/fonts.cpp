@@ -194,6 +194,8 @@ FontDefinitions FontDefinitions::system_default()
 class Face {
 public:
     std::string name;
+    /// Its place in the loaded faces, which keys its cached glyphs.
+    std::uint32_t index = 0;
     FontData data;
     FT_Face ft = nullptr;
     hb_face_t* hb_face = nullptr;
@@ -312,7 +314,8 @@ Fonts::Fonts(FontDefinitions definitions, float pixels_per_point)
                 face->has_opsz |= face->mm->axis[i].tag == FT_MAKE_TAG('o', 'p', 's', 'z');
             }
         }
-        m_face_by_name[name] = static_cast<int>(m_faces.size());
+        face->index = static_cast<std::uint32_t>(m_faces.size());
+        m_face_by_name[name] = static_cast<int>(face->index);
         m_faces.push_back(std::move(face));
     }
     clear_atlas();
@@ -523,8 +526,7 @@ GlyphImage Fonts::glyph(Face& face, const Style& style, std::uint32_t glyph_id, 
     bool shear = style.italic && !face.italic && face.scalable;
     if (!face.scalable || subpixel >= SUBPIXEL_BINS)
         subpixel = 0; // bitmaps cannot be shifted
-    GlyphKey key { static_cast<std::uint32_t>(m_face_by_name[face.name]),
-        static_cast<std::uint32_t>(std::lround(style.size_px * 64.0f)),
+    GlyphKey key { face.index, static_cast<std::uint32_t>(std::lround(style.size_px * 64.0f)),
         face.has_wght ? static_cast<std::uint32_t>(std::lround(style.weight)) : (embolden ? 1u : 0u),
         face.has_opsz && style.optical_size ? static_cast<std::uint32_t>(std::lround(*style.optical_size * 64.0f)) : 0u,
         glyph_id, shear, subpixel };

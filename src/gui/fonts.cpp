@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "wendle_shared/ascii.hpp"
+
 namespace gui::fonts {
 
 using color::Color32;
@@ -62,13 +64,6 @@ namespace {
         return static_cast<int>(std::lround(FcWeightToOpenTypeDouble(fc_weight)));
     }
 
-    std::string lower(std::string s)
-    {
-        std::transform(
-            s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return s;
-    }
-
 } // namespace
 
 std::optional<FoundFace> find_face(const std::string& family, int weight, bool italic)
@@ -100,8 +95,8 @@ std::optional<FoundFace> find_face(const std::string& family, int weight, bool i
         // asked for (or a generic alias) counts as found.
         bool generic = family == "sans-serif" || family == "serif" || family == "monospace" || family == "emoji";
         bool same = false;
-        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &got_family) == FcResultMatch; ++i)
-            same = same || lower(reinterpret_cast<const char*>(got_family)) == lower(family);
+        for (int i = 0; !same && FcPatternGetString(match, FC_FAMILY, i, &got_family) == FcResultMatch; ++i)
+            same = wendle_shared::ascii::equals_ignoring_case(reinterpret_cast<const char*>(got_family), family);
         FcPatternGetString(match, FC_FAMILY, 0, &got_family);
         if (same || generic) {
             // Weight and slant come from the face fontconfig gave, not the request.

@@ -1,18 +1,12 @@
 // An idle frame (no input, the same UI as last frame) must not allocate: the
 // context, its layers, the output and the tessellator reuse their storage.
-// A counting global operator new, in this program only, checks it.
+// The application's counting allocator, linked into this program, checks it.
 
 #include <benchmark/benchmark.h>
 
-#include "wendle_perf/heap.hpp"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "gui/context.hpp"
 #include "gui/tessellator.hpp"
-
+#include "wendle_perf/heap.hpp"
 
 namespace {
 

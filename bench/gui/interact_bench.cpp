@@ -5,16 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "wendle_perf/heap.hpp"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <algorithm>
 
 #include "gui/area.hpp"
 #include "gui/interact.hpp"
 #include "gui/scroll.hpp"
-
+#include "wendle_perf/heap.hpp"
 
 namespace {
 
@@ -79,8 +75,8 @@ void run_frames(benchmark::State& state, bool accessibility)
         frame();
         ++frames;
     }
-    state.counters["allocs_per_frame"]
-        = static_cast<double>(wendle_perf::ALLOCATED.count - before) / static_cast<double>(std::max<std::size_t>(frames, 1));
+    state.counters["allocs_per_frame"] = static_cast<double>(wendle_perf::ALLOCATED.count - before)
+        / static_cast<double>(std::max<std::size_t>(frames, 1));
     state.counters["widgets"] = 630;
 }
 

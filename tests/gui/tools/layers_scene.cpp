@@ -85,10 +85,8 @@ public:
 
     void update(gui::Context& ctx) override
     {
-        for (const gui::Event& e : ctx.input().events()) {
-            if (auto* shot = std::get_if<gui::input::ScreenshotEvent>(&e))
-                save(*shot->image, ctx);
-        }
+        if (gui_tools::save_delivered_screenshot(ctx, m_out, m_expected[0], m_expected[1]))
+            status = 0;
         paint(ctx);
         ++m_frames;
         if (m_frames == 1)
@@ -107,13 +105,6 @@ public:
     }
 
 private:
-    void save(const gui::ColorImage& image, gui::Context& ctx)
-    {
-        ctx.send_viewport_cmd(gui::output::command::Close {});
-        if (gui_tools::save_screenshot(image, m_out, m_expected[0], m_expected[1]))
-            status = 0;
-    }
-
     void paint(gui::Context& ctx)
     {
         gui::Painter bg = ctx.layer_painter(gui::LayerId::background());

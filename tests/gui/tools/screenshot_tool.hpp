@@ -1,13 +1,16 @@
 #pragma once
 
 // What the screenshot programs share: the skip code CTest reads, saving the
-// screenshot with its checks, and opening the window when there is a display.
+// screenshot a frame delivers with its checks, and opening the window when
+// there is a display.
 
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <variant>
 
+#include "gui/context.hpp"
 #include "gui/platform/sdl.hpp"
 #include "gui/png.hpp"
 
@@ -34,6 +37,20 @@ inline bool save_screenshot(gui::ColorImage const& image, std::string const& out
         return false;
     }
     return true;
+}
+
+/// Saves a screenshot found among this frame's events as `save_screenshot`
+/// does, and closes the window; true when one was saved.
+inline bool save_delivered_screenshot(gui::Context& ctx, std::string const& out, std::size_t width, std::size_t height)
+{
+    bool saved = false;
+    for (const gui::Event& e : ctx.input().events()) {
+        if (auto* shot = std::get_if<gui::input::ScreenshotEvent>(&e)) {
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            saved = save_screenshot(*shot->image, out, width, height) || saved;
+        }
+    }
+    return saved;
 }
 
 /// Runs `app` in a window of `size` points at `scale`; SKIP without a display

@@ -68,10 +68,8 @@ public:
 
     void update(gui::Context& ctx) override
     {
-        for (const gui::Event& e : ctx.input().events()) {
-            if (auto* shot = std::get_if<gui::input::ScreenshotEvent>(&e))
-                save(*shot->image, ctx);
-        }
+        if (gui_tools::save_delivered_screenshot(ctx, m_out, m_expected[0], m_expected[1]))
+            status = 0;
         if (!m_picture) {
             m_picture = ctx.load_texture("picture", make_picture());
         }
@@ -90,13 +88,6 @@ public:
     }
 
 private:
-    void save(const gui::ColorImage& image, gui::Context& ctx)
-    {
-        ctx.send_viewport_cmd(gui::output::command::Close {});
-        if (gui_tools::save_screenshot(image, m_out, m_expected[0], m_expected[1]))
-            status = 0;
-    }
-
     void paint(gui::Context& ctx)
     {
         gui::Painter p = ctx.layer_painter(gui::LayerId::background());
@@ -246,7 +237,7 @@ private:
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: gui_showcase OUT.png [--scale N]\n");
+        std::fprintf(stderr, "usage: gui_showcase OUT.png [--scale N] [--scene shapes|text]\n");
         return 2;
     }
     float scale = 1.0f;

@@ -45,69 +45,73 @@ namespace {
         bool newline;
     };
 
+    // The text as ICU reads it, with the maps between chars and UTF-16 units.
+    struct Utf16 {
+        std::vector<UChar> units;
+        std::vector<std::size_t> unit_of_char; ///< one per char, plus the end
+        std::vector<std::size_t> char_of_unit; ///< one per unit, plus the end
+
+        explicit Utf16(const std::u32string& chars)
+        {
+            units.reserve(chars.size());
+            unit_of_char.reserve(chars.size() + 1);
+            char_of_unit.reserve(chars.size() + 1);
+            for (std::size_t i = 0; i < chars.size(); ++i) {
+                char32_t c = chars[i];
+                unit_of_char.push_back(units.size());
+                if (c < 0x10000) {
+                    units.push_back(static_cast<UChar>(c));
+                    char_of_unit.push_back(i);
+                } else {
+                    units.push_back(static_cast<UChar>(U16_LEAD(c)));
+                    units.push_back(static_cast<UChar>(U16_TRAIL(c)));
+                    char_of_unit.push_back(i);
+                    char_of_unit.push_back(i);
+                }
+            }
+            unit_of_char.push_back(units.size());
+            char_of_unit.push_back(chars.size());
+        }
+    };
+
     // Break opportunities over the whole text, by char index (0..n).
-    void find_breaks(const std::u32string& chars, bool line, std::vector<char>& out)
+    void find_breaks(const Utf16& text, bool line, std::vector<char>& out)
     {
-        std::size_t n = chars.size();
+        std::size_t n = text.unit_of_char.size() - 1;
         out.assign(n + 1, 0);
         out[0] = 1;
         out[n] = 1;
         if (n == 0)
             return;
-        std::vector<UChar> u16;
-        std::vector<std::size_t> char_of_u16;
-        u16.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            char32_t c = chars[i];
-            if (c < 0x10000) {
-                u16.push_back(static_cast<UChar>(c));
-                char_of_u16.push_back(i);
-            } else {
-                u16.push_back(static_cast<UChar>(U16_LEAD(c)));
-                u16.push_back(static_cast<UChar>(U16_TRAIL(c)));
-                char_of_u16.push_back(i);
-                char_of_u16.push_back(i);
-            }
-        }
-        char_of_u16.push_back(n);
         UErrorCode err = U_ZERO_ERROR;
-        UBreakIterator* it
-            = ubrk_open(line ? UBRK_LINE : UBRK_CHARACTER, "", u16.data(), static_cast<int32_t>(u16.size()), &err);
+        UBreakIterator* it = ubrk_open(
+            line ? UBRK_LINE : UBRK_CHARACTER, "", text.units.data(), static_cast<int32_t>(text.units.size()), &err);
         if (U_FAILURE(err)) {
             std::fill(out.begin(), out.end(), 1);
             return;
         }
         for (int32_t p = ubrk_first(it); p != UBRK_DONE; p = ubrk_next(it))
-            out[char_of_u16[static_cast<std::size_t>(p)]] = 1;
+            out[text.char_of_unit[static_cast<std::size_t>(p)]] = 1;
         ubrk_close(it);
     }
 
-    // Bidi levels of a paragraph.
-    void find_levels(const std::u32string& chars, std::size_t begin, std::size_t end, std::vector<std::uint8_t>& levels)
+    // Bidi levels of the paragraph of chars [begin, end).
+    void find_levels(const std::u32string& chars, const Utf16& text, std::size_t begin, std::size_t end,
+        std::vector<std::uint8_t>& levels)
     {
         bool any_rtl = false;
         for (std::size_t i = begin; i < end && !any_rtl; ++i)
             any_rtl = is_rtl_char(chars[i]);
         if (!any_rtl)
             return; // all zero already
-        std::vector<UChar> u16;
-        std::vector<std::size_t> u16_of_char;
-        for (std::size_t i = begin; i < end; ++i) {
-            u16_of_char.push_back(u16.size());
-            char32_t c = chars[i];
-            if (c < 0x10000) {
-                u16.push_back(static_cast<UChar>(c));
-            } else {
-                u16.push_back(static_cast<UChar>(U16_LEAD(c)));
-                u16.push_back(static_cast<UChar>(U16_TRAIL(c)));
-            }
-        }
+        std::size_t first = text.unit_of_char[begin];
+        auto length = static_cast<int32_t>(text.unit_of_char[end] - first);
         UErrorCode err = U_ZERO_ERROR;
-        UBiDi* bidi = ubidi_openSized(static_cast<int32_t>(u16.size()), 0, &err);
-        ubidi_setPara(bidi, u16.data(), static_cast<int32_t>(u16.size()), UBIDI_DEFAULT_LTR, nullptr, &err);
+        UBiDi* bidi = ubidi_openSized(length, 0, &err);
+        ubidi_setPara(bidi, text.units.data() + first, length, UBIDI_DEFAULT_LTR, nullptr, &err);
         if (U_SUCCESS(err)) {
             for (std::size_t i = begin; i < end; ++i)
-                levels[i] = ubidi_getLevelAt(bidi, static_cast<int32_t>(u16_of_char[i - begin]));
+                levels[i] = ubidi_getLevelAt(bidi, static_cast<int32_t>(text.unit_of_char[i] - first));
         }
         ubidi_close(bidi);
     }
@@ -156,6 +160,8 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
     };
     auto family_of = [&](std::uint32_t s) -> const FontFamily& { return job.sections[s].format.font_id.family; };
 
+    const Utf16 utf16(shaped);
+
     // Levels, runs and shaping.
     std::vector<std::uint8_t> levels(n, 0);
     std::vector<Run> runs;
@@ -169,7 +175,7 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
             std::size_t p1 = p0;
             while (p1 < n && shaped[p1] != U'\n')
                 ++p1;
-            find_levels(shaped, p0, p1, levels);
+            find_levels(shaped, utf16, p0, p1, levels);
             int prev_face = -1;
             std::uint32_t prev_section = std::numeric_limits<std::uint32_t>::max();
             for (std::size_t i = p0; i < p1; ++i) {
@@ -236,11 +242,11 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
 
     // Row breaking.
     std::vector<char> graphemes, breaks;
-    find_breaks(shaped, false, graphemes);
+    find_breaks(utf16, false, graphemes);
     if (job.wrap.break_anywhere)
         breaks = graphemes;
     else
-        find_breaks(shaped, true, breaks);
+        find_breaks(utf16, true, breaks);
     const float max_w = job.wrap.max_width > 0.0f ? job.wrap.max_width * ppp : 0.0f;
     std::vector<Plan> plans;
     {

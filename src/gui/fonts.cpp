@@ -145,9 +145,11 @@ FontDefinitions FontDefinitions::system_default()
         }
         return first;
     };
+    // Asked once: the bold and italic faces below follow it too.
+    auto const inter = find_face("Inter");
     std::vector<std::string> proportional;
     for (const char* family : { "Inter", "Noto Sans", "DejaVu Sans", "sans-serif" }) {
-        if (add("sans", find_face(family))) {
+        if (add("sans", family == std::string_view("Inter") ? inter : find_face(family))) {
             proportional.push_back("sans");
             break;
         }
@@ -165,8 +167,8 @@ FontDefinitions FontDefinitions::system_default()
     // Real faces for bold and italic where the proportional font has them.
     if (auto it = defs.font_data.find("sans"); it != defs.font_data.end()) {
         std::string family;
-        if (auto face = find_face("Inter"))
-            family = face->family;
+        if (inter)
+            family = inter->family;
         else if (auto any = find_face("sans-serif"))
             family = any->family;
         struct Variant {

@@ -14,7 +14,7 @@ extern "C" void cmark_gfm_core_extensions_ensure_registered(void);
 
 namespace {
 
-const std::string& input(int which)
+std::string const& input(int which)
 {
     static const std::string notes = commonmark_bench::note_like();
     static const std::string spec = commonmark_bench::spec_repeated(WENDLE_SOURCE_DIR);
@@ -33,7 +33,7 @@ void ours(benchmark::State& state)
 {
     if (!have_input(state))
         return;
-    const std::string& text = input(static_cast<int>(state.range(0)));
+    std::string const& text = input(static_cast<int>(state.range(0)));
     commonmark::Parser parser(commonmark::Options::all());
     parser.parse(text);
     size_t events = 0;
@@ -66,7 +66,7 @@ void md4c(benchmark::State& state)
 {
     if (!have_input(state))
         return;
-    const std::string& text = input(static_cast<int>(state.range(0)));
+    std::string const& text = input(static_cast<int>(state.range(0)));
     MD_PARSER parser {};
     parser.abi_version = 0;
     parser.flags
@@ -90,11 +90,11 @@ void cmark_gfm(benchmark::State& state)
 {
     if (!have_input(state))
         return;
-    const std::string& text = input(static_cast<int>(state.range(0)));
+    std::string const& text = input(static_cast<int>(state.range(0)));
     cmark_gfm_core_extensions_ensure_registered();
     for (auto _ : state) {
         cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_FOOTNOTES);
-        for (const char* name : { "table", "strikethrough", "tasklist" })
+        for (char const* name : { "table", "strikethrough", "tasklist" })
             if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
                 cmark_parser_attach_syntax_extension(parser, extension);
         cmark_parser_feed(parser, text.data(), text.size());

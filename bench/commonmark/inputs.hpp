@@ -15,7 +15,7 @@ inline constexpr size_t INPUT_SIZE = 1 << 20;
 
 inline std::string note_like(size_t size = INPUT_SIZE)
 {
-    static const char* const BLOCKS[] = {
+    static char const* const BLOCKS[] = {
         "# Project notes\n\n",
         "## Meeting with the *design* team\n\n",
         "Some **important** text with a [link](https://example.com/page \"Title\") and a [[Wiki Note]] plus "
@@ -42,7 +42,7 @@ inline std::string note_like(size_t size = INPUT_SIZE)
 }
 
 /// The spec text repeated; empty when the set-up has not fetched it.
-inline std::string spec_repeated(const std::string& root, size_t size = INPUT_SIZE)
+inline std::string spec_repeated(std::string const& root, size_t size = INPUT_SIZE)
 {
     std::ifstream in(root + "/third_party/cache/commonmark/spec.txt", std::ios::binary);
     if (!in)

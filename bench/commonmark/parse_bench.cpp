@@ -47,7 +47,7 @@ std::string pathological(int kind, size_t n)
     }
 }
 
-const char* const NAMES[]
+char const* const NAMES[]
     = { "[[", ">", "*a _b", "nested [ ]", "- - -", "list lines", "backticks", "<!-- and $", "[a](b" };
 
 void notes(benchmark::State& state)

@@ -13,7 +13,7 @@ namespace {
 
 std::string paragraph(std::size_t bytes, int variant)
 {
-    static const char* const WORDS[] = { "notes", "vault", "the", "quick", "brown", "fox", "jumps", "over", "lazy",
+    static char const* const WORDS[] = { "notes", "vault", "the", "quick", "brown", "fox", "jumps", "over", "lazy",
         "dog", "markdown", "editor", "linked", "graph", "canvas", "boards", "plugin", "search", "index", "daily" };
     std::string text = std::to_string(variant) + " ";
     std::size_t i = static_cast<std::size_t>(variant);

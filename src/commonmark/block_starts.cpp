@@ -44,7 +44,7 @@ namespace {
 
 } // namespace
 
-uint32_t scan_atx(const State& s, uint32_t p)
+uint32_t scan_atx(State const& s, uint32_t p)
 {
     uint32_t level = 0;
     while (peek(s, p + level) == '#' && level < 7)
@@ -57,7 +57,7 @@ uint32_t scan_atx(const State& s, uint32_t p)
     return level;
 }
 
-uint32_t scan_open_fence(const State& s, uint32_t p, char& fence)
+uint32_t scan_open_fence(State const& s, uint32_t p, char& fence)
 {
     char c = peek(s, p);
     if (c != '`' && c != '~')
@@ -71,7 +71,7 @@ uint32_t scan_open_fence(const State& s, uint32_t p, char& fence)
     return n;
 }
 
-uint32_t scan_close_fence(const State& s, uint32_t p, char fence)
+uint32_t scan_close_fence(State const& s, uint32_t p, char fence)
 {
     if (p >= s.line_end)
         return 0;
@@ -84,7 +84,7 @@ uint32_t scan_close_fence(const State& s, uint32_t p, char fence)
     return n;
 }
 
-uint32_t scan_setext(const State& s, uint32_t p)
+uint32_t scan_setext(State const& s, uint32_t p)
 {
     char c = peek(s, p);
     if (c != '=' && c != '-')
@@ -122,7 +122,7 @@ bool scan_thematic_break(State& s, uint32_t p)
     return count >= 3;
 }
 
-uint32_t scan_html_start(const State& s, uint32_t p, bool in_paragraph)
+uint32_t scan_html_start(State const& s, uint32_t p, bool in_paragraph)
 {
     std::string_view line = s.text.substr(0, s.line_end);
     if (starts_with_ci(line, p, "<!--"))
@@ -174,7 +174,7 @@ uint32_t scan_html_start(const State& s, uint32_t p, bool in_paragraph)
     return 7;
 }
 
-bool html_block_ends(const State& s, uint32_t type, uint32_t from)
+bool html_block_ends(State const& s, uint32_t type, uint32_t from)
 {
     std::string_view rest = s.text.substr(from, s.line_end - std::min(from, s.line_end));
     switch (type) {
@@ -194,7 +194,7 @@ bool html_block_ends(const State& s, uint32_t type, uint32_t from)
     }
 }
 
-uint32_t parse_list_marker(const State& s, uint32_t p, bool interrupts_paragraph, ListData& data)
+uint32_t parse_list_marker(State const& s, uint32_t p, bool interrupts_paragraph, ListData& data)
 {
     char c = peek(s, p);
     uint32_t matched = 0;
@@ -241,7 +241,7 @@ uint32_t parse_list_marker(const State& s, uint32_t p, bool interrupts_paragraph
 
 /// "[^label]:" at p, for footnote definitions. Returns the length up to and
 /// including the colon.
-uint32_t scan_footnote_definition(const State& s, uint32_t p)
+uint32_t scan_footnote_definition(State const& s, uint32_t p)
 {
     if (peek(s, p) != '[' || peek(s, p + 1) != '^')
         return 0;
@@ -288,7 +288,7 @@ void split_row(std::string_view text, uint32_t start, uint32_t end, std::vector<
     }
 }
 
-bool parse_delimiter_row(const State& s, std::vector<Cell>& cells, std::vector<Alignment>& aligns)
+bool parse_delimiter_row(State const& s, std::vector<Cell>& cells, std::vector<Alignment>& aligns)
 {
     // Most paragraph lines fail on their first byte.
     bool dash = false;
@@ -304,7 +304,7 @@ bool parse_delimiter_row(const State& s, std::vector<Cell>& cells, std::vector<A
     bool had_pipe = false;
     split_row(s.text, s.first_nonspace, s.line_end, cells, had_pipe);
     aligns.clear();
-    for (const Cell& cell : cells) {
+    for (Cell const& cell : cells) {
         uint32_t a = cell.start;
         uint32_t b = cell.end;
         if (a == b)

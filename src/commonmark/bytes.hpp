@@ -16,13 +16,13 @@
 namespace commonmark::detail {
 
 /// The first line feed or carriage return in [from, to), or `to`.
-inline uint32_t find_line_break(const char* data, uint32_t from, uint32_t to)
+inline uint32_t find_line_break(char const* data, uint32_t from, uint32_t to)
 {
 #if defined(__SSE2__)
     const __m128i feed = _mm_set1_epi8('\n');
     const __m128i ret = _mm_set1_epi8('\r');
     while (to - from >= 16) {
-        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<__m128i const*>(data + from));
         __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(chunk, feed), _mm_cmpeq_epi8(chunk, ret));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
         if (mask != 0)
@@ -39,11 +39,11 @@ inline uint32_t find_line_break(const char* data, uint32_t from, uint32_t to)
 /// The first byte in [from, to) that `table` marks, or `to`. The table may
 /// mark only bytes that can ever start an inline construct (the ones compared
 /// below), so a 16-byte block without any of them is skipped whole.
-inline uint32_t find_marked(const char* data, uint32_t from, uint32_t to, const bool* table)
+inline uint32_t find_marked(char const* data, uint32_t from, uint32_t to, bool const* table)
 {
 #if defined(__SSE2__)
     while (to - from >= 16) {
-        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<__m128i const*>(data + from));
         auto is = [&](char c) { return _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)); };
         __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(is('\n'), is('\\')), _mm_or_si128(is('`'), is('&'))),
             _mm_or_si128(_mm_or_si128(is('<'), is('*')), _mm_or_si128(is('_'), is('['))));
@@ -65,7 +65,7 @@ inline uint32_t find_marked(const char* data, uint32_t from, uint32_t to, const 
 }
 
 /// How many bytes equal to `c` follow from `from` on, stopping at `to`.
-inline uint32_t count_run(const char* data, uint32_t from, uint32_t to, char c)
+inline uint32_t count_run(char const* data, uint32_t from, uint32_t to, char c)
 {
     uint32_t start = from;
     const uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(c);

@@ -16,7 +16,7 @@ namespace {
             || type == BlockType::Item || type == BlockType::FootnoteDefinition;
     }
 
-    Event start_event(Tag tag, const Block& block)
+    Event start_event(Tag tag, Block const& block)
     {
         Event event;
         event.kind = EventKind::Start;
@@ -27,7 +27,7 @@ namespace {
 
     /// A line of a code or HTML block as its text: the source itself when it ends
     /// with a line ending and has no padding, else a copy with "\n" added.
-    std::string_view line_text(State& s, const Segment& seg)
+    std::string_view line_text(State& s, Segment const& seg)
     {
         if (seg.pad == 0 && seg.line_end > seg.end)
             return s.text.substr(seg.start, seg.line_end - seg.start);
@@ -46,10 +46,10 @@ namespace {
         return { out, size };
     }
 
-    void emit_lines(State& s, const Block& block, EventKind kind)
+    void emit_lines(State& s, Block const& block, EventKind kind)
     {
         for (uint32_t i = block.seg_begin; i < block.seg_end; ++i) {
-            const Segment& seg = s.segments[i];
+            Segment const& seg = s.segments[i];
             std::string_view text = line_text(s, seg);
             Event& event = s.events.emplace_back();
             event.kind = kind;
@@ -76,7 +76,7 @@ namespace {
         s.buffer.append(s.text.data() + piece_start, end - piece_start);
     }
 
-    void split_cells(State& s, const Segment& seg)
+    void split_cells(State& s, Segment const& seg)
     {
         s.cells.clear();
         uint32_t start = seg.start;
@@ -104,7 +104,7 @@ namespace {
         }
     }
 
-    void emit_row(State& s, const Block& table, const Segment& seg, bool head)
+    void emit_row(State& s, Block const& table, Segment const& seg, bool head)
     {
         split_cells(s, seg);
         uint32_t row_start = seg.start;
@@ -138,7 +138,7 @@ namespace {
 
     void open_block(State& s, uint32_t b)
     {
-        const Block& block = s.blocks[b];
+        Block const& block = s.blocks[b];
         switch (block.type) {
         case BlockType::BlockQuote:
             s.events.push_back(start_event(Tag::BlockQuote, block));
@@ -164,7 +164,7 @@ namespace {
             s.events.push_back(start_event(Tag::Paragraph, block));
             build_buffer(s, block.seg_begin, block.seg_end);
             uint32_t skip = 0;
-            const Block& parent = s.blocks[block.parent];
+            Block const& parent = s.blocks[block.parent];
             if (s.options.task_lists && parent.type == BlockType::Item && parent.first_child == b
                 && s.buffer.size() >= 4 && s.buffer[0] == '[' && s.buffer[2] == ']'
                 && (s.buffer[1] == ' ' || s.buffer[1] == '\t' || s.buffer[1] == 'x' || s.buffer[1] == 'X')
@@ -264,7 +264,7 @@ namespace {
 
     void close_block(State& s, uint32_t b)
     {
-        const Block& block = s.blocks[b];
+        Block const& block = s.blocks[b];
         if (block.type == BlockType::Rule || block.type == BlockType::Removed || block.type == BlockType::Document)
             return;
         // The end event repeats the start event: find it cheaply by rebuilding.

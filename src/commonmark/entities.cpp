@@ -78,7 +78,7 @@ void Arena::reset()
 std::string_view lookup_entity(std::string_view name)
 {
     auto it = std::lower_bound(std::begin(ENTITIES), std::end(ENTITIES), name,
-        [](const Entity& entity, std::string_view key) { return entity.name < key; });
+        [](Entity const& entity, std::string_view key) { return entity.name < key; });
     if (it == std::end(ENTITIES) || it->name != name)
         return {};
     return it->value;

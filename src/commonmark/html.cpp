@@ -11,7 +11,7 @@ namespace {
     {
         size_t run = 0;
         for (size_t i = 0; i < text.size(); ++i) {
-            const char* replacement = nullptr;
+            char const* replacement = nullptr;
             switch (text[i]) {
             case '&':
                 replacement = "&amp;";
@@ -67,7 +67,7 @@ namespace {
             out.push_back('\n');
     }
 
-    const char* align_attribute(Alignment alignment)
+    char const* align_attribute(Alignment alignment)
     {
         switch (alignment) {
         case Alignment::Left:
@@ -106,7 +106,7 @@ void render_html(std::span<const Event> events, std::string& out)
         auto [it, added] = footnotes.try_emplace(label, static_cast<int>(footnotes.size()) + 1);
         return it->second;
     };
-    for (const Event& e : events) {
+    for (Event const& e : events) {
         if (!image_titles.empty()) {
             // Inside an image only the plain text of its description is written.
             switch (e.kind) {
@@ -389,7 +389,7 @@ MergedEvents merge_text(std::span<const Event> events)
     MergedEvents merged;
     merged.events.reserve(events.size());
     for (size_t i = 0; i < events.size(); ++i) {
-        const Event& e = events[i];
+        Event const& e = events[i];
         if (e.kind != EventKind::Text || i + 1 >= events.size() || events[i + 1].kind != EventKind::Text) {
             merged.events.push_back(e);
             continue;

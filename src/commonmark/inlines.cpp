@@ -60,7 +60,7 @@ namespace {
         std::string_view b;
         uint32_t n;
         uint32_t pos;
-        const bool* special;
+        bool const* special;
 
         explicit InlineParser(State& state, uint32_t start)
             : s(state)
@@ -71,7 +71,7 @@ namespace {
             special = s.special;
         }
 
-        uint32_t append(const Inline& node)
+        uint32_t append(Inline const& node)
         {
             uint32_t index = static_cast<uint32_t>(s.nodes.size());
             s.nodes.push_back(node);
@@ -103,7 +103,7 @@ namespace {
             node.prev = node.next = NONE;
         }
 
-        uint32_t insert_after(uint32_t at, const Inline& node)
+        uint32_t insert_after(uint32_t at, Inline const& node)
         {
             uint32_t index = static_cast<uint32_t>(s.nodes.size());
             s.nodes.push_back(node);
@@ -119,7 +119,7 @@ namespace {
             return index;
         }
 
-        uint32_t insert_before(uint32_t at, const Inline& node)
+        uint32_t insert_before(uint32_t at, Inline const& node)
         {
             uint32_t prev = s.nodes[at].prev;
             if (prev != NONE)
@@ -186,16 +186,16 @@ namespace {
         {
             if (a == e)
                 return {};
-            const Piece& p = piece_of(a);
+            Piece const& p = piece_of(a);
             if (a >= p.buf && e <= p.buf + p.len)
                 return s.text.substr(p.src + (a - p.buf), e - a);
             return s.arena.copy(b.substr(a, e - a));
         }
 
-        const Piece& piece_of(uint32_t x) const
+        Piece const& piece_of(uint32_t x) const
         {
             auto it = std::upper_bound(s.pieces.begin(), s.pieces.end(), x,
-                [](uint32_t value, const Piece& piece) { return value < piece.buf; });
+                [](uint32_t value, Piece const& piece) { return value < piece.buf; });
             if (it == s.pieces.begin())
                 return s.pieces.front();
             return *(it - 1);
@@ -318,7 +318,7 @@ namespace {
                  d = s.delimiters[d].prev)
                 closer = d;
             while (closer != NONE) {
-                const Delimiter& cl = s.delimiters[closer];
+                Delimiter const& cl = s.delimiters[closer];
                 if (!cl.can_close) {
                     closer = cl.next;
                     continue;
@@ -327,7 +327,7 @@ namespace {
                 uint32_t opener = cl.prev;
                 bool found = false;
                 while (opener != NONE && s.delimiters[opener].position >= floor) {
-                    const Delimiter& op = s.delimiters[opener];
+                    Delimiter const& op = s.delimiters[opener];
                     if (op.can_open && op.c == cl.c) {
                         if (cl.c == '~') {
                             found = op.length == cl.length;
@@ -902,7 +902,7 @@ namespace {
 
         uint32_t map_start(uint32_t x) const
         {
-            const Piece& p = piece_of(x);
+            Piece const& p = piece_of(x);
             return p.src + std::min(x - std::min(x, p.buf), p.len);
         }
 
@@ -911,7 +911,7 @@ namespace {
             if (x == 0)
                 return s.pieces.front().src;
             uint32_t y = x - 1;
-            const Piece& p = piece_of(y);
+            Piece const& p = piece_of(y);
             if (y < p.buf)
                 return p.src;
             if (y - p.buf < p.len)
@@ -922,7 +922,7 @@ namespace {
         void emit_text(uint32_t a, uint32_t e)
         {
             while (a < e) {
-                const Piece& p = piece_of(a);
+                Piece const& p = piece_of(a);
                 if (a >= p.buf + p.len) {
                     // A line feed between pieces never sits inside a text node; skip it.
                     ++a;
@@ -941,7 +941,7 @@ namespace {
         void emit()
         {
             for (uint32_t i = s.first_node; i != NONE; i = s.nodes[i].next) {
-                const Inline& node = s.nodes[i];
+                Inline const& node = s.nodes[i];
                 if (node.buffer_text) {
                     emit_text(node.bs, node.be);
                     continue;
@@ -953,7 +953,7 @@ namespace {
                 event.tag = node.tag;
                 if (event.kind == EventKind::SoftBreak || event.kind == EventKind::HardBreak) {
                     uint32_t newline = node.be - 1;
-                    const Piece& p = piece_of(newline);
+                    Piece const& p = piece_of(newline);
                     event.range = { map_start(node.bs), p.line_end };
                 } else {
                     event.range = { map_start(node.bs), map_end(node.be) };

@@ -234,7 +234,7 @@ struct Parser::State {
     void parse_blocks();
     void emit_blocks();
     void parse_inlines(uint32_t skip_to);
-    bool parse_definition(const std::string& buf, uint32_t& pos);
+    bool parse_definition(std::string const& buf, uint32_t& pos);
     std::string_view lookup_key(std::string_view label);
 };
 
@@ -252,7 +252,7 @@ namespace detail {
     size_t decode_entity(std::string_view text, size_t at, std::string& out);
 
     /// The byte at i of the current line, a line feed past its end.
-    inline char peek(const Parser::State& s, uint32_t i)
+    inline char peek(Parser::State const& s, uint32_t i)
     {
         return i < s.line_end ? s.text[i] : '\n';
     }
@@ -269,17 +269,17 @@ namespace detail {
 
     // Block starts on the current line, at its first non-space byte p. Each
     // returns 0 (or false) when the line opens no such block.
-    uint32_t scan_atx(const Parser::State& s, uint32_t p);
-    uint32_t scan_open_fence(const Parser::State& s, uint32_t p, char& fence);
-    uint32_t scan_close_fence(const Parser::State& s, uint32_t p, char fence);
-    uint32_t scan_setext(const Parser::State& s, uint32_t p);
+    uint32_t scan_atx(Parser::State const& s, uint32_t p);
+    uint32_t scan_open_fence(Parser::State const& s, uint32_t p, char& fence);
+    uint32_t scan_close_fence(Parser::State const& s, uint32_t p, char fence);
+    uint32_t scan_setext(Parser::State const& s, uint32_t p);
     bool scan_thematic_break(Parser::State& s, uint32_t p);
-    uint32_t scan_html_start(const Parser::State& s, uint32_t p, bool in_paragraph);
-    bool html_block_ends(const Parser::State& s, uint32_t type, uint32_t from);
-    uint32_t parse_list_marker(const Parser::State& s, uint32_t p, bool interrupts_paragraph, ListData& data);
-    uint32_t scan_footnote_definition(const Parser::State& s, uint32_t p);
+    uint32_t scan_html_start(Parser::State const& s, uint32_t p, bool in_paragraph);
+    bool html_block_ends(Parser::State const& s, uint32_t type, uint32_t from);
+    uint32_t parse_list_marker(Parser::State const& s, uint32_t p, bool interrupts_paragraph, ListData& data);
+    uint32_t scan_footnote_definition(Parser::State const& s, uint32_t p);
     void split_row(std::string_view text, uint32_t start, uint32_t end, std::vector<Cell>& cells, bool& had_pipe);
-    bool parse_delimiter_row(const Parser::State& s, std::vector<Cell>& cells, std::vector<Alignment>& aligns);
+    bool parse_delimiter_row(Parser::State const& s, std::vector<Cell>& cells, std::vector<Alignment>& aligns);
 
     inline constexpr uint32_t MAX_LABEL = 999;
 

@@ -222,7 +222,7 @@ void detail::build_buffer(State& s, uint32_t seg_begin, uint32_t seg_end)
     s.buffer.clear();
     s.pieces.clear();
     for (uint32_t i = seg_begin; i < seg_end; ++i) {
-        const Segment& seg = s.segments[i];
+        Segment const& seg = s.segments[i];
         uint32_t start = seg.start;
         while (start < seg.end && is_space_or_tab(s.text[start]))
             ++start;
@@ -247,7 +247,7 @@ namespace {
         Block& block = s.blocks[b];
         if (block.seg_begin == block.seg_end)
             return false;
-        const Segment& first = s.segments[block.seg_begin];
+        Segment const& first = s.segments[block.seg_begin];
         uint32_t at = first.start;
         while (at < first.end && is_space_or_tab(s.text[at]))
             ++at;
@@ -280,7 +280,7 @@ namespace {
             block.seg_begin = block.seg_end;
             return false;
         }
-        const Segment& rest = s.segments[block.seg_begin];
+        Segment const& rest = s.segments[block.seg_begin];
         uint32_t start = rest.start;
         while (start < rest.end && is_space_or_tab(s.text[start]))
             ++start;
@@ -302,7 +302,7 @@ namespace {
         case BlockType::CodeBlock:
             if (!block.fenced) {
                 while (block.seg_end > block.seg_begin) {
-                    const Segment& seg = s.segments[block.seg_end - 1];
+                    Segment const& seg = s.segments[block.seg_end - 1];
                     bool blank = true;
                     for (uint32_t i = seg.start; i < seg.end; ++i)
                         if (!is_space_or_tab(s.text[i])) {
@@ -601,7 +601,7 @@ namespace {
                 } else {
                     padding = n + spaces;
                 }
-                const Block& current = s.blocks[container];
+                Block const& current = s.blocks[container];
                 if (current.type != BlockType::List || current.ordered != list.ordered || current.list_char != list.c) {
                     container = add_child(s, container, BlockType::List, p);
                     Block& l = s.blocks[container];
@@ -632,7 +632,7 @@ namespace {
         if (s.blank && s.blocks[container].last_child != NONE)
             s.blocks[s.blocks[container].last_child].last_line_blank = true;
         {
-            const Block& block = s.blocks[container];
+            Block const& block = s.blocks[container];
             bool last_line_blank = s.blank && block.type != BlockType::BlockQuote && block.type != BlockType::Heading
                 && block.type != BlockType::Rule && !(block.type == BlockType::CodeBlock && block.fenced)
                 && !(block.type == BlockType::Item && block.first_child == NONE && block.start_line == s.line_number);
@@ -734,7 +734,7 @@ Parser::~Parser() = default;
 Parser::Parser(Parser&&) noexcept = default;
 Parser& Parser::operator=(Parser&&) noexcept = default;
 
-const Options& Parser::options() const
+Options const& Parser::options() const
 {
     return m_state->options;
 }

@@ -25,7 +25,7 @@ namespace commonmark {
 struct Range {
     uint32_t start = 0;
     uint32_t end = 0;
-    friend bool operator==(const Range&, const Range&) = default;
+    friend bool operator==(Range const&, Range const&) = default;
 };
 
 /// Each extension is switched on by itself; all are off by default, which
@@ -176,10 +176,10 @@ public:
     ~Parser();
     Parser(Parser&&) noexcept;
     Parser& operator=(Parser&&) noexcept;
-    Parser(const Parser&) = delete;
-    Parser& operator=(const Parser&) = delete;
+    Parser(Parser const&) = delete;
+    Parser& operator=(Parser const&) = delete;
 
-    const Options& options() const;
+    Options const& options() const;
     void set_options(Options options);
     void set_broken_link_callback(BrokenLinkCallback callback);
 

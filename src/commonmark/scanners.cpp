@@ -261,7 +261,7 @@ std::string_view State::lookup_key(std::string_view label)
     return scratch;
 }
 
-bool State::parse_definition(const std::string& buf, uint32_t& pos)
+bool State::parse_definition(std::string const& buf, uint32_t& pos)
 {
     std::string_view b = buf;
     uint32_t n = static_cast<uint32_t>(b.size());

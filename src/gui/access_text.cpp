@@ -7,12 +7,12 @@
 
 namespace gui::accessibility {
 
-std::vector<TextRun> text_runs(const galley::Galley& galley, math::Pos2 pos)
+std::vector<TextRun> text_runs(galley::Galley const& galley, math::Pos2 pos)
 {
     std::vector<TextRun> runs;
     runs.reserve(galley.rows.size());
-    const std::string& text = galley.job.text;
-    for (const galley::Row& row : galley.rows) {
+    std::string const& text = galley.job.text;
+    for (galley::Row const& row : galley.rows) {
         TextRun run;
         std::size_t from = galley.byte_from_char_index(row.char_begin);
         std::size_t to = galley.byte_from_char_index(row.char_end);
@@ -39,12 +39,12 @@ std::vector<TextRun> text_runs(const galley::Galley& galley, math::Pos2 pos)
     return runs;
 }
 
-TextPosition text_position(const galley::Galley& galley, std::size_t index)
+TextPosition text_position(galley::Galley const& galley, std::size_t index)
 {
     if (galley.rows.empty())
         return {};
     std::size_t row = galley.row_of(index);
-    const galley::Row& r = galley.rows[row];
+    galley::Row const& r = galley.rows[row];
     std::size_t in_row = index > r.char_begin ? index - r.char_begin : 0;
     return { row, std::min<std::size_t>(in_row, r.char_end - r.char_begin) };
 }

@@ -11,10 +11,10 @@
 namespace gui::accessibility {
 
 /// The rows of `galley`, shown with its top-left corner at `pos`, as runs.
-std::vector<TextRun> text_runs(const galley::Galley& galley, math::Pos2 pos);
+std::vector<TextRun> text_runs(galley::Galley const& galley, math::Pos2 pos);
 
 /// Where a caret at char `index` of the galley sits among the runs made by
 /// `text_runs`.
-TextPosition text_position(const galley::Galley& galley, std::size_t index);
+TextPosition text_position(galley::Galley const& galley, std::size_t index);
 
 } // namespace gui::accessibility

@@ -7,7 +7,7 @@
 
 namespace gui::accessibility {
 
-const char* role_name(Role role)
+char const* role_name(Role role)
 {
     switch (role) {
     case Role::Unknown:
@@ -112,9 +112,9 @@ TextRun make_text_run(std::string_view text, Rect bounds, std::vector<float> pos
     return run;
 }
 
-const Node* Tree::find(NodeId id) const
+Node const* Tree::find(NodeId id) const
 {
-    auto it = std::find_if(nodes.begin(), nodes.end(), [id](const Node& n) { return n.id == id; });
+    auto it = std::find_if(nodes.begin(), nodes.end(), [id](Node const& n) { return n.id == id; });
     return it == nodes.end() ? nullptr : &*it;
 }
 

@@ -19,7 +19,7 @@ using math::Rect;
 /// A node's id: the widget id's value, so it stays the same across frames.
 struct NodeId {
     std::uint64_t value = 0;
-    constexpr bool operator==(const NodeId&) const = default;
+    constexpr bool operator==(NodeId const&) const = default;
 };
 
 enum class Role : std::uint8_t {
@@ -55,7 +55,7 @@ enum class Role : std::uint8_t {
 };
 
 /// The role's name as logs and tests show it ("button", "combo box").
-const char* role_name(Role role);
+char const* role_name(Role role);
 
 /// What a node offers to do.
 enum Action : std::uint8_t {
@@ -69,13 +69,13 @@ enum Action : std::uint8_t {
 struct TextPosition {
     std::size_t run = 0;
     std::size_t character = 0;
-    constexpr bool operator==(const TextPosition&) const = default;
+    constexpr bool operator==(TextPosition const&) const = default;
 };
 
 struct TextSelection {
     TextPosition anchor;
     TextPosition focus;
-    constexpr bool operator==(const TextSelection&) const = default;
+    constexpr bool operator==(TextSelection const&) const = default;
 };
 
 /// One line (or piece of a line) of a node's text, with where each character
@@ -125,8 +125,8 @@ struct Tree {
     std::vector<Node> nodes;
     std::optional<NodeId> focus;
 
-    const Node* find(NodeId id) const;
-    const Node* root() const { return nodes.empty() ? nullptr : &nodes.front(); }
+    Node const* find(NodeId id) const;
+    Node const* root() const { return nodes.empty() ? nullptr : &nodes.front(); }
 };
 
 /// A request from assistive technology, delivered as an input event.

@@ -29,7 +29,7 @@ float ease(Easing easing, float t)
     return t;
 }
 
-float AnimationManager::value_at(const Anim& a, double now)
+float AnimationManager::value_at(Anim const& a, double now)
 {
     if (!(a.duration > 0.0f))
         return a.to;

@@ -40,7 +40,7 @@ private:
         float duration = 0.0f;
         Easing easing = Easing::Linear;
     };
-    float value_at(const Anim& a, double now);
+    float value_at(Anim const& a, double now);
 
     std::unordered_map<std::uint64_t, Anim> m_anims;
     bool m_running = false;

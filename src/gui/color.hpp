@@ -67,7 +67,7 @@ struct Color32 {
         out[2] = un(b);
         out[3] = a;
     }
-    constexpr bool operator==(const Color32&) const = default;
+    constexpr bool operator==(Color32 const&) const = default;
 
     static const Color32 TRANSPARENT;
     static const Color32 BLACK;

@@ -20,7 +20,10 @@ fonts::Fonts& Context::fonts()
     return *m_fonts;
 }
 
-void Context::set_fonts(fonts::FontDefinitions definitions) { m_pending_fonts = std::move(definitions); }
+void Context::set_fonts(fonts::FontDefinitions definitions)
+{
+    m_pending_fonts = std::move(definitions);
+}
 
 void Context::set_zoom_factor(float zoom)
 {
@@ -135,7 +138,7 @@ void Context::request_repaint_after(double seconds)
     m_repaint_delay = std::min(m_repaint_delay, std::max(0.0, seconds));
 }
 
-void Context::request_discard(const char* /*reason*/)
+void Context::request_discard(char const* /*reason*/)
 {
     m_discard_requested = true;
 }
@@ -151,8 +154,8 @@ void Context::end_pass(output::FullOutput& out)
         plugin->on_end_pass(*this);
 
     // Layers not painted in this pass leave the order; shown again later they come back on top.
-    std::erase_if(m_graphics, [](const LayerShapes& entry) { return entry.shapes.empty(); });
-    std::erase_if(m_layer_order, [this](const layer::LayerId& id) {
+    std::erase_if(m_graphics, [](LayerShapes const& entry) { return entry.shapes.empty(); });
+    std::erase_if(m_layer_order, [this](layer::LayerId const& id) {
         return std::none_of(m_graphics.begin(), m_graphics.end(), [&](const LayerShapes& e) { return e.layer == id; });
     });
 
@@ -160,7 +163,7 @@ void Context::end_pass(output::FullOutput& out)
     out.layers.clear();
     // By order, sublayers right above their parents; layer opacity and transforms applied.
     m_ui->order_layers(m_layer_order, m_paint_order);
-    for (const layer::LayerId& id : m_paint_order) {
+    for (layer::LayerId const& id : m_paint_order) {
         LayerShapes& entry = layer_shapes(id);
         m_ui->apply_layer_effects(id, entry.shapes, m_input.pixels_per_point);
         auto begin = static_cast<std::uint32_t>(out.shapes.size());

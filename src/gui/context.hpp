@@ -30,7 +30,7 @@ class Context;
 class Plugin {
 public:
     virtual ~Plugin() = default;
-    virtual const char* debug_name() const = 0;
+    virtual char const* debug_name() const = 0;
     /// When added to a context.
     virtual void setup(Context&) { }
     virtual void on_begin_pass(Context&) { }
@@ -47,8 +47,8 @@ inline constexpr std::uint32_t MAX_PASSES = 2;
 class Context {
 public:
     Context();
-    Context(const Context&) = delete;
-    Context& operator=(const Context&) = delete;
+    Context(Context const&) = delete;
+    Context& operator=(Context const&) = delete;
 
     /// Runs one frame: the plugins' input hooks, then `ui` once or (when asked
     /// for) twice, filling `out` (cleared first, its storage reused). The raw
@@ -74,7 +74,7 @@ public:
     }
 
     // --- The current frame.
-    const input_state::InputState& input() const { return m_input; }
+    input_state::InputState const& input() const { return m_input; }
     float pixels_per_point() const { return m_input.pixels_per_point; }
     math::Rect screen_rect() const { return m_input.screen_rect; }
     /// Passes run so far over the context's life, this one included.
@@ -98,7 +98,7 @@ public:
     /// Puts `layer` above the other layers of its order, from this frame on.
     void move_to_top(layer::LayerId layer);
     /// The layers in painting order, bottom first, as of the last finished pass.
-    const std::vector<layer::LayerId>& layer_order() const { return m_layer_order; }
+    std::vector<layer::LayerId> const& layer_order() const { return m_layer_order; }
 
     // --- Requests to the platform.
     /// Run another frame as soon as possible.
@@ -107,7 +107,7 @@ public:
     void request_repaint_after(double seconds);
     /// Throw away this pass's shapes and run the UI once more within this frame
     /// (at most MAX_PASSES passes a frame).
-    void request_discard(const char* reason);
+    void request_discard(char const* reason);
     bool will_discard() const { return m_discard_requested && m_pass_index + 1 < MAX_PASSES; }
     void send_viewport_cmd(output::ViewportCommand command);
     void set_cursor_icon(output::CursorIcon icon) { m_platform.cursor_icon = icon; }
@@ -121,7 +121,7 @@ public:
     TextureManager& tex_manager() { return m_textures; }
     /// A new managed texture (scaled down to the largest side allowed).
     texture::TextureId load_texture(
-        std::string name, const texture::ColorImage& image, texture::TextureOptions options = {})
+        std::string name, texture::ColorImage const& image, texture::TextureOptions options = {})
     {
         return m_textures.alloc(std::move(name), image, options);
     }

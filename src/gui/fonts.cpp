@@ -29,7 +29,7 @@ using wendle_shared::fail;
 
 // --- Mapped files.
 
-wendle_shared::Result<std::shared_ptr<const MappedFile>> MappedFile::open(const std::filesystem::path& path)
+wendle_shared::Result<std::shared_ptr<const MappedFile>> MappedFile::open(std::filesystem::path const& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -44,7 +44,7 @@ wendle_shared::Result<std::shared_ptr<const MappedFile>> MappedFile::open(const 
     if (p == MAP_FAILED)
         return fail(wendle_shared::Error::from_errno(errno, "Couldn't map the font " + path.string()));
     std::shared_ptr<MappedFile> file(new MappedFile());
-    file->m_data = static_cast<const std::uint8_t*>(p);
+    file->m_data = static_cast<std::uint8_t const*>(p);
     file->m_size = static_cast<std::size_t>(st.st_size);
     return std::shared_ptr<const MappedFile>(std::move(file));
 }
@@ -66,13 +66,13 @@ namespace {
 
 } // namespace
 
-std::optional<FoundFace> find_face(const std::string& family, int weight, bool italic)
+std::optional<FoundFace> find_face(std::string const& family, int weight, bool italic)
 {
     static bool initialised = FcInit() == FcTrue;
     if (!initialised)
         return std::nullopt;
     FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<FcChar8 const*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, static_cast<int>(FcWeightFromOpenTypeDouble(weight)));
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -96,12 +96,12 @@ std::optional<FoundFace> find_face(const std::string& family, int weight, bool i
         bool generic = family == "sans-serif" || family == "serif" || family == "monospace" || family == "emoji";
         bool same = false;
         for (int i = 0; !same && FcPatternGetString(match, FC_FAMILY, i, &got_family) == FcResultMatch; ++i)
-            same = wendle_shared::ascii::equals_ignoring_case(reinterpret_cast<const char*>(got_family), family);
+            same = wendle_shared::ascii::equals_ignoring_case(reinterpret_cast<char const*>(got_family), family);
         FcPatternGetString(match, FC_FAMILY, 0, &got_family);
         if (same || generic) {
             // Weight and slant come from the face fontconfig gave, not the request.
-            found = FoundFace { reinterpret_cast<const char*>(file), static_cast<unsigned>(index),
-                reinterpret_cast<const char*>(got_family), weight_from_fc(got_weight), slant != FC_SLANT_ROMAN };
+            found = FoundFace { reinterpret_cast<char const*>(file), static_cast<unsigned>(index),
+                reinterpret_cast<char const*>(got_family), weight_from_fc(got_weight), slant != FC_SLANT_ROMAN };
         }
     }
     FcPatternDestroy(match);
@@ -111,7 +111,7 @@ std::optional<FoundFace> find_face(const std::string& family, int weight, bool i
 FontDefinitions FontDefinitions::system_default()
 {
     FontDefinitions defs;
-    auto add = [&](const std::string& name, std::optional<FoundFace> face) -> bool {
+    auto add = [&](std::string const& name, std::optional<FoundFace> face) -> bool {
         if (!face)
             return false;
         if (defs.font_data.count(name))
@@ -123,7 +123,7 @@ FontDefinitions FontDefinitions::system_default()
         return true;
     };
     std::vector<std::string> fallbacks;
-    auto fallback = [&](const char* family, const char* name) {
+    auto fallback = [&](char const* family, char const* name) {
         if (add(name, find_face(family)))
             fallbacks.push_back(name);
     };
@@ -148,7 +148,7 @@ FontDefinitions FontDefinitions::system_default()
     // Asked once: the bold and italic faces below follow it too.
     auto const inter = find_face("Inter");
     std::vector<std::string> proportional;
-    for (const char* family : { "Inter", "Noto Sans", "DejaVu Sans", "sans-serif" }) {
+    for (char const* family : { "Inter", "Noto Sans", "DejaVu Sans", "sans-serif" }) {
         if (add("sans", family == std::string_view("Inter") ? inter : find_face(family))) {
             proportional.push_back("sans");
             break;
@@ -156,7 +156,7 @@ FontDefinitions FontDefinitions::system_default()
     }
     defs.families[FontFamily::proportional()] = family_with(proportional);
     std::vector<std::string> mono;
-    for (const char* family : { "JetBrains Mono", "DejaVu Sans Mono", "monospace" }) {
+    for (char const* family : { "JetBrains Mono", "DejaVu Sans Mono", "monospace" }) {
         if (add("mono", find_face(family))) {
             mono.push_back("mono");
             break;
@@ -172,7 +172,7 @@ FontDefinitions FontDefinitions::system_default()
         else if (auto any = find_face("sans-serif"))
             family = any->family;
         struct Variant {
-            const char* name;
+            char const* name;
             int weight;
             bool italic;
         };
@@ -220,7 +220,7 @@ public:
             FT_Done_Face(ft);
     }
 
-    void set_style(const Fonts::Style& style)
+    void set_style(Fonts::Style const& style)
     {
         float wght = has_wght ? std::clamp(style.weight, 1.0f, 1000.0f) : -1.0f;
         float opsz = has_opsz && style.optical_size ? *style.optical_size : -1.0f;
@@ -247,7 +247,7 @@ public:
             std::vector<FT_Fixed> coords(mm->num_axis);
             std::vector<hb_variation_t> vars;
             for (FT_UInt i = 0; i < mm->num_axis; ++i) {
-                const FT_Var_Axis& axis = mm->axis[i];
+                FT_Var_Axis const& axis = mm->axis[i];
                 coords[i] = axis.def;
                 float value = -1.0f;
                 if (axis.tag == FT_MAKE_TAG('w', 'g', 'h', 't'))
@@ -266,7 +266,7 @@ public:
     }
 };
 
-std::size_t Fonts::GlyphKeyHash::operator()(const GlyphKey& k) const
+std::size_t Fonts::GlyphKeyHash::operator()(GlyphKey const& k) const
 {
     std::uint64_t h = k.face;
     for (std::uint64_t v : { std::uint64_t(k.size_64), std::uint64_t(k.weight), std::uint64_t(k.opsz),
@@ -292,7 +292,7 @@ Fonts::Fonts(FontDefinitions definitions, float pixels_per_point)
                 static_cast<FT_Long>(data.index), &face->ft)
             != 0)
             continue;
-        hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(data.bytes->data()),
+        hb_blob_t* blob = hb_blob_create(reinterpret_cast<char const*>(data.bytes->data()),
             static_cast<unsigned>(data.bytes->size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
         face->hb_face = hb_face_create(blob, data.index);
         hb_blob_destroy(blob);
@@ -333,7 +333,7 @@ void Fonts::set_pixels_per_point(float ppp)
     clear_atlas();
 }
 
-const std::vector<int>& Fonts::family_list(const FontFamily& family)
+std::vector<int> const& Fonts::family_list(FontFamily const& family)
 {
     auto it = m_family_faces.find(family);
     if (it != m_family_faces.end())
@@ -343,7 +343,7 @@ const std::vector<int>& Fonts::family_list(const FontFamily& family)
     if (def == m_definitions.families.end())
         def = m_definitions.families.find(FontFamily::proportional()); // unknown families draw in the default
     if (def != m_definitions.families.end()) {
-        for (const std::string& name : def->second) {
+        for (std::string const& name : def->second) {
             auto f = m_face_by_name.find(name);
             if (f != m_face_by_name.end())
                 list.push_back(f->second);
@@ -352,7 +352,7 @@ const std::vector<int>& Fonts::family_list(const FontFamily& family)
     return m_family_faces.emplace(family, std::move(list)).first->second;
 }
 
-std::vector<std::string> Fonts::family_faces(const FontFamily& family)
+std::vector<std::string> Fonts::family_faces(FontFamily const& family)
 {
     std::vector<std::string> names;
     for (int i : family_list(family))
@@ -380,9 +380,9 @@ namespace {
 
 } // namespace
 
-int Fonts::face_for(const FontFamily& family, char32_t c, int prev)
+int Fonts::face_for(FontFamily const& family, char32_t c, int prev)
 {
-    const std::vector<int>& list = family_list(family);
+    std::vector<int> const& list = family_list(family);
     if (list.empty())
         return -1;
     if (prev >= 0 && extends_previous(c))
@@ -401,14 +401,14 @@ int Fonts::face_for(const FontFamily& family, char32_t c, int prev)
     return prev >= 0 ? prev : 0; // nobody has it: the first font's missing-glyph box
 }
 
-Face& Fonts::face(const FontFamily& family, int which)
+Face& Fonts::face(FontFamily const& family, int which)
 {
-    const std::vector<int>& list = family_list(family);
+    std::vector<int> const& list = family_list(family);
     assert(which >= 0 && static_cast<std::size_t>(which) < list.size());
     return *m_faces[static_cast<std::size_t>(list[static_cast<std::size_t>(which)])];
 }
 
-bool Fonts::has_glyph(const FontFamily& family, char32_t c)
+bool Fonts::has_glyph(FontFamily const& family, char32_t c)
 {
     for (int i : family_list(family)) {
         if (FT_Get_Char_Index(m_faces[static_cast<std::size_t>(i)]->ft, c) != 0)
@@ -417,12 +417,12 @@ bool Fonts::has_glyph(const FontFamily& family, char32_t c)
     return false;
 }
 
-void Fonts::shape(Face& face, const Style& style, const std::u32string& text, std::size_t begin, std::size_t end,
+void Fonts::shape(Face& face, Style const& style, std::u32string const& text, std::size_t begin, std::size_t end,
     bool rtl, std::vector<ShapedGlyph>& out)
 {
     face.set_style(style);
     hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), static_cast<int>(text.size()),
+    hb_buffer_add_utf32(buffer, reinterpret_cast<std::uint32_t const*>(text.data()), static_cast<int>(text.size()),
         static_cast<unsigned>(begin), static_cast<int>(end - begin));
     hb_buffer_guess_segment_properties(buffer);
     hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
@@ -437,7 +437,7 @@ void Fonts::shape(Face& face, const Style& style, const std::u32string& text, st
     hb_buffer_destroy(buffer);
 }
 
-std::pair<float, float> Fonts::metrics(Face& face, const Style& style)
+std::pair<float, float> Fonts::metrics(Face& face, Style const& style)
 {
     face.set_style(style);
     hb_font_extents_t extents {};
@@ -451,9 +451,9 @@ std::pair<float, float> Fonts::metrics(Face& face, const Style& style)
     return { ascent, descent };
 }
 
-float Fonts::row_height(const galley::FontId& font)
+float Fonts::row_height(galley::FontId const& font)
 {
-    const std::vector<int>& list = family_list(font.family);
+    std::vector<int> const& list = family_list(font.family);
     if (list.empty())
         return font.size;
     Style style { font.size * m_pixels_per_point, 400.0f, std::nullopt, false };
@@ -517,7 +517,7 @@ bool Fonts::allocate(std::size_t w, std::size_t h, std::array<std::size_t, 2>& p
     return true;
 }
 
-GlyphImage Fonts::glyph(Face& face, const Style& style, std::uint32_t glyph_id, std::uint32_t subpixel)
+GlyphImage Fonts::glyph(Face& face, Style const& style, std::uint32_t glyph_id, std::uint32_t subpixel)
 {
     bool embolden = !face.has_wght && style.weight >= 600.0f && face.weight < 600 && face.scalable;
     bool shear = style.italic && !face.italic && face.scalable;
@@ -556,14 +556,14 @@ GlyphImage Fonts::glyph(Face& face, const Style& style, std::uint32_t glyph_id, 
             return image;
         }
     }
-    const FT_Bitmap& bitmap = slot->bitmap;
+    FT_Bitmap const& bitmap = slot->bitmap;
     if (bitmap.width == 0 || bitmap.rows == 0) {
         m_glyphs[key] = image; // a space
         return image;
     }
     texture::ColorImage pixels(bitmap.width, bitmap.rows);
     for (unsigned y = 0; y < bitmap.rows; ++y) {
-        const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+        unsigned char const* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
         for (unsigned x = 0; x < bitmap.width; ++x) {
             Color32 c;
             switch (bitmap.pixel_mode) {

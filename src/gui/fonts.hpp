@@ -26,16 +26,16 @@ using galley::FontFamily;
 /// A font file's bytes, mapped read-only for the life of the data.
 class MappedFile {
 public:
-    static wendle_shared::Result<std::shared_ptr<const MappedFile>> open(const std::filesystem::path& path);
+    static wendle_shared::Result<std::shared_ptr<const MappedFile>> open(std::filesystem::path const& path);
     ~MappedFile();
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    const std::uint8_t* data() const { return m_data; }
+    MappedFile(MappedFile const&) = delete;
+    MappedFile& operator=(MappedFile const&) = delete;
+    std::uint8_t const* data() const { return m_data; }
     std::size_t size() const { return m_size; }
 
 private:
     MappedFile() = default;
-    const std::uint8_t* m_data = nullptr;
+    std::uint8_t const* m_data = nullptr;
     std::size_t m_size = 0;
 };
 
@@ -70,7 +70,7 @@ struct FoundFace {
 
 /// Asks fontconfig for the best face of `family` at a weight and slant. Gives
 /// none when fontconfig answers with a face of another family.
-std::optional<FoundFace> find_face(const std::string& family, int weight = 400, bool italic = false);
+std::optional<FoundFace> find_face(std::string const& family, int weight = 400, bool italic = false);
 
 /// A glyph's place in the atlas and how to put it on the baseline.
 struct GlyphImage {
@@ -98,8 +98,8 @@ public:
     /// out of their families (a family with none left draws nothing).
     Fonts(FontDefinitions definitions, float pixels_per_point);
     ~Fonts();
-    Fonts(const Fonts&) = delete;
-    Fonts& operator=(const Fonts&) = delete;
+    Fonts(Fonts const&) = delete;
+    Fonts& operator=(Fonts const&) = delete;
 
     float pixels_per_point() const { return m_pixels_per_point; }
     /// Changes the scale: cached glyphs and galleys are dropped.
@@ -123,11 +123,11 @@ public:
     void end_frame(TextureManager& textures);
 
     /// Row height of a font, in points.
-    float row_height(const galley::FontId& font);
+    float row_height(galley::FontId const& font);
     /// Whether some face of the family has a glyph for `c`.
-    bool has_glyph(const FontFamily& family, char32_t c);
+    bool has_glyph(FontFamily const& family, char32_t c);
     /// Names of the faces a family tries, in order (after load failures).
-    std::vector<std::string> family_faces(const FontFamily& family);
+    std::vector<std::string> family_faces(FontFamily const& family);
 
     // Used by the layout.
     struct Style {
@@ -138,16 +138,16 @@ public:
     };
     /// The face index (in the family's list order) to draw `c` with; `prev`
     /// keeps combining marks and joiners with the char they extend.
-    int face_for(const FontFamily& family, char32_t c, int prev);
-    Face& face(const FontFamily& family, int which);
-    void shape(Face& face, const Style& style, const std::u32string& text, std::size_t begin, std::size_t end, bool rtl,
+    int face_for(FontFamily const& family, char32_t c, int prev);
+    Face& face(FontFamily const& family, int which);
+    void shape(Face& face, Style const& style, std::u32string const& text, std::size_t begin, std::size_t end, bool rtl,
         std::vector<ShapedGlyph>& out);
     /// `subpixel` (0..SUBPIXEL_BINS-1) shifts the outline right by that many
     /// thirds of a pixel, so glyphs sit where the advances put them.
-    GlyphImage glyph(Face& face, const Style& style, std::uint32_t glyph_id, std::uint32_t subpixel = 0);
+    GlyphImage glyph(Face& face, Style const& style, std::uint32_t glyph_id, std::uint32_t subpixel = 0);
     static constexpr std::uint32_t SUBPIXEL_BINS = 3;
     /// Ascent and descent (positive, pixels) of a face at a style.
-    std::pair<float, float> metrics(Face& face, const Style& style);
+    std::pair<float, float> metrics(Face& face, Style const& style);
 
 private:
     struct GlyphKey {
@@ -158,17 +158,17 @@ private:
         std::uint32_t glyph;
         bool italic;
         std::uint32_t subpixel;
-        bool operator==(const GlyphKey&) const = default;
+        bool operator==(GlyphKey const&) const = default;
     };
     struct GlyphKeyHash {
-        std::size_t operator()(const GlyphKey& k) const;
+        std::size_t operator()(GlyphKey const& k) const;
     };
     struct CachedGalley {
         std::shared_ptr<galley::Galley> galley;
         bool used = true;
     };
 
-    const std::vector<int>& family_list(const FontFamily& family);
+    std::vector<int> const& family_list(FontFamily const& family);
     bool allocate(std::size_t w, std::size_t h, std::array<std::size_t, 2>& pos);
     void clear_atlas();
 

@@ -10,9 +10,9 @@ namespace {
 
     class Hasher {
     public:
-        void bytes(const void* data, std::size_t n)
+        void bytes(void const* data, std::size_t n)
         {
-            const auto* p = static_cast<const unsigned char*>(data);
+            auto const* p = static_cast<unsigned char const*>(data);
             for (std::size_t i = 0; i < n; ++i) {
                 m_h ^= p[i];
                 m_h *= 0x100000001b3ull;
@@ -29,7 +29,7 @@ namespace {
 
 } // namespace
 
-void LayoutJob::append(std::string_view more, float leading_space, const TextFormat& format)
+void LayoutJob::append(std::string_view more, float leading_space, TextFormat const& format)
 {
     LayoutSection section;
     section.leading_space = leading_space;
@@ -63,11 +63,11 @@ std::uint64_t LayoutJob::hash() const
     Hasher h;
     h.u64(text.size());
     h.bytes(text.data(), text.size());
-    for (const LayoutSection& s : sections) {
+    for (LayoutSection const& s : sections) {
         h.f32(s.leading_space);
         h.u64(s.byte_begin);
         h.u64(s.byte_end);
-        const TextFormat& f = s.format;
+        TextFormat const& f = s.format;
         h.f32(f.font_id.size);
         h.u64(static_cast<std::uint64_t>(f.font_id.family.kind));
         h.bytes(f.font_id.family.name.data(), f.font_id.family.name.size());
@@ -99,7 +99,7 @@ std::size_t Galley::row_of(std::size_t index) const
     if (rows.empty())
         return 0;
     auto it = std::upper_bound(
-        rows.begin(), rows.end(), index, [](std::size_t i, const Row& row) { return i < row.char_begin; });
+        rows.begin(), rows.end(), index, [](std::size_t i, Row const& row) { return i < row.char_begin; });
     return it == rows.begin() ? 0 : static_cast<std::size_t>(it - rows.begin()) - 1;
 }
 
@@ -108,7 +108,7 @@ Rect Galley::pos_from_cursor(std::size_t index) const
     if (rows.empty())
         return { { 0, 0 }, { 0, 0 } };
     index = std::min(index, char_count());
-    const Row& row = rows[row_of(index)];
+    Row const& row = rows[row_of(index)];
     float x = row.caret_x.back();
     if (index >= row.char_begin && index <= row.char_end)
         x = row.caret_x[index - row.char_begin];
@@ -117,7 +117,7 @@ Rect Galley::pos_from_cursor(std::size_t index) const
 
 std::size_t Galley::nearest_in_row(std::size_t r, float x) const
 {
-    const Row& row = rows[r];
+    Row const& row = rows[r];
     std::size_t best = 0;
     float best_distance = std::numeric_limits<float>::infinity();
     for (std::size_t i = 0; i < row.caret_x.size(); ++i) {

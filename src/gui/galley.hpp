@@ -32,14 +32,14 @@ struct FontFamily {
     static FontFamily proportional() { return {}; }
     static FontFamily monospace() { return { FamilyKind::Monospace, {} }; }
     static FontFamily named(std::string name) { return { FamilyKind::Named, std::move(name) }; }
-    bool operator==(const FontFamily&) const = default;
-    auto operator<=>(const FontFamily&) const = default;
+    bool operator==(FontFamily const&) const = default;
+    auto operator<=>(FontFamily const&) const = default;
 };
 
 struct FontId {
     float size = 14.0f; ///< in points
     FontFamily family;
-    bool operator==(const FontId&) const = default;
+    bool operator==(FontId const&) const = default;
 };
 
 /// The placeholder colour: text laid out in it is painted in the colour given
@@ -65,7 +65,7 @@ struct TextFormat {
     /// Raises the text above the baseline (points; negative lowers it).
     float baseline_shift = 0.0f;
 
-    bool operator==(const TextFormat&) const = default;
+    bool operator==(TextFormat const&) const = default;
 };
 
 struct LayoutSection {
@@ -75,7 +75,7 @@ struct LayoutSection {
     std::size_t byte_begin = 0;
     std::size_t byte_end = 0;
     TextFormat format;
-    bool operator==(const LayoutSection&) const = default;
+    bool operator==(LayoutSection const&) const = default;
 };
 
 enum class Align : std::uint8_t { Left, Center, Right };
@@ -89,7 +89,7 @@ struct TextWrapping {
     bool break_anywhere = false;
     /// Ends a cut text; none cuts without a mark.
     std::optional<char32_t> overflow_character = U'\u2026';
-    bool operator==(const TextWrapping&) const = default;
+    bool operator==(TextWrapping const&) const = default;
 };
 
 struct LayoutJob {
@@ -101,12 +101,12 @@ struct LayoutJob {
     Align halign = Align::Left;
 
     /// Appends text in a format.
-    void append(std::string_view text, float leading_space, const TextFormat& format);
+    void append(std::string_view text, float leading_space, TextFormat const& format);
     static LayoutJob simple(std::string text, FontId font, Color32 color, float wrap_width);
     static LayoutJob single_line(std::string text, FontId font, Color32 color);
     /// A 64-bit hash of everything that affects the layout.
     std::uint64_t hash() const;
-    bool operator==(const LayoutJob&) const = default;
+    bool operator==(LayoutJob const&) const = default;
 };
 
 struct Glyph {

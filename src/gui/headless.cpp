@@ -13,12 +13,12 @@ std::uint64_t TextureStore::key(texture::TextureId id)
     return (id.kind == texture::TextureKind::User ? (1ull << 63) : 0ull) | (id.number & ~(1ull << 63));
 }
 
-void TextureStore::set(const texture::TexturesDelta& delta)
+void TextureStore::set(texture::TexturesDelta const& delta)
 {
-    for (const auto& [id, image_delta] : delta.set) {
+    for (auto const& [id, image_delta] : delta.set) {
         if (!image_delta.image)
             continue;
-        const ColorImage& patch = *image_delta.image;
+        ColorImage const& patch = *image_delta.image;
         if (!image_delta.pos) {
             m_images[key(id)] = patch;
             continue;
@@ -35,13 +35,13 @@ void TextureStore::set(const texture::TexturesDelta& delta)
     }
 }
 
-void TextureStore::free(const texture::TexturesDelta& delta)
+void TextureStore::free(texture::TexturesDelta const& delta)
 {
-    for (const texture::TextureId& id : delta.free)
+    for (texture::TextureId const& id : delta.free)
         m_images.erase(key(id));
 }
 
-const ColorImage* TextureStore::get(texture::TextureId id) const
+ColorImage const* TextureStore::get(texture::TextureId id) const
 {
     auto it = m_images.find(key(id));
     return it == m_images.end() ? nullptr : &it->second;
@@ -59,7 +59,7 @@ namespace {
     }
 
     // Bilinear, clamped to the edge, as GL_LINEAR with GL_CLAMP_TO_EDGE samples.
-    Rgba sample(const ColorImage& image, math::Pos2 uv)
+    Rgba sample(ColorImage const& image, math::Pos2 uv)
     {
         float x = uv.x * static_cast<float>(image.width()) - 0.5f;
         float y = uv.y * static_cast<float>(image.height()) - 0.5f;
@@ -84,10 +84,10 @@ namespace {
     }
 
     void draw_mesh(
-        const mesh::Mesh& mesh, const math::Rect& clip_px, float ppp, const ColorImage& tex, ColorImage& target)
+        mesh::Mesh const& mesh, math::Rect const& clip_px, float ppp, ColorImage const& tex, ColorImage& target)
     {
         for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
-            const mesh::Vertex* v[3] = { &mesh.vertices[mesh.indices[i]], &mesh.vertices[mesh.indices[i + 1]],
+            mesh::Vertex const* v[3] = { &mesh.vertices[mesh.indices[i]], &mesh.vertices[mesh.indices[i + 1]],
                 &mesh.vertices[mesh.indices[i + 2]] };
             math::Pos2 p[3] = { v[0]->pos * ppp, v[1]->pos * ppp, v[2]->pos * ppp };
             float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
@@ -130,15 +130,15 @@ namespace {
 
 } // namespace
 
-void rasterize(std::span<const tessellator::ClippedPrimitive> primitives, float ppp, const TextureStore& textures,
+void rasterize(std::span<const tessellator::ClippedPrimitive> primitives, float ppp, TextureStore const& textures,
     ColorImage& target)
 {
     math::Rect screen { { 0, 0 }, { static_cast<float>(target.width()), static_cast<float>(target.height()) } };
-    for (const auto& prim : primitives) {
-        const auto* mesh = std::get_if<mesh::Mesh>(&prim.primitive);
+    for (auto const& prim : primitives) {
+        auto const* mesh = std::get_if<mesh::Mesh>(&prim.primitive);
         if (!mesh)
             continue; // paint callbacks need a GPU
-        const ColorImage* tex = textures.get(mesh->texture_id);
+        ColorImage const* tex = textures.get(mesh->texture_id);
         if (!tex || tex->pixels.empty())
             continue;
         math::Rect clip { { std::floor(prim.clip_rect.min.x * ppp), std::floor(prim.clip_rect.min.y * ppp) },
@@ -184,8 +184,8 @@ void Headless::finish()
     m_tessellator.set_pixels_per_point(m_output.pixels_per_point);
     m_tessellator.set_font_atlas_size(m_output.font_atlas_size);
     m_primitive_count = m_tessellator.tessellate_shapes(m_output.shapes, m_primitives);
-    for (const output::ViewportCommand& command : m_output.viewport_commands) {
-        if (const auto* shot = std::get_if<output::command::Screenshot>(&command))
+    for (output::ViewportCommand const& command : m_output.viewport_commands) {
+        if (auto const* shot = std::get_if<output::command::Screenshot>(&command))
             m_screenshot_requests.push_back(shot->user_data);
     }
     // A screenshot shows the frame that asked for it, painted before the frees apply.

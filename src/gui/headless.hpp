@@ -20,10 +20,10 @@ namespace gui::headless {
 class TextureStore {
 public:
     /// Applies the uploads of a frame (call before painting it).
-    void set(const texture::TexturesDelta& delta);
+    void set(texture::TexturesDelta const& delta);
     /// Applies the frees of a frame (call after painting it).
-    void free(const texture::TexturesDelta& delta);
-    const texture::ColorImage* get(texture::TextureId id) const;
+    void free(texture::TexturesDelta const& delta);
+    texture::ColorImage const* get(texture::TextureId id) const;
     std::size_t count() const { return m_images.size(); }
 
 private:
@@ -34,7 +34,7 @@ private:
 /// Paints primitives into `target` (whose size is the screen in pixels) over
 /// its current content.
 void rasterize(std::span<const tessellator::ClippedPrimitive> primitives, float pixels_per_point,
-    const TextureStore& textures, texture::ColorImage& target);
+    TextureStore const& textures, texture::ColorImage& target);
 
 class Headless {
 public:
@@ -46,7 +46,7 @@ public:
     /// Runs one frame: fills in the screen, scale and (when absent) a clock
     /// that advances 1/60 s a frame, delivers screenshots asked for in the last
     /// frame, and tessellates the output.
-    template<typename Ui> const output::FullOutput& run(input::RawInput raw, Ui&& ui)
+    template<typename Ui> output::FullOutput const& run(input::RawInput raw, Ui&& ui)
     {
         prepare(raw);
         m_ctx.run(raw, std::forward<Ui>(ui), m_output);
@@ -54,12 +54,12 @@ public:
         return m_output;
     }
 
-    const output::FullOutput& output() const { return m_output; }
+    output::FullOutput const& output() const { return m_output; }
     std::span<const tessellator::ClippedPrimitive> primitives() const
     {
         return { m_primitives.data(), m_primitive_count };
     }
-    const TextureStore& textures() const { return m_textures; }
+    TextureStore const& textures() const { return m_textures; }
     /// The last frame painted over `clear`, at the screen's pixel size.
     texture::ColorImage render(color::Color32 clear = color::Color32::TRANSPARENT) const;
     std::array<std::size_t, 2> size_in_pixels() const;

@@ -2,9 +2,9 @@
 
 namespace gui::input {
 
-const char* key_name(Key key)
+char const* key_name(Key key)
 {
-    static constexpr const char* NAMES[] = { "Down", "Left", "Right", "Up", "Escape", "Tab", "Backspace", "Enter",
+    static constexpr char const* NAMES[] = { "Down", "Left", "Right", "Up", "Escape", "Tab", "Backspace", "Enter",
         "Space", "Insert", "Delete", "Home", "End", "PageUp", "PageDown", "Copy", "Cut", "Paste", ":", ",", "\\", "/",
         "|", "?", "[", "]", "`", "-", ".", "+", "=", ";", "'", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A",
         "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W",

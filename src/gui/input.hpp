@@ -114,7 +114,7 @@ enum class Key : std::uint16_t {
 };
 
 /// The key's name as shortcuts show it ("A", "Enter", "F5").
-const char* key_name(Key key);
+char const* key_name(Key key);
 
 struct Modifiers {
     bool alt = false;
@@ -126,7 +126,7 @@ struct Modifiers {
     bool command = false;
 
     constexpr bool is_none() const { return !alt && !ctrl && !shift && !mac_cmd && !command; }
-    constexpr bool operator==(const Modifiers&) const = default;
+    constexpr bool operator==(Modifiers const&) const = default;
 };
 
 enum class PointerButton : std::uint8_t { Primary, Secondary, Middle, Extra1, Extra2 };

@@ -45,23 +45,23 @@ void InputState::begin_pass(input::RawInput& raw, float pixels_per_point_, bool 
     std::swap(m_events, raw.events);
     std::swap(m_hovered_files, raw.hovered_files);
     std::swap(m_dropped_files, raw.dropped_files);
-    for (const Event& event : m_events)
+    for (Event const& event : m_events)
         apply(event);
 }
 
-void InputState::apply(const Event& event)
+void InputState::apply(Event const& event)
 {
     std::visit(Overloaded {
-                   [this](const input::KeyEvent& e) {
+                   [this](input::KeyEvent const& e) {
                        m_keys_down[index(e.key)] = e.pressed;
                        modifiers = e.modifiers;
                    },
-                   [this](const input::PointerMovedEvent& e) {
+                   [this](input::PointerMovedEvent const& e) {
                        if (pointer.latest_pos)
                            pointer.delta += e.pos - *pointer.latest_pos;
                        pointer.latest_pos = e.pos;
                    },
-                   [this](const input::PointerButtonEvent& e) {
+                   [this](input::PointerButtonEvent const& e) {
                        auto b = static_cast<std::size_t>(e.button);
                        pointer.latest_pos = e.pos;
                        pointer.down[b] = e.pressed;
@@ -72,8 +72,8 @@ void InputState::apply(const Event& event)
                            pointer.released[b] = true;
                        }
                    },
-                   [this](const input::PointerGoneEvent&) { pointer.latest_pos.reset(); },
-                   [this](const input::MouseWheelEvent& e) {
+                   [this](input::PointerGoneEvent const&) { pointer.latest_pos.reset(); },
+                   [this](input::MouseWheelEvent const& e) {
                        float scale = 1.0f;
                        switch (e.unit) {
                        case input::MouseWheelUnit::Point:
@@ -87,23 +87,23 @@ void InputState::apply(const Event& event)
                        }
                        smooth_scroll_delta += e.delta * scale;
                    },
-                   [this](const input::ZoomEvent& e) {
+                   [this](input::ZoomEvent const& e) {
                        if (std::isfinite(e.factor) && e.factor > 0.0f)
                            zoom_delta *= e.factor;
                    },
-                   [this](const input::WindowFocusedEvent& e) {
+                   [this](input::WindowFocusedEvent const& e) {
                        focused = e.focused;
                        if (!e.focused)
                            m_keys_down.reset(); // releases are not delivered to an unfocused window
                    },
-                   [](const auto&) {},
+                   [](auto const&) {},
                },
         event);
 }
 
 bool InputState::key_pressed(Key key) const
 {
-    return std::any_of(m_events.begin(), m_events.end(), [key](const Event& e) {
+    return std::any_of(m_events.begin(), m_events.end(), [key](Event const& e) {
         auto* k = std::get_if<input::KeyEvent>(&e);
         return k && k->key == key && k->pressed;
     });
@@ -111,7 +111,7 @@ bool InputState::key_pressed(Key key) const
 
 bool InputState::key_released(Key key) const
 {
-    return std::any_of(m_events.begin(), m_events.end(), [key](const Event& e) {
+    return std::any_of(m_events.begin(), m_events.end(), [key](Event const& e) {
         auto* k = std::get_if<input::KeyEvent>(&e);
         return k && k->key == key && !k->pressed;
     });

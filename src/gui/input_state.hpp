@@ -54,9 +54,9 @@ public:
     /// Product of this frame's zoom events (1 for none).
     float zoom_delta = 1.0f;
 
-    const std::vector<Event>& events() const { return m_events; }
-    const std::vector<input::HoveredFile>& hovered_files() const { return m_hovered_files; }
-    const std::vector<input::DroppedFile>& dropped_files() const { return m_dropped_files; }
+    std::vector<Event> const& events() const { return m_events; }
+    std::vector<input::HoveredFile> const& hovered_files() const { return m_hovered_files; }
+    std::vector<input::DroppedFile> const& dropped_files() const { return m_dropped_files; }
 
     bool key_down(Key key) const { return m_keys_down[index(key)]; }
     /// Pressed this frame (auto-repeats included).
@@ -71,7 +71,7 @@ public:
 
 private:
     static std::size_t index(Key key) { return static_cast<std::size_t>(key); }
-    void apply(const Event& event);
+    void apply(Event const& event);
 
     std::vector<Event> m_events;
     std::vector<input::HoveredFile> m_hovered_files;

@@ -2,7 +2,7 @@
 
 namespace gui {
 
-void describe(const Response& response, accessibility::Role role, std::optional<bool> selected, std::string_view label)
+void describe(Response const& response, accessibility::Role role, std::optional<bool> selected, std::string_view label)
 {
     if (!response.ctx)
         return;
@@ -39,12 +39,12 @@ void name(Context& ctx, Id id, std::string_view label, std::string_view descript
 
 bool consume_key(Context& ctx, Modifiers modifiers, Key key)
 {
-    const auto& events = ctx.input().events();
+    auto const& events = ctx.input().events();
     for (std::size_t i = 0; i < events.size(); ++i) {
-        const auto* k = std::get_if<input::KeyEvent>(&events[i]);
+        auto const* k = std::get_if<input::KeyEvent>(&events[i]);
         if (!k || !k->pressed || k->key != key || event_consumed(ctx, i))
             continue;
-        const Modifiers& m = k->modifiers;
+        Modifiers const& m = k->modifiers;
         if (m.alt == modifiers.alt && m.shift == modifiers.shift
             && (m.ctrl || m.command) == (modifiers.ctrl || modifiers.command)) {
             consume_event(ctx, i);
@@ -57,14 +57,14 @@ bool consume_key(Context& ctx, Modifiers modifiers, Key key)
 std::optional<accessibility::TextSelection> selection_request(Context& ctx, Id id)
 {
     std::optional<accessibility::TextSelection> found;
-    for (const accessibility::ActionRequest& r : state(ctx).access_requests()) {
+    for (accessibility::ActionRequest const& r : state(ctx).access_requests()) {
         if (r.kind == accessibility::ActionRequest::Kind::SetSelection && r.target.value == id.value && r.selection)
             found = r.selection;
     }
     return found;
 }
 
-Response response::Response::united(const Response& o) const
+Response response::Response::united(Response const& o) const
 {
     Response r = *this;
     r.rect = rect.union_with(o.rect);

@@ -49,8 +49,8 @@ public:
         state(ctx).ids().push(id);
     }
     ~IdScope() { state(m_ctx).ids().pop(); }
-    IdScope(const IdScope&) = delete;
-    IdScope& operator=(const IdScope&) = delete;
+    IdScope(IdScope const&) = delete;
+    IdScope& operator=(IdScope const&) = delete;
 
 private:
     Context& m_ctx;
@@ -153,8 +153,8 @@ public:
         state(ctx).push_clip(rect);
     }
     ~ClipScope() { state(m_ctx).pop_clip(); }
-    ClipScope(const ClipScope&) = delete;
-    ClipScope& operator=(const ClipScope&) = delete;
+    ClipScope(ClipScope const&) = delete;
+    ClipScope& operator=(ClipScope const&) = delete;
     Rect rect() const { return state(m_ctx).current_clip(); }
 
 private:
@@ -182,13 +182,13 @@ inline float animate_value(
 // --- Drag and drop.
 
 /// Attaches a payload to the drag of `response` (call while it is dragged).
-template<typename T> void set_drag_payload(const Response& response, T payload)
+template<typename T> void set_drag_payload(Response const& response, T payload)
 {
     if (response.ctx && (response.dragged() || response.drag_started()))
         state(*response.ctx).set_payload(std::make_shared<const T>(std::move(payload)), typeid(T));
 }
 /// The payload of a drag in progress while the pointer is over `response`.
-template<typename T> std::shared_ptr<const T> dnd_hover_payload(const Response& response)
+template<typename T> std::shared_ptr<const T> dnd_hover_payload(Response const& response)
 {
     if (!response.ctx || !response.contains_pointer)
         return nullptr;
@@ -198,7 +198,7 @@ template<typename T> std::shared_ptr<const T> dnd_hover_payload(const Response& 
     return std::static_pointer_cast<const T>(s.payload(typeid(T)));
 }
 /// The payload dropped on `response` this frame; taken, so only one target gets it.
-template<typename T> std::shared_ptr<const T> dnd_release_payload(const Response& response)
+template<typename T> std::shared_ptr<const T> dnd_release_payload(Response const& response)
 {
     if (!response.ctx || !response.contains_pointer)
         return nullptr;
@@ -230,7 +230,7 @@ inline accessibility::Node* access_node(Context& ctx, Id id)
     return state(ctx).node(id);
 }
 /// Role, label and (when given) selected state of the widget's node.
-void describe(const Response& response, accessibility::Role role, std::optional<bool> selected, std::string_view label);
+void describe(Response const& response, accessibility::Role role, std::optional<bool> selected, std::string_view label);
 /// The same for an item that is no widget of a fitting kind (creates the node).
 void describe_as(Context& ctx, Id id, accessibility::Role role, std::string_view label, std::optional<bool> selected);
 /// Sets the label, and the description when it is not empty.
@@ -244,8 +244,8 @@ public:
         state(ctx).push_access_parent(id);
     }
     ~AccessParentScope() { state(m_ctx).pop_access_parent(); }
-    AccessParentScope(const AccessParentScope&) = delete;
-    AccessParentScope& operator=(const AccessParentScope&) = delete;
+    AccessParentScope(AccessParentScope const&) = delete;
+    AccessParentScope& operator=(AccessParentScope const&) = delete;
 
 private:
     Context& m_ctx;
@@ -254,7 +254,7 @@ private:
 std::optional<accessibility::TextSelection> selection_request(Context& ctx, Id id);
 
 /// Ids used by two widgets in the last pass (tracked in debug builds only).
-inline const std::vector<Id>& duplicate_ids(Context& ctx)
+inline std::vector<Id> const& duplicate_ids(Context& ctx)
 {
     return state(ctx).duplicate_ids();
 }

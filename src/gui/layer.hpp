@@ -20,7 +20,7 @@ inline constexpr int ORDER_COUNT = 5;
 struct Id {
     std::uint64_t value = 0;
     static constexpr Id null() { return {}; }
-    constexpr bool operator==(const Id&) const = default;
+    constexpr bool operator==(Id const&) const = default;
 };
 
 struct LayerId {
@@ -29,7 +29,7 @@ struct LayerId {
 
     static constexpr LayerId background() { return { Order::Background, Id { 1 } }; }
     static constexpr LayerId debug() { return { Order::Debug, Id { 2 } }; }
-    constexpr bool operator==(const LayerId&) const = default;
+    constexpr bool operator==(LayerId const&) const = default;
 };
 
 } // namespace gui::layer

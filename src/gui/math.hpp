@@ -43,7 +43,7 @@ struct Vec2 {
         y *= s;
         return *this;
     }
-    constexpr bool operator==(const Vec2&) const = default;
+    constexpr bool operator==(Vec2 const&) const = default;
 
     float length() const { return std::hypot(x, y); }
     constexpr float length_sq() const { return x * x + y * y; }
@@ -129,16 +129,16 @@ struct Rect {
     /// True when min <= max on both axes: a zero-size rectangle is still a position.
     constexpr bool is_positive_or_zero() const { return min.x <= max.x && min.y <= max.y; }
     constexpr bool contains(Pos2 p) const { return min.x <= p.x && p.x <= max.x && min.y <= p.y && p.y <= max.y; }
-    constexpr bool intersects(const Rect& o) const
+    constexpr bool intersects(Rect const& o) const
     {
         return min.x <= o.max.x && o.min.x <= max.x && min.y <= o.max.y && o.min.y <= max.y;
     }
-    constexpr Rect intersect(const Rect& o) const
+    constexpr Rect intersect(Rect const& o) const
     {
         return { { std::max(min.x, o.min.x), std::max(min.y, o.min.y) },
             { std::min(max.x, o.max.x), std::min(max.y, o.max.y) } };
     }
-    constexpr Rect union_with(const Rect& o) const
+    constexpr Rect union_with(Rect const& o) const
     {
         return { { std::min(min.x, o.min.x), std::min(min.y, o.min.y) },
             { std::max(max.x, o.max.x), std::max(max.y, o.max.y) } };
@@ -151,7 +151,7 @@ struct Rect {
         min = { std::min(min.x, p.x), std::min(min.y, p.y) };
         max = { std::max(max.x, p.x), std::max(max.y, p.y) };
     }
-    constexpr bool operator==(const Rect&) const = default;
+    constexpr bool operator==(Rect const&) const = default;
 };
 
 /// Rounds a coordinate in points to the nearest physical pixel edge.

@@ -155,7 +155,7 @@ std::optional<math::Vec2> Persist<math::Vec2>::load(std::string_view text)
         return std::nullopt;
     return math::Vec2 { (*f)[0], (*f)[1] };
 }
-std::string Persist<math::Rect>::save(const math::Rect& r)
+std::string Persist<math::Rect>::save(math::Rect const& r)
 {
     return to_text(r.min.x) + " " + to_text(r.min.y) + " " + to_text(r.max.x) + " " + to_text(r.max.y);
 }
@@ -167,7 +167,7 @@ std::optional<math::Rect> Persist<math::Rect>::load(std::string_view text)
     return math::Rect { { (*f)[0], (*f)[1] }, { (*f)[2], (*f)[3] } };
 }
 
-Memory::Entry* Memory::find(Id id, const std::type_info& type)
+Memory::Entry* Memory::find(Id id, std::type_info const& type)
 {
     auto it = m_entries.find(Key { id.value, type });
     return it == m_entries.end() ? nullptr : &it->second;
@@ -195,14 +195,14 @@ std::string Memory::save() const
 {
     // Sorted, so the same state always gives the same text.
     std::map<std::pair<std::uint64_t, std::string>, std::string> lines = { m_saved.begin(), m_saved.end() };
-    for (const auto& [key, entry] : m_entries) {
+    for (auto const& [key, entry] : m_entries) {
         if (!entry.save)
             continue;
         lines[{ key.id, std::string(entry.type_name) }] = entry.save(entry.value);
     }
     std::string out(HEADER);
     out += '\n';
-    for (const auto& [key, text] : lines) {
+    for (auto const& [key, text] : lines) {
         char id[17];
         std::snprintf(id, sizeof id, "%016" PRIx64, key.first);
         out += id;

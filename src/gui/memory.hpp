@@ -53,7 +53,7 @@ template<> struct Persist<std::uint64_t> {
 };
 template<> struct Persist<std::string> {
     static constexpr std::string_view name = "str";
-    static std::string save(const std::string& v) { return v; }
+    static std::string save(std::string const& v) { return v; }
     static std::optional<std::string> load(std::string_view text) { return std::string(text); }
 };
 template<> struct Persist<math::Vec2> {
@@ -63,7 +63,7 @@ template<> struct Persist<math::Vec2> {
 };
 template<> struct Persist<math::Rect> {
     static constexpr std::string_view name = "rect";
-    static std::string save(const math::Rect& v);
+    static std::string save(math::Rect const& v);
     static std::optional<math::Rect> load(std::string_view text);
 };
 
@@ -123,12 +123,12 @@ private:
     struct Key {
         std::uint64_t id;
         std::type_index type;
-        bool operator==(const Key&) const = default;
+        bool operator==(Key const&) const = default;
     };
     struct KeyHash {
-        std::size_t operator()(const Key& k) const { return k.id ^ (k.type.hash_code() * 0x9e3779b97f4a7c15ull); }
+        std::size_t operator()(Key const& k) const { return k.id ^ (k.type.hash_code() * 0x9e3779b97f4a7c15ull); }
     };
-    using SaveFn = std::string (*)(const std::any&);
+    using SaveFn = std::string (*)(std::any const&);
     struct Entry {
         std::any value;
         /// Set for persisted entries.
@@ -136,7 +136,7 @@ private:
         std::string_view type_name;
     };
 
-    template<typename T> static std::string save_any(const std::any& v)
+    template<typename T> static std::string save_any(std::any const& v)
     {
         return Persist<T>::save(*std::any_cast<T>(&v));
     }
@@ -148,7 +148,7 @@ private:
         e.type_name = type_name;
         return *std::any_cast<T>(&e.value);
     }
-    Entry* find(Id id, const std::type_info& type);
+    Entry* find(Id id, std::type_info const& type);
     std::optional<std::string> take_saved(Id id, std::string_view type_name);
 
     std::unordered_map<Key, Entry, KeyHash> m_entries;

@@ -2,12 +2,12 @@
 
 namespace gui::mesh {
 
-void Mesh::add_colored_rect(const math::Rect& rect, color::Color32 color)
+void Mesh::add_colored_rect(math::Rect const& rect, color::Color32 color)
 {
     add_rect_with_uv(rect, { WHITE_UV, WHITE_UV }, color);
 }
 
-void Mesh::add_rect_with_uv(const math::Rect& rect, const math::Rect& uv, color::Color32 color)
+void Mesh::add_rect_with_uv(math::Rect const& rect, math::Rect const& uv, color::Color32 color)
 {
     std::uint32_t base = vertex_count();
     vertices.push_back({ rect.left_top(), uv.left_top(), color });
@@ -18,7 +18,7 @@ void Mesh::add_rect_with_uv(const math::Rect& rect, const math::Rect& uv, color:
     add_triangle(base + 2, base + 1, base + 3);
 }
 
-void Mesh::append(const Mesh& other)
+void Mesh::append(Mesh const& other)
 {
     std::uint32_t base = vertex_count();
     indices.reserve(indices.size() + other.indices.size());
@@ -47,7 +47,7 @@ bool Mesh::is_valid() const
 math::Rect Mesh::calc_bounds() const
 {
     math::Rect r = math::Rect::nothing();
-    for (const Vertex& v : vertices)
+    for (Vertex const& v : vertices)
         r.extend_with(v.pos);
     return r;
 }

@@ -48,10 +48,10 @@ struct Mesh {
         indices.push_back(c);
     }
     /// An axis-aligned quad without anti-aliasing.
-    void add_colored_rect(const math::Rect& rect, color::Color32 color);
-    void add_rect_with_uv(const math::Rect& rect, const math::Rect& uv, color::Color32 color);
+    void add_colored_rect(math::Rect const& rect, color::Color32 color);
+    void add_rect_with_uv(math::Rect const& rect, math::Rect const& uv, color::Color32 color);
     /// Appends another mesh of the same texture.
-    void append(const Mesh& other);
+    void append(Mesh const& other);
     void translate(math::Vec2 delta);
     /// True when every index points at a vertex and the indices form triangles.
     bool is_valid() const;

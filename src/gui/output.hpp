@@ -49,7 +49,7 @@ struct ImeOutput {
     Rect rect;
     /// The caret, in points.
     Rect cursor_rect;
-    constexpr bool operator==(const ImeOutput&) const = default;
+    constexpr bool operator==(ImeOutput const&) const = default;
 };
 
 struct PlatformOutput {

@@ -59,7 +59,7 @@ void Painter::set(std::size_t index, Shape shape)
     m_ctx->set_shape(m_layer, index, { m_clip_rect, std::move(shape) });
 }
 
-void Painter::rect(const Rect& r, CornerRadius radius, Color32 fill, Stroke stroke, StrokeKind kind)
+void Painter::rect(Rect const& r, CornerRadius radius, Color32 fill, Stroke stroke, StrokeKind kind)
 {
     shape::RectShape s;
     s.rect = r;
@@ -70,12 +70,12 @@ void Painter::rect(const Rect& r, CornerRadius radius, Color32 fill, Stroke stro
     add(s);
 }
 
-void Painter::rect_filled(const Rect& r, CornerRadius radius, Color32 fill)
+void Painter::rect_filled(Rect const& r, CornerRadius radius, Color32 fill)
 {
     add(Shape::rect_filled(r, radius, fill));
 }
 
-void Painter::rect_stroke(const Rect& r, CornerRadius radius, Stroke stroke, StrokeKind kind)
+void Painter::rect_stroke(Rect const& r, CornerRadius radius, Stroke stroke, StrokeKind kind)
 {
     add(Shape::rect_stroke(r, radius, stroke, kind));
 }
@@ -122,12 +122,12 @@ void Painter::dashed_line(std::span<const Pos2> path, Stroke stroke, float dash_
     extend(std::move(dashes));
 }
 
-void Painter::image(texture::TextureId texture, const Rect& r, const Rect& uv, Color32 tint)
+void Painter::image(texture::TextureId texture, Rect const& r, Rect const& uv, Color32 tint)
 {
     add(Shape::image(texture, r, uv, tint));
 }
 
-void Painter::shadow(const Rect& r, CornerRadius radius, const shape::Shadow& shadow)
+void Painter::shadow(Rect const& r, CornerRadius radius, shape::Shadow const& shadow)
 {
     if (shadow.color.is_transparent())
         return;

@@ -48,9 +48,9 @@ public:
     void extend(std::vector<Shape>&& shapes);
     void set(std::size_t index, Shape shape);
 
-    void rect(const Rect& rect, CornerRadius radius, Color32 fill, Stroke stroke, StrokeKind kind = StrokeKind::Inside);
-    void rect_filled(const Rect& rect, CornerRadius radius, Color32 fill);
-    void rect_stroke(const Rect& rect, CornerRadius radius, Stroke stroke, StrokeKind kind = StrokeKind::Inside);
+    void rect(Rect const& rect, CornerRadius radius, Color32 fill, Stroke stroke, StrokeKind kind = StrokeKind::Inside);
+    void rect_filled(Rect const& rect, CornerRadius radius, Color32 fill);
+    void rect_stroke(Rect const& rect, CornerRadius radius, Stroke stroke, StrokeKind kind = StrokeKind::Inside);
     void circle(Pos2 center, float radius, Color32 fill, Stroke stroke);
     void circle_filled(Pos2 center, float radius, Color32 fill);
     void circle_stroke(Pos2 center, float radius, Stroke stroke);
@@ -59,8 +59,8 @@ public:
     void vline(float x, float y_min, float y_max, Stroke stroke);
     void line(std::vector<Pos2> points, Stroke stroke);
     void dashed_line(std::span<const Pos2> path, Stroke stroke, float dash_length, float gap_length);
-    void image(texture::TextureId texture, const Rect& rect, const Rect& uv, Color32 tint);
-    void shadow(const Rect& rect, CornerRadius radius, const shape::Shadow& shadow);
+    void image(texture::TextureId texture, Rect const& rect, Rect const& uv, Color32 tint);
+    void shadow(Rect const& rect, CornerRadius radius, shape::Shadow const& shadow);
     void mesh(mesh::Mesh mesh);
     /// Paints laid-out text with its top-left at `pos`; `fallback` replaces the
     /// placeholder colour.
@@ -69,7 +69,7 @@ public:
     Rect text(Pos2 pos, std::string text, galley::FontId font, Color32 color);
 
     /// Whether anything painted in `rect` could show.
-    bool is_visible(const Rect& rect) const { return m_opacity > 0.0f && m_clip_rect.intersects(rect); }
+    bool is_visible(Rect const& rect) const { return m_opacity > 0.0f && m_clip_rect.intersects(rect); }
 
 private:
     context::Context* m_ctx;

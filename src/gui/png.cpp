@@ -13,7 +13,7 @@ using wendle_shared::fail;
 
 namespace {
 
-    std::vector<std::uint8_t> straight_rgba(const texture::ColorImage& image)
+    std::vector<std::uint8_t> straight_rgba(texture::ColorImage const& image)
     {
         std::vector<std::uint8_t> bytes(image.pixels.size() * 4);
         for (std::size_t i = 0; i < image.pixels.size(); ++i)
@@ -21,7 +21,7 @@ namespace {
         return bytes;
     }
 
-    png_image make_header(const texture::ColorImage& image)
+    png_image make_header(texture::ColorImage const& image)
     {
         png_image header;
         std::memset(&header, 0, sizeof header);
@@ -34,7 +34,7 @@ namespace {
 
 } // namespace
 
-wendle_shared::Result<std::vector<std::uint8_t>> encode(const texture::ColorImage& image)
+wendle_shared::Result<std::vector<std::uint8_t>> encode(texture::ColorImage const& image)
 {
     if (image.width() == 0 || image.height() == 0)
         return fail(ErrorKind::InvalidInput, "An empty image can't be saved as PNG");
@@ -50,20 +50,20 @@ wendle_shared::Result<std::vector<std::uint8_t>> encode(const texture::ColorImag
     return out;
 }
 
-wendle_shared::Result<void> write(const std::filesystem::path& path, const texture::ColorImage& image)
+wendle_shared::Result<void> write(std::filesystem::path const& path, texture::ColorImage const& image)
 {
     auto bytes = WENDLE_TRY(encode(image));
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file)
         return fail(ErrorKind::PermissionDenied, "Couldn't open " + path.string() + " for writing");
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     file.close();
     if (!file)
         return fail(ErrorKind::Other, "Couldn't write " + path.string());
     return wendle_shared::ok();
 }
 
-wendle_shared::Result<texture::ColorImage> read(const std::filesystem::path& path)
+wendle_shared::Result<texture::ColorImage> read(std::filesystem::path const& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)

@@ -35,7 +35,7 @@ struct Sense {
     static constexpr Sense click_and_drag() { return { true, true, true }; }
     static constexpr Sense focusable_noninteractive() { return { false, false, true }; }
     constexpr bool interactive() const { return click || drag; }
-    constexpr bool operator==(const Sense&) const = default;
+    constexpr bool operator==(Sense const&) const = default;
 };
 
 struct Response {
@@ -81,7 +81,7 @@ struct Response {
     bool drag_stopped() const { return drag_stopped_flag; }
 
     /// Both widgets' events: for a control drawn as two parts.
-    Response united(const Response& other) const;
+    Response united(Response const& other) const;
 };
 
 } // namespace gui::response

@@ -53,7 +53,7 @@ Vec2 ScrollArea::begin(Context& ctx, Rect viewport)
     auto& s = state(ctx);
     s.register_scroll_area(m_id, viewport);
     Vec2& offset = s.memory().get_persisted_or_insert<Vec2>(offset_id(m_id));
-    const ScrollMemory* mem = s.memory().get<ScrollMemory>(m_id);
+    ScrollMemory const* mem = s.memory().get<ScrollMemory>(m_id);
     Vec2 content = mem ? mem->content_size : Vec2 {};
     if (s.wheel_target() == m_id) {
         Vec2 wheel = ctx.input().smooth_scroll_delta;
@@ -76,7 +76,7 @@ Vec2 ScrollArea::begin(Context& ctx, Rect viewport)
     return offset;
 }
 
-ScrollOutput ScrollArea::end(Context& ctx, const Painter& parent, Rect viewport, Vec2 used)
+ScrollOutput ScrollArea::end(Context& ctx, Painter const& parent, Rect viewport, Vec2 used)
 {
     auto& s = state(ctx);
     s.pop_access_parent();

@@ -43,7 +43,7 @@ public:
 
     /// Runs `content(Painter&, Pos2 origin)` with the content's top-left at
     /// `origin` (scrolled), clipped to `viewport`; it returns the size it used.
-    template<typename F> ScrollOutput show(Context& ctx, const Painter& parent, Rect viewport, F&& content)
+    template<typename F> ScrollOutput show(Context& ctx, Painter const& parent, Rect viewport, F&& content)
     {
         Vec2 offset = begin(ctx, viewport);
         Painter painter = parent.with_clip_rect(viewport);
@@ -62,7 +62,7 @@ public:
 
 private:
     Vec2 begin(Context& ctx, Rect viewport);
-    ScrollOutput end(Context& ctx, const Painter& parent, Rect viewport, Vec2 used);
+    ScrollOutput end(Context& ctx, Painter const& parent, Rect viewport, Vec2 used);
 
     Id m_id;
     bool m_vertical = true;

@@ -83,7 +83,7 @@ void CubicBezierShape::flatten(float tolerance, std::vector<Pos2>& out) const
         out.push_back(sample(static_cast<float>(i) / static_cast<float>(n)));
 }
 
-Shape Shape::rect_filled(const Rect& rect, CornerRadius radius, Color32 fill)
+Shape Shape::rect_filled(Rect const& rect, CornerRadius radius, Color32 fill)
 {
     RectShape s;
     s.rect = rect;
@@ -92,7 +92,7 @@ Shape Shape::rect_filled(const Rect& rect, CornerRadius radius, Color32 fill)
     return s;
 }
 
-Shape Shape::rect_stroke(const Rect& rect, CornerRadius radius, Stroke stroke, StrokeKind kind)
+Shape Shape::rect_stroke(Rect const& rect, CornerRadius radius, Stroke stroke, StrokeKind kind)
 {
     RectShape s;
     s.rect = rect;
@@ -152,7 +152,7 @@ Shape Shape::convex_polygon(std::vector<Pos2> points, Color32 fill, Stroke strok
     return s;
 }
 
-Shape Shape::image(TextureId texture, const Rect& rect, const Rect& uv, Color32 tint)
+Shape Shape::image(TextureId texture, Rect const& rect, Rect const& uv, Color32 tint)
 {
     RectShape s;
     s.rect = rect;
@@ -226,7 +226,7 @@ TextureId Shape::texture_id() const
 Rect Shape::visual_bounding_rect() const
 {
     return std::visit(
-        [](const auto& s) -> Rect {
+        [](auto const& s) -> Rect {
             using T = std::decay_t<decltype(s)>;
             if constexpr (std::is_same_v<T, EmptyShape>) {
                 return Rect::nothing();
@@ -292,7 +292,7 @@ void Shape::translate(Vec2 delta)
         value);
 }
 
-RectShape Shadow::as_shape(const Rect& rect, CornerRadius radius) const
+RectShape Shadow::as_shape(Rect const& rect, CornerRadius radius) const
 {
     // The blur fades across the edge, so the rounding grows with it and the
     // shadow stays soft at the corners.

@@ -36,7 +36,7 @@ struct Stroke {
 
     static constexpr Stroke none() { return {}; }
     constexpr bool is_empty() const { return !(width > 0.0f) || color.is_transparent(); }
-    constexpr bool operator==(const Stroke&) const = default;
+    constexpr bool operator==(Stroke const&) const = default;
 };
 
 /// Where a rectangle's outline lies relative to its edge.
@@ -57,7 +57,7 @@ struct CornerRadius {
         auto g = [by](float r) { return r > 0.0f ? std::max(0.0f, r + by) : r; };
         return { g(nw), g(ne), g(sw), g(se) };
     }
-    constexpr bool operator==(const CornerRadius&) const = default;
+    constexpr bool operator==(CornerRadius const&) const = default;
 };
 
 /// The nothing shape: painting it is a no-op and it counts as nothing.
@@ -173,7 +173,7 @@ struct PaintCallbackInfo {
 /// painted before and after it.
 struct PaintCallback {
     Rect rect;
-    std::shared_ptr<const std::function<void(const PaintCallbackInfo&)>> callback;
+    std::shared_ptr<const std::function<void(PaintCallbackInfo const&)>> callback;
 };
 
 struct Shape {
@@ -188,8 +188,8 @@ struct Shape {
     {
     }
 
-    static Shape rect_filled(const Rect& rect, CornerRadius radius, Color32 fill);
-    static Shape rect_stroke(const Rect& rect, CornerRadius radius, Stroke stroke, StrokeKind kind);
+    static Shape rect_filled(Rect const& rect, CornerRadius radius, Color32 fill);
+    static Shape rect_stroke(Rect const& rect, CornerRadius radius, Stroke stroke, StrokeKind kind);
     static Shape circle_filled(Pos2 center, float radius, Color32 fill);
     static Shape circle_stroke(Pos2 center, float radius, Stroke stroke);
     static Shape line_segment(Pos2 a, Pos2 b, Stroke stroke);
@@ -200,7 +200,7 @@ struct Shape {
     /// A filled convex polygon (points in either winding).
     static Shape convex_polygon(std::vector<Pos2> points, Color32 fill, Stroke stroke);
     /// `rect` showing `uv` of a texture, tinted (white shows it as it is).
-    static Shape image(TextureId texture, const Rect& rect, const Rect& uv, Color32 tint);
+    static Shape image(TextureId texture, Rect const& rect, Rect const& uv, Color32 tint);
     static Shape mesh(mesh::Mesh mesh);
     /// The path cut into dashes of `dash_length` separated by `gap_length`,
     /// continuing across its corners; appended to `out` as line segments and
@@ -225,8 +225,8 @@ struct Shadow {
     float spread = 0.0f;
     Color32 color;
 
-    RectShape as_shape(const Rect& rect, CornerRadius radius) const;
-    constexpr bool operator==(const Shadow&) const = default;
+    RectShape as_shape(Rect const& rect, CornerRadius radius) const;
+    constexpr bool operator==(Shadow const&) const = default;
 };
 
 /// A shape and the rectangle that clips it, in points.

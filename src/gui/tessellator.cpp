@@ -40,7 +40,7 @@ namespace {
         return n / std::max(len_sq, MIN_LEN_SQ);
     }
 
-    Pos2 map_uv(Pos2 p, const Rect& from, const Rect& to)
+    Pos2 map_uv(Pos2 p, Rect const& from, Rect const& to)
     {
         float tx = from.width() > 0.0f ? (p.x - from.min.x) / from.width() : 0.0f;
         float ty = from.height() > 0.0f ? (p.y - from.min.y) / from.height() : 0.0f;
@@ -106,7 +106,7 @@ void Tessellator::set_path(std::span<const Pos2> points, bool closed)
         m_normals[i] = miter(edge_normal(m_points[i - 1], m_points[i]), edge_normal(m_points[i], m_points[i + 1]));
 }
 
-void Tessellator::fill_path(Color32 fill, float feather, const Rect* uv_from, const Rect* uv_to, Mesh& out)
+void Tessellator::fill_path(Color32 fill, float feather, Rect const* uv_from, Rect const* uv_to, Mesh& out)
 {
     std::size_t n = m_points.size();
     if (n < 3 || fill.is_transparent())
@@ -233,7 +233,7 @@ void Tessellator::stroke_path(std::span<const Pos2> points, bool closed, shape::
     }
 }
 
-void Tessellator::rounded_rect_points(const Rect& rect, shape::CornerRadius radius)
+void Tessellator::rounded_rect_points(Rect const& rect, shape::CornerRadius radius)
 {
     m_scratch.clear();
     float max_r = std::max(0.0f, std::min(rect.width(), rect.height()) * 0.5f);
@@ -253,7 +253,7 @@ void Tessellator::rounded_rect_points(const Rect& rect, shape::CornerRadius radi
         { se, { rect.max.x - se, rect.max.y - se }, 0.0f },
         { sw, { rect.min.x + sw, rect.max.y - sw }, 0.5f * PI },
     };
-    for (const Corner& c : corners) {
+    for (Corner const& c : corners) {
         if (c.r <= 0.0f) {
             m_scratch.push_back(c.center);
             continue;
@@ -266,7 +266,7 @@ void Tessellator::rounded_rect_points(const Rect& rect, shape::CornerRadius radi
     }
 }
 
-void Tessellator::rect(const shape::RectShape& shape, Mesh& out)
+void Tessellator::rect(shape::RectShape const& shape, Mesh& out)
 {
     Rect r = shape.rect;
     if (!r.is_positive_or_zero() || !r.min.is_finite() || !r.max.is_finite())
@@ -327,10 +327,10 @@ void Tessellator::circle(Pos2 center, Vec2 radius, Color32 fill, shape::Stroke s
     stroke_path(m_scratch, true, stroke, out);
 }
 
-void Tessellator::tessellate_shape(const shape::Shape& shape, Mesh& out)
+void Tessellator::tessellate_shape(shape::Shape const& shape, Mesh& out)
 {
     std::visit(
-        [&](const auto& s) {
+        [&](auto const& s) {
             using T = std::decay_t<decltype(s)>;
             if constexpr (std::is_same_v<T, shape::EmptyShape> || std::is_same_v<T, shape::PaintCallback>) {
             } else if constexpr (std::is_same_v<T, shape::ShapeGroup>) {
@@ -367,7 +367,7 @@ void Tessellator::tessellate_shape(const shape::Shape& shape, Mesh& out)
 }
 
 Mesh& Tessellator::mesh_for(
-    const Rect& clip, texture::TextureId texture, std::vector<ClippedPrimitive>& out, std::size_t& used)
+    Rect const& clip, texture::TextureId texture, std::vector<ClippedPrimitive>& out, std::size_t& used)
 {
     if (used > 0) {
         ClippedPrimitive& last = out[used - 1];
@@ -388,10 +388,10 @@ Mesh& Tessellator::mesh_for(
 }
 
 void Tessellator::add_shape(
-    const Rect& clip, const shape::Shape& shape, std::vector<ClippedPrimitive>& out, std::size_t& used)
+    Rect const& clip, shape::Shape const& shape, std::vector<ClippedPrimitive>& out, std::size_t& used)
 {
     if (auto* group = std::get_if<shape::ShapeGroup>(&shape.value)) {
-        for (const shape::Shape& child : group->shapes)
+        for (shape::Shape const& child : group->shapes)
             add_shape(clip, child, out, used);
         return;
     }
@@ -417,7 +417,7 @@ std::size_t Tessellator::tessellate_shapes(
     std::span<const shape::ClippedShape> shapes, std::vector<ClippedPrimitive>& out)
 {
     std::size_t used = 0;
-    for (const shape::ClippedShape& clipped : shapes) {
+    for (shape::ClippedShape const& clipped : shapes) {
         if (clipped.clip_rect.is_empty())
             continue;
         add_shape(clipped.clip_rect, clipped.shape, out, used);

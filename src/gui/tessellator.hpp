@@ -44,7 +44,7 @@ public:
     /// Appends the triangles of one shape to `out`. Groups are flattened; paint
     /// callbacks and shapes of another texture than `out`'s are the caller's
     /// business (tessellate_shapes sorts them out).
-    void tessellate_shape(const shape::Shape& shape, mesh::Mesh& out);
+    void tessellate_shape(shape::Shape const& shape, mesh::Mesh& out);
 
     /// Every shape, in order, into primitives: consecutive shapes with the same
     /// clip rectangle and texture share one mesh. Gives the number of primitives
@@ -61,16 +61,16 @@ public:
 
 private:
     void add_shape(
-        const math::Rect& clip, const shape::Shape& shape, std::vector<ClippedPrimitive>& out, std::size_t& used);
+        math::Rect const& clip, shape::Shape const& shape, std::vector<ClippedPrimitive>& out, std::size_t& used);
     mesh::Mesh& mesh_for(
-        const math::Rect& clip, texture::TextureId texture, std::vector<ClippedPrimitive>& out, std::size_t& used);
-    void rect(const shape::RectShape& rect, mesh::Mesh& out);
-    void text(const shape::TextShape& text, mesh::Mesh& out);
+        math::Rect const& clip, texture::TextureId texture, std::vector<ClippedPrimitive>& out, std::size_t& used);
+    void rect(shape::RectShape const& rect, mesh::Mesh& out);
+    void text(shape::TextShape const& text, mesh::Mesh& out);
     void circle(math::Pos2 center, math::Vec2 radius, color::Color32 fill, shape::Stroke stroke, mesh::Mesh& out);
     void set_path(std::span<const math::Pos2> points, bool closed);
     void fill_path(
-        color::Color32 fill, float feather, const math::Rect* uv_from, const math::Rect* uv_to, mesh::Mesh& out);
-    void rounded_rect_points(const math::Rect& rect, shape::CornerRadius radius);
+        color::Color32 fill, float feather, math::Rect const* uv_from, math::Rect const* uv_to, mesh::Mesh& out);
+    void rounded_rect_points(math::Rect const& rect, shape::CornerRadius radius);
     std::size_t arc_segments(float radius) const;
 
     float m_pixels_per_point;

@@ -51,7 +51,7 @@ namespace {
         std::vector<std::size_t> unit_of_char; ///< one per char, plus the end
         std::vector<std::size_t> char_of_unit; ///< one per unit, plus the end
 
-        explicit Utf16(const std::u32string& chars)
+        explicit Utf16(std::u32string const& chars)
         {
             units.reserve(chars.size());
             unit_of_char.reserve(chars.size() + 1);
@@ -75,7 +75,7 @@ namespace {
     };
 
     // Break opportunities over the whole text, by char index (0..n).
-    void find_breaks(const Utf16& text, bool line, std::vector<char>& out)
+    void find_breaks(Utf16 const& text, bool line, std::vector<char>& out)
     {
         std::size_t n = text.unit_of_char.size() - 1;
         out.assign(n + 1, 0);
@@ -96,7 +96,7 @@ namespace {
     }
 
     // Bidi levels of the paragraph of chars [begin, end).
-    void find_levels(const std::u32string& chars, const Utf16& text, std::size_t begin, std::size_t end,
+    void find_levels(std::u32string const& chars, Utf16 const& text, std::size_t begin, std::size_t end,
         std::vector<std::uint8_t>& levels)
     {
         bool any_rtl = false;
@@ -121,14 +121,14 @@ namespace {
 std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
 {
     auto galley = std::make_shared<Galley>();
-    const float ppp = m_pixels_per_point;
+    float const ppp = m_pixels_per_point;
     galley->pixels_per_point = ppp;
     if (job.sections.empty()) {
         galley::LayoutSection all;
         all.byte_end = job.text.size();
         job.sections.push_back(all);
     }
-    const std::string& text = job.text;
+    std::string const& text = job.text;
 
     // Chars, their bytes and sections.
     std::u32string chars;
@@ -158,7 +158,7 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
         return Style { std::clamp(std::isfinite(f.font_id.size) ? f.font_id.size : 14.0f, 0.1f, 1000.0f) * ppp,
             f.weight, f.optical_size, f.italic };
     };
-    auto family_of = [&](std::uint32_t s) -> const FontFamily& { return job.sections[s].format.font_id.family; };
+    auto family_of = [&](std::uint32_t s) -> FontFamily const& { return job.sections[s].format.font_id.family; };
 
     const Utf16 utf16(shaped);
 
@@ -206,14 +206,14 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
         // Clusters: each glyph's cluster is the first char it stands for; chars
         // up to the next cluster belong to it and share its advance.
         std::vector<std::size_t> starts;
-        for (const ShapedGlyph& g : run.glyphs)
+        for (ShapedGlyph const& g : run.glyphs)
             starts.push_back(g.cluster);
         std::sort(starts.begin(), starts.end());
         starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
         if (starts.empty() || starts.front() != run.begin)
             starts.insert(starts.begin(), run.begin);
         std::vector<float> cluster_adv(starts.size(), 0.0f);
-        for (const ShapedGlyph& g : run.glyphs) {
+        for (ShapedGlyph const& g : run.glyphs) {
             auto at = std::upper_bound(starts.begin(), starts.end(), static_cast<std::size_t>(g.cluster))
                 - starts.begin() - 1;
             cluster_adv[static_cast<std::size_t>(at)] += g.x_advance;
@@ -231,7 +231,7 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
     }
     // Leading space before a section belongs to its first char.
     std::vector<float> leading(n, 0.0f);
-    for (const galley::LayoutSection& s : job.sections) {
+    for (galley::LayoutSection const& s : job.sections) {
         if (s.leading_space == 0.0f)
             continue;
         std::size_t first = static_cast<std::size_t>(
@@ -247,7 +247,7 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
         breaks = graphemes;
     else
         find_breaks(utf16, true, breaks);
-    const float max_w = job.wrap.max_width > 0.0f ? job.wrap.max_width * ppp : 0.0f;
+    float const max_w = job.wrap.max_width > 0.0f ? job.wrap.max_width * ppp : 0.0f;
     std::vector<Plan> plans;
     {
         std::size_t p0 = 0;
@@ -307,7 +307,7 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
             ellipsis_style = style_of(ellipsis_section);
             std::u32string mark(1, *job.wrap.overflow_character);
             shape(face(family_of(ellipsis_section), ellipsis_face), ellipsis_style, mark, 0, 1, false, ellipsis);
-            for (const ShapedGlyph& g : ellipsis)
+            for (ShapedGlyph const& g : ellipsis)
                 ellipsis_w += g.x_advance;
         }
         auto row_width = [&](std::size_t b, std::size_t e) {
@@ -330,7 +330,7 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
     float y_px = 0.0f;
     float widest = 0.0f;
     for (std::size_t r = 0; r < plans.size(); ++r) {
-        const Plan& plan = plans[r];
+        Plan const& plan = plans[r];
         Row row;
         row.char_begin = static_cast<std::uint32_t>(plan.begin);
         row.char_end = static_cast<std::uint32_t>(plan.end);
@@ -348,10 +348,10 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
             subs.push_back({ ri, i, e });
             i = e;
         }
-        bool mixed = std::any_of(subs.begin(), subs.end(), [&](const Sub& s) { return runs[s.run].level % 2 == 1; });
+        bool mixed = std::any_of(subs.begin(), subs.end(), [&](Sub const& s) { return runs[s.run].level % 2 == 1; });
         if (mixed && subs.size() > 1) {
             std::vector<UBiDiLevel> sub_levels;
-            for (const Sub& s : subs)
+            for (Sub const& s : subs)
                 sub_levels.push_back(runs[s.run].level);
             std::vector<int32_t> visual(subs.size());
             ubidi_reorderVisual(sub_levels.data(), static_cast<int32_t>(subs.size()), visual.data());
@@ -373,7 +373,7 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
             if (f.line_height)
                 forced = std::max(forced, *f.line_height * ppp);
         };
-        for (const Sub& s : subs)
+        for (Sub const& s : subs)
             take_metrics(runs[s.run].section, runs[s.run].face);
         if (subs.empty()) {
             std::uint32_t section = n == 0 ? 0 : section_of[std::min(plan.begin, n - 1)];
@@ -388,7 +388,7 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
         // Glyphs and carets.
         std::vector<float> char_left(plan.end - plan.begin, NAN);
         float pen = 0.0f;
-        auto add_glyph = [&](Face& f, const Style& style, const ShapedGlyph& g, Color32 color, std::uint32_t section,
+        auto add_glyph = [&](Face& f, Style const& style, ShapedGlyph const& g, Color32 color, std::uint32_t section,
                              float shift_px) {
             // Whole pixels plus a third-of-a-pixel bin: crisp glyphs whose spacing
             // still follows the fractional advances.
@@ -413,13 +413,13 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
             }
             pen += g.x_advance;
         };
-        for (const Sub& s : subs) {
-            const Run& run = runs[s.run];
-            const galley::TextFormat& format = job.sections[run.section].format;
+        for (Sub const& s : subs) {
+            Run const& run = runs[s.run];
+            galley::TextFormat const& format = job.sections[run.section].format;
             Style style = style_of(run.section);
             Face& f = face(format.font_id.family, run.face);
             std::size_t current = NONE;
-            for (const ShapedGlyph& g : run.glyphs) {
+            for (ShapedGlyph const& g : run.glyphs) {
                 std::size_t cluster = cluster_start[g.cluster];
                 if (cluster < s.begin || cluster >= s.end)
                     continue;
@@ -443,9 +443,9 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
         }
         float row_advance = pen;
         if (galley->elided && r + 1 == plans.size() && ellipsis_face >= 0) {
-            const galley::TextFormat& format = job.sections[ellipsis_section].format;
+            galley::TextFormat const& format = job.sections[ellipsis_section].format;
             Face& f = face(format.font_id.family, ellipsis_face);
-            for (const ShapedGlyph& g : ellipsis)
+            for (ShapedGlyph const& g : ellipsis)
                 add_glyph(f, ellipsis_style, g, format.color, ellipsis_section, 0.0f);
         }
 
@@ -469,7 +469,7 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
 
         // Backgrounds, underlines and strike-throughs.
         for (std::size_t i = plan.begin; i < plan.end; ++i) {
-            const galley::TextFormat& f = job.sections[section_of[i]].format;
+            galley::TextFormat const& f = job.sections[section_of[i]].format;
             float a = row.caret_x[i - plan.begin] * ppp;
             float share = adv[i];
             float left = levels[i] % 2 == 1 ? a - share : a;

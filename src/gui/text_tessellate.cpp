@@ -8,11 +8,11 @@
 
 namespace gui::tessellator {
 
-void Tessellator::text(const shape::TextShape& text, mesh::Mesh& out)
+void Tessellator::text(shape::TextShape const& text, mesh::Mesh& out)
 {
     if (!text.galley || !(text.opacity_factor > 0.0f))
         return;
-    const galley::Galley& g = *text.galley;
+    galley::Galley const& g = *text.galley;
     // Whole pixels keep glyphs as sharp as they were rasterised.
     math::Vec2 origin { std::round(text.pos.x * m_pixels_per_point) / m_pixels_per_point,
         std::round(text.pos.y * m_pixels_per_point) / m_pixels_per_point };
@@ -27,22 +27,22 @@ void Tessellator::text(const shape::TextShape& text, mesh::Mesh& out)
     const math::Rect white { mesh::WHITE_UV, mesh::WHITE_UV };
     const math::Vec2 texel { 1.0f / static_cast<float>(std::max<std::size_t>(m_font_atlas_size[0], 1)),
         1.0f / static_cast<float>(std::max<std::size_t>(m_font_atlas_size[1], 1)) };
-    for (const galley::Row& row : g.rows) {
-        for (const galley::Decoration& d : row.decorations) {
+    for (galley::Row const& row : g.rows) {
+        for (galley::Decoration const& d : row.decorations) {
             if (d.behind_text)
                 out.add_rect_with_uv(d.rect.translate(origin), white, colour_of(d.color));
         }
-        for (const galley::Glyph& glyph : row.glyphs) {
+        for (galley::Glyph const& glyph : row.glyphs) {
             color::Color32 c = glyph.colored ? fade(color::Color32::WHITE) : colour_of(glyph.color);
             out.add_rect_with_uv(glyph.rect.translate(origin), { glyph.uv.min * texel, glyph.uv.max * texel }, c);
         }
-        for (const galley::Decoration& d : row.decorations) {
+        for (galley::Decoration const& d : row.decorations) {
             if (!d.behind_text)
                 out.add_rect_with_uv(d.rect.translate(origin), white, colour_of(d.color));
         }
     }
     if (!text.underline.is_empty() && !g.rows.empty()) {
-        const galley::Row& last = g.rows.back();
+        galley::Row const& last = g.rows.back();
         math::Rect line { { last.rect.min.x, last.rect.max.y - text.underline.width },
             { last.rect.max.x, last.rect.max.y } };
         out.add_rect_with_uv(line.translate(origin), white, fade(text.underline.color));

@@ -5,21 +5,21 @@
 
 namespace gui::texture {
 
-ColorImage ColorImage::from_rgba_unmultiplied(std::size_t width, std::size_t height, const std::uint8_t* rgba)
+ColorImage ColorImage::from_rgba_unmultiplied(std::size_t width, std::size_t height, std::uint8_t const* rgba)
 {
     ColorImage image(width, height);
     for (std::size_t i = 0; i < width * height; ++i) {
-        const std::uint8_t* p = rgba + i * 4;
+        std::uint8_t const* p = rgba + i * 4;
         image.pixels[i] = color::Color32::from_rgba_unmultiplied(p[0], p[1], p[2], p[3]);
     }
     return image;
 }
 
-ColorImage ColorImage::from_rgba_premultiplied(std::size_t width, std::size_t height, const std::uint8_t* rgba)
+ColorImage ColorImage::from_rgba_premultiplied(std::size_t width, std::size_t height, std::uint8_t const* rgba)
 {
     ColorImage image(width, height);
     for (std::size_t i = 0; i < width * height; ++i) {
-        const std::uint8_t* p = rgba + i * 4;
+        std::uint8_t const* p = rgba + i * 4;
         image.pixels[i] = { p[0], p[1], p[2], p[3] };
     }
     return image;
@@ -47,7 +47,7 @@ ColorImage ColorImage::fit_to_max_side(std::size_t max_side) const
             std::uint32_t sum[4] = { 0, 0, 0, 0 };
             for (std::size_t sy = y0; sy < y1; ++sy) {
                 for (std::size_t sx = x0; sx < x1; ++sx) {
-                    const color::Color32& c = at(sx, sy);
+                    color::Color32 const& c = at(sx, sy);
                     sum[0] += c.r;
                     sum[1] += c.g;
                     sum[2] += c.b;

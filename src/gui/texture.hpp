@@ -24,7 +24,7 @@ struct TextureId {
 
     static constexpr TextureId managed(std::uint64_t n) { return { TextureKind::Managed, n }; }
     static constexpr TextureId user(std::uint64_t n) { return { TextureKind::User, n }; }
-    constexpr bool operator==(const TextureId&) const = default;
+    constexpr bool operator==(TextureId const&) const = default;
 };
 
 /// Managed texture 0 holds the font atlas; its texel (0, 0) is opaque white, so
@@ -46,14 +46,14 @@ struct ColorImage {
     {
     }
     /// From straight-alpha RGBA bytes, as decoders deliver them.
-    static ColorImage from_rgba_unmultiplied(std::size_t width, std::size_t height, const std::uint8_t* rgba);
+    static ColorImage from_rgba_unmultiplied(std::size_t width, std::size_t height, std::uint8_t const* rgba);
     /// From premultiplied RGBA bytes, as a framebuffer read-back delivers them.
-    static ColorImage from_rgba_premultiplied(std::size_t width, std::size_t height, const std::uint8_t* rgba);
+    static ColorImage from_rgba_premultiplied(std::size_t width, std::size_t height, std::uint8_t const* rgba);
 
     std::size_t width() const { return size[0]; }
     std::size_t height() const { return size[1]; }
     color::Color32& at(std::size_t x, std::size_t y) { return pixels[y * size[0] + x]; }
-    const color::Color32& at(std::size_t x, std::size_t y) const { return pixels[y * size[0] + x]; }
+    color::Color32 const& at(std::size_t x, std::size_t y) const { return pixels[y * size[0] + x]; }
     /// A copy scaled down (box filter) so the larger side is at most `max_side`;
     /// images that already fit are copied as they are.
     ColorImage fit_to_max_side(std::size_t max_side) const;
@@ -68,7 +68,7 @@ struct TextureOptions {
     TextureFilter magnification = TextureFilter::Linear;
     TextureFilter minification = TextureFilter::Linear;
     TextureWrap wrap = TextureWrap::ClampToEdge;
-    constexpr bool operator==(const TextureOptions&) const = default;
+    constexpr bool operator==(TextureOptions const&) const = default;
 };
 
 /// A whole new image for a texture (pos empty), or a patch written at pos.

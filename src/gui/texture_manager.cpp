@@ -6,14 +6,14 @@
 
 namespace gui::texture_manager {
 
-TextureId TextureManager::alloc(std::string name, const ColorImage& image, TextureOptions options)
+TextureId TextureManager::alloc(std::string name, ColorImage const& image, TextureOptions options)
 {
     TextureId id = TextureId::managed(m_next_number++);
     set_whole(id, std::move(name), image, options);
     return id;
 }
 
-void TextureManager::set_whole(TextureId id, std::string name, const ColorImage& image, TextureOptions options)
+void TextureManager::set_whole(TextureId id, std::string name, ColorImage const& image, TextureOptions options)
 {
     assert(id.kind == texture::TextureKind::Managed && "only managed textures are uploaded by the toolkit");
     auto fitted = std::make_shared<const ColorImage>(image.fit_to_max_side(m_max_side));
@@ -21,12 +21,12 @@ void TextureManager::set_whole(TextureId id, std::string name, const ColorImage&
     m_delta.set.push_back({ id, ImageDelta { std::move(fitted), options, std::nullopt } });
 }
 
-bool TextureManager::set_part(TextureId id, std::array<std::size_t, 2> pos, const ColorImage& image)
+bool TextureManager::set_part(TextureId id, std::array<std::size_t, 2> pos, ColorImage const& image)
 {
     auto it = m_metas.find(id.number);
     if (id.kind != texture::TextureKind::Managed || it == m_metas.end())
         return false;
-    const auto& size = it->second.size;
+    auto const& size = it->second.size;
     if (pos[0] > size[0] || pos[1] > size[1] || image.width() > size[0] - pos[0] || image.height() > size[1] - pos[1])
         return false;
     m_delta.set.push_back({ id, ImageDelta { std::make_shared<const ColorImage>(image), it->second.options, pos } });
@@ -40,7 +40,7 @@ void TextureManager::free(TextureId id)
     m_delta.free.push_back(id);
 }
 
-const TextureMeta* TextureManager::meta(TextureId id) const
+TextureMeta const* TextureManager::meta(TextureId id) const
 {
     if (id.kind != texture::TextureKind::Managed)
         return nullptr;

@@ -26,17 +26,17 @@ class TextureManager {
 public:
     /// Registers a new managed texture holding `image`, scaled down first when its
     /// larger side exceeds the limit.
-    TextureId alloc(std::string name, const ColorImage& image, TextureOptions options = {});
+    TextureId alloc(std::string name, ColorImage const& image, TextureOptions options = {});
     /// Makes `id` hold exactly this image, creating it when it does not exist;
     /// used for well-known ids such as the font atlas.
-    void set_whole(TextureId id, std::string name, const ColorImage& image, TextureOptions options = {});
+    void set_whole(TextureId id, std::string name, ColorImage const& image, TextureOptions options = {});
     /// Writes `image` into the texture at `pos`. Patches that would reach
     /// outside the texture, or ids that are unknown, are ignored and answer false.
-    bool set_part(TextureId id, std::array<std::size_t, 2> pos, const ColorImage& image);
+    bool set_part(TextureId id, std::array<std::size_t, 2> pos, ColorImage const& image);
     /// Forgets the texture; the renderer drops it after the frame is painted.
     void free(TextureId id);
 
-    const TextureMeta* meta(TextureId id) const;
+    TextureMeta const* meta(TextureId id) const;
     std::size_t count() const { return m_metas.size(); }
 
     /// The largest side allowed, 2048 or less.

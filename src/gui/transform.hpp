@@ -24,7 +24,7 @@ struct TSTransform {
 
     constexpr bool is_identity() const { return scale == 1.0f && translation == Vec2 {}; }
     constexpr Pos2 apply(Pos2 p) const { return p * scale + translation; }
-    constexpr Rect apply(const Rect& r) const { return { apply(r.min), apply(r.max) }; }
+    constexpr Rect apply(Rect const& r) const { return { apply(r.min), apply(r.max) }; }
     /// Screen to layer; a zero scale maps everything far away, so nothing is hit.
     constexpr TSTransform inverse() const
     {
@@ -33,11 +33,11 @@ struct TSTransform {
         return { 1.0f / scale, translation * (-1.0f / scale) };
     }
     /// `*this` after `inner`.
-    constexpr TSTransform then(const TSTransform& inner) const
+    constexpr TSTransform then(TSTransform const& inner) const
     {
         return { scale * inner.scale, inner.translation * scale + translation };
     }
-    constexpr bool operator==(const TSTransform&) const = default;
+    constexpr bool operator==(TSTransform const&) const = default;
 };
 
 /// Which point of a rectangle is meant on one axis.
@@ -69,7 +69,7 @@ struct Align2 {
     {
         return Rect::from_min_size(anchor - size * factor(), size);
     }
-    constexpr bool operator==(const Align2&) const = default;
+    constexpr bool operator==(Align2 const&) const = default;
 };
 
 } // namespace gui::transform

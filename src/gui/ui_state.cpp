@@ -12,7 +12,7 @@ namespace gui::ui_state {
 
 namespace {
 
-    bool senses(const WidgetRect& w)
+    bool senses(WidgetRect const& w)
     {
         return w.sense.interactive();
     }
@@ -51,9 +51,9 @@ LayerInfo& UiState::layer_info(LayerId layer)
     return info;
 }
 
-const LayerInfo* UiState::previous_layer_info(LayerId layer) const
+LayerInfo const* UiState::previous_layer_info(LayerId layer) const
 {
-    for (const LayerInfo& info : m_prev_layers) {
+    for (LayerInfo const& info : m_prev_layers) {
         if (info.layer == layer)
             return &info;
     }
@@ -62,11 +62,11 @@ const LayerInfo* UiState::previous_layer_info(LayerId layer) const
 
 Pos2 UiState::to_layer(Pos2 screen, LayerId layer) const
 {
-    const LayerInfo* info = previous_layer_info(layer);
+    LayerInfo const* info = previous_layer_info(layer);
     return info ? info->transform.inverse().apply(screen) : screen;
 }
 
-const WidgetRect* UiState::previous_widget(Id id) const
+WidgetRect const* UiState::previous_widget(Id id) const
 {
     auto it = std::lower_bound(
         m_prev_index.begin(), m_prev_index.end(), std::pair<std::uint64_t, std::uint32_t>(id.value, 0));
@@ -77,14 +77,14 @@ const WidgetRect* UiState::previous_widget(Id id) const
 
 std::optional<Rect> UiState::previous_rect(Id id) const
 {
-    const WidgetRect* w = previous_widget(id);
+    WidgetRect const* w = previous_widget(id);
     return w ? std::optional<Rect>(w->rect) : std::nullopt;
 }
 
 std::optional<LayerId> UiState::layer_at(Pos2 pos) const
 {
     for (auto it = m_hit_order.rbegin(); it != m_hit_order.rend(); ++it) {
-        const LayerInfo* info = previous_layer_info(*it);
+        LayerInfo const* info = previous_layer_info(*it);
         Pos2 p = info ? info->transform.inverse().apply(pos) : pos;
         if (info && info->area_rect) {
             if (info->interactable && info->area_rect->contains(p))
@@ -95,7 +95,7 @@ std::optional<LayerId> UiState::layer_at(Pos2 pos) const
             return *it; // the window's content covers the whole screen
         if (info && !info->interactable)
             continue;
-        for (const WidgetRect& w : m_prev_widgets) {
+        for (WidgetRect const& w : m_prev_widgets) {
             if (w.layer == *it && w.interact_rect.contains(p))
                 return *it;
         }
@@ -123,9 +123,9 @@ UiState::Hit UiState::hit_test(Pos2 pos) const
     return hit;
 }
 
-bool UiState::layer_visible(const context::Context& ctx, LayerId layer) const
+bool UiState::layer_visible(context::Context const& ctx, LayerId layer) const
 {
-    const auto& order = ctx.layer_order();
+    auto const& order = ctx.layer_order();
     return std::find(order.begin(), order.end(), layer) != order.end()
         || std::find(m_hit_order.begin(), m_hit_order.end(), layer) != m_hit_order.end();
 }
@@ -155,12 +155,12 @@ void UiState::add_click(Id id, int button, std::optional<Pos2> pos, std::optiona
 
 void UiState::process_events(context::Context& ctx)
 {
-    const auto& in = ctx.input();
+    auto const& in = ctx.input();
     double now = in.time;
     m_consumed.assign(in.events().size(), 0);
     for (std::size_t event_index = 0; event_index < in.events().size(); ++event_index) {
-        const input::Event& event = in.events()[event_index];
-        if (const auto* b = std::get_if<input::PointerButtonEvent>(&event)) {
+        input::Event const& event = in.events()[event_index];
+        if (auto const* b = std::get_if<input::PointerButtonEvent>(&event)) {
             int index = button_index(b->button);
             if (b->pressed) {
                 Hit hit = hit_test(b->pos);
@@ -173,7 +173,7 @@ void UiState::process_events(context::Context& ctx)
                         m_focus.clear(m_pass);
                 }
             } else if (m_press[index]) {
-                const Press& press = *m_press[index];
+                Press const& press = *m_press[index];
                 if (press.click && !press.moved) {
                     Hit hit = hit_test(b->pos);
                     // Released over another widget (it moved under the pointer): no click.
@@ -186,7 +186,7 @@ void UiState::process_events(context::Context& ctx)
                 }
                 m_press[index].reset();
             }
-        } else if (const auto* m = std::get_if<input::PointerMovedEvent>(&event)) {
+        } else if (auto const* m = std::get_if<input::PointerMovedEvent>(&event)) {
             for (std::size_t i = 0; i < m_press.size(); ++i) {
                 auto& press = m_press[i];
                 if (!press || press->moved || (m->pos - press->origin).length() <= CLICK_SLOP)
@@ -197,7 +197,7 @@ void UiState::process_events(context::Context& ctx)
                     m_drag_started = press->target;
                 }
             }
-        } else if (const auto* k = std::get_if<input::KeyEvent>(&event)) {
+        } else if (auto const* k = std::get_if<input::KeyEvent>(&event)) {
             if (!k->pressed)
                 continue;
             if (m_focus.keys_locked())
@@ -207,20 +207,20 @@ void UiState::process_events(context::Context& ctx)
                 m_consumed[event_index] = 1;
             } else if ((k->key == input::Key::Enter || k->key == input::Key::Space) && !k->repeat
                 && k->modifiers.is_none() && m_focus.focused()) {
-                const WidgetRect* w = previous_widget(*m_focus.focused());
+                WidgetRect const* w = previous_widget(*m_focus.focused());
                 if (w && w->sense.click && w->enabled) {
                     add_click(w->id, 0, std::nullopt, std::nullopt, now);
                     m_consumed[event_index] = 1;
                 }
             }
-        } else if (const auto* a = std::get_if<accessibility::ActionRequest>(&event)) {
+        } else if (auto const* a = std::get_if<accessibility::ActionRequest>(&event)) {
             m_access_requests.push_back(*a);
             Id target { a->target.value };
             if (a->kind == accessibility::ActionRequest::Kind::Click)
                 add_click(target, 0, std::nullopt, std::nullopt, now);
             else if (a->kind == accessibility::ActionRequest::Kind::Focus)
                 m_focus.request(target, m_pass);
-        } else if (const auto* f = std::get_if<input::WindowFocusedEvent>(&event)) {
+        } else if (auto const* f = std::get_if<input::WindowFocusedEvent>(&event)) {
             if (!f->focused) {
                 // Releases do not reach an unfocused window: drop what is held.
                 m_press = {};
@@ -278,7 +278,7 @@ void UiState::begin_pass(context::Context& ctx, bool first)
         m_hover = hit_test(*pos);
         if (m_hover.layer) {
             for (auto it = m_prev_scroll_areas.rbegin(); it != m_prev_scroll_areas.rend(); ++it) {
-                const WidgetRect* w = previous_widget(it->first);
+                WidgetRect const* w = previous_widget(it->first);
                 if (w && w->layer == *m_hover.layer && it->second.contains(m_hover.local)) {
                     m_wheel_target = it->first;
                     break;
@@ -321,14 +321,14 @@ Response UiState::interact(context::Context& ctx, Rect rect, Id id, Sense sense,
             std::fprintf(stderr, "gui: the widget id %016" PRIx64 " is used by two widgets in one frame\n", id.value);
         // Both widgets get a red frame on the debug layer, where they are on screen.
         Painter debug = ctx.debug_painter();
-        for (const WidgetRect& w : m_widgets) {
+        for (WidgetRect const& w : m_widgets) {
             if (w.id != id)
                 continue;
-            const LayerInfo* info = previous_layer_info(w.layer);
+            LayerInfo const* info = previous_layer_info(w.layer);
             debug.rect_stroke(info ? info->transform.apply(w.rect) : w.rect, shape::CornerRadius {},
                 { 2.0f, color::Color32::from_rgb(255, 0, 0) }, shape::StrokeKind::Outside);
         }
-        const LayerInfo* info = previous_layer_info(r.layer);
+        LayerInfo const* info = previous_layer_info(r.layer);
         debug.rect_stroke(info ? info->transform.apply(rect) : rect, shape::CornerRadius {},
             { 2.0f, color::Color32::from_rgb(255, 0, 0) }, shape::StrokeKind::Outside);
     }
@@ -339,7 +339,7 @@ Response UiState::interact(context::Context& ctx, Rect rect, Id id, Sense sense,
         m_focus_order.push_back(id);
     m_focus.seen(id);
 
-    const auto& pointer = ctx.input().pointer;
+    auto const& pointer = ctx.input().pointer;
     if (pointer.latest_pos && m_hover.layer && *m_hover.layer == r.layer)
         r.contains_pointer = r.interact_rect.contains(m_hover.local);
     bool someone_else_dragged = m_drag && m_drag->id != id;
@@ -347,7 +347,7 @@ Response UiState::interact(context::Context& ctx, Rect rect, Id id, Sense sense,
         = r.contains_pointer && enabled && !someone_else_dragged && (!sense.interactive() || m_hover.widget == id);
 
     if (enabled) {
-        for (const Click& click : m_clicks) {
+        for (Click const& click : m_clicks) {
             if (click.id != id)
                 continue;
             // A click counts only where the widget is now: a control that moved
@@ -391,13 +391,13 @@ Response UiState::interact(context::Context& ctx, Rect rect, Id id, Sense sense,
     return r;
 }
 
-void UiState::set_payload(std::shared_ptr<const void> payload, std::type_index type)
+void UiState::set_payload(std::shared_ptr<void const> payload, std::type_index type)
 {
     m_payload = std::move(payload);
     m_payload_type = type;
 }
 
-std::shared_ptr<const void> UiState::payload(std::type_index type) const
+std::shared_ptr<void const> UiState::payload(std::type_index type) const
 {
     if (!m_payload || !m_payload_type || *m_payload_type != type)
         return nullptr;
@@ -449,7 +449,7 @@ void UiState::pop_access_parent()
         m_access_parents.pop_back();
 }
 
-void UiState::order_layers(const std::vector<LayerId>& base, std::vector<LayerId>& out) const
+void UiState::order_layers(std::vector<LayerId> const& base, std::vector<LayerId>& out) const
 {
     out.clear();
     auto in_base = [&](LayerId id) { return std::find(base.begin(), base.end(), id) != base.end(); };
@@ -472,13 +472,13 @@ void UiState::order_layers(const std::vector<LayerId>& base, std::vector<LayerId
         }
     };
     for (int tier = 0; tier < layer::ORDER_COUNT; ++tier) {
-        for (const LayerId& id : base) {
+        for (LayerId const& id : base) {
             if (static_cast<int>(id.order) == tier && !parent_of(id))
                 append(append, id, 0);
         }
     }
     // Sublayers caught in a cycle of parents: keep them, in their own order.
-    for (const LayerId& id : base) {
+    for (LayerId const& id : base) {
         if (std::find(out.begin(), out.end(), id) == out.end())
             out.push_back(id);
     }
@@ -486,8 +486,8 @@ void UiState::order_layers(const std::vector<LayerId>& base, std::vector<LayerId
 
 void UiState::apply_layer_effects(LayerId layer, std::vector<shape::ClippedShape>& shapes, float pixels_per_point)
 {
-    const LayerInfo* info = nullptr;
-    for (const LayerInfo& i : m_layers) {
+    LayerInfo const* info = nullptr;
+    for (LayerInfo const& i : m_layers) {
         if (i.layer == layer)
             info = &i;
     }
@@ -539,18 +539,18 @@ void UiState::end_pass(context::Context& ctx, output::FullOutput& out)
     // By id, then by place: stable without the buffer stable_sort allocates.
     std::sort(m_prev_index.begin(), m_prev_index.end());
     auto kept = std::unique(
-        m_prev_index.rbegin(), m_prev_index.rend(), [](const auto& a, const auto& b) { return a.first == b.first; });
+        m_prev_index.rbegin(), m_prev_index.rend(), [](auto const& a, auto const& b) { return a.first == b.first; });
     m_prev_index.erase(m_prev_index.begin(), kept.base());
     std::swap(m_prev_focus_order, m_focus_order);
     std::swap(m_prev_scroll_areas, m_scroll_areas);
     std::swap(m_prev_duplicates, m_duplicates);
 
     m_scratch_layers = ctx.layer_order();
-    for (const WidgetRect& w : m_prev_widgets) {
+    for (WidgetRect const& w : m_prev_widgets) {
         if (std::find(m_scratch_layers.begin(), m_scratch_layers.end(), w.layer) == m_scratch_layers.end())
             m_scratch_layers.push_back(w.layer);
     }
-    for (const LayerInfo& info : m_layers) {
+    for (LayerInfo const& info : m_layers) {
         if (info.area_rect
             && std::find(m_scratch_layers.begin(), m_scratch_layers.end(), info.layer) == m_scratch_layers.end())
             m_scratch_layers.push_back(info.layer);
@@ -569,7 +569,7 @@ void UiState::end_pass(context::Context& ctx, output::FullOutput& out)
     if (m_access_on) {
         // Bounds were given in layer space; the screen is what a reader needs.
         for (std::size_t i = 0; i < m_nodes.size(); ++i) {
-            for (const LayerInfo& info : m_layers) {
+            for (LayerInfo const& info : m_layers) {
                 if (info.layer == m_node_layers[i])
                     m_nodes[i].bounds = info.transform.apply(m_nodes[i].bounds);
             }

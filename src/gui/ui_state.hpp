@@ -75,7 +75,7 @@ public:
     void end_pass(context::Context& ctx, output::FullOutput& out);
     /// `base` (layers bottom first within their order) in painting order:
     /// by order, with every sublayer right above its parent.
-    void order_layers(const std::vector<LayerId>& base, std::vector<LayerId>& out) const;
+    void order_layers(std::vector<LayerId> const& base, std::vector<LayerId>& out) const;
     /// Fades and moves the shapes of `layer` as set for this pass.
     void apply_layer_effects(LayerId layer, std::vector<shape::ClippedShape>& shapes, float pixels_per_point);
 
@@ -99,12 +99,12 @@ public:
 
     LayerInfo& layer_info(LayerId layer);
     /// The layer settings of the last finished pass (identity when unknown).
-    const LayerInfo* previous_layer_info(LayerId layer) const;
+    LayerInfo const* previous_layer_info(LayerId layer) const;
     /// The topmost layer that would take the pointer at `pos` (screen points),
     /// as laid out in the last pass.
     std::optional<LayerId> layer_at(Pos2 pos) const;
     /// Whether `layer` was painted in the last finished pass or so far in this one.
-    bool layer_visible(const context::Context& ctx, LayerId layer) const;
+    bool layer_visible(context::Context const& ctx, LayerId layer) const;
     /// The rectangle of a widget in the last finished pass.
     std::optional<Rect> previous_rect(Id id) const;
 
@@ -115,8 +115,8 @@ public:
     // --- Drag and drop.
     bool dragging() const { return m_drag.has_value(); }
     std::optional<Id> dragged_id() const { return m_drag ? std::optional<Id>(m_drag->id) : std::nullopt; }
-    void set_payload(std::shared_ptr<const void> payload, std::type_index type);
-    std::shared_ptr<const void> payload(std::type_index type) const;
+    void set_payload(std::shared_ptr<void const> payload, std::type_index type);
+    std::shared_ptr<void const> payload(std::type_index type) const;
     /// The drag ended this frame (the payload can be dropped now).
     bool drag_released() const { return m_drag_stopped.has_value(); }
     void take_payload();
@@ -131,7 +131,7 @@ public:
     void push_access_parent(Id id);
     void pop_access_parent();
     /// Actions asked for by assistive technology this frame.
-    const std::vector<accessibility::ActionRequest>& access_requests() const { return m_access_requests; }
+    std::vector<accessibility::ActionRequest> const& access_requests() const { return m_access_requests; }
 
     bool event_consumed(std::size_t index) const { return index < m_consumed.size() && m_consumed[index]; }
     void consume_event(std::size_t index)
@@ -141,7 +141,7 @@ public:
     }
 
     /// Ids used by two widgets in the last finished pass.
-    const std::vector<Id>& duplicate_ids() const { return m_prev_duplicates; }
+    std::vector<Id> const& duplicate_ids() const { return m_prev_duplicates; }
 
 private:
     struct Hit {
@@ -172,7 +172,7 @@ private:
     };
 
     Hit hit_test(Pos2 pos) const;
-    const WidgetRect* previous_widget(Id id) const;
+    WidgetRect const* previous_widget(Id id) const;
     void process_events(context::Context& ctx);
     void add_click(Id id, int button, std::optional<Pos2> pos, std::optional<LayerId> layer, double now);
     Pos2 to_layer(Pos2 screen, LayerId layer) const;
@@ -208,7 +208,7 @@ private:
     std::optional<Id> m_drag_started;
     std::optional<Id> m_drag_stopped;
     Vec2 m_drag_delta;
-    std::shared_ptr<const void> m_payload;
+    std::shared_ptr<void const> m_payload;
     std::optional<std::type_index> m_payload_type;
 
     bool m_access_on = false;

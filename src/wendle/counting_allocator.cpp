@@ -36,9 +36,9 @@ namespace {
         return alignment > MIN_ALIGNMENT ? alignment : MIN_ALIGNMENT;
     }
 
-    inline std::size_t* size_slot(const void* block)
+    inline std::size_t* size_slot(void const* block)
     {
-        return reinterpret_cast<std::size_t*>(const_cast<char*>(static_cast<const char*>(block)) - sizeof(std::size_t));
+        return reinterpret_cast<std::size_t*>(const_cast<char*>(static_cast<char const*>(block)) - sizeof(std::size_t));
     }
 
     // A thread's balance must reach IN_USE when the thread ends, or every
@@ -156,7 +156,7 @@ namespace {
     }
 
     // Set before main runs, so the hook is in place before any worker exists.
-    [[maybe_unused]] const bool COLLECT_INSTALLED = [] {
+    [[maybe_unused]] bool const COLLECT_INSTALLED = [] {
         wendle_perf::COLLECT.store(&collect_forced);
         return true;
     }();
@@ -198,7 +198,7 @@ void release(void* block, std::size_t alignment)
     release_counted(block, alignment);
 }
 
-std::size_t requested_size(const void* block)
+std::size_t requested_size(void const* block)
 {
     return *size_slot(block);
 }
@@ -235,19 +235,19 @@ void* operator new[](std::size_t size, std::align_val_t alignment)
     return allocate_or_throw(size, alignment_of(alignment));
 }
 
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+void* operator new(std::size_t size, std::nothrow_t const&) noexcept
 {
     return wendle::counting_allocator::allocate(size, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+void* operator new[](std::size_t size, std::nothrow_t const&) noexcept
 {
     return wendle::counting_allocator::allocate(size, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 }
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+void* operator new(std::size_t size, std::align_val_t alignment, std::nothrow_t const&) noexcept
 {
     return wendle::counting_allocator::allocate(size, alignment_of(alignment));
 }
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+void* operator new[](std::size_t size, std::align_val_t alignment, std::nothrow_t const&) noexcept
 {
     return wendle::counting_allocator::allocate(size, alignment_of(alignment));
 }
@@ -284,19 +284,19 @@ void operator delete[](void* block, std::size_t, std::align_val_t alignment) noe
 {
     release_counted(block, alignment_of(alignment));
 }
-void operator delete(void* block, const std::nothrow_t&) noexcept
+void operator delete(void* block, std::nothrow_t const&) noexcept
 {
     release_counted(block, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 }
-void operator delete[](void* block, const std::nothrow_t&) noexcept
+void operator delete[](void* block, std::nothrow_t const&) noexcept
 {
     release_counted(block, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 }
-void operator delete(void* block, std::align_val_t alignment, const std::nothrow_t&) noexcept
+void operator delete(void* block, std::align_val_t alignment, std::nothrow_t const&) noexcept
 {
     release_counted(block, alignment_of(alignment));
 }
-void operator delete[](void* block, std::align_val_t alignment, const std::nothrow_t&) noexcept
+void operator delete[](void* block, std::align_val_t alignment, std::nothrow_t const&) noexcept
 {
     release_counted(block, alignment_of(alignment));
 }

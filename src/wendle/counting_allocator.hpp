@@ -26,6 +26,6 @@ void* reallocate(void* block, std::size_t alignment, std::size_t new_size);
 void release(void* block, std::size_t alignment);
 
 /// The size a live block was requested with.
-std::size_t requested_size(const void* block);
+std::size_t requested_size(void const* block);
 
 } // namespace wendle::counting_allocator

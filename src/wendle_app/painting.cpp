@@ -6,7 +6,7 @@ namespace wendle_app::painting {
 
 namespace {
 
-    wendle_perf::paint::ClipRect clip_of(const gui::math::Rect& rect)
+    wendle_perf::paint::ClipRect clip_of(gui::math::Rect const& rect)
     {
         return { rect.min.x, rect.min.y, rect.max.x, rect.max.y };
     }
@@ -20,13 +20,13 @@ namespace {
 
 } // namespace
 
-void Count::add(const gui::math::Rect& clip, const gui::Shape& shape)
+void Count::add(gui::math::Rect const& clip, gui::Shape const& shape)
 {
     wendle_perf::paint::ClipRect clip_rect = clip_of(clip);
     if (clip_rect.is_empty() || shape.is_empty())
         return;
-    if (const auto* group = std::get_if<gui::shape::ShapeGroup>(&shape.value)) {
-        for (const gui::Shape& member : group->shapes)
+    if (auto const* group = std::get_if<gui::shape::ShapeGroup>(&shape.value)) {
+        for (gui::Shape const& member : group->shapes)
             add(clip, member);
         return;
     }
@@ -37,20 +37,20 @@ void Count::add(const gui::math::Rect& clip, const gui::Shape& shape)
     m_tally.add_textured(clip_rect, texture_of(shape.texture_id()));
 }
 
-std::uint64_t texture_bytes(const gui::texture::TexturesDelta& delta)
+std::uint64_t texture_bytes(gui::texture::TexturesDelta const& delta)
 {
     std::uint64_t bytes = 0;
-    for (const auto& [id, image_delta] : delta.set) {
+    for (auto const& [id, image_delta] : delta.set) {
         if (image_delta.image)
             bytes += wendle_perf::paint::image_bytes(image_delta.image->width(), image_delta.image->height());
     }
     return bytes;
 }
 
-wendle_perf::paint::Painted count(const gui::FullOutput& output)
+wendle_perf::paint::Painted count(gui::FullOutput const& output)
 {
     Count tally;
-    for (const gui::ClippedShape& clipped : output.shapes)
+    for (gui::ClippedShape const& clipped : output.shapes)
         tally.add(clipped.clip_rect, clipped.shape);
     return { texture_bytes(output.textures_delta), tally.shapes(), tally.draw_calls() };
 }

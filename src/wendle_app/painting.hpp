@@ -19,7 +19,7 @@ class Count {
 public:
     /// Adds a shape painted under `clip`; a group adds each member, an empty
     /// shape or an empty clip nothing.
-    void add(const gui::math::Rect& clip, const gui::Shape& shape);
+    void add(gui::math::Rect const& clip, gui::Shape const& shape);
 
     std::uint32_t shapes() const { return m_tally.shapes(); }
     std::uint32_t draw_calls() const { return m_tally.draw_calls(); }
@@ -29,15 +29,15 @@ private:
 };
 
 /// Bytes of the texture images an output sends to the GPU.
-std::uint64_t texture_bytes(const gui::texture::TexturesDelta& delta);
+std::uint64_t texture_bytes(gui::texture::TexturesDelta const& delta);
 
 /// The figures of one finished output.
-wendle_perf::paint::Painted count(const gui::FullOutput& output);
+wendle_perf::paint::Painted count(gui::FullOutput const& output);
 
 /// The plug-in that the application adds to its GUI context.
 class PaintCount final : public gui::context::Plugin {
 public:
-    const char* debug_name() const override { return "wendle: paint count"; }
+    char const* debug_name() const override { return "wendle: paint count"; }
     void output_hook(gui::FullOutput& output) override;
 };
 

@@ -64,7 +64,7 @@ namespace {
         return at == text.size();
     }
 
-    double parse_decimal(const std::string& text)
+    double parse_decimal(std::string const& text)
     {
         // The C locale, so a decimal comma locale cannot change what '.' means.
         static locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
@@ -83,7 +83,7 @@ std::uint64_t saturating_u64(double value)
     return static_cast<std::uint64_t>(value);
 }
 
-std::optional<Budget> parse_budget(const char* value)
+std::optional<Budget> parse_budget(char const* value)
 {
     if (value == nullptr)
         return std::nullopt;

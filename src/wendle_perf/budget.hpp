@@ -17,7 +17,7 @@ inline constexpr Budget DEFAULT_BUDGET { 16'000 };
 /// (null) or not valid UTF-8; the milliseconds it holds, trimmed, as whole
 /// microseconds saturated to the range (negative and NaN give 0); and 16 ms
 /// when it does not read as a number.
-std::optional<Budget> parse_budget(const char* value);
+std::optional<Budget> parse_budget(char const* value);
 
 /// The process's budget, read from the environment on the first call.
 std::optional<Budget> budget();

@@ -5,7 +5,7 @@
 
 namespace wendle_perf::paint {
 
-void Tally::add_textured(const ClipRect& clip, TextureId texture)
+void Tally::add_textured(ClipRect const& clip, TextureId texture)
 {
     if (clip.is_empty())
         return;
@@ -18,7 +18,7 @@ void Tally::add_textured(const ClipRect& clip, TextureId texture)
     m_texture = texture;
 }
 
-void Tally::add_callback(const ClipRect& clip)
+void Tally::add_callback(ClipRect const& clip)
 {
     if (clip.is_empty())
         return;
@@ -28,12 +28,12 @@ void Tally::add_callback(const ClipRect& clip)
     m_current = Current::Callback;
 }
 
-void record_pass(const Painted& painted)
+void record_pass(Painted const& painted)
 {
     record_pass(painted, budget(), stderr);
 }
 
-void record_pass(const Painted& painted, std::optional<Budget> budget, std::FILE* out)
+void record_pass(Painted const& painted, std::optional<Budget> budget, std::FILE* out)
 {
     Record& record = wendle_perf::record();
     if (!record.recent.empty()) {

@@ -21,7 +21,7 @@ struct ClipRect {
 
     /// Nothing inside: a side that is not positive, or a NaN coordinate.
     bool is_empty() const { return !(min_x < max_x) || !(min_y < max_y); }
-    bool same_as(const ClipRect& other) const
+    bool same_as(ClipRect const& other) const
     {
         return min_x == other.min_x && min_y == other.min_y && max_x == other.max_x && max_y == other.max_y;
     }
@@ -33,7 +33,7 @@ struct TextureId {
     Kind kind;
     std::uint64_t number;
 
-    friend bool operator==(const TextureId&, const TextureId&) = default;
+    friend bool operator==(TextureId const&, TextureId const&) = default;
 };
 
 /// The toolkit's default texture, holding the font atlas.
@@ -44,9 +44,9 @@ class Tally {
 public:
     /// A shape drawn from `texture`: continues the current draw call when the
     /// clip and texture are the same as the previous shape's.
-    void add_textured(const ClipRect& clip, TextureId texture);
+    void add_textured(ClipRect const& clip, TextureId texture);
     /// Custom GPU painting: always a draw call of its own.
-    void add_callback(const ClipRect& clip);
+    void add_callback(ClipRect const& clip);
 
     std::uint32_t shapes() const { return m_shapes; }
     std::uint32_t draw_calls() const { return m_draw_calls; }
@@ -76,9 +76,9 @@ struct Painted {
 /// Writes a pass's figures into the calling thread's last frame and newest recent
 /// entry, then, when the process has a frame budget, prints the over-budget
 /// report of the last frame to standard error.
-void record_pass(const Painted& painted);
+void record_pass(Painted const& painted);
 
 /// As record_pass, with the budget and the stream given.
-void record_pass(const Painted& painted, std::optional<Budget> budget, std::FILE* out);
+void record_pass(Painted const& painted, std::optional<Budget> budget, std::FILE* out);
 
 } // namespace wendle_perf::paint

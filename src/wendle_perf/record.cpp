@@ -23,7 +23,7 @@ namespace {
         return std::strong_order(a.ms, b.ms) > 0;
     }
 
-    std::array<std::uint16_t, 4> cause_ids(std::vector<Cause>& table, const std::vector<Cause>& causes)
+    std::array<std::uint16_t, 4> cause_ids(std::vector<Cause>& table, std::vector<Cause> const& causes)
     {
         std::array<std::uint16_t, 4> ids {};
         std::size_t count = std::min<std::size_t>(causes.size(), ids.size());
@@ -87,7 +87,7 @@ Span::~Span()
     double ms = elapsed_ms(opened, Clock::now());
     std::uint64_t allocations = ALLOCATED.count - count_at_open;
     std::uint64_t bytes = ALLOCATED.bytes - bytes_at_open;
-    auto same = std::find_if(PARTS.begin(), PARTS.end(), [&](const Part& part) { return part.name == name; });
+    auto same = std::find_if(PARTS.begin(), PARTS.end(), [&](Part const& part) { return part.name == name; });
     if (same == PARTS.end()) {
         PARTS.push_back({ name, ms, allocations, bytes });
         return;
@@ -148,8 +148,8 @@ void Record::keep(Frame frame)
 {
     frames += 1;
 
-    for (const Part& part : frame.parts) {
-        auto total = std::find_if(totals.begin(), totals.end(), [&](const Total& t) { return t.name == part.name; });
+    for (Part const& part : frame.parts) {
+        auto total = std::find_if(totals.begin(), totals.end(), [&](Total const& t) { return t.name == part.name; });
         if (total == totals.end()) {
             totals.push_back({ part.name, part.ms, part.allocations, part.bytes, 1 });
             continue;
@@ -188,7 +188,7 @@ Since since()
 
 void ScriptTime::part(std::string_view name, double ms)
 {
-    auto found = std::find_if(parts.begin(), parts.end(), [&](const ScriptPart& p) { return p.name == name; });
+    auto found = std::find_if(parts.begin(), parts.end(), [&](ScriptPart const& p) { return p.name == name; });
     if (found != parts.end()) {
         found->count += 1;
         found->total_ms += ms;

@@ -28,7 +28,7 @@ double elapsed_ms(Instant from, Instant to);
 class Name {
 public:
     template<std::size_t N>
-    consteval Name(const char (&text)[N])
+    consteval Name(char const (&text)[N])
         : m_text(text, N - 1)
     {
     }
@@ -53,7 +53,7 @@ struct Cause {
     std::string_view file;
     std::uint32_t line;
 
-    friend bool operator==(const Cause&, const Cause&) = default;
+    friend bool operator==(Cause const&, Cause const&) = default;
     /// "file:line".
     std::string text() const;
 };
@@ -127,8 +127,8 @@ class [[nodiscard]] Span {
 public:
     explicit Span(Name name);
     ~Span();
-    Span(const Span&) = delete;
-    Span& operator=(const Span&) = delete;
+    Span(Span const&) = delete;
+    Span& operator=(Span const&) = delete;
 
     std::uint64_t count_at_open;
     std::uint64_t bytes_at_open;

@@ -13,7 +13,7 @@ namespace wendle_perf {
 
 namespace {
 
-    [[gnu::format(printf, 2, 3)]] void append(std::string& out, const char* format, ...)
+    [[gnu::format(printf, 2, 3)]] void append(std::string& out, char const* format, ...)
     {
         char buffer[256];
         std::va_list args;
@@ -52,7 +52,7 @@ namespace {
     }
 
     // The element at the position nearest to (n - 1) * fraction, halves away from zero.
-    double nearest_rank(const std::vector<double>& sorted, double fraction)
+    double nearest_rank(std::vector<double> const& sorted, double fraction)
     {
         auto position = static_cast<std::size_t>(std::round(static_cast<double>(sorted.size() - 1) * fraction));
         return sorted[std::min(position, sorted.size() - 1)];
@@ -84,12 +84,12 @@ std::string byte_amount(std::uint64_t bytes)
 
 Summary summary(double now)
 {
-    const Record& record = wendle_perf::record();
+    Record const& record = wendle_perf::record();
     Summary result;
 
     std::vector<double> times;
     times.reserve(record.recent.size());
-    for (const Kept& kept : record.recent)
+    for (Kept const& kept : record.recent)
         times.push_back(kept.ms);
     sort_total_order(times);
     if (!times.empty()) {
@@ -99,7 +99,7 @@ Summary summary(double now)
     }
 
     std::vector<double> befores;
-    for (const Kept& kept : record.recent) {
+    for (Kept const& kept : record.recent) {
         if (kept.before_ms)
             befores.push_back(*kept.before_ms);
     }
@@ -111,7 +111,7 @@ Summary summary(double now)
     std::vector<std::uint32_t> draw_calls;
     allocations.reserve(record.recent.size());
     draw_calls.reserve(record.recent.size());
-    for (const Kept& kept : record.recent) {
+    for (Kept const& kept : record.recent) {
         allocations.push_back(kept.allocations);
         draw_calls.push_back(kept.draw_calls);
     }
@@ -120,7 +120,7 @@ Summary summary(double now)
 
     std::vector<std::uint64_t> counts(record.cause_table.size());
     std::uint64_t lately = 0;
-    for (const Kept& kept : record.recent) {
+    for (Kept const& kept : record.recent) {
         if (!(now - kept.at <= 10.0))
             continue;
         ++lately;
@@ -134,20 +134,20 @@ Summary summary(double now)
             result.causes.push_back({ record.cause_table[i], counts[i] });
     }
     std::stable_sort(result.causes.begin(), result.causes.end(),
-        [](const CauseCount& a, const CauseCount& b) { return a.count > b.count; });
+        [](CauseCount const& a, CauseCount const& b) { return a.count > b.count; });
 
     result.averages.reserve(record.totals.size());
-    for (const Total& total : record.totals) {
+    for (Total const& total : record.totals) {
         auto frames = static_cast<double>(total.frames);
         result.averages.push_back({ total.name, total.ms / frames, static_cast<double>(total.allocations) / frames,
             static_cast<double>(total.bytes) / frames });
     }
     std::stable_sort(result.averages.begin(), result.averages.end(),
-        [](const Average& a, const Average& b) { return std::strong_order(a.ms, b.ms) > 0; });
+        [](Average const& a, Average const& b) { return std::strong_order(a.ms, b.ms) > 0; });
 
     result.points.reserve(record.recent.size());
     result.heap_series.reserve(record.recent.size());
-    for (const Kept& kept : record.recent) {
+    for (Kept const& kept : record.recent) {
         result.texture_bytes += kept.texture_bytes;
         result.points.push_back({ kept.at, kept.ms });
         result.heap_series.push_back(static_cast<double>(kept.heap));
@@ -169,7 +169,7 @@ std::optional<Frame> last()
 std::vector<Point> recent_times(double now, double span_seconds)
 {
     std::vector<Point> points;
-    for (const Kept& kept : record().recent) {
+    for (Kept const& kept : record().recent) {
         if (now - kept.at <= span_seconds)
             points.push_back({ kept.at, kept.ms });
     }
@@ -178,12 +178,12 @@ std::vector<Point> recent_times(double now, double span_seconds)
 
 std::optional<std::string> over_budget(Budget budget)
 {
-    const std::optional<Frame>& frame = record().last;
+    std::optional<Frame> const& frame = record().last;
     if (!frame || frame->ms < budget_ms(budget))
         return std::nullopt;
 
     std::string parts;
-    for (const Part& part : frame->parts) {
+    for (Part const& part : frame->parts) {
         if (!parts.empty())
             parts += ", ";
         parts += part.name.text();

@@ -105,7 +105,7 @@ std::string stall_log_line(std::chrono::system_clock::time_point when, std::stri
     return std::string(stamp) + " ERROR wendle::perf: " + std::string(text);
 }
 
-void log_stall(const std::string& text)
+void log_stall(std::string const& text)
 {
     std::string line = stall_log_line(std::chrono::system_clock::now(), text) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);

@@ -32,7 +32,7 @@ WatchLock& watch_lock();
 /// Whether the calling thread's spans and frames keep the watch.
 inline constinit thread_local bool WATCHED = false;
 
-using StallReport = void (*)(const std::string& text);
+using StallReport = void (*)(std::string const& text);
 
 /// Makes the calling thread the watched one and, on the first call in the
 /// process, starts the "wendle watchdog" thread that checks it every 2 seconds
@@ -49,7 +49,7 @@ void check_stall(StallReport report, Clock::duration limit);
 
 /// The default stall report: one error line under the target "wendle::perf"
 /// on standard error, in the log's line format.
-void log_stall(const std::string& text);
+void log_stall(std::string const& text);
 
 /// That line, without its line feed, for a given wall-clock time.
 std::string stall_log_line(std::chrono::system_clock::time_point when, std::string_view text);

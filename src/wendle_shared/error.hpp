@@ -46,7 +46,11 @@ ErrorKind kind_from_errno(int os_error);
 /// number it came from.
 class Error {
 public:
-    Error(ErrorKind kind, std::string message) : m_kind(kind), m_message(std::move(message)) {}
+    Error(ErrorKind kind, std::string message)
+        : m_kind(kind)
+        , m_message(std::move(message))
+    {
+    }
 
     /// An error from an errno value; its text is the OS's description.
     static Error from_errno(int os_error);

@@ -2,8 +2,8 @@
 
 #include "wendle_shared/utf8.hpp"
 
-#include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
 #include <memory>
@@ -12,50 +12,49 @@ namespace wendle_shared::unicode {
 
 namespace {
 
-// ICU rejects malformed input; replace it first so callers never lose a text.
-std::string well_formed(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t at = 0; at < text.size();) {
-        auto decoded = utf8::decode(text, at);
-        utf8::append(out, decoded.code_point);
-        at += decoded.length;
-    }
-    return out;
-}
-
-template<typename Convert>
-std::string convert(std::string_view text, Convert convert_with)
-{
-    bool ascii = true;
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
+    // ICU rejects malformed input; replace it first so callers never lose a text.
+    std::string well_formed(std::string_view text)
+    {
+        std::string out;
+        out.reserve(text.size());
+        for (size_t at = 0; at < text.size();) {
+            auto decoded = utf8::decode(text, at);
+            utf8::append(out, decoded.code_point);
+            at += decoded.length;
         }
-    }
-    std::string input = ascii ? std::string(text) : well_formed(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UCaseMap, void (*)(UCaseMap*)> map(ucasemap_open("", 0, &status), ucasemap_close);
-    if (U_FAILURE(status))
-        return input;
-    std::string out(input.size() + input.size() / 2 + 8, '\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        status = U_ZERO_ERROR;
-        int32_t length = convert_with(map.get(), out.data(), static_cast<int32_t>(out.size()), input.data(),
-            static_cast<int32_t>(input.size()), &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            out.assign(static_cast<size_t>(length), '\0');
-            continue;
-        }
-        if (U_FAILURE(status))
-            return input;
-        out.resize(static_cast<size_t>(length));
         return out;
     }
-    return input;
-}
+
+    template<typename Convert> std::string convert(std::string_view text, Convert convert_with)
+    {
+        bool ascii = true;
+        for (char c : text) {
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+        std::string input = ascii ? std::string(text) : well_formed(text);
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<UCaseMap, void (*)(UCaseMap*)> map(ucasemap_open("", 0, &status), ucasemap_close);
+        if (U_FAILURE(status))
+            return input;
+        std::string out(input.size() + input.size() / 2 + 8, '\0');
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            status = U_ZERO_ERROR;
+            int32_t length = convert_with(map.get(), out.data(), static_cast<int32_t>(out.size()), input.data(),
+                static_cast<int32_t>(input.size()), &status);
+            if (status == U_BUFFER_OVERFLOW_ERROR) {
+                out.assign(static_cast<size_t>(length), '\0');
+                continue;
+            }
+            if (U_FAILURE(status))
+                return input;
+            out.resize(static_cast<size_t>(length));
+            return out;
+        }
+        return input;
+    }
 
 } // namespace
 
@@ -84,8 +83,8 @@ int char_width(char32_t c)
     if (c == 0)
         return 0;
     auto category = u_charType(cp);
-    if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR
-        || c == 0x200B || (c >= 0x1160 && c <= 0x11FF))
+    if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR || c == 0x200B
+        || (c >= 0x1160 && c <= 0x11FF))
         return 0;
     auto width = u_getIntPropertyValue(cp, UCHAR_EAST_ASIAN_WIDTH);
     if (width == U_EA_WIDE || width == U_EA_FULLWIDTH)

@@ -4,10 +4,10 @@ namespace wendle_shared::utf8 {
 
 namespace {
 
-bool is_continuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
+    bool is_continuation(unsigned char byte)
+    {
+        return (byte & 0xC0) == 0x80;
+    }
 
 } // namespace
 
@@ -16,7 +16,7 @@ Decoded decode(std::string_view text, size_t at)
     auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     unsigned char lead = byte(at);
     if (lead < 0x80)
-        return {lead, 1};
+        return { lead, 1 };
     size_t need;
     char32_t value;
     char32_t minimum;
@@ -27,24 +27,24 @@ Decoded decode(std::string_view text, size_t at)
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         need = 3, value = lead & 0x07, minimum = 0x10000;
     } else {
-        return {REPLACEMENT, 1};
+        return { REPLACEMENT, 1 };
     }
     size_t length = 1;
     for (; length <= need; ++length) {
         if (at + length >= text.size() || !is_continuation(byte(at + length)))
-            return {REPLACEMENT, length};
+            return { REPLACEMENT, length };
         value = (value << 6) | (byte(at + length) & 0x3F);
         // Reject overlong forms, surrogates and values past U+10FFFF as soon as
         // the second byte shows them, so the valid prefix stays short.
         if (length == 1) {
             if ((lead == 0xE0 && byte(at + 1) < 0xA0) || (lead == 0xED && byte(at + 1) > 0x9F)
                 || (lead == 0xF0 && byte(at + 1) < 0x90) || (lead == 0xF4 && byte(at + 1) > 0x8F))
-                return {REPLACEMENT, 1};
+                return { REPLACEMENT, 1 };
         }
     }
     if (value < minimum)
-        return {REPLACEMENT, length};
-    return {value, length};
+        return { REPLACEMENT, length };
+    return { value, length };
 }
 
 Decoded decode_before(std::string_view text, size_t end)
@@ -58,7 +58,7 @@ Decoded decode_before(std::string_view text, size_t end)
     Decoded decoded = decode(text, start);
     if (start + decoded.length == end)
         return decoded;
-    return {REPLACEMENT, 1};
+    return { REPLACEMENT, 1 };
 }
 
 bool is_char_boundary(std::string_view text, size_t at)
@@ -117,10 +117,31 @@ size_t count_chars(std::string_view text)
 bool is_white_space(char32_t c)
 {
     switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-    case 0x1680: case 0x2000: case 0x2001: case 0x2002: case 0x2003: case 0x2004: case 0x2005:
-    case 0x2006: case 0x2007: case 0x2008: case 0x2009: case 0x200A: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2000:
+    case 0x2001:
+    case 0x2002:
+    case 0x2003:
+    case 0x2004:
+    case 0x2005:
+    case 0x2006:
+    case 0x2007:
+    case 0x2008:
+    case 0x2009:
+    case 0x200A:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
         return true;
     default:
         return false;

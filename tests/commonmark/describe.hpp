@@ -9,7 +9,7 @@
 
 namespace commonmark_test {
 
-inline const char* tag_name(commonmark::Tag tag)
+inline char const* tag_name(commonmark::Tag tag)
 {
     using commonmark::Tag;
     switch (tag) {
@@ -51,7 +51,7 @@ inline const char* tag_name(commonmark::Tag tag)
     return "?";
 }
 
-inline const char* kind_name(commonmark::EventKind kind)
+inline char const* kind_name(commonmark::EventKind kind)
 {
     using commonmark::EventKind;
     switch (kind) {
@@ -85,7 +85,7 @@ inline const char* kind_name(commonmark::EventKind kind)
     return "?";
 }
 
-inline const char* link_type_name(commonmark::LinkType type)
+inline char const* link_type_name(commonmark::LinkType type)
 {
     using commonmark::LinkType;
     switch (type) {
@@ -129,7 +129,7 @@ inline std::string quoted(std::string_view text)
     return out + "\"";
 }
 
-inline std::string describe(const commonmark::Event& e, std::string_view source)
+inline std::string describe(commonmark::Event const& e, std::string_view source)
 {
     using commonmark::EventKind;
     std::string line = kind_name(e.kind);
@@ -171,7 +171,7 @@ inline std::string describe(const commonmark::Event& e, std::string_view source)
 inline std::string describe_all(std::span<const commonmark::Event> events, std::string_view source)
 {
     std::string out;
-    for (const auto& e : events)
+    for (auto const& e : events)
         out += describe(e, source) + "\n";
     return out;
 }

@@ -10,9 +10,9 @@ using commonmark::LinkType;
 using commonmark::Options;
 
 struct Case {
-    const char* name;
-    const char* input;
-    const char* expected;
+    char const* name;
+    char const* input;
+    char const* expected;
 };
 
 std::string events_of(std::string_view input, Options options = Options::all())
@@ -117,15 +117,15 @@ const Case CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, EventRanges, ::testing::ValuesIn(CASES), [](const auto& info) { return std::string(info.param.name); });
+    Cases, EventRanges, ::testing::ValuesIn(CASES), [](auto const& info) { return std::string(info.param.name); });
 
 TEST(Extensions, EachSwitchesOnByItself)
 {
     struct Toggle {
-        const char* input;
+        char const* input;
         Options options;
-        const char* off_html;
-        const char* on_html;
+        char const* off_html;
+        char const* on_html;
     };
     Options tables, footnotes, strike, tasks, wiki, math;
     tables.tables = true;
@@ -147,7 +147,7 @@ TEST(Extensions, EachSwitchesOnByItself)
         { "[[n|s]]\n", wiki, "<p>[[n|s]]</p>\n", "<p><a href=\"n\">s</a></p>\n" },
         { "$x<y$\n", math, "<p>$x&lt;y$</p>\n", "<p><span class=\"math math-inline\">x&lt;y</span></p>\n" },
     };
-    for (const Toggle& toggle : toggles) {
+    for (Toggle const& toggle : toggles) {
         for (bool on : { false, true }) {
             commonmark::Parser parser(on ? toggle.options : Options {});
             std::string html;
@@ -163,17 +163,17 @@ TEST(Definitions, AreListedWithRangesAndResolvedTexts)
     commonmark::Parser parser;
     auto parsed = parser.parse(input);
     ASSERT_EQ(parsed.definitions.size(), 2u);
-    const auto& first = parsed.definitions[0];
+    auto const& first = parsed.definitions[0];
     EXPECT_EQ(first.label, "Ref");
     EXPECT_EQ(first.destination, "/url_x");
     EXPECT_EQ(first.title, "the & title");
     EXPECT_EQ(input.substr(first.range.start, first.range.end - first.range.start),
         "[Ref]:\n  /url\\_x\n  \"the &amp; title\"");
-    const auto& second = parsed.definitions[1];
+    auto const& second = parsed.definitions[1];
     EXPECT_EQ(input.substr(second.range.start, second.range.end - second.range.start), "[ref]: /second");
     // The first definition of a label wins.
     auto link = std::find_if(
-        parsed.events.begin(), parsed.events.end(), [](const auto& e) { return e.kind == EventKind::Start; });
+        parsed.events.begin(), parsed.events.end(), [](auto const& e) { return e.kind == EventKind::Start; });
     ASSERT_NE(link, parsed.events.end());
     ++link;
     EXPECT_EQ(link->destination, "/url_x");
@@ -203,7 +203,7 @@ TEST(BrokenLinks, CallbackSuppliesTargetsForUnknownLabels)
     std::string input = "[a][Full Label] [b][] [c] [none] [d](inline) [known]\n\n[known]: /k\n";
     auto parsed = parser.parse(input);
     std::vector<std::pair<LinkType, std::string>> links;
-    for (const auto& e : parsed.events)
+    for (auto const& e : parsed.events)
         if (e.kind == EventKind::Start && e.tag == commonmark::Tag::Link)
             links.emplace_back(e.link_type, std::string(e.destination));
     std::vector<std::pair<LinkType, std::string>> expected = {

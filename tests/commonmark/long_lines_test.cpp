@@ -24,8 +24,8 @@ std::string html_of(std::string_view input, Options options = Options::all())
 TEST(LongLines, ConstructsAreFoundAtEveryOffset)
 {
     struct Construct {
-        const char* source;
-        const char* html;
+        char const* source;
+        char const* html;
     };
     const Construct constructs[] = {
         { "*a*", "<em>a</em>" },
@@ -39,7 +39,7 @@ TEST(LongLines, ConstructsAreFoundAtEveryOffset)
         { "![i](p)", "<img src=\"p\" alt=\"i\" />" },
         { "[[w]]", "<a href=\"w\">w</a>" },
     };
-    for (const Construct& construct : constructs) {
+    for (Construct const& construct : constructs) {
         for (size_t before = 0; before < 40; ++before) {
             std::string input = std::string(before, 'x') + construct.source + std::string(40 - before, 'y');
             std::string expected
@@ -63,11 +63,11 @@ TEST(LongLines, ConstructsAreFoundAtEveryOffset)
 TEST(LongLines, SwitchedOffMarkersStayInsideOneText)
 {
     Options plain;
-    for (const char* input : { "a long line with ~~no strike~~ and $no math$ in it, long enough to span blocks",
+    for (char const* input : { "a long line with ~~no strike~~ and $no math$ in it, long enough to span blocks",
              "x~~~~~~~~~~~~~~~~~~~~x$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$" }) {
         commonmark::Parser parser(plain);
         size_t texts = 0;
-        for (const auto& event : parser.parse(input).events)
+        for (auto const& event : parser.parse(input).events)
             texts += event.kind == EventKind::Text ? 1 : 0;
         EXPECT_EQ(texts, 1u) << input;
     }
@@ -76,7 +76,7 @@ TEST(LongLines, SwitchedOffMarkersStayInsideOneText)
 TEST(LongLines, LineEndingsOfEveryKindAfterLongLines)
 {
     const std::string line(37, 'w');
-    for (const char* ending : { "\n", "\r\n", "\r" }) {
+    for (char const* ending : { "\n", "\r\n", "\r" }) {
         std::string input = line + " *a*" + ending + line + ending + ending + "# " + line + ending;
         EXPECT_EQ(html_of(input), "<p>" + line + " <em>a</em>\n" + line + "</p>\n<h1>" + line + "</h1>\n")
             << ending[0] + 0;
@@ -102,7 +102,7 @@ TEST(LongLines, LongFences)
         // A run stops at the first other character.
         { std::string(20, '`') + "~" + std::string(20, '`') + "\n", "<p><code>~</code></p>\n" },
     };
-    for (const Case& c : cases)
+    for (Case const& c : cases)
         EXPECT_EQ(html_of(c.input, Options {}), c.html) << c.input;
 }
 

@@ -18,18 +18,18 @@ using commonmark::Tag;
 /// unless an entity or a code line's padding is involved.
 std::string check_events(std::string_view source, std::span<const Event> events)
 {
-    std::vector<const Event*> open;
-    auto where = [&](const Event& e) {
+    std::vector<Event const*> open;
+    auto where = [&](Event const& e) {
         return " at [" + std::to_string(e.range.start) + ", " + std::to_string(e.range.end) + ")";
     };
-    for (const Event& e : events) {
+    for (Event const& e : events) {
         if (e.range.start > e.range.end || e.range.end > source.size())
             return "range outside the input" + where(e);
         if (!wendle_shared::utf8::is_char_boundary(source, e.range.start)
             || !wendle_shared::utf8::is_char_boundary(source, e.range.end))
             return "range off a character boundary" + where(e);
         if (!open.empty()) {
-            const Event& parent = *open.back();
+            Event const& parent = *open.back();
             if (e.range.start < parent.range.start || e.range.end > parent.range.end)
                 return "event outside its parent" + where(e) + " parent" + where(parent);
         }
@@ -60,8 +60,8 @@ std::string check_events(std::string_view source, std::span<const Event> events)
 std::vector<std::string> spec_inputs()
 {
     std::vector<std::string> inputs;
-    for (const char* name : { "spec.txt", "gfm-spec.txt" })
-        for (const auto& example : commonmark_test::read_examples(commonmark_test::spec_path(name)))
+    for (char const* name : { "spec.txt", "gfm-spec.txt" })
+        for (auto const& example : commonmark_test::read_examples(commonmark_test::spec_path(name)))
             inputs.push_back(example.markdown);
     return inputs;
 }
@@ -70,7 +70,7 @@ std::vector<std::string> spec_inputs()
 /// lines, tabs, CRLF and every inline construct.
 std::vector<std::string> generated_inputs(size_t count)
 {
-    static const char* const FRAGMENTS[] = { "> ", ">", "- ", "1. ", "  ", "\t", "    ", "*", "**", "_", "~~", "`",
+    static char const* const FRAGMENTS[] = { "> ", ">", "- ", "1. ", "  ", "\t", "    ", "*", "**", "_", "~~", "`",
         "``", "$", "$$", "[", "]", "(", ")", "![", "[[", "]]", "|", "---", "===", "```", "~~~", "<div>", "</div>",
         "<a href='x'>", "<!-- c -->", "\\", "&amp;", "&#x263A;", "&bogus;", "[^n]", "[^n]: ", "[r]: /u 't'", "[r]",
         "<http://a.b>", "<m@a.b>", "é", "日本", "😀", "\xff", "a", "word ", " ", "\n", "\n", "\n\n", "\r\n", "\r",
@@ -98,11 +98,11 @@ TEST(Ranges, HoldForSpecExamplesAndGeneratedDocuments)
         inputs.push_back(std::move(generated));
     for (commonmark::Options options : { commonmark::Options {}, commonmark::Options::all() }) {
         commonmark::Parser parser(options);
-        for (const std::string& input : inputs) {
+        for (std::string const& input : inputs) {
             auto parsed = parser.parse(input);
             std::string problem = check_events(input, parsed.events);
             ASSERT_EQ(problem, "") << "input: " << ::testing::PrintToString(input);
-            for (const auto& def : parsed.definitions) {
+            for (auto const& def : parsed.definitions) {
                 ASSERT_LE(def.range.end, input.size());
                 ASSERT_LT(def.range.start, def.range.end);
                 ASSERT_EQ(input[def.range.start], '[') << ::testing::PrintToString(input);
@@ -119,7 +119,7 @@ TEST(Ranges, PlainTextIsCoveredExactlyOnce)
     commonmark::Parser parser;
     auto parsed = parser.parse(input);
     std::string covered(input.size(), '.');
-    for (const Event& e : parsed.events) {
+    for (Event const& e : parsed.events) {
         if (e.kind != EventKind::Text && e.kind != EventKind::SoftBreak && e.kind != EventKind::HardBreak)
             continue;
         for (uint32_t i = e.range.start; i < e.range.end; ++i) {

@@ -29,11 +29,11 @@ TEST(Robustness, DeepNestingParsesAndRenders)
         { repeat("*", 10000) + "a" + repeat("*", 10000), commonmark::Tag::Strong, 5000 },
     };
     commonmark::Parser parser(commonmark::Options::all());
-    for (const Case& c : cases) {
+    for (Case const& c : cases) {
         auto parsed = parser.parse(c.input);
         size_t depth = 0;
         size_t deepest = 0;
-        for (const auto& e : parsed.events) {
+        for (auto const& e : parsed.events) {
             if (e.tag != c.tag)
                 continue;
             if (e.kind == commonmark::EventKind::Start)

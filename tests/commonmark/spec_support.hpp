@@ -20,9 +20,9 @@ struct Example {
     std::string html;
 };
 
-inline std::string spec_path(const std::string& name)
+inline std::string spec_path(std::string const& name)
 {
-    const char* root = std::getenv("WENDLE_SOURCE_DIR");
+    char const* root = std::getenv("WENDLE_SOURCE_DIR");
     std::string base = root != nullptr ? root : ".";
     return base + "/third_party/cache/commonmark/" + name;
 }
@@ -42,7 +42,7 @@ inline std::string replace_tabs(std::string text)
     return out;
 }
 
-inline std::vector<Example> read_examples(const std::string& path)
+inline std::vector<Example> read_examples(std::string const& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::vector<Example> examples;

@@ -18,11 +18,11 @@ std::string to_html(std::string_view markdown, commonmark::Options options)
 }
 
 /// Runs examples and reports each failure with its number and source line.
-void run_suite(const char* name, const std::vector<Example>& examples, commonmark::Options options)
+void run_suite(char const* name, std::vector<Example> const& examples, commonmark::Options options)
 {
     int passed = 0;
     int failed = 0;
-    for (const Example& example : examples) {
+    for (Example const& example : examples) {
         std::string html = to_html(example.markdown, options);
         if (html == example.html) {
             ++passed;
@@ -55,7 +55,7 @@ TEST(CommonMarkSpec, ExtensionExamplesRenderExactly)
     std::vector<Example> tables;
     std::vector<Example> strikethrough;
     std::vector<Example> tasks;
-    for (const Example& example : all) {
+    for (Example const& example : all) {
         if (example.tag == "table")
             tables.push_back(example);
         else if (example.tag == "strikethrough")

@@ -82,15 +82,15 @@ TEST(Accessibility, ASmallScreenGivesItsNodeTree)
     Frames f;
     Dialog dialog;
     f.run({}, std::ref(dialog));
-    const auto& out = f.run({ key(gui::Key::Tab) }, std::ref(dialog));
+    auto const& out = f.run({ key(gui::Key::Tab) }, std::ref(dialog));
     ASSERT_TRUE(out.accessibility.has_value());
-    const auto& tree = *out.accessibility;
-    const Node* root = tree.root();
+    auto const& tree = *out.accessibility;
+    Node const* root = tree.root();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->role, Role::Window);
     EXPECT_EQ(root->bounds, Rect::from_min_size({ 0, 0 }, { 400, 300 }));
 
-    const Node* card = tree.find(NodeId { gui::id::make("dialog").value });
+    Node const* card = tree.find(NodeId { gui::id::make("dialog").value });
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(root->children, std::vector<NodeId> { card->id });
     EXPECT_EQ(card->role, Role::Dialog);
@@ -101,8 +101,8 @@ TEST(Accessibility, ASmallScreenGivesItsNodeTree)
     struct Expect {
         Response* widget;
         Role role;
-        const char* label;
-        const char* description;
+        char const* label;
+        char const* description;
         std::optional<bool> selected;
         bool disabled;
     } expects[] = {
@@ -112,8 +112,8 @@ TEST(Accessibility, ASmallScreenGivesItsNodeTree)
         { &dialog.save, Role::Button, "Save", "", std::nullopt, true },
     };
     for (std::size_t i = 0; i < std::size(expects); ++i) {
-        const Expect& e = expects[i];
-        const Node* n = tree.find(NodeId { e.widget->id.value });
+        Expect const& e = expects[i];
+        Node const* n = tree.find(NodeId { e.widget->id.value });
         ASSERT_NE(n, nullptr) << e.label;
         EXPECT_EQ(card->children[i], n->id) << "children in layout order";
         EXPECT_EQ(n->role, e.role) << e.label;
@@ -127,9 +127,9 @@ TEST(Accessibility, ASmallScreenGivesItsNodeTree)
     ASSERT_TRUE(tree.focus.has_value());
     EXPECT_EQ(tree.focus->value, dialog.on.id.value);
 
-    const Node* field = tree.find(NodeId { dialog.field.id.value });
+    Node const* field = tree.find(NodeId { dialog.field.id.value });
     ASSERT_EQ(field->text_runs.size(), 2u);
-    const auto& run = field->text_runs[0];
+    auto const& run = field->text_runs[0];
     EXPECT_EQ(run.text, "Hi there");
     EXPECT_EQ(run.bounds, Rect::from_min_size(dialog.field.rect.min, { 80, 16 }));
     EXPECT_EQ(run.character_positions, (std::vector<float> { 0, 10, 20, 30, 40, 50, 60, 70 }));
@@ -169,7 +169,7 @@ TEST(Accessibility, OffMeansNoTreeAndNoNodes)
 {
     Frames f;
     bool wrote = false;
-    const auto& out = f.run({}, [&](Context& ctx) {
+    auto const& out = f.run({}, [&](Context& ctx) {
         Response r = gui::interact(
             ctx, Rect::from_min_size({ 0, 0 }, { 10, 10 }), gui::make_id(ctx, "x"), Sense::click_only());
         gui::describe(r, Role::Button, std::nullopt, "X");
@@ -182,7 +182,7 @@ TEST(Accessibility, OffMeansNoTreeAndNoNodes)
 TEST(Accessibility, WordStartsAndRunsFromPlainData)
 {
     struct Case {
-        const char* text;
+        char const* text;
         std::vector<std::uint32_t> starts;
     } cases[] = {
         { "", {} },
@@ -191,7 +191,7 @@ TEST(Accessibility, WordStartsAndRunsFromPlainData)
         { "don't-stop", { 0, 4, 6 } },
         { "é-ü 日本", { 0, 2, 4 } },
     };
-    for (const Case& c : cases)
+    for (Case const& c : cases)
         EXPECT_EQ(gui::accessibility::word_starts(c.text), c.starts) << c.text;
 
     auto run = gui::accessibility::make_text_run("aé b", Rect::from_min_size({ 5, 5 }, { 40, 10 }), { 0, 10, 20, 30 });

@@ -94,13 +94,13 @@ TEST(SdlEvents, TranslationOfEachKind)
         e.window.event = id;
         return e;
     };
-    auto text_edit = [](const char* s) {
+    auto text_edit = [](char const* s) {
         SDL_Event e {};
         e.type = SDL_TEXTEDITING;
         std::snprintf(e.edit.text, sizeof e.edit.text, "%s", s);
         return e;
     };
-    auto text = [](const char* s) {
+    auto text = [](char const* s) {
         SDL_Event e {};
         e.type = SDL_TEXTINPUT;
         std::snprintf(e.text.text, sizeof e.text.text, "%s", s);
@@ -117,11 +117,11 @@ TEST(SdlEvents, TranslationOfEachKind)
     press.button.y = 20;
 
     struct Case {
-        const char* name;
+        char const* name;
         std::vector<SDL_Event> events;
         std::string expected;
     };
-    auto describe = [](const gui::Event& e) -> std::string {
+    auto describe = [](gui::Event const& e) -> std::string {
         using namespace gui::input;
         if (auto* k = std::get_if<KeyEvent>(&e))
             return std::string("key ") + key_name(k->key) + (k->pressed ? " down" : " up")
@@ -177,16 +177,16 @@ TEST(SdlEvents, TranslationOfEachKind)
             { window(SDL_WINDOWEVENT_FOCUS_LOST), window(SDL_WINDOWEVENT_FOCUS_GAINED), window(SDL_WINDOWEVENT_LEAVE) },
             "unfocused|focused|gone" },
     };
-    for (const Case& c : cases) {
+    for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         gui::platform::sdl::EventTranslator t;
         t.points_per_window_unit = c.name == std::string("pointer in points at 2x") ? 0.5f : 1.0f;
         t.clipboard = [] { return std::string("clip"); };
         RawInput raw;
-        for (const SDL_Event& e : c.events)
+        for (SDL_Event const& e : c.events)
             t.translate(e, raw);
         std::string got;
-        for (const gui::Event& e : raw.events)
+        for (gui::Event const& e : raw.events)
             got += (got.empty() ? "" : "|") + describe(e);
         EXPECT_EQ(got, c.expected);
     }
@@ -226,7 +226,7 @@ TEST(Context, LayersPaintByOrderThenByPlaceOnTop)
             fill(layer(gui::Order::Background, 1), 0);
         });
     };
-    auto grays = [](const gui::FullOutput& out) {
+    auto grays = [](gui::FullOutput const& out) {
         std::vector<int> v;
         for (const auto& s : out.shapes)
             v.push_back(std::get<gui::shape::RectShape>(s.shape.value).fill.r);
@@ -251,7 +251,7 @@ TEST(Context, ASecondPassRunsWhenAskedAndOnlyItsShapesAreKept)
         double repaint;
     };
     Case cases[] = { { 0, 1, gui::output::NO_REPAINT }, { 1, 2, gui::output::NO_REPAINT }, { 5, 2, 0.0 } };
-    for (const Case& c : cases) {
+    for (Case const& c : cases) {
         SCOPED_TRACE(c.discard_in_passes);
         Context ctx;
         int runs = 0;
@@ -306,7 +306,7 @@ TEST(Context, PlatformRequestsReachTheOutput)
 class Recorder : public gui::Plugin {
 public:
     std::vector<std::string> calls;
-    const char* debug_name() const override { return "recorder"; }
+    char const* debug_name() const override { return "recorder"; }
     void setup(Context&) override { calls.push_back("setup"); }
     void on_begin_pass(Context&) override { calls.push_back("begin"); }
     void on_end_pass(Context&) override { calls.push_back("end"); }
@@ -387,7 +387,7 @@ TEST(Context, TexturesAreManagedByIdAndCappedAt2048)
     };
     Case cases[]
         = { { std::nullopt, 4096, 2048 }, { 4096, 4096, 2048 }, { 1024, 3000, 1024 }, { std::nullopt, 300, 300 } };
-    for (const Case& c : cases) {
+    for (Case const& c : cases) {
         SCOPED_TRACE(c.image_side);
         gui::headless::Headless h({ 100, 100 });
         RawInput raw;
@@ -395,7 +395,7 @@ TEST(Context, TexturesAreManagedByIdAndCappedAt2048)
         gui::TextureId id;
         h.run(std::move(raw),
             [&](Context& ctx) { id = ctx.load_texture("big", gui::ColorImage(c.image_side, 8, Color32::RED)); });
-        const gui::ColorImage* stored = h.textures().get(id);
+        gui::ColorImage const* stored = h.textures().get(id);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->width(), c.expected_side);
         EXPECT_EQ(stored->height(), 8 * c.expected_side / c.image_side);
@@ -433,7 +433,7 @@ TEST(Context, PainterClipsAndFades)
     });
     ASSERT_EQ(out.shapes.size(), 2u);
     EXPECT_EQ(out.shapes[0].clip_rect, (Rect { { 40, 10 }, { 50, 45 } }));
-    const auto& r = std::get<gui::shape::RectShape>(out.shapes[0].shape.value);
+    auto const& r = std::get<gui::shape::RectShape>(out.shapes[0].shape.value);
     EXPECT_EQ(r.fill, Color32::from_rgba_premultiplied(100, 50, 25, 128));
     EXPECT_EQ(r.stroke.color, Color32::from_rgba_premultiplied(128, 128, 128, 128));
     EXPECT_EQ(out.shapes[1].shape.texture_id(), gui::texture::DEFAULT_TEXTURE);

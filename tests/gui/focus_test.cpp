@@ -40,7 +40,7 @@ struct Form {
     }
     std::string focused() const
     {
-        for (const auto& [n, r] : seen) {
+        for (auto const& [n, r] : seen) {
             if (r.has_focus)
                 return n;
         }
@@ -59,7 +59,7 @@ TEST(Focus, TabAndShiftTabWalkTheFocusableControlsInLayoutOrder)
         { { { Key::Tab, true }, { Key::Tab, true }, { Key::Tab, true } }, { "ok", "mail", "name" } },
         { { { Key::Tab, false }, { Key::Tab, false }, { Key::Tab, true } }, { "name", "mail", "name" } },
     };
-    for (const Case& c : cases) {
+    for (Case const& c : cases) {
         Frames f;
         Form form;
         f.run({}, std::ref(form));

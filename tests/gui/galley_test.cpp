@@ -34,9 +34,9 @@ protected:
         return fonts().layout(
             LayoutJob::simple(std::move(text), FontId { size, FontFamily::proportional() }, Color32::BLACK, width));
     }
-    static std::string row_text(const gui::Galley& g, std::size_t r)
+    static std::string row_text(gui::Galley const& g, std::size_t r)
     {
-        const auto& row = g.rows[r];
+        auto const& row = g.rows[r];
         std::size_t b = g.byte_from_char_index(row.char_begin);
         std::size_t e = g.byte_from_char_index(row.char_end);
         return g.job.text.substr(b, e - b);
@@ -44,7 +44,7 @@ protected:
     static inline gui::Fonts* s_fonts = nullptr;
 };
 
-const char* const MIXED[] = {
+char const* const MIXED[] = {
     "Plain Latin text",
     "日本語のテキストと中文",
     "مرحبا بالعالم",
@@ -66,7 +66,7 @@ TEST_F(Text, SystemFontsCoverEveryScriptWeDraw)
 
 TEST_F(Text, EveryCursorIndexRoundTripsThroughItsPosition)
 {
-    for (const char* text : MIXED) {
+    for (char const* text : MIXED) {
         for (float width : { INF, 60.0f }) {
             SCOPED_TRACE(std::string(text) + " at width " + std::to_string(width));
             auto g = lay(text, width);
@@ -95,18 +95,18 @@ TEST_F(Text, ClustersShapeAsOne)
     // A family emoji (three people joined by ZWJ), a flag and a skin tone are
     // one glyph each; a combining accent sits on its letter.
     struct Case {
-        const char* text;
+        char const* text;
         std::size_t glyphs;
     };
     Case cases[] = { { "👨‍👩‍👧", 1 }, { "🇯🇵", 1 }, { "👍🏽", 1 }, { "x\u0303", 2 } };
-    for (const Case& c : cases) {
+    for (Case const& c : cases) {
         SCOPED_TRACE(c.text);
         auto g = lay(c.text);
         ASSERT_EQ(g->rows.size(), 1u);
         std::size_t colored = 0;
-        for (const auto& glyph : g->rows[0].glyphs)
+        for (auto const& glyph : g->rows[0].glyphs)
             colored += glyph.colored;
-        const auto& glyphs = g->rows[0].glyphs;
+        auto const& glyphs = g->rows[0].glyphs;
         ASSERT_EQ(glyphs.size(), c.glyphs);
         if (c.text[0] == '\xF0') {
             EXPECT_EQ(colored, 1u);
@@ -132,7 +132,7 @@ TEST_F(Text, WrappingBreaksAtWordsOrAnywhere)
     // A word longer than the width is cut where it must be.
     auto long_word = lay("abcdefghijklmnopqrstuvwxyz", 50);
     EXPECT_GT(long_word->rows.size(), 2u);
-    for (const auto& row : long_word->rows)
+    for (auto const& row : long_word->rows)
         EXPECT_LE(row.rect.width(), 50.5f);
 
     LayoutJob anywhere
@@ -148,14 +148,14 @@ TEST_F(Text, WrappingBreaksAtWordsOrAnywhere)
         j.wrap.break_anywhere = true;
         return j;
     }());
-    for (const auto& row : flags->rows)
+    for (auto const& row : flags->rows)
         EXPECT_EQ((row.char_end - row.char_begin) % 2, 0u);
 }
 
 TEST_F(Text, ElisionEndsTheLastRowInAnEllipsis)
 {
     struct Case {
-        const char* text;
+        char const* text;
         float width;
         std::uint32_t max_rows;
         bool break_on_newline;
@@ -169,7 +169,7 @@ TEST_F(Text, ElisionEndsTheLastRowInAnEllipsis)
         { "first line\nsecond line", INF, 1, true, 1, true },
         { "first line\nsecond line", INF, 1, false, 1, false },
     };
-    for (const Case& c : cases) {
+    for (Case const& c : cases) {
         SCOPED_TRACE(c.text);
         LayoutJob job = LayoutJob::simple(c.text, FontId { 14, FontFamily::proportional() }, Color32::BLACK, c.width);
         job.wrap.max_rows = c.max_rows;
@@ -177,11 +177,11 @@ TEST_F(Text, ElisionEndsTheLastRowInAnEllipsis)
         auto g = fonts().layout(job);
         EXPECT_EQ(g->rows.size(), c.rows);
         EXPECT_EQ(g->elided, c.elided);
-        for (const auto& row : g->rows)
+        for (auto const& row : g->rows)
             EXPECT_LE(row.rect.width(), c.width + 0.5f);
         if (c.elided) {
             // The ellipsis glyph comes after the last visible char.
-            const auto& last = g->rows.back();
+            auto const& last = g->rows.back();
             ASSERT_FALSE(last.glyphs.empty());
             EXPECT_GE(last.glyphs.back().rect.min.x, last.caret_x.back() - 0.5f);
             EXPECT_LT(last.char_end, g->char_count());
@@ -191,7 +191,7 @@ TEST_F(Text, ElisionEndsTheLastRowInAnEllipsis)
 
 TEST_F(Text, ASingleRowIsAsWideAsItsAdvances)
 {
-    for (const char* text : { "Plain Latin text", "日本語のテキスト", "mixed 😀 ok" }) {
+    for (char const* text : { "Plain Latin text", "日本語のテキスト", "mixed 😀 ok" }) {
         for (float size : { 11.0f, 14.0f, 40.0f }) {
             auto g = lay(text, INF, size);
             ASSERT_EQ(g->rows.size(), 1u);
@@ -212,7 +212,7 @@ TEST_F(Text, ByteOffsetsAndCharIndicesConvertBothWays)
     // Bytes inside a multi-byte char map to that char.
     Case cases[] = { { 0, 0 }, { 1, 1 }, { 2, 1 }, { 3, 2 }, { 5, 2 }, { 6, 3 }, { 9, 3 }, { 10, 4 }, { 11, 5 },
         { 12, 6 }, { 99, 6 } };
-    for (const Case& c : cases)
+    for (Case const& c : cases)
         EXPECT_EQ(g->char_index_from_byte(c.byte), c.index) << c.byte;
     std::size_t expected_bytes[] = { 0, 1, 3, 6, 10, 11, 12 };
     for (std::size_t i = 0; i <= 6; ++i)
@@ -312,7 +312,7 @@ TEST(Fonts, AFullAtlasIsEmptiedAndEveryGalleyLaidOutAgain)
         wendle_shared::utf8::append(many, c);
     auto big = fonts.layout(LayoutJob::simple(many, FontId { 90, FontFamily::proportional() }, Color32::BLACK, INF));
     std::size_t drawn = 0;
-    for (const auto& row : big->rows)
+    for (auto const& row : big->rows)
         drawn += row.glyphs.size();
     EXPECT_LT(drawn, 200u); // the atlas grew to its largest and ran out part of the way
     gui::TexturesDelta delta;
@@ -347,7 +347,7 @@ TEST(TextPainting, HeadlessFramesDrawTextInItsColourAndFallback)
         });
         auto image = h.render();
         std::size_t red = 0, blue = 0, other = 0;
-        for (const Color32& c : image.pixels) {
+        for (Color32 const& c : image.pixels) {
             if (c.a < 200)
                 continue;
             if (c.r > 200 && c.g < 40 && c.b < 40)
@@ -391,7 +391,7 @@ TEST(TextRobustness, AnyBytesAtAnyWidthGiveAConsistentGalley)
         auto g = fonts.layout_uncached(job);
         ASSERT_FALSE(g->rows.empty());
         std::size_t previous_end = 0;
-        for (const auto& row : g->rows) {
+        for (auto const& row : g->rows) {
             EXPECT_GE(row.char_begin, previous_end);
             EXPECT_LE(row.char_end, g->char_count());
             EXPECT_EQ(row.caret_x.size(), row.char_end - row.char_begin + 1u);

@@ -47,7 +47,7 @@ public:
     }
     gui::Context& ctx() { return m_headless.ctx(); }
 
-    const gui::FullOutput& run(std::vector<Event> events, const std::function<void(gui::Context&)>& ui,
+    gui::FullOutput const& run(std::vector<Event> events, std::function<void(gui::Context&)> const& ui,
         std::optional<double> time = std::nullopt)
     {
         RawInput raw;

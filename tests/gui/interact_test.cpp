@@ -27,7 +27,7 @@ Rect box(float x, float y, float w = 80, float h = 30)
 // What a frame's widgets reported, by name.
 struct Seen {
     std::map<std::string, Response> r;
-    const Response& operator[](const std::string& n) const { return r.at(n); }
+    Response const& operator[](std::string const& n) const { return r.at(n); }
 };
 
 TEST(Ids, HashedChildrenAndStackGiveDistinctStableIds)
@@ -46,7 +46,7 @@ TEST(Ids, HashedChildrenAndStackGiveDistinctStableIds)
         { gui::id::child(a, "1"), gui::id::child(a, std::uint64_t { 1 }), false },
         { gui::id::make("ab"), gui::id::make("ba"), false },
     };
-    for (const Case& c : cases)
+    for (Case const& c : cases)
         EXPECT_EQ(c.x == c.y, c.same);
 
     gui::IdStack stack;
@@ -91,11 +91,11 @@ TEST(Responses, ClicksByButtonAndDoubleClicks)
     struct Step {
         std::vector<gui::input::Event> events;
         double time;
-        const char* target;
+        char const* target;
         bool clicked, secondary, double_clicked;
     };
     struct Case {
-        const char* name;
+        char const* name;
         std::vector<Step> steps;
     } cases[] = {
         { "primary click", { { click_at({ 20, 20 }), 1.0, "a", true, false, false } } },
@@ -118,18 +118,18 @@ TEST(Responses, ClicksByButtonAndDoubleClicks)
         { "release outside the button",
             { { { pressed({ 110, 20 }), released({ 300, 200 }) }, 1.0, "b", false, false, false } } },
     };
-    for (const Case& c : cases) {
+    for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Frames f;
         Screen screen;
         f.run({}, std::ref(screen), 0.5); // lays out the screen
-        for (const Step& step : c.steps) {
+        for (Step const& step : c.steps) {
             f.run(step.events, std::ref(screen), step.time);
-            const Response& r = screen.seen[step.target];
+            Response const& r = screen.seen[step.target];
             EXPECT_EQ(r.clicked(), step.clicked);
             EXPECT_EQ(r.secondary_clicked(), step.secondary);
             EXPECT_EQ(r.double_clicked(), step.double_clicked);
-            for (const char* other : { "a", "b", "handle" }) {
+            for (char const* other : { "a", "b", "handle" }) {
                 if (std::string(other) != step.target) {
                     EXPECT_FALSE(screen.seen[other].clicked()) << other;
                 }
@@ -255,7 +255,7 @@ TEST(Responses, ClipRectsNestAndLimitWhereWidgetsAreHit)
         bool clicked;
     } cases[] = { { { 60, 60 }, true }, { { 20, 20 }, false }, { { 150, 150 }, false }, { { 99, 99 }, true } };
     double t = 1;
-    for (const Case& c : cases) {
+    for (Case const& c : cases) {
         f.run(click_at(c.at), ui, t += 1);
         EXPECT_EQ(seen["w"].clicked(), c.clicked) << c.at.x << "," << c.at.y;
     }

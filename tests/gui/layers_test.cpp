@@ -48,7 +48,7 @@ struct PanelAndPopover {
 TEST(Layers, APopoverAboveAPanelTakesTheClick)
 {
     struct Case {
-        const char* name;
+        char const* name;
         Pos2 at;
         bool item, panel;
     } cases[] = {
@@ -56,7 +56,7 @@ TEST(Layers, APopoverAboveAPanelTakesTheClick)
         { "on the popover's empty part", { 200, 130 }, false, false },
         { "outside the popover", { 300, 250 }, false, true },
     };
-    for (const Case& c : cases) {
+    for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Frames f;
         PanelAndPopover ui;
@@ -93,11 +93,11 @@ TEST(Layers, AreasArePlacedByPivotAndKeptInsideTheScreen)
         { { 390, 295 }, Align2::left_top(), Rect::from_min_size({ 350, 280 }, { 50, 20 }) },
         { { 10, 5 }, Align2::right_bottom(), Rect::from_min_size({ 0, 0 }, { 50, 20 }) },
     };
-    for (const Case& c : cases) {
+    for (Case const& c : cases) {
         Frames f;
         gui::AreaResponse got;
         // The size comes from the content: known from the second pass on.
-        const auto& out = f.run({}, [&](Context& ctx) {
+        auto const& out = f.run({}, [&](Context& ctx) {
             got = Area(gui::id::make("tip")).fixed_pos(c.pos).pivot(c.pivot).show(ctx, [](gui::Painter& p, Rect r) {
                 p.rect_filled(Rect::from_min_size(r.min, { 50, 20 }), CornerRadius {}, Color32::WHITE);
                 return gui::Vec2 { 50, 20 };
@@ -116,7 +116,7 @@ TEST(Layers, OrderTiersAndSublayersDecidePaintingOrder)
     LayerId other { Order::Foreground, gui::id::make("other") };
     LayerId tip { Order::Tooltip, gui::id::make("tip") };
     LayerId scrim { Order::Middle, gui::id::make("scrim") };
-    const auto& out = f.run({}, [&](Context& ctx) {
+    auto const& out = f.run({}, [&](Context& ctx) {
         auto paint = [&](LayerId l) {
             ctx.layer_painter(l).rect_filled(Rect::from_min_size({ 0, 0 }, { 10, 10 }), {}, Color32::WHITE);
         };
@@ -130,7 +130,7 @@ TEST(Layers, OrderTiersAndSublayersDecidePaintingOrder)
         gui::set_sublayer(ctx, card, menu);
     });
     std::vector<LayerId> order;
-    for (const auto& span : out.layers)
+    for (auto const& span : out.layers)
         order.push_back(span.layer);
     std::vector<LayerId> expected { LayerId::background(), scrim, card, menu, other, tip };
     EXPECT_EQ(order, expected);
@@ -178,7 +178,7 @@ TEST(Layers, AScaledLayerIsPaintedAndHitWhereItShows)
         bool clicked;
     } cases[] = { { { 90, 90 }, true }, { { 40, 40 }, true }, { { 15, 15 }, false }, { { 105, 60 }, false } };
     double t = 1;
-    for (const Case& c : cases) {
+    for (Case const& c : cases) {
         f.run(click_at(c.at), ui, t += 1);
         EXPECT_EQ(r.clicked(), c.clicked) << c.at.x << "," << c.at.y;
     }

@@ -70,7 +70,7 @@ TEST(Memory, DamagedTextIsAnErrorAndChangesNothing)
     Memory good;
     good.insert_persisted<float>(a, 1.0f);
     std::string valid = good.save();
-    const char* damaged[] = {
+    char const* damaged[] = {
         "",
         "something else\n",
         "wendle-gui-memory 1\nnot a line\n",
@@ -78,7 +78,7 @@ TEST(Memory, DamagedTextIsAnErrorAndChangesNothing)
         "wendle-gui-memory 1\nzzzzzzzzzzzzzzzz\tf32\t1\n",
         "wendle-gui-memory 1\n0000000000000001\tstr\tbad escape \\q\n",
     };
-    for (const char* text : damaged) {
+    for (char const* text : damaged) {
         Memory m;
         m.insert_persisted<float>(a, 7.0f);
         ASSERT_THAT(m.restore(valid), wendle_test::IsOk());
@@ -108,7 +108,7 @@ TEST(Animation, ValuesFollowTheFrameClock)
         { 5.0, true, 1.0f },
     };
     gui::AnimationManager anims;
-    for (const Case& c : cases) {
+    for (Case const& c : cases) {
         float v = anims.animate_bool(id, c.target, 0.2f, c.time);
         EXPECT_NEAR(v, c.expected, 1e-4f) << "at " << c.time;
     }

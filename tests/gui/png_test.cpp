@@ -56,7 +56,7 @@ TEST(Color, PremultiplyAndBackKeepsTheColour)
     };
     Case cases[]
         = { { 255, 128, 0, 255 }, { 200, 100, 50, 128 }, { 255, 255, 255, 1 }, { 0, 0, 0, 0 }, { 17, 99, 201, 77 } };
-    for (const Case& c : cases) {
+    for (Case const& c : cases) {
         Color32 p = Color32::from_rgba_unmultiplied(c.r, c.g, c.b, c.a);
         EXPECT_LE(p.r, p.a);
         std::uint8_t back[4];

@@ -22,17 +22,17 @@ using gui::shape::ClippedShape;
 
 const Rect SCREEN { { 0, 0 }, { 64, 64 } };
 
-std::vector<gui::ClippedPrimitive> tessellate(const std::vector<ClippedShape>& shapes, float ppp = 1.0f)
+std::vector<gui::ClippedPrimitive> tessellate(std::vector<ClippedShape> const& shapes, float ppp = 1.0f)
 {
     gui::Tessellator t(ppp);
     return t.tessellate(shapes);
 }
 
 // Paints shapes in software onto a transparent w x h pixel canvas.
-gui::ColorImage paint(const std::vector<Shape>& shapes, float ppp = 1.0f, std::size_t w = 64, std::size_t h = 64)
+gui::ColorImage paint(std::vector<Shape> const& shapes, float ppp = 1.0f, std::size_t w = 64, std::size_t h = 64)
 {
     std::vector<ClippedShape> clipped;
-    for (const Shape& s : shapes)
+    for (Shape const& s : shapes)
         clipped.push_back({ Rect::everything(), s });
     auto prims = tessellate(clipped, ppp);
     gui::headless::TextureStore store;
@@ -46,7 +46,7 @@ gui::ColorImage paint(const std::vector<Shape>& shapes, float ppp = 1.0f, std::s
 }
 
 struct ShapeCase {
-    const char* name;
+    char const* name;
     Shape shape;
 };
 
@@ -91,11 +91,11 @@ TEST(Tessellator, EveryShapeKindGivesValidTrianglesInsideItsBounds)
         { "mesh", Shape::mesh(picture_mesh) },
     };
     for (float ppp : { 1.0f, 2.0f }) {
-        for (const ShapeCase& c : cases) {
+        for (ShapeCase const& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(ppp));
             auto prims = tessellate({ { SCREEN, c.shape } }, ppp);
             ASSERT_EQ(prims.size(), 1u);
-            const auto& mesh = std::get<gui::Mesh>(prims[0].primitive);
+            auto const& mesh = std::get<gui::Mesh>(prims[0].primitive);
             EXPECT_TRUE(mesh.is_valid());
             EXPECT_FALSE(mesh.is_empty());
             EXPECT_EQ(mesh.texture_id, c.shape.texture_id());
@@ -140,7 +140,7 @@ TEST(Tessellator, TranslucentShapesKeepTheirColourAtEveryEdgePixel)
     auto image = paint(
         { Shape::circle_filled({ 32, 32 }, 20.3f, fill), Shape::line_segment({ 2, 60 }, { 62, 50 }, { 1.3f, fill }) });
     int edge_pixels = 0;
-    for (const Color32& c : image.pixels) {
+    for (Color32 const& c : image.pixels) {
         if (c.a == 0 || c.a == fill.a)
             continue;
         ++edge_pixels;
@@ -164,7 +164,7 @@ TEST(Tessellator, StrokeKindsPutTheOutlineInsideAcrossOrOutsideTheEdge)
     };
     // The rectangle's left edge is at x = 20; the stroke is 4 wide.
     Case cases[] = { { StrokeKind::Inside, 20, 23 }, { StrokeKind::Middle, 18, 21 }, { StrokeKind::Outside, 16, 19 } };
-    for (const Case& c : cases) {
+    for (Case const& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         auto image = paint({ Shape::rect_stroke({ { 20, 20 }, { 44, 44 } }, {}, { 4, Color32::BLACK }, c.kind) });
         for (int x = 10; x < 30; ++x) {
@@ -182,9 +182,9 @@ TEST(Tessellator, ConsecutiveShapesShareAMeshPerClipAndTexture)
     auto picture
         = Shape::image(gui::TextureId::managed(5), { { 1, 1 }, { 9, 9 } }, { { 0, 0 }, { 1, 1 } }, Color32::WHITE);
     gui::shape::PaintCallback callback { { { 0, 0 }, { 10, 10 } },
-        std::make_shared<const std::function<void(const gui::shape::PaintCallbackInfo&)>>([](const auto&) {}) };
+        std::make_shared<const std::function<void(gui::shape::PaintCallbackInfo const&)>>([](auto const&) {}) };
     struct Case {
-        const char* name;
+        char const* name;
         std::vector<ClippedShape> shapes;
         std::vector<std::string> expected; // "mesh:<texture>" or "callback"
     };
@@ -200,11 +200,11 @@ TEST(Tessellator, ConsecutiveShapesShareAMeshPerClipAndTexture)
         { "group flattened", { { SCREEN, gui::shape::ShapeGroup { { red, picture } } } }, { "mesh:0", "mesh:5" } },
         { "empty shape", { { SCREEN, gui::shape::EmptyShape {} } }, {} },
     };
-    for (const Case& c : cases) {
+    for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         auto prims = tessellate(c.shapes);
         std::vector<std::string> got;
-        for (const auto& p : prims) {
+        for (auto const& p : prims) {
             if (auto* m = std::get_if<gui::Mesh>(&p.primitive))
                 got.push_back("mesh:" + std::to_string(m->texture_id.number));
             else
@@ -229,8 +229,8 @@ TEST(Tessellator, ReusedOutputGivesTheSameMeshesAsAFreshOne)
     std::size_t n = t.tessellate_shapes(small, reused);
     ASSERT_EQ(n, 1u);
     auto fresh = gui::Tessellator(2.0f).tessellate(small);
-    const auto& a = std::get<gui::Mesh>(reused[0].primitive);
-    const auto& b = std::get<gui::Mesh>(fresh[0].primitive);
+    auto const& a = std::get<gui::Mesh>(reused[0].primitive);
+    auto const& b = std::get<gui::Mesh>(fresh[0].primitive);
     EXPECT_EQ(a.indices, b.indices);
     ASSERT_EQ(a.vertices.size(), b.vertices.size());
     for (std::size_t i = 0; i < a.vertices.size(); ++i)
@@ -240,7 +240,7 @@ TEST(Tessellator, ReusedOutputGivesTheSameMeshesAsAFreshOne)
 
 TEST(Tessellator, DegenerateInputPaintsNothingAndNeverBreaksTheMesh)
 {
-    const float nan = std::nanf("");
+    float const nan = std::nanf("");
     Shape cases[] = {
         Shape::rect_filled({ { 10, 10 }, { 5, 5 } }, {}, Color32::RED),
         Shape::rect_filled({ { nan, 0 }, { 10, 10 } }, {}, Color32::RED),
@@ -252,7 +252,7 @@ TEST(Tessellator, DegenerateInputPaintsNothingAndNeverBreaksTheMesh)
         Shape::line_segment({ 1, 1 }, { 9, 9 }, { 0, Color32::RED }),
         Shape::rect_filled({ { 1, 1 }, { 9, 9 } }, {}, Color32::TRANSPARENT),
     };
-    for (const Shape& s : cases) {
+    for (Shape const& s : cases) {
         gui::Mesh mesh;
         gui::Tessellator(1.0f).tessellate_shape(s, mesh);
         EXPECT_TRUE(mesh.is_valid());
@@ -271,7 +271,7 @@ TEST(Tessellator, DegenerateInputPaintsNothingAndNeverBreaksTheMesh)
 TEST(Shape, DashedLinesCutThePathIntoDashesAcrossCorners)
 {
     struct Case {
-        const char* name;
+        char const* name;
         std::vector<Pos2> path;
         float dash, gap;
         std::size_t dashes;
@@ -284,13 +284,13 @@ TEST(Shape, DashedLinesCutThePathIntoDashesAcrossCorners)
         { "no gap", { { 0, 0 }, { 30, 0 } }, 10, 0, 3, 30 },
         { "bad dash", { { 0, 0 }, { 30, 0 } }, 0, 5, 0, 0 },
     };
-    for (const Case& c : cases) {
+    for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Shape> out;
         Shape::dashed_line(c.path, { 1, Color32::BLACK }, c.dash, c.gap, out);
         EXPECT_EQ(out.size(), c.dashes);
         float total = 0;
-        for (const Shape& s : out) {
+        for (Shape const& s : out) {
             if (auto* seg = std::get_if<gui::shape::LineSegmentShape>(&s.value))
                 total += (seg->points[1] - seg->points[0]).length();
             else if (auto* path = std::get_if<gui::shape::PathShape>(&s.value))
@@ -341,7 +341,7 @@ TEST(Tessellator, RandomShapesAlwaysGiveValidMeshes)
         seed = seed * 1664525u + 1013904223u;
         return seed >> 8;
     };
-    const float specials[] = { 0.0f, 0.5f, 1e-7f, 1e7f, -3.0f, std::nanf(""), std::numeric_limits<float>::infinity() };
+    float const specials[] = { 0.0f, 0.5f, 1e-7f, 1e7f, -3.0f, std::nanf(""), std::numeric_limits<float>::infinity() };
     auto value = [&]() -> float {
         if (next() % 10 == 0)
             return specials[next() % std::size(specials)];
@@ -367,7 +367,7 @@ TEST(Tessellator, RandomShapesAlwaysGiveValidMeshes)
         cubic.stroke = stroke;
         Shape shapes[] = { r, Shape::line(pts, stroke), Shape::convex_polygon(pts, Color32::GREEN, stroke),
             Shape::circle_filled(point(), value(), Color32::RED), cubic };
-        for (const Shape& s : shapes) {
+        for (Shape const& s : shapes) {
             gui::Mesh mesh;
             gui::Tessellator(next() % 2 ? 1.0f : 2.0f).tessellate_shape(s, mesh);
             ASSERT_TRUE(mesh.is_valid()) << "round " << round;

@@ -20,7 +20,7 @@ public:
     void set(time_point to) { m_now = to; }
 
 private:
-    time_point m_now{std::chrono::seconds(1'000'000)};
+    time_point m_now { std::chrono::seconds(1'000'000) };
 };
 
 } // namespace wendle_test

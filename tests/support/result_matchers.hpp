@@ -13,8 +13,7 @@ inline void PrintTo(Error const& error, std::ostream* out)
     *out << "Error(" << kind_name(error.kind()) << ", \"" << error.message() << "\")";
 }
 
-template<typename T>
-void PrintTo(Result<T> const& result, std::ostream* out)
+template<typename T> void PrintTo(Result<T> const& result, std::ostream* out)
 {
     if (result)
         *out << "a value";
@@ -31,7 +30,8 @@ MATCHER(IsOk, negation ? "failed" : "holds a value")
 {
     if (arg)
         return true;
-    *result_listener << "failed with " << wendle_shared::kind_name(arg.error().kind()) << ": \"" << arg.error().message() << "\"";
+    *result_listener << "failed with " << wendle_shared::kind_name(arg.error().kind()) << ": \""
+                     << arg.error().message() << "\"";
     return false;
 }
 
@@ -39,7 +39,8 @@ MATCHER(IsOk, negation ? "failed" : "holds a value")
 MATCHER_P(HoldsValue, expected, "holds " + testing::PrintToString(expected))
 {
     if (!arg) {
-        *result_listener << "failed with " << wendle_shared::kind_name(arg.error().kind()) << ": \"" << arg.error().message() << "\"";
+        *result_listener << "failed with " << wendle_shared::kind_name(arg.error().kind()) << ": \""
+                         << arg.error().message() << "\"";
         return false;
     }
     return testing::ExplainMatchResult(testing::Eq(expected), *arg, result_listener);
@@ -52,7 +53,8 @@ MATCHER_P(FailedWithKind, kind, std::string("failed with ") + std::string(wendle
         *result_listener << "holds a value";
         return false;
     }
-    *result_listener << "failed with " << wendle_shared::kind_name(arg.error().kind()) << ": \"" << arg.error().message() << "\"";
+    *result_listener << "failed with " << wendle_shared::kind_name(arg.error().kind()) << ": \""
+                     << arg.error().message() << "\"";
     return arg.error().kind() == kind;
 }
 
@@ -64,7 +66,8 @@ MATCHER_P2(FailedWith, kind, text,
         *result_listener << "holds a value";
         return false;
     }
-    *result_listener << "failed with " << wendle_shared::kind_name(arg.error().kind()) << ": \"" << arg.error().message() << "\"";
+    *result_listener << "failed with " << wendle_shared::kind_name(arg.error().kind()) << ": \""
+                     << arg.error().message() << "\"";
     return arg.error().kind() == kind && arg.error().message() == std::string(text);
 }
 

@@ -55,7 +55,7 @@ protected:
 };
 
 struct Form {
-    const char* name;
+    char const* name;
     std::size_t size;
     std::size_t alignment;
     void* (*make)(std::size_t);
@@ -101,7 +101,7 @@ const Form FORMS[] = {
 
 TEST_F(CountingAllocator, EveryFormCountsOneRequestAndBalancesOnRelease)
 {
-    for (const Form& form : FORMS) {
+    for (Form const& form : FORMS) {
         SCOPED_TRACE(form.name);
         Counts before = now();
         void* block = form.make(form.size);

@@ -40,7 +40,7 @@ Shape callback()
 }
 
 struct CountCase {
-    const char* name;
+    char const* name;
     std::vector<gui::ClippedShape> shapes;
     std::uint32_t shapes_counted;
     std::uint32_t draw_calls;
@@ -71,10 +71,10 @@ TEST(PaintCount, CountsShapesAndEstimatesDrawCalls)
         { "a zero-width clip", { { no_width, text() } }, 0, 0 },
         { "a NaN clip", { { nan_clip, callback() } }, 0, 0 },
     };
-    for (const CountCase& c : cases) {
+    for (CountCase const& c : cases) {
         SCOPED_TRACE(c.name);
         Count tally;
-        for (const gui::ClippedShape& clipped : c.shapes)
+        for (gui::ClippedShape const& clipped : c.shapes)
             tally.add(clipped.clip_rect, clipped.shape);
         EXPECT_EQ(tally.shapes(), c.shapes_counted);
         EXPECT_EQ(tally.draw_calls(), c.draw_calls);
@@ -115,7 +115,7 @@ TEST(PaintCount, OutputHookWritesTheFiguresIntoTheRecord)
 TEST(PaintCount, ReportsEveryFrameOnlyWhenABudgetIsSet)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto one_frame = [](const char* budget) {
+    auto one_frame = [](char const* budget) {
         if (budget)
             setenv("WENDLE_PERF", budget, 1);
         else

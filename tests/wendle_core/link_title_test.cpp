@@ -10,8 +10,8 @@ namespace {
 using namespace wendle_core::link_title;
 
 struct TextCase {
-    const char* input;
-    const char* expected;
+    char const* input;
+    char const* expected;
 };
 
 TEST(LinkTitle, DecodesOneLevelAndLeavesTheRest)
@@ -62,8 +62,8 @@ TEST(LinkTitle, CollapsesUnicodeWhiteSpace)
 TEST(LinkTitle, ReadsMetaContent)
 {
     struct Case {
-        const char* html;
-        const char* key;
+        char const* html;
+        char const* key;
         std::optional<std::string> expected;
     };
     const Case cases[] = {
@@ -90,8 +90,8 @@ TEST(LinkTitle, ReadsMetaContent)
 TEST(LinkTitle, PageTitles)
 {
     struct Case {
-        const char* html;
-        const char* host;
+        char const* html;
+        char const* host;
         std::optional<std::string> expected;
     };
     const Case cases[] = {
@@ -139,9 +139,9 @@ TEST(LinkTitle, LongTitlesAreCutAt200Characters)
 TEST(LinkTitle, TitledLinks)
 {
     struct Case {
-        const char* title;
-        const char* address;
-        const char* expected;
+        char const* title;
+        char const* address;
+        char const* expected;
     };
     const Case cases[] = {
         { "Page", "p/a_(b)", "[Page](p/a_(b))" },

@@ -12,7 +12,7 @@ using wendle_perf::Budget;
 using wendle_perf::parse_budget;
 
 struct BudgetCase {
-    const char* value;
+    char const* value;
     std::optional<Budget> expected;
 };
 
@@ -46,7 +46,7 @@ TEST(Budget, ReadsMillisecondsAndFallsBackToSixteen)
         { "1e400", MAX },
         { "infinity", MAX },
     };
-    for (const BudgetCase& c : cases) {
+    for (BudgetCase const& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         EXPECT_EQ(parse_budget(c.value), c.expected);
     }
@@ -68,7 +68,7 @@ TEST(Budget, DoubleToIntegerSaturates)
         { 18446744073709551616.0, UINT64_MAX },
         { std::numeric_limits<double>::infinity(), UINT64_MAX },
     };
-    for (const auto& c : cases)
+    for (auto const& c : cases)
         EXPECT_EQ(wendle_perf::saturating_u64(c.value), c.expected) << c.value;
 }
 

@@ -26,7 +26,7 @@ struct Item {
 };
 
 struct TallyCase {
-    const char* name;
+    char const* name;
     std::vector<Item> items;
     std::uint32_t shapes;
     std::uint32_t draw_calls;
@@ -51,10 +51,10 @@ TEST(PaintTally, ShapesSharingClipAndTextureShareADrawCall)
         { "NaN clip", { { K::Text, { NAN, 0, 800, 600 } } }, 0, 0 },
         { "an empty clip between texts leaves the call going", { text, { K::Text, { 0, 0, 0, 0 } }, text }, 2, 1 },
     };
-    for (const TallyCase& c : cases) {
+    for (TallyCase const& c : cases) {
         SCOPED_TRACE(c.name);
         Tally tally;
-        for (const Item& item : c.items) {
+        for (Item const& item : c.items) {
             if (item.kind == Item::Kind::Callback)
                 tally.add_callback(item.clip);
             else
@@ -66,7 +66,7 @@ TEST(PaintTally, ShapesSharingClipAndTextureShareADrawCall)
     EXPECT_EQ(image_bytes(100, 50), 20'000u);
 }
 
-std::string run_pass(std::optional<Budget> budget, const Painted& painted)
+std::string run_pass(std::optional<Budget> budget, Painted const& painted)
 {
     wendle_test::TempDir dir;
     std::string path = (dir.path() / "stderr").string();

@@ -17,7 +17,7 @@ namespace {
 using namespace wendle_perf;
 
 // Part names are literals only: nothing built at run time can dangle in a record.
-static_assert(!std::is_constructible_v<Name, const char*>);
+static_assert(!std::is_constructible_v<Name, char const*>);
 static_assert(!std::is_constructible_v<Name, std::string>);
 static_assert(!std::is_constructible_v<Name, std::string_view>);
 
@@ -35,10 +35,10 @@ void pretend_allocations(std::uint64_t count, std::uint64_t bytes)
     ALLOCATED.bytes += bytes;
 }
 
-std::vector<std::string> part_names(const Frame& frame)
+std::vector<std::string> part_names(Frame const& frame)
 {
     std::vector<std::string> names;
-    for (const Part& part : frame.parts)
+    for (Part const& part : frame.parts)
         names.emplace_back(part.name.text());
     return names;
 }
@@ -277,7 +277,7 @@ TEST(ScriptTimes, NamesAreCappedAndMaximaIgnoreNaN)
     times.part("callback 63", NaN);
     times.part("callback 0", NaN);
     times.part("callback 0", 2.0);
-    const ScriptPart& last = times.parts[63];
+    ScriptPart const& last = times.parts[63];
     EXPECT_EQ(last.count, 3u);
     EXPECT_EQ(last.max_ms, 3.0);
     EXPECT_EQ(times.parts[0].max_ms, 2.0);

@@ -115,7 +115,7 @@ TEST(Summary, FramesPerSecondOverTheLastTenSeconds)
         { 4.0, 0, 200, 50.0 },
         { 100.0, 600, 600, 60.0 },
     };
-    for (const auto& c : cases) {
+    for (auto const& c : cases) {
         on_fresh_thread([&] {
             for (int i = 0; i < c.older; ++i)
                 record().recent.push_back(kept_at(c.now - 40.0 + i * 0.05, 1.0));
@@ -180,7 +180,7 @@ TEST(OverBudget, ByteAmounts)
 {
     const struct {
         std::uint64_t bytes;
-        const char* text;
+        char const* text;
     } cases[] = {
         { 0, "0 B" },
         { 1023, "1023 B" },
@@ -191,7 +191,7 @@ TEST(OverBudget, ByteAmounts)
         { 1'572'864, "1.5 MB" },
         { UINT64_MAX, "17592186044416.0 MB" },
     };
-    for (const auto& c : cases)
+    for (auto const& c : cases)
         EXPECT_EQ(byte_amount(c.bytes), c.text);
 }
 
@@ -235,7 +235,7 @@ TEST(OverBudget, AFrameAtTheBudgetIsReported)
         { 0.0, 0, true },
         { 1e9, UINT64_MAX, false },
     };
-    for (const auto& c : cases) {
+    for (auto const& c : cases) {
         on_fresh_thread([&] {
             Frame frame;
             frame.ms = c.ms;

@@ -77,7 +77,7 @@ TEST(Watchdog, UnwatchedThreadsLeaveTheWatchAlone)
 std::vector<std::string> REPORTS;
 bool LOCK_WAS_FREE = false;
 
-void remember(const std::string& text)
+void remember(std::string const& text)
 {
     REPORTS.push_back(text);
     WatchLock& lock = watch_lock();
@@ -117,7 +117,7 @@ int watchdog_threads()
     return count;
 }
 
-void ignore(const std::string&) { }
+void ignore(std::string const&) { }
 
 TEST(Watchdog, OnlyTheFirstWatchStartsAThread)
 {

@@ -67,7 +67,7 @@ TEST(Result, TryPassesKindAndTextUnchanged)
         char a, b;
         std::string text;
     };
-    for (auto const& c : {Case{'x', '1', "'x' isn't a digit"}, Case{'1', '?', "'?' isn't a digit"}}) {
+    for (auto const& c : { Case { 'x', '1', "'x' isn't a digit" }, Case { '1', '?', "'?' isn't a digit" } }) {
         EXPECT_THAT(sum_two(c.a, c.b), FailedWith(ErrorKind::InvalidData, c.text));
     }
     auto failed = after_check(false);
@@ -83,10 +83,10 @@ TEST(Error, FromErrnoMapsKindsAndKeepsTheNumber)
         int os_error;
         ErrorKind kind;
     };
-    for (auto const& c : {Case{ENOENT, ErrorKind::NotFound}, Case{EACCES, ErrorKind::PermissionDenied},
-             Case{EEXIST, ErrorKind::AlreadyExists}, Case{ENOTEMPTY, ErrorKind::DirectoryNotEmpty},
-             Case{EISDIR, ErrorKind::IsADirectory}, Case{ENOSPC, ErrorKind::StorageFull},
-             Case{EXDEV, ErrorKind::CrossesDevices}, Case{12345, ErrorKind::Other}}) {
+    for (auto const& c : { Case { ENOENT, ErrorKind::NotFound }, Case { EACCES, ErrorKind::PermissionDenied },
+             Case { EEXIST, ErrorKind::AlreadyExists }, Case { ENOTEMPTY, ErrorKind::DirectoryNotEmpty },
+             Case { EISDIR, ErrorKind::IsADirectory }, Case { ENOSPC, ErrorKind::StorageFull },
+             Case { EXDEV, ErrorKind::CrossesDevices }, Case { 12345, ErrorKind::Other } }) {
         Error error = Error::from_errno(c.os_error);
         EXPECT_EQ(error.kind(), c.kind) << c.os_error;
         EXPECT_EQ(error.os_error(), c.os_error);

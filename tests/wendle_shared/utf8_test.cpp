@@ -18,19 +18,19 @@ TEST(Utf8, DecodesMalformedBytesAsOneReplacementPerMaximalPrefix)
         size_t length;
     };
     Case const cases[] = {
-        {"a", U'a', 1},
-        {"\xC3\xA9", U'é', 2},
-        {"\xE6\x97\xA5", U'日', 3},
-        {"\xF0\x9F\x98\x80", U'😀', 4},
-        {"\xC3", utf8::REPLACEMENT, 1},          // cut off at the end
-        {"\xE6\x97", utf8::REPLACEMENT, 2},      // cut off after a valid prefix
-        {"\xE6\x97x", utf8::REPLACEMENT, 2},     // interrupted
-        {"\xC0\xAF", utf8::REPLACEMENT, 1},      // overlong lead
-        {"\xE0\x80\xAF", utf8::REPLACEMENT, 1},  // overlong three-byte form
-        {"\xED\xA0\x80", utf8::REPLACEMENT, 1},  // surrogate
-        {"\xF4\x90\x80\x80", utf8::REPLACEMENT, 1}, // past U+10FFFF
-        {"\x80", utf8::REPLACEMENT, 1},
-        {"\xFF", utf8::REPLACEMENT, 1},
+        { "a", U'a', 1 },
+        { "\xC3\xA9", U'é', 2 },
+        { "\xE6\x97\xA5", U'日', 3 },
+        { "\xF0\x9F\x98\x80", U'😀', 4 },
+        { "\xC3", utf8::REPLACEMENT, 1 }, // cut off at the end
+        { "\xE6\x97", utf8::REPLACEMENT, 2 }, // cut off after a valid prefix
+        { "\xE6\x97x", utf8::REPLACEMENT, 2 }, // interrupted
+        { "\xC0\xAF", utf8::REPLACEMENT, 1 }, // overlong lead
+        { "\xE0\x80\xAF", utf8::REPLACEMENT, 1 }, // overlong three-byte form
+        { "\xED\xA0\x80", utf8::REPLACEMENT, 1 }, // surrogate
+        { "\xF4\x90\x80\x80", utf8::REPLACEMENT, 1 }, // past U+10FFFF
+        { "\x80", utf8::REPLACEMENT, 1 },
+        { "\xFF", utf8::REPLACEMENT, 1 },
     };
     for (auto const& c : cases) {
         auto decoded = utf8::decode(c.text, 0);
@@ -62,7 +62,10 @@ TEST(Utf8, BoundariesAndBackwardDecodingAgreeWithForwardScan)
 TEST(Utf8, TrimsUnicodeWhiteSpaceOnly)
 {
     EXPECT_EQ(utf8::trim("\xE3\x80\x80 \t a b \xC2\xA0\n"), "a b");
-    EXPECT_EQ(utf8::trim("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a"); // zero-width space isn't White_Space
+    EXPECT_EQ(utf8::trim("\xE2\x80\x8B"
+                         "a"),
+        "\xE2\x80\x8B"
+        "a"); // zero-width space isn't White_Space
     std::string_view nel = " \xC2\x85 ";
     EXPECT_EQ(utf8::trim(nel), "");
 }

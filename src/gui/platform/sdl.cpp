@@ -145,7 +145,7 @@ namespace {
 
     // The clipboard shortcuts become clipboard events, which text fields act on;
     // a keymap that binds them to commands turns them back into key presses.
-    std::optional<input::Event> clipboard_event(Key key, const input::Modifiers& m, const EventTranslator& t)
+    std::optional<input::Event> clipboard_event(Key key, input::Modifiers const& m, EventTranslator const& t)
     {
         auto paste
             = [&t]() -> input::Event { return input::PasteEvent { t.clipboard ? t.clipboard() : std::string() }; };
@@ -172,7 +172,7 @@ void EventTranslator::ime_switched(bool enabled, input::RawInput& raw)
     raw.events.push_back(input::ImeEvent { enabled ? input::ImeKind::Enabled : input::ImeKind::Disabled, {} });
 }
 
-void EventTranslator::translate(const SDL_Event& event, input::RawInput& raw)
+void EventTranslator::translate(SDL_Event const& event, input::RawInput& raw)
 {
     auto to_points = [this](float x, float y) { return math::Pos2 { x, y } * points_per_window_unit; };
     switch (event.type) {
@@ -372,7 +372,7 @@ namespace {
 
 } // namespace
 
-wendle_shared::Result<void> run(const NativeOptions& options, App& app)
+wendle_shared::Result<void> run(NativeOptions const& options, App& app)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(ErrorKind::Unsupported, std::string("Couldn't open the display: ") + SDL_GetError());
@@ -466,7 +466,7 @@ wendle_shared::Result<void> run(const NativeOptions& options, App& app)
         raw.viewport.close_requested = false;
 
         // Platform requests.
-        const output::PlatformOutput& platform = out.platform_output;
+        output::PlatformOutput const& platform = out.platform_output;
         w.show_cursor(platform.cursor_icon);
         if (platform.copied_text)
             SDL_SetClipboardText(platform.copied_text->c_str());
@@ -486,9 +486,9 @@ wendle_shared::Result<void> run(const NativeOptions& options, App& app)
             SDL_SetTextInputRect(&r);
         }
         bool cancel_close = false;
-        for (const output::ViewportCommand& command : out.viewport_commands) {
+        for (output::ViewportCommand const& command : out.viewport_commands) {
             std::visit(
-                [&](const auto& c) {
+                [&](auto const& c) {
                     using T = std::decay_t<decltype(c)>;
                     if constexpr (std::is_same_v<T, output::command::Close>) {
                         running = false;

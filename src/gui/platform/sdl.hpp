@@ -39,7 +39,7 @@ public:
 
     /// Appends the toolkit events for `event` to `raw`, and notes window state
     /// (focus, close requests) in it.
-    void translate(const SDL_Event& event, input::RawInput& raw);
+    void translate(SDL_Event const& event, input::RawInput& raw);
     /// The input method was switched on or off by the platform layer.
     void ime_switched(bool enabled, input::RawInput& raw);
 
@@ -60,6 +60,6 @@ input::Modifiers modifiers_from_sdl(std::uint16_t mod);
 
 /// Opens the window and runs frames until it closes, then calls the app's exit
 /// step. Fails when there is no display or no OpenGL 3.3.
-wendle_shared::Result<void> run(const NativeOptions& options, App& app);
+wendle_shared::Result<void> run(NativeOptions const& options, App& app);
 
 } // namespace gui::platform::sdl

@@ -14,7 +14,7 @@ using wendle_shared::fail;
 
 namespace {
 
-    constexpr const char* VERTEX_SHADER = R"(#version 330 core
+    constexpr char const* VERTEX_SHADER = R"(#version 330 core
 uniform vec2 u_screen_size;
 layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_tc;
@@ -28,7 +28,7 @@ void main() {
 }
 )";
 
-    constexpr const char* FRAGMENT_SHADER = R"(#version 330 core
+    constexpr char const* FRAGMENT_SHADER = R"(#version 330 core
 uniform sampler2D u_sampler;
 in vec4 v_color;
 in vec2 v_tc;
@@ -39,7 +39,7 @@ void main() {
 }
 )";
 
-    wendle_shared::Result<GLuint> compile(GLenum kind, const char* source)
+    wendle_shared::Result<GLuint> compile(GLenum kind, char const* source)
     {
         GLuint shader = glCreateShader(kind);
         glShaderSource(shader, 1, &source, nullptr);
@@ -142,14 +142,14 @@ std::uint64_t Renderer::key(texture::TextureId id)
     return (id.kind == texture::TextureKind::User ? (1ull << 63) : 0ull) | (id.number & ~(1ull << 63));
 }
 
-void Renderer::set_textures(const texture::TexturesDelta& delta)
+void Renderer::set_textures(texture::TexturesDelta const& delta)
 {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    for (const auto& [id, image_delta] : delta.set) {
+    for (auto const& [id, image_delta] : delta.set) {
         if (!image_delta.image)
             continue;
-        const texture::ColorImage& image = *image_delta.image;
+        texture::ColorImage const& image = *image_delta.image;
         auto w = static_cast<GLsizei>(image.width());
         auto h = static_cast<GLsizei>(image.height());
         Texture& tex = m_textures[key(id)];
@@ -173,9 +173,9 @@ void Renderer::set_textures(const texture::TexturesDelta& delta)
     }
 }
 
-void Renderer::free_textures(const texture::TexturesDelta& delta)
+void Renderer::free_textures(texture::TexturesDelta const& delta)
 {
-    for (const texture::TextureId& id : delta.free) {
+    for (texture::TextureId const& id : delta.free) {
         auto it = m_textures.find(key(id));
         if (it == m_textures.end())
             continue;
@@ -226,7 +226,7 @@ void Renderer::paint(std::array<std::uint32_t, 2> size, float ppp,
     glClear(GL_COLOR_BUFFER_BIT);
     bind_state(size, ppp);
 
-    auto to_pixels = [&](const math::Rect& clip, GLint out[4]) {
+    auto to_pixels = [&](math::Rect const& clip, GLint out[4]) {
         // Round outward to whole pixels so feathered edges at the clip are kept.
         float x0 = std::clamp(std::floor(clip.min.x * ppp), 0.0f, static_cast<float>(size[0]));
         float y0 = std::clamp(std::floor(clip.min.y * ppp), 0.0f, static_cast<float>(size[1]));
@@ -238,12 +238,12 @@ void Renderer::paint(std::array<std::uint32_t, 2> size, float ppp,
         out[3] = static_cast<GLint>(y1 - y0);
     };
 
-    for (const tessellator::ClippedPrimitive& prim : primitives) {
+    for (tessellator::ClippedPrimitive const& prim : primitives) {
         GLint scissor[4];
         to_pixels(prim.clip_rect, scissor);
         if (scissor[2] <= 0 || scissor[3] <= 0)
             continue;
-        if (const auto* m = std::get_if<mesh::Mesh>(&prim.primitive)) {
+        if (auto const* m = std::get_if<mesh::Mesh>(&prim.primitive)) {
             if (m->is_empty())
                 continue;
             auto it = m_textures.find(key(m->texture_id));
@@ -258,7 +258,7 @@ void Renderer::paint(std::array<std::uint32_t, 2> size, float ppp,
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m->indices.size()), GL_UNSIGNED_INT, nullptr);
             continue;
         }
-        const auto& callback = std::get<shape::PaintCallback>(prim.primitive);
+        auto const& callback = std::get<shape::PaintCallback>(prim.primitive);
         if (!callback.callback)
             continue;
         GLint viewport[4];
@@ -282,7 +282,7 @@ texture::ColorImage Renderer::read_screen(std::array<std::uint32_t, 2> size) con
     std::size_t row = static_cast<std::size_t>(size[0]) * 4;
     for (std::size_t y = 0; y < size[1]; ++y) {
         // GL rows run bottom to top.
-        const std::uint8_t* src = rgba.data() + (size[1] - 1 - y) * row;
+        std::uint8_t const* src = rgba.data() + (size[1] - 1 - y) * row;
         std::memcpy(&image.at(0, y), src, row);
     }
     return image;

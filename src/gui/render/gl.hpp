@@ -23,16 +23,16 @@ public:
     /// older than OpenGL 3.3 or a shader does not compile (with the driver's log).
     static wendle_shared::Result<std::unique_ptr<Renderer>> create();
     ~Renderer();
-    Renderer(const Renderer&) = delete;
-    Renderer& operator=(const Renderer&) = delete;
+    Renderer(Renderer const&) = delete;
+    Renderer& operator=(Renderer const&) = delete;
 
     /// The largest texture side the driver accepts (the toolkit asks at most 2048).
     std::size_t max_texture_side() const { return m_max_texture_side; }
 
     /// Uploads new and changed textures; call before painting the frame.
-    void set_textures(const texture::TexturesDelta& delta);
+    void set_textures(texture::TexturesDelta const& delta);
     /// Drops textures; call after painting the frame.
-    void free_textures(const texture::TexturesDelta& delta);
+    void free_textures(texture::TexturesDelta const& delta);
 
     /// Clears the framebuffer to `clear_color` (premultiplied) and paints the
     /// primitives over it, scissored to their clip rectangles.

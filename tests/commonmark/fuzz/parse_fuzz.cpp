@@ -10,44 +10,45 @@
 #include <string_view>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0)
-    return 0;
-  commonmark::Options options;
-  uint8_t flags = data[0];
-  options.tables = flags & 1;
-  options.footnotes = flags & 2;
-  options.strikethrough = flags & 4;
-  options.task_lists = flags & 8;
-  options.wiki_links = flags & 16;
-  options.math = flags & 32;
-  std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-  commonmark::Parser parser(options);
-  if (flags & 64)
-    parser.set_broken_link_callback([](std::string_view label) -> std::optional<commonmark::LinkTarget> {
-      return commonmark::LinkTarget{std::string(label), {}};
-    });
-  auto parsed = parser.parse(text);
-  std::vector<commonmark::Tag> open;
-  for (const auto& e : parsed.events) {
-    if (e.range.start > e.range.end || e.range.end > text.size())
-      std::abort();
-    if (e.kind == commonmark::EventKind::Start)
-      open.push_back(e.tag);
-    if (e.kind == commonmark::EventKind::End) {
-      if (open.empty() || open.back() != e.tag)
-        std::abort();
-      open.pop_back();
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    commonmark::Options options;
+    uint8_t flags = data[0];
+    options.tables = flags & 1;
+    options.footnotes = flags & 2;
+    options.strikethrough = flags & 4;
+    options.task_lists = flags & 8;
+    options.wiki_links = flags & 16;
+    options.math = flags & 32;
+    std::string_view text(reinterpret_cast<char const*>(data + 1), size - 1);
+    commonmark::Parser parser(options);
+    if (flags & 64)
+        parser.set_broken_link_callback([](std::string_view label) -> std::optional<commonmark::LinkTarget> {
+            return commonmark::LinkTarget { std::string(label), {} };
+        });
+    auto parsed = parser.parse(text);
+    std::vector<commonmark::Tag> open;
+    for (auto const& e : parsed.events) {
+        if (e.range.start > e.range.end || e.range.end > text.size())
+            std::abort();
+        if (e.kind == commonmark::EventKind::Start)
+            open.push_back(e.tag);
+        if (e.kind == commonmark::EventKind::End) {
+            if (open.empty() || open.back() != e.tag)
+                std::abort();
+            open.pop_back();
+        }
     }
-  }
-  if (!open.empty())
-    std::abort();
-  for (const auto& def : parsed.definitions)
-    if (def.range.start > def.range.end || def.range.end > text.size())
-      std::abort();
-  std::string html;
-  commonmark::render_html(parsed.events, html);
-  auto merged = commonmark::merge_text(parsed.events);
-  (void)merged;
-  return 0;
+    if (!open.empty())
+        std::abort();
+    for (auto const& def : parsed.definitions)
+        if (def.range.start > def.range.end || def.range.end > text.size())
+            std::abort();
+    std::string html;
+    commonmark::render_html(parsed.events, html);
+    auto merged = commonmark::merge_text(parsed.events);
+    (void)merged;
+    return 0;
 }

@@ -49,7 +49,7 @@ Rect plain_rect()
 
 // A button drawn from its response: lighter and outlined under the pointer,
 // with a ring outside its edge while it has keyboard focus.
-Response button(gui::Context& ctx, gui::Painter& p, Rect rect, const char* name)
+Response button(gui::Context& ctx, gui::Painter& p, Rect rect, char const* name)
 {
     Response r = gui::interact(ctx, rect, gui::make_id(ctx, name), Sense::click_only());
     float hover = gui::animate_bool(ctx, gui::id::child(r.id, "hover"), r.hovered, 0.0f);
@@ -119,14 +119,14 @@ private:
 
         // Two overlapping cards on their own layers, each at half opacity.
         struct Card {
-            const char* id;
+            char const* id;
             Pos2 pos;
             Color32 color;
         } cards[] = {
             { "red card", { 40, 40 }, Color32::from_rgb(220, 60, 50) },
             { "blue card", { 130, 95 }, Color32::from_rgb(40, 90, 220) },
         };
-        for (const Card& card : cards) {
+        for (Card const& card : cards) {
             gui::Area area(gui::id::make(card.id));
             area.order(gui::Order::Foreground).fixed_pos(card.pos).size({ 170, 105 });
             auto shown = area.show(ctx, [&](gui::Painter& p, Rect r) {

@@ -44,7 +44,7 @@ inline bool save_screenshot(gui::ColorImage const& image, std::string const& out
 inline bool save_delivered_screenshot(gui::Context& ctx, std::string const& out, std::size_t width, std::size_t height)
 {
     bool saved = false;
-    for (const gui::Event& e : ctx.input().events()) {
+    for (gui::Event const& e : ctx.input().events()) {
         if (auto* shot = std::get_if<gui::input::ScreenshotEvent>(&e)) {
             ctx.send_viewport_cmd(gui::output::command::Close {});
             saved = save_screenshot(*shot->image, out, width, height) || saved;

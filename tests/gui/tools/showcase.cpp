@@ -180,7 +180,7 @@ private:
             p.galley({ 10, y }, g, ink);
             y += g->size().y + 2;
         }
-        auto line = [&](const char* text, float size, Color32 color) {
+        auto line = [&](char const* text, float size, Color32 color) {
             auto g = ctx.layout_job(gui::LayoutJob::simple(
                 text, FontId { size, FontFamily::proportional() }, color, std::numeric_limits<float>::infinity()));
             p.galley({ 10, y }, g, ink);

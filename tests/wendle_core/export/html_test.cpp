@@ -86,7 +86,7 @@ TEST(ExportPage, TemplateLinesAreExact)
         std::vector<std::string> tail { "</style>" };
         if (print == Print::Yes)
             tail.push_back("<script>addEventListener(\"load\", () => print());</script>");
-        for (const char* line : { "</head>", "<body>", "<main>", "</main>", "</body>", "</html>", "" })
+        for (char const* line : { "</head>", "<body>", "<main>", "</main>", "</body>", "</html>", "" })
             tail.push_back(line);
         std::vector<std::string> rest(lines.begin() + static_cast<long>(head.size() + sheet.size()), lines.end());
         EXPECT_EQ(rest, tail);
@@ -98,9 +98,9 @@ TEST(ExportPage, TemplateLinesAreExact)
 TEST(ExportPage, LinePrePass)
 {
     struct Case {
-        const char* name;
-        const char* note;
-        const char* source;
+        char const* name;
+        char const* note;
+        char const* source;
     };
     const Case cases[] = {
         { "front matter dropped", "---\ntitle: A\n---\nText\n", "\n\n\nText\n\n" },
@@ -132,9 +132,9 @@ std::string body_of(std::string_view note)
 TEST(ExportPage, Bodies)
 {
     struct Case {
-        const char* name;
-        const char* note;
-        const char* body;
+        char const* name;
+        char const* note;
+        char const* body;
     };
     const Case cases[] = {
         { "empty", "", "" },

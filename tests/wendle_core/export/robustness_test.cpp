@@ -17,7 +17,7 @@ using namespace wendle_core;
 /// unclosed and half-written constructs meet each other.
 std::string random_note(std::mt19937& random)
 {
-    static const char* const PIECES[] = { "> [!tip] ", "> ", "[[", "]]", "![[", "|300", "#tag", "==", "__", "%%", "$",
+    static char const* const PIECES[] = { "> [!tip] ", "> ", "[[", "]]", "![[", "|300", "#tag", "==", "__", "%%", "$",
         "$$", "```dot\n", "```\n", "::: columns\n", "::: column 30%\n", ":::\n", "::: center\n", "---\n", "title: x\n",
         "\n", "\r", "\r\n", "- [ ] ", "| a | b |\n|---|---|\n", "<div>", "</div>", "&amp;", "*", "\\", "`", "x", " ",
         "\xC3\xA9", "\xFF", "#", "[a](b.png \"t\")", "![m](s.mp3)", "[^1]", "[^1]: n\n" };

@@ -21,9 +21,9 @@ std::string body_of(std::string_view note, FakeParts& parts)
 }
 
 struct Case {
-    const char* name;
-    const char* note;
-    const char* body;
+    char const* name;
+    char const* note;
+    char const* body;
 };
 
 void check(std::initializer_list<Case> cases, FakeParts const& prototype = {})
@@ -99,7 +99,7 @@ TEST(ExportShown, Embeds)
     std::string const png = "data:image/png;base64," + FakeParts::base64("PNG");
     std::string const mp3 = "data:audio/mpeg;base64," + FakeParts::base64("ID3");
     struct EmbedCase {
-        const char* note;
+        char const* note;
         std::string body;
     };
     const EmbedCase cases[] = {

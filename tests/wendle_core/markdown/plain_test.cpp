@@ -40,8 +40,8 @@ struct FakeResolver {
 };
 
 struct Case {
-    const char* note;
-    const char* expected;
+    char const* note;
+    char const* expected;
 };
 
 void check(std::initializer_list<Case> cases, KeepFrontMatter keep = KeepFrontMatter::No)
@@ -132,13 +132,13 @@ TEST(PlainExport, FrontMatter)
 
 TEST(PlainExport, UnchangedWithoutNoteSyntax)
 {
-    const char* notes[] = {
+    char const* notes[] = {
         "",
         "# Title\n\nSome *text* with [a link](https://x.org) and `code`.\n",
         "| a | b |\n|---|---|\n| 1 | 2 |\n",
         "- [ ] task\n  - nested\n",
     };
-    for (const char* note : notes) {
+    for (char const* note : notes) {
         FakeResolver vault;
         EXPECT_EQ(markdown(note, KeepFrontMatter::No, vault.resolver()), note);
         EXPECT_TRUE(vault.calls.empty());
@@ -170,9 +170,9 @@ TEST(PlainExport, ApplySortsAndSkipsOverlaps)
 TEST(PlainExport, RelativePaths)
 {
     struct PathCase {
-        const char* base;
-        const char* target;
-        const char* expected;
+        char const* base;
+        char const* target;
+        char const* expected;
     };
     const PathCase cases[] = {
         { "a/b", "a/c/d.md", "../c/d.md" },

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Fails when a component includes a header of a component it doesn't depend on,
-or when code outside the drawing components includes SDL, OpenGL or the GUI
-toolkit. Components and their declared dependencies come from build/layers.txt."""
+when it declares a dependency that none of its files includes, or when code
+outside the drawing components includes SDL, OpenGL or the GUI toolkit.
+Components and their declared dependencies come from build/layers.txt."""
 import argparse
 import os
 import re
@@ -11,6 +12,7 @@ import tempfile
 DRAWING = {"gui", "wendle_ui", "wendle_editor", "wendle_app", "wendle"}
 GRAPHICS = re.compile(r'#\s*include\s*[<"](SDL2?/|SDL[_.]|GL/|GLES|epoxy/|gui/)')
 INCLUDE = re.compile(r'#\s*include\s*[<"]([A-Za-z0-9_]+)/')
+CODE = (".hpp", ".cpp", ".h", ".c", ".inc")
 
 
 def read_layers(path):
@@ -42,10 +44,13 @@ def check(source, layers):
         if not os.path.isdir(folder):
             continue
         allowed = closure(layers, component) | {component}
+        included = set()
+        has_code = False
         for dirpath, _, files in os.walk(folder):
             for file in sorted(files):
-                if not file.endswith((".hpp", ".cpp", ".h", ".c", ".inc")):
+                if not file.endswith(CODE):
                     continue
+                has_code = True
                 path = os.path.join(dirpath, file)
                 with open(path, errors="replace") as f:
                     for number, line in enumerate(f, 1):
@@ -54,8 +59,18 @@ def check(source, layers):
                             problems.append(f"{where}: {component} may not include graphics or the GUI toolkit: {line.strip()}")
                             continue
                         match = INCLUDE.search(line)
-                        if match and match.group(1) in layers and match.group(1) not in allowed:
+                        if not match or match.group(1) not in layers:
+                            continue
+                        included.add(match.group(1))
+                        if match.group(1) not in allowed:
                             problems.append(f"{where}: {component} includes {match.group(1)} without depending on it")
+        # A component still without code has nothing to hold its declared
+        # dependencies to yet.
+        if not has_code:
+            continue
+        for dep in layers.get(component, []):
+            if dep not in included:
+                problems.append(f"{component}: depends on {dep} but none of its files includes it")
     return problems
 
 
@@ -68,11 +83,16 @@ def self_test():
         put("low/a.hpp", '#include "low/b.hpp"\n')
         put("mid/m.cpp", '#include "low/a.hpp"\n#include "top/t.hpp"\n')
         put("top/t.cpp", '#include "low/a.hpp"\n#include <SDL2/SDL.h>\n')
-        put("gui/g.cpp", '#include <epoxy/gl.h>\n')
-        layers = {"low": [], "mid": ["low"], "top": ["mid"], "gui": ["low"]}
+        put("gui/g.cpp", '#include <epoxy/gl.h>\n#include "low/a.hpp"\n')
+        put("unused/u.cpp", '#include "low/a.hpp"\n')
+        put("empty/CMakeLists.txt", "")
+        layers = {"low": [], "mid": ["low"], "top": ["mid"], "gui": ["low"], "unused": ["low", "mid"],
+                  "empty": ["low"]}
         problems = check(tmp, layers)
         expect = ["mid/m.cpp:2: mid includes top without depending on it",
-                  "top/t.cpp:2: top may not include graphics"]
+                  "top/t.cpp:2: top may not include graphics",
+                  "top: depends on mid but none of its files includes it",
+                  "unused: depends on mid but none of its files includes it"]
         for e in expect:
             if not any(p.startswith(e) for p in problems):
                 print(f"self-test: missed {e!r} in {problems}")

@@ -1,5 +1,7 @@
 #include "gui/memory.hpp"
 
+#include "wendle_shared/escape.hpp"
+
 #include <array>
 #include <charconv>
 #include <cinttypes>
@@ -52,52 +54,6 @@ namespace {
             if (!v)
                 return std::nullopt;
             out[i] = *v;
-        }
-        return out;
-    }
-
-    void escape(std::string& out, std::string_view text)
-    {
-        for (char c : text) {
-            if (c == '\\')
-                out += "\\\\";
-            else if (c == '\t')
-                out += "\\t";
-            else if (c == '\n')
-                out += "\\n";
-            else if (c == '\r')
-                out += "\\r";
-            else
-                out += c;
-        }
-    }
-
-    std::optional<std::string> unescape(std::string_view text)
-    {
-        std::string out;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] != '\\') {
-                out += text[i];
-                continue;
-            }
-            if (++i == text.size())
-                return std::nullopt;
-            switch (text[i]) {
-            case '\\':
-                out += '\\';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            default:
-                return std::nullopt;
-            }
         }
         return out;
     }
@@ -209,7 +165,7 @@ std::string Memory::save() const
         out += '\t';
         out += key.second;
         out += '\t';
-        escape(out, text);
+        wendle_shared::escape::append_backslashed(out, text);
         out += '\n';
     }
     return out;
@@ -234,7 +190,7 @@ wendle_shared::Result<void> Memory::restore(std::string_view text)
             return damaged(i + 1);
         std::uint64_t id = 0;
         auto r = std::from_chars(fields[0].data(), fields[0].data() + 16, id, 16);
-        auto value = unescape(fields[2]);
+        auto value = wendle_shared::escape::unbackslashed(fields[2]);
         if (r.ec != std::errc() || r.ptr != fields[0].data() + 16 || !value)
             return damaged(i + 1);
         read[{ id, std::string(fields[1]) }] = std::move(*value);

@@ -29,16 +29,6 @@ void put_str(Bytes& out, std::string_view text)
     out.insert(out.end(), text.begin(), text.end());
 }
 
-uint64_t fnv1a_64(View bytes)
-{
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (uint8_t byte : bytes) {
-        hash ^= byte;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
 std::optional<uint64_t> Reader::uint()
 {
     if (at_end())

@@ -22,9 +22,6 @@ void put_uint(Bytes& out, uint64_t value);
 /// Appends a text: its byte length as a varint, then its bytes.
 void put_str(Bytes& out, std::string_view text);
 
-/// FNV-1a, 64 bits, one byte at a time.
-uint64_t fnv1a_64(View bytes);
-
 /// The bytes of a view as text, without copying.
 inline std::string_view as_text(View bytes)
 {

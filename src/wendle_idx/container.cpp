@@ -1,5 +1,7 @@
 #include "wendle_idx/container.hpp"
 
+#include "wendle_shared/hash.hpp"
+
 #include <algorithm>
 
 namespace wendle_idx {
@@ -32,7 +34,7 @@ Container::Finished Container::finish() &&
         bytes::put_uint(table, section.version);
         bytes::put_uint(table, spills ? 1 : 0);
         if (spills) {
-            bytes::put_uint(table, bytes::fnv1a_64(blob));
+            bytes::put_uint(table, wendle_shared::hash::fnv1a_64(blob));
             bytes::put_uint(table, blob.size());
             spilled.push_back({ section.id, std::move(blob) });
             continue;

@@ -139,14 +139,4 @@ TEST(PoolIntern, NumbersTextsInFirstSeenOrderAndWritesThem)
     EXPECT_THAT(*read, ElementsAre("b", "a", ""));
 }
 
-TEST(Fnv, MatchesPublishedVectors)
-{
-    auto hash = [](std::string_view text) {
-        return fnv1a_64(View(reinterpret_cast<uint8_t const*>(text.data()), text.size()));
-    };
-    EXPECT_EQ(hash(""), 0xcbf29ce484222325ull);
-    EXPECT_EQ(hash("a"), 0xaf63dc4c8601ec8cull);
-    EXPECT_EQ(hash("foobar"), 0x85944171f73967e8ull);
-}
-
 } // namespace

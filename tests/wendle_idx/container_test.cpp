@@ -1,5 +1,7 @@
 #include "wendle_idx/container.hpp"
 
+#include "wendle_shared/hash.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -75,7 +77,7 @@ TEST(Container, SpillsAboveTheLimitAndFromHalfAfterAnEarlierSpill)
         EXPECT_EQ(where.len, item.blob) << item.name;
         if (item.spills) {
             EXPECT_EQ(finished.spilled[0].id, 7u);
-            EXPECT_EQ(where.hash, bytes::fnv1a_64(finished.spilled[0].blob));
+            EXPECT_EQ(where.hash, wendle_shared::hash::fnv1a_64(finished.spilled[0].blob));
             EXPECT_EQ(reading->section(7), std::nullopt) << "not supplied yet";
             reading->supply(7, finished.spilled[0].blob);
         }
@@ -108,7 +110,7 @@ TEST(Container, AChangedSideFileLosesOnlyItsOwnSection)
     // The caller supplies a side file only when its hash matches the table.
     for (size_t i = 0; i < 2; ++i) {
         Bytes const& side = i == 0 ? changed : finished.spilled[1].blob;
-        if (bytes::fnv1a_64(side) == reading->table()[i].hash)
+        if (wendle_shared::hash::fnv1a_64(side) == reading->table()[i].hash)
             reading->supply(reading->table()[i].id, side);
     }
     EXPECT_EQ(reading->section(1), std::nullopt);

@@ -1,5 +1,6 @@
 #include "wendle_core/markdown/properties.hpp"
 
+#include "wendle_shared/escape.hpp"
 #include "wendle_shared/utf8.hpp"
 
 #include <algorithm>
@@ -176,40 +177,7 @@ std::optional<std::string> unquote(std::string_view text)
     if (text.front() == '"') {
         if (text.size() < 2 || text.back() != '"')
             return std::nullopt;
-        std::string_view const content = text.substr(1, text.size() - 2);
-        std::string out;
-        out.reserve(content.size());
-        for (size_t at = 0; at < content.size(); ++at) {
-            char const c = content[at];
-            if (c == '"')
-                return std::nullopt;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (at + 1 == content.size())
-                return std::nullopt;
-            switch (content[++at]) {
-            case '"':
-                out += '"';
-                break;
-            case '\\':
-                out += '\\';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            default:
-                return std::nullopt;
-            }
-        }
-        return out;
+        return wendle_shared::escape::unbackslashed(text.substr(1, text.size() - 2), "\"");
     }
     return std::string(text);
 }
@@ -220,27 +188,7 @@ std::string scalar(std::string_view text, bool in_list)
         return std::string(text);
     std::string out = "\"";
     out.reserve(text.size() + 2);
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '"':
-            out += "\\\"";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            out += c;
-        }
-    }
+    wendle_shared::escape::append_backslashed(out, text, "\"");
     out += '"';
     return out;
 }

@@ -1,7 +1,5 @@
 #include "wendle_core/vault/tree.hpp"
 
-#include "wendle_core/board/board.hpp"
-#include "wendle_core/excalidraw/excalidraw.hpp"
 #include "wendle_core/vault/names.hpp"
 
 #include <algorithm>
@@ -29,9 +27,19 @@ bool is_note(std::filesystem::path const& path)
     return has_extension(path, "md") || has_extension(path, "markdown") || has_extension(path, "txt");
 }
 
+bool is_board(std::filesystem::path const& path)
+{
+    return has_extension(path, "canvas");
+}
+
+bool is_drawing(std::filesystem::path const& path)
+{
+    return has_extension(path, "excalidraw");
+}
+
 std::string shown_as(std::filesystem::path const& path, std::string_view name)
 {
-    if (!is_note(path) && !board::is_board(path) && !excalidraw::is_drawing(path))
+    if (!is_note(path) && !is_board(path) && !is_drawing(path))
         return std::string(name);
     return std::string(stem_of(name));
 }

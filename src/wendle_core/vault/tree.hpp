@@ -41,6 +41,14 @@ struct Walk {
 /// "markdown" or "txt" in any ASCII letter case.
 bool is_note(std::filesystem::path const& path);
 
+/// True when the last component is a plain name whose extension (after the
+/// last '.', that '.' not being the first character) is "canvas" in any ASCII
+/// letter case.
+bool is_board(std::filesystem::path const& path);
+
+/// True when the extension, found the same way, is "excalidraw".
+bool is_drawing(std::filesystem::path const& path);
+
 /// The name the tree shows for a file called `name` at `path`: a note, board
 /// or drawing loses what follows its last '.', unless that '.' comes first.
 std::string shown_as(std::filesystem::path const& path, std::string_view name);

@@ -1,6 +1,6 @@
 #include "wendle_fs/wvault/head.hpp"
 
-#include "wendle_idx/bytes.hpp"
+#include "wendle_shared/hash.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -56,7 +56,7 @@ namespace {
 
     uint64_t checksum(std::string_view bytes, size_t length)
     {
-        return wendle_idx::bytes::fnv1a_64({ reinterpret_cast<uint8_t const*>(bytes.data()), length });
+        return wendle_shared::hash::fnv1a_64(bytes.substr(0, length));
     }
 
 } // namespace

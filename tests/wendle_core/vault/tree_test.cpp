@@ -1,5 +1,3 @@
-#include "wendle_core/board/board.hpp"
-#include "wendle_core/excalidraw/excalidraw.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_fs/disk.hpp"
 
@@ -141,8 +139,8 @@ TEST(VaultTree, ShownNamesAndFileKinds)
         auto path = ROOT / "Folder" / c.file;
         EXPECT_EQ(shown_as(path, c.file), c.shown);
         EXPECT_EQ(is_note(path), c.note);
-        EXPECT_EQ(wendle_core::board::is_board(path), c.board);
-        EXPECT_EQ(wendle_core::excalidraw::is_drawing(path), c.drawing);
+        EXPECT_EQ(is_board(path), c.board);
+        EXPECT_EQ(is_drawing(path), c.drawing);
     }
     for (auto path : { "/", "/vault/..", "/vault/.", "/vault/a.md/" })
         EXPECT_FALSE(is_note(path)) << path;

@@ -1,7 +1,7 @@
 #include "wendle_fs/wvault/head.hpp"
 
 #include "support/result_matchers.hpp"
-#include "wendle_idx/bytes.hpp"
+#include "wendle_shared/hash.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ std::string hex(std::string_view bytes, size_t at, size_t count)
 
 void fix_checksum(std::string& bytes, size_t at)
 {
-    uint64_t sum = wendle_idx::bytes::fnv1a_64({ reinterpret_cast<uint8_t const*>(bytes.data()), at });
+    uint64_t sum = wendle_shared::hash::fnv1a_64(std::string_view(bytes).substr(0, at));
     for (size_t i = 0; i < 8; ++i)
         bytes[at + i] = static_cast<char>(sum >> (8 * i));
 }
@@ -77,7 +77,7 @@ TEST(Head, WritesEveryFieldAtItsOffset)
     EXPECT_EQ(hex(bytes, 228, 8), "0807060504030201");
     EXPECT_EQ(hex(bytes, 236, 8), "8877665544332211");
     EXPECT_EQ(hex(bytes, 244, 16), "e0e1e2e3e4e5e6e7e8e9eaebecedeeef");
-    uint64_t sum = wendle_idx::bytes::fnv1a_64({ reinterpret_cast<uint8_t const*>(bytes.data()), 260 });
+    uint64_t sum = wendle_shared::hash::fnv1a_64(std::string_view(bytes).substr(0, 260));
     uint64_t stored = 0;
     for (size_t i = 0; i < 8; ++i)
         stored |= uint64_t(uint8_t(bytes[260 + i])) << (8 * i);

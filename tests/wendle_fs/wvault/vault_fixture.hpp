@@ -2,7 +2,7 @@
 
 #include "wendle_fs/wvault/body.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
-#include "wendle_idx/bytes.hpp"
+#include "wendle_shared/hash.hpp"
 
 #include "support/result_matchers.hpp"
 #include "support/temp_dir.hpp"
@@ -64,7 +64,7 @@ inline void forge(std::filesystem::path const& path, Head head, Key const& data_
     if (head.version < 2) {
         region[8] = static_cast<char>(head.version);
         std::fill(region.begin() + 236, region.end(), '\0');
-        uint64_t sum = wendle_idx::bytes::fnv1a_64({ reinterpret_cast<uint8_t const*>(region.data()), 236 });
+        uint64_t sum = wendle_shared::hash::fnv1a_64(std::string_view(region).substr(0, 236));
         for (int i = 0; i < 8; ++i)
             region[236 + i] = static_cast<char>(sum >> (8 * i));
     }

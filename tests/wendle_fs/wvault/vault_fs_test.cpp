@@ -1,6 +1,6 @@
 #include "vault_fixture.hpp"
 
-#include "wendle_idx/bytes.hpp"
+#include "wendle_shared/hash.hpp"
 
 #include <gmock/gmock.h>
 
@@ -162,7 +162,7 @@ TEST(VaultFs, UnlockFailuresSayWhatWentWrong)
     // before the derivation tries to allocate anything.
     std::string greedy = good;
     greedy[32] = greedy[33] = greedy[34] = greedy[35] = char(0xFF);
-    uint64_t sum = wendle_idx::bytes::fnv1a_64({ reinterpret_cast<uint8_t const*>(greedy.data()), 260 });
+    uint64_t sum = wendle_shared::hash::fnv1a_64(std::string_view(greedy).substr(0, 260));
     for (int i = 0; i < 8; ++i)
         greedy[260 + i] = static_cast<char>(sum >> (8 * i));
 

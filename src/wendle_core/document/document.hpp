@@ -154,9 +154,10 @@ public:
 
     /// The history as a JSON object {"redo": [...], "undo": [...]}.
     nlohmann::json history() const;
-    /// Replaces both lists by the ones read from a JSON value; false, with
-    /// nothing changed, when anything in the value is malformed.
-    bool take_history(nlohmann::json const& value);
+    /// Replaces both lists by the ones read from a JSON value. Fails with
+    /// "the kept history isn't right: ..." naming the list, step and part
+    /// that is malformed, and then changes nothing.
+    wendle_shared::Result<void> take_history(nlohmann::json const& value);
     /// Each change of `list` with its text kept and its range mapped back
     /// through `through` by `map_back`.
     std::vector<Change> carry_history(std::vector<Change> const& list, std::vector<Change> const& through) const;

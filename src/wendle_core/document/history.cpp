@@ -94,83 +94,97 @@ namespace {
         return std::nullopt;
     }
 
-    bool read_selections(json const& value, std::vector<Selection>& out)
+    using wendle_shared::Result;
+
+    /// What was wrong with a kept history, named from the list and step on.
+    tl::unexpected<wendle_shared::Error> damaged(std::string_view what)
+    {
+        return wendle_shared::fail(
+            wendle_shared::ErrorKind::InvalidData, "the kept history isn't right: " + std::string(what));
+    }
+
+    Result<void> read_selections(json const& value, std::string const& where, std::vector<Selection>& out)
     {
         // An entry without selections would leave the document with none after
         // undo or redo; the writer never makes one, so it is damage.
         if (!value.is_array() || value.empty())
-            return false;
+            return damaged(where + " isn't a list of selections");
         for (json const& item : value) {
             if (!item.is_array() || item.size() < 2)
-                return false;
+                return damaged(where + " holds a selection that isn't [anchor, head]");
             auto const anchor = read_index(item[0]);
             auto const head = read_index(item[1]);
             if (!anchor || !head)
-                return false;
+                return damaged(where + " holds a position that isn't a whole number from 0 up");
             out.push_back(Selection::range(*anchor, *head));
         }
-        return true;
+        return wendle_shared::ok();
     }
 
-    bool read_changes(json const& value, std::vector<Change>& out)
+    Result<void> read_changes(json const& value, std::string const& where, std::vector<Change>& out)
     {
         if (!value.is_array())
-            return false;
+            return damaged(where + " isn't a list of changes");
         for (json const& item : value) {
             if (!item.is_array() || item.size() < 3 || !item[2].is_string())
-                return false;
+                return damaged(where + " holds a change that isn't [from, to, text]");
             auto const from = read_index(item[0]);
             auto const to = read_index(item[1]);
             if (!from || !to)
-                return false;
+                return damaged(where + " holds a position that isn't a whole number from 0 up");
             out.push_back(Change { item[2].get<std::string>(), *from, *to });
         }
-        return true;
+        return wendle_shared::ok();
     }
 
-    bool read_entry(json const& value, Instant stamp, HistoryEntry& out)
+    Result<void> read_entry(json const& value, std::string const& where, Instant stamp, HistoryEntry& out)
     {
         if (!value.is_object())
-            return false;
+            return damaged(where + " isn't an object");
         auto const kind = value.find("kind");
         auto const txns = value.find("txns");
         auto const before = value.find("before");
         auto const after = value.find("after");
-        if (kind == value.end() || !kind->is_string() || txns == value.end() || !txns->is_array()
-            || before == value.end() || after == value.end())
-            return false;
+        if (kind == value.end() || !kind->is_string())
+            return damaged(where + " has no kind");
+        if (txns == value.end() || !txns->is_array())
+            return damaged(where + " has no list of transactions");
+        if (before == value.end() || after == value.end())
+            return damaged(where + " lacks its selections before or after");
         std::string const& name = kind->get_ref<std::string const&>();
         out.kind = name == "insert" ? EditKind::Insert : name == "delete" ? EditKind::Delete : EditKind::Other;
         out.at = stamp;
-        if (!read_selections(*before, out.before) || !read_selections(*after, out.after))
-            return false;
+        WENDLE_TRY(read_selections(*before, where + "'s selections before", out.before));
+        WENDLE_TRY(read_selections(*after, where + "'s selections after", out.after));
+        size_t number = 0;
         for (json const& item : *txns) {
+            std::string const txn = where + ", transaction " + std::to_string(++number);
             if (!item.is_object())
-                return false;
+                return damaged(txn + " isn't an object");
             auto const changes = item.find("changes");
             auto const inverse = item.find("inverse");
             if (changes == item.end() || inverse == item.end())
-                return false;
-            Transaction txn;
-            if (!read_changes(*changes, txn.changes) || !read_changes(*inverse, txn.inverse))
-                return false;
-            out.txns.push_back(std::move(txn));
+                return damaged(txn + " lacks its changes or their inverse");
+            Transaction read;
+            WENDLE_TRY(read_changes(*changes, txn + "'s changes", read.changes));
+            WENDLE_TRY(read_changes(*inverse, txn + "'s inverse", read.inverse));
+            out.txns.push_back(std::move(read));
         }
-        return true;
+        return wendle_shared::ok();
     }
 
-    bool read_entries(json const& root, char const* key, Instant stamp, std::vector<HistoryEntry>& out)
+    Result<void> read_entries(json const& root, char const* key, Instant stamp, std::vector<HistoryEntry>& out)
     {
         auto const list = root.find(key);
         if (list == root.end() || !list->is_array())
-            return false;
+            return damaged(std::string("it has no ") + key + " list");
+        size_t number = 0;
         for (json const& item : *list) {
             HistoryEntry entry;
-            if (!read_entry(item, stamp, entry))
-                return false;
+            WENDLE_TRY(read_entry(item, std::string(key) + " step " + std::to_string(++number), stamp, entry));
             out.push_back(std::move(entry));
         }
-        return true;
+        return wendle_shared::ok();
     }
 
 } // namespace
@@ -240,19 +254,19 @@ nlohmann::json Document::history() const
     return json { { "redo", write_entries(m_redo) }, { "undo", write_entries(m_undo) } };
 }
 
-bool Document::take_history(nlohmann::json const& value)
+wendle_shared::Result<void> Document::take_history(nlohmann::json const& value)
 {
     Instant const now = m_clock();
     Instant const stamp = now >= RESTORED_AGE ? now - RESTORED_AGE : now;
     std::vector<HistoryEntry> undo;
     std::vector<HistoryEntry> redo;
+    if (!value.is_object() || value.empty())
+        return damaged("it isn't an object holding undo and redo lists");
     try {
-        if (!value.is_object() || value.empty())
-            return false;
-        if (!read_entries(value, "undo", stamp, undo) || !read_entries(value, "redo", stamp, redo))
-            return false;
+        WENDLE_TRY(read_entries(value, "undo", stamp, undo));
+        WENDLE_TRY(read_entries(value, "redo", stamp, redo));
     } catch (json::exception const&) {
-        return false;
+        return damaged("it couldn't be read as a history");
     }
     size_t bytes = 0;
     for (HistoryEntry const& entry : undo)
@@ -261,7 +275,7 @@ bool Document::take_history(nlohmann::json const& value)
     m_redo = std::move(redo);
     m_undo_bytes = bytes;
     trim_undo();
-    return true;
+    return wendle_shared::ok();
 }
 
 std::pair<size_t, size_t> map_back(size_t start, size_t end, std::vector<Change> const& changes)

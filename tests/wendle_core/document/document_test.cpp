@@ -1,6 +1,6 @@
 #include "wendle_core/document/document.hpp"
 
-#include "support/fake_clock.hpp"
+#include "support/document_fixture.hpp"
 #include "support/result_matchers.hpp"
 
 #include <gmock/gmock.h>
@@ -17,30 +17,7 @@ using namespace std::chrono_literals;
 using wendle_shared::ErrorKind;
 using namespace wendle_test;
 
-struct Fixture {
-    wendle_test::FakeClock clock;
-    Document doc;
-
-    explicit Fixture(std::string_view text)
-        : doc(text, [this] { return clock.now().time_since_epoch(); })
-    {
-    }
-
-    void type(size_t at, std::string text)
-    {
-        size_t const end = at + text.size();
-        ASSERT_THAT(
-            doc.commit({ Change { std::move(text), at, at } }, { Selection::caret(end) }, EditKind::Insert), IsOk());
-    }
-};
-
-std::vector<std::pair<size_t, size_t>> ends(std::vector<Selection> const& selections)
-{
-    std::vector<std::pair<size_t, size_t>> out;
-    for (auto const& selection : selections)
-        out.emplace_back(selection.anchor, selection.head);
-    return out;
-}
+using Fixture = wendle_test::DocumentFixture;
 
 TEST(Document, NewlineFollowsTheOpeningText)
 {

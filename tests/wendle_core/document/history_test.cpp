@@ -1,6 +1,6 @@
 #include "wendle_core/document/document.hpp"
 
-#include "support/fake_clock.hpp"
+#include "support/document_fixture.hpp"
 #include "support/result_matchers.hpp"
 
 #include <gmock/gmock.h>
@@ -18,32 +18,9 @@ using namespace wendle_core::document;
 using namespace wendle_test;
 using namespace std::chrono_literals;
 using nlohmann::json;
+using wendle_shared::ErrorKind;
 
-struct Fixture {
-    wendle_test::FakeClock clock;
-    Document doc;
-
-    explicit Fixture(std::string_view text)
-        : doc(text, [this] { return clock.now().time_since_epoch(); })
-    {
-    }
-
-    void type(std::string text)
-    {
-        size_t const at = doc.selections()[0].head;
-        size_t const end = at + text.size();
-        ASSERT_THAT(
-            doc.commit({ Change { std::move(text), at, at } }, { Selection::caret(end) }, EditKind::Insert), IsOk());
-    }
-};
-
-std::vector<std::pair<size_t, size_t>> ends(std::vector<Selection> const& selections)
-{
-    std::vector<std::pair<size_t, size_t>> out;
-    for (auto const& selection : selections)
-        out.emplace_back(selection.anchor, selection.head);
-    return out;
-}
+using Fixture = wendle_test::DocumentFixture;
 
 json parse(char const* text)
 {
@@ -100,34 +77,45 @@ TEST(History, TakeHistoryRefusesMalformedValues)
     struct Case {
         char const* name;
         json value;
+        char const* wrong;
     };
+    char const* const not_an_object = "it isn't an object holding undo and redo lists";
+    char const* const bad_position = "undo step 1, transaction 1's changes holds a position that isn't a whole number "
+                                     "from 0 up";
+    char const* const bad_change = "undo step 1, transaction 1's changes holds a change that isn't [from, to, text]";
     std::vector<Case> const cases = {
-        { "array", parse("[]") },
-        { "null", parse("null") },
-        { "empty object", parse("{}") },
-        { "missing redo", parse((std::string(R"({"undo":[)") + good_entry + "]}").c_str()) },
-        { "undo not an array", parse(R"({"undo":{},"redo":[]})") },
-        { "fraction", parse(with_change("[0,1.5,\"a\"]").c_str()) },
-        { "negative", parse(with_change("[-1,0,\"a\"]").c_str()) },
-        { "exponent", parse(with_change("[1e2,100,\"a\"]").c_str()) },
-        { "beyond 64 bits", parse(with_change("[18446744073709551616,0,\"a\"]").c_str()) },
-        { "two-element change", parse(with_change("[0,0]").c_str()) },
-        { "text not a string", parse(with_change("[0,0,5]").c_str()) },
-        { "empty before", parse(R"({"redo":[],"undo":[{"after":[[1,1]],"before":[],"kind":"other","txns":[]}]})") },
+        { "array", parse("[]"), not_an_object },
+        { "null", parse("null"), not_an_object },
+        { "empty object", parse("{}"), not_an_object },
+        { "missing redo", parse((std::string(R"({"undo":[)") + good_entry + "]}").c_str()), "it has no redo list" },
+        { "undo not an array", parse(R"({"undo":{},"redo":[]})"), "it has no undo list" },
+        { "fraction", parse(with_change("[0,1.5,\"a\"]").c_str()), bad_position },
+        { "negative", parse(with_change("[-1,0,\"a\"]").c_str()), bad_position },
+        { "exponent", parse(with_change("[1e2,100,\"a\"]").c_str()), bad_position },
+        { "beyond 64 bits", parse(with_change("[18446744073709551616,0,\"a\"]").c_str()), bad_position },
+        { "two-element change", parse(with_change("[0,0]").c_str()), bad_change },
+        { "text not a string", parse(with_change("[0,0,5]").c_str()), bad_change },
+        { "empty before", parse(R"({"redo":[],"undo":[{"after":[[1,1]],"before":[],"kind":"other","txns":[]}]})"),
+            "undo step 1's selections before isn't a list of selections" },
         { "selection of one number",
-            parse(R"({"redo":[],"undo":[{"after":[[1]],"before":[[0,0]],"kind":"other","txns":[]}]})") },
-        { "kind not a string", parse(R"({"redo":[],"undo":[{"after":[[1,1]],"before":[[0,0]],"kind":2,"txns":[]}]})") },
-        { "bad redo entry", parse((std::string(R"({"undo":[)") + good_entry + R"(],"redo":[5]})").c_str()) },
+            parse(R"({"redo":[],"undo":[{"after":[[1]],"before":[[0,0]],"kind":"other","txns":[]}]})"),
+            "undo step 1's selections after holds a selection that isn't [anchor, head]" },
+        { "kind not a string", parse(R"({"redo":[],"undo":[{"after":[[1,1]],"before":[[0,0]],"kind":2,"txns":[]}]})"),
+            "undo step 1 has no kind" },
+        { "bad redo entry", parse((std::string(R"({"undo":[)") + good_entry + R"(],"redo":[5]})").c_str()),
+            "redo step 1 isn't an object" },
         { "transaction without inverse",
-            parse(
-                R"({"redo":[],"undo":[{"after":[[1,1]],"before":[[0,0]],"kind":"insert","txns":[{"changes":[]}]}]})") },
+            parse(R"({"redo":[],"undo":[{"after":[[1,1]],"before":[[0,0]],"kind":"insert","txns":[{"changes":[]}]}]})"),
+            "undo step 1, transaction 1 lacks its changes or their inverse" },
     };
     for (auto const& c : cases) {
         Fixture f("");
         f.type("hello");
         json const before = f.doc.history();
         size_t const bytes = f.doc.undo_bytes();
-        EXPECT_FALSE(f.doc.take_history(c.value)) << c.name;
+        EXPECT_THAT(f.doc.take_history(c.value),
+            FailedWith(ErrorKind::InvalidData, std::string("the kept history isn't right: ") + c.wrong))
+            << c.name;
         EXPECT_EQ(f.doc.history(), before) << c.name;
         EXPECT_EQ(f.doc.undo_bytes(), bytes) << c.name;
     }

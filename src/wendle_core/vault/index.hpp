@@ -107,8 +107,11 @@ public:
     std::vector<std::filesystem::path> waypoints() const;
 
     /// Re-reads every note of the tree whose stamp differs from the indexed
-    /// one and drops notes no longer in the tree. Gives the number read.
-    size_t refresh_in(wendle_fs::Fs const& fs, std::vector<Node> const& tree, Workers const& workers = {});
+    /// one and drops notes no longer in the tree. Gives the number read; when
+    /// looking up the notes' stamps fails (out of memory), the index is left
+    /// as it was and the error given.
+    wendle_shared::Result<size_t> refresh_in(
+        wendle_fs::Fs const& fs, std::vector<Node> const& tree, Workers const& workers = {});
     /// Stores a background rescan's results unless the index learned of the
     /// note since the rescan's snapshot, and drops notes the rescan did not
     /// see (sparing edited ones). True when anything changed.

@@ -1,34 +1,79 @@
 #include "wendle_core/vault/read.hpp"
 
+#include "wendle_core/journal.hpp"
 #include "wendle_core/vault/files.hpp"
+#include "wendle_fs/text.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <pthread.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace wendle_core::vault {
 
 namespace {
 
-    void read_chunk(std::span<WorkItem const> items, Reader const& reader, std::vector<ResultItem>& out)
+    /// A reader that throws must not take the process with it, nor quietly
+    /// cost the notes read with it: the item is left out and the failure
+    /// logged where the logs page shows it.
+    void note_failure(WorkItem const& item, std::string_view what)
     {
-        // A reader that throws must not take the process with it: the chunk just
-        // gives nothing.
         try {
-            for (auto const& item : items) {
-                if (auto result = reader(item))
-                    out.push_back(std::move(*result));
-            }
+            journal::Entry entry;
+            entry.source = "wendle_core::vault::read";
+            entry.level = 0;
+            entry.message = "reading a note failed: " + std::string(what);
+            entry.fields.emplace_back("path", wendle_fs::text::lossy(item.path));
+            entry.time = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+            journal::Journal::global().push(std::move(entry));
         } catch (...) {
-            out.clear();
+            // Out of memory even for the log line: the item is still left out.
         }
     }
 
+    void read_chunk(std::span<WorkItem const> items, Reader const& reader, std::vector<ResultItem>& out)
+    {
+        for (auto const& item : items) {
+            try {
+                if (auto result = reader(item))
+                    out.push_back(std::move(*result));
+            } catch (std::exception const& error) {
+                note_failure(item, error.what());
+            } catch (...) {
+                note_failure(item, "an unknown error");
+            }
+        }
+    }
+
+    /// The starter workers asked for, or the system's.
+    std::optional<Join> start_thread(Workers const& workers, std::function<void()> const& body, size_t stack)
+    {
+        return workers.start ? workers.start(body, stack) : start_system_thread(body, stack);
+    }
+
 } // namespace
+
+std::optional<Join> start_system_thread(std::function<void()> const& body, size_t stack)
+{
+    pthread_attr_t attributes;
+    bool const sized = stack > 0 && ::pthread_attr_init(&attributes) == 0;
+    if (sized)
+        (void)::pthread_attr_setstacksize(&attributes, stack);
+    auto const entry = [](void* run) -> void* {
+        (*static_cast<std::function<void()> const*>(run))();
+        return nullptr;
+    };
+    pthread_t id {};
+    int const status
+        = ::pthread_create(&id, sized ? &attributes : nullptr, entry, const_cast<std::function<void()>*>(&body));
+    if (sized)
+        ::pthread_attr_destroy(&attributes);
+    if (status != 0)
+        return std::nullopt;
+    return Join([id] { ::pthread_join(id, nullptr); });
+}
 
 std::optional<unsigned> processors_online()
 {
@@ -62,56 +107,43 @@ void for_chunks(
         starts.push_back(offset);
         offset += size;
     }
-    auto const run = [&](size_t chunk) { body(chunk, starts[chunk], starts[chunk] + sizes[chunk]); };
+    std::vector<std::function<void()>> runs;
+    runs.reserve(sizes.size());
+    for (size_t chunk = 0; chunk < sizes.size(); ++chunk)
+        runs.emplace_back(
+            [&body, chunk, first = starts[chunk], last = starts[chunk] + sizes[chunk]] { body(chunk, first, last); });
     std::vector<size_t> on_caller;
-    std::vector<std::jthread> threads;
-    threads.reserve(sizes.size());
+    std::vector<Join> started;
+    started.reserve(sizes.size());
     for (size_t chunk = 1; chunk < sizes.size(); ++chunk) {
-        try {
-            if (workers.refuse_start && workers.refuse_start(chunk))
-                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-            threads.emplace_back([&run, chunk] { run(chunk); });
-        } catch (...) {
-            // The system refused a thread (or the memory for one): the
-            // chunk runs here instead, so the result stays the same.
+        // A chunk whose thread the system refuses runs here instead, so the
+        // result stays the same.
+        if (auto join = start_thread(workers, runs[chunk], 0))
+            started.push_back(std::move(*join));
+        else
             on_caller.push_back(chunk);
-        }
     }
     if (!sizes.empty())
-        run(0);
+        runs[0]();
     for (auto chunk : on_caller)
-        run(chunk);
-    for (auto& thread : threads)
-        thread.join();
+        runs[chunk]();
+    for (auto& join : started)
+        join();
 }
 
 void with_helpers(size_t helpers, Workers const& workers, std::function<void()> const& helper,
     std::function<void()> const& own, size_t stack)
 {
-    std::vector<pthread_t> started;
+    std::vector<Join> started;
     started.reserve(helpers);
-    pthread_attr_t attributes;
-    bool const sized = stack > 0 && ::pthread_attr_init(&attributes) == 0;
-    if (sized)
-        (void)::pthread_attr_setstacksize(&attributes, stack);
-    auto const entry = [](void* body) -> void* {
-        (*static_cast<std::function<void()> const*>(body))();
-        return nullptr;
-    };
     for (size_t thread = 1; thread <= helpers; ++thread) {
-        if (workers.refuse_start && workers.refuse_start(thread))
-            continue;
         // A thread the system refuses is left out: the others take its share.
-        pthread_t id {};
-        if (::pthread_create(&id, sized ? &attributes : nullptr, entry, const_cast<std::function<void()>*>(&helper))
-            == 0)
-            started.push_back(id);
+        if (auto join = start_thread(workers, helper, stack))
+            started.push_back(std::move(*join));
     }
-    if (sized)
-        ::pthread_attr_destroy(&attributes);
     own();
-    for (auto id : started)
-        ::pthread_join(id, nullptr);
+    for (auto& join : started)
+        join();
 }
 
 void for_blocks(size_t count, size_t block, Workers const& workers,

@@ -38,13 +38,23 @@ using Reader = std::function<std::optional<ResultItem>(WorkItem const&)>;
 /// The processors currently online; none when the platform cannot tell.
 std::optional<unsigned> processors_online();
 
-/// How many threads may read, and a seam for refusing them in tests.
+/// Waits for a started thread to end.
+using Join = std::function<void()>;
+
+/// Starts `body` on a thread of its own with a stack of `stack` bytes (0 for
+/// the system's default) and gives what waits for it; none when the thread
+/// could not be started. `body` must outlive the thread and must not throw.
+using ThreadStarter = std::function<std::optional<Join>(std::function<void()> const& body, size_t stack)>;
+
+/// Starts threads of the system; none when it refuses one.
+std::optional<Join> start_system_thread(std::function<void()> const& body, size_t stack);
+
+/// How many threads may read, and how they are started.
 struct Workers {
     /// None: unknown, so one thread reads everything.
     std::optional<unsigned> processors = processors_online();
-    /// Test seam: when it gives true for a chunk, that chunk's thread is
-    /// treated as refused by the system.
-    std::function<bool(size_t chunk)> refuse_start;
+    /// Empty: start_system_thread. Tests pass one that refuses some starts.
+    ThreadStarter start;
 };
 
 /// The sizes of the consecutive chunks `count` items are read in: one chunk
@@ -78,15 +88,16 @@ void for_blocks(size_t count, size_t block, Workers const& workers,
 /// Reads every item, in chunks: the first on the calling thread, the others
 /// on scoped threads joined before returning (a chunk whose thread cannot
 /// start is read on the calling thread). Results follow the item order;
-/// items without a result are left out, and a chunk whose reader throws
-/// gives nothing while the others stand.
+/// items without a result are left out. An item whose reader throws is left
+/// out too, and what failed (its path and the message) goes to the log
+/// journal.
 std::vector<ResultItem> read_metas_with(
     std::vector<WorkItem> const& items, Reader const& reader, Workers const& workers = {});
 
 /// Reads every item on as many threads as read_metas_with, in small blocks
 /// taken in turn, and hands each result to `take` on the calling thread in
-/// item order, while later items are still being read. A block whose reader
-/// throws gives nothing while the others stand.
+/// item order, while later items are still being read. An item whose reader
+/// throws is left out and logged as read_metas_with does.
 void read_metas_into(std::vector<WorkItem> const& items, Reader const& reader, Workers const& workers,
     std::function<void(ResultItem&&)> const& take);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 namespace wendle_core::vault {
 
@@ -18,12 +19,27 @@ namespace {
         return (count + STAMP_BLOCK - 1) / STAMP_BLOCK;
     }
 
+    /// What a block's exception stands for, as an error value.
+    wendle_shared::Error error_of(std::exception_ptr const& thrown)
+    {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (std::bad_alloc const&) {
+            return wendle_shared::Error(wendle_shared::ErrorKind::OutOfMemory, "out of memory");
+        } catch (std::exception const& error) {
+            return wendle_shared::Error(wendle_shared::ErrorKind::Other, error.what());
+        } catch (...) {
+            return wendle_shared::Error(wendle_shared::ErrorKind::Other, "an unknown error");
+        }
+    }
+
     /// Looks up the listed notes' metadata in blocks on the readers' threads
-    /// and gathers, in list order, the work items `pick` makes of them. A block
-    /// that throws does so again here, once every block has ended.
+    /// and gathers, in list order, the work items `pick` makes of them. Fails
+    /// with what the first failing block threw, once every block has ended.
     template<class Pick>
-    std::vector<WorkItem> stamp_blocks(wendle_fs::Fs const& fs, std::filesystem::path const& root,
-        std::vector<Node const*> const& listed, Workers const& workers, Pick const& pick)
+    wendle_shared::Result<std::vector<WorkItem>> stamp_blocks(wendle_fs::Fs const& fs,
+        std::filesystem::path const& root, std::vector<Node const*> const& listed, Workers const& workers,
+        Pick const& pick)
     {
         std::vector<std::vector<WorkItem>> changed(blocks_of(listed.size()));
         std::vector<std::exception_ptr> failed(changed.size());
@@ -40,7 +56,7 @@ namespace {
         });
         for (auto const& failure : failed) {
             if (failure)
-                std::rethrow_exception(failure);
+                return tl::unexpected(error_of(failure));
         }
         std::vector<WorkItem> work;
         for (auto& block : changed)
@@ -67,7 +83,8 @@ namespace {
 
 } // namespace
 
-size_t NoteIndex::refresh_in(wendle_fs::Fs const& fs, std::vector<Node> const& tree, Workers const& workers)
+wendle_shared::Result<size_t> NoteIndex::refresh_in(
+    wendle_fs::Fs const& fs, std::vector<Node> const& tree, Workers const& workers)
 {
     auto const root = fs.root();
     auto const listed = vault::notes(tree);
@@ -77,7 +94,7 @@ size_t NoteIndex::refresh_in(wendle_fs::Fs const& fs, std::vector<Node> const& t
     // them too while this thread stores the results in order.
     std::vector<std::optional<NoteId>> ids(listed.size());
     std::vector<char> known(listed.size(), 0);
-    auto work = stamp_blocks(fs, root, listed, workers,
+    auto work = WENDLE_TRY(stamp_blocks(fs, root, listed, workers,
         [&](size_t at, std::optional<wendle_fs::Metadata> const& own) -> std::optional<WorkItem> {
             auto const& path = listed[at]->path;
             Note const* note = nullptr;
@@ -92,7 +109,7 @@ size_t NoteIndex::refresh_in(wendle_fs::Fs const& fs, std::vector<Node> const& t
             if (note && note->meta.stamp && stamp && *note->meta.stamp == *stamp)
                 return std::nullopt;
             return WorkItem { path, stamp };
-        });
+        }));
     // Present notes are marked by id; when every indexed note is present
     // there is nothing to drop and the notes need not be walked.
     std::vector<char> present(m_next_id, 0);
@@ -129,7 +146,7 @@ size_t NoteIndex::refresh_in(wendle_fs::Fs const& fs, std::vector<Node> const& t
     return stored;
 }
 
-Rescan Rescan::run_in(wendle_fs::Fs const& fs, Stamps known, Workers const& workers)
+wendle_shared::Result<Rescan> Rescan::run_in(wendle_fs::Fs const& fs, Stamps known, Workers const& workers)
 {
     auto const root = fs.root();
     auto walk = scan_in(fs);
@@ -140,7 +157,7 @@ Rescan Rescan::run_in(wendle_fs::Fs const& fs, Stamps known, Workers const& work
         rescan.seen.insert(node->path);
     // Stamping runs on the readers' threads, one look at each file telling
     // both whether it is still a note and its stamp.
-    auto work = stamp_blocks(fs, root, listed, workers,
+    auto work = WENDLE_TRY(stamp_blocks(fs, root, listed, workers,
         [&](size_t at, std::optional<wendle_fs::Metadata> const& own) -> std::optional<WorkItem> {
             auto const& path = listed[at]->path;
             // A note that turned into a folder since the walk stays seen but
@@ -152,7 +169,7 @@ Rescan Rescan::run_in(wendle_fs::Fs const& fs, Stamps known, Workers const& work
             if (before != rescan.known.end() && before->second && stamp && *before->second == *stamp)
                 return std::nullopt;
             return WorkItem { path, stamp };
-        });
+        }));
     rescan.metas = read_metas_with(work, note_reader(fs), workers);
     return rescan;
 }

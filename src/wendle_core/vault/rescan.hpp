@@ -31,7 +31,8 @@ struct Rescan {
 
     /// Walks the vault, builds a resolver and reads every note whose stamp
     /// differs from `known`. Touches nothing shared but the file system.
-    static Rescan run_in(wendle_fs::Fs const& fs, Stamps known, Workers const& workers = {});
+    /// Fails when looking up the notes' stamps fails (out of memory).
+    static wendle_shared::Result<Rescan> run_in(wendle_fs::Fs const& fs, Stamps known, Workers const& workers = {});
 };
 
 } // namespace wendle_core::vault

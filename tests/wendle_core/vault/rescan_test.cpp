@@ -1,11 +1,15 @@
 #include "wendle_core/vault/rescan.hpp"
 
+#include "wendle_core/journal.hpp"
+
+#include "support/result_matchers.hpp"
 #include "wendle_core/vault/fixture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -14,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace journal = wendle_core::journal;
 using namespace wendle_core::vault;
 using wendle_fs::VPath;
 using wendle_test::vault::mem_vault;
@@ -28,11 +33,41 @@ VPath vpath(std::string_view text)
     return *VPath::parse(text);
 }
 
+/// Lets the system start threads, but refuses the starts whose number (from
+/// 1, counted over every use) leaves a remainder in `refused` when divided
+/// by `cycle`.
+ThreadStarter refusing(std::set<size_t> refused, size_t cycle = 1000)
+{
+    auto count = std::make_shared<std::atomic<size_t>>(0);
+    return [count, refused = std::move(refused), cycle](
+               std::function<void()> const& body, size_t stack) -> std::optional<Join> {
+        if (refused.contains(++*count % cycle))
+            return std::nullopt;
+        return start_system_thread(body, stack);
+    };
+}
+
+std::optional<Join> refuse_all(std::function<void()> const&, size_t)
+{
+    return std::nullopt;
+}
+
+template<typename T> T value_of(wendle_shared::Result<T> result)
+{
+    EXPECT_TRUE(result) << result.error().message();
+    return result ? std::move(*result) : T {};
+}
+
 class VaultRescan : public testing::Test {
 protected:
     void write(std::string_view path, std::string_view text) { ASSERT_TRUE(vault->write(vpath(path), text)); }
 
-    size_t refresh() { return index.refresh_in(*vault, scan_in(*vault).tree); }
+    size_t refresh()
+    {
+        auto stored = index.refresh_in(*vault, scan_in(*vault).tree);
+        EXPECT_TRUE(stored) << stored.error().message();
+        return stored.value_or(0);
+    }
 
     std::shared_ptr<ScriptedFs> vault = std::make_shared<ScriptedFs>(
         mem_vault({ { "a.md", "#x" }, { "b.md", "#y #shared" }, { "sub/c.md", "#shared" }, { "pic.png", "" } }));
@@ -92,6 +127,25 @@ TEST_F(VaultRescan, RefreshKeepsUnreadableNotesAndRereadsUnstampedOnes)
     EXPECT_EQ(index.meta(ROOT / "a.md")->stamp, std::nullopt);
 }
 
+TEST_F(VaultRescan, StampingThatThrowsIsAnErrorAndChangesNothing)
+{
+    refresh();
+    write("b.md", "#changed");
+    auto const tags = index.meta(ROOT / "b.md")->tags;
+    vault->metadata_fails = [](VPath const& path) -> bool {
+        if (path.text() == "b.md")
+            throw std::bad_alloc();
+        return false;
+    };
+    EXPECT_THAT(Rescan::run_in(*vault, index.stamps()),
+        wendle_test::FailedWith(wendle_shared::ErrorKind::OutOfMemory, "out of memory"));
+    index.set_dirty(false);
+    EXPECT_THAT(index.refresh_in(*vault, scan_in(*vault).tree),
+        wendle_test::FailedWith(wendle_shared::ErrorKind::OutOfMemory, "out of memory"));
+    EXPECT_FALSE(index.dirty());
+    EXPECT_EQ(index.meta(ROOT / "b.md")->tags, tags);
+}
+
 TEST(VaultRefresh, ManyNotesStampedOnManyThreads)
 {
     // Enough notes that stamping is shared out in blocks, also when threads
@@ -105,8 +159,8 @@ TEST(VaultRefresh, ManyNotesStampedOnManyThreads)
     };
     Case const cases[] = {
         { "all threads", Workers { 8, nullptr } },
-        { "every thread refused", Workers { 8, [](size_t) { return true; } } },
-        { "some threads refused", Workers { 8, [](size_t thread) { return thread == 2 || thread == 5; } } },
+        { "every thread refused", Workers { 8, refuse_all } },
+        { "some threads refused", Workers { 8, refusing({ 2, 5 }, 7) } },
         { "processors unknown", Workers { std::nullopt, nullptr } },
     };
     for (auto const& c : cases) {
@@ -115,7 +169,7 @@ TEST(VaultRefresh, ManyNotesStampedOnManyThreads)
             files.emplace_back(path_of(number), "#t" + std::to_string(number % 5));
         auto vault = std::make_shared<ScriptedFs>(mem_vault(files));
         NoteIndex index;
-        auto refresh = [&] { return index.refresh_in(*vault, scan_in(*vault).tree, c.workers); };
+        auto refresh = [&] { return value_of(index.refresh_in(*vault, scan_in(*vault).tree, c.workers)); };
 
         EXPECT_EQ(refresh(), NOTES) << c.name;
         EXPECT_EQ(index.notes().size(), NOTES) << c.name;
@@ -151,7 +205,7 @@ TEST_F(VaultRescan, ApplyLetsNewerFactsWin)
     write("b.md", "#outside change");
     ASSERT_TRUE(vault->remove(vpath("sub/c.md")));
     write("d.md", "#new [[a]]");
-    auto rescan = Rescan::run_in(*vault, snapshot);
+    auto rescan = value_of(Rescan::run_in(*vault, snapshot));
 
     write("a.md", "#saved again");
     index.update_with_tags(ROOT / "a.md", "#saved again", { "saved" });
@@ -177,14 +231,14 @@ TEST_F(VaultRescan, ApplyLetsNewerFactsWin)
     // A second rescan with nothing new changes nothing, and now drops the
     // deleted note once it is read from text again.
     auto changes = index.changes();
-    auto again = Rescan::run_in(*vault, index.stamps());
+    auto again = value_of(Rescan::run_in(*vault, index.stamps()));
     EXPECT_EQ(again.metas.size(), 0U);
     index.set_dirty(false);
     EXPECT_FALSE(index.apply(again));
     EXPECT_EQ(index.changes(), changes);
     EXPECT_FALSE(index.dirty());
     index.put(ROOT / "sub/c.md", NoteMeta {});
-    auto last = Rescan::run_in(*vault, index.stamps());
+    auto last = value_of(Rescan::run_in(*vault, index.stamps()));
     EXPECT_TRUE(index.apply(last));
     EXPECT_EQ(index.meta(ROOT / "sub/c.md"), nullptr);
 }
@@ -338,30 +392,29 @@ TEST(VaultReading, ThreadsChunksAndOrder)
 TEST(VaultReading, FailingWorkersAndRefusedThreads)
 {
     auto const caller = std::this_thread::get_id();
-    {
-        // A reader that throws in the third chunk loses that chunk only.
+    // A reader that throws, on a worker or on the calling thread, loses
+    // that note only, and the log journal says which note and why.
+    for (size_t broken : { 20, 0 }) {
         RecordingReader recording;
-        recording.before = [](size_t index) {
-            if (index == 20)
-                throw std::runtime_error("broken note");
+        recording.before = [broken](size_t index) {
+            if (index == broken)
+                throw std::runtime_error("broken note " + std::to_string(index));
         };
+        auto const logged = journal::Journal::global().changes();
         auto results = read_metas_with(items(64), recording.reader(64), Workers { 8, nullptr });
-        EXPECT_EQ(order_of(results), iota_without(64, { 16, 17, 18, 19, 20, 21, 22, 23 }));
+        EXPECT_EQ(order_of(results), iota_without(64, { broken }));
+        auto const lines = journal::Journal::global().lines([&](journal::Entry const& entry) {
+            return entry.seq >= logged && entry.source == "wendle_core::vault::read";
+        });
+        ASSERT_EQ(lines.size(), 1U) << broken;
+        EXPECT_EQ(lines[0].level, 0);
+        EXPECT_EQ(lines[0].message, "reading a note failed: broken note " + std::to_string(broken));
+        using Fields = std::vector<std::pair<std::string, std::string>>;
+        EXPECT_EQ(lines[0].fields, (Fields { { "path", (ROOT / (std::to_string(broken) + ".md")).string() } }));
     }
     {
-        // So does a throw on the calling thread, with every worker joined.
         RecordingReader recording;
-        recording.before = [](size_t index) {
-            if (index == 0)
-                throw std::runtime_error("broken note");
-        };
-        auto results = read_metas_with(items(64), recording.reader(64), Workers { 8, nullptr });
-        EXPECT_EQ(order_of(results), iota_without(64, { 0, 1, 2, 3, 4, 5, 6, 7 }));
-    }
-    {
-        RecordingReader recording;
-        Workers refusing { 8, [](size_t chunk) { return chunk == 3 || chunk == 7; } };
-        auto results = read_metas_with(items(64), recording.reader(64), refusing);
+        auto results = read_metas_with(items(64), recording.reader(64), Workers { 8, refusing({ 3, 7 }) });
         EXPECT_EQ(order_of(results), iota_without(64, {}));
         for (size_t index = 24; index < 32; ++index)
             EXPECT_EQ(recording.threads[index], caller);
@@ -381,21 +434,12 @@ TEST(VaultReading, ReadingIntoHandsResultsOnInOrder)
         std::vector<size_t> expected;
         bool spread;
     };
-    auto const refuse_all = [](size_t) { return true; };
     Case const cases[] = {
         { "few items stay on the caller", 40, Workers { 8, nullptr }, std::nullopt, iota_without(40, {}), false },
         { "many items spread", 160, Workers { 8, nullptr }, std::nullopt, iota_without(160, {}), true },
         { "refused threads leave it to the caller", 160, Workers { 8, refuse_all }, std::nullopt, iota_without(160, {}),
             false },
-        // Blocks hold 32 items: a throw loses its block only.
-        { "a throwing block gives nothing", 160, Workers { 8, nullptr }, 40,
-            [] {
-                std::set<size_t> lost;
-                for (size_t index = 32; index < 64; ++index)
-                    lost.insert(index);
-                return iota_without(160, lost);
-            }(),
-            true },
+        { "a throwing reader loses its note only", 160, Workers { 8, nullptr }, 40, iota_without(160, { 40 }), true },
     };
     for (auto const& c : cases) {
         RecordingReader recording;

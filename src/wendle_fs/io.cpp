@@ -1,6 +1,9 @@
 #include "wendle_fs/io.hpp"
 
+#include "wendle_fs/text.hpp"
+
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace wendle_fs::io {
@@ -22,6 +25,27 @@ wendle_shared::Result<void> write_all(int fd, std::string_view bytes)
         bytes.remove_prefix(static_cast<size_t>(wrote));
     }
     return wendle_shared::ok();
+}
+
+wendle_shared::Result<std::string> read_file(std::filesystem::path const& path)
+{
+    if (text::has_nul(path.native()))
+        return wendle_shared::fail(nul_in_path());
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        return wendle_shared::fail(Error::last_os_error());
+    std::string bytes;
+    char buffer[64 * 1024];
+    while (true) {
+        auto got = ::read(file.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return wendle_shared::fail(Error::last_os_error());
+        if (got == 0)
+            return bytes;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
 }
 
 Error nul_in_path()

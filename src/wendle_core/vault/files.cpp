@@ -38,23 +38,7 @@ namespace {
 
     Result<std::string> read_disk(std::filesystem::path const& path)
     {
-        if (wendle_fs::text::has_nul(path.native()))
-            return wendle_shared::fail(wendle_fs::io::nul_in_path());
-        wendle_fs::io::Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (file.get() < 0)
-            return wendle_shared::fail(Error::last_os_error());
-        std::string bytes;
-        char buffer[64 * 1024];
-        while (true) {
-            auto got = ::read(file.get(), buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return wendle_shared::fail(Error::last_os_error());
-            if (got == 0)
-                return bytes;
-            bytes.append(buffer, static_cast<size_t>(got));
-        }
+        return wendle_fs::io::read_file(path);
     }
 
     std::optional<uint64_t> whole_seconds(std::optional<wendle_fs::Time> const& time)

@@ -1,0 +1,115 @@
+#include "wendle_ui/keymap.hpp"
+
+#include <array>
+
+namespace wendle_ui::keymap {
+
+namespace {
+
+    constexpr std::array<std::string_view, 117> KEY_NAMES { "Down", "Left", "Right", "Up", "Escape", "Tab", "Backspace",
+        "Enter", "Space", "Insert", "Delete", "Home", "End", "PageUp", "PageDown", "Copy", "Cut", "Paste", "Colon",
+        "Comma", "Backslash", "Slash", "Pipe", "Questionmark", "Exclamationmark", "OpenBracket", "CloseBracket",
+        "OpenCurlyBracket", "CloseCurlyBracket", "Backtick", "Minus", "Period", "Plus", "Equals", "Semicolon", "Quote",
+        "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L",
+        "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "F1", "F2", "F3", "F4", "F5", "F6", "F7",
+        "F8", "F9", "F10", "F11", "F12", "F13", "F14", "F15", "F16", "F17", "F18", "F19", "F20", "F21", "F22", "F23",
+        "F24", "F25", "F26", "F27", "F28", "F29", "F30", "F31", "F32", "F33", "F34", "F35", "BrowserBack", "ShiftLeft",
+        "ShiftRight", "ControlLeft", "ControlRight", "AltLeft", "AltRight", "SuperLeft", "SuperRight",
+        "IntlBackslash" };
+
+    static_assert(KEY_NAMES.size() == static_cast<size_t>(Key::IntlBackslash) + 1);
+
+    /// Sets the modifier a word names; false for any other word.
+    bool set_modifier(Shortcut& shortcut, std::string_view word)
+    {
+        if (word == "Cmd")
+            shortcut.cmd = true;
+        else if (word == "Ctrl")
+            shortcut.ctrl = true;
+        else if (word == "Alt")
+            shortcut.alt = true;
+        else if (word == "Shift")
+            shortcut.shift = true;
+        else
+            return false;
+        return true;
+    }
+
+} // namespace
+
+std::string_view key_name(Key key)
+{
+    return KEY_NAMES[static_cast<size_t>(key)];
+}
+
+std::optional<Key> key_named(std::string_view name)
+{
+    for (size_t i = 0; i < KEY_NAMES.size(); ++i) {
+        if (KEY_NAMES[i] == name)
+            return static_cast<Key>(i);
+    }
+    return std::nullopt;
+}
+
+std::optional<Shortcut> parse(std::string_view text)
+{
+    Shortcut shortcut;
+    auto last_plus = text.rfind('+');
+    auto key = key_named(last_plus == std::string_view::npos ? text : text.substr(last_plus + 1));
+    if (!key)
+        return std::nullopt;
+    shortcut.key = *key;
+    if (last_plus == std::string_view::npos)
+        return shortcut;
+    auto modifiers = text.substr(0, last_plus);
+    while (true) {
+        auto plus = modifiers.find('+');
+        if (!set_modifier(shortcut, modifiers.substr(0, plus)))
+            return std::nullopt;
+        if (plus == std::string_view::npos)
+            return shortcut;
+        modifiers.remove_prefix(plus + 1);
+    }
+}
+
+std::string format(Shortcut const& shortcut)
+{
+    std::string text;
+    if (shortcut.cmd)
+        text += "Cmd+";
+    if (shortcut.ctrl)
+        text += "Ctrl+";
+    if (shortcut.alt)
+        text += "Alt+";
+    if (shortcut.shift)
+        text += "Shift+";
+    text += key_name(shortcut.key);
+    return text;
+}
+
+void Keymap::apply_line(std::string_view id, std::string_view text)
+{
+    if (text.empty()) {
+        m_entries.insert_or_assign(std::string(id), std::nullopt);
+        return;
+    }
+    if (auto shortcut = parse(text))
+        m_entries.insert_or_assign(std::string(id), *shortcut);
+}
+
+std::vector<std::string> Keymap::to_lines() const
+{
+    std::vector<std::string> lines;
+    lines.reserve(m_entries.size());
+    for (auto const& [id, shortcut] : m_entries) {
+        std::string line = "bind\t";
+        line += id;
+        line += '\t';
+        if (shortcut)
+            line += format(*shortcut);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+} // namespace wendle_ui::keymap

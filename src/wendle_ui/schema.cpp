@@ -1,0 +1,142 @@
+#include "wendle_ui/schema.hpp"
+
+#include "wendle_shared/ascii.hpp"
+#include "wendle_shared/utf8.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace wendle_ui::schema {
+
+namespace {
+
+    using wendle_shared::utf8::trim;
+
+    struct WellKnown {
+        std::string_view name;
+        std::string_view kind;
+    };
+
+    constexpr std::array<WellKnown, 7> WELL_KNOWN { {
+        { "tag", "tags" },
+        { "tags", "tags" },
+        { "alias", "list" },
+        { "aliases", "list" },
+        { "cssclasses", "list" },
+        { "color", "color" },
+        { "icon", "icon" },
+    } };
+
+    bool is_type_id(std::string_view kind)
+    {
+        if (kind.empty())
+            return false;
+        return std::all_of(kind.begin(), kind.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
+        });
+    }
+
+    std::vector<std::string> split_choices(std::string_view text)
+    {
+        std::vector<std::string> choices;
+        while (true) {
+            auto bar = text.find('|');
+            auto piece = trim(text.substr(0, bar));
+            if (!piece.empty())
+                choices.emplace_back(piece);
+            if (bar == std::string_view::npos)
+                return choices;
+            text.remove_prefix(bar + 1);
+        }
+    }
+
+    PropertySpec read_entry(std::string_view piece)
+    {
+        auto colon = piece.find(':');
+        if (colon == std::string_view::npos)
+            return PropertySpec::named(piece);
+        auto name = trim(piece.substr(0, colon));
+        auto rest = piece.substr(colon + 1);
+        auto equals = rest.find('=');
+        auto kind = wendle_shared::ascii::lower(trim(rest.substr(0, equals)));
+        if (!is_type_id(kind))
+            return PropertySpec::named(name);
+        PropertySpec spec(std::string(name), std::move(kind));
+        if (equals != std::string_view::npos)
+            spec.options = split_choices(rest.substr(equals + 1));
+        return spec;
+    }
+
+    bool holds_name(std::vector<PropertySpec> const& specs, std::string_view name)
+    {
+        return std::any_of(specs.begin(), specs.end(),
+            [&](PropertySpec const& spec) { return wendle_shared::ascii::equals_ignoring_case(spec.name, name); });
+    }
+
+} // namespace
+
+PropertySpec PropertySpec::named(std::string_view name)
+{
+    auto kind = well_known(name);
+    return PropertySpec(std::string(name), std::string(kind ? *kind : "text"));
+}
+
+PropertySpec PropertySpec::with_options(std::vector<std::string> choices) &&
+{
+    options = std::move(choices);
+    return std::move(*this);
+}
+
+std::optional<std::string_view> well_known(std::string_view name)
+{
+    auto trimmed = trim(name);
+    if (trimmed.empty())
+        return std::nullopt;
+    auto lowered = wendle_shared::ascii::lower(trimmed);
+    for (auto const& entry : WELL_KNOWN) {
+        if (entry.name == lowered)
+            return entry.kind;
+    }
+    return std::nullopt;
+}
+
+std::vector<PropertySpec> parse_specs(std::string_view text)
+{
+    std::vector<PropertySpec> specs;
+    while (true) {
+        auto comma = text.find(',');
+        auto piece = trim(text.substr(0, comma));
+        if (!piece.empty()) {
+            auto spec = read_entry(piece);
+            if (!spec.name.empty() && !holds_name(specs, spec.name))
+                specs.push_back(std::move(spec));
+        }
+        if (comma == std::string_view::npos)
+            return specs;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+std::string format_specs(std::vector<PropertySpec> const& specs)
+{
+    std::string text;
+    for (auto const& spec : specs) {
+        if (!text.empty())
+            text += ", ";
+        text += spec.name;
+        text += ':';
+        text += spec.kind;
+        if (spec.options.empty())
+            continue;
+        text += '=';
+        for (size_t i = 0; i < spec.options.size(); ++i) {
+            if (i > 0)
+                text += '|';
+            text += spec.options[i];
+        }
+    }
+    return text;
+}
+
+} // namespace wendle_ui::schema

@@ -106,6 +106,14 @@ bool in_code_block(rope::Rope const& text, size_t line)
     return closed_on_line || open.has_value();
 }
 
+std::string leave_code(std::string_view fence_line)
+{
+    auto const fence = fence_of(fence_line);
+    if (!fence)
+        return {};
+    return std::string(fence_line.substr(0, fence->after));
+}
+
 std::optional<Transaction> Document::drop_empty_colors(std::vector<Change> const& inverse, bool unpaired)
 {
     size_t const length = m_text.len_chars();

@@ -3,6 +3,7 @@
 #include "rope/rope.hpp"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace wendle_core::document {
@@ -15,5 +16,10 @@ bool may_color(std::string_view text);
 /// the lines inside, or its closing fence line. A fence never closed runs to
 /// the end of the text.
 bool in_code_block(rope::Rope const& text, size_t line);
+
+/// The fence that closes the code block an opening fence line starts: the
+/// line's leading spaces and tabs and its run of backticks or tildes, read
+/// as `in_code_block` reads fences. Empty when the line opens no fence.
+std::string leave_code(std::string_view fence_line);
 
 } // namespace wendle_core::document

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rope/rope.hpp"
+#include "wendle_core/document/shape.hpp"
 #include "wendle_core/document/types.hpp"
 #include "wendle_shared/result.hpp"
 
@@ -51,6 +52,13 @@ struct AlignMemo {
 };
 
 using ParseResult = std::shared_ptr<std::vector<markdown::LineInfo> const>;
+
+/// Whether Enter reads the markdown around the caret (continuing lists,
+/// quotes and tasks, closing code fences) or only keeps the indentation.
+enum class Smart : uint8_t {
+    No,
+    Yes,
+};
 
 /// The text of one open note while it is edited: a rope, one or more
 /// selections, the undo and redo history and a count of applied edits.
@@ -162,6 +170,78 @@ public:
     /// through `through` by `map_back`.
     std::vector<Change> carry_history(std::vector<Change> const& list, std::vector<Change> const& through) const;
 
+    // Typing and deleting. Each command is at most one commit, made through
+    // `edit_each` (every selection gets its edit) and `keeping_colors`, so
+    // colour spans stay balanced; a command with nothing to do commits
+    // nothing.
+
+    /// Types or pastes `text` at every selection, its line breaks written as
+    /// `newline`. Single-line text joins a burst of typing into one undo step.
+    void insert(std::string_view text);
+    /// Backspace. With `Grapheme` right after a list marker, task box or
+    /// quote mark (outside code, front matter and tables) the whole marker
+    /// goes; `Line` stops at the line start, `Whole` at the text start.
+    void delete_backward(MotionUnit reach);
+    /// Delete; `Line` stops before the line break, so lines never join.
+    void delete_forward(MotionUnit reach);
+    /// Enter. Smart: continues list, quote and task markers (an emptied item
+    /// ends the list instead), steps out of a code fence from a blank last
+    /// line. Otherwise, and in code, the new line keeps the indentation.
+    void newline(Smart smart);
+    /// Replaces the chars from..to by `text` for callers outside the editor;
+    /// the selections are mapped. The same text already there changes
+    /// nothing, not even `edits`. A reversed range or one past the text is
+    /// refused with nothing changed.
+    wendle_shared::Result<void> replace_range(size_t from, size_t to, std::string_view text);
+    /// Inserts `block` on lines of its own at every selection: a line break
+    /// goes before and after it unless the primary caret's line is blank on
+    /// that side.
+    void insert_block(std::string_view block);
+
+    // Line shapes and prefixes. Commands make one change per line and one
+    // undo step; fence, code, front-matter and table lines are left alone.
+
+    /// The selected lines the line commands act on, with their shapes:
+    /// blank lines are dropped when there are several, and code, fence,
+    /// front-matter, table and underline lines always.
+    std::vector<ShapedLine> command_lines() const;
+    /// The selected lines grouped into runs of consecutive lines.
+    std::vector<LineBlock> line_blocks() const;
+    /// Every selected (non-blank) line is a numbered item.
+    bool is_numbered() const;
+    /// Every selected (non-blank) line has the prefix: "- " any bullet, "> "
+    /// any quote, else the text after the line's indentation.
+    bool has_line_prefix(std::string_view prefix) const;
+    /// The heading level shared by every selected line, if any.
+    std::optional<uint8_t> heading_level() const;
+    /// Sets heading `level` (1 to 6) on the lines, or clears it on lines that
+    /// already have that level. Other levels do nothing.
+    void toggle_heading(uint8_t level);
+    void toggle_numbered();
+    /// "- " toggles bullets, "> " one quote level, anything else is added
+    /// after the indentation or, when every line has it, taken away.
+    void toggle_line_prefix(std::string_view prefix);
+    void toggle_bullets();
+    void toggle_quote();
+    void toggle_lines(std::string_view prefix);
+    /// Ticks open tasks, unticks done ones and adds boxes where there are none.
+    void toggle_task();
+    /// The same for one line, whatever the parse says of it.
+    void toggle_task_line(size_t line);
+    /// The same over shapes the caller read; a shape that does not fit the
+    /// text is refused with nothing changed.
+    wendle_shared::Result<void> toggle_task_lines(std::vector<ShapedLine> const& lines);
+
+    // Colour markup.
+
+    /// Colours the selections (text lines whole, table rows cell by cell),
+    /// recolours a span that holds a selection, or without a colour removes
+    /// it. A colour whose tag would not read back as colour markup writes
+    /// nothing.
+    void set_text_color(std::optional<std::string_view> color);
+    /// The colour of the innermost span holding the primary selection.
+    std::optional<std::string> text_color() const;
+
     WrapCache& wrap_cache() const { return m_wrap_cache; }
     AlignMemo& align_memo() { return m_align_memo; }
 
@@ -170,6 +250,10 @@ private:
     void clamp(Selection& selection) const;
     void bound_primary();
     void drop_history();
+    /// For commands whose changes are made from the text itself and so are
+    /// always accepted.
+    static void committed(wendle_shared::Result<void> result);
+    std::vector<size_t> considered_lines() const;
 
     rope::Rope m_text;
     std::string m_newline;

@@ -5,8 +5,7 @@
 #include "wendle_shared/utf8.hpp"
 
 #include "marked_text.hpp"
-#include "support/fake_clock.hpp"
-#include "support/result_matchers.hpp"
+#include "support/document_fixture.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,19 +23,18 @@ using namespace wendle_test;
 using namespace std::chrono_literals;
 using wendle_shared::ErrorKind;
 
-struct Clocked {
-    FakeClock clock;
-    Document doc;
-
-    explicit Clocked(std::string_view marked)
-        : doc(marked_document(marked, [this] { return clock.now().time_since_epoch(); }))
+/// A fixture document holding a marked text with its selections.
+struct Marked : DocumentFixture {
+    explicit Marked(std::string_view marked)
+        : DocumentFixture(read_marked(marked).text)
     {
+        doc.set_selections(read_marked(marked).selections);
     }
 };
 
 TEST(Typing, BurstsJoinAndLineBreaksFollowTheNote)
 {
-    Clocked typed("\u2038");
+    Marked typed("\u2038");
     for (char const* letter : { "a", "b", "c" }) {
         typed.doc.insert(letter);
         typed.clock.advance(300ms);
@@ -47,7 +45,7 @@ TEST(Typing, BurstsJoinAndLineBreaksFollowTheNote)
     ASSERT_TRUE(typed.doc.undo());
     EXPECT_EQ(show(typed.doc), "\u2038");
 
-    Clocked crlf("a\u2038\r\nb\u2038");
+    Marked crlf("a\u2038\r\nb\u2038");
     crlf.doc.insert("x\ny");
     EXPECT_EQ(show(crlf.doc), "ax\r\ny\u2038\r\nbx\r\ny\u2038");
     ASSERT_EQ(crlf.doc.undo_entries().size(), 1u);

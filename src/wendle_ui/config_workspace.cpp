@@ -1,0 +1,181 @@
+// A vault's workspace file: its tab groups, their layout and focus, kept in
+// the vault's metadata folder and written through the vault's own storage.
+
+#include "wendle_core/later.hpp"
+#include "wendle_core/vault/files.hpp"
+#include "wendle_fs/fs.hpp"
+#include "wendle_fs/path.hpp"
+#include "wendle_fs/text.hpp"
+#include "wendle_shared/utf8.hpp"
+#include "wendle_ui/config.hpp"
+
+#include <algorithm>
+
+namespace wendle_ui::config {
+
+namespace {
+
+    constexpr std::string_view WORKSPACE_PATH = ".wendle/workspace";
+    constexpr std::string_view GITIGNORE_PATH = ".wendle/.gitignore";
+
+    /// A stored place that stays inside the vault when joined to its root:
+    /// not absolute, not starting with "." or "..", no ".." anywhere.
+    bool is_plain_place(std::string_view place)
+    {
+        if (place.starts_with('/'))
+            return false;
+        bool first = true;
+        while (true) {
+            auto slash = place.find('/');
+            auto part = place.substr(0, slash);
+            if (part == ".." || (first && part == "."))
+                return false;
+            if (slash == std::string_view::npos)
+                return true;
+            place.remove_prefix(slash + 1);
+            first = false;
+        }
+    }
+
+    bool same_tab(SavedTab const& a, SavedTab const& b)
+    {
+        auto const* file_a = std::get_if<SavedTab::File>(&a.tab);
+        auto const* file_b = std::get_if<SavedTab::File>(&b.tab);
+        if (file_a && file_b)
+            return std::filesystem::path(file_a->path) == std::filesystem::path(file_b->path);
+        return !file_a && !file_b && a == b;
+    }
+
+    /// Drops the file tabs whose places would leave the vault, moves the
+    /// active index along with its tab and makes the remaining places
+    /// absolute.
+    SavedGroup cleaned(SavedGroup group, std::filesystem::path const& root)
+    {
+        std::optional<SavedTab> active;
+        if (group.active && *group.active < group.tabs.size())
+            active = group.tabs[*group.active];
+        std::erase_if(group.tabs, [](SavedTab const& tab) {
+            auto const* file = std::get_if<SavedTab::File>(&tab.tab);
+            return file && !is_plain_place(file->path);
+        });
+        group.active.reset();
+        if (active) {
+            auto found = std::find_if(
+                group.tabs.begin(), group.tabs.end(), [&](SavedTab const& tab) { return same_tab(tab, *active); });
+            if (found != group.tabs.end())
+                group.active = static_cast<uint64_t>(found - group.tabs.begin());
+        }
+        for (auto& tab : group.tabs) {
+            if (auto* file = std::get_if<SavedTab::File>(&tab.tab))
+                file->path = (root / file->path).string();
+        }
+        return group;
+    }
+
+    /// The path relative to the root, parts joined by "/", when the path
+    /// lies under the root part by part ("/v2/a.md" is not under "/v").
+    std::optional<std::string> inside(std::string_view path, std::filesystem::path const& root)
+    {
+        auto const parts = wendle_fs::text::components(path);
+        auto const root_parts = wendle_fs::text::components(root.native());
+        if (parts.size() < root_parts.size() || !std::equal(root_parts.begin(), root_parts.end(), parts.begin()))
+            return std::nullopt;
+        std::string relative;
+        for (size_t i = root_parts.size(); i < parts.size(); ++i) {
+            if (i > root_parts.size())
+                relative += '/';
+            relative += parts[i];
+        }
+        return relative;
+    }
+
+    SavedGroup relative_to(SavedGroup group, std::filesystem::path const& root)
+    {
+        for (auto& tab : group.tabs) {
+            auto* file = std::get_if<SavedTab::File>(&tab.tab);
+            if (!file)
+                continue;
+            if (auto relative = inside(file->path, root))
+                file->path = std::move(*relative);
+        }
+        return group;
+    }
+
+    void read_line(Workspace& workspace, std::string_view line, std::filesystem::path const& root)
+    {
+        auto tab = line.find('\t');
+        if (tab == std::string_view::npos)
+            return;
+        auto key = line.substr(0, tab);
+        auto value = line.substr(tab + 1);
+        if (key == "layout")
+            workspace.layout = std::string(value);
+        else if (key == "focus")
+            workspace.focus = parse_index(value);
+        else if (key == "group")
+            workspace.groups.push_back(cleaned(parse_group(value), root));
+    }
+
+} // namespace
+
+Workspace Workspace::parse(std::string_view text, std::filesystem::path const& root)
+{
+    Workspace workspace;
+    for_each_line(text, TrailingCr::One, [&](std::string_view line) { read_line(workspace, line, root); });
+    return workspace;
+}
+
+std::string Workspace::to_text(std::filesystem::path const& root) const
+{
+    std::string text(WORKSPACE_HEADER);
+    for (auto const& group : groups)
+        text += group_line(relative_to(group, root));
+    if (layout)
+        text += "layout\t" + *layout + "\n";
+    if (focus)
+        text += "focus\t" + std::to_string(*focus) + "\n";
+    return text;
+}
+
+std::optional<Workspace> load_workspace_in(std::shared_ptr<wendle_fs::Fs> const& fs)
+{
+    wendle_core::later::wait();
+    auto root = fs->root();
+    auto path = wendle_fs::VPath::parse(WORKSPACE_PATH);
+    if (!path)
+        return std::nullopt;
+    auto bytes = fs->read(*path);
+    if (!bytes)
+        return std::nullopt;
+    return Workspace::parse(*bytes, root);
+}
+
+void save_workspace_in(std::shared_ptr<wendle_fs::Fs> fs, Workspace const& workspace)
+{
+    auto root = fs->root();
+    auto text = workspace.to_text(root);
+    auto workspace_path = wendle_fs::VPath::parse(WORKSPACE_PATH);
+    auto gitignore_path = wendle_fs::VPath::parse(GITIGNORE_PATH);
+    if (!workspace_path || !gitignore_path)
+        return;
+    auto key = workspace_path->to_abs(root);
+    wendle_core::later::put(std::move(key), wendle_core::later::Mark::Ordinary,
+        [fs = std::move(fs), workspace_path = *workspace_path, gitignore_path = *gitignore_path,
+            text = std::move(text)] {
+            // Written behind the user's back: failures keep the previous
+            // file, and nothing may reach the writer thread.
+            try {
+                // An unchanged workspace is not written, so the vault's times
+                // and any syncing of it stay quiet.
+                auto current = fs->read(workspace_path);
+                if (current && wendle_shared::utf8::is_valid(*current) && *current == text)
+                    return;
+                (void)wendle_core::vault::write_own_bytes_in(*fs, workspace_path, text);
+                if (!fs->taken(gitignore_path))
+                    (void)wendle_core::vault::write_own_bytes_in(*fs, gitignore_path, WORKSPACE_GITIGNORE);
+            } catch (...) {
+            }
+        });
+}
+
+} // namespace wendle_ui::config

@@ -166,10 +166,10 @@ ColoredPiece color_part(std::string_view text, size_t from, size_t to, std::opti
     return piece;
 }
 
-std::vector<ColorSpan> color_spans(rope::Rope const& text, size_t line)
+std::vector<ColorSpan> color_spans(rope::Rope const& text, size_t line, CodeTest const& in_code)
 {
     std::string const content = text.line_text(line);
-    if (!may_color(content) || in_code_block(text, line))
+    if (!may_color(content) || (in_code ? in_code(line) : in_code_block(text, line)))
         return {};
     size_t const start = text.line_start(line);
     std::vector<ColorSpan> spans;
@@ -265,7 +265,8 @@ namespace {
 
 } // namespace
 
-KeptEdit keeping_colors(rope::Rope const& text, size_t from, size_t to, std::string_view replacement)
+KeptEdit keeping_colors(
+    rope::Rope const& text, size_t from, size_t to, std::string_view replacement, CodeTest const& in_code)
 {
     bool const line_break = replacement.find('\n') != std::string_view::npos;
     bool const wide = from < to;
@@ -275,9 +276,9 @@ KeptEdit keeping_colors(rope::Rope const& text, size_t from, size_t to, std::str
 
     size_t const first_line = text.line_of(from);
     size_t const last_line = text.line_of(to);
-    std::vector<ColorSpan> spans = color_spans(text, first_line);
+    std::vector<ColorSpan> spans = color_spans(text, first_line, in_code);
     if (last_line != first_line) {
-        auto more = color_spans(text, last_line);
+        auto more = color_spans(text, last_line, in_code);
         spans.insert(spans.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     }
     if (spans.empty())

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,9 +70,13 @@ struct ColorSpan {
     std::string close_tag;
 };
 
+/// Whether a line of the text lies in a fenced code block; empty means
+/// `in_code_block` (a document passes its own, which remembers fence states).
+using CodeTest = std::function<bool(size_t line)>;
+
 /// The colour pairs of the document's line `line`, as ColorSpans; none for a
 /// line without markup or inside a fenced code block.
-std::vector<ColorSpan> color_spans(rope::Rope const& text, size_t line);
+std::vector<ColorSpan> color_spans(rope::Rope const& text, size_t line, CodeTest const& in_code = {});
 
 /// One replace edit made safe for colour markup: replace from..to by `text`.
 /// `caret`, an offset from `from` in the new text, is where the caret goes;
@@ -93,6 +98,7 @@ struct KeptEdit {
 /// its tags too, two spans with the same opening tag that a deletion joins
 /// become one, and a line break typed inside a span closes it on the first
 /// line and opens it again after the new line's markdown prefix.
-KeptEdit keeping_colors(rope::Rope const& text, size_t from, size_t to, std::string_view replacement);
+KeptEdit keeping_colors(
+    rope::Rope const& text, size_t from, size_t to, std::string_view replacement, CodeTest const& in_code = {});
 
 } // namespace wendle_core::document

@@ -5,6 +5,7 @@
 #include "wendle_shared/utf8.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,54 @@ namespace {
         return wendle_shared::utf8::count_chars(text);
     }
 
+    /// The fence state line by line: the fence open after the line read last,
+    /// and whether that line closed one.
+    struct FenceScan {
+        std::optional<Fence> open;
+        bool closed_here = false;
+
+        void read_line(std::string_view line)
+        {
+            closed_here = false;
+            auto const fence = fence_of(line);
+            if (!fence)
+                return;
+            if (!open) {
+                open = fence;
+                return;
+            }
+            if (fence->mark == open->mark && fence->run >= open->run
+                && wendle_shared::utf8::trim(line.substr(fence->after)).empty()) {
+                open.reset();
+                closed_here = true;
+            }
+        }
+    };
+
+    /// Calls `visit` with the text of each line from `first` to `last`, in one
+    /// pass over the rope's own pieces: looking each line up on its own would
+    /// cost a tree walk per line.
+    template<typename Visit> void for_each_line(rope::Rope const& text, size_t first, size_t last, Visit&& visit)
+    {
+        std::string current;
+        bool after_return = false;
+        text.for_each_chunk(text.line_start(first), text.line_end(last), [&](std::string_view chunk) {
+            for (char byte : chunk) {
+                bool const pair_end = after_return && byte == '\n';
+                after_return = byte == '\r';
+                if (pair_end)
+                    continue;
+                if (byte == '\n' || byte == '\r') {
+                    visit(std::string_view(current));
+                    current.clear();
+                    continue;
+                }
+                current += byte;
+            }
+        });
+        visit(std::string_view(current));
+    }
+
 } // namespace
 
 bool may_color(std::string_view text)
@@ -69,41 +118,43 @@ bool may_color(std::string_view text)
 bool in_code_block(rope::Rope const& text, size_t line)
 {
     size_t const last = std::min(line, text.len_lines() - 1);
-    std::optional<Fence> open;
-    bool closed_on_line = false;
-    size_t index = 0;
-    std::string current;
-    auto end_line = [&] {
-        if (auto const fence = fence_of(current)) {
-            if (!open) {
-                open = fence;
-            } else if (fence->mark == open->mark && fence->run >= open->run
-                && wendle_shared::utf8::trim(std::string_view(current).substr(fence->after)).empty()) {
-                open.reset();
-                closed_on_line = index == line;
+    FenceScan scan;
+    for_each_line(text, 0, last, [&](std::string_view content) { scan.read_line(content); });
+    return (scan.closed_here && last == line) || scan.open.has_value();
+}
+
+bool FenceMemo::in_code_block(rope::Rope const& text, size_t line)
+{
+    size_t const last = std::min(line, text.len_lines() - 1);
+    if (m_states.size() <= last) {
+        FenceScan scan;
+        if (!m_states.empty() && m_states.back().mark != 0)
+            scan.open = Fence { m_states.back().mark, m_states.back().run, 0 };
+        for_each_line(text, m_states.size(), last, [&](std::string_view content) {
+            scan.read_line(content);
+            State state;
+            if (scan.open) {
+                state.mark = scan.open->mark;
+                state.run
+                    = static_cast<uint32_t>(std::min<size_t>(scan.open->run, std::numeric_limits<uint32_t>::max()));
             }
-        }
-        current.clear();
-        ++index;
-    };
-    // One pass over the text up to the line, read in the rope's own pieces:
-    // looking each line up on its own would cost a tree walk per line.
-    bool after_return = false;
-    text.for_each_chunk(0, text.line_end(last), [&](std::string_view chunk) {
-        for (char byte : chunk) {
-            bool const pair_end = after_return && byte == '\n';
-            after_return = byte == '\r';
-            if (pair_end)
-                continue;
-            if (byte == '\n' || byte == '\r') {
-                end_line();
-                continue;
-            }
-            current += byte;
-        }
-    });
-    end_line();
-    return closed_on_line || open.has_value();
+            state.closed_here = scan.closed_here;
+            m_states.push_back(state);
+        });
+    }
+    State const& state = m_states[last];
+    return (state.closed_here && last == line) || state.mark != 0;
+}
+
+void FenceMemo::forget_from(size_t line)
+{
+    if (line < m_states.size())
+        m_states.resize(line);
+}
+
+bool Document::in_code_block(size_t line) const
+{
+    return m_fences.in_code_block(m_text, line);
 }
 
 std::string leave_code(std::string_view fence_line)
@@ -130,7 +181,7 @@ std::optional<Transaction> Document::drop_empty_colors(std::vector<Change> const
     std::vector<Change> changes;
     for (size_t line : lines) {
         std::string const text = m_text.line_text(line);
-        if (!may_color(text) || in_code_block(m_text, line))
+        if (!may_color(text) || in_code_block(line))
             continue;
         std::vector<bool> removed(text.size(), false);
         // Each round reads the kept bytes afresh, so a pair that only became

@@ -133,6 +133,12 @@ void Document::apply_unchecked(std::vector<Change> const& changes, std::vector<C
 {
     inverse.clear();
     inverse.reserve(changes.size());
+    if (!changes.empty()) {
+        // The line before the first change too: a break inserted after a
+        // "\r" changes how that line ends.
+        size_t const line = m_text.line_of(changes.front().from);
+        m_fences.forget_from(line > 0 ? line - 1 : 0);
+    }
     std::ptrdiff_t shift = 0;
     for (Change const& change : changes) {
         auto const inserted = static_cast<std::ptrdiff_t>(rope::chars_in(change.text));

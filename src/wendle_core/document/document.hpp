@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rope/rope.hpp"
+#include "wendle_core/document/colors.hpp"
 #include "wendle_core/document/shape.hpp"
 #include "wendle_core/document/types.hpp"
 #include "wendle_shared/result.hpp"
@@ -153,6 +154,9 @@ public:
     /// put in. Gives the transaction it applied (selections already mapped),
     /// or nothing when nothing needed removing.
     std::optional<Transaction> drop_empty_colors(std::vector<Change> const& inverse, bool unpaired);
+    /// `wendle_core::document::in_code_block` for the current text, reading
+    /// only the lines it has not read since the last edit above them.
+    bool in_code_block(size_t line) const;
 
     /// Steps back one undo entry; false when there is none. A stored entry
     /// that no longer fits the text drops the whole history and gives false,
@@ -270,6 +274,7 @@ private:
     mutable std::optional<std::pair<uint64_t, ParseResult>> m_parse_cache;
     mutable uint64_t m_parse_count = 0;
     mutable WrapCache m_wrap_cache;
+    mutable FenceMemo m_fences;
     AlignMemo m_align_memo;
 };
 

@@ -10,6 +10,8 @@ ParseResult Document::parsed() const
 {
     if (m_parse_cache && m_parse_cache->first == m_edits)
         return m_parse_cache->second;
+    // Let the old result go first, so its memory can serve the new one.
+    m_parse_cache.reset();
     markdown::syntax::SyntaxRegistry const registry;
     auto lines = std::make_shared<std::vector<markdown::LineInfo> const>(
         markdown::parse::parse_with(m_text.to_string(), registry));

@@ -34,9 +34,10 @@ namespace {
         return !is_blank(text);
     }
 
-    SelectionEdit kept(rope::Rope const& text, size_t from, size_t to, std::string_view replacement)
+    SelectionEdit kept(Document const& doc, size_t from, size_t to, std::string_view replacement)
     {
-        return keeping_colors(text, from, to, replacement).into_edit();
+        auto const in_code = [&doc](size_t line) { return doc.in_code_block(line); };
+        return keeping_colors(doc.text(), from, to, replacement, in_code).into_edit();
     }
 
     /// What Backspace right at its end removes in one step: a list marker with
@@ -90,7 +91,7 @@ namespace {
     };
 
     std::optional<SelectionEdit> continue_marker(
-        rope::Rope const& text, EnterLine const& at, std::string_view newline, SelectionEdit plain)
+        Document const& doc, EnterLine const& at, std::string_view newline, SelectionEdit plain)
     {
         Shape const shape = Shape::of(at.text);
         size_t marker_end = 0;
@@ -124,7 +125,7 @@ namespace {
         }
         if (shape.task != TaskState::None)
             prefix += "[ ] ";
-        return kept(text, at.from, at.to, std::string(newline) + prefix);
+        return kept(doc, at.from, at.to, std::string(newline) + prefix);
     }
 
     /// Enter on a blank line at the end of a fenced block: below a closing
@@ -182,7 +183,7 @@ void Document::insert(std::string_view text)
     committed(edit_each(kind, [&](Document const& doc, Selection const& selection) -> std::optional<SelectionEdit> {
         if (normalized.empty() && selection.is_caret())
             return std::nullopt;
-        return kept(doc.text(), selection.start(), selection.end(), normalized);
+        return kept(doc, selection.start(), selection.end(), normalized);
     }));
 }
 
@@ -200,7 +201,7 @@ void Document::delete_backward(MotionUnit reach)
     committed(edit_each(EditKind::Delete, [&](Document const& doc, Selection const& selection) {
         rope::Rope const& text = doc.text();
         if (!selection.is_caret())
-            return std::optional(kept(text, selection.start(), selection.end(), {}));
+            return std::optional(kept(doc, selection.start(), selection.end(), {}));
         size_t const at = selection.head;
         if (parse) {
             if (auto const marker = marker_before(text, at)) {
@@ -226,7 +227,7 @@ void Document::delete_backward(MotionUnit reach)
         }
         if (target >= at)
             return std::optional<SelectionEdit>();
-        return std::optional(kept(text, target, at, {}));
+        return std::optional(kept(doc, target, at, {}));
     }));
 }
 
@@ -235,7 +236,7 @@ void Document::delete_forward(MotionUnit reach)
     committed(edit_each(EditKind::Delete, [&](Document const& doc, Selection const& selection) {
         rope::Rope const& text = doc.text();
         if (!selection.is_caret())
-            return std::optional(kept(text, selection.start(), selection.end(), {}));
+            return std::optional(kept(doc, selection.start(), selection.end(), {}));
         size_t const at = selection.head;
         size_t target = 0;
         switch (reach) {
@@ -254,7 +255,7 @@ void Document::delete_forward(MotionUnit reach)
         }
         if (target <= at)
             return std::optional<SelectionEdit>();
-        return std::optional(kept(text, at, target, {}));
+        return std::optional(kept(doc, at, target, {}));
     }));
 }
 
@@ -271,7 +272,7 @@ void Document::newline(Smart smart)
         at.end = text.line_end(at.line);
         at.text = text.line_text(at.line);
         size_t const indent = std::min(leading_blanks(at.text), at.from - at.start);
-        SelectionEdit plain = kept(text, at.from, at.to, m_newline + at.text.substr(0, indent));
+        SelectionEdit plain = kept(doc, at.from, at.to, m_newline + at.text.substr(0, indent));
         if (!parse)
             return std::optional(std::move(plain));
         markdown::LineInfo const* info = at.line < parse->size() ? &(*parse)[at.line] : nullptr;
@@ -283,7 +284,7 @@ void Document::newline(Smart smart)
             && (info->kind == LineKind::Fence || info->kind == LineKind::Code || info->role.tag == RoleTag::Indented
                 || info->role.tag == RoleTag::MathBlock))
             return std::optional(std::move(plain));
-        return continue_marker(text, at, m_newline, std::move(plain));
+        return continue_marker(doc, at, m_newline, std::move(plain));
     }));
 }
 

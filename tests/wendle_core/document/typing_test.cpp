@@ -219,8 +219,10 @@ TEST(Typing, ReplaceRangeAndInsertBlock)
 }
 
 // Random edits at several carets over texts with colour spans, lists and
-// fences: every colour tag an edit leaves reads back as one of a pair, and
-// undoing everything gives back the first text and selections.
+// fences: every colour tag an edit leaves outside code reads back as one of a
+// pair, the
+// remembered fence states stay true, and undoing everything gives back the
+// first text and selections.
 class RandomEdits {
 public:
     explicit RandomEdits(uint32_t seed)
@@ -326,6 +328,15 @@ private:
     std::mt19937 m_random;
 };
 
+bool markup_in_code(rope::Rope const& text)
+{
+    for (size_t line = 0; line < text.len_lines(); ++line) {
+        if (may_color(text.line_text(line)) && in_code_block(text, line))
+            return true;
+    }
+    return false;
+}
+
 TEST(Typing, RandomEditsKeepColourTagsPaired)
 {
     char const* const texts[] = {
@@ -333,7 +344,9 @@ TEST(Typing, RandomEditsKeepColourTagsPaired)
         "# {red}Title{/}\n\n1. {blue}\u00e9t\u00e9{/}\n2. [ ] task {red}x {blue}y{/} z{/}\n```\ncode\n```\nend",
         "- [x] {red}done{/}\n  - nested\n\n| a | {red}b{/} |\n| --- | --- |\n| c | d |\n",
         "plain text\nwith {red}one{/} span {blue}and{/} {red}another{/}\n~~~\nfence",
+        "````\n```\n````\n{red}a{/}\n```\nb\n```\r\n{blue}c{/}\r\n",
     };
+    size_t checked = 0;
     for (uint32_t seed = 1; seed <= 120; ++seed) {
         FakeClock clock;
         std::string const start = expand_tags(texts[seed % std::size(texts)]);
@@ -352,6 +365,17 @@ TEST(Typing, RandomEditsKeepColourTagsPaired)
             if (!first_selections && doc.edits() != edits)
                 first_selections = before;
             rope::Rope const& text = doc.text();
+            // The document's remembered fence states agree with a fresh scan,
+            // asked last line first and then in order.
+            size_t const last = text.len_lines() - 1;
+            EXPECT_EQ(doc.in_code_block(last), in_code_block(text, last)) << "seed " << seed;
+            for (size_t line = 0; line <= last + 1; ++line)
+                EXPECT_EQ(doc.in_code_block(line), in_code_block(text, line)) << "seed " << seed << " line " << line;
+            // Markup that an edit moved into code is text there, and edits
+            // may cut it; once a fence goes it would read as broken markup.
+            if (markup_in_code(text))
+                break;
+            ++checked;
             for (size_t line = 0; line < text.len_lines(); ++line) {
                 std::string const content = text.line_text(line);
                 EXPECT_THAT(wendle_core::markdown::unpaired_color_tags(content), testing::IsEmpty())
@@ -367,6 +391,8 @@ TEST(Typing, RandomEditsKeepColourTagsPaired)
             ASSERT_EQ(doc.selections(), *first_selections) << "seed " << seed;
         }
     }
+    // Most steps must have been checked, or the property says little.
+    EXPECT_GT(checked, 900u);
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 namespace gui::context {
 
 Context::Context()
-    : m_ui(std::make_shared<ui_state::UiState>())
+    : m_textures(std::make_shared<TextureManager>())
+    , m_ui(std::make_shared<ui_state::UiState>())
 {
 }
 
@@ -49,12 +50,12 @@ void Context::begin_frame(input::RawInput& raw, output::FullOutput& out)
     m_repaint_delay = output::NO_REPAINT;
     m_pass_index = 0;
     if (raw.max_texture_side)
-        m_textures.set_max_texture_side(*raw.max_texture_side);
+        m_textures->set_max_texture_side(*raw.max_texture_side);
     if (!m_atlas_created) {
         // Untextured shapes sample the atlas's white texel; until fonts provide
         // the atlas, a single white texel stands in for it.
-        if (!m_textures.meta(texture::DEFAULT_TEXTURE))
-            m_textures.set_whole(texture::DEFAULT_TEXTURE, "font atlas",
+        if (!m_textures->meta(texture::DEFAULT_TEXTURE))
+            m_textures->set_whole(texture::DEFAULT_TEXTURE, "font atlas",
                 texture::ColorImage(1, 1, color::Color32::WHITE),
                 { texture::TextureFilter::Linear, texture::TextureFilter::Linear, texture::TextureWrap::ClampToEdge });
         m_atlas_created = true;
@@ -187,8 +188,8 @@ void Context::end_pass(output::FullOutput& out)
     out.repaint_delay = std::min(out.repaint_delay, m_repaint_delay);
     m_repaint_delay = output::NO_REPAINT;
     if (m_fonts)
-        m_fonts->end_frame(m_textures);
-    m_textures.take_delta_into(out.textures_delta);
+        m_fonts->end_frame(*m_textures);
+    m_textures->take_delta_into(out.textures_delta);
     out.pixels_per_point = m_input.pixels_per_point;
     if (m_fonts)
         out.font_atlas_size = m_fonts->atlas_size();

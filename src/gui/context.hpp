@@ -118,12 +118,19 @@ public:
     void set_ime_output(output::ImeOutput ime) { m_platform.ime = ime; }
 
     // --- Textures.
-    TextureManager& tex_manager() { return m_textures; }
+    TextureManager& tex_manager() { return *m_textures; }
     /// A new managed texture (scaled down to the largest side allowed).
     texture::TextureId load_texture(
         std::string name, texture::ColorImage const& image, texture::TextureOptions options = {})
     {
-        return m_textures.alloc(std::move(name), image, options);
+        return m_textures->alloc(std::move(name), image, options);
+    }
+    /// The same, owned by the handle given back and its copies: the last one
+    /// to go frees the texture.
+    texture::TextureHandle load_texture_handle(
+        std::string name, texture::ColorImage const& image, texture::TextureOptions options = {})
+    {
+        return texture::TextureHandle(m_textures, m_textures->alloc(std::move(name), image, options));
     }
 
     // --- Text.
@@ -152,7 +159,8 @@ private:
     LayerShapes& layer_shapes(layer::LayerId layer);
 
     input_state::InputState m_input;
-    TextureManager m_textures;
+    // Shared so that texture handles can tell whether the context is still there.
+    std::shared_ptr<TextureManager> m_textures;
     std::vector<std::shared_ptr<Plugin>> m_plugins;
     std::unique_ptr<fonts::Fonts> m_fonts;
     std::optional<fonts::FontDefinitions> m_pending_fonts;

@@ -1,5 +1,7 @@
 #include "gui/texture.hpp"
 
+#include "gui/texture_manager.hpp"
+
 #include <algorithm>
 #include <cassert>
 
@@ -75,6 +77,17 @@ void TexturesDelta::append(TexturesDelta other)
 {
     set.insert(set.end(), std::make_move_iterator(other.set.begin()), std::make_move_iterator(other.set.end()));
     free.insert(free.end(), other.free.begin(), other.free.end());
+}
+
+TextureHandle::TextureHandle(std::weak_ptr<texture_manager::TextureManager> manager, TextureId id)
+    : m_owner(std::make_shared<const Owner>(std::move(manager), id))
+{
+}
+
+TextureHandle::Owner::~Owner()
+{
+    if (auto textures = manager.lock())
+        textures->free(id);
 }
 
 } // namespace gui::texture

@@ -12,6 +12,10 @@
 
 #include "gui/color.hpp"
 
+namespace gui::texture_manager {
+class TextureManager;
+} // namespace gui::texture_manager
+
 namespace gui::texture {
 
 /// Who owns a texture: the toolkit's texture manager, or the application
@@ -95,10 +99,39 @@ struct TexturesDelta {
     }
 };
 
+/// Shared ownership of a managed texture: copies share it, and the last copy to
+/// go frees it. Once the context that made it is gone, dropping the last copy
+/// does nothing. Drop handles on the UI thread, where the context runs.
+class TextureHandle {
+public:
+    TextureHandle(std::weak_ptr<texture_manager::TextureManager> manager, TextureId id);
+
+    TextureId id() const { return m_owner->id; }
+    /// How many handles share the texture, this one included.
+    long use_count() const { return m_owner.use_count(); }
+    bool operator==(TextureHandle const& other) const { return m_owner == other.m_owner; }
+
+private:
+    struct Owner {
+        std::weak_ptr<texture_manager::TextureManager> manager;
+        TextureId id;
+        Owner(std::weak_ptr<texture_manager::TextureManager> m, TextureId i)
+            : manager(std::move(m))
+            , id(i)
+        {
+        }
+        Owner(Owner const&) = delete;
+        Owner& operator=(Owner const&) = delete;
+        ~Owner();
+    };
+    std::shared_ptr<const Owner> m_owner;
+};
+
 } // namespace gui::texture
 
 namespace gui {
 using texture::ColorImage;
+using texture::TextureHandle;
 using texture::TextureId;
 using texture::TexturesDelta;
 } // namespace gui

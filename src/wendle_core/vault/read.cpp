@@ -100,7 +100,12 @@ std::vector<size_t> chunk_sizes(size_t count, std::optional<unsigned> processors
 void for_chunks(
     size_t count, Workers const& workers, std::function<void(size_t chunk, size_t first, size_t last)> const& body)
 {
-    auto const sizes = chunk_sizes(count, workers.processors);
+    for_sized_chunks(chunk_sizes(count, workers.processors), workers, body);
+}
+
+void for_sized_chunks(std::span<size_t const> sizes, Workers const& workers,
+    std::function<void(size_t chunk, size_t first, size_t last)> const& body)
+{
     std::vector<size_t> starts;
     size_t offset = 0;
     for (auto size : sizes) {

@@ -69,6 +69,11 @@ std::vector<size_t> chunk_sizes(size_t count, std::optional<unsigned> processors
 void for_chunks(
     size_t count, Workers const& workers, std::function<void(size_t chunk, size_t first, size_t last)> const& body);
 
+/// As for_chunks, over consecutive chunks of the given sizes, for callers
+/// that cut their work by rules of their own.
+void for_sized_chunks(std::span<size_t const> sizes, Workers const& workers,
+    std::function<void(size_t chunk, size_t first, size_t last)> const& body);
+
 /// Starts `helper` on up to `helpers` threads (with stacks of `stack` bytes,
 /// 0 for the system's default), then runs `own` on the calling thread, and
 /// returns when every one has ended. A thread the system refuses is left

@@ -1,0 +1,264 @@
+#include "wendle_core/search/query.hpp"
+
+#include "wendle_core/markdown/tags.hpp"
+#include "wendle_core/vault/tree.hpp"
+#include "wendle_fs/text.hpp"
+#include "wendle_shared/ascii.hpp"
+#include "wendle_shared/unicode.hpp"
+#include "wendle_shared/utf8.hpp"
+
+#include <re2/re2.h>
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace wendle_core::search {
+
+namespace {
+
+    /// Compiling a pattern may use this much memory; a pattern that needs
+    /// more is refused (and searched for as a word).
+    constexpr int64_t PATTERN_MEMORY = int64_t { 8 } << 20;
+
+    using wendle_shared::ascii::lower;
+
+    /// A query term before it is read: the text before a quotation mark (if
+    /// any) and the word or phrase itself.
+    struct Token {
+        std::string_view prefix;
+        std::string_view text;
+    };
+
+    /// The length of the white-space character at `at`, 0 when there is none.
+    size_t space_at(std::string_view text, size_t at)
+    {
+        auto const byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80)
+            return wendle_shared::utf8::is_white_space(byte) ? 1 : 0;
+        auto decoded = wendle_shared::utf8::decode(text, at);
+        return wendle_shared::utf8::is_white_space(decoded.code_point) ? decoded.length : 0;
+    }
+
+    size_t skip_space(std::string_view text, size_t at)
+    {
+        while (at < text.size()) {
+            auto const length = space_at(text, at);
+            if (length == 0)
+                break;
+            at += length;
+        }
+        return at;
+    }
+
+    size_t next_space(std::string_view text, size_t at)
+    {
+        while (at < text.size() && space_at(text, at) == 0) {
+            auto const byte = static_cast<unsigned char>(text[at]);
+            at += byte < 0x80 ? 1 : wendle_shared::utf8::decode(text, at).length;
+        }
+        return at;
+    }
+
+    bool is_blank(std::string_view text)
+    {
+        return skip_space(text, 0) == text.size();
+    }
+
+    std::vector<Token> tokens_of(std::string_view query)
+    {
+        std::vector<Token> tokens;
+        size_t at = 0;
+        while (true) {
+            at = skip_space(query, at);
+            if (at >= query.size())
+                break;
+            auto const end = next_space(query, at);
+            auto const candidate = query.substr(at, end - at);
+            Token token;
+            if (auto const quote = candidate.find('"'); quote != std::string_view::npos) {
+                // The phrase runs to the next quotation mark anywhere further
+                // on, across white space; an unclosed one takes the rest.
+                token.prefix = candidate.substr(0, quote);
+                auto const open = at + quote + 1;
+                auto const close = query.find('"', open);
+                token.text = query.substr(open, close == std::string_view::npos ? close : close - open);
+                at = close == std::string_view::npos ? query.size() : close + 1;
+            } else {
+                token.text = candidate;
+                at = end;
+            }
+            if (!token.prefix.empty() || !is_blank(token.text))
+                tokens.push_back(token);
+        }
+        return tokens;
+    }
+
+    bool only_digits(std::string_view text)
+    {
+        return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+    }
+
+    std::shared_ptr<re2::RE2 const> compile(std::string_view pattern)
+    {
+        // Patterns come from whoever types a query or from a plugin: RE2 runs
+        // in time linear in the text whatever the pattern, and its memory is
+        // bounded here.
+        re2::RE2::Options options;
+        options.set_case_sensitive(false);
+        options.set_log_errors(false);
+        options.set_never_capture(true);
+        options.set_max_mem(PATTERN_MEMORY);
+        auto compiled = std::make_shared<re2::RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
+        if (!compiled->ok())
+            return nullptr;
+        return compiled;
+    }
+
+    Filter filter(Filter::Kind kind, std::string text)
+    {
+        return Filter { kind, std::move(text), nullptr };
+    }
+
+    /// Adds what the token stands for to the query.
+    void read_token(Token const& token, Query& query)
+    {
+        auto const low = wendle_shared::ascii::lower(token.text);
+        auto const n = token.text.size();
+        if (token.prefix == "path:" && n > 0) {
+            query.filters.push_back(filter(Filter::Kind::Path, wendle_shared::unicode::to_lower(token.text)));
+            return;
+        }
+        if (token.prefix == "-" && n > 0) {
+            query.filters.push_back(filter(Filter::Kind::Not, low));
+            return;
+        }
+        if (token.prefix.empty()) {
+            std::string_view const lowered = low;
+            if (n > 5 && lowered.starts_with("path:")) {
+                query.filters.push_back(
+                    filter(Filter::Kind::Path, wendle_shared::unicode::to_lower(token.text.substr(5))));
+                return;
+            }
+            if (n >= 5 && lowered.starts_with("tag:")) {
+                auto tag = lowered.substr(4);
+                while (tag.starts_with('#'))
+                    tag.remove_prefix(1);
+                query.filters.push_back(filter(Filter::Kind::Tag, std::string(tag)));
+                return;
+            }
+            // "#2024" is a number someone searches for, not a tag.
+            if (n >= 2 && lowered.starts_with('#') && !only_digits(lowered.substr(1))) {
+                query.filters.push_back(filter(Filter::Kind::Tag, std::string(lowered.substr(1))));
+                return;
+            }
+            if (n >= 2 && lowered.starts_with('-')) {
+                query.filters.push_back(filter(Filter::Kind::Not, std::string(lowered.substr(1))));
+                return;
+            }
+            if (n >= 3 && token.text.starts_with('/') && token.text.ends_with('/')) {
+                auto const pattern = token.text.substr(1, n - 2);
+                if (auto compiled = compile(pattern)) {
+                    query.filters.push_back(Filter { Filter::Kind::Regex, std::string(pattern), std::move(compiled) });
+                    return;
+                }
+                query.words.push_back(low);
+                return;
+            }
+        }
+        auto joined = std::string(token.prefix) + std::string(token.text);
+        if (!is_blank(joined))
+            query.words.push_back(wendle_shared::ascii::lower(joined));
+    }
+
+    /// The first position in [at, end) holding `first` or `other`; `end`
+    /// when there is none.
+    size_t next_of(char const* bytes, size_t at, size_t end, char first, char other)
+    {
+#if defined(__SSE2__)
+        auto const wanted = _mm_set1_epi8(first);
+        auto const wanted_other = _mm_set1_epi8(other);
+        for (; at + 16 <= end; at += 16) {
+            auto const block = _mm_loadu_si128(reinterpret_cast<__m128i const*>(bytes + at));
+            auto const hits = _mm_or_si128(_mm_cmpeq_epi8(block, wanted), _mm_cmpeq_epi8(block, wanted_other));
+            if (auto const mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0)
+                return at + static_cast<size_t>(__builtin_ctz(mask));
+        }
+#endif
+        for (; at < end; ++at) {
+            if (bytes[at] == first || bytes[at] == other)
+                return at;
+        }
+        return end;
+    }
+
+    bool rest_equal(char const* haystack, std::string_view needle)
+    {
+        for (size_t at = 1; at < needle.size(); ++at) {
+            if (lower(haystack[at]) != lower(needle[at]))
+                return false;
+        }
+        return true;
+    }
+
+} // namespace
+
+std::optional<size_t> find(std::string_view haystack, std::string_view needle, size_t start)
+{
+    if (needle.empty() || start > haystack.size() || haystack.size() - start < needle.size())
+        return std::nullopt;
+    char const first = needle.front();
+    char const other = first >= 'a' && first <= 'z' ? static_cast<char>(first - 32) : first;
+    // Past this no occurrence fits.
+    size_t const end = haystack.size() - needle.size() + 1;
+    for (size_t at = start; at < end; ++at) {
+        at = next_of(haystack.data(), at, end, first, other);
+        if (at == end)
+            break;
+        if (rest_equal(haystack.data() + at, needle))
+            return at;
+    }
+    return std::nullopt;
+}
+
+Query parse(std::string_view query)
+{
+    Query parsed;
+    for (auto const& token : tokens_of(query))
+        read_token(token, parsed);
+    return parsed;
+}
+
+bool Filter::passes(
+    std::filesystem::path const& path, std::optional<std::filesystem::path> const& root, Doc const& doc) const
+{
+    switch (kind) {
+    case Kind::Path: {
+        auto const shown = root && vault::starts_with(path, *root) ? path.lexically_relative(*root) : path;
+        auto const lowered = wendle_shared::unicode::to_lower(wendle_fs::text::lossy(shown));
+        return lowered.find(text) != std::string::npos;
+    }
+    case Kind::Tag: {
+        // The text scan is cheap and turns away nearly every note before its
+        // tags are read.
+        if (text.empty() || !search::find(doc.text, text))
+            return false;
+        for (auto const& tag : markdown::note_tags(doc.text)) {
+            auto const key = wendle_shared::unicode::to_lower(tag);
+            if (key.starts_with(text) && (key.size() == text.size() || key[text.size()] == '/'))
+                return true;
+        }
+        return false;
+    }
+    case Kind::Not:
+        return !search::find(doc.text, text) && doc.name.find(text) == std::string::npos;
+    case Kind::Regex:
+        return pattern && re2::RE2::PartialMatch(doc.text, *pattern);
+    }
+    return false;
+}
+
+} // namespace wendle_core::search

@@ -1,0 +1,71 @@
+#pragma once
+
+// The search query language: plain words (a quoted phrase is one word),
+// exclusions with "-", tag filters with "#" or "tag:", path filters with
+// "path:", and patterns between two "/". Every term must hold; there is no
+// "or". Reading a query never fails: what is not a filter is a word.
+
+#include "wendle_core/search/doc.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace re2 {
+class RE2;
+}
+
+namespace wendle_core::search {
+
+/// One condition a note must meet besides holding the words.
+struct Filter {
+    enum class Kind {
+        /// The note's path below the root, fully lower-cased, holds the text.
+        Path,
+        /// The note carries the tag or one nested under it.
+        Tag,
+        /// Neither the note's text nor its name holds the text.
+        Not,
+        /// The pattern matches somewhere in the note's text.
+        Regex,
+    };
+
+    Kind kind = Kind::Path;
+    /// Path: full Unicode lower case; Tag (without "#") and Not: lower case
+    /// in ASCII; Regex: the pattern as typed.
+    std::string text;
+    /// Regex only: compiled case-insensitive; safe to use from many threads.
+    std::shared_ptr<re2::RE2 const> pattern;
+
+    /// True when the note at `path` (with `root`, when given, cut off its
+    /// path for Path filters) passes.
+    bool passes(
+        std::filesystem::path const& path, std::optional<std::filesystem::path> const& root, Doc const& doc) const;
+
+    friend bool operator==(Filter const& a, Filter const& b) { return a.kind == b.kind && a.text == b.text; }
+};
+
+/// A query read into its parts, each list in query order.
+struct Query {
+    /// Lower case in ASCII, never blank, not trimmed (a phrase keeps its
+    /// spaces).
+    std::vector<std::string> words;
+    std::vector<Filter> filters;
+
+    bool empty() const { return words.empty() && filters.empty(); }
+};
+
+/// Reads a query. Never fails: an unclosed quotation mark takes the rest of
+/// the query, and a pattern that does not compile is taken as a word.
+Query parse(std::string_view query);
+
+/// The first offset at or after `start` where `needle` (which must be lower
+/// case in ASCII) occurs in `haystack`, ASCII letters compared without regard
+/// to case and every other byte exactly; none for an empty needle.
+std::optional<size_t> find(std::string_view haystack, std::string_view needle, size_t start = 0);
+
+} // namespace wendle_core::search

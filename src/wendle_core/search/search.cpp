@@ -1,0 +1,207 @@
+#include "wendle_core/search/search.hpp"
+
+#include "wendle_core/search/query.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace wendle_core::search {
+
+namespace {
+
+    /// Occurrences looked at for the heading mark, at most.
+    constexpr size_t HEADING_TESTS = 4;
+    constexpr uint64_t NAME_EQUAL = 4000;
+    constexpr uint64_t NAME_HOLDS = 800;
+    constexpr uint64_t HEADING = 200;
+    constexpr uint64_t PER_OCCURRENCE = 4;
+    constexpr size_t OCCURRENCES_SCORED = 8;
+    constexpr uint64_t PER_LINK_STEP = 24;
+    constexpr uint32_t LINKS_COUNTED = 64;
+
+    /// True when the line of the occurrence at `at` is a heading whose marks
+    /// and spaces are all that stand before it.
+    bool opens_heading(std::string_view text, size_t at)
+    {
+        auto const newline = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+        size_t const start = newline == std::string_view::npos ? 0 : newline + 1;
+        if (text[start] != '#')
+            return false;
+        return std::all_of(text.begin() + static_cast<ptrdiff_t>(start), text.begin() + static_cast<ptrdiff_t>(at),
+            [](char c) { return c == '#' || c == ' '; });
+    }
+
+    struct Candidate {
+        Scored scored;
+        Docs::value_type const* entry = nullptr;
+    };
+
+    /// Scores the candidates [first, last) that pass every filter.
+    void score_chunk(std::span<Docs::value_type const* const> pool, Query const& query,
+        std::optional<std::filesystem::path> const& root, Pointed const& pointed, std::vector<Candidate>& out)
+    {
+        for (auto const* entry : pool) {
+            auto const& [path, doc] = *entry;
+            bool const passes = std::ranges::all_of(
+                query.filters, [&](Filter const& filter) { return filter.passes(*path, root, doc); });
+            if (!passes)
+                continue;
+            if (auto scored = score_of(doc, query.words, pointed))
+                out.push_back({ *scored, entry });
+        }
+    }
+
+} // namespace
+
+uint64_t links_bonus(std::string_view name, Pointed const& pointed)
+{
+    auto found = pointed.find(std::string(name));
+    if (found == pointed.end())
+        return 0;
+    uint32_t const count = std::min(found->second, LINKS_COUNTED);
+    uint64_t root = 0;
+    while ((root + 1) * (root + 1) <= count)
+        ++root;
+    return PER_LINK_STEP * root;
+}
+
+std::optional<Scored> score_of(Doc const& doc, std::span<std::string const> words, Pointed const& pointed)
+{
+    Scored scored { links_bonus(doc.name, pointed), 0 };
+    for (auto const& word : words) {
+        size_t count = 0;
+        size_t tested = 0;
+        bool heading = false;
+        auto at = search::find(doc.text, word);
+        while (at) {
+            ++count;
+            if (!heading && tested < HEADING_TESTS) {
+                ++tested;
+                heading = opens_heading(doc.text, *at);
+            }
+            if (count == MOST_COUNTED)
+                break;
+            at = search::find(doc.text, word, *at + word.size());
+        }
+        bool const in_name = doc.name.find(word) != std::string::npos;
+        if (count == 0 && !in_name)
+            return std::nullopt;
+        uint64_t const name_bonus = doc.name == word ? NAME_EQUAL : in_name ? NAME_HOLDS : 0;
+        scored.score += name_bonus + (heading ? HEADING : 0) + PER_OCCURRENCE * std::min(count, OCCURRENCES_SCORED);
+        scored.matches += count;
+    }
+    return scored;
+}
+
+std::vector<size_t> search_chunks(size_t count, std::optional<unsigned> processors)
+{
+    if (count == 0)
+        return {};
+    size_t threads = 1;
+    if (count > CHUNK_FLOOR)
+        threads = std::clamp<unsigned>(processors.value_or(1), 1, MOST_SEARCHERS);
+    size_t const size = std::max((count + threads - 1) / threads, CHUNK_FLOOR);
+    std::vector<size_t> sizes;
+    for (size_t done = 0; done < count; done += size)
+        sizes.push_back(std::min(size, count - done));
+    return sizes;
+}
+
+bool path_less(std::filesystem::path const& first, std::filesystem::path const& second)
+{
+    auto const& a = first.native();
+    auto const& b = second.native();
+    if (!vault::PathEqual::is_plain(a) || !vault::PathEqual::is_plain(b))
+        return first.compare(second) < 0;
+    // With single separators, ranking the separator below every other byte
+    // orders the texts exactly as their components order, without splitting
+    // them: a component that is a prefix of the other ends first.
+    auto const rank = [](char c) { return c == '/' ? 0U : static_cast<unsigned>(static_cast<unsigned char>(c)) + 1; };
+    auto const [at, other] = std::ranges::mismatch(a, b);
+    if (at == a.end())
+        return other != b.end();
+    if (other == b.end())
+        return false;
+    return rank(*at) < rank(*other);
+}
+
+std::vector<Docs::value_type const*> Corpus::candidates(Query const& query) const
+{
+    std::vector<Docs::value_type const*> pool;
+    auto const narrows = [&](std::string const& before) {
+        return std::ranges::any_of(
+            query.words, [&](std::string const& word) { return word.find(before) != std::string::npos; });
+    };
+    // Every note holding the new words also held the remembered ones, which
+    // each lie inside a new word: only the last hits can be hits again.
+    if (m_last && query.filters.empty() && !m_last->words.empty() && std::ranges::all_of(m_last->words, narrows)) {
+        pool.reserve(m_last->paths.size());
+        for (auto const& path : m_last->paths) {
+            if (auto found = m_docs.find(path); found != m_docs.end())
+                pool.push_back(&*found);
+        }
+    } else {
+        pool.reserve(m_docs.size());
+        for (auto const& entry : m_docs)
+            pool.push_back(&entry);
+    }
+    std::vector<std::vector<uint32_t>> windows;
+    for (auto const& word : query.words) {
+        if (word.size() >= 3)
+            windows.push_back(Sieve::hashes(word));
+    }
+    std::erase_if(pool, [&](Docs::value_type const* entry) {
+        return !std::ranges::all_of(
+            windows, [&](auto const& hashes) { return entry->second.sieve.admits_hashes(hashes); });
+    });
+    return pool;
+}
+
+std::vector<Hit> Corpus::search_with(std::optional<std::filesystem::path> const& root, std::string_view text,
+    size_t most, vault::Workers const& workers) const
+{
+    auto const query = parse(text);
+    if (query.empty())
+        return {};
+    auto const pool = candidates(query);
+    auto const sizes = search_chunks(pool.size(), workers.processors);
+    std::vector<std::vector<Candidate>> found(sizes.size());
+    vault::for_sized_chunks(sizes, workers, [&](size_t chunk, size_t first, size_t last) {
+        try {
+            score_chunk(std::span(pool).subspan(first, last - first), query, root, m_pointed, found[chunk]);
+        } catch (...) {
+            // A chunk that fails gives no hits; the others still count.
+            found[chunk].clear();
+        }
+    });
+    std::vector<Candidate> ranked;
+    for (auto& chunk : found)
+        std::ranges::move(chunk, std::back_inserter(ranked));
+    std::ranges::stable_sort(ranked, [](Candidate const& a, Candidate const& b) {
+        if (a.scored.score != b.scored.score)
+            return a.scored.score > b.scored.score;
+        return path_less(*a.entry->first, *b.entry->first);
+    });
+
+    if (query.filters.empty()) {
+        Asked asked { query.words, {} };
+        asked.paths.reserve(ranked.size());
+        for (auto const& candidate : ranked)
+            asked.paths.push_back(candidate.entry->first);
+        m_last = std::move(asked);
+    } else {
+        m_last.reset();
+    }
+
+    std::vector<Hit> hits;
+    hits.reserve(std::min(most, ranked.size()));
+    for (auto const& candidate : ranked) {
+        if (hits.size() == most)
+            break;
+        auto const& [path, doc] = *candidate.entry;
+        hits.push_back(Hit { *path, snippets(doc, query.words), candidate.scored.matches });
+    }
+    return hits;
+}
+
+} // namespace wendle_core::search

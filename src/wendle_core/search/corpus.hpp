@@ -111,6 +111,12 @@ public:
     std::vector<Hit> search_with(std::optional<std::filesystem::path> const& root, std::string_view query, size_t most,
         vault::Workers const& workers = {}) const;
 
+    /// The notes a search of `query` looks at: the last answer's hits when
+    /// the query only narrows it (no filters, and every remembered word inside
+    /// one of its words), else every note; of those, the ones whose sieves
+    /// admit every word.
+    std::vector<Docs::value_type const*> candidates(Query const& query) const;
+
     Docs const& docs() const { return m_docs; }
     Kept const& kept() const { return m_kept; }
     Pointed const& pointed() const { return m_pointed; }
@@ -127,10 +133,6 @@ private:
             return !hashes || entry.second.sieve.admits_hashes(*hashes);
         }
     };
-
-    /// The candidates of a query: the last answer's hits when the query only
-    /// narrows it, else every note; then those whose sieves admit every word.
-    std::vector<Docs::value_type const*> candidates(Query const& query) const;
 
     Docs m_docs;
     Kept m_kept;

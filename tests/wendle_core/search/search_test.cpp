@@ -1,0 +1,273 @@
+#include "wendle_core/search/search.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wendle_core::search;
+using wendle_core::vault::Workers;
+using Paths = std::vector<fs::path>;
+using Words = std::vector<std::string>;
+
+fs::path const ROOT = "/vault";
+
+/// A corpus of the notes (vault path, text); `sieve`, when given, stands in
+/// for every note's own.
+Corpus corpus_of(std::vector<std::pair<std::string, std::string>> const& notes, std::optional<Sieve> sieve = {})
+{
+    Changes changes;
+    for (auto const& [path, text] : notes) {
+        auto const whole = ROOT / path;
+        changes.docs.emplace_back(whole, Doc::sieved(whole, text, std::nullopt, sieve));
+        changes.present.insert(whole);
+    }
+    Corpus corpus;
+    corpus.apply(std::move(changes));
+    return corpus;
+}
+
+Paths paths_of(std::vector<Hit> const& hits)
+{
+    Paths paths;
+    for (auto const& hit : hits)
+        paths.push_back(hit.path);
+    return paths;
+}
+
+Doc doc(std::string_view path, std::string_view text)
+{
+    return Doc::sieved(ROOT / path, std::string(text), std::nullopt);
+}
+
+std::string repeated(std::string_view piece, size_t times)
+{
+    std::string out;
+    for (size_t each = 0; each < times; ++each)
+        out += piece;
+    return out;
+}
+
+TEST(SearchScoring, ScoresNamesHeadingsAndOccurrences)
+{
+    struct Case {
+        char const* name;
+        char const* path;
+        std::string text;
+        Words words;
+        Pointed pointed;
+        std::optional<Scored> scored;
+    };
+    Case const cases[] = {
+        { "name, heading and three occurrences", "plan.md", "# plan\nplan plan", { "plan" }, {}, Scored { 4212, 3 } },
+        { "only in the name", "plan.md", "nothing", { "plan" }, {}, Scored { 4000, 0 } },
+        { "the name holds it", "Planning.md", "x", { "plan" }, {}, Scored { 800, 0 } },
+        { "in neither", "plan.md", "plan", { "plan", "zebra" }, {}, std::nullopt },
+        { "longer than the text", "a.md", "pl", { "plan" }, {}, std::nullopt },
+        { "heading among the first four", "n.md", "plan\nplan\nplan\n## plan", { "plan" }, {}, Scored { 216, 4 } },
+        { "heading too late", "n.md", "plan\nplan\nplan\nplan\n# plan", { "plan" }, {}, Scored { 20, 5 } },
+        { "not a heading when words come first", "n.md", "#tag plan", { "plan" }, {}, Scored { 4, 1 } },
+        { "not a heading when indented", "n.md", " # plan", { "plan" }, {}, Scored { 4, 1 } },
+        { "capped at 50, scored up to 8", "n.md", repeated("Plan ", 60), { "plan" }, {}, Scored { 32, 50 } },
+        { "occurrences do not overlap", "n.md", "aaaaa", { "aa" }, {}, Scored { 8, 2 } },
+        { "two words add up", "week.md", "# plan\nthe week", { "plan", "week" }, {}, Scored { 204 + 4004, 2 } },
+        { "links bonus", "plan.md", "plan", { "plan" }, { { "plan", 4 } }, Scored { 48 + 4004, 1 } },
+        { "links bonus alone", "plan.md", "x", {}, { { "plan", 64 } }, Scored { 192, 0 } },
+        { "no bonus for a name with other capitals", "\xc3\x84rger.md", "x", {}, { { "\xc3\xa4rger", 9 } },
+            Scored { 0, 0 } },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(score_of(doc(c.path, c.text), c.words, c.pointed), c.scored) << c.name;
+}
+
+TEST(SearchScoring, LinksBonusGrowsWithTheSquareRoot)
+{
+    std::pair<uint32_t, uint64_t> const cases[] = { { 0, 0 }, { 1, 24 }, { 3, 24 }, { 4, 48 }, { 8, 48 }, { 9, 72 },
+        { 15, 72 }, { 16, 96 }, { 63, 168 }, { 64, 192 }, { 4'000'000'000U, 192 } };
+    for (auto const& [count, bonus] : cases)
+        EXPECT_EQ(links_bonus("plan", { { "plan", count } }), bonus) << count;
+    EXPECT_EQ(links_bonus("plan", { { "other", 9 } }), 0U);
+}
+
+TEST(SearchRun, RanksByScoreThenPathComponentByComponent)
+{
+    auto const corpus = corpus_of({ { "a.md", "x" }, { "b.md", "x x" }, { "a/z.md", "x" }, { "a b.md", "x" },
+        { "plan.md", "plan" }, { "c.md", "other" } });
+    EXPECT_EQ(paths_of(corpus.search_with(ROOT, "x", 10)),
+        (Paths { ROOT / "b.md", ROOT / "a/z.md", ROOT / "a b.md", ROOT / "a.md" }));
+    EXPECT_EQ(paths_of(corpus.search_with(ROOT, "x", 2)), (Paths { ROOT / "b.md", ROOT / "a/z.md" }));
+    // Every hit is remembered, not only those handed back.
+    ASSERT_TRUE(corpus.last());
+    EXPECT_EQ(corpus.last()->words, Words { "x" });
+    EXPECT_EQ(corpus.last()->paths.size(), 4U);
+    EXPECT_EQ(*corpus.last()->paths[2], ROOT / "a b.md");
+
+    // A word only in a name hits; one in neither drops the note.
+    EXPECT_EQ(paths_of(corpus.search_with(ROOT, "plan", 10)), Paths { ROOT / "plan.md" });
+    EXPECT_EQ(paths_of(corpus.search_with(ROOT, "b x", 10)), (Paths { ROOT / "b.md", ROOT / "a b.md" }));
+    EXPECT_EQ(corpus.search_with(ROOT, "x zebra", 10), std::vector<Hit> {});
+    EXPECT_EQ(Corpus().search_with(ROOT, "x", 10), std::vector<Hit> {});
+}
+
+TEST(SearchRun, PathOrderMatchesComponentOrder)
+{
+    Paths const paths = { "/v/a.md", "/v/a/z.md", "/v/a b/c.md", "/v/a", "/v/a-b.md", "/v/\xc3\xa4.md", "/v/B.md",
+        "/v//a/y.md", "/v/a/", "/w", "/v" };
+    for (auto const& first : paths) {
+        for (auto const& second : paths)
+            EXPECT_EQ(path_less(first, second), first.compare(second) < 0) << first << " < " << second;
+    }
+}
+
+TEST(SearchRun, FilterOnlyQueriesRankByLinksThenPath)
+{
+    auto corpus = corpus_of(
+        { { "b.md", "#work" }, { "a.md", "#work/meetings" }, { "top.md", "#Work" }, { "c.md", "work without a tag" } });
+    corpus.pointed_at_by({ { "top", 2 } });
+    auto const hits = corpus.search_with(ROOT, "#work", 10);
+    EXPECT_EQ(paths_of(hits), (Paths { ROOT / "top.md", ROOT / "a.md", ROOT / "b.md" }));
+    for (auto const& hit : hits) {
+        EXPECT_TRUE(hit.snippets.empty());
+        EXPECT_EQ(hit.matches, 0U);
+    }
+    EXPECT_FALSE(corpus.last());
+
+    // Filters and words together; a filter leaves nothing to remember.
+    EXPECT_EQ(paths_of(corpus.search_with(ROOT, "work -meetings path:b", 10)), Paths { ROOT / "b.md" });
+    EXPECT_EQ(paths_of(corpus.search_with(ROOT, "/without/ work", 10)), Paths { ROOT / "c.md" });
+    EXPECT_FALSE(corpus.last());
+}
+
+TEST(SearchRun, EmptyQueriesFindNothingAndLeaveTheLastAnswer)
+{
+    auto const corpus = corpus_of({ { "a.md", "plan" } });
+    (void)corpus.search_with(ROOT, "plan", 10);
+    for (std::string_view query : { "", "   ", "\"\"", "\" \" \"\"" }) {
+        EXPECT_EQ(corpus.search_with(ROOT, query, 10), std::vector<Hit> {}) << query;
+        ASSERT_TRUE(corpus.last()) << query;
+        EXPECT_EQ(corpus.last()->words, Words { "plan" }) << query;
+    }
+}
+
+TEST(SearchRun, NarrowerQueriesLookOnlyAtTheLastHits)
+{
+    // Sieves that admit everything, so only the reuse of the last answer
+    // can make the candidates fewer than all notes.
+    auto const corpus
+        = corpus_of({ { "plans.md", "plans" }, { "a.md", "nothing" }, { "b.md", "nothing" }, { "big.md", "big plan" } },
+            Sieve(std::vector<uint64_t>(4, ~uint64_t { 0 })));
+    auto const candidates = [&](std::string_view query) { return corpus.candidates(parse(query)).size(); };
+    EXPECT_EQ(candidates("plan"), 4U);
+    (void)corpus.search_with(ROOT, "plan", 1);
+    EXPECT_EQ(candidates("plans"), 2U);
+    EXPECT_EQ(candidates("plan big"), 2U);
+    EXPECT_EQ(candidates("plan #tag"), 4U); // a filter
+    EXPECT_EQ(candidates("pla"), 4U); // wider
+    EXPECT_EQ(paths_of(corpus.search_with(ROOT, "plans", 10)), Paths { ROOT / "plans.md" });
+    EXPECT_EQ(candidates("plan"), 4U); // plan is no narrowing of plans
+    EXPECT_EQ(candidates("plansx"), 1U);
+
+    // A search that found nothing leaves nothing to look at.
+    (void)corpus.search_with(ROOT, "zebra", 10);
+    EXPECT_EQ(candidates("zebras"), 0U);
+}
+
+TEST(SearchRun, ChunksOfCandidates)
+{
+    using Sizes = std::vector<size_t>;
+    struct Case {
+        size_t count;
+        std::optional<unsigned> processors;
+        Sizes sizes;
+    };
+    Case const cases[] = {
+        { 0, 8, {} },
+        { 1, 8, { 1 } },
+        { 256, 8, { 256 } },
+        { 300, 8, { 256, 44 } },
+        { 300, 1, { 300 } },
+        { 300, std::nullopt, { 300 } },
+        { 2000, 8, { 256, 256, 256, 256, 256, 256, 256, 208 } },
+        { 5000, 64, { 625, 625, 625, 625, 625, 625, 625, 625 } },
+        { 5000, 2, { 2500, 2500 } },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(search_chunks(c.count, c.processors), c.sizes) << c.count;
+}
+
+TEST(SearchRun, ThreadsGiveTheSameAnswerAsOne)
+{
+    std::vector<std::pair<std::string, std::string>> notes;
+    for (int number = 0; number < 300; ++number)
+        notes.emplace_back("n" + std::to_string(number) + ".md", repeated("word ", number % 9 + 1));
+    auto const corpus = corpus_of(notes);
+    auto const alone = corpus.search_with(ROOT, "word", 1000, Workers { 1, nullptr });
+    ASSERT_EQ(alone.size(), 300U);
+
+    size_t started = 0;
+    auto const starting = [&](bool refuse) -> wendle_core::vault::ThreadStarter {
+        return [&, refuse](std::function<void()> const& body, size_t stack) -> std::optional<wendle_core::vault::Join> {
+            ++started;
+            if (refuse)
+                return std::nullopt;
+            return wendle_core::vault::start_system_thread(body, stack);
+        };
+    };
+    for (bool refuse : { false, true }) {
+        started = 0;
+        EXPECT_EQ(corpus.search_with(ROOT, "word", 1000, Workers { 8, starting(refuse) }), alone) << refuse;
+        // Two chunks: the second on a thread of its own, or, refused one,
+        // on the calling thread.
+        EXPECT_EQ(started, 1U) << refuse;
+    }
+}
+
+TEST(SearchSnippets, CutLinesAroundTheFirstMatches)
+{
+    std::string const long_line = "# " + std::string(500, 'a') + "plan" + std::string(494, 'b');
+    std::string const two_far = "# " + std::string(500, 'a') + "plan" + std::string(300, 'b') + "plan" + "ccc";
+    std::string const euros = repeated("\xe2\x82\xac", 200) + "plan" + repeated("\xe2\x82\xac", 200);
+    std::string const hundred = "> - plan" + std::string(92, 'x');
+    struct Case {
+        char const* name;
+        std::string text;
+        Words words;
+        std::vector<Snippet> snippets;
+    };
+    Case const cases[] = {
+        { "heading markers cut off", "## Plan for the week", { "plan" }, { { "Plan for the week", { { 0, 4 } }, 3 } } },
+        { "a 100-byte line whole", hundred, { "plan" }, { { hundred.substr(4), { { 0, 4 } }, 4 } } },
+        { "a long line cut around its match", long_line, { "plan" },
+            { { "\xe2\x80\xa6" + long_line.substr(456, 140) + "\xe2\x80\xa6", { { 49, 53 } }, 502 } } },
+        { "a match outside the piece is not marked", two_far, { "plan" },
+            { { "\xe2\x80\xa6" + two_far.substr(456, 140) + "\xe2\x80\xa6", { { 49, 53 } }, 502 } } },
+        { "cuts on character boundaries", euros, { "plan" },
+            { { "\xe2\x80\xa6" + euros.substr(552, 142) + "\xe2\x80\xa6", { { 51, 55 } }, 600 } } },
+        { "one line, one snippet", "plan a PLAN b\nnothing", { "plan" },
+            { { "plan a PLAN b", { { 0, 4 }, { 7, 11 } }, 0 } } },
+        { "the second from the next line with a match", "plan a\nnothing\nmore plan\nplan again", { "plan" },
+            { { "plan a", { { 0, 4 } }, 0 }, { "more plan", { { 5, 9 } }, 20 } } },
+        { "the earliest of any word", "week\nplan", { "plan", "week" },
+            { { "week", { { 0, 4 } }, 0 }, { "plan", { { 0, 4 } }, 5 } } },
+        { "overlapping matches merge", "planno x", { "plan", "anno" }, { { "planno x", { { 0, 6 } }, 0 } } },
+        { "a match among the markers", "## Plan", { "##" }, { { "## Plan", { { 0, 2 } }, 0 } } },
+        { "trailing white space trimmed", "  plan \r\nx", { "plan" }, { { "plan", { { 0, 4 } }, 2 } } },
+        { "no words", "plan", {}, {} },
+        { "no text", "", { "plan" }, {} },
+        { "no match", "plan", { "zebra" }, {} },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(snippets(doc("n.md", c.text), c.words), c.snippets) << c.name;
+
+    // Hits carry them, and their matches.
+    auto const corpus = corpus_of({ { "n.md", "## Plan for the week\nplan plan" } });
+    auto const hits = corpus.search_with(ROOT, "plan", 6);
+    ASSERT_EQ(hits.size(), 1U);
+    EXPECT_EQ(hits[0].matches, 3U);
+    EXPECT_EQ(hits[0].snippets.size(), 2U);
+    EXPECT_EQ(hits[0].snippets[0].text, "Plan for the week");
+}
+
+} // namespace

@@ -174,22 +174,52 @@ namespace {
             query.words.push_back(wendle_shared::ascii::lower(joined));
     }
 
-    /// The first position in [at, end) holding `first` or `other`; `end`
-    /// when there is none.
-    size_t next_of(char const* bytes, size_t at, size_t end, char first, char other)
+    /// The bytes a needle's first two bytes match: the first as written or,
+    /// when it is a lower-case letter, its capital; the second in either
+    /// case, as the comparison after the scan takes it.
+    struct Lead {
+        char first;
+        char first_other;
+        char second;
+        char second_other;
+
+        static Lead of(std::string_view needle)
+        {
+            auto const upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+            char const second = needle.size() > 1 ? lower(needle[1]) : 0;
+            return { needle[0], upper(needle[0]), second, upper(second) };
+        }
+
+        bool at(char const* bytes) const
+        {
+            return (bytes[0] == first || bytes[0] == first_other) && (bytes[1] == second || bytes[1] == second_other);
+        }
+    };
+
+    /// The first position in [at, end) where the first two bytes of a needle
+    /// of two or more bytes may start; `end` when there is none. Bytes up to
+    /// end + 1 are read.
+    size_t next_pair(char const* bytes, size_t at, size_t end, Lead const& lead)
     {
 #if defined(__SSE2__)
-        auto const wanted = _mm_set1_epi8(first);
-        auto const wanted_other = _mm_set1_epi8(other);
+        // Sixteen positions at a time; testing two bytes rather than one
+        // makes false starts rare in prose, where most letters are common.
+        auto const first = _mm_set1_epi8(lead.first);
+        auto const first_other = _mm_set1_epi8(lead.first_other);
+        auto const second = _mm_set1_epi8(lead.second);
+        auto const second_other = _mm_set1_epi8(lead.second_other);
         for (; at + 16 <= end; at += 16) {
-            auto const block = _mm_loadu_si128(reinterpret_cast<__m128i const*>(bytes + at));
-            auto const hits = _mm_or_si128(_mm_cmpeq_epi8(block, wanted), _mm_cmpeq_epi8(block, wanted_other));
+            auto const here = _mm_loadu_si128(reinterpret_cast<__m128i const*>(bytes + at));
+            auto const next = _mm_loadu_si128(reinterpret_cast<__m128i const*>(bytes + at + 1));
+            auto const hits
+                = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(here, first_other)),
+                    _mm_or_si128(_mm_cmpeq_epi8(next, second), _mm_cmpeq_epi8(next, second_other)));
             if (auto const mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0)
                 return at + static_cast<size_t>(__builtin_ctz(mask));
         }
 #endif
         for (; at < end; ++at) {
-            if (bytes[at] == first || bytes[at] == other)
+            if (lead.at(bytes + at))
                 return at;
         }
         return end;
@@ -210,12 +240,19 @@ std::optional<size_t> find(std::string_view haystack, std::string_view needle, s
 {
     if (needle.empty() || start > haystack.size() || haystack.size() - start < needle.size())
         return std::nullopt;
-    char const first = needle.front();
-    char const other = first >= 'a' && first <= 'z' ? static_cast<char>(first - 32) : first;
+    auto const lead = Lead::of(needle);
+    if (needle.size() == 1) {
+        auto const* bytes = haystack.data();
+        for (size_t at = start; at < haystack.size(); ++at) {
+            if (bytes[at] == lead.first || bytes[at] == lead.first_other)
+                return at;
+        }
+        return std::nullopt;
+    }
     // Past this no occurrence fits.
     size_t const end = haystack.size() - needle.size() + 1;
     for (size_t at = start; at < end; ++at) {
-        at = next_of(haystack.data(), at, end, first, other);
+        at = next_pair(haystack.data(), at, end, lead);
         if (at == end)
             break;
         if (rest_equal(haystack.data() + at, needle))

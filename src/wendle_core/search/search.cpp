@@ -34,7 +34,38 @@ namespace {
     struct Candidate {
         Scored scored;
         Docs::value_type const* entry = nullptr;
+        /// The path has no doubled or trailing separator, so its bytes order
+        /// it (see path_less); kept so that sorting doesn't ask again.
+        bool plain = false;
     };
+
+    /// Orders plain path texts component by component: with single
+    /// separators, ranking the separator below every other byte does it
+    /// without splitting them, as a component that is a prefix of the other
+    /// ends first.
+    bool plain_less(std::string_view a, std::string_view b)
+    {
+        auto const [at, other] = std::ranges::mismatch(a, b);
+        if (at == a.end())
+            return other != b.end();
+        if (other == b.end())
+            return false;
+        auto const rank
+            = [](char c) { return c == '/' ? 0U : static_cast<unsigned>(static_cast<unsigned char>(c)) + 1; };
+        return rank(*at) < rank(*other);
+    }
+
+    /// Higher scores first, then paths in component order.
+    bool better(Candidate const& a, Candidate const& b)
+    {
+        if (a.scored.score != b.scored.score)
+            return a.scored.score > b.scored.score;
+        auto const& first = *a.entry->first;
+        auto const& second = *b.entry->first;
+        if (a.plain && b.plain)
+            return plain_less(first.native(), second.native());
+        return first.compare(second) < 0;
+    }
 
     /// Scores the candidates [first, last) that pass every filter.
     void score_chunk(std::span<Docs::value_type const* const> pool, Query const& query,
@@ -47,8 +78,11 @@ namespace {
             if (!passes)
                 continue;
             if (auto scored = score_of(doc, query.words, pointed))
-                out.push_back({ *scored, entry });
+                out.push_back({ *scored, entry, vault::PathEqual::is_plain(path->native()) });
         }
+        // Each thread sorts its own hits; merging the sorted chunks in
+        // chunk order then gives what a stable sort of them all would.
+        std::ranges::stable_sort(out, better);
     }
 
 } // namespace
@@ -109,20 +143,9 @@ std::vector<size_t> search_chunks(size_t count, std::optional<unsigned> processo
 
 bool path_less(std::filesystem::path const& first, std::filesystem::path const& second)
 {
-    auto const& a = first.native();
-    auto const& b = second.native();
-    if (!vault::PathEqual::is_plain(a) || !vault::PathEqual::is_plain(b))
+    if (!vault::PathEqual::is_plain(first.native()) || !vault::PathEqual::is_plain(second.native()))
         return first.compare(second) < 0;
-    // With single separators, ranking the separator below every other byte
-    // orders the texts exactly as their components order, without splitting
-    // them: a component that is a prefix of the other ends first.
-    auto const rank = [](char c) { return c == '/' ? 0U : static_cast<unsigned>(static_cast<unsigned char>(c)) + 1; };
-    auto const [at, other] = std::ranges::mismatch(a, b);
-    if (at == a.end())
-        return other != b.end();
-    if (other == b.end())
-        return false;
-    return rank(*at) < rank(*other);
+    return plain_less(first.native(), second.native());
 }
 
 std::vector<Docs::value_type const*> Corpus::candidates(Query const& query) const
@@ -175,13 +198,11 @@ std::vector<Hit> Corpus::search_with(std::optional<std::filesystem::path> const&
         }
     });
     std::vector<Candidate> ranked;
-    for (auto& chunk : found)
+    for (auto& chunk : found) {
+        auto const middle = ranked.size();
         std::ranges::move(chunk, std::back_inserter(ranked));
-    std::ranges::stable_sort(ranked, [](Candidate const& a, Candidate const& b) {
-        if (a.scored.score != b.scored.score)
-            return a.scored.score > b.scored.score;
-        return path_less(*a.entry->first, *b.entry->first);
-    });
+        std::inplace_merge(ranked.begin(), ranked.begin() + static_cast<ptrdiff_t>(middle), ranked.end(), better);
+    }
 
     if (query.filters.empty()) {
         Asked asked { query.words, {} };

@@ -4,10 +4,13 @@
 
 #include <re2/re2.h>
 
+#include <random>
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace wendle_core::search;
+namespace search = wendle_core::search;
 using Kind = Filter::Kind;
 using Words = std::vector<std::string>;
 using Filters = std::vector<std::pair<Kind, std::string>>;
@@ -110,6 +113,41 @@ TEST(SearchQuery, FindsNeedlesIgnoringAsciiCase)
     };
     for (auto const& c : cases)
         EXPECT_EQ(find(c.haystack, c.needle, c.start), c.found) << c.haystack << " / " << c.needle;
+}
+
+TEST(SearchQuery, FindAgreesWithAPlainScan)
+{
+    // The scan that find speeds up, as it is meant: the needle's first byte
+    // as written or raised, the rest compared with ASCII capitals lowered.
+    auto const plain = [](std::string_view haystack, std::string_view needle, size_t start) -> std::optional<size_t> {
+        auto const low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        auto const up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+        for (size_t at = start; !needle.empty() && at + needle.size() <= haystack.size(); ++at) {
+            if (haystack[at] != needle[0] && haystack[at] != up(needle[0]))
+                continue;
+            bool same = true;
+            for (size_t each = 1; each < needle.size() && same; ++each)
+                same = low(haystack[at + each]) == low(needle[each]);
+            if (same)
+                return at;
+        }
+        return std::nullopt;
+    };
+    std::mt19937 random(11);
+    std::string const alphabet = "abAB \n\xc3\xa4";
+    auto const pick = [&](size_t length) {
+        std::string out(length, ' ');
+        for (char& c : out)
+            c = alphabet[random() % alphabet.size()];
+        return out;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        auto const haystack = pick(random() % 80);
+        auto const needle = pick(random() % 5);
+        size_t const start = random() % (haystack.size() + 2);
+        ASSERT_EQ(search::find(haystack, needle, start), plain(haystack, needle, start))
+            << "\"" << haystack << "\" / \"" << needle << "\" from " << start;
+    }
 }
 
 TEST(SearchQuery, FiltersJudgeNotes)

@@ -3,6 +3,7 @@
 #include "wendle_core/search/query.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace wendle_core::search {
@@ -34,10 +35,35 @@ namespace {
     struct Candidate {
         Scored scored;
         Docs::value_type const* entry = nullptr;
+        /// The path's text, at hand for sorting.
+        std::string_view text;
         /// The path has no doubled or trailing separator, so its bytes order
         /// it (see path_less); kept so that sorting doesn't ask again.
         bool plain = false;
     };
+
+    /// Where two texts first differ; the shorter one's length when one
+    /// starts with the other. Eight bytes at a time: sorted paths share long
+    /// leading folders.
+    size_t first_difference(std::string_view a, std::string_view b)
+    {
+        size_t const shorter = std::min(a.size(), b.size());
+        size_t at = 0;
+        for (; at + 8 <= shorter; at += 8) {
+            uint64_t first = 0;
+            uint64_t second = 0;
+            std::memcpy(&first, a.data() + at, 8);
+            std::memcpy(&second, b.data() + at, 8);
+            if (first != second) {
+                if constexpr (std::endian::native == std::endian::little)
+                    return at + static_cast<size_t>(std::countr_zero(first ^ second)) / 8;
+                break;
+            }
+        }
+        while (at < shorter && a[at] == b[at])
+            ++at;
+        return at;
+    }
 
     /// Orders plain path texts component by component: with single
     /// separators, ranking the separator below every other byte does it
@@ -45,14 +71,14 @@ namespace {
     /// ends first.
     bool plain_less(std::string_view a, std::string_view b)
     {
-        auto const [at, other] = std::ranges::mismatch(a, b);
-        if (at == a.end())
-            return other != b.end();
-        if (other == b.end())
+        auto const at = first_difference(a, b);
+        if (at == a.size())
+            return at < b.size();
+        if (at == b.size())
             return false;
         auto const rank
             = [](char c) { return c == '/' ? 0U : static_cast<unsigned>(static_cast<unsigned char>(c)) + 1; };
-        return rank(*at) < rank(*other);
+        return rank(a[at]) < rank(b[at]);
     }
 
     /// Higher scores first, then paths in component order.
@@ -60,11 +86,9 @@ namespace {
     {
         if (a.scored.score != b.scored.score)
             return a.scored.score > b.scored.score;
-        auto const& first = *a.entry->first;
-        auto const& second = *b.entry->first;
         if (a.plain && b.plain)
-            return plain_less(first.native(), second.native());
-        return first.compare(second) < 0;
+            return plain_less(a.text, b.text);
+        return a.entry->first->compare(*b.entry->first) < 0;
     }
 
     /// Scores the candidates [first, last) that pass every filter.
@@ -78,7 +102,7 @@ namespace {
             if (!passes)
                 continue;
             if (auto scored = score_of(doc, query.words, pointed))
-                out.push_back({ *scored, entry, vault::PathEqual::is_plain(path->native()) });
+                out.push_back({ *scored, entry, path->native(), vault::PathEqual::is_plain(path->native()) });
         }
         // Each thread sorts its own hits; merging the sorted chunks in
         // chunk order then gives what a stable sort of them all would.
@@ -89,6 +113,8 @@ namespace {
 
 uint64_t links_bonus(std::string_view name, Pointed const& pointed)
 {
+    if (pointed.empty())
+        return 0;
     auto found = pointed.find(std::string(name));
     if (found == pointed.end())
         return 0;
@@ -150,33 +176,35 @@ bool path_less(std::filesystem::path const& first, std::filesystem::path const& 
 
 std::vector<Docs::value_type const*> Corpus::candidates(Query const& query) const
 {
-    std::vector<Docs::value_type const*> pool;
-    auto const narrows = [&](std::string const& before) {
-        return std::ranges::any_of(
-            query.words, [&](std::string const& word) { return word.find(before) != std::string::npos; });
-    };
-    // Every note holding the new words also held the remembered ones, which
-    // each lie inside a new word: only the last hits can be hits again.
-    if (m_last && query.filters.empty() && !m_last->words.empty() && std::ranges::all_of(m_last->words, narrows)) {
-        pool.reserve(m_last->paths.size());
-        for (auto const& path : m_last->paths) {
-            if (auto found = m_docs.find(path); found != m_docs.end())
-                pool.push_back(&*found);
-        }
-    } else {
-        pool.reserve(m_docs.size());
-        for (auto const& entry : m_docs)
-            pool.push_back(&entry);
-    }
     std::vector<std::vector<uint32_t>> windows;
     for (auto const& word : query.words) {
         if (word.size() >= 3)
             windows.push_back(Sieve::hashes(word));
     }
-    std::erase_if(pool, [&](Docs::value_type const* entry) {
-        return !std::ranges::all_of(
-            windows, [&](auto const& hashes) { return entry->second.sieve.admits_hashes(hashes); });
-    });
+    auto const admitted = [&](Docs::value_type const& entry) {
+        return std::ranges::all_of(
+            windows, [&](auto const& hashes) { return entry.second.sieve.admits_hashes(hashes); });
+    };
+    auto const narrows = [&](std::string const& before) {
+        return std::ranges::any_of(
+            query.words, [&](std::string const& word) { return word.find(before) != std::string::npos; });
+    };
+    std::vector<Docs::value_type const*> pool;
+    // Every note holding the new words also held the remembered ones, which
+    // each lie inside a new word: only the last hits can be hits again.
+    if (m_last && query.filters.empty() && !m_last->words.empty() && std::ranges::all_of(m_last->words, narrows)) {
+        pool.reserve(m_last->paths.size());
+        for (auto const& path : m_last->paths) {
+            if (auto found = m_docs.find(path); found != m_docs.end() && admitted(*found))
+                pool.push_back(&*found);
+        }
+        return pool;
+    }
+    pool.reserve(m_docs.size());
+    for (auto const& entry : m_docs) {
+        if (admitted(entry))
+            pool.push_back(&entry);
+    }
     return pool;
 }
 
@@ -198,6 +226,10 @@ std::vector<Hit> Corpus::search_with(std::optional<std::filesystem::path> const&
         }
     });
     std::vector<Candidate> ranked;
+    size_t total = 0;
+    for (auto const& chunk : found)
+        total += chunk.size();
+    ranked.reserve(total);
     for (auto& chunk : found) {
         auto const middle = ranked.size();
         std::ranges::move(chunk, std::back_inserter(ranked));

@@ -1,10 +1,10 @@
 // The vault-wide search over a 10,000-note vault of generated prose (about
 // 50 MB, on disk): single words found in about 1 % of the notes, in every
 // note and in none, each against ripgrep spawned over the same files in the
-// same run (the "vs_rg" counter is ripgrep's best time over the search's
-// mean); a two-word query; a query that narrows the last answer; the first
-// full change batch in bytes per second; and a batch over the unchanged
-// vault.
+// same run ("vs_rg" is ripgrep's best time over the search's best, each over
+// several runs; argument 1 searches on one thread, 0 on every processor); a
+// two-word query; a query that narrows the last answer; the first full
+// change batch in bytes per second; and a batch over the unchanged vault.
 #include "wendle_core/search/search.hpp"
 #include "wendle_fs/disk.hpp"
 
@@ -172,26 +172,37 @@ double ripgrep_best(std::string const& word)
     return best[word] = fastest;
 }
 
+wendle_core::vault::Workers workers_for(benchmark::State const& state)
+{
+    // Argument 0 stands for every processor online.
+    if (state.range(0) == 0)
+        return {};
+    return wendle_core::vault::Workers { static_cast<unsigned>(state.range(0)), nullptr };
+}
+
 void search(benchmark::State& state, std::string const& query, std::optional<std::string> const& against)
 {
     auto& filled = corpus();
     size_t hits = 0;
-    auto const start = Clock::now();
+    double best = 1e9;
     for (auto _ : state) {
+        auto const start = Clock::now();
         // A fresh search each time, not a narrowing of the last one.
         filled.pointed_at_by({});
-        auto found = filled.search_with(vault().root, query, MOST);
+        auto found = filled.search_with(vault().root, query, MOST, workers_for(state));
         hits = found.size();
         benchmark::DoNotOptimize(found);
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
     }
-    auto const mean
-        = std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
     state.counters["hits"] = static_cast<double>(hits);
     state.counters["remembered"] = static_cast<double>(filled.last() ? filled.last()->paths.size() : 0);
     if (against) {
+        // Best against best: on a shared, busy machine the slowest runs say
+        // more about the neighbours than about either program.
         auto const rg = ripgrep_best(*against);
+        state.counters["best_ms"] = best * 1000;
         state.counters["rg_ms"] = rg * 1000;
-        state.counters["vs_rg"] = rg / mean;
+        state.counters["vs_rg"] = rg / best;
     }
 }
 
@@ -274,10 +285,10 @@ void unchanged_batch(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(search_rare)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(search_everywhere)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(search_nowhere)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(search_two_words)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(search_rare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(search_everywhere)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(search_nowhere)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(search_two_words)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ripgrep_rare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(search_narrowed_everywhere)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(search_narrowed_rare)->Unit(benchmark::kMillisecond)->UseRealTime();

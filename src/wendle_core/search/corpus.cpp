@@ -74,6 +74,9 @@ namespace {
             auto text = vault::read_note_in(fs, inside[each]);
             if (!text)
                 continue;
+            // Reading grows its buffer in steps far beyond a typical note;
+            // the corpus keeps every text for as long as the vault is open.
+            text->shrink_to_fit();
             std::optional<Sieve> sieve;
             if (auto const* reused = stamp ? kept_for(known.sieves, path, *stamp) : nullptr)
                 sieve = *reused;

@@ -72,6 +72,8 @@ void Context::begin_pass(input::RawInput& raw, bool first)
         float native = raw.viewport.native_pixels_per_point.value_or(m_native_pixels_per_point);
         if (native > 0.0f && std::isfinite(native))
             m_native_pixels_per_point = native;
+        if (raw.viewport.system_theme)
+            m_system_theme = raw.viewport.system_theme;
     }
     m_input.begin_pass(raw, m_native_pixels_per_point * m_zoom_factor, first);
     if (m_pending_fonts) {

@@ -16,6 +16,7 @@
 #include "gui/output.hpp"
 #include "gui/painter.hpp"
 #include "gui/shape.hpp"
+#include "gui/style.hpp"
 #include "gui/texture_manager.hpp"
 
 namespace gui::ui_state {
@@ -133,6 +134,34 @@ public:
         return texture::TextureHandle(m_textures, m_textures->alloc(std::move(name), image, options));
     }
 
+    // --- Style.
+    /// The style in effect: the dark or the light one, as `theme` picks.
+    style::Style const& style() const { return theme() == style::Theme::Dark ? m_dark_style : m_light_style; }
+    /// The style kept for one appearance, to read or change.
+    style::Style& style_of(style::Theme theme) { return theme == style::Theme::Dark ? m_dark_style : m_light_style; }
+    style::Style const& style_of(style::Theme theme) const
+    {
+        return theme == style::Theme::Dark ? m_dark_style : m_light_style;
+    }
+    style::ThemePreference theme_preference() const { return m_theme_preference; }
+    void set_theme_preference(style::ThemePreference preference) { m_theme_preference = preference; }
+    /// The system's appearance as the platform last reported it; none when it can't tell.
+    std::optional<style::Theme> system_theme() const { return m_system_theme; }
+    /// The appearance in effect: the preference, or when that follows the
+    /// system, the system's (dark when it can't tell).
+    style::Theme theme() const
+    {
+        switch (m_theme_preference) {
+        case style::ThemePreference::Dark:
+            return style::Theme::Dark;
+        case style::ThemePreference::Light:
+            return style::Theme::Light;
+        case style::ThemePreference::System:
+            break;
+        }
+        return m_system_theme.value_or(style::Theme::Dark);
+    }
+
     // --- Text.
     /// The fonts, loaded from the system's defaults on first use.
     fonts::Fonts& fonts();
@@ -176,6 +205,10 @@ private:
     std::uint32_t m_pass_index = 0;
     bool m_discard_requested = false;
     bool m_atlas_created = false;
+    style::Style m_dark_style = style::Style::dark();
+    style::Style m_light_style = style::Style::light();
+    style::ThemePreference m_theme_preference = style::ThemePreference::System;
+    std::optional<style::Theme> m_system_theme;
     std::shared_ptr<ui_state::UiState> m_ui;
     std::vector<layer::LayerId> m_paint_order;
 };

@@ -12,6 +12,7 @@
 
 #include "gui/accessibility.hpp"
 #include "gui/math.hpp"
+#include "gui/style.hpp"
 #include "gui/texture.hpp"
 
 namespace gui::input {
@@ -228,6 +229,9 @@ struct ViewportInfo {
     std::optional<bool> fullscreen;
     std::optional<bool> focused;
     std::optional<bool> occluded;
+    /// Whether the system shows dark or light windows; none where the platform
+    /// can't tell (SDL2 has no such query).
+    std::optional<style::Theme> system_theme;
     /// The user asked to close the window (a close command may cancel it later).
     bool close_requested = false;
 };

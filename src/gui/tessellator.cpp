@@ -276,9 +276,12 @@ void Tessellator::rect(shape::RectShape const& shape, Mesh& out)
         shape::CornerRadius radius = shape.corner_radius;
         if (shape.blur_width > 0.0f) {
             // A blurred edge is a wide feather; rounding the outline by at least
-            // half of it keeps the fade circular at the corners.
+            // half of it keeps the fade circular at the corners. A point more,
+            // because the corners' mitred normals reach a little past the radius:
+            // an inner ring turned inside out overlaps itself and shows as dark
+            // rays from the corners.
             feather += shape.blur_width;
-            float half = shape.blur_width * 0.5f;
+            float half = feather * 0.5f + 1.0f;
             float limit = std::min(r.width(), r.height()) * 0.5f;
             auto at_least = [&](float v) { return std::min(std::max(v, half), limit); };
             radius = { at_least(radius.nw), at_least(radius.ne), at_least(radius.sw), at_least(radius.se) };

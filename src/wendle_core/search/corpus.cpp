@@ -1,7 +1,6 @@
 #include "wendle_core/search/corpus.hpp"
 
 #include "wendle_core/vault/files.hpp"
-#include "wendle_shared/utf8.hpp"
 
 #include <algorithm>
 #include <memory>

@@ -91,7 +91,7 @@ namespace {
         return a.entry->first->compare(*b.entry->first) < 0;
     }
 
-    /// Scores the candidates [first, last) that pass every filter.
+    /// Scores the candidates that pass every filter, best first.
     void score_chunk(std::span<Docs::value_type const* const> pool, Query const& query,
         std::optional<std::filesystem::path> const& root, Pointed const& pointed, std::vector<Candidate>& out)
     {

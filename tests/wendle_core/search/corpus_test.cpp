@@ -2,6 +2,7 @@
 
 #include "support/temp_dir.hpp"
 #include "wendle_core/vault/fixture.hpp"
+#include "wendle_fs/disk.hpp"
 #include "wendle_idx/bytes.hpp"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,22 @@ TEST_F(SearchCorpus, BatchesReadOnlyWhatChangedAndDropWhatIsGone)
     auto outside = changes_in(*vault, { "/elsewhere/x.md", ROOT / "a.md" }, corpus.known());
     EXPECT_TRUE(outside.docs.empty());
     EXPECT_TRUE(outside.present.contains(fs::path("/elsewhere/x.md")));
+}
+
+TEST(SearchCorpusOnDisk, TextsAreKeptWithoutTheReadBuffersSlack)
+{
+    // Reading grows its buffer by 16 KiB and more: kept as read, a vault of
+    // small notes would take many times its size in memory.
+    wendle_test::TempDir folder;
+    folder.write("a.md", "a short note");
+    wendle_fs::disk::DiskFs disk(folder.path());
+    Corpus corpus;
+    corpus.refresh_in(disk, wendle_core::vault::scan_in(disk).tree);
+    ASSERT_EQ(corpus.docs().size(), 1U);
+    auto const& doc = corpus.docs().begin()->second;
+    EXPECT_EQ(doc.text, "a short note");
+    EXPECT_LT(doc.text.capacity(), 64U);
+    EXPECT_EQ(doc.stamp, wendle_fs::atomic::stamp(folder / "a.md"));
 }
 
 TEST_F(SearchCorpus, ApplyKeepsWhatChangedWhileTheBatchRan)

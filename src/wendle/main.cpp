@@ -1,29 +1,11 @@
 // The process entry.
-#include <cstdio>
-#include <cstring>
+#include <iostream>
+#include <span>
 
-namespace {
-
-void print_usage()
-{
-    std::printf("wendle %s\n\n"
-                "Usage: wendle [VAULT] [--dev] [--multi]\n"
-                "       wendle preview [SCREEN]\n"
-                "       wendle plugin <new|check|pack|keygen|signers|dev|install|uninstall> ...\n"
-                "       wendle icon <folder>\n",
-        WENDLE_VERSION);
-}
-
-} // namespace
+#include "wendle/command_line.hpp"
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("wendle %s\n", WENDLE_VERSION);
-            return 0;
-        }
-    }
-    print_usage();
-    return 0;
+    std::span<char const* const> args(argv + (argc > 0 ? 1 : 0), argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
+    return wendle::command_line::run(args, WENDLE_VERSION, std::cout, std::cerr);
 }

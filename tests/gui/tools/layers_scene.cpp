@@ -2,12 +2,12 @@
 // layers at half opacity, a scaled layer, a control with keyboard focus and
 // its ring, and one under the pointer; takes a screenshot and saves it.
 //   gui_layers_scene OUT.png [--scale 2]
-// Exits 77 (a skip for CTest) when there is no display, 1 when a control
-// did not end up in the state the picture is meant to show.
+// Exits 77 (a skip for CTest) when there is no display, 2 on arguments it
+// doesn't know, 1 when a control did not end up in the state the picture is
+// meant to show.
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "gui/app.hpp"
@@ -166,17 +166,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: gui_layers_scene OUT.png [--scale N]\n");
-        return 2;
-    }
-    float scale = 1.0f;
-    for (int i = 2; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--scale") == 0)
-            scale = std::strtof(argv[i + 1], nullptr);
-    }
-    if (!(scale > 0.0f))
-        scale = 1.0f;
-    Scene app(argv[1], static_cast<std::size_t>(SCENE.x * scale), static_cast<std::size_t>(SCENE.y * scale));
+    auto arguments = gui_tools::parse_arguments(argc, argv, "usage: gui_layers_scene OUT.png [--scale N]");
+    if (!arguments)
+        return gui_tools::USAGE;
+    float const scale = arguments->scale;
+    Scene app(arguments->out, static_cast<std::size_t>(SCENE.x * scale), static_cast<std::size_t>(SCENE.y * scale));
     return gui_tools::run_in_window("gui layers", SCENE, scale, app);
 }

@@ -4,10 +4,14 @@
 // screenshot a frame delivers with its checks, and opening the window when
 // there is a display.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "gui/context.hpp"
@@ -18,6 +22,66 @@ namespace gui_tools {
 
 /// The exit code CTest counts as a skip.
 constexpr int SKIP = 77;
+/// The exit code of a command line the tool doesn't understand.
+constexpr int USAGE = 2;
+
+/// What a screenshot tool was asked to do.
+struct Arguments {
+    std::string out;
+    float scale = 1.0f;
+    std::string scene;
+};
+
+/// Reads `OUT.png [--scale N] [--scene NAME]` (`--scene` only when `scenes`
+/// is not empty; the first scene is the default). On a flag, scene or scale it
+/// doesn't know, prints one line saying so and the usage to stderr and gives
+/// none, so nothing is rendered or saved under a wrong name.
+inline std::optional<Arguments> parse_arguments(
+    int argc, char** argv, char const* usage, std::initializer_list<std::string_view> scenes = {})
+{
+    std::string program = argc > 0 ? argv[0] : "gui tool";
+    program.erase(0, program.rfind('/') + 1);
+    auto refuse = [&](std::string const& what) -> std::optional<Arguments> {
+        std::fprintf(stderr, "%s: %s\n%s\n", program.c_str(), what.c_str(), usage);
+        return std::nullopt;
+    };
+    Arguments arguments;
+    if (scenes.size() > 0)
+        arguments.scene = std::string(*scenes.begin());
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        bool scale = arg == "--scale";
+        bool scene = arg == "--scene" && scenes.size() > 0;
+        if (scale || scene) {
+            if (i + 1 >= argc)
+                return refuse(std::string(arg) + " needs a value");
+            std::string_view value = argv[++i];
+            if (scene) {
+                bool known = false;
+                for (std::string_view s : scenes)
+                    known = known || s == value;
+                if (!known)
+                    return refuse("unknown scene '" + std::string(value) + "'");
+                arguments.scene = std::string(value);
+                continue;
+            }
+            char* end = nullptr;
+            float n = std::strtof(argv[i], &end);
+            if (end == argv[i] || *end != '\0' || !std::isfinite(n) || !(n > 0.0f) || n > 8.0f)
+                return refuse("the scale must be a number from 0 to 8, not '" + std::string(value) + "'");
+            arguments.scale = n;
+            continue;
+        }
+        if (arg.starts_with("-"))
+            return refuse("unknown option " + std::string(arg));
+        if (!arguments.out.empty())
+            return refuse("one output file only, not also " + std::string(arg));
+        arguments.out = std::string(arg);
+    }
+    if (arguments.out.empty())
+        return refuse("the output file is missing");
+    return arguments;
+}
 
 /// Writes the screenshot to `out` when it has the expected size and reads it
 /// back; says on stderr what went wrong otherwise.

@@ -1,12 +1,12 @@
 // Opens a window, paints one of each kind of shape, takes a screenshot
 // through the toolkit's screenshot command and saves it as a PNG.
 //   gui_showcase OUT.png [--scale 2] [--scene shapes|text]
-// Exits 77 (a skip for CTest) when there is no display.
+// Exits 77 (a skip for CTest) when there is no display, 2 on arguments it
+// doesn't know.
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -27,7 +27,7 @@ using gui::StrokeKind;
 using gui::Vec2;
 
 constexpr Vec2 SHAPES_SCENE { 560.0f, 380.0f };
-constexpr Vec2 TEXT_SCENE { 600.0f, 400.0f };
+constexpr Vec2 TEXT_SCENE { 600.0f, 560.0f };
 
 gui::ColorImage make_picture()
 {
@@ -223,6 +223,50 @@ private:
             gui::Stroke { 1, Color32::from_gray(200) });
         p.galley({ 322, y }, lg, ink);
         p.text({ 322, y + 30 }, "Monospace 0O1lI", FontId { 13, FontFamily::monospace() }, ink);
+        y = pg->rect.translate({ 10, y }).max.y + 10;
+        paint_more_text(p, y, ink);
+    }
+
+    // Scripts the fixed fallback list lacks, paragraph direction, tabs and
+    // small sizes: the places where text most often looks wrong.
+    void paint_more_text(gui::Painter& p, float y, Color32 ink)
+    {
+        using gui::FontFamily;
+        using gui::FontId;
+        auto layout = [&](gui::LayoutJob job) { return p.ctx().layout_job(std::move(job)); };
+        auto scripts = layout(gui::LayoutJob::simple("Thai: ภาษาไทย  Georgian: ქართული  Ethiopic: ኢትዮጵያ  Khmer: ខ្មែរ",
+            FontId { 15, FontFamily::proportional() }, ink, std::numeric_limits<float>::infinity()));
+        p.galley({ 10, y }, scripts, ink);
+        y += scripts->size().y + 6;
+
+        // Right-to-left paragraphs: the default alignment follows the text.
+        float const top = y;
+        for (char const* text : { "שלום עולם! זוהי פסקה בעברית שנשברת לכמה שורות כדי להראות את היישור.",
+                 "مرحبا بالعالم، هذه فقرة عربية طويلة تلتف على عدة أسطر." }) {
+            auto g = layout(gui::LayoutJob::simple(text, FontId { 13, FontFamily::proportional() }, ink, 280));
+            p.rect_stroke(Rect::from_min_size({ 8, y - 2 }, { 284, g->size().y + 4 }), {},
+                gui::Stroke { 1, Color32::from_gray(200) });
+            p.galley({ 10, y }, g, ink);
+            y += g->size().y + 8;
+        }
+
+        // Tab stops line up the columns of a small table.
+        gui::LayoutJob table
+            = gui::LayoutJob::simple("Name\tSize\tKind\nnotes.md\t12 KB\tnote\nA longer name.png\t1.4 MB\t"
+                                     "picture\nx\t0\t\u2014",
+                FontId { 13, FontFamily::proportional() }, ink, std::numeric_limits<float>::infinity());
+        auto tg = layout(std::move(table));
+        p.rect_stroke(Rect::from_min_size({ 318, top - 2 }, { 260, tg->size().y + 4 }), {},
+            gui::Stroke { 1, Color32::from_gray(200) });
+        p.galley({ 320, top }, tg, ink);
+
+        for (float size : { 9.0f, 10.0f, 11.0f }) {
+            auto g = layout(gui::LayoutJob::simple(std::to_string(static_cast<int>(size))
+                    + " pt: Small print stays dark and crisp, like the rest of the desktop.",
+                FontId { size, FontFamily::proportional() }, ink, std::numeric_limits<float>::infinity()));
+            p.galley({ 10, y }, g, ink);
+            y += g->size().y + 2;
+        }
     }
 
     std::string m_out;
@@ -236,21 +280,14 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: gui_showcase OUT.png [--scale N] [--scene shapes|text]\n");
-        return 2;
-    }
-    float scale = 1.0f;
-    bool text = false;
-    for (int i = 2; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--scale") == 0)
-            scale = std::strtof(argv[i + 1], nullptr);
-        if (std::strcmp(argv[i], "--scene") == 0)
-            text = std::strcmp(argv[i + 1], "text") == 0;
-    }
+    auto arguments = gui_tools::parse_arguments(
+        argc, argv, "usage: gui_showcase OUT.png [--scale N] [--scene shapes|text]", { "shapes", "text" });
+    if (!arguments)
+        return gui_tools::USAGE;
+    bool const text = arguments->scene == "text";
     const Vec2 scene = text ? TEXT_SCENE : SHAPES_SCENE;
-    if (!(scale > 0.0f))
-        scale = 1.0f;
-    Showcase app(argv[1], static_cast<std::size_t>(scene.x * scale), static_cast<std::size_t>(scene.y * scale), text);
+    float const scale = arguments->scale;
+    Showcase app(
+        arguments->out, static_cast<std::size_t>(scene.x * scale), static_cast<std::size_t>(scene.y * scale), text);
     return gui_tools::run_in_window("gui showcase", scene, scale, app);
 }

@@ -3,7 +3,7 @@
 # npm, and the extension spec that Debian's cmark-gfm package ships. Both land
 # in third_party/cache/commonmark/; nothing happens when they are there.
 set -euo pipefail
-root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
+root=${1:-$(cd "$(dirname "$0")/../../.." && pwd)}
 dest="$root/third_party/cache/commonmark"
 mkdir -p "$dest"
 

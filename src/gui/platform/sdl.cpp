@@ -372,181 +372,266 @@ namespace {
 
 } // namespace
 
-wendle_shared::Result<void> run(NativeOptions const& options, App& app)
-{
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return fail(ErrorKind::Unsupported, std::string("Couldn't open the display: ") + SDL_GetError());
-    Window w;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, options.transparent ? 8 : 0);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (options.resizable ? SDL_WINDOW_RESIZABLE : 0);
-    w.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-        static_cast<int>(options.inner_size.x), static_cast<int>(options.inner_size.y), flags);
-    if (!w.window)
-        return fail(ErrorKind::Unsupported, std::string("Couldn't open the window: ") + SDL_GetError());
-    w.gl = SDL_GL_CreateContext(w.window);
-    if (!w.gl)
-        return fail(ErrorKind::Unsupported, std::string("Couldn't start OpenGL 3.3: ") + SDL_GetError());
-    SDL_GL_MakeCurrent(w.window, w.gl);
-    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
-    w.renderer = WENDLE_TRY(render::gl::Renderer::create());
-    SDL_StopTextInput(); // on until a text field asks for it
-    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+namespace {
 
-    Context ctx;
-    Tessellator tessellator(1.0f);
-    output::FullOutput out;
-    input::RawInput raw;
-    std::vector<tessellator::ClippedPrimitive> primitives;
-    std::vector<std::uint64_t> screenshot_requests;
-    std::vector<input::Event> screenshots; // delivered with the next frame
-    EventTranslator translator;
-    translator.clipboard = [] {
-        char* text = SDL_GetClipboardText();
-        std::string s = text ? text : "";
-        SDL_free(text);
-        return s;
+    // Window units and pixels per point of the coming frame.
+    struct Scale {
+        int drawable_w = 0, drawable_h = 0;
+        float native_ppp = 1.0f;
+        float ppp = 1.0f;
+        float window_pixels = 1.0f; ///< drawable pixels per window unit
     };
-    auto start = std::chrono::steady_clock::now();
-    auto seconds_since_start
-        = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    double next_repaint = 0.0; // run the first frame at once
-    bool running = true;
 
-    while (running) {
-        // Sleep until an event arrives or a repaint is due.
-        double wait = next_repaint - seconds_since_start();
-        SDL_Event event;
-        bool have_event = false;
-        if (wait > 0.0 && screenshots.empty()) {
-            int ms = std::isfinite(wait) ? static_cast<int>(std::ceil(wait * 1000.0)) : -1;
-            have_event = ms < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, ms) != 0;
+    // One window's frames: everything that lives from the first frame to the last.
+    class Runner {
+    public:
+        Runner(NativeOptions const& options, App& app, Window& window)
+            : m_options(options)
+            , m_app(app)
+            , m_w(window)
+        {
+            m_translator.clipboard = [] {
+                char* text = SDL_GetClipboardText();
+                std::string s = text ? text : "";
+                SDL_free(text);
+                return s;
+            };
         }
 
-        int drawable_w = 0, drawable_h = 0, window_w = 0, window_h = 0;
-        SDL_GL_GetDrawableSize(w.window, &drawable_w, &drawable_h);
-        SDL_GetWindowSize(w.window, &window_w, &window_h);
-        float native_ppp = window_w > 0 ? static_cast<float>(drawable_w) / static_cast<float>(window_w) : 1.0f;
-        if (options.pixels_per_point)
-            native_ppp = *options.pixels_per_point;
-        float ppp = native_ppp * ctx.zoom_factor();
-        translator.points_per_window_unit
-            = (window_w > 0 ? static_cast<float>(drawable_w) / static_cast<float>(window_w) : 1.0f) / ppp;
+        void run()
+        {
+            while (m_running)
+                frame();
+            m_app.on_exit();
+        }
 
-        if (have_event)
-            translator.translate(event, raw);
+    private:
+        double seconds_since_start() const
+        {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        }
+
+        void frame();
+        std::optional<SDL_Event> wait_for_event() const;
+        Scale read_scale() const;
+        void gather_input(std::optional<SDL_Event> const& first, Scale const& scale);
+        void apply_platform_output();
+        void apply_viewport_commands(bool close_requested);
+        void paint(Scale const& scale);
+
+        NativeOptions const& m_options;
+        App& m_app;
+        Window& m_w;
+        Context m_ctx;
+        Tessellator m_tessellator { 1.0f };
+        output::FullOutput m_out;
+        input::RawInput m_raw;
+        std::vector<tessellator::ClippedPrimitive> m_primitives;
+        std::vector<std::uint64_t> m_screenshot_requests;
+        std::vector<input::Event> m_screenshots; // delivered with the next frame
+        EventTranslator m_translator;
+        std::chrono::steady_clock::time_point const m_start = std::chrono::steady_clock::now();
+        double m_next_repaint = 0.0; // run the first frame at once
+        bool m_running = true;
+    };
+
+    // Sleeps until an event arrives or a repaint is due; a screenshot waiting
+    // to be delivered doesn't wait.
+    std::optional<SDL_Event> Runner::wait_for_event() const
+    {
+        double wait = m_next_repaint - seconds_since_start();
+        if (!(wait > 0.0) || !m_screenshots.empty())
+            return std::nullopt;
+        SDL_Event event;
+        int ms = std::isfinite(wait) ? static_cast<int>(std::ceil(wait * 1000.0)) : -1;
+        bool got = ms < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, ms) != 0;
+        return got ? std::optional<SDL_Event>(event) : std::nullopt;
+    }
+
+    Scale Runner::read_scale() const
+    {
+        Scale scale;
+        int window_w = 0, window_h = 0;
+        SDL_GL_GetDrawableSize(m_w.window, &scale.drawable_w, &scale.drawable_h);
+        SDL_GetWindowSize(m_w.window, &window_w, &window_h);
+        scale.window_pixels = window_w > 0 ? static_cast<float>(scale.drawable_w) / static_cast<float>(window_w) : 1.0f;
+        scale.native_ppp = m_options.pixels_per_point ? *m_options.pixels_per_point : scale.window_pixels;
+        scale.ppp = scale.native_ppp * m_ctx.zoom_factor();
+        return scale;
+    }
+
+    // The SDL events since the last frame, the screenshots taken then, and
+    // the window's state, as the toolkit's raw input.
+    void Runner::gather_input(std::optional<SDL_Event> const& first, Scale const& scale)
+    {
+        m_translator.points_per_window_unit = scale.window_pixels / scale.ppp;
+        if (first)
+            m_translator.translate(*first, m_raw);
+        SDL_Event event;
         while (SDL_PollEvent(&event))
-            translator.translate(event, raw);
+            m_translator.translate(event, m_raw);
 
-        for (auto& shot : screenshots)
-            raw.events.push_back(std::move(shot));
-        screenshots.clear();
-        raw.screen_rect = math::Rect::from_min_size(
-            {}, { static_cast<float>(drawable_w) / ppp, static_cast<float>(drawable_h) / ppp });
-        raw.viewport.native_pixels_per_point = native_ppp;
-        raw.viewport.inner_rect = raw.screen_rect;
-        raw.viewport.minimized = translator.minimized();
-        raw.viewport.maximized = translator.maximized();
-        raw.viewport.fullscreen = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
-        raw.viewport.focused = raw.focused;
-        raw.max_texture_side = w.renderer->max_texture_side();
-        raw.time = seconds_since_start();
-        raw.modifiers = modifiers_from_sdl(static_cast<std::uint16_t>(SDL_GetModState()));
-        bool close_requested = raw.viewport.close_requested;
+        for (auto& shot : m_screenshots)
+            m_raw.events.push_back(std::move(shot));
+        m_screenshots.clear();
+        m_raw.screen_rect = math::Rect::from_min_size(
+            {}, { static_cast<float>(scale.drawable_w) / scale.ppp, static_cast<float>(scale.drawable_h) / scale.ppp });
+        m_raw.viewport.native_pixels_per_point = scale.native_ppp;
+        m_raw.viewport.inner_rect = m_raw.screen_rect;
+        m_raw.viewport.minimized = m_translator.minimized();
+        m_raw.viewport.maximized = m_translator.maximized();
+        m_raw.viewport.fullscreen = (SDL_GetWindowFlags(m_w.window) & SDL_WINDOW_FULLSCREEN) != 0;
+        m_raw.viewport.focused = m_raw.focused;
+        m_raw.max_texture_side = m_w.renderer->max_texture_side();
+        m_raw.time = seconds_since_start();
+        m_raw.modifiers = modifiers_from_sdl(static_cast<std::uint16_t>(SDL_GetModState()));
+    }
 
-        app.logic(ctx);
-        app.raw_input_hook(ctx, raw);
-        ctx.run(
-            raw, [&app](Context& c) { app.update(c); }, out);
-        raw.viewport.close_requested = false;
-
-        // Platform requests.
-        output::PlatformOutput const& platform = out.platform_output;
-        w.show_cursor(platform.cursor_icon);
+    // The cursor, the clipboard and the input method, as the frame asked.
+    void Runner::apply_platform_output()
+    {
+        output::PlatformOutput const& platform = m_out.platform_output;
+        m_w.show_cursor(platform.cursor_icon);
         if (platform.copied_text)
             SDL_SetClipboardText(platform.copied_text->c_str());
-        if (platform.ime && !translator.ime_enabled()) {
+        if (platform.ime && !m_translator.ime_enabled()) {
             SDL_StartTextInput();
-            translator.ime_switched(true, raw);
-        } else if (!platform.ime && translator.ime_enabled()) {
+            m_translator.ime_switched(true, m_raw);
+        } else if (!platform.ime && m_translator.ime_enabled()) {
             SDL_StopTextInput();
-            translator.ime_switched(false, raw);
+            m_translator.ime_switched(false, m_raw);
         }
         if (platform.ime) {
-            float k = 1.0f / translator.points_per_window_unit;
+            float k = 1.0f / m_translator.points_per_window_unit;
             SDL_Rect r { static_cast<int>(platform.ime->cursor_rect.min.x * k),
                 static_cast<int>(platform.ime->cursor_rect.min.y * k),
                 static_cast<int>(platform.ime->cursor_rect.width() * k),
                 static_cast<int>(platform.ime->cursor_rect.height() * k) };
             SDL_SetTextInputRect(&r);
         }
+    }
+
+    // What the frame asked of the window; a close the user asked for goes
+    // ahead unless the frame cancelled it.
+    void Runner::apply_viewport_commands(bool close_requested)
+    {
         bool cancel_close = false;
-        for (output::ViewportCommand const& command : out.viewport_commands) {
+        SDL_Window* window = m_w.window;
+        for (output::ViewportCommand const& command : m_out.viewport_commands) {
             std::visit(
                 [&](auto const& c) {
                     using T = std::decay_t<decltype(c)>;
                     if constexpr (std::is_same_v<T, output::command::Close>) {
-                        running = false;
+                        m_running = false;
                     } else if constexpr (std::is_same_v<T, output::command::CancelClose>) {
                         cancel_close = true;
                     } else if constexpr (std::is_same_v<T, output::command::Title>) {
-                        SDL_SetWindowTitle(w.window, c.title.c_str());
+                        SDL_SetWindowTitle(window, c.title.c_str());
                     } else if constexpr (std::is_same_v<T, output::command::Minimized>) {
                         if (c.minimized)
-                            SDL_MinimizeWindow(w.window);
+                            SDL_MinimizeWindow(window);
                         else
-                            SDL_RestoreWindow(w.window);
+                            SDL_RestoreWindow(window);
                     } else if constexpr (std::is_same_v<T, output::command::Maximized>) {
                         if (c.maximized)
-                            SDL_MaximizeWindow(w.window);
+                            SDL_MaximizeWindow(window);
                         else
-                            SDL_RestoreWindow(w.window);
+                            SDL_RestoreWindow(window);
                     } else if constexpr (std::is_same_v<T, output::command::Fullscreen>) {
-                        SDL_SetWindowFullscreen(w.window, c.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                        SDL_SetWindowFullscreen(window, c.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
                     } else if constexpr (std::is_same_v<T, output::command::Focus>) {
-                        SDL_RaiseWindow(w.window);
+                        SDL_RaiseWindow(window);
                     } else if constexpr (std::is_same_v<T, output::command::InnerSize>) {
-                        SDL_SetWindowSize(w.window, static_cast<int>(c.size.x), static_cast<int>(c.size.y));
+                        SDL_SetWindowSize(window, static_cast<int>(c.size.x), static_cast<int>(c.size.y));
                     } else {
                         static_assert(std::is_same_v<T, output::command::Screenshot>);
-                        screenshot_requests.push_back(c.user_data);
+                        m_screenshot_requests.push_back(c.user_data);
                     }
                 },
                 command);
         }
         if (close_requested && !cancel_close)
-            running = false;
-
-        // Paint.
-        auto [r, g, b, a] = app.clear_color();
-        auto clear = color::Color32::from_rgba_unmultiplied(static_cast<std::uint8_t>(std::lround(r * 255.0f)),
-            static_cast<std::uint8_t>(std::lround(g * 255.0f)), static_cast<std::uint8_t>(std::lround(b * 255.0f)),
-            static_cast<std::uint8_t>(std::lround(a * 255.0f)));
-        std::array<std::uint32_t, 2> size_px { static_cast<std::uint32_t>(std::max(drawable_w, 1)),
-            static_cast<std::uint32_t>(std::max(drawable_h, 1)) };
-        w.renderer->set_textures(out.textures_delta);
-        tessellator.set_pixels_per_point(out.pixels_per_point);
-        tessellator.set_font_atlas_size(out.font_atlas_size);
-        std::size_t count = tessellator.tessellate_shapes(out.shapes, primitives);
-        w.renderer->paint(size_px, out.pixels_per_point, std::span(primitives.data(), count), clear);
-        if (!screenshot_requests.empty()) {
-            auto image = std::make_shared<const texture::ColorImage>(w.renderer->read_screen(size_px));
-            for (std::uint64_t user_data : screenshot_requests)
-                screenshots.push_back(input::ScreenshotEvent { image, user_data });
-            screenshot_requests.clear();
-        }
-        w.renderer->free_textures(out.textures_delta);
-        SDL_GL_SwapWindow(w.window);
-
-        double now = seconds_since_start();
-        next_repaint = now + out.repaint_delay; // infinity: wait for input
+            m_running = false;
     }
-    app.on_exit();
+
+    // Draws the frame's shapes, reads the screen back for screenshots asked
+    // for, and shows the frame.
+    void Runner::paint(Scale const& scale)
+    {
+        auto [r, g, b, a] = m_app.clear_color();
+        auto channel = [](float v) { return static_cast<std::uint8_t>(std::lround(v * 255.0f)); };
+        auto clear = color::Color32::from_rgba_unmultiplied(channel(r), channel(g), channel(b), channel(a));
+        std::array<std::uint32_t, 2> size_px { static_cast<std::uint32_t>(std::max(scale.drawable_w, 1)),
+            static_cast<std::uint32_t>(std::max(scale.drawable_h, 1)) };
+        m_w.renderer->set_textures(m_out.textures_delta);
+        m_tessellator.set_pixels_per_point(m_out.pixels_per_point);
+        m_tessellator.set_font_atlas_size(m_out.font_atlas_size);
+        std::size_t count = m_tessellator.tessellate_shapes(m_out.shapes, m_primitives);
+        m_w.renderer->paint(size_px, m_out.pixels_per_point, std::span(m_primitives.data(), count), clear);
+        if (!m_screenshot_requests.empty()) {
+            auto image = std::make_shared<const texture::ColorImage>(m_w.renderer->read_screen(size_px));
+            for (std::uint64_t user_data : m_screenshot_requests)
+                m_screenshots.push_back(input::ScreenshotEvent { image, user_data });
+            m_screenshot_requests.clear();
+        }
+        m_w.renderer->free_textures(m_out.textures_delta);
+        SDL_GL_SwapWindow(m_w.window);
+    }
+
+    void Runner::frame()
+    {
+        std::optional<SDL_Event> const first = wait_for_event();
+        Scale const scale = read_scale();
+        gather_input(first, scale);
+        bool const close_requested = m_raw.viewport.close_requested;
+
+        m_app.logic(m_ctx);
+        m_app.raw_input_hook(m_ctx, m_raw);
+        m_ctx.run(
+            m_raw, [this](Context& c) { m_app.update(c); }, m_out);
+        m_raw.viewport.close_requested = false;
+
+        apply_platform_output();
+        apply_viewport_commands(close_requested);
+        paint(scale);
+        m_next_repaint = seconds_since_start() + m_out.repaint_delay; // infinity: wait for input
+    }
+
+    // A window with an OpenGL 3.3 core context and the renderer on it.
+    wendle_shared::Result<void> open_window(NativeOptions const& options, Window& w)
+    {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, options.transparent ? 8 : 0);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (options.resizable ? SDL_WINDOW_RESIZABLE : 0);
+        w.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+            static_cast<int>(options.inner_size.x), static_cast<int>(options.inner_size.y), flags);
+        if (!w.window)
+            return fail(ErrorKind::Unsupported, std::string("Couldn't open the window: ") + SDL_GetError());
+        w.gl = SDL_GL_CreateContext(w.window);
+        if (!w.gl)
+            return fail(ErrorKind::Unsupported, std::string("Couldn't start OpenGL 3.3: ") + SDL_GetError());
+        SDL_GL_MakeCurrent(w.window, w.gl);
+        SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+        w.renderer = WENDLE_TRY(render::gl::Renderer::create());
+        SDL_StopTextInput(); // on until a text field asks for it
+        SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+        return wendle_shared::ok();
+    }
+
+} // namespace
+
+wendle_shared::Result<void> run(NativeOptions const& options, App& app)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail(ErrorKind::Unsupported, std::string("Couldn't open the display: ") + SDL_GetError());
+    Window w;
+    WENDLE_TRY(open_window(options, w));
+    Runner(options, app, w).run();
     return wendle_shared::ok();
 }
 

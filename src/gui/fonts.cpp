@@ -1,13 +1,8 @@
 #include "gui/fonts.hpp"
 
-#include <fcntl.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <hb-ot.h>
 #include <hb.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include FT_FREETYPE_H
 #include FT_MULTIPLE_MASTERS_H
 #include FT_OUTLINE_H
@@ -15,176 +10,13 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
-#include "wendle_shared/ascii.hpp"
+#include "gui/system_fonts.hpp"
 
 namespace gui::fonts {
 
 using color::Color32;
-using wendle_shared::ErrorKind;
-using wendle_shared::fail;
-
-// --- Mapped files.
-
-wendle_shared::Result<std::shared_ptr<const MappedFile>> MappedFile::open(std::filesystem::path const& path)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(wendle_shared::Error::from_errno(errno, "Couldn't open the font " + path.string()));
-    struct stat st { };
-    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
-        ::close(fd);
-        return fail(ErrorKind::InvalidData, "The font " + path.string() + " is empty");
-    }
-    void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (p == MAP_FAILED)
-        return fail(wendle_shared::Error::from_errno(errno, "Couldn't map the font " + path.string()));
-    std::shared_ptr<MappedFile> file(new MappedFile());
-    file->m_data = static_cast<std::uint8_t const*>(p);
-    file->m_size = static_cast<std::size_t>(st.st_size);
-    return std::shared_ptr<const MappedFile>(std::move(file));
-}
-
-MappedFile::~MappedFile()
-{
-    if (m_data)
-        ::munmap(const_cast<std::uint8_t*>(m_data), m_size);
-}
-
-// --- fontconfig.
-
-namespace {
-
-    int weight_from_fc(int fc_weight)
-    {
-        return static_cast<int>(std::lround(FcWeightToOpenTypeDouble(fc_weight)));
-    }
-
-} // namespace
-
-std::optional<FoundFace> find_face(std::string const& family, int weight, bool italic)
-{
-    static bool initialised = FcInit() == FcTrue;
-    if (!initialised)
-        return std::nullopt;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<FcChar8 const*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, static_cast<int>(FcWeightFromOpenTypeDouble(weight)));
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match)
-        return std::nullopt;
-    std::optional<FoundFace> found;
-    FcChar8* file = nullptr;
-    FcChar8* got_family = nullptr;
-    int index = 0, got_weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch
-        && FcPatternGetString(match, FC_FAMILY, 0, &got_family) == FcResultMatch) {
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &got_weight);
-        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-        // Fontconfig falls back to any font rather than fail; only the family
-        // asked for (or a generic alias) counts as found.
-        bool generic = family == "sans-serif" || family == "serif" || family == "monospace" || family == "emoji";
-        bool same = false;
-        for (int i = 0; !same && FcPatternGetString(match, FC_FAMILY, i, &got_family) == FcResultMatch; ++i)
-            same = wendle_shared::ascii::equals_ignoring_case(reinterpret_cast<char const*>(got_family), family);
-        FcPatternGetString(match, FC_FAMILY, 0, &got_family);
-        if (same || generic) {
-            // Weight and slant come from the face fontconfig gave, not the request.
-            found = FoundFace { reinterpret_cast<char const*>(file), static_cast<unsigned>(index),
-                reinterpret_cast<char const*>(got_family), weight_from_fc(got_weight), slant != FC_SLANT_ROMAN };
-        }
-    }
-    FcPatternDestroy(match);
-    return found;
-}
-
-FontDefinitions FontDefinitions::system_default()
-{
-    FontDefinitions defs;
-    auto add = [&](std::string const& name, std::optional<FoundFace> face) -> bool {
-        if (!face)
-            return false;
-        if (defs.font_data.count(name))
-            return true;
-        auto bytes = MappedFile::open(face->path);
-        if (!bytes)
-            return false;
-        defs.font_data[name] = FontData { *bytes, face->index, face->path.string() };
-        return true;
-    };
-    std::vector<std::string> fallbacks;
-    auto fallback = [&](char const* family, char const* name) {
-        if (add(name, find_face(family)))
-            fallbacks.push_back(name);
-    };
-    fallback("Noto Sans", "noto-sans");
-    fallback("DejaVu Sans", "dejavu-sans");
-    fallback("Noto Sans Symbols", "noto-symbols");
-    fallback("Noto Sans Symbols2", "noto-symbols2");
-    fallback("Noto Sans Math", "noto-math");
-    fallback("Noto Sans CJK SC", "noto-cjk");
-    fallback("Noto Naskh Arabic", "noto-arabic");
-    fallback("Noto Sans Hebrew", "noto-hebrew");
-    fallback("Noto Sans Devanagari", "noto-devanagari");
-    fallback("Noto Color Emoji", "emoji");
-
-    auto family_with = [&](std::vector<std::string> first) {
-        for (const std::string& f : fallbacks) {
-            if (std::find(first.begin(), first.end(), f) == first.end())
-                first.push_back(f);
-        }
-        return first;
-    };
-    // Asked once: the bold and italic faces below follow it too.
-    auto const inter = find_face("Inter");
-    std::vector<std::string> proportional;
-    for (char const* family : { "Inter", "Noto Sans", "DejaVu Sans", "sans-serif" }) {
-        if (add("sans", family == std::string_view("Inter") ? inter : find_face(family))) {
-            proportional.push_back("sans");
-            break;
-        }
-    }
-    defs.families[FontFamily::proportional()] = family_with(proportional);
-    std::vector<std::string> mono;
-    for (char const* family : { "JetBrains Mono", "DejaVu Sans Mono", "monospace" }) {
-        if (add("mono", find_face(family))) {
-            mono.push_back("mono");
-            break;
-        }
-    }
-    defs.families[FontFamily::monospace()] = family_with(mono);
-
-    // Real faces for bold and italic where the proportional font has them.
-    if (auto it = defs.font_data.find("sans"); it != defs.font_data.end()) {
-        std::string family;
-        if (inter)
-            family = inter->family;
-        else if (auto any = find_face("sans-serif"))
-            family = any->family;
-        struct Variant {
-            char const* name;
-            int weight;
-            bool italic;
-        };
-        for (Variant v :
-            { Variant { "bold", 700, false }, Variant { "italic", 400, true }, Variant { "bold-italic", 700, true } }) {
-            auto face = find_face(family, v.weight, v.italic);
-            if (face && face->italic == v.italic && (face->weight >= 600) == (v.weight >= 600) && add(v.name, face))
-                defs.families[FontFamily::named(v.name)] = family_with({ v.name });
-        }
-    }
-    return defs;
-}
 
 // --- Faces.
 
@@ -282,40 +114,46 @@ Fonts::Fonts(FontDefinitions definitions, float pixels_per_point)
     FT_Library library = nullptr;
     FT_Init_FreeType(&library);
     m_library = library;
-    for (auto& [name, data] : m_definitions.font_data) {
-        if (!data.bytes || !library)
-            continue;
-        auto face = std::make_unique<Face>();
-        face->name = name;
-        face->data = data;
-        if (FT_New_Memory_Face(library, data.bytes->data(), static_cast<FT_Long>(data.bytes->size()),
-                static_cast<FT_Long>(data.index), &face->ft)
-            != 0)
-            continue;
-        hb_blob_t* blob = hb_blob_create(reinterpret_cast<char const*>(data.bytes->data()),
-            static_cast<unsigned>(data.bytes->size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-        face->hb_face = hb_face_create(blob, data.index);
-        hb_blob_destroy(blob);
-        face->hb_font = hb_font_create(face->hb_face);
-        face->scalable = FT_IS_SCALABLE(face->ft);
-        face->color = FT_HAS_COLOR(face->ft);
-        face->units_per_em = face->ft->units_per_EM > 0 ? face->ft->units_per_EM : 1000.0f;
-        face->italic = (face->ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face->ft, FT_SFNT_OS2)))
-            face->weight = os2->usWeightClass;
-        else if (face->ft->style_flags & FT_STYLE_FLAG_BOLD)
-            face->weight = 700;
-        if (FT_HAS_MULTIPLE_MASTERS(face->ft) && FT_Get_MM_Var(face->ft, &face->mm) == 0) {
-            for (FT_UInt i = 0; i < face->mm->num_axis; ++i) {
-                face->has_wght |= face->mm->axis[i].tag == FT_MAKE_TAG('w', 'g', 'h', 't');
-                face->has_opsz |= face->mm->axis[i].tag == FT_MAKE_TAG('o', 'p', 's', 'z');
-            }
-        }
-        face->index = static_cast<std::uint32_t>(m_faces.size());
-        m_face_by_name[name] = static_cast<int>(face->index);
-        m_faces.push_back(std::move(face));
-    }
+    for (auto& [name, data] : m_definitions.font_data)
+        load_face(name, data);
     clear_atlas();
+}
+
+int Fonts::load_face(std::string const& name, FontData const& data)
+{
+    auto* library = static_cast<FT_Library>(m_library);
+    if (!data.bytes || !library)
+        return -1;
+    auto face = std::make_unique<Face>();
+    face->name = name;
+    face->data = data;
+    if (FT_New_Memory_Face(library, data.bytes->data(), static_cast<FT_Long>(data.bytes->size()),
+            static_cast<FT_Long>(data.index), &face->ft)
+        != 0)
+        return -1;
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<char const*>(data.bytes->data()),
+        static_cast<unsigned>(data.bytes->size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    face->hb_face = hb_face_create(blob, data.index);
+    hb_blob_destroy(blob);
+    face->hb_font = hb_font_create(face->hb_face);
+    face->scalable = FT_IS_SCALABLE(face->ft);
+    face->color = FT_HAS_COLOR(face->ft);
+    face->units_per_em = face->ft->units_per_EM > 0 ? face->ft->units_per_EM : 1000.0f;
+    face->italic = (face->ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face->ft, FT_SFNT_OS2)))
+        face->weight = os2->usWeightClass;
+    else if (face->ft->style_flags & FT_STYLE_FLAG_BOLD)
+        face->weight = 700;
+    if (FT_HAS_MULTIPLE_MASTERS(face->ft) && FT_Get_MM_Var(face->ft, &face->mm) == 0) {
+        for (FT_UInt i = 0; i < face->mm->num_axis; ++i) {
+            face->has_wght |= face->mm->axis[i].tag == FT_MAKE_TAG('w', 'g', 'h', 't');
+            face->has_opsz |= face->mm->axis[i].tag == FT_MAKE_TAG('o', 'p', 's', 'z');
+        }
+    }
+    face->index = static_cast<std::uint32_t>(m_faces.size());
+    m_face_by_name.emplace(name, static_cast<int>(face->index));
+    m_faces.push_back(std::move(face));
+    return static_cast<int>(m_faces.size() - 1);
 }
 
 Fonts::~Fonts()
@@ -378,27 +216,91 @@ namespace {
         return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x1F1E6 && c <= 0x1F1FF);
     }
 
+    // Han, kana, hangul and their punctuation: chars whose look depends on the
+    // text's language.
+    bool is_cjk(char32_t c)
+    {
+        return (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF)
+            || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF)
+            || (c >= 0x20000 && c <= 0x3FFFF);
+    }
+
 } // namespace
 
-int Fonts::face_for(FontFamily const& family, char32_t c, int prev)
+int Fonts::face_for(FontFamily const& family, char32_t c, int prev, std::string_view language)
 {
     std::vector<int> const& list = family_list(family);
     if (list.empty())
         return -1;
     if (prev >= 0 && extends_previous(c))
         return prev;
+    auto has = [&](int global, char32_t ch) {
+        return FT_Get_Char_Index(m_faces[static_cast<std::size_t>(global)]->ft, ch) != 0;
+    };
+    // Han and kana are drawn differently in Japan, China, Taiwan and Korea: a
+    // text whose language is known gets that language's face unless the
+    // family's own first face draws CJK itself.
+    if (!language.empty() && is_cjk(c) && !has(list.front(), c)) {
+        if (int global = system_face_for(family, c, language); global >= 0)
+            return place_in_family(family, global);
+    }
     if (prefers_emoji(c)) {
         for (std::size_t i = 0; i < list.size(); ++i) {
-            Face& f = *m_faces[static_cast<std::size_t>(list[i])];
-            if (f.color && FT_Get_Char_Index(f.ft, c) != 0)
+            if (m_faces[static_cast<std::size_t>(list[i])]->color && has(list[i], c))
                 return static_cast<int>(i);
         }
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (FT_Get_Char_Index(m_faces[static_cast<std::size_t>(list[i])]->ft, c) != 0)
+        if (has(list[i], c))
             return static_cast<int>(i);
     }
+    if (int global = system_face_for(family, c, {}); global >= 0)
+        return place_in_family(family, global);
     return prev >= 0 ? prev : 0; // nobody has it: the first font's missing-glyph box
+}
+
+int Fonts::place_in_family(FontFamily const& family, int global)
+{
+    family_list(family);
+    std::vector<int>& list = m_family_faces[family];
+    auto at = std::find(list.begin(), list.end(), global);
+    if (at != list.end())
+        return static_cast<int>(at - list.begin());
+    list.push_back(global);
+    return static_cast<int>(list.size() - 1);
+}
+
+int Fonts::system_face_for(FontFamily const& family, char32_t c, std::string_view language)
+{
+    bool const mono = family.kind == galley::FamilyKind::Monospace;
+    auto language_at = std::find(m_languages.begin(), m_languages.end(), language);
+    if (language_at == m_languages.end())
+        language_at = m_languages.insert(m_languages.end(), std::string(language));
+    auto const language_id = static_cast<std::uint64_t>(language_at - m_languages.begin());
+    std::uint64_t const key = (language_id << 33) | (std::uint64_t(mono) << 32) | c;
+    if (auto known = m_system_face_of.find(key); known != m_system_face_of.end())
+        return known->second;
+    int found = -1;
+    if (SystemFallback::worth_asking_for(c)) {
+        if (!m_fallback)
+            m_fallback = std::make_unique<SystemFallback>();
+        m_fallback->each_face_with(c, mono, language, [&](FoundFace const& face) {
+            auto [loaded, fresh]
+                = m_face_by_file.try_emplace(face.path.string() + "#" + std::to_string(face.index), -1);
+            if (fresh) {
+                // Loaded once and kept; a file FreeType refuses is not tried again.
+                if (auto bytes = MappedFile::open(face.path))
+                    loaded->second = load_face(face.family, FontData { *bytes, face.index, face.path.string() });
+            }
+            int const global = loaded->second;
+            if (global < 0 || FT_Get_Char_Index(m_faces[static_cast<std::size_t>(global)]->ft, c) == 0)
+                return false;
+            found = global;
+            return true;
+        });
+    }
+    m_system_face_of.emplace(key, found);
+    return found;
 }
 
 Face& Fonts::face(FontFamily const& family, int which)
@@ -418,12 +320,14 @@ bool Fonts::has_glyph(FontFamily const& family, char32_t c)
 }
 
 void Fonts::shape(Face& face, Style const& style, std::u32string const& text, std::size_t begin, std::size_t end,
-    bool rtl, std::vector<ShapedGlyph>& out)
+    bool rtl, std::vector<ShapedGlyph>& out, std::string_view language)
 {
     face.set_style(style);
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_add_utf32(buffer, reinterpret_cast<std::uint32_t const*>(text.data()), static_cast<int>(text.size()),
         static_cast<unsigned>(begin), static_cast<int>(end - begin));
+    if (!language.empty())
+        hb_buffer_set_language(buffer, hb_language_from_string(language.data(), static_cast<int>(language.size())));
     hb_buffer_guess_segment_properties(buffer);
     hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_shape(face.hb_font, buffer, nullptr, 0);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -91,6 +92,7 @@ struct ShapedGlyph {
 };
 
 class Face;
+class SystemFallback;
 
 class Fonts {
 public:
@@ -137,11 +139,16 @@ public:
         bool italic;
     };
     /// The face index (in the family's list order) to draw `c` with; `prev`
-    /// keeps combining marks and joiners with the char they extend.
-    int face_for(FontFamily const& family, char32_t c, int prev);
+    /// keeps combining marks and joiners with the char they extend. A char no
+    /// face of the family has is looked for among the system's fonts, and a
+    /// face found that way joins the end of the family's list for the rest of
+    /// the session. With a `language` (BCP 47), CJK chars take the face made
+    /// for that language where one is installed. Gives -1 only for a family
+    /// with no faces at all.
+    int face_for(FontFamily const& family, char32_t c, int prev, std::string_view language = {});
     Face& face(FontFamily const& family, int which);
     void shape(Face& face, Style const& style, std::u32string const& text, std::size_t begin, std::size_t end, bool rtl,
-        std::vector<ShapedGlyph>& out);
+        std::vector<ShapedGlyph>& out, std::string_view language = {});
     /// `subpixel` (0..SUBPIXEL_BINS-1) shifts the outline right by that many
     /// thirds of a pixel, so glyphs sit where the advances put them.
     GlyphImage glyph(Face& face, Style const& style, std::uint32_t glyph_id, std::uint32_t subpixel = 0);
@@ -171,6 +178,12 @@ private:
     std::vector<int> const& family_list(FontFamily const& family);
     bool allocate(std::size_t w, std::size_t h, std::array<std::size_t, 2>& pos);
     void clear_atlas();
+    /// Loads a face; its index among the loaded faces, or -1 when FreeType refuses it.
+    int load_face(std::string const& name, FontData const& data);
+    /// The loaded face (global index) that fontconfig offers for `c`, or -1.
+    int system_face_for(FontFamily const& family, char32_t c, std::string_view language);
+    /// The place of a loaded face in the family's list, appending it when new.
+    int place_in_family(FontFamily const& family, int global);
 
     FontDefinitions m_definitions;
     float m_pixels_per_point;
@@ -180,6 +193,12 @@ private:
     std::map<std::string, int> m_face_by_name;
     std::map<FontFamily, std::vector<int>> m_family_faces;
     std::vector<int> m_empty_family;
+    // Fallback through fontconfig: every answer for a code point is kept, "no
+    // face" included, so only the first char of its kind costs a query.
+    std::unique_ptr<SystemFallback> m_fallback;
+    std::vector<std::string> m_languages; ///< interned, for the keys below
+    std::unordered_map<std::uint64_t, int> m_system_face_of;
+    std::map<std::string, int> m_face_by_file; ///< "path#index" of faces loaded as fallbacks
     std::unordered_map<GlyphKey, GlyphImage, GlyphKeyHash> m_glyphs;
     std::unordered_map<std::uint64_t, CachedGalley> m_galleys;
 

@@ -84,6 +84,8 @@ std::uint64_t LayoutJob::hash() const
         h.f32(f.strikethrough.width);
         h.color(f.strikethrough.color);
         h.f32(f.baseline_shift);
+        h.bytes(f.language.data(), f.language.size());
+        h.u64(0xff);
     }
     h.f32(wrap.max_width);
     h.u64(wrap.max_rows);

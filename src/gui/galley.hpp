@@ -64,6 +64,9 @@ struct TextFormat {
     shape::Stroke strikethrough;
     /// Raises the text above the baseline (points; negative lowers it).
     float baseline_shift = 0.0f;
+    /// The text's language as a BCP 47 tag ("ja", "zh-TW"), empty when unknown:
+    /// picks the forms of CJK chars and language-specific shaping.
+    std::string language;
 
     bool operator==(TextFormat const&) const = default;
 };

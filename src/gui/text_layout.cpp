@@ -223,6 +223,7 @@ namespace text_layout {
         private:
             Fonts::Style style_of(std::uint32_t s) const;
             FontFamily const& family_of(std::uint32_t s) const { return m_job.sections[s].format.font_id.family; }
+            std::string const& language_of(std::uint32_t s) const { return m_job.sections[s].format.language; }
 
             void itemize();
             void shape_runs();
@@ -284,7 +285,8 @@ namespace text_layout {
                 for (std::size_t i = p0; i < p1; ++i) {
                     if (section_of[i] != prev_section)
                         prev_face = -1;
-                    int face = m_fonts.face_for(family_of(section_of[i]), shaped[i], prev_face);
+                    int face
+                        = m_fonts.face_for(family_of(section_of[i]), shaped[i], prev_face, language_of(section_of[i]));
                     prev_face = face;
                     prev_section = section_of[i];
                     if (!m_runs.empty() && m_runs.back().end == i && m_runs.back().section == section_of[i]
@@ -310,7 +312,7 @@ namespace text_layout {
                 if (run.face < 0)
                     continue;
                 m_fonts.shape(m_fonts.face(family_of(run.section), run.face), style_of(run.section), m_chars.text,
-                    run.begin, run.end, run.level % 2 == 1, run.glyphs);
+                    run.begin, run.end, run.level % 2 == 1, run.glyphs, language_of(run.section));
                 measure_clusters(run);
             }
         }
@@ -386,7 +388,7 @@ namespace text_layout {
             Ellipsis& e = m_ellipsis;
             std::size_t const end = std::min(last.end, m_n);
             e.section = m_n == 0 ? 0 : m_chars.section_of[end == 0 ? 0 : end - 1];
-            e.face = m_fonts.face_for(family_of(e.section), *m_job.wrap.overflow_character, -1);
+            e.face = m_fonts.face_for(family_of(e.section), *m_job.wrap.overflow_character, -1, language_of(e.section));
             if (e.face >= 0) {
                 e.style = style_of(e.section);
                 std::u32string mark(1, *m_job.wrap.overflow_character);

@@ -1,0 +1,127 @@
+// Fonts beyond the fixed fallback list: faces fontconfig finds for scripts the
+// list lacks, and the faces of a text's language for CJK.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "gui/fonts.hpp"
+#include "wendle_shared/utf8.hpp"
+
+namespace {
+
+using gui::Color32;
+using gui::FontFamily;
+using gui::FontId;
+using gui::LayoutJob;
+
+std::string utf8(std::u32string const& text)
+{
+    std::string out;
+    for (char32_t c : text)
+        wendle_shared::utf8::append(out, c);
+    return out;
+}
+
+TEST(FontFallback, ScriptsOutsideTheListFindTheirFace)
+{
+    gui::Fonts fonts(gui::FontDefinitions::system_default(), 1.0f);
+    struct Case {
+        char const* font; ///< the face that should draw it, when installed
+        std::u32string text;
+    };
+    Case const cases[] = {
+        { "Noto Sans Thai", U"ภาษาไทย สวัสดี" },
+        { "Noto Sans Georgian", U"ქართული ენა" },
+        { "Noto Sans Ethiopic", U"ኢትዮጵያ አማርኛ" },
+        { "Noto Sans Khmer", U"ភាសាខ្មែរ" },
+    };
+    gui::Fonts::Style const style { 16.0f, 400.0f, std::nullopt, false };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.font);
+        if (!gui::fonts::find_face(c.font)) {
+            std::printf("%s is not installed: skipped\n", c.font);
+            continue;
+        }
+        // Every char gets a face with a real glyph for it, never the .notdef box.
+        for (char32_t ch : c.text) {
+            int which = fonts.face_for(FontFamily::proportional(), ch, -1);
+            ASSERT_GE(which, 0);
+            std::vector<gui::fonts::ShapedGlyph> glyphs;
+            std::u32string one(1, ch);
+            fonts.shape(fonts.face(FontFamily::proportional(), which), style, one, 0, 1, false, glyphs);
+            for (auto const& g : glyphs)
+                EXPECT_NE(g.glyph_id, 0u) << "U+" << std::hex << static_cast<std::uint32_t>(ch);
+        }
+        // The monospace family finds them too, and the layout draws them.
+        auto g = fonts.layout(
+            LayoutJob::simple(utf8(c.text), FontId { 14, FontFamily::monospace() }, Color32::BLACK, 1000.0f));
+        ASSERT_EQ(g->rows.size(), 1u);
+        EXPECT_GE(g->rows[0].glyphs.size(), 3u);
+    }
+}
+
+TEST(FontFallback, APrivateUseCharIsABoxAndIsAskedForOnce)
+{
+    gui::Fonts fonts(gui::FontDefinitions::system_default(), 1.0f);
+    for (char const* text : { "\xEE\x80\x80", "a\xEE\x80\x80z", "\xF3\xB0\x80\x80 \xEF\xA3\xBF" }) {
+        SCOPED_TRACE(text);
+        auto g = fonts.layout_uncached(
+            LayoutJob::simple(text, FontId { 14, FontFamily::proportional() }, Color32::BLACK, 1000.0f));
+        ASSERT_EQ(g->rows.size(), 1u);
+        ASSERT_FALSE(g->rows[0].glyphs.empty());
+        for (auto const& glyph : g->rows[0].glyphs)
+            EXPECT_GT(glyph.rect.width() * glyph.rect.height(), 4.0f); // a visible box
+    }
+    // Asking again loads nothing more: the answer, "no face" included, is kept.
+    std::size_t const faces = fonts.family_faces(FontFamily::proportional()).size();
+    for (char32_t c = 0xE000; c < 0xE040; ++c)
+        fonts.face_for(FontFamily::proportional(), c, -1);
+    EXPECT_EQ(fonts.family_faces(FontFamily::proportional()).size(), faces);
+}
+
+TEST(FontFallback, CjkTakesTheFaceOfItsLanguage)
+{
+    if (!gui::fonts::find_face("Noto Sans CJK JP") || !gui::fonts::find_face("Noto Sans CJK SC"))
+        GTEST_SKIP() << "the Japanese and Chinese CJK faces are not both installed";
+    gui::Fonts fonts(gui::FontDefinitions::system_default(), 1.0f);
+    auto face_name = [&](char32_t c, char const* language) {
+        int which = fonts.face_for(FontFamily::proportional(), c, -1, language);
+        return fonts.family_faces(FontFamily::proportional()).at(static_cast<std::size_t>(which));
+    };
+    struct Case {
+        char const* language;
+        char const* face;
+    };
+    Case const cases[] = {
+        { "ja", "Noto Sans CJK JP" },
+        { "ja-JP", "Noto Sans CJK JP" },
+        { "zh-Hans", "Noto Sans CJK SC" },
+        { "zh-Hant", "Noto Sans CJK TC" },
+        { "ko", "Noto Sans CJK KR" },
+    };
+    for (Case const& c : cases) {
+        for (char32_t ch : { U'直', U'の', U'骨' }) {
+            if (ch == U'の' && c.language[0] != 'j')
+                continue;
+            EXPECT_EQ(face_name(ch, c.language), c.face) << c.language;
+        }
+    }
+    // A Latin letter in Japanese text stays with the family's own face.
+    EXPECT_EQ(face_name(U'A', "ja"), face_name(U'A', ""));
+
+    // Through the layout: the same text in Japanese draws other glyphs.
+    auto glyph_uvs = [&](char const* language) {
+        LayoutJob job;
+        gui::TextFormat f;
+        f.font_id = FontId { 30, FontFamily::proportional() };
+        f.language = language;
+        job.append("直", 0, f);
+        auto g = fonts.layout(job);
+        return g->rows.at(0).glyphs.at(0).uv;
+    };
+    EXPECT_NE(glyph_uvs("ja"), glyph_uvs("zh-Hans"));
+}
+
+} // namespace

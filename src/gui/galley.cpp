@@ -93,6 +93,7 @@ std::uint64_t LayoutJob::hash() const
     h.u64(wrap.overflow_character.value_or(0xFFFFFFFF));
     h.u64(break_on_newline);
     h.u64(static_cast<std::uint64_t>(halign));
+    h.f32(tab_width.value_or(-1.0f));
     return h.value();
 }
 

@@ -81,7 +81,10 @@ struct LayoutSection {
     bool operator==(LayoutSection const&) const = default;
 };
 
-enum class Align : std::uint8_t { Left, Center, Right };
+/// How rows sit in the width. Natural follows each paragraph's direction (set
+/// by its first strong char): left for left-to-right text, right for
+/// right-to-left text.
+enum class Align : std::uint8_t { Natural, Left, Center, Right };
 
 struct TextWrapping {
     /// Wrap rows wider than this (points); infinity never wraps.
@@ -101,7 +104,10 @@ struct LayoutJob {
     TextWrapping wrap;
     /// Keep line breaks as row breaks; false turns them into spaces.
     bool break_on_newline = true;
-    Align halign = Align::Left;
+    Align halign = Align::Natural;
+    /// Distance between tab stops, in points; none puts a stop every four space
+    /// widths of the tab's own font. Stops count from the row's start.
+    std::optional<float> tab_width;
 
     /// Appends text in a format.
     void append(std::string_view text, float leading_space, TextFormat const& format);

@@ -66,25 +66,29 @@ namespace text_layout {
             ubrk_close(it);
         }
 
-        // Bidi levels of the paragraph of chars [begin, end).
-        void find_levels(std::u32string const& chars, Utf16 const& text, std::size_t begin, std::size_t end,
+        // Bidi levels of the paragraph of chars [begin, end); true when the
+        // paragraph runs right to left (its first strong char is).
+        bool find_levels(std::u32string const& chars, Utf16 const& text, std::size_t begin, std::size_t end,
             std::vector<std::uint8_t>& levels)
         {
             bool any_rtl = false;
             for (std::size_t i = begin; i < end && !any_rtl; ++i)
                 any_rtl = is_rtl_char(chars[i]);
             if (!any_rtl)
-                return; // all zero already
+                return false; // all zero already
             std::size_t first = text.unit_of_char[begin];
             auto length = static_cast<int32_t>(text.unit_of_char[end] - first);
             UErrorCode err = U_ZERO_ERROR;
             UBiDi* bidi = ubidi_openSized(length, 0, &err);
             ubidi_setPara(bidi, text.units.data() + first, length, UBIDI_DEFAULT_LTR, nullptr, &err);
+            bool rtl = false;
             if (U_SUCCESS(err)) {
                 for (std::size_t i = begin; i < end; ++i)
                     levels[i] = ubidi_getLevelAt(bidi, static_cast<int32_t>(text.unit_of_char[i] - first));
+                rtl = ubidi_getParaLevel(bidi) % 2 == 1;
             }
             ubidi_close(bidi);
+            return rtl;
         }
 
     } // namespace
@@ -135,11 +139,26 @@ namespace text_layout {
         return chars;
     }
 
+    float next_tab_stop(float x, float interval)
+    {
+        if (!(interval > 0.0f) || !std::isfinite(x))
+            return x;
+        // A hair's breadth short of a stop counts as on it, so float error never
+        // leaves a tab almost no width.
+        return (std::floor(x / interval + 1e-3f) + 1.0f) * interval;
+    }
+
+    float BreakInput::width_at(std::size_t i, float x) const
+    {
+        if (tab_interval[i] > 0.0f)
+            return leading[i] + next_tab_stop(x + leading[i], tab_interval[i]) - (x + leading[i]);
+        return advance[i] + leading[i];
+    }
+
     std::vector<Plan> break_rows(BreakInput const& in)
     {
         std::u32string const& shaped = in.text;
         std::size_t const n = shaped.size();
-        auto width = [&](std::size_t i) { return in.advance[i] + in.leading[i]; };
         std::vector<Plan> plans;
         for (std::size_t p0 = 0; p0 <= n;) {
             std::size_t p1 = paragraph_end(shaped, p0);
@@ -149,7 +168,7 @@ namespace text_layout {
             for (std::size_t i = p0; i < p1; ++i) {
                 if (i > row_start && in.breaks[i] && in.graphemes[i])
                     last_break = i;
-                float w = width(i);
+                float w = in.width_at(i, x);
                 bool space = wendle_shared::utf8::is_white_space(shaped[i]);
                 if (x + w > in.max_width + 0.01f && i > row_start && !space) {
                     std::size_t b = last_break != NONE && last_break > row_start ? last_break : i;
@@ -165,7 +184,8 @@ namespace text_layout {
                     last_break = NONE;
                     x = 0.0f;
                     for (std::size_t k = b; k < i; ++k)
-                        x += width(k);
+                        x += in.width_at(k, x);
+                    w = in.width_at(i, x);
                 }
                 x += w;
             }
@@ -228,8 +248,11 @@ namespace text_layout {
             void itemize();
             void shape_runs();
             void measure_clusters(Run const& run);
+            float tab_interval_of(std::uint32_t section);
             void find_leading_space();
+            BreakInput break_input(std::vector<char> const& breaks) const;
             std::vector<Plan> break_rows() const;
+            bool paragraph_rtl(std::size_t begin) const;
             void elide(std::vector<Plan>& plans);
 
             Row place_row(Plan const& plan, bool last, float& y_px);
@@ -240,7 +263,7 @@ namespace text_layout {
             void place_carets(Plan const& plan, std::vector<float> const& char_left, Row& row) const;
             void decorate(Plan const& plan, RowMetrics const& m, float y_px, Row& row) const;
             float visible_width(Plan const& plan, Row const& row) const;
-            void align(Galley& galley, float widest) const;
+            void align(Galley& galley, std::vector<bool> const& rtl_rows, float widest) const;
 
             Fonts& m_fonts;
             LayoutJob& m_job;
@@ -257,7 +280,11 @@ namespace text_layout {
             std::vector<std::size_t> m_cluster_start;
             std::vector<std::size_t> m_cluster_len;
             std::vector<float> m_leading;
+            std::vector<float> m_tab_interval;
             std::vector<char> m_graphemes;
+            // Where each paragraph begins, and whether it runs right to left.
+            std::vector<std::pair<std::size_t, bool>> m_paragraphs;
+            std::vector<float> m_tab_interval_of_section;
             bool m_elided = false;
             Ellipsis m_ellipsis;
         };
@@ -279,21 +306,26 @@ namespace text_layout {
             m_run_of.assign(m_n, NONE);
             for (std::size_t p0 = 0; p0 <= m_n;) {
                 std::size_t p1 = paragraph_end(shaped, p0);
-                find_levels(shaped, m_utf16, p0, p1, m_levels);
+                m_paragraphs.emplace_back(p0, find_levels(shaped, m_utf16, p0, p1, m_levels));
                 int prev_face = -1;
                 std::uint32_t prev_section = std::numeric_limits<std::uint32_t>::max();
                 for (std::size_t i = p0; i < p1; ++i) {
                     if (section_of[i] != prev_section)
                         prev_face = -1;
-                    int face
-                        = m_fonts.face_for(family_of(section_of[i]), shaped[i], prev_face, language_of(section_of[i]));
+                    bool const tab = shaped[i] == U'\t';
+                    // A tab is blank space: it takes the face of a space, not of
+                    // whichever font happens to map the control char (whose
+                    // ascent would stretch the row).
+                    int face = m_fonts.face_for(family_of(section_of[i]), tab ? U' ' : shaped[i], tab ? -1 : prev_face,
+                        language_of(section_of[i]));
                     prev_face = face;
                     prev_section = section_of[i];
-                    if (!m_runs.empty() && m_runs.back().end == i && m_runs.back().section == section_of[i]
-                        && m_runs.back().face == face && m_runs.back().level == m_levels[i]) {
+                    if (!tab && !m_runs.empty() && !m_runs.back().tab && m_runs.back().end == i
+                        && m_runs.back().section == section_of[i] && m_runs.back().face == face
+                        && m_runs.back().level == m_levels[i]) {
                         m_runs.back().end = i + 1;
                     } else {
-                        m_runs.push_back({ i, i + 1, section_of[i], face, m_levels[i], {} });
+                        m_runs.push_back({ i, i + 1, section_of[i], face, m_levels[i], {}, tab });
                     }
                     m_run_of[i] = m_runs.size() - 1;
                 }
@@ -308,9 +340,18 @@ namespace text_layout {
             m_advance.assign(m_n, 0.0f);
             m_cluster_start.assign(m_n, 0);
             m_cluster_len.assign(m_n, 1);
+            m_tab_interval.assign(m_n, 0.0f);
             for (Run& run : m_runs) {
                 if (run.face < 0)
                     continue;
+                if (run.tab) {
+                    // Its width comes when the row is known; a cluster of its own.
+                    for (std::size_t i = run.begin; i < run.end; ++i) {
+                        m_cluster_start[i] = i;
+                        m_tab_interval[i] = tab_interval_of(run.section);
+                    }
+                    continue;
+                }
                 m_fonts.shape(m_fonts.face(family_of(run.section), run.face), style_of(run.section), m_chars.text,
                     run.begin, run.end, run.level % 2 == 1, run.glyphs, language_of(run.section));
                 measure_clusters(run);
@@ -346,6 +387,31 @@ namespace text_layout {
             }
         }
 
+        float TextLayout::tab_interval_of(std::uint32_t section)
+        {
+            if (m_tab_interval_of_section.empty())
+                m_tab_interval_of_section.assign(m_job.sections.size(), -1.0f);
+            float& interval = m_tab_interval_of_section[section];
+            if (interval >= 0.0f)
+                return interval;
+            Fonts::Style const style = style_of(section);
+            if (m_job.tab_width && std::isfinite(*m_job.tab_width) && *m_job.tab_width > 0.0f) {
+                interval = *m_job.tab_width * m_ppp;
+                return interval;
+            }
+            float space = 0.0f;
+            int const face = m_fonts.face_for(family_of(section), U' ', -1, language_of(section));
+            if (face >= 0) {
+                std::vector<ShapedGlyph> glyphs;
+                m_fonts.shape(m_fonts.face(family_of(section), face), style, U" ", 0, 1, false, glyphs);
+                for (ShapedGlyph const& g : glyphs)
+                    space += g.x_advance;
+            }
+            // A font without a usable space still gets stops an em apart.
+            interval = space > 0.0f ? 4.0f * space : style.size_px;
+            return interval;
+        }
+
         // Leading space before a section belongs to its first char.
         void TextLayout::find_leading_space()
         {
@@ -361,6 +427,12 @@ namespace text_layout {
             }
         }
 
+        BreakInput TextLayout::break_input(std::vector<char> const& breaks) const
+        {
+            float const max_w = m_job.wrap.max_width > 0.0f ? m_job.wrap.max_width * m_ppp : 0.0f;
+            return { m_chars.text, m_advance, m_leading, m_tab_interval, m_graphemes, breaks, max_w };
+        }
+
         std::vector<Plan> TextLayout::break_rows() const
         {
             std::vector<char> breaks;
@@ -368,8 +440,14 @@ namespace text_layout {
                 breaks = m_graphemes;
             else
                 find_breaks(m_utf16, true, breaks);
-            float const max_w = m_job.wrap.max_width > 0.0f ? m_job.wrap.max_width * m_ppp : 0.0f;
-            return text_layout::break_rows({ m_chars.text, m_advance, m_leading, m_graphemes, breaks, max_w });
+            return text_layout::break_rows(break_input(breaks));
+        }
+
+        bool TextLayout::paragraph_rtl(std::size_t begin) const
+        {
+            auto after = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), begin,
+                [](std::size_t b, std::pair<std::size_t, bool> const& p) { return b < p.first; });
+            return after != m_paragraphs.begin() && std::prev(after)->second;
         }
 
         // Cuts the rows beyond max_rows; the last row kept makes room for the
@@ -396,10 +474,11 @@ namespace text_layout {
                 for (ShapedGlyph const& g : e.glyphs)
                     e.width += g.x_advance;
             }
+            BreakInput const widths = break_input(m_graphemes);
             auto row_width = [&](std::size_t b, std::size_t end) {
                 float w = 0.0f;
                 for (std::size_t i = b; i < end; ++i)
-                    w += m_advance[i] + m_leading[i];
+                    w += widths.width_at(i, w);
                 return w;
             };
             while (last.end > last.begin && row_width(last.begin, last.end) + e.width > max_w + 0.01f) {
@@ -495,6 +574,16 @@ namespace text_layout {
             };
             for (Sub const& s : subs) {
                 Run const& run = m_runs[s.run];
+                if (run.tab) {
+                    for (std::size_t i = s.begin; i < s.end; ++i) {
+                        pen += m_leading[i];
+                        char_left[i - plan.begin] = pen;
+                        float const stop = next_tab_stop(pen, m_tab_interval[i]);
+                        m_advance[i] = stop - pen;
+                        pen = stop;
+                    }
+                    continue;
+                }
                 galley::TextFormat const& format = m_job.sections[run.section].format;
                 Fonts::Style style = style_of(run.section);
                 Face& f = m_fonts.face(format.font_id.family, run.face);
@@ -553,8 +642,15 @@ namespace text_layout {
         }
 
         // Backgrounds, underlines and strike-throughs, merged where they touch.
+        // Lines stop at the last visible char of a row that wraps: the spaces
+        // left hanging at the break are not part of what they mark.
         void TextLayout::decorate(Plan const& plan, RowMetrics const& m, float y_px, Row& row) const
         {
+            std::size_t lines_end = plan.end;
+            if (!plan.newline && plan.end < m_n) {
+                while (lines_end > plan.begin && wendle_shared::utf8::is_white_space(m_chars.text[lines_end - 1]))
+                    --lines_end;
+            }
             for (std::size_t i = plan.begin; i < plan.end; ++i) {
                 galley::TextFormat const& f = m_job.sections[m_chars.section_of[i]].format;
                 float a = row.caret_x[i - plan.begin] * m_ppp;
@@ -574,6 +670,8 @@ namespace text_layout {
                 };
                 if (!f.background.is_transparent())
                     add(y_px, y_px + m.height, f.background, true);
+                if (i >= lines_end)
+                    continue;
                 if (!f.underline.is_empty()) {
                     float top = m.baseline + std::max(1.0f, std::round(m.descent * 0.3f));
                     add(top, top + std::max(1.0f, std::round(f.underline.width * m_ppp)), f.underline.color, false);
@@ -622,14 +720,26 @@ namespace text_layout {
             return row;
         }
 
-        void TextLayout::align(Galley& galley, float widest) const
+        void TextLayout::align(Galley& galley, std::vector<bool> const& rtl_rows, float widest) const
         {
             float target = std::isfinite(m_job.wrap.max_width) ? m_job.wrap.max_width : widest;
-            float factor = m_job.halign == galley::Align::Center ? 0.5f
-                : m_job.halign == galley::Align::Right           ? 1.0f
-                                                                 : 0.0f;
             Rect bounds = Rect::nothing();
-            for (Row& row : galley.rows) {
+            for (std::size_t r = 0; r < galley.rows.size(); ++r) {
+                Row& row = galley.rows[r];
+                float factor = 0.0f;
+                switch (m_job.halign) {
+                case galley::Align::Natural:
+                    factor = rtl_rows[r] ? 1.0f : 0.0f;
+                    break;
+                case galley::Align::Left:
+                    break;
+                case galley::Align::Center:
+                    factor = 0.5f;
+                    break;
+                case galley::Align::Right:
+                    factor = 1.0f;
+                    break;
+                }
                 float dx = factor > 0.0f ? std::round((target - row.rect.width()) * factor * m_ppp) / m_ppp : 0.0f;
                 if (dx != 0.0f) {
                     row.rect = row.rect.translate({ dx, 0 });
@@ -662,11 +772,13 @@ namespace text_layout {
 
             float y_px = 0.0f;
             float widest = 0.0f;
+            std::vector<bool> rtl_rows;
             for (std::size_t r = 0; r < plans.size(); ++r) {
                 galley->rows.push_back(place_row(plans[r], r + 1 == plans.size(), y_px));
+                rtl_rows.push_back(paragraph_rtl(plans[r].begin));
                 widest = std::max(widest, galley->rows.back().rect.max.x);
             }
-            align(*galley, widest);
+            align(*galley, rtl_rows, widest);
             galley->set_char_bytes(std::move(m_chars.byte_of));
             return galley;
         }

@@ -32,13 +32,15 @@ struct Chars {
 /// Decodes the job's text (damaged UTF-8 gives replacement chars).
 Chars decode(galley::LayoutJob const& job);
 
-/// Chars [begin, end) of one section, face and bidi level, shaped together.
+/// Chars [begin, end) of one section, face and bidi level, shaped together;
+/// or a tab, which is never shaped: its width depends on where it falls.
 struct Run {
     std::size_t begin, end;
     std::uint32_t section;
     int face;
     std::uint8_t level;
     std::vector<ShapedGlyph> glyphs;
+    bool tab = false;
 };
 
 /// A row to place: chars [begin, end), and whether a line break ends it.
@@ -47,14 +49,23 @@ struct Plan {
     bool newline;
 };
 
+/// Where a tab at `x` ends: the next stop past it, stops every `interval`.
+float next_tab_stop(float x, float interval);
+
 /// What row breaking needs, per char (all as long as `text`, the flags one longer).
 struct BreakInput {
     std::u32string const& text;
     std::vector<float> const& advance;
     std::vector<float> const& leading;
+    /// The distance between tab stops at a tab, 0 at any other char.
+    std::vector<float> const& tab_interval;
     std::vector<char> const& graphemes; ///< a grapheme starts at the index
     std::vector<char> const& breaks; ///< a row may start at the index
     float max_width;
+
+    /// The width of char `i` when it starts `x` from the row's start: a tab
+    /// reaches the next stop, anything else its advance.
+    float width_at(std::size_t i, float x) const;
 };
 
 /// Rows of at most `max_width`, breaking at the last opportunity that fits and

@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "gui/context.hpp"
 #include "gui/fonts.hpp"
 #include "gui/headless.hpp"
+#include "gui/text_layout.hpp"
 #include "wendle_shared/utf8.hpp"
 
 namespace {
@@ -233,6 +236,202 @@ TEST_F(Text, CursorMovesBetweenRows)
     auto trailing = lay("line\n");
     EXPECT_EQ(trailing->rows.size(), 2u);
     EXPECT_EQ(trailing->row_of(5), 1u);
+}
+
+TEST_F(Text, NaturalAlignmentFollowsEachParagraphsFirstStrongChar)
+{
+    using gui::galley::Align;
+    enum Side { L, R, C };
+    struct Case {
+        char const* text;
+        Align align;
+        std::vector<Side> rows;
+    };
+    Case const cases[] = {
+        { "שלום עולם", Align::Natural, { R } },
+        { "שלום עולם", Align::Left, { L } }, // an explicit left stays left
+        { "Hello שלום", Align::Natural, { L } },
+        { "שלום Hello", Align::Natural, { R } },
+        { "(123) שלום", Align::Natural, { R } }, // digits and brackets are not strong
+        { "Hello\nمرحبا بالعالم\n", Align::Natural, { L, R, L } },
+        { "Hello", Align::Right, { R } },
+        { "Hello", Align::Center, { C } },
+        { "שלום", Align::Center, { C } },
+    };
+    for (float width : { 300.0f, INF }) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + " at width " + std::to_string(width));
+            LayoutJob job = LayoutJob::simple(c.text, FontId { 14, FontFamily::proportional() }, Color32::BLACK, width);
+            job.halign = c.align;
+            if (!std::isfinite(width))
+                job.append("\na much wider last row than the others", 0, job.sections[0].format);
+            auto g = fonts().layout(job);
+            ASSERT_GE(g->rows.size(), c.rows.size());
+            float const target = std::isfinite(width) ? width : g->rect.max.x;
+            for (std::size_t r = 0; r < c.rows.size(); ++r) {
+                auto const& row = g->rows[r];
+                float const left = row.rect.min.x;
+                float const right = target - row.rect.max.x;
+                switch (c.rows[r]) {
+                case L:
+                    EXPECT_NEAR(left, 0.0f, 0.01f) << "row " << r;
+                    break;
+                case R:
+                    EXPECT_NEAR(right, 0.0f, 1.0f) << "row " << r;
+                    EXPECT_GT(left, 0.0f) << "row " << r;
+                    break;
+                case C:
+                    EXPECT_NEAR(left, right, 1.0f) << "row " << r;
+                    break;
+                }
+                // Carets move with their row.
+                for (float x : row.caret_x) {
+                    EXPECT_GE(x, row.rect.min.x - 0.5f);
+                    EXPECT_LE(x, row.rect.max.x + 20.0f);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Text, TabsAdvanceToTheNextStop)
+{
+    // The width of a space at a size, from the layout itself.
+    auto space = [](float size) { return lay(" ", INF, size)->rows[0].advance_width; };
+    auto prefix = [](char const* text) { return lay(text)->rows[0].advance_width; };
+    struct Case {
+        char const* text;
+        std::optional<float> tab_width;
+        float size;
+        std::size_t index; ///< a caret after a tab
+        float x;
+    };
+    float const wide = prefix("abcdefghijk");
+    ASSERT_GT(wide, 40.0f);
+    ASSERT_LT(wide, 80.0f);
+    Case const cases[] = {
+        { "a\tb", 40.0f, 14, 2, 40.0f },
+        { "\t\tb", 40.0f, 14, 2, 80.0f },
+        { "abcdefghijk\tb", 40.0f, 14, 12, 80.0f }, // past one stop: the next
+        { "ab\ncd\te", 40.0f, 14, 6, 40.0f }, // stops count from each row's start
+        { "\tb", std::nullopt, 14, 1, 4.0f * space(14) }, // four spaces of the tab's font
+        { "\tb", std::nullopt, 28, 1, 4.0f * space(28) },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        LayoutJob job = LayoutJob::simple(c.text, FontId { c.size, FontFamily::proportional() }, Color32::BLACK, INF);
+        job.tab_width = c.tab_width;
+        auto g = fonts().layout(job);
+        gui::Rect caret = g->pos_from_cursor(c.index);
+        EXPECT_NEAR(caret.min.x, c.x, 0.05f);
+        // Hit testing agrees: just right of the stop is the char after the tab,
+        // and the tab's own caret stays where its row's text left off.
+        EXPECT_EQ(g->cursor_from_pos({ c.x + 1.0f, caret.center().y }), c.index);
+        EXPECT_LT(g->pos_from_cursor(c.index - 1).min.x, c.x);
+        // The char after the tab is drawn at the stop.
+        auto const& row = g->rows[g->row_of(c.index)];
+        float first_after = INF;
+        for (auto const& glyph : row.glyphs)
+            if (glyph.rect.min.x >= c.x - 2.0f)
+                first_after = std::min(first_after, glyph.rect.min.x);
+        EXPECT_GE(first_after, c.x - 0.5f);
+        EXPECT_LE(first_after, c.x + 0.15f * c.size); // its left side bearing
+    }
+    // A tab wraps like a space: a row never starts with the room it needed.
+    LayoutJob narrow
+        = LayoutJob::simple("one\ttwo\tthree", FontId { 14, FontFamily::proportional() }, Color32::BLACK, 70);
+    narrow.tab_width = 40.0f;
+    auto g = fonts().layout(narrow);
+    ASSERT_GT(g->rows.size(), 1u);
+    for (auto const& row : g->rows)
+        EXPECT_LE(row.rect.width(), 70.5f);
+}
+
+TEST_F(Text, LinesStopAtTheLastVisibleCharOfAWrappedRow)
+{
+    gui::TextFormat f;
+    f.font_id = FontId { 14, FontFamily::proportional() };
+    f.color = Color32::BLACK;
+    f.underline = gui::Stroke { 1, Color32::BLUE };
+    f.strikethrough = gui::Stroke { 1, Color32::RED };
+    for (char const* text : { "struck words   wrap here and again", "שלום עולם   שלום עולם שלום" }) {
+        SCOPED_TRACE(text);
+        LayoutJob job;
+        job.append(text, 0, f);
+        job.wrap.max_width = 90;
+        auto g = fonts().layout(job);
+        ASSERT_GT(g->rows.size(), 1u);
+        for (std::size_t r = 0; r < g->rows.size(); ++r) {
+            // The lines run under every glyph of the row but not under the
+            // spaces left hanging where it wraps (on the left of a right-to-left row).
+            auto const& row = g->rows[r];
+            std::string const shown = row_text(*g, r);
+            std::size_t const visible
+                = wendle_shared::utf8::count_chars(shown.substr(0, shown.find_last_not_of(' ') + 1));
+            float hang_min = INF, hang_max = -INF;
+            if (r + 1 < g->rows.size()) {
+                for (std::size_t i = visible; i < row.char_end - row.char_begin; ++i) {
+                    hang_min = std::min({ hang_min, row.caret_x[i], row.caret_x[i + 1] });
+                    hang_max = std::max({ hang_max, row.caret_x[i], row.caret_x[i + 1] });
+                }
+                ASSERT_LT(hang_min, hang_max) << "row " << r << " should end in spaces";
+            }
+            for (Color32 color : { Color32::BLUE, Color32::RED }) {
+                gui::Rect lines = gui::Rect::nothing();
+                for (auto const& d : row.decorations)
+                    if (d.color == color)
+                        lines = lines.union_with(d.rect);
+                for (auto const& glyph : row.glyphs) {
+                    EXPECT_GE(glyph.rect.center().x, lines.min.x) << "row " << r;
+                    EXPECT_LE(glyph.rect.center().x, lines.max.x) << "row " << r;
+                }
+                float const overlap = std::min(lines.max.x, hang_max) - std::max(lines.min.x, hang_min);
+                EXPECT_LT(overlap, 0.01f) << "row " << r;
+            }
+        }
+    }
+}
+
+TEST(RowBreaking, BreaksAtTheLastOpportunityThatFits)
+{
+    using gui::fonts::text_layout::BreakInput;
+    using gui::fonts::text_layout::Plan;
+    struct Case {
+        std::u32string text;
+        float max_width;
+        std::vector<Plan> rows;
+    };
+    // Every char 10 wide, tabs stop every 40; a row may start after a space or a tab.
+    Case const cases[] = {
+        { U"aaaa bbbb", 50, { { 0, 5, false }, { 5, 9, false } } },
+        { U"aaaa bbbb", 90, { { 0, 9, false } } },
+        { U"a\tbbbb", 60, { { 0, 2, false }, { 2, 6, false } } }, // the tab takes the row to 40
+        { U"a\tbb", 60, { { 0, 4, false } } },
+        { U"abcdefgh", 30, { { 0, 3, false }, { 3, 6, false }, { 6, 8, false } } }, // no opportunity: cut
+        { U"ab   cd", 20, { { 0, 5, false }, { 5, 7, false } } }, // spaces hang past the edge
+        { U"ab\ncd", 100, { { 0, 2, true }, { 3, 5, false } } },
+        { U"", 100, { { 0, 0, false } } },
+    };
+    for (Case const& c : cases) {
+        std::size_t const n = c.text.size();
+        std::vector<float> advance(n, 10.0f), leading(n, 0.0f), tabs(n, 0.0f);
+        std::vector<char> graphemes(n + 1, 1), breaks(n + 1, 0);
+        breaks[0] = breaks[n] = 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (c.text[i] == U'\t')
+                tabs[i] = 40.0f;
+            if (i > 0 && (c.text[i - 1] == U' ' || c.text[i - 1] == U'\t') && c.text[i] != U' ')
+                breaks[i] = 1;
+        }
+        auto rows = gui::fonts::text_layout::break_rows(
+            BreakInput { c.text, advance, leading, tabs, graphemes, breaks, c.max_width });
+        ASSERT_EQ(rows.size(), c.rows.size()) << "case " << (&c - cases);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            EXPECT_EQ(rows[r].begin, c.rows[r].begin) << "case " << (&c - cases) << " row " << r;
+            EXPECT_EQ(rows[r].end, c.rows[r].end) << "case " << (&c - cases) << " row " << r;
+            EXPECT_EQ(rows[r].newline, c.rows[r].newline) << "case " << (&c - cases) << " row " << r;
+        }
+    }
 }
 
 TEST(TextCache, GalleysAreSharedAndDroppedWhenTheScaleChanges)

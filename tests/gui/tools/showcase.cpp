@@ -250,15 +250,16 @@ private:
             y += g->size().y + 8;
         }
 
-        // Tab stops line up the columns of a small table.
+        // Tab stops line up the columns of a small table (stops 110 points apart).
         gui::LayoutJob table
-            = gui::LayoutJob::simple("Name\tSize\tKind\nnotes.md\t12 KB\tnote\nA longer name.png\t1.4 MB\t"
+            = gui::LayoutJob::simple("Name\tSize\tKind\nnotes.md\t12 KB\tnote\nLonger name.png\t1.4 MB\t"
                                      "picture\nx\t0\t\u2014",
                 FontId { 13, FontFamily::proportional() }, ink, std::numeric_limits<float>::infinity());
+        table.tab_width = 110.0f;
         auto tg = layout(std::move(table));
-        p.rect_stroke(Rect::from_min_size({ 318, top - 2 }, { 260, tg->size().y + 4 }), {},
+        p.rect_stroke(Rect::from_min_size({ 314, top - 2 }, { 282, tg->size().y + 4 }), {},
             gui::Stroke { 1, Color32::from_gray(200) });
-        p.galley({ 320, top }, tg, ink);
+        p.galley({ 316, top }, tg, ink);
 
         for (float size : { 9.0f, 10.0f, 11.0f }) {
             auto g = layout(gui::LayoutJob::simple(std::to_string(static_cast<int>(size))

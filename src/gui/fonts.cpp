@@ -451,8 +451,11 @@ GlyphImage Fonts::glyph(Face& face, Style const& style, std::uint32_t glyph_id, 
             FT_Matrix m { 0x10000, 0x3800, 0, 0x10000 }; // about 12.5 degrees
             FT_Outline_Transform(&slot->outline, &m);
         }
+        // A regular face's stems are about 0.08 em and its bold's about 0.15 em:
+        // widening by a fifteenth of the size makes the bold a family lacks as
+        // heavy as the bold it would have had. Advances stay the face's own.
         if (embolden)
-            FT_Outline_EmboldenXY(&slot->outline, static_cast<FT_Pos>(style.size_px * 64.0f / 24.0f), 0);
+            FT_Outline_EmboldenXY(&slot->outline, static_cast<FT_Pos>(style.size_px * 64.0f / 15.0f), 0);
         if (subpixel != 0)
             FT_Outline_Translate(&slot->outline, static_cast<FT_Pos>(subpixel * 64 / SUBPIXEL_BINS), 0);
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {

@@ -27,7 +27,7 @@ using gui::StrokeKind;
 using gui::Vec2;
 
 constexpr Vec2 SHAPES_SCENE { 560.0f, 380.0f };
-constexpr Vec2 TEXT_SCENE { 600.0f, 560.0f };
+constexpr Vec2 TEXT_SCENE { 600.0f, 460.0f };
 
 gui::ColorImage make_picture()
 {

@@ -1,9 +1,12 @@
-// Text: laying out a new 10 KB paragraph, and painting 60 cached rows of 100
-// characters (layout from the cache, shapes and tessellation), headless.
+// Text: laying out a new 10 KB paragraph, painting 60 cached rows of 100
+// characters (layout from the cache, shapes and tessellation), headless, and
+// the first line of a script only a system font has (its face found and loaded)
+// next to a Latin first line.
 
 #include <benchmark/benchmark.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "gui/context.hpp"
@@ -80,5 +83,32 @@ void BM_Paint60CachedRows(benchmark::State& state)
     state.counters["vertices"] = static_cast<double>(vertices);
 }
 BENCHMARK(BM_Paint60CachedRows)->Unit(benchmark::kMicrosecond);
+
+// The first layout of a line with fresh fonts: no glyph is cached yet. The
+// Thai line also asks fontconfig for a face and loads it.
+void first_line(benchmark::State& state, char const* text)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fonts = std::make_unique<gui::Fonts>(gui::FontDefinitions::system_default(), 1.0f);
+        auto job = gui::LayoutJob::simple(
+            text, gui::FontId { 14, gui::FontFamily::proportional() }, gui::Color32::BLACK, 600);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(fonts->layout_uncached(std::move(job)));
+        state.PauseTiming();
+        fonts.reset();
+        state.ResumeTiming();
+    }
+}
+void BM_FirstLineLatin(benchmark::State& state)
+{
+    first_line(state, "Notes in plain words, laid out for the first time");
+}
+void BM_FirstLineNeedingASystemFace(benchmark::State& state)
+{
+    first_line(state, "ภาษาไทยเป็นภาษาราชการของประเทศไทย");
+}
+BENCHMARK(BM_FirstLineLatin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLineNeedingASystemFace)->Unit(benchmark::kMillisecond);
 
 } // namespace

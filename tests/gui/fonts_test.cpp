@@ -206,6 +206,17 @@ TEST(SmallText, SyntheticBoldIsAsHeavyAsTheRealBold)
         std::sort(rows.begin(), rows.end());
         return rows.empty() ? 0.0 : rows[rows.size() / 2] / ppp;
     };
+    // Emboldening changes the outlines only: the text keeps its advances, so
+    // carets and hit testing stay where they were.
+    auto carets = [&](float weight) {
+        LayoutJob job;
+        gui::TextFormat f;
+        f.font_id = FontId { 40, FontFamily::proportional() };
+        f.weight = weight;
+        job.append("Synthetic bold", 0, f);
+        return probe.layout(job)->rows.at(0).caret_x;
+    };
+    EXPECT_EQ(carets(700), carets(400));
     for (float ppp : { 1.0f, 2.0f }) {
         SCOPED_TRACE(ppp);
         double const regular = stem(FontFamily::proportional(), 400, false, ppp);

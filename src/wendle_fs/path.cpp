@@ -36,6 +36,19 @@ namespace {
         }
     }
 
+    /// True when every part of `text` between single '/' passes part_ok.
+    bool parts_ok(std::string_view text)
+    {
+        for (;;) {
+            size_t slash = text.find('/');
+            if (!part_ok(text.substr(0, slash)))
+                return false;
+            if (slash == std::string_view::npos)
+                return true;
+            text.remove_prefix(slash + 1);
+        }
+    }
+
     /// The components of a path one at a time, as text::components lists
     /// them: a leading "/" first, then the parts, empty and "." ones skipped.
     class Parts {
@@ -93,6 +106,13 @@ std::optional<VPath> VPath::parse(std::string_view text)
 bool VPath::can_hold(std::string_view text)
 {
     return clean(text).has_value();
+}
+
+std::optional<VPath> VPath::exact(std::string_view text)
+{
+    if (!parts_ok(text))
+        return std::nullopt;
+    return VPath(std::string(text));
 }
 
 std::optional<VPath> VPath::join(std::string_view relative) const
@@ -168,16 +188,7 @@ namespace {
         if (abs.size() <= start)
             return std::nullopt;
         std::string_view tail = abs.substr(start);
-        std::string_view rest = tail;
-        for (;;) {
-            size_t slash = rest.find('/');
-            if (!part_ok(rest.substr(0, slash)))
-                return std::nullopt;
-            if (slash == std::string_view::npos)
-                break;
-            rest.remove_prefix(slash + 1);
-        }
-        if (!wendle_shared::utf8::is_valid(tail))
+        if (!parts_ok(tail) || !wendle_shared::utf8::is_valid(tail))
             return std::nullopt;
         return tail;
     }
@@ -186,6 +197,10 @@ namespace {
 
 std::optional<VPath> VPath::from_abs(std::filesystem::path const& root, std::filesystem::path const& abs)
 {
+    // With no root every absolute path would seem to lie below it, its
+    // leading "/" taken for a part.
+    if (root.empty())
+        return std::nullopt;
     // The refresh of a large vault asks this once for every note.
     if (auto tail = plain_tail(root.native(), abs.native()))
         return VPath(std::string(*tail));

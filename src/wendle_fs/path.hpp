@@ -28,9 +28,15 @@ public:
     static std::optional<VPath> parse(std::string_view text);
     /// True exactly when parse(text) would give a path.
     static bool can_hold(std::string_view text);
+    /// The path whose text is exactly `text`, with nothing trimmed or
+    /// dropped: none unless every part between single '/' passes part_ok
+    /// (so an empty part, a leading, trailing or doubled '/', "." and ".."
+    /// give none).
+    static std::optional<VPath> exact(std::string_view text);
     /// The path of `abs` below `root`, compared component by component. None
-    /// when abs is not below root, is root itself, or has a component that is
-    /// ".." or fails part_ok (bad UTF-8 is replaced before the check).
+    /// when root is empty, abs is not below root, is root itself, or has a
+    /// component that is ".." or fails part_ok (bad UTF-8 is replaced before
+    /// the check).
     static std::optional<VPath> from_abs(std::filesystem::path const& root, std::filesystem::path const& abs);
 
     /// This path followed by the cleaned `relative`; none when `relative`

@@ -56,6 +56,37 @@ TEST(VPath, ParseCleansOrRefuses)
     }
 }
 
+TEST(VPath, ExactTakesOnlyCleanText)
+{
+    struct Case {
+        std::string_view text;
+        bool clean;
+    };
+    Case const cases[] = {
+        { "a", true },
+        { " a /b c.md", true },
+        { ".hidden/x", true },
+        { "é/\x01", true },
+        { "a\\b", false },
+        { "", false },
+        { "/a", false },
+        { "a/", false },
+        { "a//b", false },
+        { "f/.", false },
+        { "./a", false },
+        { "a/../b", false },
+        { "..", false },
+        { "a:b", false },
+    };
+    for (auto const& c : cases) {
+        auto path = VPath::exact(c.text);
+        EXPECT_EQ(path.has_value(), c.clean) << testing::PrintToString(c.text);
+        if (path) {
+            EXPECT_EQ(path->text(), c.text);
+        }
+    }
+}
+
 TEST(VPath, PartCheck)
 {
     EXPECT_TRUE(part_ok("..."));
@@ -158,6 +189,9 @@ TEST(VPath, AbsolutePaths)
         { "vault", "vault/a", "a" },
         { "vault", "/vault/a", std::nullopt },
         { "/vault/deep", "/vault", std::nullopt },
+        // No root: nothing lies below it (its "/" once came out as "//a").
+        { "", "/a", std::nullopt },
+        { "", "a", std::nullopt },
     };
     for (auto const& c : cases) {
         auto path = VPath::from_abs(c.root, c.abs);

@@ -242,9 +242,10 @@ bool can_move_into(std::filesystem::path const& item, std::filesystem::path cons
 Result<std::vector<VPath>> files_under_in(wendle_fs::Fs const& fs, VPath const& folder)
 {
     std::vector<VPath> files;
-    std::vector<VPath> pending { folder };
+    // Each folder still to list, with how deep below `folder` it lies.
+    std::vector<std::pair<VPath, size_t>> pending { { folder, 0 } };
     while (!pending.empty()) {
-        auto current = std::move(pending.back());
+        auto [current, depth] = std::move(pending.back());
         pending.pop_back();
         auto listed = fs.read_dir(current);
         if (!listed) {
@@ -258,10 +259,16 @@ Result<std::vector<VPath>> files_under_in(wendle_fs::Fs const& fs, VPath const& 
             auto path = child_path(current, entry.name);
             if (!path)
                 continue;
-            if (entry.is_dir)
-                pending.push_back(std::move(*path));
-            else
+            if (!entry.is_dir) {
                 files.push_back(std::move(*path));
+                continue;
+            }
+            // Leaving deeper files out would pass for a complete answer.
+            if (depth >= MAX_DEPTH)
+                return wendle_shared::fail(ErrorKind::InvalidData,
+                    wendle_fs::text::lossy(path->text()) + " lies more than " + std::to_string(MAX_DEPTH)
+                        + " folders deep");
+            pending.emplace_back(std::move(*path), depth + 1);
         }
     }
     return files;

@@ -204,9 +204,10 @@ NameMap files_by_name_in(wendle_fs::Fs const& fs)
 {
     NameMap found;
     auto const root = fs.root();
-    std::vector<std::optional<wendle_fs::VPath>> pending { std::nullopt };
+    // Each folder still to list, with how deep it lies.
+    std::vector<std::pair<std::optional<wendle_fs::VPath>, size_t>> pending { { std::nullopt, 0 } };
     while (!pending.empty()) {
-        auto current = std::move(pending.back());
+        auto [current, depth] = std::move(pending.back());
         pending.pop_back();
         auto listed = fs.read_dir(current);
         if (!listed)
@@ -218,7 +219,9 @@ NameMap files_by_name_in(wendle_fs::Fs const& fs)
             if (!path)
                 continue;
             if (entry.is_dir) {
-                pending.push_back(std::move(*path));
+                // The tree leaves deeper folders out; so does the name map.
+                if (depth < MAX_DEPTH)
+                    pending.emplace_back(std::move(*path), depth + 1);
                 continue;
             }
             if (!found.contains(entry.name))

@@ -102,7 +102,8 @@ bool mentions(std::string_view link, std::string_view key);
 /// under a name kept. Dot entries and what cannot be listed are skipped.
 NameMap files_by_name(std::filesystem::path const& folder);
 
-/// Every file of the vault by bare name, as files_by_name does on disk.
+/// Every file of the vault by bare name, as files_by_name does on disk;
+/// folders deeper than MAX_DEPTH are not entered, as the tree leaves them out.
 NameMap files_by_name_in(wendle_fs::Fs const& fs);
 
 /// True when the note's stem equals the folder's name, ASCII letters compared

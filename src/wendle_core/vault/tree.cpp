@@ -75,51 +75,68 @@ void sort_paths(std::vector<std::filesystem::path>& paths)
     std::ranges::stable_sort(paths, [](auto const& a, auto const& b) { return a.compare(b) < 0; });
 }
 
-std::vector<Node> walk_in(wendle_fs::Fs const& fs, std::optional<wendle_fs::VPath> const& folder,
-    std::vector<std::filesystem::path>& unusable)
-{
-    auto listed = fs.read_dir(folder);
-    if (!listed)
-        return {};
-    auto const root = fs.root();
-    auto const base = folder ? folder->to_abs(root) : root;
-    std::vector<Node> nodes;
-    for (auto const& entry : *listed) {
-        if (!entry.name.empty() && entry.name.front() == '.')
-            continue;
-        auto path = base / entry.name;
-        if (!wendle_fs::VPath::can_hold(entry.name)) {
-            unusable.push_back(std::move(path));
-            continue;
-        }
-        if (entry.is_dir) {
-            auto inner = child_path(folder, entry.name);
-            if (!inner) {
+namespace {
+
+    /// walk_in below a folder `depth` folders under the one the walk began in.
+    std::vector<Node> walk_below(wendle_fs::Fs const& fs, std::optional<wendle_fs::VPath> const& folder, size_t depth,
+        std::vector<std::filesystem::path>& unusable)
+    {
+        auto listed = fs.read_dir(folder);
+        if (!listed)
+            return {};
+        auto const root = fs.root();
+        auto const base = folder ? folder->to_abs(root) : root;
+        std::vector<Node> nodes;
+        for (auto const& entry : *listed) {
+            if (!entry.name.empty() && entry.name.front() == '.')
+                continue;
+            auto path = base / entry.name;
+            if (!wendle_fs::VPath::can_hold(entry.name)) {
                 unusable.push_back(std::move(path));
                 continue;
             }
-            auto children = walk_in(fs, inner, unusable);
-            nodes.push_back(Node { entry.name, std::move(path), std::move(children) });
-            continue;
+            if (entry.is_dir) {
+                auto inner = child_path(folder, entry.name);
+                if (!inner || depth >= MAX_DEPTH) {
+                    unusable.push_back(std::move(path));
+                    continue;
+                }
+                auto children = walk_below(fs, inner, depth + 1, unusable);
+                nodes.push_back(Node { entry.name, std::move(path), std::move(children) });
+                continue;
+            }
+            auto name = shown_as(path, entry.name);
+            nodes.push_back(Node { std::move(name), std::move(path), std::nullopt });
         }
-        auto name = shown_as(path, entry.name);
-        nodes.push_back(Node { std::move(name), std::move(path), std::nullopt });
+        in_order(nodes);
+        return nodes;
     }
-    in_order(nodes);
-    return nodes;
+
+} // namespace
+
+std::vector<Node> walk_in(wendle_fs::Fs const& fs, std::optional<wendle_fs::VPath> const& folder,
+    std::vector<std::filesystem::path>& unusable)
+{
+    return walk_below(fs, folder, 0, unusable);
 }
 
 std::optional<wendle_fs::VPath> child_path(std::optional<wendle_fs::VPath> const& folder, std::string_view name)
 {
+    // An empty name or "." would name the folder itself, and ".." the one
+    // above: a walk following either would never end.
+    if (!wendle_fs::path::part_ok(name) || name.find('/') != std::string_view::npos)
+        return std::nullopt;
     // Joining or parsing would trim white space from the name and so name
     // another entry (" notes" as "notes"); going part by part keeps it.
-    if (name.find('/') != std::string_view::npos)
-        return std::nullopt;
     std::string text = "/";
     if (folder)
         text += folder->text() + "/";
     text += name;
-    return wendle_fs::VPath::from_abs("/", text);
+    auto path = wendle_fs::VPath::from_abs("/", text);
+    // Whatever the name held, the child lies exactly one level below.
+    if (!path || path->parent() != folder)
+        return std::nullopt;
+    return path;
 }
 
 Walk scan_in(wendle_fs::Fs const& fs)

@@ -28,12 +28,17 @@ struct Node {
     friend bool operator==(Node const&, Node const&) = default;
 };
 
+/// How many folders deep the walks go. Far beyond what anyone nests by hand
+/// (on disk a path that deep outgrows what the system opens), and it bounds
+/// the work and stack a walk, its tree and the tree's destruction take.
+inline constexpr size_t MAX_DEPTH = 512;
+
 /// A walk of the whole vault.
 struct Walk {
     /// The root's entries, sorted at every level.
     std::vector<Node> tree;
-    /// Entries left out because their names cannot be vault path parts,
-    /// sorted component by component.
+    /// Entries left out because their names cannot be vault path parts, and
+    /// folders deeper than MAX_DEPTH, sorted component by component.
     std::vector<std::filesystem::path> unusable;
 };
 
@@ -64,13 +69,16 @@ void sort_paths(std::vector<std::filesystem::path>& paths);
 /// shown empty. Dot entries are skipped.
 Walk scan_in(wendle_fs::Fs const& fs);
 
-/// The sorted child nodes of `folder` (none: the root), walked recursively;
-/// names a vault path cannot hold are appended to `unusable` instead.
+/// The sorted child nodes of `folder` (none: the root), walked recursively
+/// down to MAX_DEPTH folders below it; names a vault path cannot hold, and
+/// folders deeper than that, are appended to `unusable` instead.
 std::vector<Node> walk_in(wendle_fs::Fs const& fs, std::optional<wendle_fs::VPath> const& folder,
     std::vector<std::filesystem::path>& unusable);
 
 /// The vault path of the entry `name` listed in `folder` (none: the root),
-/// with the name kept exactly as listed; none when the name cannot be a part.
+/// with the name kept exactly as listed; none when the name cannot be a part
+/// (empty, ".", "..", or holding '/', ':' or a backslash). The walks go through it,
+/// so a listing can never lead a walk back to a folder it is in.
 std::optional<wendle_fs::VPath> child_path(std::optional<wendle_fs::VPath> const& folder, std::string_view name);
 
 /// The note files of a tree, depth first in list order.

@@ -1,6 +1,7 @@
 #include "wendle_fs/mem/mem_fs.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -124,6 +125,14 @@ bool Held::is_dir(std::string_view path) const
 }
 
 MemFs::MemFs(std::filesystem::path root, Contents contents)
+    : MemFs(std::move(root), std::move(contents), Unchecked {})
+{
+    assert(std::ranges::all_of(m_held.files, [](auto const& file) { return VPath::exact(file.first).has_value(); })
+        && std::ranges::all_of(m_held.folders, [](auto const& folder) { return VPath::exact(folder).has_value(); })
+        && "a store holds only clean vault paths");
+}
+
+MemFs::MemFs(std::filesystem::path root, Contents contents, Unchecked)
     : m_root(std::move(root))
 {
     Time now = std::chrono::system_clock::now();
@@ -138,6 +147,11 @@ MemFs::MemFs(std::filesystem::path root, Contents contents)
 std::unique_ptr<MemFs> MemFs::holding(std::filesystem::path root, Contents contents)
 {
     return std::make_unique<MemFs>(std::move(root), std::move(contents));
+}
+
+std::unique_ptr<MemFs> MemFs::holding_unchecked_for_testing(std::filesystem::path root, Contents contents)
+{
+    return std::unique_ptr<MemFs>(new MemFs(std::move(root), std::move(contents), Unchecked {}));
 }
 
 void MemFs::checkpoint(std::string_view operation) const

@@ -46,10 +46,16 @@ struct Held {
 /// was cut off partway, "the vault is wedged" (other) for every operation.
 class MemFs final : public Fs {
 public:
+    /// Every path in `contents` must be a clean vault path (VPath::exact
+    /// takes it); the encrypted vault checks what it reads before it gets
+    /// here.
     MemFs(std::filesystem::path root, Contents contents);
 
     /// A new store over `contents`; every loaded file gets the current time.
     static std::unique_ptr<MemFs> holding(std::filesystem::path root, Contents contents);
+    /// Test door: a store over paths no vault holds ("f//x", "f/."), to
+    /// prove that code walking a damaged store still ends.
+    static std::unique_ptr<MemFs> holding_unchecked_for_testing(std::filesystem::path root, Contents contents);
 
     /// A copy of every file then every explicit folder, each in byte-wise
     /// order; fails with "the vault is wedged" rather than give a partial view.
@@ -82,6 +88,9 @@ public:
     void set_fault_hook_for_testing(std::function<void(std::string_view)> hook) { m_fault_hook = std::move(hook); }
 
 private:
+    struct Unchecked { };
+    MemFs(std::filesystem::path root, Contents contents, Unchecked);
+
     /// Runs `body` holding the lock for writing; a body that throws leaves
     /// the store wedged.
     template<typename Change> Result<void> change(Change&& body);

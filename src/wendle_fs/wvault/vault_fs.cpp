@@ -78,6 +78,25 @@ namespace {
         return platform::status(path.c_str(), platform::Follow::NoLinks).has_value();
     }
 
+    /// A body is sealed, so it can only hold other paths than a clean vault's
+    /// if someone with the key wrote them: a file at "f//x" or a folder "."
+    /// would make the store list a folder inside itself.
+    Result<void> check_paths(Contents const& contents)
+    {
+        auto refuse = [](std::string_view what, std::string const& path) {
+            return failure("a " + std::string(what) + " in it isn't a vault path: \"" + path + "\"");
+        };
+        for (auto const& [path, bytes] : contents.files) {
+            if (!VPath::exact(path))
+                return refuse("note's name", path);
+        }
+        for (auto const& folder : contents.folders) {
+            if (!VPath::exact(folder))
+                return refuse("folder's name", folder);
+        }
+        return wendle_shared::ok();
+    }
+
     template<size_t N> Result<std::array<uint8_t, N>> random_array()
     {
         std::array<uint8_t, N> out {};
@@ -175,6 +194,7 @@ Result<VaultFs::Shared> VaultFs::opened(
     wipe(plain);
     if (!contents)
         return wendle_shared::fail(contents.error());
+    WENDLE_TRY(check_paths(*contents));
     return std::make_shared<VaultFs>(mem::MemFs::holding(path, std::move(*contents)), std::move(data_key), head);
 }
 

@@ -1,3 +1,5 @@
+#include "wendle_core/vault/files.hpp"
+#include "wendle_core/vault/resolve.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_fs/disk.hpp"
 
@@ -64,8 +66,69 @@ TEST(VaultTree, NamesWithOuterSpacesKeepThem)
     EXPECT_EQ((*walk.tree[0].children)[0].path, dir / "vault/ x/a.md");
     EXPECT_EQ(child_path(wendle_fs::VPath::parse("x"), " y ")->text(), "x/ y ");
     EXPECT_EQ(child_path(std::nullopt, " y")->text(), " y");
-    EXPECT_EQ(child_path(std::nullopt, "a/b"), std::nullopt);
-    EXPECT_EQ(child_path(std::nullopt, ".."), std::nullopt);
+}
+
+TEST(VaultTree, ChildPathsLieOneLevelDown)
+{
+    auto const x = wendle_fs::VPath::parse("x");
+    for (auto folder : { std::optional<wendle_fs::VPath>(), x }) {
+        // An empty name or "." once gave the folder itself, which walks
+        // then listed again and again.
+        for (std::string_view name : { "", ".", "..", "a/b", "/", "a:b", "a\\b" })
+            EXPECT_EQ(child_path(folder, name), std::nullopt) << testing::PrintToString(name);
+        EXPECT_EQ(child_path(folder, "y")->parent(), folder);
+    }
+}
+
+TEST(VaultTree, WalksOfADamagedStoreEnd)
+{
+    // Paths no vault holds, put in through the store's test door: a listing
+    // then names a child "" or "." (the folder itself) or "..".
+    std::vector<std::pair<std::string, std::string>> const files
+        = { { "f//x.md", "" }, { "f/../y.md", "" }, { "/top.md", "" }, { "f/ok.md", "" } };
+    std::vector<std::string> const folders = { "f/.", "g/", "." };
+    auto store = wendle_fs::mem::MemFs::holding_unchecked_for_testing(ROOT, { files, folders });
+
+    auto walk = scan_in(*store);
+    EXPECT_EQ(outline(walk.tree), "f/[ok] g/[]");
+    // ".." starts with a dot, and dot entries are hidden.
+    EXPECT_EQ(walk.unusable, (std::vector<fs::path> { ROOT / "", ROOT / "f" / "" }));
+
+    auto by_name = files_by_name_in(*store);
+    EXPECT_EQ(by_name.size(), 1U);
+    EXPECT_EQ(by_name.at(std::string("ok.md")), ROOT / "f/ok.md");
+
+    auto under = files_under_in(*store, *wendle_fs::VPath::parse("f"));
+    ASSERT_TRUE(under);
+    EXPECT_EQ(*under, (std::vector<wendle_fs::VPath> { *wendle_fs::VPath::parse("f/ok.md") }));
+}
+
+TEST(VaultTree, WalksStopAtTheDepthLimit)
+{
+    // One note below a chain of folders deeper than the walks go: they end
+    // (no stack runs out), leave the too-deep folder aside, and the listing
+    // of every file says why it can't answer.
+    std::string chain;
+    for (size_t depth = 0; depth < MAX_DEPTH + 2; ++depth)
+        chain += "d/";
+    auto store = mem_vault({ { chain + "deep.md", "" }, { "d/near.md", "" } });
+
+    auto walk = scan_in(*store);
+    std::string kept_chain;
+    for (size_t depth = 0; depth < MAX_DEPTH; ++depth)
+        kept_chain += "d/";
+    EXPECT_EQ(walk.unusable, (std::vector<fs::path> { ROOT / (kept_chain + "d") }));
+    auto const listed = notes(walk.tree);
+    ASSERT_EQ(listed.size(), 1U);
+    EXPECT_EQ(listed[0]->path, ROOT / "d/near.md");
+
+    auto by_name = files_by_name_in(*store);
+    EXPECT_FALSE(by_name.contains(std::string("deep.md")));
+    EXPECT_TRUE(by_name.contains(std::string("near.md")));
+
+    auto under = files_under_in(*store, *wendle_fs::VPath::parse("d"));
+    ASSERT_FALSE(under);
+    EXPECT_EQ(under.error().message(), kept_chain + "d/d lies more than 512 folders deep");
 }
 
 TEST(VaultTree, SiblingsFolderFirstThenFullLowerCaseNameThenListingOrder)

@@ -420,6 +420,52 @@ TEST(VaultFs, OpensAVersionOneFileAndRewritesItInTheNewLayout)
     EXPECT_THAT(again->read(vp("old.md")), HoldsValue(std::string("from long ago")));
 }
 
+TEST(VaultFs, RefusesASealedBodyHoldingPathsNoVaultHolds)
+{
+    // Sealed with the right key, so only the paths can be wrong: each would
+    // make the store list a folder inside itself or one above it.
+    TempDir dir;
+    auto path = dir / "Crafted.wvault";
+    auto vault = make_vault(path);
+    ASSERT_TRUE(vault);
+    Key data_key = data_key_of(*vault);
+    Head head = head_of(path);
+    vault.reset();
+
+    struct Case {
+        Contents contents;
+        char const* wrong;
+    };
+    Case const cases[] = {
+        { { .files = { { "ok.md", "x" }, { "f//x.md", "x" } }, .folders = {} },
+            "a note's name in it isn't a vault path: \"f//x.md\"" },
+        { { .files = { { "f/./x.md", "" } }, .folders = {} }, "a note's name in it isn't a vault path: \"f/./x.md\"" },
+        { { .files = { { "../x.md", "" } }, .folders = {} }, "a note's name in it isn't a vault path: \"../x.md\"" },
+        { { .files = { { "/x.md", "" } }, .folders = {} }, "a note's name in it isn't a vault path: \"/x.md\"" },
+        { { .files = { { "", "" } }, .folders = {} }, "a note's name in it isn't a vault path: \"\"" },
+        { { .files = {}, .folders = { "f", "f/." } }, "a folder's name in it isn't a vault path: \"f/.\"" },
+        { { .files = {}, .folders = { "f/" } }, "a folder's name in it isn't a vault path: \"f/\"" },
+        { { .files = {}, .folders = { "a\\b" } }, "a folder's name in it isn't a vault path: \"a\\b\"" },
+    };
+    for (auto const& c : cases) {
+        forge(path, head, data_key, c.contents);
+        std::string const before = slurp(path);
+        auto opened = VaultFs::unlock(path, "pass");
+        ASSERT_FALSE(opened) << c.wrong;
+        EXPECT_EQ(opened.error(), (Locked { Locked::Why::BadContents, c.wrong }));
+        EXPECT_EQ(opened.error().message(),
+            std::string("the passphrase opened it, and what it opened isn't right: ") + c.wrong);
+        EXPECT_EQ(slurp(path), before) << "a refused vault is left as it was";
+    }
+
+    // Names a clean vault may hold open as before.
+    forge(
+        path, head, data_key, { .files = { { " a /b c.md", "x" }, { ".hidden/é\x01.md", "y" } }, .folders = { "e" } });
+    auto fine = unlocked(path);
+    ASSERT_TRUE(fine);
+    EXPECT_THAT(fine->read(*VPath::exact(" a /b c.md")), HoldsValue(std::string("x")));
+}
+
 TEST(VaultFs, AFailedCommitKeepsEverythingForTheNext)
 {
     TempDir dir;

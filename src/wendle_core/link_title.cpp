@@ -359,30 +359,103 @@ std::optional<std::string> page_title(std::string_view html, std::string_view ho
     return std::nullopt;
 }
 
+namespace {
+
+    bool is_entity_char(char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
+    }
+
+    /// True when the '&' at `at` starts what a reader could take for an
+    /// entity ("&amp;", "&#38;"): letters, digits and '#' up to a ';'.
+    bool starts_entity(std::string_view text, size_t at)
+    {
+        size_t end = at + 1;
+        while (end < text.size() && is_entity_char(text[end]))
+            ++end;
+        return end > at + 1 && end < text.size() && text[end] == ';';
+    }
+
+    /// A bare destination can't hold these; inside angle brackets only the
+    /// line breaks stay impossible.
+    bool needs_angles(std::string_view address)
+    {
+        long depth = 0;
+        for (char c : address) {
+            auto const byte = static_cast<unsigned char>(c);
+            if (byte <= 0x20 || byte == 0x7F || c == '<' || c == '>')
+                return true;
+            if (c == '(')
+                ++depth;
+            else if (c == ')' && --depth < 0)
+                return true;
+        }
+        return depth != 0;
+    }
+
+    /// The address as a link destination reads it back: backslashes and
+    /// entity-like text escaped, angle brackets escaped inside angles, and
+    /// what no destination can hold (line breaks, NUL, which readers replace)
+    /// percent-encoded, which names the same address.
+    void append_destination(std::string& out, std::string_view address, bool angled)
+    {
+        for (size_t at = 0; at < address.size(); ++at) {
+            char const c = address[at];
+            switch (c) {
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '&':
+                if (starts_entity(address, at))
+                    out += '\\';
+                break;
+            case '<':
+            case '>':
+                if (angled)
+                    out += '\\';
+                break;
+            case '\n':
+                out += "%0A";
+                continue;
+            case '\r':
+                out += "%0D";
+                continue;
+            case '\0':
+                out += "%00";
+                continue;
+            default:
+                break;
+            }
+            out += c;
+        }
+    }
+
+} // namespace
+
 std::string titled_link(std::string_view title, std::string_view address)
 {
     std::string out;
     out.reserve(title.size() + address.size() + 8);
     out.push_back('[');
+    // "[^" starts a footnote, which a line can take for a definition.
+    if (title.starts_with('^'))
+        out.push_back('\\');
     for (char c : title) {
-        if (c == '[' || c == ']' || c == '\\')
+        // The link text stays on one line: a line break there could end the
+        // paragraph, or start a heading or list, before the link closes.
+        if (c == '\n' || c == '\r') {
+            out.push_back(' ');
+            continue;
+        }
+        // Code spans, math, autolinks and HTML bind tighter than a link's
+        // brackets: one opened in the title could run on into the address.
+        if (c == '[' || c == ']' || c == '\\' || c == '`' || c == '$' || c == '<')
             out.push_back('\\');
         out.push_back(c);
     }
-    long depth = 0;
-    bool angled = false;
-    for (char c : address) {
-        if (c == '(')
-            ++depth;
-        else if (c == ')' && --depth < 0)
-            angled = true;
-        else if (c == ' ' || c == '<' || c == '>')
-            angled = true;
-    }
-    if (depth != 0)
-        angled = true;
+    bool const angled = needs_angles(address);
     out.append(angled ? "](<" : "](");
-    out.append(address);
+    append_destination(out, address, angled);
     out.append(angled ? ">)" : ")");
     return out;
 }

@@ -27,8 +27,12 @@ std::string decode(std::string_view text);
 /// White-space runs become one space; the ends lose theirs.
 std::string collapse(std::string_view text);
 
-/// "[title](address)", brackets and backslashes of the title escaped, the
-/// address in angle brackets when it would not survive bare.
+/// "[title](address)" that reads back as a link to exactly `address`:
+/// brackets, backslashes, backticks, dollars, '<' and a leading '^' of the
+/// title escaped and its line breaks made spaces; the address in angle brackets when it would not survive bare,
+/// its backslashes, entity-like text and (inside angles) angle brackets
+/// escaped, and line breaks and NUL, which no destination holds,
+/// percent-encoded.
 std::string titled_link(std::string_view title, std::string_view address);
 
 } // namespace wendle_core::link_title

@@ -1,8 +1,13 @@
 #include "wendle_core/link_title.hpp"
 
+#include "wendle_core/markdown/parse_adapter.hpp"
+
+#include "commonmark/parser.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 
 namespace {
@@ -149,12 +154,64 @@ TEST(LinkTitle, TitledLinks)
         { "Page", "p/a_)(b", "[Page](<p/a_)(b>)" },
         { "Page", "p/(a", "[Page](<p/(a>)" },
         { "Page", "p/a b", "[Page](<p/a b>)" },
-        { "Page", "p/<a>", "[Page](<p/<a>>)" },
+        { "Page", "p/<a>", "[Page](<p/\\<a\\>>)" },
         { "See [1]", "https://x.org", "[See \\[1\\]](https://x.org)" },
         { "a\\b *c*", "u", "[a\\\\b *c*](u)" },
+        { "Two\nlines", "u", "[Two lines](u)" },
+        { "Page", "https://x.org/?a=1&b=2", "[Page](https://x.org/?a=1&b=2)" },
+        { "Page", "https://x.org/?a&amp;b", "[Page](https://x.org/?a\\&amp;b)" },
+        { "Page", "C:\\dir\\(x)", "[Page](C:\\\\dir\\\\(x))" },
+        { "Page", "a\tb", "[Page](<a\tb>)" },
+        { "Page", "a\x7f", "[Page](<a\x7f>)" },
+        { "Page", "a\nb\r", "[Page](<a%0Ab%0D>)" },
+        { "Page", "", "[Page]()" },
+        { "`code` $x$ <b>", "u", "[\\`code\\` \\$x\\$ \\<b>](u)" },
+        { "^1]: x", "u", "[\\^1\\]: x](u)" },
     };
     for (auto const& c : cases)
         EXPECT_EQ(titled_link(c.title, c.address), c.expected) << c.title << " " << c.address;
+}
+
+/// The destination of the link a note reads in `markdown`, when the whole
+/// of it is one link.
+std::optional<std::string> read_back(std::string const& markdown)
+{
+    commonmark::Parser parser(wendle_core::markdown::parse::note_options(true));
+    auto parsed = parser.parse(markdown);
+    for (auto const& event : parsed.events) {
+        if (event.kind != commonmark::EventKind::Start || event.tag != commonmark::Tag::Link)
+            continue;
+        if (event.range.start != 0 || event.range.end != markdown.size())
+            return std::nullopt;
+        return std::string(event.destination);
+    }
+    return std::nullopt;
+}
+
+TEST(LinkTitle, TitledLinksReadBackAsTheirAddress)
+{
+    // Pieces that mean something to a link or a destination: brackets,
+    // parentheses, escapes, entities, white space, control characters.
+    std::string_view const pieces[] = { "a", "Z", "0", "/", ":", ".", "(", ")", "<", ">", "[", "]", "\\", "&", ";", "#",
+        "amp", "#38", "%", "%0A", " ", "\t", "\n", "\r", std::string_view("\0", 1), "\x01", "\x7f", "`", "*", "_", "!",
+        "^", "\"", "'", "\u00e9", "\u00a0", "\u3000", "www.", "https://", "|", "$" };
+    std::mt19937 random(20240611);
+    auto some = [&](size_t most) {
+        std::string text;
+        for (size_t count = std::uniform_int_distribution<size_t>(0, most)(random); count > 0; --count)
+            text += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(random)];
+        return text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string const title = some(6);
+        std::string const address = some(10);
+        std::string const markdown = titled_link(title.empty() ? "t" : title, address);
+        // Line breaks and NUL come back percent-encoded, naming the same address.
+        std::string expected;
+        for (char c : address)
+            expected += c == '\n' ? "%0A" : c == '\r' ? "%0D" : c == '\0' ? "%00" : std::string(1, c);
+        EXPECT_EQ(read_back(markdown), expected) << testing::PrintToString(markdown);
+    }
 }
 
 TEST(LinkTitle, HostileInputStaysLinear)

@@ -186,26 +186,100 @@ namespace {
         return end >= text.size() || !unicode::is_alphanumeric(utf8::decode(text, end).code_point);
     }
 
-    // A match inside a web address ("https://…", "www.…") names no note.
-    bool is_in_address(std::string_view text, size_t start, size_t end)
-    {
-        size_t word_start = start;
-        while (word_start > 0) {
-            auto before = utf8::decode_before(text, word_start);
-            if (utf8::is_white_space(before.code_point))
-                break;
-            word_start -= before.length;
+    // A match inside a web address ("https://…", "www.…") names no note: the
+    // word around it, from the white space before it to the white space
+    // after, holds "://" or starts with "www.". Matches are asked about in
+    // text order, so each answer picks up where the last one stopped and
+    // every byte is looked at a bounded number of times in all.
+    class Addresses {
+    public:
+        explicit Addresses(std::string_view text)
+            : m_text(text)
+        {
         }
-        size_t word_end = end;
-        while (word_end < text.size()) {
-            auto next = utf8::decode(text, word_end);
-            if (utf8::is_white_space(next.code_point))
-                break;
-            word_end += next.length;
+
+        bool contain(size_t start, size_t end)
+        {
+            size_t const word_start = start_of_word(start);
+            size_t const word_end = end_of_word(end);
+            if (m_text.substr(word_start).starts_with("www."))
+                return true;
+            return scheme_from(word_start) + 3 <= word_end;
         }
-        std::string_view word = text.substr(word_start, word_end - word_start);
-        return word.find("://") != npos || word.starts_with("www.");
-    }
+
+    private:
+        size_t start_of_word(size_t start)
+        {
+            // Stepping back stops where the last search began: from there
+            // on back, the answer is the one it found.
+            size_t const floor = start >= m_last_start ? m_last_start : 0;
+            size_t at = start;
+            while (at > floor) {
+                auto before = utf8::decode_before(m_text, at);
+                if (utf8::is_white_space(before.code_point))
+                    break;
+                at -= before.length;
+            }
+            if (at == floor && floor > 0)
+                at = m_last_word_start;
+            else if (at < floor)
+                at = plain_start_of_word(at);
+            m_last_start = start;
+            m_last_word_start = at;
+            return at;
+        }
+
+        // The plain search, for when stepping back in bytes that are not
+        // UTF-8 overshot the place where the last search began.
+        size_t plain_start_of_word(size_t at) const
+        {
+            while (at > 0) {
+                auto before = utf8::decode_before(m_text, at);
+                if (utf8::is_white_space(before.code_point))
+                    break;
+                at -= before.length;
+            }
+            return at;
+        }
+
+        size_t end_of_word(size_t end)
+        {
+            // No white space lies between the last search's start and the
+            // white space it found.
+            if (end >= m_last_end && end <= m_last_word_end)
+                return m_last_word_end;
+            size_t at = end;
+            while (at < m_text.size()) {
+                auto next = utf8::decode(m_text, at);
+                if (utf8::is_white_space(next.code_point))
+                    break;
+                at += next.length;
+            }
+            m_last_end = end;
+            m_last_word_end = at;
+            return at;
+        }
+
+        // Where the first "://" at or after `from` starts (the text's size
+        // when there is none).
+        size_t scheme_from(size_t from)
+        {
+            if (from < m_scheme_from || (m_scheme_at < from)) {
+                size_t const found = m_text.find("://", from);
+                m_scheme_at = found == npos ? m_text.size() : found;
+                m_scheme_from = from;
+            }
+            return m_scheme_at;
+        }
+
+        std::string_view m_text;
+        size_t m_last_start = 0;
+        size_t m_last_word_start = 0;
+        size_t m_last_end = 0;
+        size_t m_last_word_end = 0;
+        size_t m_scheme_from = npos;
+        size_t m_scheme_at = 0;
+    };
 
     // Where links, code, math and HTML stand in the body, as note ranges.
     std::vector<ByteRange> excluded_ranges(std::string_view text, size_t body)
@@ -410,6 +484,7 @@ std::vector<ByteRange> unlinked(std::string_view text, std::string_view name)
         return {};
 
     Pattern pattern(name);
+    Addresses addresses(text);
     std::string buffer;
     std::vector<ByteRange> found;
     size_t at = body;
@@ -417,7 +492,7 @@ std::vector<ByteRange> unlinked(std::string_view text, std::string_view name)
         size_t length = utf8::decode(text, at).length;
         if (pattern.may_start(text, at)) {
             auto match_end = pattern.match(text, at, buffer);
-            if (match_end && is_word_boundary(text, at, *match_end) && !is_in_address(text, at, *match_end)) {
+            if (match_end && is_word_boundary(text, at, *match_end) && !addresses.contain(at, *match_end)) {
                 found.push_back({ at, *match_end });
                 at = *match_end;
                 continue;
@@ -428,10 +503,16 @@ std::vector<ByteRange> unlinked(std::string_view text, std::string_view name)
     if (found.empty())
         return found;
 
+    // Both lists in text order: one pass finds the matches that overlap
+    // something excluded, instead of comparing every pair.
     auto excluded = excluded_ranges(text, body);
+    std::ranges::sort(excluded, {}, &ByteRange::start);
+    size_t next = 0;
+    size_t reach = 0; // the furthest end of the excluded ranges that start before the match ends
     std::erase_if(found, [&](ByteRange const& range) {
-        return std::any_of(excluded.begin(), excluded.end(),
-            [&](ByteRange const& other) { return range.start < other.end && other.start < range.end; });
+        for (; next < excluded.size() && excluded[next].start < range.end; ++next)
+            reach = std::max(reach, excluded[next].end);
+        return reach > range.start;
     });
     return found;
 }

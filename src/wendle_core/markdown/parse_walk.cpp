@@ -350,9 +350,13 @@ void Pass::start(Event const& event, size_t s, size_t e, Inline& state)
 void Pass::end(Event const& event, Inline& state)
 {
     switch (event.tag) {
+    // An inline style tag left open ends with the block it was opened in;
+    // a table is one block, so it runs on over the later rows and stops
+    // at the table's end.
     case Tag::Paragraph:
     case Tag::Heading:
     case Tag::Item:
+    case Tag::Table:
         state.done = false;
         state.html_styles.clear();
         state.open_colors.clear();

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 
@@ -203,9 +204,39 @@ namespace {
         return records.size() == lines + (ends_with_break ? 1 : 0);
     }
 
+    bool is_ascii_letter(char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    }
+
+    // Whether the line may open or close an inline style tag ("<b>",
+    // "</mark>"): one left open runs on over the later rows of its table,
+    // so rows near such a tag don't read by themselves. Errs towards yes;
+    // every '<' is looked at in constant time, whatever follows it.
+    bool may_hold_style_tag(std::string_view line)
+    {
+        // The longest name of a style tag ("strong", "strike").
+        constexpr size_t LONGEST = 6;
+        for (size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at + 1)) {
+            size_t const name = at + 1 < line.size() && line[at + 1] == '/' ? at + 2 : at + 1;
+            size_t end = name;
+            while (end < line.size() && end - name <= LONGEST && is_ascii_letter(line[end]))
+                ++end;
+            if (end == name || end - name > LONGEST || end >= line.size())
+                continue;
+            char const after = line[end];
+            if (after != '>' && after != '/' && !std::isspace(static_cast<unsigned char>(after)))
+                continue;
+            if (parse::html_style("<" + std::string(line.substr(name, end - name)) + ">"))
+                return true;
+        }
+        return false;
+    }
+
     // The one-row fast path: the row re-parsed under its table's header and
-    // separator. Rows of a pipe table read independently of one another; the
-    // column alignment comes from the separator and stays with the record.
+    // separator. Rows of a pipe table read independently of one another,
+    // except for a style tag left open in a cell; the column alignment comes
+    // from the separator and stays with the record.
     bool reparse_table_row(std::vector<LineInfo>& lines, Text const& old_text, Text const& new_text, size_t first,
         syntax::SyntaxRegistry const& registry)
     {
@@ -228,8 +259,13 @@ namespace {
             return false;
         if (first + 1 < new_text.line_count() && table::is_separator(new_text.line(first + 1)))
             return false;
+        // A style tag the row opens or closes changes the rows below it, and
+        // one open above it changes the row.
+        if (may_hold_style_tag(header) || may_hold_style_tag(row) || may_hold_style_tag(old_row))
+            return false;
         for (size_t line = first - run + 2; line < first; ++line) {
-            if (table::is_separator(new_text.line(line)))
+            std::string const above = new_text.line(line);
+            if (table::is_separator(above) || may_hold_style_tag(above))
                 return false;
         }
         std::vector<LineInfo> records = parse::parse_with(header + separator + row, registry);

@@ -247,6 +247,14 @@ namespace {
             { "non-ascii name", "\xC3\x89LAN and \xC3\xA9lan", "\xC3\xA9lan", { { 0, 5 }, { 10, 15 } } },
             { "blank name", "alpha", "  ", {} },
             { "html block", "<div>\nalpha\n</div>\n\nalpha", "alpha", { { 20, 25 } } },
+            // Several matches share one word, and words follow one another:
+            // each is judged by its own word.
+            { "matches in one address", "https://x/a/a/a a", "a", { { 16, 17 } } },
+            { "plain words around an address", "a a https://a.org/a a", "a", { { 0, 1 }, { 2, 3 }, { 20, 21 } } },
+            { "www word then a plain one", "www.a.org/a a", "a", { { 12, 13 } } },
+            { "a spaced name reaching into an address", "see my note://x my note", "my note", { { 16, 23 } } },
+            { "unclosed links are text", "[a]([a]([a]( a", "a", { { 1, 2 }, { 5, 6 }, { 9, 10 }, { 13, 14 } } },
+            { "matches between links", "[a](x) a [b](a) a", "a", { { 7, 8 }, { 16, 17 } } },
         };
         for (auto const& c : cases)
             EXPECT_EQ(unlinked(c.text, c.note), c.found) << c.name;

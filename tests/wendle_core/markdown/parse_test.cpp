@@ -83,6 +83,14 @@ namespace {
             { "html style tags crossing", "<b><i>x</b>y</i>z", 0,
                 "'<b><i>'=MARKUP 'x'=STRONG|EMPHASIS '</b>'=MARKUP 'y'=EMPHASIS '</i>'=MARKUP 'z'=-" },
             { "html style closed twice", "<b>x</b></b>y", 0, "'<b>'=MARKUP 'x'=STRONG '</b></b>'=MARKUP 'y'=-" },
+            { "html style ends with its paragraph", "<b>x\n\ny", 2, "'y'=-" },
+            // A table is one block: the tag runs on over its later rows and
+            // ends with it, as it would with a paragraph.
+            { "html style runs on in its table", "| a |\n|---|\n| 1 <b> |\n| y |\n", 3,
+                "'| '=MARKUP 'y'=STRONG ' '=- '|'=MARKUP" },
+            { "html style ends with its table", "| a |\n|---|\n| <b>1 |\n\nafter", 4, "'after'=-" },
+            { "html style ends with its table row block", "| a |\n|---|\n| <mark>1 |\n> quote", 3,
+                "'> '=MARKUP 'quote'=-" },
             { "entity", "&amp;", 0, "'&amp;'=LOOK" },
             { "highlight", "==x==", 0, "'=='=MARKUP 'x'=HIGHLIGHT '=='=MARKUP" },
             { "comment", "a %%c%%", 0, "'a '=- '%%c%%'=MARKUP" },

@@ -402,7 +402,21 @@ INSTANTIATE_TEST_SUITE_P(Partial, Reparse,
         ReparseCase { "separator_of_a_stacked_table", "| a |\n|---|\n| 1 |\nnt\n|\n|---|\n",
             "| a |\n|---|\n| 1 |\nnt\n|\n|--\"|\n", false, false },
         ReparseCase { "header_of_a_stacked_table", "| a |\n|---|\n| 1 |\nnt\n|\n|---|\n",
-            "| a |\n|---|\n| 1 |\nnt\n| x\n|---|\n", false, false }),
+            "| a |\n|---|\n| 1 |\nnt\n| x\n|---|\n", false, false },
+        // A style tag left open in a cell runs on over the table's later
+        // rows: the one-row path must not take a row that opens or closes
+        // one, or that lies below one.
+        ReparseCase { "style_tag_typed_into_a_row", "| a |\n|---|\n| 1 |\n| y |\n", "| a |\n|---|\n| 1 <b> |\n| y |\n",
+            false, false },
+        ReparseCase { "mark_tag_typed_into_a_row", "| a |\n|---|\n| 1 |\n| y |\n",
+            "| a |\n|---|\n| 1 <mark> |\n| y |\n", false, false },
+        ReparseCase { "style_tag_taken_out_of_a_row", "|\n|-\n|<b>\n\x08", "|\n|-\n|<>\n\x08", false, false },
+        ReparseCase { "row_below_an_open_style_tag", "| a |\n|---|\n| <b>1 |\n| y |\n",
+            "| a |\n|---|\n| <b>1 |\n| yz |\n", false, false },
+        ReparseCase { "row_below_a_style_tag_in_the_header", "| <i>a |\n|---|\n| 1 |\n", "| <i>a |\n|---|\n| 12 |\n",
+            false, false },
+        ReparseCase { "row_with_a_line_break_tag_keeps_the_fast_path", "| a |\n|---|\n| 1<br>2 |\n| y |\n",
+            "| a |\n|---|\n| 1<br>2 |\n| yz |\n", true, true, 3, 4 }),
     [](testing::TestParamInfo<ReparseCase> const& info) { return info.param.name; });
 
 TEST(Partial, AListOfTheWrongLengthIsLeftAlone)

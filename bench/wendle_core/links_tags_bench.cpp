@@ -147,6 +147,20 @@ void BM_Unlinked(benchmark::State& state)
 }
 BENCHMARK(BM_Unlinked)->Unit(benchmark::kMillisecond);
 
+// One long run of unclosed links, every one naming the note: each match asks
+// whether it stands in a web address, over a word as long as the note. The
+// argument is the note's size in KB (1x, 4x, 16x).
+void BM_UnlinkedInOneLongWord(benchmark::State& state)
+{
+    std::string text;
+    while (text.size() < static_cast<size_t>(state.range(0)) * 1024)
+        text += "[a](";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(links::unlinked(text, "a"));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_UnlinkedInOneLongWord)->Arg(20)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

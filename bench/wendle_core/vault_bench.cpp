@@ -162,8 +162,62 @@ void resolve(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+/// A vault that is one chain of folders "d/d/d/…" with a note at the
+/// bottom, listed without storing the chain: the walk alone is timed.
+class ChainFs final : public wendle_fs::Fs {
+public:
+    explicit ChainFs(size_t depth)
+        : m_depth(depth)
+    {
+    }
+
+    fs::path root() const override { return "/chain"; }
+    bool shared() const override { return false; }
+    std::optional<wendle_fs::Watched> watched() const override { return std::nullopt; }
+    wendle_shared::Result<std::unique_ptr<wendle_fs::FsFile>> open(wendle_fs::VPath const&) const override
+    {
+        return refused();
+    }
+    wendle_shared::Result<std::string> read(wendle_fs::VPath const&) const override { return refused(); }
+    wendle_shared::Result<void> write(wendle_fs::VPath const&, std::string_view) override { return refused(); }
+    wendle_shared::Result<void> create_new(wendle_fs::VPath const&, std::string_view) override { return refused(); }
+    wendle_shared::Result<void> append(wendle_fs::VPath const&, std::string_view) override { return refused(); }
+    wendle_shared::Result<std::vector<wendle_fs::DirEntry>> read_dir(
+        std::optional<wendle_fs::VPath> const& folder) const override
+    {
+        size_t const depth = folder ? std::ranges::count(folder->text(), '/') + 1 : 0;
+        if (depth < m_depth)
+            return std::vector<wendle_fs::DirEntry> { { "d", true, false } };
+        return std::vector<wendle_fs::DirEntry> { { "n.md", false, false } };
+    }
+    wendle_shared::Result<wendle_fs::Metadata> metadata(wendle_fs::VPath const&) const override { return refused(); }
+    wendle_shared::Result<void> create_dir(wendle_fs::VPath const&) override { return refused(); }
+    wendle_shared::Result<void> create_dir_all(wendle_fs::VPath const&) override { return refused(); }
+    wendle_shared::Result<void> rename(wendle_fs::VPath const&, wendle_fs::VPath const&) override { return refused(); }
+    wendle_shared::Result<void> remove(wendle_fs::VPath const&) override { return refused(); }
+    std::optional<fs::path> real_path(wendle_fs::VPath const&) const override { return std::nullopt; }
+
+private:
+    static tl::unexpected<wendle_shared::Error> refused()
+    {
+        return wendle_shared::fail(wendle_shared::ErrorKind::Unsupported, "not in the benchmark");
+    }
+
+    size_t m_depth;
+};
+
+/// The sidebar's walk of a vault holding one note very deep: the argument is
+/// the depth of the chain of folders above it.
+void scan_deep_chain(benchmark::State& state)
+{
+    ChainFs const chain(static_cast<size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scan_in(chain));
+}
+
 } // namespace
 
+BENCHMARK(scan_deep_chain)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(refresh_mem)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(refresh_disk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(refresh_unchanged_mem)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -221,7 +221,9 @@ std::optional<VPath> VPath::from_abs(std::filesystem::path const& root, std::fil
             replaced = text::lossy(*part);
             part = replaced;
         }
-        if (!part_ok(*part))
+        // The leading "/" of an absolute path left over means a root with
+        // no parts of its own ("." under "/a"): that is no place inside it.
+        if (!part_ok(*part) || *part == "/")
             return std::nullopt;
         if (!joined.empty())
             joined.push_back('/');

@@ -192,6 +192,9 @@ TEST(VPath, AbsolutePaths)
         // No root: nothing lies below it (its "/" once came out as "//a").
         { "", "/a", std::nullopt },
         { "", "a", std::nullopt },
+        { ".", "/a", std::nullopt },
+        { "./", "/Na/.", std::nullopt },
+        { ".", "a", "a" },
     };
     for (auto const& c : cases) {
         auto path = VPath::from_abs(c.root, c.abs);

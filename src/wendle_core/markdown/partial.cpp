@@ -250,7 +250,10 @@ namespace {
         std::string const row = new_text.line(first);
         std::string const old_row = old_text.line(first);
         auto starts_with_bar = [](std::string_view line) { return !line.empty() && line.front() == '|'; };
-        if (!starts_with_bar(header) || !starts_with_bar(separator) || !starts_with_bar(row))
+        // A row without a pipe is the table's last: the old row must have
+        // one too, or the lines below it were no rows before the edit.
+        if (!starts_with_bar(header) || !starts_with_bar(separator) || !starts_with_bar(row)
+            || !starts_with_bar(old_row))
             return false;
         // A separator line under a row makes that row the header of a table
         // of its own, stacked on this one: then the row's record depends on

@@ -415,6 +415,9 @@ INSTANTIATE_TEST_SUITE_P(Partial, Reparse,
             "| a |\n|---|\n| <b>1 |\n| yz |\n", false, false },
         ReparseCase { "row_below_a_style_tag_in_the_header", "| <i>a |\n|---|\n| 1 |\n", "| <i>a |\n|---|\n| 12 |\n",
             false, false },
+        // A row without a pipe ends its table: giving it one makes the
+        // next line a row.
+        ReparseCase { "row_without_a_pipe_gets_one", "| a |\n|---|\n$\nb\n", "| a |\n|---|\n|$\nb\n", false, false },
         ReparseCase { "row_with_a_line_break_tag_keeps_the_fast_path", "| a |\n|---|\n| 1<br>2 |\n| y |\n",
             "| a |\n|---|\n| 1<br>2 |\n| yz |\n", true, true, 3, 4 }),
     [](testing::TestParamInfo<ReparseCase> const& info) { return info.param.name; });

@@ -91,7 +91,7 @@ bool can_move_into(std::filesystem::path const& item, std::filesystem::path cons
 /// Every file below a folder, in visiting order. Symbolic links are skipped,
 /// dot entries are not; a missing folder is empty; any other listing error
 /// ends the call with that error, and so does a folder more than MAX_DEPTH
-/// folders below `folder` ("{path} lies more than 512 folders deep").
+/// folders below `folder` ("{path} lies more than 256 folders deep").
 wendle_shared::Result<std::vector<wendle_fs::VPath>> files_under_in(
     wendle_fs::Fs const& fs, wendle_fs::VPath const& folder);
 

@@ -31,7 +31,7 @@ struct Node {
 /// How many folders deep the walks go. Far beyond what anyone nests by hand
 /// (on disk a path that deep outgrows what the system opens), and it bounds
 /// the work and stack a walk, its tree and the tree's destruction take.
-inline constexpr size_t MAX_DEPTH = 512;
+inline constexpr size_t MAX_DEPTH = 256;
 
 /// A walk of the whole vault.
 struct Walk {

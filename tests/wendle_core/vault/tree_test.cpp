@@ -128,7 +128,7 @@ TEST(VaultTree, WalksStopAtTheDepthLimit)
 
     auto under = files_under_in(*store, *wendle_fs::VPath::parse("d"));
     ASSERT_FALSE(under);
-    EXPECT_EQ(under.error().message(), kept_chain + "d/d lies more than 512 folders deep");
+    EXPECT_EQ(under.error().message(), kept_chain + "d/d lies more than 256 folders deep");
 }
 
 TEST(VaultTree, SiblingsFolderFirstThenFullLowerCaseNameThenListingOrder)

@@ -37,12 +37,6 @@ namespace {
         }
     }
 
-    void append_newline(std::string& out, size_t level)
-    {
-        out += '\n';
-        out.append(level * 2, ' ');
-    }
-
     void append_pretty_at(std::string& out, Value const& value, size_t level)
     {
         if (value.is_object()) {
@@ -291,9 +285,33 @@ std::string compact(Value const& value)
     return out;
 }
 
-void append_pretty(std::string& out, Value const& value)
+void append_pretty(std::string& out, Value const& value, size_t level)
 {
-    append_pretty_at(out, value, 0);
+    append_pretty_at(out, value, level);
+}
+
+void append_newline(std::string& out, size_t level)
+{
+    out += '\n';
+    out.append(level * 2, ' ');
+}
+
+bool within_depth(Value const& value, size_t limit)
+{
+    std::vector<std::pair<Value const*, size_t>> open;
+    if (value.is_structured())
+        open.emplace_back(&value, 1);
+    while (!open.empty()) {
+        auto const [container, depth] = open.back();
+        open.pop_back();
+        if (depth > limit)
+            return false;
+        for (Value const& child : *container) {
+            if (child.is_structured())
+                open.emplace_back(&child, depth + 1);
+        }
+    }
+    return true;
 }
 
 std::optional<float> finite_float(Value const& value)

@@ -97,8 +97,17 @@ std::string compact(Value const& value);
 
 /// Appends a value pretty-printed: two spaces per level, ": " after keys, every
 /// member and array item on a line of its own, {} and [] when empty. No final
-/// line feed.
-void append_pretty(std::string& out, Value const& value);
+/// line feed. `level` is the nesting the value starts at: its inner lines are
+/// indented one level deeper, its closing bracket at `level`.
+void append_pretty(std::string& out, Value const& value, size_t level = 0);
+
+/// A line feed and the indentation of `level`.
+void append_newline(std::string& out, size_t level);
+
+/// True when the value nests no deeper than `limit` levels (a scalar is 0, an
+/// empty list 1). Walks without recursing, for values that came from outside
+/// as values rather than text (script values).
+bool within_depth(Value const& value, size_t limit = MAX_DEPTH);
 
 /// The number as a 32-bit float when it is a finite number within the float
 /// range (converting a double beyond that range is undefined); none otherwise.

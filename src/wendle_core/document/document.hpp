@@ -23,6 +23,10 @@ namespace wendle_core::markdown {
 struct LineInfo;
 }
 
+namespace wendle_fs {
+struct LiveEdit;
+}
+
 namespace wendle_core::document {
 
 /// The monotonic clock a Document reads when it records undo steps; tests
@@ -53,6 +57,18 @@ struct AlignMemo {
 };
 
 using ParseResult = std::shared_ptr<std::vector<markdown::LineInfo> const>;
+
+/// Which way `move_lines` moves the selected lines.
+enum class LineDirection : uint8_t {
+    Up,
+    Down,
+};
+
+/// What Tab inserts and Shift-Tab takes away: a tab, or a number of spaces.
+enum class Indentation : uint8_t {
+    Tab,
+    Spaces,
+};
 
 /// Whether Enter reads the markdown around the caret (continuing lists,
 /// quotes and tasks, closing code fences) or only keeps the indentation.
@@ -245,6 +261,61 @@ public:
     void set_text_color(std::optional<std::string_view> color);
     /// The colour of the innermost span holding the primary selection.
     std::optional<std::string> text_color() const;
+
+    // Clipboard.
+
+    /// What copy and cut put on the clipboard: the text of every non-empty
+    /// selection joined by `newline`, each piece taking the tags of the
+    /// colour spans it starts or ends inside, so it keeps its colour when
+    /// pasted elsewhere. Empty when every selection is a caret.
+    std::string copied_text() const;
+    /// Pastes as one undo step that never joins typing: with two or more
+    /// selections and a text of exactly as many lines, one line each (a
+    /// final line break starts no line); otherwise the whole text at each.
+    void paste(std::string_view text);
+
+    // Line commands: one undo step each, nothing committed when nothing moves.
+
+    /// Moves the selected lines past their neighbour; when one block cannot
+    /// move (it holds the first line, or the last one not counting a
+    /// trailing empty line) none does. Selections move with their lines.
+    void move_lines(LineDirection direction);
+    /// Puts a copy of the selected lines above them; the selections stay on
+    /// the lower copy.
+    void duplicate_lines();
+    /// Deletes the selected lines with their line breaks.
+    void delete_lines();
+    /// Tab: the step (a tab, or `width` spaces, 1 to 8) goes in at every
+    /// selection when each lies on one line that is no list or quote item,
+    /// else at the start of every selected line.
+    void indent_by(Indentation indentation, uint8_t width);
+    /// Shift-Tab: takes one leading tab, or up to `width` (1 to 8; 4 for
+    /// tabs) leading spaces, off every selected line.
+    void outdent_by(Indentation indentation, uint8_t width);
+
+    // Inline markup toggles.
+
+    /// Puts the marker around every selection's text (line by line, cell by
+    /// cell, outside line prefixes; a caret takes its word) or, when every
+    /// piece is already inside a run of it, takes it away. One undo step.
+    void toggle_wrap(std::string_view marker);
+    /// `wrapped_now`, remembered for the known markers until the text or
+    /// the selections change.
+    bool is_wrapped(std::string_view marker) const;
+    /// Every selection lies inside runs of the marker (or a caret in an
+    /// empty pair). One-line selections are judged by their line's text
+    /// without the note's parse.
+    bool wrapped_now(std::string_view marker) const;
+
+    // Changes made elsewhere.
+
+    /// Applies a batch of remote edits (positions in the text before the
+    /// batch) without an undo step of its own: selections keep to their
+    /// text, the redo list empties, and every undo step is carried over the
+    /// edits, except one the edits cut into, which goes with all older ones.
+    /// A batch whose ranges are reversed, overlap once sorted or pass the
+    /// text's end is refused whole with nothing changed.
+    wendle_shared::Result<void> apply_remote(std::vector<wendle_fs::LiveEdit> const& edits);
 
     WrapCache& wrap_cache() const { return m_wrap_cache; }
     AlignMemo& align_memo() { return m_align_memo; }

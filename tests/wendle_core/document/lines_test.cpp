@@ -130,7 +130,27 @@ struct CommandCase {
     char const* before;
     std::function<void(Document&)> command;
     char const* after; // nullptr: nothing changes and nothing is committed
+    EditKind kind = EditKind::Other;
 };
+
+/// Runs the command and checks the text and selections after it, that it
+/// made one undo step of its kind, and that undoing it gives back the text.
+void expect_command(CommandCase const& c)
+{
+    Document doc = marked_document(c.before);
+    c.command(doc);
+    if (c.after == nullptr) {
+        EXPECT_EQ(show(doc), show(marked_document(c.before))) << c.name;
+        EXPECT_TRUE(doc.undo_entries().empty()) << c.name;
+        return;
+    }
+    EXPECT_EQ(show(doc), c.after) << c.name;
+    ASSERT_EQ(doc.undo_entries().size(), 1u) << c.name;
+    EXPECT_EQ(doc.undo_entries()[0].kind, c.kind) << c.name;
+    EXPECT_EQ(doc.undo_entries()[0].txns.size(), 1u) << c.name;
+    ASSERT_TRUE(doc.undo()) << c.name;
+    EXPECT_EQ(doc.text().to_string(), read_marked(c.before).text) << c.name;
+}
 
 TEST(Lines, LineCommands)
 {
@@ -170,19 +190,54 @@ TEST(Lines, LineCommands)
         { "only code selected", "```\nco\u2038de\n```", task, nullptr },
         { "indented code skipped", "para\n\n    co\u2038de", heading(1), nullptr },
     };
-    for (auto const& c : cases) {
-        Document doc = marked_document(c.before);
-        c.command(doc);
-        if (c.after == nullptr) {
-            EXPECT_EQ(show(doc), show(marked_document(c.before))) << c.name;
-            EXPECT_TRUE(doc.undo_entries().empty()) << c.name;
-            continue;
-        }
-        EXPECT_EQ(show(doc), c.after) << c.name;
-        ASSERT_EQ(doc.undo_entries().size(), 1u) << c.name;
-        EXPECT_EQ(doc.undo_entries()[0].kind, EditKind::Other) << c.name;
-        EXPECT_EQ(doc.undo_entries()[0].txns.size(), 1u) << c.name;
-    }
+    for (auto const& c : cases)
+        expect_command(c);
+}
+
+TEST(Lines, MovesDuplicatesDeletesAndIndents)
+{
+    auto down = [](Document& doc) { doc.move_lines(LineDirection::Down); };
+    auto up = [](Document& doc) { doc.move_lines(LineDirection::Up); };
+    auto duplicate = [](Document& doc) { doc.duplicate_lines(); };
+    auto remove = [](Document& doc) { doc.delete_lines(); };
+    auto tab = [](Indentation with, uint8_t width) { return [=](Document& doc) { doc.indent_by(with, width); }; };
+    auto shift_tab
+        = [](Indentation with, uint8_t width) { return [=](Document& doc) { doc.outdent_by(with, width); }; };
+    auto const tabs = Indentation::Tab;
+    auto const spaces = Indentation::Spaces;
+    auto const typed = EditKind::Insert;
+    std::vector<CommandCase> const cases = {
+        { "down keeps the column", "a\nb\u2038x\nc", down, "a\nc\nb\u2038x" },
+        { "up keeps the column", "a\nb\u2038x\nc", up, "b\u2038x\na\nc" },
+        { "a trailing empty line takes no part", "a\nb\u2038\n", down, nullptr },
+        { "one line moves nowhere", "a\u2038", down, nullptr },
+        { "a block at the top stops every block", "a\u2038\nb\nc\u2038\nd", up, nullptr },
+        { "a block at the bottom stops every block", "a\u2038\nb\nc\u2038", down, nullptr },
+        { "two blocks at once", "\u2038a\nb\n\u2038c\nd", down, "b\n\u2038a\nd\n\u2038c" },
+        { "a block of lines", "\u00aba\nb\u00bb\nc", down, "c\n\u00aba\nb\u00bb" },
+        { "an end at the next line's start is kept", "a\n\u00abb\n\u00bbc", up, "\u00abb\na\n\u00bbc" },
+        { "moves in a CRLF note", "a\r\nb\u2038", up, "b\u2038\r\na" },
+        { "duplicate: the caret on the lower copy", "a\nb\u2038\nc", duplicate, "a\nb\nb\u2038\nc" },
+        { "duplicate a block", "\u00aba\nb\u00bb", duplicate, "a\nb\n\u00aba\nb\u00bb" },
+        { "delete the last line", "a\nb\nc\u2038", remove, "a\nb\u2038" },
+        { "delete the first line", "a\u2038\nb\nc", remove, "\u2038b\nc" },
+        { "delete the only line", "ab\u2038", remove, "\u2038" },
+        { "delete two blocks in one step", "\u2038a\nb\n\u2038c\nd", remove, "\u2038b\n\u2038d" },
+        { "Tab width 0 is one space", "a\u2038b", tab(spaces, 0), "a \u2038b", typed },
+        { "Tab width 12 is eight spaces", "a\u2038b", tab(spaces, 12), "a        \u2038b", typed },
+        { "Tab at the caret on plain text", "a\u2038b", tab(tabs, 4), "a\t\u2038b", typed },
+        { "Tab on a list item indents the line", "- it\u2038em", tab(tabs, 4), "\t- it\u2038em" },
+        { "Tab on a quote indents the line", "> quo\u2038te", tab(spaces, 2), "  > quo\u2038te" },
+        { "Tab replaces a one-line selection", "a\u00abbc\u00bbd", tab(tabs, 4), "a\t\u2038d", typed },
+        { "Tab on several lines indents each", "\u00aba\nb\u00bb", tab(tabs, 4), "\t\u00aba\n\tb\u00bb" },
+        { "Shift-Tab takes four spaces", "      x\u2038", shift_tab(tabs, 8), "  x\u2038" },
+        { "Shift-Tab takes one tab", "\t\tx\u2038", shift_tab(spaces, 4), "\tx\u2038" },
+        { "Shift-Tab takes the width", "     x\u2038", shift_tab(spaces, 2), "   x\u2038" },
+        { "Shift-Tab on every line", "\u00ab  a\n\tb\nc\u00bb", shift_tab(tabs, 4), "\u00aba\nb\nc\u00bb" },
+        { "Shift-Tab without blanks", "x\u2038", shift_tab(tabs, 4), nullptr },
+    };
+    for (auto const& c : cases)
+        expect_command(c);
 }
 
 TEST(Lines, TaskLineFollowsItsOwnShape)

@@ -8,6 +8,8 @@
 #include "wendle_core/document/color_markup.hpp"
 #include "wendle_core/document/document.hpp"
 
+#include "support/document_fixture.hpp"
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -136,5 +138,15 @@ inline wendle_core::document::Document marked_document(
     doc.set_selections(read.selections);
     return doc;
 }
+
+/// A fixture document, its edits timed by a clock the test moves, holding
+/// the marked text with its selections.
+struct Marked : DocumentFixture {
+    explicit Marked(std::string_view marked)
+        : DocumentFixture(read_marked(marked).text)
+    {
+        doc.set_selections(read_marked(marked).selections);
+    }
+};
 
 } // namespace wendle_test

@@ -23,15 +23,6 @@ using namespace wendle_test;
 using namespace std::chrono_literals;
 using wendle_shared::ErrorKind;
 
-/// A fixture document holding a marked text with its selections.
-struct Marked : DocumentFixture {
-    explicit Marked(std::string_view marked)
-        : DocumentFixture(read_marked(marked).text)
-    {
-        doc.set_selections(read_marked(marked).selections);
-    }
-};
-
 TEST(Typing, BurstsJoinAndLineBreaksFollowTheNote)
 {
     Marked typed("\u2038");

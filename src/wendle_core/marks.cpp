@@ -4,7 +4,6 @@
 #include "wendle_shared/utf8.hpp"
 
 #include <algorithm>
-#include <optional>
 
 namespace wendle_core::marks {
 
@@ -143,14 +142,15 @@ namespace {
 
         std::vector<Run> found;
         size_t const n = chars.size();
-        std::optional<size_t> open;
+        constexpr size_t NONE = static_cast<size_t>(-1);
+        size_t open = NONE;
         size_t i = 0;
         while (i + 1 < n) {
             if (chars[i] != U'=' || chars[i + 1] != U'=' || excluded(i, in_code)) {
                 ++i;
                 continue;
             }
-            if (!open) {
+            if (open == NONE) {
                 if (i + 2 < n && !blank(chars[i + 2]) && chars[i + 2] != U'=') {
                     open = i;
                     i += 2;
@@ -159,9 +159,9 @@ namespace {
                 }
                 continue;
             }
-            if (i > *open + 2 && !blank(chars[i - 1])) {
-                found.push_back(Run { *open, *open + 2, i, i + 2 });
-                open.reset();
+            if (i > open + 2 && !blank(chars[i - 1])) {
+                found.push_back(Run { open, open + 2, i, i + 2 });
+                open = NONE;
                 i += 2;
             } else {
                 ++i;

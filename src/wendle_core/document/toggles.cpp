@@ -277,9 +277,15 @@ std::vector<Part> mark_parts(
     if (last > first && high == text.line_start(last))
         --last;
     std::vector<Part> parts;
+    // Each line is cut out between two line starts, which spares the rope
+    // the lookups of its line end.
+    size_t next_start = text.line_start(first);
     for (size_t line = first; line <= last; ++line) {
-        std::string content = text.line_text(line);
-        size_t const start = text.line_start(line);
+        size_t const start = next_start;
+        next_start = text.line_start(line + 1);
+        std::string content = text.slice(start, next_start);
+        while (!content.empty() && (content.back() == '\n' || content.back() == '\r'))
+            content.pop_back();
         ColorScope const scope = colored_as(entry(parse, line), content);
         if (scope == ColorScope::Skip)
             continue;

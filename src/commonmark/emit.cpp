@@ -116,7 +116,20 @@ namespace {
         row.range = { row_start, seg.line_end };
         s.events.push_back(row);
         uint32_t count = static_cast<uint32_t>(s.cells.size());
-        for (uint32_t column = 0; column < table.columns; ++column) {
+        uint32_t columns = table.columns;
+        if (count < columns) {
+            // Short rows are padded to the header's width, but only within a
+            // budget the size of the text: a wide header over many short
+            // rows would otherwise make events without end from few bytes.
+            uint32_t padding = columns - count;
+            if (padding <= s.padding_left) {
+                s.padding_left -= padding;
+                count_steps(s, padding);
+            } else {
+                columns = count;
+            }
+        }
+        for (uint32_t column = 0; column < columns; ++column) {
             Cell cell = column < count ? s.cells[column] : Cell { seg.end, seg.end };
             Event event;
             event.kind = EventKind::Start;

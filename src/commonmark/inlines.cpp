@@ -217,7 +217,7 @@ namespace {
 
         void push_delimiter(uint32_t node, char c, uint32_t length, bool can_open, bool can_close)
         {
-            Delimiter d { node, pos, length, s.last_delimiter, NONE, c, can_open, can_close };
+            Delimiter d { node, pos, length, length, s.last_delimiter, NONE, c, can_open, can_close };
             uint32_t index = static_cast<uint32_t>(s.delimiters.size());
             s.delimiters.push_back(d);
             if (s.last_delimiter != NONE)
@@ -323,17 +323,20 @@ namespace {
                     closer = cl.next;
                     continue;
                 }
-                uint32_t& floor = openers_bottom[char_index(cl.c)][cl.can_open ? 1 : 0][cl.length % 3];
+                // The multiple-of-3 rule reads the runs as written, not what
+                // earlier matches left of them.
+                uint32_t& floor = openers_bottom[char_index(cl.c)][cl.can_open ? 1 : 0][cl.original % 3];
                 uint32_t opener = cl.prev;
                 bool found = false;
                 while (opener != NONE && s.delimiters[opener].position >= floor) {
+                    count_steps(s, 1);
                     Delimiter const& op = s.delimiters[opener];
                     if (op.can_open && op.c == cl.c) {
                         if (cl.c == '~') {
                             found = op.length == cl.length;
                         } else {
-                            found = !(cl.can_open || op.can_close) || cl.length % 3 == 0
-                                || (op.length + cl.length) % 3 != 0;
+                            found = !(cl.can_open || op.can_close) || cl.original % 3 == 0
+                                || (op.original + cl.original) % 3 != 0;
                         }
                         if (found)
                             break;
@@ -442,42 +445,67 @@ namespace {
             pos = closer + length;
         }
 
+        /// The start of the first run of exactly `length` backticks at or
+        /// after `from`, or NONE. The first search that fails has looked at
+        /// every run to the end of the buffer; it keeps them, grouped by
+        /// length, so each later search only moves a cursor forward (openers
+        /// come in position order) and no byte is searched twice.
         uint32_t find_backticks(uint32_t from, uint32_t length)
         {
-            constexpr uint32_t LIMIT = 64;
-            if (!s.backticks_reset) {
-                std::fill(std::begin(s.backtick_after), std::end(s.backtick_after), UINT32_MAX);
-                s.backticks_reset = true;
-            }
-            if (length < LIMIT && s.backticks_scanned && s.backtick_after[length] < from)
-                return NONE;
+            if (s.backticks_indexed)
+                return find_indexed_backticks(from, length);
+            s.backtick_found.clear();
             uint32_t i = from;
             while (i < n) {
-                while (i < n && b[i] != '`')
-                    ++i;
-                if (i >= n)
+                void const* hit = std::memchr(b.data() + i, '`', n - i);
+                uint32_t run_start
+                    = hit == nullptr ? n : static_cast<uint32_t>(static_cast<char const*>(hit) - b.data());
+                count_steps(s, run_start - i);
+                if (run_start >= n)
                     break;
-                uint32_t run_start = i;
-                while (i < n && b[i] == '`')
-                    ++i;
-                uint32_t run = i - run_start;
-                if (run < LIMIT) {
-                    if (!s.backticks_scanned)
-                        s.backtick_after[run] = run_start;
-                    else
-                        s.backtick_after[run] = std::max(s.backtick_after[run], run_start);
-                }
+                uint32_t run = count_run(b.data(), run_start, n, '`');
+                count_steps(s, run);
                 if (run == length)
                     return run_start;
+                s.backtick_found.push_back({ run_start, run });
+                i = run_start + run;
             }
-            if (!s.backticks_scanned) {
-                // Positions of runs never seen are "before everything".
-                for (uint32_t k = 0; k < LIMIT; ++k)
-                    if (s.backtick_after[k] == UINT32_MAX)
-                        s.backtick_after[k] = 0;
-            }
-            s.backticks_scanned = true;
+            index_backticks();
             return NONE;
+        }
+
+        void index_backticks()
+        {
+            uint32_t longest = 0;
+            for (BacktickRun const& run : s.backtick_found)
+                longest = std::max(longest, run.length);
+            // A counting sort by length keeps each group in position order.
+            s.backtick_group.assign(longest + 2, 0);
+            for (BacktickRun const& run : s.backtick_found)
+                ++s.backtick_group[run.length + 1];
+            for (uint32_t k = 1; k < longest + 2; ++k)
+                s.backtick_group[k] += s.backtick_group[k - 1];
+            s.backtick_cursor.assign(s.backtick_group.begin(), s.backtick_group.end() - 1);
+            s.backtick_positions.resize(s.backtick_found.size());
+            for (BacktickRun const& run : s.backtick_found)
+                s.backtick_positions[s.backtick_cursor[run.length]++] = run.start;
+            s.backtick_cursor.assign(s.backtick_group.begin(), s.backtick_group.end() - 1);
+            count_steps(s, 2 * s.backtick_found.size() + longest);
+            s.backticks_indexed = true;
+        }
+
+        uint32_t find_indexed_backticks(uint32_t from, uint32_t length)
+        {
+            if (length + 1 >= s.backtick_group.size())
+                return NONE;
+            uint32_t i = s.backtick_cursor[length];
+            uint32_t const end = s.backtick_group[length + 1];
+            while (i < end && s.backtick_positions[i] < from) {
+                count_steps(s, 1);
+                ++i;
+            }
+            s.backtick_cursor[length] = i;
+            return i < end ? s.backtick_positions[i] : NONE;
         }
 
         void handle_dollar()
@@ -489,6 +517,7 @@ namespace {
             uint32_t& no_close_from = display ? s.no_double_dollar_from : s.no_dollar_from;
             if (pos + width < no_close_from) {
                 size_t close = b.find(display ? "$$" : "$", pos + width);
+                count_steps(s, std::min<size_t>(close, n) - pos);
                 if (close != std::string_view::npos) {
                     uint32_t c = static_cast<uint32_t>(close);
                     leaf(display ? EventKind::DisplayMath : EventKind::InlineMath, start, c + width,
@@ -594,6 +623,8 @@ namespace {
             size_t html = 0;
             if (memo == nullptr || start < *memo) {
                 html = scan_html_tag(b, start, HtmlTags::Any);
+                // A comment, declaration and the like that fails has searched to the end.
+                count_steps(s, html > 0 ? html : memo != nullptr ? n - start : 1);
                 if (html == 0 && memo != nullptr)
                     *memo = start;
             }
@@ -611,14 +642,17 @@ namespace {
         {
             if (!s.brackets.empty())
                 s.brackets.back().bracket_after = true;
-            s.brackets.push_back({ node, pos, s.last_delimiter, image, true, false });
+            s.brackets.push_back({ node, pos, s.last_delimiter, image, false });
         }
 
-        void deactivate_link_openers()
+        /// Link openers below a link become text: every one on the stack now,
+        /// at once, whatever else lies between them.
+        void deactivate_link_openers() { s.active_links_from = static_cast<uint32_t>(s.brackets.size()); }
+
+        void pop_bracket()
         {
-            for (Bracket& bracket : s.brackets)
-                if (!bracket.image)
-                    bracket.active = false;
+            s.brackets.pop_back();
+            s.active_links_from = std::min(s.active_links_from, static_cast<uint32_t>(s.brackets.size()));
         }
 
         /// "[[target|text]]" or "![[target]]" at pos.
@@ -640,6 +674,7 @@ namespace {
                 }
                 ++j;
             }
+            count_steps(s, j - inner + 1);
             if (j + 1 >= n) {
                 s.no_wiki_end_from = inner;
                 return false;
@@ -681,8 +716,8 @@ namespace {
                 return;
             }
             Bracket opener = s.brackets.back();
-            if (!opener.active) {
-                s.brackets.pop_back();
+            if (!opener.image && s.brackets.size() <= s.active_links_from) {
+                pop_bracket();
                 text(pos, pos + 1);
                 ++pos;
                 return;
@@ -739,7 +774,7 @@ namespace {
                     node.be = close + 1;
                     node.buffer_text = false;
                     node.delimiter = false;
-                    s.brackets.pop_back();
+                    pop_bracket();
                     pos = close + 1;
                     return;
                 }
@@ -797,7 +832,7 @@ namespace {
             }
 
             if (!matched) {
-                s.brackets.pop_back();
+                pop_bracket();
                 text(close, close + 1);
                 pos = close + 1;
                 return;
@@ -819,7 +854,7 @@ namespace {
             Inline marker = start;
             marker.kind = EventKind::End;
             append(marker);
-            s.brackets.pop_back();
+            pop_bracket();
             if (!opener.image)
                 deactivate_link_openers();
             pos = end;
@@ -970,11 +1005,11 @@ void State::parse_inlines(uint32_t skip_to)
     extras.clear();
     delimiters.clear();
     brackets.clear();
+    active_links_from = 0;
     last_delimiter = NONE;
     first_node = NONE;
     last_node = NONE;
-    backticks_scanned = false;
-    backticks_reset = false;
+    backticks_indexed = false;
     no_dollar_from = UINT32_MAX;
     no_double_dollar_from = UINT32_MAX;
     no_comment_end_from = UINT32_MAX;

@@ -136,12 +136,18 @@ struct Inline {
 struct Delimiter {
     uint32_t node;
     uint32_t position;
-    uint32_t length;
+    uint32_t length; ///< what is left of the run after earlier matches
+    uint32_t original; ///< the run's length as written, for the multiple-of-3 rule
     uint32_t prev;
     uint32_t next;
     char c;
     bool can_open;
     bool can_close;
+};
+
+struct BacktickRun {
+    uint32_t start;
+    uint32_t length;
 };
 
 struct Cell {
@@ -161,7 +167,6 @@ struct Bracket {
     uint32_t position;
     uint32_t prev_delimiter;
     bool image;
-    bool active;
     bool bracket_after;
 };
 
@@ -186,11 +191,13 @@ struct Parser::State {
     std::vector<Alignment> alignment_buffer;
     std::vector<detail::Cell> cells;
     std::vector<detail::Cell> header_cells;
+    /// Empty cells that short table rows may still get (see emit_row).
+    uint32_t padding_left = 0;
     uint32_t tip = 0;
     uint32_t line_number = 0;
-    // `offset` and `column` are written one at a time but compared together;
-    // kept apart, the compiler cannot fuse them into one wide load that would
-    // wait for both stores (a store-forwarding stall on every line).
+    // `offset` and `column` are written one at a time; kept apart, the
+    // compiler cannot fuse them into one wide load that would wait for both
+    // stores (a store-forwarding stall on every line).
     uint32_t offset = 0;
     uint32_t first_nonspace = 0;
     uint32_t column = 0;
@@ -202,9 +209,9 @@ struct Parser::State {
     bool blank = false;
     bool partial_tab = false;
     uint32_t thematic_break_fail = 0;
-    uint32_t nonspace_offset = detail::NONE; ///< find_first_nonspace's last input
-    uint32_t nonspace_column = 0;
-    bool nonspace_partial = false;
+    /// Where find_first_nonspace last measured from; white space runs from
+    /// there to `first_nonspace`.
+    uint32_t nonspace_offset = detail::NONE;
 
     // Inline pass.
     std::string buffer;
@@ -213,14 +220,20 @@ struct Parser::State {
     std::vector<Event> extras;
     std::vector<detail::Delimiter> delimiters;
     std::vector<detail::Bracket> brackets;
+    /// Link openers below this index of `brackets` are inactive (a link
+    /// after them closed first); images are never switched off.
+    uint32_t active_links_from = 0;
     std::string scratch;
     uint32_t last_delimiter = detail::NONE;
     uint32_t first_node = detail::NONE;
     uint32_t last_node = detail::NONE;
-    // Memo of failed forward searches, so repeated openers stay linear.
-    uint32_t backtick_after[64];
-    bool backticks_scanned = false;
-    bool backticks_reset = false;
+    // Backtick runs past the first opener that found no closer, grouped by
+    // length: later openers look up their closer instead of searching again.
+    std::vector<detail::BacktickRun> backtick_found;
+    std::vector<uint32_t> backtick_positions; ///< run starts, by length, then by position
+    std::vector<uint32_t> backtick_group; ///< length -> its first entry in backtick_positions
+    std::vector<uint32_t> backtick_cursor; ///< length -> first entry not yet passed
+    bool backticks_indexed = false;
     /// Bytes that can start an inline construct, for the options in use.
     bool special[256] = {};
     uint32_t no_dollar_from = UINT32_MAX;
@@ -231,6 +244,9 @@ struct Parser::State {
     uint32_t no_decl_end_from = UINT32_MAX;
     uint32_t no_wiki_end_from = UINT32_MAX;
 
+    /// Scanning steps of the current parse; counted in test builds only.
+    uint64_t steps = 0;
+
     void parse_blocks();
     void emit_blocks();
     void parse_inlines(uint32_t skip_to);
@@ -239,6 +255,16 @@ struct Parser::State {
 };
 
 namespace detail {
+
+    /// Notes `count` scanning steps (bytes looked at again, containers walked,
+    /// delimiters passed). Test builds hold the parser to a linear number of
+    /// them; elsewhere this costs nothing.
+    inline void count_steps([[maybe_unused]] Parser::State& s, [[maybe_unused]] uint64_t count)
+    {
+#ifdef WENDLE_COMMONMARK_COUNT_STEPS
+        s.steps += count;
+#endif
+    }
 
     /// Looks up a named entity without its "&" and ";". Empty when unknown.
     std::string_view lookup_entity(std::string_view name);

@@ -24,8 +24,6 @@ namespace {
     void find_first_nonspace_slow(State& s)
     {
         s.nonspace_offset = s.offset;
-        s.nonspace_column = s.column;
-        s.nonspace_partial = s.partial_tab;
         uint32_t chars_to_tab = TAB_STOP - (s.column % TAB_STOP);
         s.first_nonspace = s.offset;
         s.first_nonspace_column = s.column;
@@ -35,6 +33,7 @@ namespace {
             s.first_nonspace = s.offset + 1;
             chars_to_tab = TAB_STOP;
         }
+        uint32_t const scan_from = s.first_nonspace;
         for (;;) {
             char c = peek(s, s.first_nonspace);
             if (c == ' ') {
@@ -50,21 +49,26 @@ namespace {
                 break;
             }
         }
+        count_steps(s, s.first_nonspace - scan_from + 1);
         s.indent = s.first_nonspace_column - s.column;
         s.blank = is_eol_char(peek(s, s.first_nonspace));
     }
 
     inline void find_first_nonspace(State& s)
     {
-        // Called several times per line, mostly without the offset moving.
-        if (s.nonspace_offset == s.offset && s.nonspace_column == s.column && s.nonspace_partial == s.partial_tab)
+        // Called once per open container, and each container's indentation
+        // eats into the same white space: while the offset stays within the
+        // run last measured, its end and that end's column (columns count
+        // from the line start, tabs included) are still right, so the run
+        // is measured once per line however deep the nesting.
+        if (s.nonspace_offset != NONE && s.offset >= s.nonspace_offset && s.offset <= s.first_nonspace) {
+            s.indent = s.first_nonspace_column - s.column;
             return;
+        }
         // Most lines have no indentation to skip.
         char c = peek(s, s.offset);
         if (!s.partial_tab && c != ' ' && c != '\t') {
             s.nonspace_offset = s.offset;
-            s.nonspace_column = s.column;
-            s.nonspace_partial = false;
             s.first_nonspace = s.offset;
             s.first_nonspace_column = s.column;
             s.indent = 0;
@@ -76,6 +80,7 @@ namespace {
 
     void advance_offset(State& s, uint32_t count, bool columns)
     {
+        count_steps(s, std::min(count, s.line_end - std::min(s.offset, s.line_end)) + 1);
         while (count > 0 && s.offset < s.line_end) {
             char c = s.text[s.offset];
             if (c == '\t') {
@@ -172,12 +177,13 @@ namespace {
         s.blocks[b].seg_end = static_cast<uint32_t>(s.segments.size());
     }
 
+    /// Only the block itself: its containers take the largest end of their
+    /// children once the pass is over (`close_containers`), so a line under
+    /// deep nesting costs nothing per level it does not continue.
     void extend(State& s, uint32_t b, uint32_t end)
     {
-        while (b != NONE && s.blocks[b].end < end) {
+        if (b != NONE && s.blocks[b].end < end)
             s.blocks[b].end = end;
-            b = s.blocks[b].parent;
-        }
     }
 
     bool ends_with_blank_line(State& s, uint32_t b)
@@ -290,6 +296,7 @@ namespace {
 
     uint32_t finalize(State& s, uint32_t b)
     {
+        count_steps(s, 1);
         Block& block = s.blocks[b];
         if (!block.open)
             return block.parent;
@@ -403,6 +410,7 @@ namespace {
             uint32_t last = s.blocks[container].last_child;
             if (last == NONE || !s.blocks[last].open)
                 break;
+            count_steps(s, 1);
             container = last;
             find_first_nonspace(s);
             Block& block = s.blocks[container];
@@ -637,8 +645,10 @@ namespace {
                 && block.type != BlockType::Rule && !(block.type == BlockType::CodeBlock && block.fenced)
                 && !(block.type == BlockType::Item && block.first_child == NONE && block.start_line == s.line_number);
             s.blocks[container].last_line_blank = last_line_blank;
-            for (uint32_t b = s.blocks[container].parent; b != NONE; b = s.blocks[b].parent)
+            for (uint32_t b = s.blocks[container].parent; b != NONE; b = s.blocks[b].parent) {
+                count_steps(s, 1);
                 s.blocks[b].last_line_blank = false;
+            }
         }
         if (s.tip != last_matched && container == last_matched && !s.blank
             && s.blocks[s.tip].type == BlockType::Paragraph) {
@@ -721,6 +731,13 @@ void State::parse_blocks()
     while (tip != NONE && tip != 0)
         tip = finalize(*this, tip);
     finalize(*this, 0);
+    // Children come after their parents in `blocks`, so one backward sweep
+    // hands every block's end up to its containers.
+    for (size_t i = blocks.size() - 1; i > 0; --i) {
+        Block& parent = blocks[blocks[i].parent];
+        parent.end = std::max(parent.end, blocks[i].end);
+    }
+    count_steps(*this, blocks.size());
 }
 
 // ---- Parser object -------------------------------------------------------------
@@ -747,10 +764,17 @@ void Parser::set_broken_link_callback(BrokenLinkCallback callback)
     m_state->broken = std::move(callback);
 }
 
+uint64_t Parser::scan_steps() const
+{
+    return m_state->steps;
+}
+
 Parsed Parser::parse(std::string_view text)
 {
     State& s = *m_state;
     s.text = text;
+    s.steps = 0;
+    s.padding_left = std::max<uint32_t>(static_cast<uint32_t>(text.size()), 1u << 16);
     s.events.clear();
     s.arena.reset();
     std::fill(std::begin(s.special), std::end(s.special), false);

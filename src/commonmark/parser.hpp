@@ -187,6 +187,12 @@ public:
     /// fails. `text` must outlive the result.
     Parsed parse(std::string_view text);
 
+    /// How many scanning steps the last parse took: bytes, containers and
+    /// delimiters looked at. Counted only where the library was built with
+    /// its tests (0 elsewhere); a linear parser keeps it within a small
+    /// multiple of the input's length on any input.
+    uint64_t scan_steps() const;
+
     struct State;
 
 private:

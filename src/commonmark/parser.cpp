@@ -559,7 +559,8 @@ namespace {
                 code.seg_begin = code.seg_end = static_cast<uint32_t>(s.segments.size());
                 consumed = true;
                 break;
-            } else if (!indented && c == '<' && (n = scan_html_start(s, p, type == BlockType::Paragraph)) != 0) {
+            } else if (!indented && c == '<'
+                && (n = scan_html_start(s, p, type == BlockType::Paragraph || maybe_lazy)) != 0) {
                 container = add_child(s, container, BlockType::HtmlBlock, s.offset);
                 s.blocks[container].html_type = static_cast<uint8_t>(n);
                 break;

@@ -1,16 +1,31 @@
 // Our parser against md4c and cmark-gfm on the same 1 MB inputs. Ours builds
 // the full event list; md4c only calls back (it keeps no positions); cmark-gfm
 // builds its tree. Each runs with the extensions it has that notes use.
+//
+// Then the whole path to HTML: parse and render in process against md4c's
+// own HTML renderer, the md_to_html tool against an equivalent md4c driver
+// as whole processes, and the peak memory of both ways on 10 MB.
 
+#include "commonmark/html.hpp"
 #include "commonmark/parser.hpp"
 #include "inputs.hpp"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmark-gfm.h>
 #include <cmark-gfm/cmark-gfm-extension_api.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <md4c-html.h>
 #include <md4c.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern "C" void cmark_gfm_core_extensions_ensure_registered(void);
+extern char** environ;
 
 namespace {
 
@@ -110,5 +125,204 @@ void cmark_gfm(benchmark::State& state)
 BENCHMARK(ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(md4c)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(cmark_gfm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// ---- Parse and HTML ---------------------------------------------------------
+
+constexpr unsigned MD4C_FLAGS
+    = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS | MD_FLAG_WIKILINKS | MD_FLAG_LATEXMATHSPANS;
+
+void md4c_append(MD_CHAR const* text, MD_SIZE size, void* user)
+{
+    static_cast<std::string*>(user)->append(text, size);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// Both ways to HTML in turns within each iteration, so that the machine's
+/// noise falls on both alike; the counters give the best time of each and
+/// their ratio. The iteration time is ours.
+void html_in_process(benchmark::State& state)
+{
+    if (!have_input(state))
+        return;
+    std::string const& text = input(static_cast<int>(state.range(0)));
+    commonmark::Parser parser(commonmark::Options::all());
+    std::string ours_html;
+    std::string md4c_html;
+    auto ours_to_html = [&] {
+        ours_html.clear();
+        commonmark::HtmlRenderer renderer;
+        parser.parse_into(text, [&](std::span<const commonmark::Event> batch) { renderer.render(batch, ours_html); });
+    };
+    // Warm: the buffers of both have grown before the first timed run.
+    ours_to_html();
+    md_html(text.data(), static_cast<MD_SIZE>(text.size()), md4c_append, &md4c_html, MD4C_FLAGS, 0);
+    double best_ours = 1e9;
+    double best_md4c = 1e9;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        ours_to_html();
+        double ours = seconds_since(start);
+        start = std::chrono::steady_clock::now();
+        md4c_html.clear();
+        md_html(text.data(), static_cast<MD_SIZE>(text.size()), md4c_append, &md4c_html, MD4C_FLAGS, 0);
+        double theirs = seconds_since(start);
+        state.SetIterationTime(ours);
+        best_ours = std::min(best_ours, ours);
+        best_md4c = std::min(best_md4c, theirs);
+    }
+    state.counters["ours_ms"] = best_ours * 1e3;
+    state.counters["md4c_ms"] = best_md4c * 1e3;
+    state.counters["ours/md4c"] = best_ours / best_md4c;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(html_in_process)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- Whole processes ----------------------------------------------------------
+
+/// The input written to a file once, for a child's standard input.
+std::string input_file(int which, size_t size)
+{
+    std::string path = (std::filesystem::temp_directory_path()
+        / ("wendle-md-bench-" + std::to_string(getpid()) + "-" + std::to_string(which) + "-" + std::to_string(size)
+            + ".md"))
+                           .string();
+    if (!std::filesystem::exists(path)) {
+        std::string text
+            = which == 0 ? commonmark_bench::note_like(size) : commonmark_bench::spec_repeated(WENDLE_SOURCE_DIR, size);
+        std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    return path;
+}
+
+struct ChildRun {
+    double seconds = 0;
+    long peak_kib = 0;
+    bool ok = false;
+};
+
+/// Runs a tool with the file on standard input and its output thrown away,
+/// through run_measured, which reports the tool's own time and peak memory.
+ChildRun run_child(std::vector<std::string> const& tool, std::string const& path)
+{
+    ChildRun result;
+    std::vector<std::string> argv = { RUN_MEASURED, path };
+    argv.insert(argv.end(), tool.begin(), tool.end());
+    int channel[2];
+    if (pipe(channel) != 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, channel[1], 1);
+    posix_spawn_file_actions_addclose(&actions, channel[0]);
+    std::vector<char*> args;
+    for (std::string& arg : argv)
+        args.push_back(arg.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(channel[1]);
+    if (spawned != 0) {
+        close(channel[0]);
+        return result;
+    }
+    char report[128] = {};
+    ssize_t got = read(channel[0], report, sizeof report - 1);
+    close(channel[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.ok = got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0
+        && std::sscanf(report, "%lf %ld", &result.seconds, &result.peak_kib) == 2;
+    return result;
+}
+
+/// md_to_html against the md4c driver on the same file, in turns. Argument
+/// 0 is the notes, 1 the spec text; the second argument the size in MB.
+void html_process(benchmark::State& state)
+{
+    int which = static_cast<int>(state.range(0));
+    size_t size = static_cast<size_t>(state.range(1)) << 20;
+    if (which == 1 && !have_input(state))
+        return;
+    std::string path = input_file(which, size);
+    double best_ours = 1e9;
+    double best_md4c = 1e9;
+    long peak_ours = 0;
+    long peak_md4c = 0;
+    for (auto _ : state) {
+        ChildRun ours = run_child({ MD_TO_HTML, "--all" }, path);
+        ChildRun theirs = run_child({ MD4C_TO_HTML }, path);
+        if (!ours.ok || !theirs.ok) {
+            state.SkipWithError("a tool failed");
+            break;
+        }
+        state.SetIterationTime(ours.seconds);
+        best_ours = std::min(best_ours, ours.seconds);
+        best_md4c = std::min(best_md4c, theirs.seconds);
+        peak_ours = std::max(peak_ours, ours.peak_kib);
+        peak_md4c = std::max(peak_md4c, theirs.peak_kib);
+    }
+    double bytes = static_cast<double>(std::filesystem::file_size(path));
+    state.counters["ours_ms"] = best_ours * 1e3;
+    state.counters["md4c_ms"] = best_md4c * 1e3;
+    state.counters["ours/md4c"] = best_ours / best_md4c;
+    state.counters["ours_peak_per_byte"] = static_cast<double>(peak_ours) * 1024 / bytes;
+    state.counters["md4c_peak_per_byte"] = static_cast<double>(peak_md4c) * 1024 / bytes;
+    std::filesystem::remove(path);
+}
+BENCHMARK(html_process)
+    ->Args({ 0, 1 })
+    ->Args({ 1, 1 })
+    ->Args({ 0, 10 })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+/// Peak memory of parse and HTML in process on 10 MB of notes, input
+/// included, measured with getrusage in a child of its own: a forked child's
+/// peak starts at what it shares with this process, so the growth past that
+/// is what the work needed. In bytes per input byte.
+void peak_memory_10mb(benchmark::State& state)
+{
+    double per_byte = 0;
+    for (auto _ : state) {
+        int channel[2];
+        if (pipe(channel) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(channel[0]);
+            rusage before {};
+            getrusage(RUSAGE_SELF, &before);
+            std::string text = commonmark_bench::note_like(10 << 20);
+            std::string html;
+            commonmark::Parser parser(commonmark::Options::all());
+            commonmark::HtmlRenderer renderer;
+            parser.parse_into(text, [&](std::span<const commonmark::Event> batch) { renderer.render(batch, html); });
+            benchmark::DoNotOptimize(html.data());
+            rusage after {};
+            getrusage(RUSAGE_SELF, &after);
+            double value
+                = static_cast<double>(after.ru_maxrss - before.ru_maxrss) * 1024 / static_cast<double>(text.size());
+            ssize_t wrote = write(channel[1], &value, sizeof value);
+            _exit(wrote == sizeof value ? 0 : 1);
+        }
+        close(channel[1]);
+        ssize_t got = read(channel[0], &per_byte, sizeof per_byte);
+        close(channel[0]);
+        waitpid(pid, nullptr, 0);
+        if (got != sizeof per_byte) {
+            state.SkipWithError("the child did not report");
+            break;
+        }
+    }
+    state.counters["peak_per_byte"] = per_byte;
+}
+BENCHMARK(peak_memory_10mb)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -194,7 +194,7 @@ bool html_block_ends(State const& s, uint32_t type, uint32_t from)
     }
 }
 
-uint32_t parse_list_marker(State const& s, uint32_t p, bool interrupts_paragraph, ListData& data)
+uint32_t parse_list_marker(State const& s, uint32_t p, bool interrupts_paragraph, ListMarker& data)
 {
     char c = peek(s, p);
     uint32_t matched = 0;

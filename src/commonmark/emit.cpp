@@ -116,7 +116,7 @@ namespace {
         row.range = { row_start, seg.line_end };
         s.events.push_back(row);
         uint32_t count = static_cast<uint32_t>(s.cells.size());
-        uint32_t columns = table.columns;
+        uint32_t columns = table.table.columns;
         if (count < columns) {
             // Short rows are padded to the header's width, but only within a
             // budget the size of the text: a wide header over many short
@@ -134,7 +134,7 @@ namespace {
             Event event;
             event.kind = EventKind::Start;
             event.tag = Tag::TableCell;
-            event.alignment = s.alignments[table.aligns_begin + column];
+            event.alignment = s.alignments[table.table.aligns_begin + column];
             event.checked = head;
             event.range = { cell.start, cell.end };
             s.events.push_back(event);
@@ -160,7 +160,7 @@ namespace {
             Event event = start_event(Tag::List, block);
             event.ordered = block.ordered;
             event.tight = block.tight;
-            event.number = block.number;
+            event.number = block.list.number;
             s.events.push_back(event);
             break;
         }
@@ -169,7 +169,8 @@ namespace {
             break;
         case BlockType::FootnoteDefinition: {
             Event event = start_event(Tag::FootnoteDefinition, block);
-            event.text = s.text.substr(block.label_start, block.label_end - block.label_start);
+            event.text
+                = s.text.substr(block.footnote.label_start, block.footnote.label_end - block.footnote.label_start);
             s.events.push_back(event);
             break;
         }
@@ -209,8 +210,8 @@ namespace {
             event.code_kind = block.fenced ? CodeBlockKind::Fenced : CodeBlockKind::Indented;
             event.fence = block.fence_char;
             if (block.fenced)
-                event.text = unescape(
-                    s.text.substr(block.info_start, block.info_end - block.info_start), s.arena, s.unescape_buffer);
+                event.text = unescape(s.text.substr(block.code.info_start, block.code.info_end - block.code.info_start),
+                    s.arena, s.unescape_buffer);
             s.events.push_back(event);
             emit_lines(s, block, EventKind::Text);
             break;
@@ -289,7 +290,8 @@ namespace {
         event.setext = block.setext;
         event.ordered = block.ordered;
         event.tight = block.tight;
-        event.number = block.number;
+        if (block.type == BlockType::List)
+            event.number = block.list.number;
         if (block.type == BlockType::CodeBlock) {
             event.code_kind = block.fenced ? CodeBlockKind::Fenced : CodeBlockKind::Indented;
             event.fence = block.fence_char;
@@ -299,10 +301,22 @@ namespace {
 
 } // namespace
 
+void State::flush_events(bool all)
+{
+    // Large enough that the sink's call costs nothing per event, small
+    // enough that a batch stays in the cache for whoever reads it next.
+    constexpr size_t BATCH = 2048;
+    if (sink == nullptr || events.empty() || (!all && events.size() < BATCH))
+        return;
+    (*sink)(events);
+    events.clear();
+}
+
 void State::emit_blocks()
 {
     uint32_t b = blocks[0].first_child;
     while (b != NONE) {
+        flush_events(false);
         open_block(*this, b);
         if (is_container(blocks[b].type) && blocks[b].first_child != NONE) {
             b = blocks[b].first_child;
@@ -322,6 +336,7 @@ void State::emit_blocks()
             close_block(*this, b);
         }
     }
+    flush_events(true);
 }
 
 } // namespace commonmark

@@ -1,38 +1,81 @@
-#include "commonmark/parser.hpp"
+#include "commonmark/html.hpp"
 
+#include <bit>
+#include <charconv>
 #include <string>
-#include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace commonmark {
 
 namespace {
 
+    constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
+
+    /// The first byte in [from, to) that HTML text cannot carry as it is
+    /// ('&', '<', '>', '"' or U+0000), or `to`. Most texts have none, so 16
+    /// bytes are looked at in one go.
+    size_t find_special(char const* data, size_t from, size_t to)
+    {
+#if defined(__SSE2__)
+        while (to - from >= 16) {
+            __m128i chunk = _mm_loadu_si128(reinterpret_cast<__m128i const*>(data + from));
+            auto is = [&](char c) { return _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)); };
+            __m128i hit = _mm_or_si128(_mm_or_si128(is('&'), is('<')), _mm_or_si128(is('>'), is('"')));
+            hit = _mm_or_si128(hit, is('\0'));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+            if (mask != 0)
+                return from + static_cast<size_t>(std::countr_zero(mask));
+            from += 16;
+        }
+#endif
+        for (; from < to; ++from) {
+            char c = data[from];
+            if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\0')
+                return from;
+        }
+        return to;
+    }
+
     void escape_html(std::string& out, std::string_view text)
     {
         size_t run = 0;
-        for (size_t i = 0; i < text.size(); ++i) {
-            char const* replacement = nullptr;
+        size_t const n = text.size();
+        for (size_t i = find_special(text.data(), 0, n); i < n; i = find_special(text.data(), run, n)) {
+            out.append(text.data() + run, i - run);
             switch (text[i]) {
             case '&':
-                replacement = "&amp;";
+                out.append("&amp;");
                 break;
             case '<':
-                replacement = "&lt;";
+                out.append("&lt;");
                 break;
             case '>':
-                replacement = "&gt;";
+                out.append("&gt;");
                 break;
             case '"':
-                replacement = "&quot;";
+                out.append("&quot;");
                 break;
             default:
-                continue;
+                out.append(REPLACEMENT_CHARACTER);
+                break;
             }
-            out.append(text.data() + run, i - run);
-            out.append(replacement);
             run = i + 1;
         }
-        out.append(text.data() + run, text.size() - run);
+        out.append(text.data() + run, n - run);
+    }
+
+    /// Raw HTML goes out as written, but for U+0000.
+    void append_raw(std::string& out, std::string_view text)
+    {
+        for (size_t nul = text.find('\0'); nul != std::string_view::npos; nul = text.find('\0')) {
+            out.append(text.substr(0, nul));
+            out.append(REPLACEMENT_CHARACTER);
+            text.remove_prefix(nul + 1);
+        }
+        out.append(text);
     }
 
     bool href_safe(unsigned char c)
@@ -53,12 +96,21 @@ namespace {
                 out.append("&amp;");
             } else if (c == '\'') {
                 out.append("&#x27;");
+            } else if (c == 0) {
+                out.append("%EF%BF%BD");
             } else {
                 out.push_back('%');
                 out.push_back(HEX[c >> 4]);
                 out.push_back(HEX[c & 15]);
             }
         }
+    }
+
+    void append_number(std::string& out, uint64_t number)
+    {
+        char digits[24];
+        auto result = std::to_chars(std::begin(digits), std::end(digits), number);
+        out.append(digits, result.ptr);
     }
 
     void cr(std::string& out)
@@ -81,307 +133,348 @@ namespace {
         }
     }
 
-    struct Open {
-        Tag tag;
-        bool tight;
-    };
-
-    /// Rewritten event lists may not be balanced; an extra end is ignored.
-    void pop(std::vector<Open>& stack)
+    /// About how much HTML the events make: their texts and a little markup
+    /// each, so that the output grows once per batch rather than as it goes.
+    size_t estimate_size(std::span<const Event> events)
     {
-        if (!stack.empty())
-            stack.pop_back();
+        size_t size = 0;
+        for (Event const& e : events)
+            size += e.text.size() + e.destination.size() + e.title.size() + 8;
+        return size;
     }
 
 } // namespace
 
-void render_html(std::span<const Event> events, std::string& out)
+void HtmlRenderer::pop()
 {
-    std::vector<Open> stack;
-    std::vector<std::string_view> image_titles;
-    std::unordered_map<std::string_view, int> footnotes;
-    bool in_head = false;
-    bool in_body = false;
-    auto footnote_number = [&](std::string_view label) {
-        auto [it, added] = footnotes.try_emplace(label, static_cast<int>(footnotes.size()) + 1);
-        return it->second;
-    };
+    if (!m_stack.empty())
+        m_stack.pop_back();
+}
+
+int HtmlRenderer::footnote_number(std::string_view label)
+{
+    auto [it, added] = m_footnotes.try_emplace(label, static_cast<int>(m_footnotes.size()) + 1);
+    return it->second;
+}
+
+void HtmlRenderer::render(std::span<const Event> events, std::string& out)
+{
+    out.reserve(out.size() + estimate_size(events));
     for (Event const& e : events) {
-        if (!image_titles.empty()) {
-            // Inside an image only the plain text of its description is written.
-            switch (e.kind) {
-            case EventKind::Text:
-            case EventKind::Code:
-            case EventKind::InlineHtml:
-            case EventKind::InlineMath:
-            case EventKind::DisplayMath:
-                escape_html(out, e.text);
-                break;
-            case EventKind::SoftBreak:
-            case EventKind::HardBreak:
-                out.push_back(' ');
-                break;
-            case EventKind::Start:
-                if (e.tag == Tag::Image)
-                    image_titles.push_back(e.title);
-                break;
-            case EventKind::End:
-                if (e.tag == Tag::Image) {
-                    std::string_view title = image_titles.back();
-                    image_titles.pop_back();
-                    if (image_titles.empty()) {
-                        out.push_back('"');
-                        if (!title.empty()) {
-                            out.append(" title=\"");
-                            escape_html(out, title);
-                            out.push_back('"');
-                        }
-                        out.append(" />");
-                    }
-                }
-                break;
-            default:
-                break;
-            }
+        if (!m_image_titles.empty()) {
+            image_description(e, out);
             continue;
         }
         switch (e.kind) {
         case EventKind::Start:
-            switch (e.tag) {
-            case Tag::Paragraph: {
-                bool tight = stack.size() >= 2 && stack.back().tag == Tag::Item && stack[stack.size() - 2].tight;
-                stack.push_back({ Tag::Paragraph, tight });
-                if (!tight) {
-                    cr(out);
-                    out.append("<p>");
-                }
-                break;
-            }
-            case Tag::Heading:
-                cr(out);
-                out.append("<h");
-                out.push_back(static_cast<char>('0' + e.level));
-                out.push_back('>');
-                break;
-            case Tag::BlockQuote:
-                cr(out);
-                out.append("<blockquote>\n");
-                stack.push_back({ Tag::BlockQuote, false });
-                break;
-            case Tag::CodeBlock: {
-                cr(out);
-                out.append("<pre><code");
-                std::string_view info = e.text;
-                size_t word = info.find_first_of(" \t\n\r\f\v");
-                if (word != std::string_view::npos)
-                    info = info.substr(0, word);
-                if (!info.empty()) {
-                    out.append(" class=\"language-");
-                    escape_html(out, info);
-                    out.push_back('"');
-                }
-                out.push_back('>');
-                break;
-            }
-            case Tag::HtmlBlock:
-                cr(out);
-                break;
-            case Tag::List:
-                cr(out);
-                if (!e.ordered) {
-                    out.append("<ul>\n");
-                } else if (e.number == 1) {
-                    out.append("<ol>\n");
-                } else {
-                    out.append("<ol start=\"");
-                    out.append(std::to_string(e.number));
-                    out.append("\">\n");
-                }
-                stack.push_back({ Tag::List, e.tight });
-                break;
-            case Tag::Item:
-                cr(out);
-                out.append("<li>");
-                stack.push_back({ Tag::Item, false });
-                break;
-            case Tag::FootnoteDefinition: {
-                cr(out);
-                out.append("<div class=\"footnote-definition\" id=\"");
-                escape_html(out, e.text);
-                out.append("\"><sup class=\"footnote-definition-label\">");
-                out.append(std::to_string(footnote_number(e.text)));
-                out.append("</sup>\n");
-                stack.push_back({ Tag::FootnoteDefinition, false });
-                break;
-            }
-            case Tag::Table:
-                cr(out);
-                out.append("<table>\n");
-                in_body = false;
-                break;
-            case Tag::TableHead:
-                out.append("<thead>\n");
-                in_head = true;
-                break;
-            case Tag::TableRow:
-                if (!in_head && !in_body) {
-                    out.append("<tbody>\n");
-                    in_body = true;
-                }
-                out.append("<tr>\n");
-                break;
-            case Tag::TableCell:
-                out.append(in_head ? "<th" : "<td");
-                out.append(align_attribute(e.alignment));
-                out.push_back('>');
-                break;
-            case Tag::Emphasis:
-                out.append("<em>");
-                break;
-            case Tag::Strong:
-                out.append("<strong>");
-                break;
-            case Tag::Strikethrough:
-                out.append("<del>");
-                break;
-            case Tag::Link:
-                out.append("<a href=\"");
-                if (e.link_type == LinkType::Email)
-                    out.append("mailto:");
-                escape_href(out, e.destination);
-                out.push_back('"');
-                if (!e.title.empty()) {
-                    out.append(" title=\"");
-                    escape_html(out, e.title);
-                    out.push_back('"');
-                }
-                out.push_back('>');
-                break;
-            case Tag::Image:
-                out.append("<img src=\"");
-                escape_href(out, e.destination);
-                out.append("\" alt=\"");
-                image_titles.push_back(e.title);
-                break;
-            }
+            start(e, out);
             break;
         case EventKind::End:
-            switch (e.tag) {
-            case Tag::Paragraph: {
-                bool tight = !stack.empty() && stack.back().tight;
-                pop(stack);
-                if (!tight)
-                    out.append("</p>\n");
-                break;
-            }
-            case Tag::Heading:
-                out.append("</h");
-                out.push_back(static_cast<char>('0' + e.level));
-                out.append(">\n");
-                break;
-            case Tag::BlockQuote:
-                cr(out);
-                out.append("</blockquote>\n");
-                pop(stack);
-                break;
-            case Tag::CodeBlock:
-                out.append("</code></pre>\n");
-                break;
-            case Tag::HtmlBlock:
-                cr(out);
-                break;
-            case Tag::List:
-                out.append(e.ordered ? "</ol>\n" : "</ul>\n");
-                pop(stack);
-                break;
-            case Tag::Item:
-                out.append("</li>\n");
-                pop(stack);
-                break;
-            case Tag::FootnoteDefinition:
-                cr(out);
-                out.append("</div>\n");
-                pop(stack);
-                break;
-            case Tag::Table:
-                if (in_body)
-                    out.append("</tbody>\n");
-                out.append("</table>\n");
-                in_body = false;
-                break;
-            case Tag::TableHead:
-                out.append("</thead>\n");
-                in_head = false;
-                break;
-            case Tag::TableRow:
-                out.append("</tr>\n");
-                break;
-            case Tag::TableCell:
-                out.append(in_head ? "</th>\n" : "</td>\n");
-                break;
-            case Tag::Emphasis:
-                out.append("</em>");
-                break;
-            case Tag::Strong:
-                out.append("</strong>");
-                break;
-            case Tag::Strikethrough:
-                out.append("</del>");
-                break;
-            case Tag::Link:
-                out.append("</a>");
-                break;
-            case Tag::Image:
-                break;
-            }
+            end(e, out);
             break;
-        case EventKind::Text:
-            escape_html(out, e.text);
-            break;
-        case EventKind::Code:
-            out.append("<code>");
-            escape_html(out, e.text);
-            out.append("</code>");
-            break;
-        case EventKind::InlineMath:
-            out.append("<span class=\"math math-inline\">");
-            escape_html(out, e.text);
-            out.append("</span>");
-            break;
-        case EventKind::DisplayMath:
-            out.append("<span class=\"math math-display\">");
-            escape_html(out, e.text);
-            out.append("</span>");
-            break;
-        case EventKind::Html:
-        case EventKind::InlineHtml:
-            out.append(e.text);
-            break;
-        case EventKind::FootnoteReference: {
-            std::string number = std::to_string(footnote_number(e.text));
-            out.append("<sup class=\"footnote-reference\"><a href=\"#");
-            escape_html(out, e.text);
-            out.append("\">");
-            out.append(number);
-            out.append("</a></sup>");
-            break;
-        }
-        case EventKind::SoftBreak:
-            out.push_back('\n');
-            break;
-        case EventKind::HardBreak:
-            out.append("<br />\n");
-            break;
-        case EventKind::Rule:
-            cr(out);
-            out.append("<hr />\n");
-            break;
-        case EventKind::TaskMarker:
-            out.append(e.checked ? "<input checked=\"\" disabled=\"\" type=\"checkbox\"> "
-                                 : "<input disabled=\"\" type=\"checkbox\"> ");
+        default:
+            leaf(e, out);
             break;
         }
     }
+}
+
+void HtmlRenderer::image_description(Event const& e, std::string& out)
+{
+    switch (e.kind) {
+    case EventKind::Text:
+    case EventKind::Code:
+    case EventKind::InlineHtml:
+    case EventKind::InlineMath:
+    case EventKind::DisplayMath:
+        escape_html(out, e.text);
+        break;
+    case EventKind::SoftBreak:
+    case EventKind::HardBreak:
+        out.push_back(' ');
+        break;
+    case EventKind::Start:
+        if (e.tag == Tag::Image)
+            m_image_titles.push_back(e.title);
+        break;
+    case EventKind::End:
+        if (e.tag == Tag::Image) {
+            std::string_view title = m_image_titles.back();
+            m_image_titles.pop_back();
+            if (m_image_titles.empty()) {
+                out.push_back('"');
+                if (!title.empty()) {
+                    out.append(" title=\"");
+                    escape_html(out, title);
+                    out.push_back('"');
+                }
+                out.append(" />");
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void HtmlRenderer::start_block(Event const& e, std::string& out)
+{
+    switch (e.tag) {
+    case Tag::Paragraph: {
+        bool tight = m_stack.size() >= 2 && m_stack.back().tag == Tag::Item && m_stack[m_stack.size() - 2].tight;
+        m_stack.push_back({ Tag::Paragraph, tight });
+        if (!tight) {
+            cr(out);
+            out.append("<p>");
+        }
+        break;
+    }
+    case Tag::Heading:
+        cr(out);
+        out.append("<h");
+        out.push_back(static_cast<char>('0' + e.level));
+        out.push_back('>');
+        break;
+    case Tag::BlockQuote:
+        cr(out);
+        out.append("<blockquote>\n");
+        m_stack.push_back({ Tag::BlockQuote, false });
+        break;
+    case Tag::CodeBlock: {
+        cr(out);
+        out.append("<pre><code");
+        std::string_view info = e.text;
+        size_t word = info.find_first_of(" \t\n\r\f\v");
+        if (word != std::string_view::npos)
+            info = info.substr(0, word);
+        if (!info.empty()) {
+            out.append(" class=\"language-");
+            escape_html(out, info);
+            out.push_back('"');
+        }
+        out.push_back('>');
+        break;
+    }
+    case Tag::HtmlBlock:
+        cr(out);
+        break;
+    case Tag::List:
+        cr(out);
+        if (!e.ordered) {
+            out.append("<ul>\n");
+        } else if (e.number == 1) {
+            out.append("<ol>\n");
+        } else {
+            out.append("<ol start=\"");
+            append_number(out, e.number);
+            out.append("\">\n");
+        }
+        m_stack.push_back({ Tag::List, e.tight });
+        break;
+    case Tag::Item:
+        cr(out);
+        out.append("<li>");
+        m_stack.push_back({ Tag::Item, false });
+        break;
+    case Tag::FootnoteDefinition:
+        cr(out);
+        out.append("<div class=\"footnote-definition\" id=\"");
+        escape_html(out, e.text);
+        out.append("\"><sup class=\"footnote-definition-label\">");
+        append_number(out, static_cast<uint64_t>(footnote_number(e.text)));
+        out.append("</sup>\n");
+        m_stack.push_back({ Tag::FootnoteDefinition, false });
+        break;
+    default:
+        break;
+    }
+}
+
+void HtmlRenderer::start(Event const& e, std::string& out)
+{
+    switch (e.tag) {
+    case Tag::Table:
+        cr(out);
+        out.append("<table>\n");
+        m_in_body = false;
+        break;
+    case Tag::TableHead:
+        out.append("<thead>\n");
+        m_in_head = true;
+        break;
+    case Tag::TableRow:
+        if (!m_in_head && !m_in_body) {
+            out.append("<tbody>\n");
+            m_in_body = true;
+        }
+        out.append("<tr>\n");
+        break;
+    case Tag::TableCell:
+        out.append(m_in_head ? "<th" : "<td");
+        out.append(align_attribute(e.alignment));
+        out.push_back('>');
+        break;
+    case Tag::Emphasis:
+        out.append("<em>");
+        break;
+    case Tag::Strong:
+        out.append("<strong>");
+        break;
+    case Tag::Strikethrough:
+        out.append("<del>");
+        break;
+    case Tag::Link:
+        out.append("<a href=\"");
+        if (e.link_type == LinkType::Email)
+            out.append("mailto:");
+        escape_href(out, e.destination);
+        out.push_back('"');
+        if (!e.title.empty()) {
+            out.append(" title=\"");
+            escape_html(out, e.title);
+            out.push_back('"');
+        }
+        out.push_back('>');
+        break;
+    case Tag::Image:
+        out.append("<img src=\"");
+        escape_href(out, e.destination);
+        out.append("\" alt=\"");
+        m_image_titles.push_back(e.title);
+        break;
+    default:
+        start_block(e, out);
+        break;
+    }
+}
+
+void HtmlRenderer::end(Event const& e, std::string& out)
+{
+    switch (e.tag) {
+    case Tag::Paragraph: {
+        bool tight = !m_stack.empty() && m_stack.back().tight;
+        pop();
+        if (!tight)
+            out.append("</p>\n");
+        break;
+    }
+    case Tag::Heading:
+        out.append("</h");
+        out.push_back(static_cast<char>('0' + e.level));
+        out.append(">\n");
+        break;
+    case Tag::BlockQuote:
+        cr(out);
+        out.append("</blockquote>\n");
+        pop();
+        break;
+    case Tag::CodeBlock:
+        out.append("</code></pre>\n");
+        break;
+    case Tag::HtmlBlock:
+        cr(out);
+        break;
+    case Tag::List:
+        out.append(e.ordered ? "</ol>\n" : "</ul>\n");
+        pop();
+        break;
+    case Tag::Item:
+        out.append("</li>\n");
+        pop();
+        break;
+    case Tag::FootnoteDefinition:
+        cr(out);
+        out.append("</div>\n");
+        pop();
+        break;
+    case Tag::Table:
+        if (m_in_body)
+            out.append("</tbody>\n");
+        out.append("</table>\n");
+        m_in_body = false;
+        break;
+    case Tag::TableHead:
+        out.append("</thead>\n");
+        m_in_head = false;
+        break;
+    case Tag::TableRow:
+        out.append("</tr>\n");
+        break;
+    case Tag::TableCell:
+        out.append(m_in_head ? "</th>\n" : "</td>\n");
+        break;
+    case Tag::Emphasis:
+        out.append("</em>");
+        break;
+    case Tag::Strong:
+        out.append("</strong>");
+        break;
+    case Tag::Strikethrough:
+        out.append("</del>");
+        break;
+    case Tag::Link:
+        out.append("</a>");
+        break;
+    case Tag::Image:
+        break;
+    }
+}
+
+void HtmlRenderer::leaf(Event const& e, std::string& out)
+{
+    switch (e.kind) {
+    case EventKind::Text:
+        escape_html(out, e.text);
+        break;
+    case EventKind::Code:
+        out.append("<code>");
+        escape_html(out, e.text);
+        out.append("</code>");
+        break;
+    case EventKind::InlineMath:
+        out.append("<span class=\"math math-inline\">");
+        escape_html(out, e.text);
+        out.append("</span>");
+        break;
+    case EventKind::DisplayMath:
+        out.append("<span class=\"math math-display\">");
+        escape_html(out, e.text);
+        out.append("</span>");
+        break;
+    case EventKind::Html:
+    case EventKind::InlineHtml:
+        append_raw(out, e.text);
+        break;
+    case EventKind::FootnoteReference:
+        out.append("<sup class=\"footnote-reference\"><a href=\"#");
+        escape_html(out, e.text);
+        out.append("\">");
+        append_number(out, static_cast<uint64_t>(footnote_number(e.text)));
+        out.append("</a></sup>");
+        break;
+    case EventKind::SoftBreak:
+        out.push_back('\n');
+        break;
+    case EventKind::HardBreak:
+        out.append("<br />\n");
+        break;
+    case EventKind::Rule:
+        cr(out);
+        out.append("<hr />\n");
+        break;
+    case EventKind::TaskMarker:
+        out.append(e.checked ? "<input checked=\"\" disabled=\"\" type=\"checkbox\"> "
+                             : "<input disabled=\"\" type=\"checkbox\"> ");
+        break;
+    case EventKind::Start:
+    case EventKind::End:
+        break;
+    }
+}
+
+void render_html(std::span<const Event> events, std::string& out)
+{
+    HtmlRenderer().render(events, out);
 }
 
 MergedEvents merge_text(std::span<const Event> events)

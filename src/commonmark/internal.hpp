@@ -68,27 +68,34 @@ enum class BlockType : uint8_t {
     Removed,
 };
 
+/// What only some kinds of block need; which member holds follows the type.
+struct CodeData {
+    uint32_t fence_length;
+    uint32_t fence_offset;
+    uint32_t info_start;
+    uint32_t info_end;
+};
+struct ListData {
+    uint32_t number;
+};
+struct ItemData {
+    uint32_t marker_offset;
+    uint32_t padding;
+    uint32_t start_line;
+};
+struct FootnoteData {
+    uint32_t label_start;
+    uint32_t label_end;
+};
+struct TableData {
+    uint32_t columns;
+    uint32_t aligns_begin;
+};
+
+/// A block of the tree the first pass builds. Large notes have hundreds of
+/// thousands of them, all kept until the events are written, so what only
+/// some types need shares its room.
 struct Block {
-    BlockType type = BlockType::Document;
-    bool open = true;
-    bool last_line_blank = false;
-    bool fenced = false;
-    bool setext = false;
-    bool ordered = false;
-    bool tight = false;
-    bool task = false;
-    bool checked = false;
-    bool table_closed = false;
-    int8_t ends_blank = -1;
-    uint8_t level = 0;
-    uint8_t html_type = 0;
-    char fence_char = 0;
-    char list_char = 0;
-    uint32_t fence_length = 0;
-    uint32_t fence_offset = 0;
-    uint32_t number = 0;
-    uint32_t marker_offset = 0;
-    uint32_t padding = 0;
     uint32_t parent = NONE;
     uint32_t first_child = NONE;
     uint32_t last_child = NONE;
@@ -97,14 +104,26 @@ struct Block {
     uint32_t end = 0;
     uint32_t seg_begin = 0;
     uint32_t seg_end = 0;
-    uint32_t info_start = 0;
-    uint32_t info_end = 0;
-    uint32_t label_start = 0;
-    uint32_t label_end = 0;
-    uint32_t columns = 0;
-    uint32_t aligns_begin = 0;
-    uint32_t task_start = 0;
-    uint32_t start_line = 0;
+    union {
+        CodeData code {}; // the largest: zeroes all of it
+        ListData list;
+        ItemData item;
+        FootnoteData footnote;
+        TableData table;
+    };
+    BlockType type = BlockType::Document;
+    bool open = true;
+    bool last_line_blank = false;
+    bool fenced = false;
+    bool setext = false;
+    bool ordered = false;
+    bool tight = false;
+    bool table_closed = false;
+    int8_t ends_blank = -1;
+    uint8_t level = 0;
+    uint8_t html_type = 0;
+    char fence_char = 0;
+    char list_char = 0;
 };
 
 /// Lets the definition map be searched with a string_view.
@@ -244,11 +263,18 @@ struct Parser::State {
     uint32_t no_decl_end_from = UINT32_MAX;
     uint32_t no_wiki_end_from = UINT32_MAX;
 
+    /// Set while parse_into runs: full batches of events go to it.
+    EventSink const* sink = nullptr;
+
     /// Scanning steps of the current parse; counted in test builds only.
     uint64_t steps = 0;
 
     void parse_blocks();
     void emit_blocks();
+    /// With a sink, hands it the events made so far once there are enough
+    /// of them (or any, when `all`) and starts a new batch.
+    void flush_events(bool all);
+    void begin(std::string_view input);
     void parse_inlines(uint32_t skip_to);
     bool parse_definition(std::string const& buf, uint32_t& pos);
     std::string_view lookup_key(std::string_view label);
@@ -287,7 +313,7 @@ namespace detail {
         return c == '\n' || c == '\r';
     }
 
-    struct ListData {
+    struct ListMarker {
         bool ordered = false;
         char c = 0;
         uint32_t number = 0;
@@ -302,7 +328,7 @@ namespace detail {
     bool scan_thematic_break(Parser::State& s, uint32_t p);
     uint32_t scan_html_start(Parser::State const& s, uint32_t p, bool in_paragraph);
     bool html_block_ends(Parser::State const& s, uint32_t type, uint32_t from);
-    uint32_t parse_list_marker(Parser::State const& s, uint32_t p, bool interrupts_paragraph, ListData& data);
+    uint32_t parse_list_marker(Parser::State const& s, uint32_t p, bool interrupts_paragraph, ListMarker& data);
     uint32_t scan_footnote_definition(Parser::State const& s, uint32_t p);
     void split_row(std::string_view text, uint32_t start, uint32_t end, std::vector<Cell>& cells, bool& had_pipe);
     bool parse_delimiter_row(Parser::State const& s, std::vector<Cell>& cells, std::vector<Alignment>& aligns);

@@ -149,7 +149,8 @@ namespace {
         block.start = start;
         block.end = start;
         block.seg_begin = block.seg_end = static_cast<uint32_t>(s.segments.size());
-        block.start_line = s.line_number;
+        if (type == BlockType::Item)
+            block.item.start_line = s.line_number;
         Block& p = s.blocks[parent];
         if (p.last_child == NONE) {
             p.first_child = index;
@@ -370,7 +371,6 @@ namespace {
             s.blocks[table].seg_begin = static_cast<uint32_t>(s.segments.size());
             s.segments.push_back(header);
             s.blocks[table].seg_end = s.blocks[table].seg_begin + 1;
-            s.blocks[table].start_line = s.line_number - 1;
         } else {
             table = para;
             s.blocks[table].type = BlockType::Table;
@@ -380,8 +380,8 @@ namespace {
         while (hs < header.end && is_space_or_tab(s.text[hs]))
             ++hs;
         t.start = hs;
-        t.columns = static_cast<uint32_t>(s.cells.size());
-        t.aligns_begin = static_cast<uint32_t>(s.alignments.size());
+        t.table.columns = static_cast<uint32_t>(s.cells.size());
+        t.table.aligns_begin = static_cast<uint32_t>(s.alignments.size());
         s.alignments.insert(s.alignments.end(), s.alignment_buffer.begin(), s.alignment_buffer.end());
         s.tip = table;
         return table;
@@ -427,8 +427,8 @@ namespace {
                 }
                 break;
             case BlockType::Item:
-                if (s.indent >= block.marker_offset + block.padding) {
-                    advance_offset(s, block.marker_offset + block.padding, true);
+                if (s.indent >= block.item.marker_offset + block.item.padding) {
+                    advance_offset(s, block.item.marker_offset + block.item.padding, true);
                 } else if (s.blank && block.first_child != NONE) {
                     advance_to_first_nonspace(s);
                 } else {
@@ -457,7 +457,7 @@ namespace {
                     uint32_t closing = 0;
                     if (s.indent <= 3 && peek(s, s.first_nonspace) == block.fence_char)
                         closing = scan_close_fence(s, s.first_nonspace, block.fence_char);
-                    if (closing >= block.fence_length) {
+                    if (closing >= block.code.fence_length) {
                         // The closing fence belongs to the block and ends the line.
                         extend(s, container, s.line_next);
                         while (s.tip != container)
@@ -465,7 +465,7 @@ namespace {
                         s.tip = finalize(s, container);
                         return;
                     }
-                    uint32_t skip = block.fence_offset;
+                    uint32_t skip = block.code.fence_offset;
                     while (skip > 0 && is_space_or_tab(peek(s, s.offset))) {
                         advance_offset(s, 1, true);
                         --skip;
@@ -511,7 +511,7 @@ namespace {
             BlockType type = s.blocks[container].type;
             uint32_t n = 0;
             char fence = 0;
-            ListData list;
+            ListMarker list;
             if (!indented && c == '>') {
                 advance_offset(s, p + 1 - s.offset, false);
                 if (is_space_or_tab(peek(s, s.offset)))
@@ -546,16 +546,16 @@ namespace {
                 Block& code = s.blocks[container];
                 code.fenced = true;
                 code.fence_char = fence;
-                code.fence_length = n;
-                code.fence_offset = s.indent;
+                code.code.fence_length = n;
+                code.code.fence_offset = s.indent;
                 uint32_t a = p + n;
                 while (a < s.line_end && is_space_or_tab(s.text[a]))
                     ++a;
                 uint32_t b = s.line_end;
                 while (b > a && is_space_or_tab(s.text[b - 1]))
                     --b;
-                code.info_start = a;
-                code.info_end = b;
+                code.code.info_start = a;
+                code.code.info_end = b;
                 code.seg_begin = code.seg_end = static_cast<uint32_t>(s.segments.size());
                 consumed = true;
                 break;
@@ -585,8 +585,8 @@ namespace {
                 break;
             } else if (s.options.footnotes && !indented && c == '[' && (n = scan_footnote_definition(s, p)) != 0) {
                 container = add_child(s, container, BlockType::FootnoteDefinition, p);
-                s.blocks[container].label_start = p + 2;
-                s.blocks[container].label_end = p + n - 2;
+                s.blocks[container].footnote.label_start = p + 2;
+                s.blocks[container].footnote.label_end = p + n - 2;
                 advance_offset(s, p + n - s.offset, false);
                 while (is_space_or_tab(peek(s, s.offset)))
                     advance_offset(s, 1, true);
@@ -616,12 +616,12 @@ namespace {
                     Block& l = s.blocks[container];
                     l.ordered = list.ordered;
                     l.list_char = list.c;
-                    l.number = list.number;
+                    l.list.number = list.number;
                 }
                 container = add_child(s, container, BlockType::Item, p);
                 Block& item = s.blocks[container];
-                item.marker_offset = s.indent;
-                item.padding = padding;
+                item.item.marker_offset = s.indent;
+                item.item.padding = padding;
                 extend_from = container;
             } else if (indented && !maybe_lazy && !s.blank) {
                 advance_offset(s, CODE_INDENT, true);
@@ -644,7 +644,8 @@ namespace {
             Block const& block = s.blocks[container];
             bool last_line_blank = s.blank && block.type != BlockType::BlockQuote && block.type != BlockType::Heading
                 && block.type != BlockType::Rule && !(block.type == BlockType::CodeBlock && block.fenced)
-                && !(block.type == BlockType::Item && block.first_child == NONE && block.start_line == s.line_number);
+                && !(block.type == BlockType::Item && block.first_child == NONE
+                    && block.item.start_line == s.line_number);
             s.blocks[container].last_line_blank = last_line_blank;
             for (uint32_t b = s.blocks[container].parent; b != NONE; b = s.blocks[b].parent) {
                 count_steps(s, 1);
@@ -706,6 +707,12 @@ void State::parse_blocks()
 {
     blocks.clear();
     segments.clear();
+    // Room for a block and a segment per 16 bytes, more than notes need:
+    // growing as they go, the two would copy themselves while a large text
+    // is read and leave the old copies to the allocator. Until used, the
+    // room is only address space.
+    blocks.reserve(text.size() / 16 + 1);
+    segments.reserve(text.size() / 16 + 1);
     alignments.clear();
     definitions.clear();
     definition_map.clear();
@@ -770,24 +777,44 @@ uint64_t Parser::scan_steps() const
     return m_state->steps;
 }
 
+void State::begin(std::string_view input)
+{
+    text = input;
+    steps = 0;
+    padding_left = std::max<uint32_t>(static_cast<uint32_t>(text.size()), 1u << 16);
+    events.clear();
+    arena.reset();
+    std::fill(std::begin(special), std::end(special), false);
+    for (char c : std::string_view("\n\\`&<*_[]!"))
+        special[static_cast<unsigned char>(c)] = true;
+    if (options.strikethrough)
+        special[static_cast<unsigned char>('~')] = true;
+    if (options.math)
+        special[static_cast<unsigned char>('$')] = true;
+}
+
 Parsed Parser::parse(std::string_view text)
 {
     State& s = *m_state;
-    s.text = text;
-    s.steps = 0;
-    s.padding_left = std::max<uint32_t>(static_cast<uint32_t>(text.size()), 1u << 16);
-    s.events.clear();
-    s.arena.reset();
-    std::fill(std::begin(s.special), std::end(s.special), false);
-    for (char c : std::string_view("\n\\`&<*_[]!"))
-        s.special[static_cast<unsigned char>(c)] = true;
-    if (s.options.strikethrough)
-        s.special[static_cast<unsigned char>('~')] = true;
-    if (s.options.math)
-        s.special[static_cast<unsigned char>('$')] = true;
+    s.begin(text);
     s.parse_blocks();
     s.emit_blocks();
     return { s.events, s.definitions };
+}
+
+std::span<const ReferenceDefinition> Parser::parse_into(std::string_view text, EventSink const& sink)
+{
+    State& s = *m_state;
+    s.begin(text);
+    s.parse_blocks();
+    s.sink = &sink;
+    // A sink that throws must not leave itself behind for the next parse.
+    struct Unset {
+        State& s;
+        ~Unset() { s.sink = nullptr; }
+    } unset { s };
+    s.emit_blocks();
+    return s.definitions;
 }
 
 std::string normalize_label(std::string_view label)

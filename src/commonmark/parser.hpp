@@ -168,6 +168,9 @@ struct Parsed {
     std::span<const ReferenceDefinition> definitions;
 };
 
+/// Receives the events of a parse a batch at a time, in document order.
+using EventSink = std::function<void(std::span<const Event> events)>;
+
 /// The parser. Keep one around and reuse it: its buffers grow to the largest
 /// text seen and are not given back between parses.
 class Parser {
@@ -186,6 +189,13 @@ public:
     /// Parses `text` (UTF-8; invalid bytes pass through as they are). Never
     /// fails. `text` must outlive the result.
     Parsed parse(std::string_view text);
+
+    /// Parses `text` as `parse` does but hands the events to `sink` in
+    /// batches as they are made instead of keeping them all, for callers
+    /// that read them once (HTML): memory then follows the blocks of the
+    /// text rather than its events. The events' texts stay valid until the
+    /// next parse; the definitions are returned.
+    std::span<const ReferenceDefinition> parse_into(std::string_view text, EventSink const& sink);
 
     /// How many scanning steps the last parse took: bytes, containers and
     /// delimiters looked at. Counted only where the library was built with

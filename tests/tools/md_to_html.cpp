@@ -4,13 +4,49 @@
 // the source each one covers instead.
 
 #include "commonmark/describe.hpp"
+#include "commonmark/html.hpp"
 #include "commonmark/parser.hpp"
 
 #include <cstdio>
-#include <iostream>
-#include <iterator>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+/// All of standard input, in one read loop into a buffer sized from the file
+/// when standard input is one. Empty and false on a read error.
+bool read_input(std::string& input)
+{
+    struct stat info { };
+    size_t capacity = 1 << 16;
+    if (fstat(0, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        capacity = static_cast<size_t>(info.st_size) + 1;
+    input.resize(capacity);
+    size_t used = 0;
+    for (;;) {
+        if (used == input.size())
+            input.resize(input.size() * 2);
+        ssize_t got = read(0, input.data() + used, input.size() - used);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            input.clear();
+            return false;
+        }
+        used += static_cast<size_t>(got);
+    }
+    input.resize(used);
+    return true;
+}
+
+bool write_all(std::string_view text)
+{
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,22 +71,37 @@ int main(int argc, char** argv)
         } else if (flag == "--all") {
             options = commonmark::Options::all();
         } else {
-            std::cerr
-                << "md_to_html: unknown flag " << flag
-                << " (use --tables --footnotes --strikethrough --task-lists --wiki-links --math --all --events)\n";
+            std::fprintf(stderr,
+                "md_to_html: unknown flag %.*s (use --tables --footnotes --strikethrough --task-lists "
+                "--wiki-links --math --all --events)\n",
+                static_cast<int>(flag.size()), flag.data());
             return 2;
         }
     }
-    std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    commonmark::Parser parser(options);
-    commonmark::Parsed parsed = parser.parse(input);
-    if (events) {
-        std::string text = commonmark_test::describe_all(parsed.events, input);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return 0;
+    std::string input;
+    if (!read_input(input)) {
+        std::perror("md_to_html: reading standard input");
+        return 1;
     }
+    commonmark::Parser parser(options);
+    if (events) {
+        std::string text = commonmark_test::describe_all(parser.parse(input).events, input);
+        return write_all(text) ? 0 : 1;
+    }
+    // The HTML goes out as the events come, a batch at a time, so neither
+    // the events nor the whole page are ever held at once.
+    constexpr size_t FLUSH_AT = 1 << 18;
     std::string html;
-    commonmark::render_html(parsed.events, html);
-    std::fwrite(html.data(), 1, html.size(), stdout);
-    return 0;
+    html.reserve(FLUSH_AT + (FLUSH_AT >> 1));
+    commonmark::HtmlRenderer renderer;
+    bool written = true;
+    parser.parse_into(input, [&](std::span<const commonmark::Event> batch) {
+        renderer.render(batch, html);
+        if (html.size() >= FLUSH_AT) {
+            written = write_all(html) && written;
+            html.clear();
+        }
+    });
+    written = write_all(html) && written;
+    return written && std::fflush(stdout) == 0 ? 0 : 1;
 }

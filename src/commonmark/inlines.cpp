@@ -234,6 +234,9 @@ namespace {
             uint32_t length = end - start;
             char32_t before = start == 0 ? U'\n' : wendle_shared::utf8::decode_before(b, start).code_point;
             char32_t after = end >= n ? U'\n' : wendle_shared::utf8::decode(b, end).code_point;
+            // U+0000 is read as the U+FFFD it is written as.
+            before = before == 0 ? U'\uFFFD' : before;
+            after = after == 0 ? U'\uFFFD' : after;
             bool space_before = is_unicode_space(before);
             bool space_after = is_unicode_space(after);
             bool punct_before = is_unicode_punct(before);
@@ -547,7 +550,7 @@ namespace {
                 unsigned char c = static_cast<unsigned char>(b[i]);
                 if (c == '>')
                     return i + 1 - at;
-                if (c == '<' || c <= ' ')
+                if (c == '<' || (c <= ' ' && c != 0))
                     return 0;
                 ++i;
             }

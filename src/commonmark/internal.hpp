@@ -319,6 +319,25 @@ namespace detail {
         uint32_t number = 0;
     };
 
+    inline constexpr uint32_t TAB_STOP = 4;
+
+    // The block tree (block_tree.cpp).
+    bool accepts_lines(BlockType type);
+    /// Adds a block of `type` under `parent`, or under the nearest container
+    /// above it that can hold one, closing those in between. Returns its index.
+    uint32_t add_child(Parser::State& s, uint32_t parent, BlockType type, uint32_t start);
+    /// Adds the rest of the current line to leaf `b`.
+    void add_line(Parser::State& s, uint32_t b);
+    void extend(Parser::State& s, uint32_t b, uint32_t end);
+    /// Closes `b`; returns its parent.
+    uint32_t finalize(Parser::State& s, uint32_t b);
+    /// Reads link reference definitions off the start of paragraph `b`.
+    /// False when nothing else is left of it.
+    bool resolve_definitions(Parser::State& s, uint32_t b);
+    /// Turns the paragraph's last line into a table head when the current
+    /// line is a delimiter row of as many cells. The table, or NONE.
+    uint32_t try_table(Parser::State& s, uint32_t para);
+
     // Block starts on the current line, at its first non-space byte p. Each
     // returns 0 (or false) when the line opens no such block.
     uint32_t scan_atx(Parser::State const& s, uint32_t p);

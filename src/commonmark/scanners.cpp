@@ -74,7 +74,8 @@ namespace detail {
                     break;
                 --depth;
                 ++j;
-            } else if (c <= ' ' || c == 0x7f) {
+            } else if ((c <= ' ' && c != 0) || c == 0x7f) {
+                // Spaces and controls end it, but not U+0000: it stands for U+FFFD.
                 break;
             } else {
                 ++j;

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <spawn.h>
@@ -26,6 +28,8 @@ namespace {
 /// nothing when it could not start or did not exit with 0.
 std::optional<std::string> run(std::vector<std::string> const& argv, std::string const& input)
 {
+    // A child that stops reading must fail the run, not kill the test.
+    std::signal(SIGPIPE, SIG_IGN);
     int to_child[2];
     int from_child[2];
     if (pipe2(to_child, O_CLOEXEC) != 0)
@@ -142,10 +146,11 @@ std::vector<std::string> random_documents(size_t per_set)
 
 TEST(Differential, RandomDocumentsRenderAsBothReferencesAgree)
 {
-    std::string const script
-        = std::string(std::getenv("WENDLE_SOURCE_DIR") != nullptr ? std::getenv("WENDLE_SOURCE_DIR") : ".")
-        + "/tests/commonmark/reference_renderer.js";
-    std::string const library = commonmark_test::spec_path("commonmark.js");
+    // Absolute: node resolves a relative module path from the script's folder.
+    std::string const script = std::filesystem::absolute(
+        std::string(std::getenv("WENDLE_SOURCE_DIR") != nullptr ? std::getenv("WENDLE_SOURCE_DIR") : ".")
+        + "/tests/commonmark/reference_renderer.js");
+    std::string const library = std::filesystem::absolute(commonmark_test::spec_path("commonmark.js"));
     if (!run({ "cmark", "--version" }, ""))
         GTEST_SKIP() << "cmark is missing: run scripts/setup";
     if (!run({ "node", "--version" }, ""))

@@ -1,4 +1,5 @@
 #include "commonmark/describe.hpp"
+#include "commonmark/html.hpp"
 #include "commonmark/parser.hpp"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,63 @@ TEST(RenderHtml, WritesRawHtmlAsIsAndToleratesRewrittenLists)
     std::string html;
     commonmark::render_html(events, html);
     EXPECT_EQ(html, "<div class=\"callout\">\na &lt; b &amp; &quot;c&quot;\n</blockquote>\n</li>\n</div>");
+}
+
+TEST(ParseInto, BatchesAddUpToTheEventsOfAParse)
+{
+    // Long enough for many batches, with blocks open across their edges.
+    std::string input;
+    for (int i = 0; i < 300; ++i)
+        input += "# Part " + std::to_string(i)
+            + "\n\n> - [ ] a *b* [c](d) `e` &amp; [^f]\n>   1. g\n>\n>   lazy\n\n| h | i |\n|---|:-:|\n| $j$ | "
+              "k |\n\n    code\n\n[^f]: note\n\n";
+    input += "<div>\nend\n";
+    commonmark::Parser parser(Options::all());
+    std::vector<commonmark::Event> streamed;
+    size_t batches = 0;
+    std::string streamed_html;
+    commonmark::HtmlRenderer renderer;
+    parser.parse_into(input, [&](std::span<const commonmark::Event> batch) {
+        ++batches;
+        streamed.insert(streamed.end(), batch.begin(), batch.end());
+        renderer.render(batch, streamed_html);
+    });
+    // The texts of streamed events point into the parser, so read them now.
+    std::string streamed_events = commonmark_test::describe_all(streamed, input);
+    EXPECT_GT(batches, 5u);
+    commonmark::Parsed parsed = parser.parse(input);
+    EXPECT_EQ(streamed_events, commonmark_test::describe_all(parsed.events, input));
+    std::string html;
+    commonmark::render_html(parsed.events, html);
+    EXPECT_EQ(streamed_html, html);
+}
+
+TEST(RenderHtml, NulIsWrittenAsTheReplacementCharacter)
+{
+    // As the reference renderers write it; the events keep the byte itself.
+    using namespace std::literals;
+    struct NulCase {
+        char const* name;
+        std::string_view input;
+        char const* html;
+    };
+    const NulCase cases[] = {
+        { "text", "a\0b"sv,
+            "<p>a\xEF\xBF\xBD"
+            "b</p>\n" },
+        { "code span", "`\0`"sv, "<p><code>\xEF\xBF\xBD</code></p>\n" },
+        { "destination", "[x](a\0b)"sv, "<p><a href=\"a%EF%BF%BDb\">x</a></p>\n" },
+        { "html block", "<div>\0\n"sv, "<div>\xEF\xBF\xBD\n" },
+        { "code block", "    c\0d\n"sv,
+            "<pre><code>c\xEF\xBF\xBD"
+            "d\n</code></pre>\n" },
+    };
+    commonmark::Parser parser;
+    for (NulCase const& c : cases) {
+        std::string html;
+        commonmark::render_html(parser.parse(c.input).events, html);
+        EXPECT_EQ(html, c.html) << c.name;
+    }
 }
 
 } // namespace

@@ -408,6 +408,8 @@ TEST(WorkspaceFile, FullWorkspaceMatchesTheGoldenFile)
     EXPECT_EQ(text, read_file(golden));
     EXPECT_EQ(config::WORKSPACE_HEADER.size(), 83u);
     EXPECT_EQ(config::WORKSPACE_GITIGNORE.size(), 86u);
+    EXPECT_EQ(config::WORKSPACE_GITIGNORE,
+        "# The tabs wendle had open: they change as you work, so git leaves them be.\nworkspace\n");
 
     auto outside_dropped = full_workspace();
     outside_dropped.groups[0].tabs.pop_back();

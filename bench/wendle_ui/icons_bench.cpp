@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "gui/context.hpp"
+#include "wendle_ui/canvas.hpp"
 
 namespace {
 
@@ -77,5 +78,96 @@ void load_svg_pack(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 200);
 }
 BENCHMARK(load_svg_pack)->Unit(benchmark::kMillisecond);
+
+// Every built-in drawing at 16 points, all 109 in one frame, as a toolbar-heavy
+// window would paint them; the frame's own cost is counted in.
+void paint_builtin_icons(benchmark::State& state)
+{
+    gui::Context ctx;
+    gui::output::FullOutput out;
+    gui::input::RawInput raw;
+    gui::Color32 const ink = gui::Color32::from_rgb(220, 220, 226);
+    for (auto _ : state) {
+        ctx.run(
+            raw,
+            [&](gui::Context& c) {
+                gui::Painter painter = c.layer_painter(gui::LayerId::background());
+                float x = 0.0f;
+                for (Icon icon : Icon::ALL) {
+                    icon.paint_vector(painter, gui::Rect::from_min_size({ x, 0.0f }, { 16.0f, 16.0f }), ink);
+                    x += 20.0f;
+                }
+            },
+            out);
+        benchmark::DoNotOptimize(out.shapes.size());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(Icon::ALL.size()));
+}
+BENCHMARK(paint_builtin_icons);
+
+// A drawing at the limit of 64 parts, of every kind, several of them moving.
+wendle_ui::canvas::Canvas busy_canvas()
+{
+    namespace shape = wendle_plugin::drawing::shape;
+    namespace motion = wendle_plugin::drawing::motion;
+    wendle_ui::canvas::Canvas canvas;
+    for (int i = 0; i < 64; ++i) {
+        float f = static_cast<float>(i % 8);
+        wendle_plugin::drawing::Part part;
+        switch (i % 6) {
+        case 0:
+            part.shape = shape::Line { { f, 1 }, { 15 - f, 15 } };
+            break;
+        case 1:
+            part.shape
+                = shape::Path { { { 1, f }, { 4, 2 }, { 7, f }, { 10, 2 }, { 13, f }, { 15, 9 }, { 9, 14 }, { 2, 12 } },
+                      i % 12 == 1 };
+            break;
+        case 2:
+            part.shape = shape::Circle { { 8, 8 }, 1 + f / 2, i % 4 == 2 };
+            break;
+        case 3:
+            part.shape = shape::Rect { { 2, 2 }, { 6 + f, 9 }, 2, i % 4 == 3 };
+            break;
+        case 4:
+            part.shape = shape::Arc { { 8, 8 }, 6, f, 3.5f };
+            break;
+        default:
+            part.shape = shape::Polygon { { { 3, 3 }, { 9, 4 }, { 6, 9 } } };
+            break;
+        }
+        if (i % 4 == 0)
+            part.motion = wendle_plugin::drawing::Motion { motion::Spin { { 8, 8 } }, 2.0f, 0.0f };
+        canvas.parts.push_back(std::move(part));
+    }
+    return canvas;
+}
+
+// The 64-part drawing painted 100 times a frame at a moving time.
+void paint_busy_canvas(benchmark::State& state)
+{
+    wendle_ui::canvas::Canvas canvas = busy_canvas();
+    gui::Context ctx;
+    gui::output::FullOutput out;
+    gui::input::RawInput raw;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        ctx.run(
+            raw,
+            [&](gui::Context& c) {
+                gui::Painter painter = c.layer_painter(gui::LayerId::background());
+                for (int i = 0; i < 100; ++i) {
+                    gui::Rect rect
+                        = gui::Rect::from_min_size({ 20.0f * static_cast<float>(i % 10), 0.0f }, { 20.0f, 20.0f });
+                    canvas.paint_at(painter, rect, gui::Color32::WHITE, seconds);
+                }
+            },
+            out);
+        seconds += 1.0 / 60.0;
+        benchmark::DoNotOptimize(out.shapes.size());
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(paint_busy_canvas);
 
 } // namespace

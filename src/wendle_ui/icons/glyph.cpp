@@ -2,6 +2,7 @@
 
 #include "gui/context.hpp"
 #include "gui/galley.hpp"
+#include "wendle_ui/icons/pen.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +12,7 @@ namespace wendle_ui::icons {
 
 void glyph(gui::Painter& painter, gui::math::Rect const& rect, gui::Color32 color, std::string_view letter)
 {
-    gui::math::Vec2 size = rect.size();
-    float side = std::isnan(size.x) ? size.y : std::isnan(size.y) ? size.x : std::min(size.x, size.y);
-    float font_size = std::min(side, 20.0f) * 0.8f;
+    float font_size = std::min(side_of(rect), 20.0f) * 0.8f;
     if (!(font_size > 0.0f))
         return;
     float offset = std::clamp(0.03f * font_size, 0.3f, 0.5f);

@@ -15,6 +15,13 @@
 #include <string>
 #include <string_view>
 
+#include "gui/color.hpp"
+#include "gui/math.hpp"
+
+namespace gui::painter {
+class Painter;
+} // namespace gui::painter
+
 namespace wendle_ui::icons {
 
 // The built-in icons in their fixed order: X(variant, id). The variant is the
@@ -208,6 +215,10 @@ public:
     /// stored for the name, replacing an earlier one. The name's characters are
     /// the caller's to check.
     static Icon named(std::string_view name, Icon fallback);
+
+    /// Adds the icon's drawing from code to the painter, centred in `rect`, in
+    /// `color`. A named icon paints as its fallback. Keeps no state and never fails.
+    void paint_vector(gui::painter::Painter& painter, gui::math::Rect const& rect, gui::Color32 color) const;
 
     constexpr bool operator==(Icon const&) const = default;
 

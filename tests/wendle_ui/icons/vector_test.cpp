@@ -487,6 +487,13 @@ TEST(BuiltinIcons, ShapesEasyToGetWrong)
     ASSERT_EQ(undo.size(), redo.size());
     for (std::size_t i = 0; i < undo.size(); ++i)
         expect_near(redo[i], { -undo[i].x, undo[i].y }, 0.0f, "mirrored");
+
+    // The connector's head: its base runs across the shaft 5 units back from the tip.
+    std::vector<Pos2> head = points_of(paint(Icon::Connector, square({ 0, 0 }, 16)).at(1));
+    ASSERT_EQ(head.size(), 3u);
+    expect_near(head[0], { 5.5f, -5.5f }, 1e-5f, "connector tip");
+    expect_near(head[1], { 0.338f, -3.591f }, 1e-3f, "connector head base");
+    expect_near(head[2], { 3.591f, -0.338f }, 1e-3f, "connector head base");
 }
 
 } // namespace

@@ -34,8 +34,9 @@ using Docs = std::unordered_map<SharedPath, Doc, vault::PathHash, vault::PathEqu
 /// when it was built.
 using Kept = std::unordered_map<std::filesystem::path, std::pair<std::optional<wendle_fs::atomic::Stamp>, Sieve>,
     vault::PathHash, vault::PathEqual>;
-/// Lower-cased note name to the number of notes linking to a note so named.
-using Pointed = std::unordered_map<std::string, uint32_t>;
+/// Lower-cased note name to the number of notes linking to a note so named:
+/// the note index's mentions.
+using Pointed = vault::Mentions;
 
 /// The id and version of the sieves section of the derived index file.
 inline constexpr uint64_t SIEVES_SECTION = 3;

@@ -1,6 +1,8 @@
 #include "wendle_core/search/query.hpp"
 
 #include "wendle_core/markdown/tags.hpp"
+#include "wendle_core/vault/index.hpp"
+#include "wendle_core/vault/names.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_fs/text.hpp"
 #include "wendle_shared/ascii.hpp"
@@ -142,16 +144,15 @@ namespace {
                     filter(Filter::Kind::Path, wendle_shared::unicode::to_lower(token.text.substr(5))));
                 return;
             }
+            // Tags are lowered as the note's own tags are, beyond ASCII too,
+            // or #Ärger would never find a note tagged Ärger.
             if (n >= 5 && lowered.starts_with("tag:")) {
-                auto tag = lowered.substr(4);
-                while (tag.starts_with('#'))
-                    tag.remove_prefix(1);
-                query.filters.push_back(filter(Filter::Kind::Tag, std::string(tag)));
+                query.filters.push_back(filter(Filter::Kind::Tag, vault::tag_key(token.text.substr(4))));
                 return;
             }
             // "#2024" is a number someone searches for, not a tag.
             if (n >= 2 && lowered.starts_with('#') && !only_digits(lowered.substr(1))) {
-                query.filters.push_back(filter(Filter::Kind::Tag, std::string(lowered.substr(1))));
+                query.filters.push_back(filter(Filter::Kind::Tag, vault::lower(token.text.substr(1))));
                 return;
             }
             if (n >= 2 && lowered.starts_with('-')) {
@@ -233,6 +234,26 @@ namespace {
         return true;
     }
 
+    /// The longest run of ASCII bytes in a lower-cased tag. Lowering keeps
+    /// ASCII ASCII and (the Kelvin sign and the dotted capital I aside, as
+    /// for any tag) makes nothing else ASCII, so a note whose tag lowers to
+    /// the text holds this run in some letter case, while the text's other
+    /// characters may stand in the note as capitals that `find` would not
+    /// match. Empty when there is no ASCII.
+    std::string_view ascii_run(std::string_view text)
+    {
+        std::string_view longest;
+        size_t start = 0;
+        for (size_t at = 0; at <= text.size(); ++at) {
+            if (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80)
+                continue;
+            if (at - start > longest.size())
+                longest = text.substr(start, at - start);
+            start = at + 1;
+        }
+        return longest;
+    }
+
 } // namespace
 
 std::optional<size_t> find(std::string_view haystack, std::string_view needle, size_t start)
@@ -280,7 +301,9 @@ bool Filter::passes(
     case Kind::Tag: {
         // The text scan is cheap and turns away nearly every note before its
         // tags are read.
-        if (text.empty() || !search::find(doc.text, text))
+        if (text.empty())
+            return false;
+        if (auto const run = ascii_run(text); !run.empty() && !search::find(doc.text, run))
             return false;
         for (auto const& tag : markdown::note_tags(doc.text)) {
             auto const key = wendle_shared::unicode::to_lower(tag);

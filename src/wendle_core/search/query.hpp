@@ -35,7 +35,7 @@ struct Filter {
     };
 
     Kind kind = Kind::Path;
-    /// Path: full Unicode lower case; Tag (without "#") and Not: lower case
+    /// Path and Tag (without "#"): full Unicode lower case; Not: lower case
     /// in ASCII; Regex: the pattern as typed.
     std::string text;
     /// Regex only: compiled case-insensitive; safe to use from many threads.

@@ -1,6 +1,7 @@
 #include "wendle_core/search/search.hpp"
 
 #include "wendle_core/search/query.hpp"
+#include "wendle_core/vault/names.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -115,7 +116,9 @@ uint64_t links_bonus(std::string_view name, Pointed const& pointed)
 {
     if (pointed.empty())
         return 0;
-    auto found = pointed.find(std::string(name));
+    // Note names are lowered in ASCII only, the table's names fully: a note
+    // named Ärger must still find the notes that link to "ärger".
+    auto found = pointed.find(vault::lower(name));
     if (found == pointed.end())
         return 0;
     uint32_t const count = std::min(found->second, LINKS_COUNTED);

@@ -41,7 +41,8 @@ struct Scored {
 };
 
 /// What being linked to adds to a note's score: 24 for each whole step of
-/// the square root of the number of linking notes, counted up to 64.
+/// the square root of the number of linking notes, counted up to 64. The
+/// name is looked up in full Unicode lower case.
 uint64_t links_bonus(std::string_view name, Pointed const& pointed);
 
 /// Scores a note against the words; none when a word is in neither its text

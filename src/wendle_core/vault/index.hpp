@@ -5,10 +5,12 @@
 // Lives on the UI thread and is changed only there.
 
 #include "wendle_core/vault/meta.hpp"
+#include "wendle_core/vault/queries.hpp"
 #include "wendle_core/vault/read.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_fs/fs.hpp"
+#include "wendle_idx/container.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -121,6 +123,40 @@ public:
     void moved(std::filesystem::path const& from, std::filesystem::path const& to);
     /// Drops every note whose path is not in `keep`; gives how many.
     size_t keep_only(PathSet const& keep, SpareEdited spare = SpareEdited::No);
+
+    /// The notes section of the derived index: every stamped note not edited
+    /// in memory (the others are read from their files at the next start).
+    wendle_idx::Section notes_section() const;
+    /// Replaces the whole index with the notes saved in the container, with
+    /// fresh ids and neither changes nor dirty counted. Never fails: a
+    /// missing section, one of another version or a damaged count leaves the
+    /// index empty; damage inside a record keeps the records before it.
+    void take_from(wendle_idx::Reading const& reading);
+
+    /// Every note, and an edge for each pair of notes one of which links to
+    /// the other. Links that resolve to nothing, to a file that is no indexed
+    /// note, or to the linking note itself add no edge.
+    Graph graph(Resolver const& resolver) const;
+    /// The notes, other than `note` itself, with a link that resolves to it;
+    /// sorted.
+    std::vector<std::filesystem::path> backlinks(Resolver const& resolver, std::filesystem::path const& note) const;
+    /// How many notes link to each name, as written: the names are not
+    /// resolved, so links to missing notes count too.
+    Mentions mentions() const;
+    /// The notes whose front matter has `key` (ASCII letter case ignored,
+    /// the first such property only) and, when `value` is given, that value:
+    /// texts compared trimmed of blanks and quotes, list items as they are,
+    /// both lower-cased, and numbers by value. Sorted.
+    std::vector<std::filesystem::path> with_property(std::string_view key, std::optional<std::string_view> value) const;
+    /// The files of the tree that are not notes, boards or drawings and that
+    /// no link and none of the `extra` texts (board texts) name, in tree
+    /// order. Names are matched as lower-case substrings, so a link to
+    /// banana.png keeps a.png in use.
+    std::vector<std::filesystem::path> unused_files(
+        std::vector<Node> const& tree, std::vector<std::string> const& extra) const;
+    /// The notes with a link whose decoded, lower-cased text contains `key`,
+    /// in the index's own order.
+    std::vector<std::filesystem::path> linking_to(std::string_view key) const;
 
     Ids const& ids() const { return m_ids; }
     Notes const& notes() const { return m_notes; }

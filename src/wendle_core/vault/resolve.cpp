@@ -167,7 +167,16 @@ std::string link_key(std::filesystem::path const& path)
 
 bool mentions(std::string_view link, std::string_view key)
 {
-    return lower(syntax::percent_decode(link)).find(key) != std::string::npos;
+    // Backlinks ask this of every link in the vault: plain ASCII links, the
+    // usual kind, are searched in place without decoding or lowering a copy.
+    // Lowering ASCII yields ASCII, so a key with any other byte is absent.
+    bool const plain
+        = std::ranges::none_of(link, [](char c) { return c == '%' || static_cast<unsigned char>(c) >= 0x80; });
+    if (!plain)
+        return lower(syntax::percent_decode(link)).find(key) != std::string::npos;
+    auto const fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto found = std::ranges::search(link, key, [&](char a, char b) { return fold(a) == b; });
+    return !found.empty() || key.empty();
 }
 
 NameMap files_by_name(std::filesystem::path const& folder)

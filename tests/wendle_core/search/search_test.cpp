@@ -75,8 +75,8 @@ TEST(SearchScoring, ScoresNamesHeadingsAndOccurrences)
         { "two words add up", "week.md", "# plan\nthe week", { "plan", "week" }, {}, Scored { 204 + 4004, 2 } },
         { "links bonus", "plan.md", "plan", { "plan" }, { { "plan", 4 } }, Scored { 48 + 4004, 1 } },
         { "links bonus alone", "plan.md", "x", {}, { { "plan", 64 } }, Scored { 192, 0 } },
-        { "no bonus for a name with other capitals", "\xc3\x84rger.md", "x", {}, { { "\xc3\xa4rger", 9 } },
-            Scored { 0, 0 } },
+        { "links bonus for a name with other capitals", "\xc3\x84rger.md", "x", {}, { { "\xc3\xa4rger", 9 } },
+            Scored { 72, 0 } },
     };
     for (auto const& c : cases)
         EXPECT_EQ(score_of(doc(c.path, c.text), c.words, c.pointed), c.scored) << c.name;

@@ -114,9 +114,9 @@ wendle_shared::Result<std::string> apply_edits(std::string_view text, std::vecto
     size_t previous_end = 0;
     for (auto const& edit : edits) {
         auto const [start, end] = edit.range;
-        if (start > end || end > text.size())
+        if (end > text.size())
             return wendle_shared::fail(ErrorKind::InvalidInput, "A change reaches past the end of the note.");
-        if (start < previous_end)
+        if (start > end || start < previous_end)
             return wendle_shared::fail(ErrorKind::InvalidInput, "The changes to the note overlap or are out of order.");
         if (!wendle_shared::utf8::is_char_boundary(text, start) || !wendle_shared::utf8::is_char_boundary(text, end))
             return wendle_shared::fail(ErrorKind::InvalidInput, "A change would cut a character of the note in two.");

@@ -40,6 +40,9 @@ TEST(SearchQuery, ReadsTermsIntoWordsAndFilters)
         { "tag:##x", {}, { { Kind::Tag, "x" } } },
         { "#123", { "#123" }, {} },
         { "#12a", {}, { { Kind::Tag, "12a" } } },
+        // Tags lower beyond ASCII, as the notes' own tags do.
+        { "#\xc3\x84rger", {}, { { Kind::Tag, "\xc3\xa4rger" } } },
+        { "tag:#\xc3\x84RGER", {}, { { Kind::Tag, "\xc3\xa4rger" } } },
         { "#", { "#" }, {} },
         { "#\"my tag\"", { "#my tag" }, {} },
         { "tag:\"a b\"", { "tag:a b" }, {} },
@@ -162,6 +165,7 @@ TEST(SearchQuery, FiltersJudgeNotes)
     auto const folder = note("/vault/My Folder/\xc3\x84rger.md", "first line\nPlan b");
     auto const outside = note("/elsewhere/vault.md", "x");
     auto const named = note("/vault/Budget.md", "numbers");
+    auto const umlaut = note("/vault/u.md", "text #\xc3\x84rger/Alt");
     struct Case {
         char const* query;
         std::pair<fs::path, Doc> const& note;
@@ -174,6 +178,10 @@ TEST(SearchQuery, FiltersJudgeNotes)
         { "#meetings", tagged, false },
         { "#work/meetings", tagged, true },
         { "tag:#", tagged, false },
+        { "#\xc3\x84rger", umlaut, true },
+        { "#\xc3\xa4RGER/alt", umlaut, true },
+        { "tag:\xc3\x84", umlaut, false },
+        { "#\xc3\x84rgern", umlaut, false },
         { "path:\"my folder\"", folder, true },
         { "path:\xc3\xa4rger.md", folder, true },
         { "path:vault", folder, false },

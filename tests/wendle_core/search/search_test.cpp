@@ -1,5 +1,7 @@
 #include "wendle_core/search/search.hpp"
 
+#include "wendle_core/vault/index.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -138,6 +140,29 @@ TEST(SearchRun, FilterOnlyQueriesRankByLinksThenPath)
     EXPECT_EQ(paths_of(corpus.search_with(ROOT, "work -meetings path:b", 10)), Paths { ROOT / "b.md" });
     EXPECT_EQ(paths_of(corpus.search_with(ROOT, "/without/ work", 10)), Paths { ROOT / "c.md" });
     EXPECT_FALSE(corpus.last());
+}
+
+TEST(SearchRun, TheIndexMentionsRankLinkedNotesFirst)
+{
+    std::vector<std::pair<std::string, std::string>> const notes = {
+        { "a.md", "x" },
+        { "\xc3\x84rger.md", "x" },
+        { "b.md", "x [[\xc3\x84RGER]] [[folder/\xc3\xa4rger#part|shown]]" },
+        { "c.md", "x [[\xc3\x84rger.md]] [[Top]]" },
+        { "top.md", "x" },
+        { "d.md", "x [[top]]" },
+        { "e.md", "x [[TOP]]" },
+        { "f.md", "x [[top.md]]" },
+    };
+    wendle_core::vault::NoteIndex index;
+    for (auto const& [path, text] : notes)
+        index.put(ROOT / path, wendle_core::vault::NoteMeta::from_text_with(text, std::nullopt));
+    auto corpus = corpus_of(notes);
+    corpus.pointed_at_by(index.mentions());
+    // top: four linking notes, 48; Ärger: two, 24 (named with a capital the
+    // note name keeps); the rest none.
+    EXPECT_EQ(paths_of(corpus.search_with(ROOT, "x", 3)),
+        (Paths { ROOT / "top.md", ROOT / "\xc3\x84rger.md", ROOT / "a.md" }));
 }
 
 TEST(SearchRun, EmptyQueriesFindNothingAndLeaveTheLastAnswer)

@@ -95,8 +95,26 @@ TEST_F(VaultResolver, LinkTextHelpers)
     for (auto const& k : keys)
         EXPECT_EQ(link_key(k.path), k.key) << k.path;
 
-    EXPECT_TRUE(mentions("Notes/My%20PLAN", "my plan"));
-    EXPECT_FALSE(mentions("Plan", "plans"));
+    // Plain ASCII links are searched in place; the rest decoded and lowered.
+    struct Mention {
+        char const* link;
+        char const* key;
+        bool found;
+    };
+    Mention const mentioned[] = {
+        { "Notes/My%20PLAN", "my plan", true },
+        { "Plan", "plans", false },
+        { "Notes/PLAN.md", "plan", true },
+        { "PLAN", "plan", true },
+        { "pla", "plan", false },
+        { "Plan", "", true },
+        { "Plan", "pl\xc3\xa4n", false },
+        { "Pl\xc3\x84n", "pl\xc3\xa4n", true },
+        { "\xc3\x84%2Fx", "\xc3\xa4/x", true },
+        { "%41", "a", true },
+    };
+    for (auto const& m : mentioned)
+        EXPECT_EQ(mentions(m.link, m.key), m.found) << m.link << " " << m.key;
 }
 
 TEST_F(VaultResolver, BareNameMaps)

@@ -1,6 +1,7 @@
 // The note index's refresh of a 10,000-note vault, in memory and on disk, on
 // one thread against all readers; a second refresh of the unchanged vault;
 // and link resolution over the same vault's tree.
+#include "vault_sample.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_fs/disk.hpp"
@@ -19,40 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace wendle_core::vault;
 
-constexpr int NOTES = 10'000;
-constexpr int FOLDERS = 50;
-
-/// About 1.5 KB: front matter, a heading, prose with tags and links.
-std::string note_text(int number)
-{
-    std::string text = "---\ntitle: Note " + std::to_string(number) + "\ntags: [bench, group"
-        + std::to_string(number % 17) + "]\ncolor: red\n---\n# Heading " + std::to_string(number) + "\n\n";
-    for (int line = 0; line < 12; ++line) {
-        text += "Some prose about [[note-" + std::to_string((number * 7 + line) % NOTES) + "]] and #topic/"
-            + std::to_string(line) + " with a little more text to read through here.\n";
-    }
-    return text;
-}
-
-std::string note_path(int number)
-{
-    return "folder-" + std::to_string(number % FOLDERS) + "/note-" + std::to_string(number) + ".md";
-}
-
-wendle_fs::Contents contents()
-{
-    wendle_fs::Contents held;
-    for (int number = 0; number < NOTES; ++number)
-        held.files.emplace_back(note_path(number), note_text(number));
-    std::ranges::sort(held.files);
-    return held;
-}
-
-std::shared_ptr<wendle_fs::Fs> const& mem_vault()
-{
-    static std::shared_ptr<wendle_fs::Fs> const vault = wendle_fs::mem::MemFs::holding("/vault", contents());
-    return vault;
-}
+using wendle_bench::vault::contents;
+using wendle_bench::vault::FOLDERS;
+using wendle_bench::vault::mem_vault;
+using wendle_bench::vault::NOTES;
 
 /// The disk vault's folder; never freed, so the removal at exit can still
 /// read it after other statics are gone.

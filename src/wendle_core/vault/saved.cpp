@@ -5,6 +5,8 @@
 #include "wendle_fs/text.hpp"
 #include "wendle_shared/utf8.hpp"
 
+#include <algorithm>
+
 namespace wendle_core::vault {
 
 namespace {
@@ -17,6 +19,9 @@ namespace {
     constexpr uint64_t TITLE = 4;
     constexpr uint64_t WAYPOINT = 8;
     constexpr uint64_t FRONT_MATTER = 16;
+
+    /// Path, time, size, flags and the two counts take a byte each at least.
+    constexpr uint64_t SMALLEST_RECORD = 6;
 
     bool saved(NoteMeta const& meta)
     {
@@ -183,6 +188,11 @@ void NoteIndex::take_from(wendle_idx::Reading const& reading)
     auto count = section->reader.uint();
     if (!count)
         return;
+    // Room for the notes is reserved by what the bytes can hold, never by
+    // the count, which a damaged file may give as anything.
+    auto const fit = std::min<uint64_t>(*count, section->reader.remaining() / SMALLEST_RECORD);
+    m_ids.reserve(fit);
+    m_notes.reserve(fit);
     RecordReader records(*section);
     for (uint64_t record = 0; record < *count; ++record) {
         auto read = records.next();

@@ -127,13 +127,17 @@ namespace {
             return true;
         }
 
-        // The counts come from the file, so nothing is reserved by them: a
-        // damaged count runs out of bytes long before it runs out of memory.
+        // The counts come from the file, so they reserve no more than a
+        // note's usual handful: a damaged count runs out of bytes long before
+        // it runs out of memory.
+        static constexpr uint64_t USUAL_ITEMS = 16;
+
         bool pooled_list(std::vector<std::string>& out)
         {
             auto count = m_reader.uint();
             if (!count)
                 return false;
+            out.reserve(std::min(*count, USUAL_ITEMS));
             for (uint64_t item = 0; item < *count; ++item) {
                 std::optional<std::string> read;
                 if (!pooled(read))
@@ -148,6 +152,7 @@ namespace {
             auto count = m_reader.uint();
             if (!count)
                 return false;
+            out.reserve(std::min(*count, USUAL_ITEMS));
             for (uint64_t item = 0; item < *count; ++item) {
                 auto read = m_reader.str();
                 if (!read)
@@ -198,7 +203,11 @@ void NoteIndex::take_from(wendle_idx::Reading const& reading)
         auto read = records.next();
         if (!read)
             break;
-        auto [id, shared] = name(std::filesystem::path(read->first));
+        // The path is parsed once and moved in: building a path splits it
+        // into its parts, a cost paid per note on every start.
+        std::filesystem::path path(read->first);
+        auto found = m_ids.find(path);
+        auto [id, shared] = found != m_ids.end() ? std::pair { found->second, found->first } : intern(std::move(path));
         // Tags are filed once at the end, when every note is in.
         m_notes.insert_or_assign(id, Note { std::move(read->second), std::move(shared) });
         ++m_changes;

@@ -192,6 +192,16 @@ Result<void> write_own_bytes_in(wendle_fs::Fs& fs, VPath const& path, std::strin
     return wendle_fs::atomic::replace(*real, bytes);
 }
 
+void write_own_later_in(std::shared_ptr<wendle_fs::Fs> fs, VPath path, std::string bytes)
+{
+    auto key = path.to_abs(fs->root());
+    later::write(std::move(key), [fs = std::move(fs), path = std::move(path), bytes = std::move(bytes)] {
+        // Nobody waits for the outcome: the value stays in memory and the
+        // next change writes it in full.
+        (void)write_own_bytes_in(*fs, path, bytes);
+    });
+}
+
 Result<void> append_own_in(wendle_fs::Fs& fs, VPath const& path, std::string_view bytes)
 {
     auto real = fs.real_path(path);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,12 @@ size_t count_words(std::string_view text);
 /// disk vault through an atomic replace after refusing a path that leaves the
 /// vault or passes through a symbolic link. Gives the first error.
 wendle_shared::Result<void> write_own_bytes_in(wendle_fs::Fs& fs, wendle_fs::VPath const& path, std::string_view bytes);
+
+/// Queues write_own_bytes_in of `bytes` on the background writer, keyed by
+/// the file's place under the root, so a newer save replaces one still
+/// waiting. The job owns the bytes, the path and its share of `fs`; its
+/// failure is dropped, and the next save writes the whole file again.
+void write_own_later_in(std::shared_ptr<wendle_fs::Fs> fs, wendle_fs::VPath path, std::string bytes);
 
 /// Appends to a file the application keeps for itself, creating it; on a
 /// disk vault after the same checks as write_own_bytes_in. Does not wait for

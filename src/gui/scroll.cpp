@@ -1,5 +1,9 @@
 #include "gui/scroll.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace gui::scroll {
 
 namespace {
@@ -20,20 +24,50 @@ namespace {
         return { horizontal ? fix(offset.x, max.x) : 0.0f, vertical ? fix(offset.y, max.y) : 0.0f };
     }
 
-    Rect bar_track(Rect viewport)
+    // Room a solid bar takes beside the content.
+    float bar_room(ui::ScrollBarStyle const& bars)
     {
-        return { { viewport.max.x - BAR_WIDTH, viewport.min.y }, viewport.max };
+        return bars.floating ? 0.0f : bars.bar_width + bars.bar_inner_margin + bars.bar_outer_margin;
     }
 
-    Rect bar_handle(Rect viewport, float offset, float content)
+    // The content's extent along an axis in a viewport of `room`: all of it
+    // when shrinking, else the room, and the content where the room has no end.
+    float fit(float content, float room, bool shrink)
     {
-        Rect track = bar_track(viewport);
-        float h = track.height() * std::clamp(viewport.height() / content, 0.0f, 1.0f);
-        h = std::max(h, std::min(track.height(), 16.0f));
-        float travel = track.height() - h;
-        float scrollable = content - viewport.height();
-        float top = scrollable > 0.0f ? track.min.y + travel * (offset / scrollable) : track.min.y;
-        return { { track.min.x, top }, { track.max.x, top + h } };
+        if (!std::isfinite(room))
+            return content;
+        return shrink ? std::min(content, room) : room;
+    }
+
+    float axis(Vec2 v, int a)
+    {
+        return a == 0 ? v.x : v.y;
+    }
+    Rect on_axis(int a, float along_min, float along_max, float across_min, float across_max)
+    {
+        return a == 1 ? Rect { { across_min, along_min }, { across_max, along_max } }
+                      : Rect { { along_min, across_min }, { along_max, across_max } };
+    }
+
+    // The track of the bar that scrolls along axis `a`: at the right (for the
+    // vertical bar) or bottom edge, `width` across.
+    Rect bar_track(Rect viewport, int a, float width, ui::ScrollBarStyle const& bars)
+    {
+        int across = 1 - a;
+        float edge = axis(viewport.max, across) - bars.bar_outer_margin;
+        return on_axis(a, axis(viewport.min, a), axis(viewport.max, a), edge - width, edge);
+    }
+
+    Rect bar_handle(Rect track, int a, float viewport, float offset, float content, float min_length)
+    {
+        float length = axis(track.size(), a);
+        float h = length * std::clamp(viewport / content, 0.0f, 1.0f);
+        h = std::max(h, std::min(length, min_length));
+        float travel = length - h;
+        float scrollable = content - viewport;
+        float start = axis(track.min, a) + (scrollable > 0.0f ? travel * (offset / scrollable) : 0.0f);
+        int across = 1 - a;
+        return on_axis(a, start, start + h, axis(track.min, across), axis(track.max, across));
     }
 
 } // namespace
@@ -76,7 +110,42 @@ Vec2 ScrollArea::begin(Context& ctx, Rect viewport)
     return offset;
 }
 
-ScrollOutput ScrollArea::end(Context& ctx, Painter const& parent, Rect viewport, Vec2 used)
+ScrollArea::Placement ScrollArea::place_in(ui::Ui const& ui) const
+{
+    Vec2 room = ui.available_size();
+    Pos2 at = ui.direction() == ui::Direction::TopDown ? Pos2 { ui.max_rect().min.x, ui.cursor().y } : ui.cursor();
+    room.y = std::min(room.y, m_max_height);
+    ScrollMemory const* mem = memory_of(ui.ctx()).get<ScrollMemory>(m_id);
+    Vec2 last = mem ? mem->content_size : Vec2 {};
+    Placement place;
+    place.clip = Rect::from_min_size(at, room);
+    Vec2 estimate { std::isfinite(room.x) ? room.x : last.x, std::isfinite(room.y) ? room.y : last.y };
+    if (mem)
+        estimate = { fit(last.x, room.x, m_shrink_width), fit(last.y, room.y, m_shrink_height) };
+    place.estimate = Rect::from_min_size(at, estimate);
+    float beside = m_vertical && last.y > estimate.y ? bar_room(ui.scroll_bar_style()) : 0.0f;
+    float below = m_horizontal && last.x > estimate.x ? bar_room(ui.scroll_bar_style()) : 0.0f;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    place.content_max
+        = { m_horizontal ? inf : std::max(0.0f, room.x - beside), m_vertical ? inf : std::max(0.0f, room.y - below) };
+    return place;
+}
+
+Rect ScrollArea::finish_placement(ui::Ui& ui, Placement const& place, Vec2 used) const
+{
+    Vec2 room = place.clip.size();
+    float beside = bar_room(ui.scroll_bar_style());
+    float h = fit(used.y, room.y, m_shrink_height);
+    float w = fit(used.x + (m_vertical && used.y > h ? beside : 0.0f), room.x, m_shrink_width);
+    if (m_horizontal && used.x > w)
+        h = fit(used.y + beside, room.y, m_shrink_height);
+    Rect viewport = Rect::from_min_size(place.clip.min, { w, h });
+    ui.advance_cursor_after_rect(viewport);
+    return viewport;
+}
+
+ScrollOutput ScrollArea::end(
+    Context& ctx, Painter const& parent, Rect viewport, Vec2 used, ui::ScrollBarStyle const& bars)
 {
     auto& s = state(ctx);
     s.pop_access_parent();
@@ -84,21 +153,58 @@ ScrollOutput ScrollArea::end(Context& ctx, Painter const& parent, Rect viewport,
     Vec2& offset = s.memory().get_persisted_or_insert<Vec2>(offset_id(m_id));
     offset = clamp_offset(offset, used, viewport, m_vertical, m_horizontal);
 
-    if (m_vertical && used.y > viewport.height()) {
+    auto const& pointer = ctx.input().pointer;
+    bool active = pointer.latest_pos && viewport.contains(*pointer.latest_pos);
+    for (int a = 0; a < 2; ++a) {
+        bool scrolls = a == 1 ? m_vertical : m_horizontal;
+        float content = axis(used, a);
+        float view = axis(viewport.size(), a);
+        if (!scrolls || !(content > view))
+            continue;
         // The bar is laid out after the content, so it sits above it for the pointer.
-        Id bar_id = id::child(m_id, "vbar");
-        Response bar = interact(ctx, bar_track(viewport), bar_id, Sense { false, true, false });
-        if (bar.dragged()) {
-            float scrollable = used.y - viewport.height();
-            float travel = viewport.height() - bar_handle(viewport, 0.0f, used.y).height();
-            if (travel > 0.0f)
-                offset.y += bar.drag_delta.y * scrollable / travel;
-            offset = clamp_offset(offset, used, viewport, m_vertical, m_horizontal);
+        Id bar_id = id::child(m_id, a == 1 ? "vbar" : "hbar");
+        Rect reach = bar_track(viewport, a, bars.bar_width + bars.bar_inner_margin, bars);
+        Response bar = interact(ctx, reach, bar_id, Sense { false, true, false });
+        bool interacting = bar.hovered || bar.dragged();
+        float width = bars.bar_width;
+        if (bars.floating) {
+            float t = animate_bool(ctx, id::child(bar_id, "wide"), interacting, 0.1f);
+            width = bars.floating_width + (bars.bar_width - bars.floating_width) * t;
         }
+        Rect track = bar_track(viewport, a, width, bars);
+        float off = a == 1 ? offset.y : offset.x;
+        if (bar.dragged()) {
+            float travel = axis(track.size(), a)
+                - axis(bar_handle(track, a, view, 0.0f, content, bars.handle_min_length).size(), a);
+            float delta = a == 1 ? bar.drag_delta.y : bar.drag_delta.x;
+            if (travel > 0.0f)
+                (a == 1 ? offset.y : offset.x) += delta * (content - view) / travel;
+            offset = clamp_offset(offset, used, viewport, m_vertical, m_horizontal);
+            off = a == 1 ? offset.y : offset.x;
+        }
+
+        float track_opacity = interacting ? bars.interact_background_opacity
+            : active                      ? bars.active_background_opacity
+                                          : bars.dormant_background_opacity;
+        float handle_opacity = interacting ? bars.interact_handle_opacity
+            : active                       ? bars.active_handle_opacity
+                                           : bars.dormant_handle_opacity;
         Painter p = parent.with_clip_rect(viewport);
-        std::uint8_t alpha = bar.hovered || bar.dragged() ? 160 : 90;
-        p.rect_filled(bar_handle(viewport, offset.y, used.y).shrink(1.0f), CornerRadius::same(BAR_WIDTH / 2),
-            color::Color32::from_rgba_unmultiplied(0, 0, 0, alpha));
+        Rect handle = bar_handle(track, a, view, off, content, bars.handle_min_length);
+        if (!bars.foreground_color) {
+            // The default bar: a dark handle inset by a point.
+            p.rect_filled(handle.shrink(1.0f), CornerRadius::same(width / 2),
+                color::Color32::BLACK.gamma_multiply(handle_opacity));
+            continue;
+        }
+        Visuals const& visuals = ctx.style().visuals;
+        CornerRadius round = CornerRadius::same(width / 2);
+        if (track_opacity > 0.0f)
+            p.rect_filled(track, round, visuals.extreme_bg_color.gamma_multiply(track_opacity));
+        if (handle_opacity > 0.0f) {
+            Color32 fg = (interacting ? visuals.widgets.hovered : visuals.widgets.inactive).fg_stroke.color;
+            p.rect_filled(handle, round, fg.gamma_multiply(handle_opacity));
+        }
     }
     return { m_id, viewport, offset, used };
 }

@@ -4,10 +4,12 @@
 // viewport (inside any clip around it), and the wheel scrolls the innermost
 // scroll area under the pointer.
 
+#include <limits>
 #include <type_traits>
 
 #include "gui/interact.hpp"
 #include "gui/painter.hpp"
+#include "gui/ui.hpp"
 
 namespace gui::scroll {
 
@@ -21,7 +23,7 @@ struct ScrollOutput {
     Vec2 content_size;
 };
 
-/// Width of the scroll bar, in points.
+/// Width of the scroll bar in the default style, in points.
 inline constexpr float BAR_WIDTH = 6.0f;
 
 class ScrollArea {
@@ -40,6 +42,21 @@ public:
         m_horizontal = on;
         return *this;
     }
+    /// The tallest the viewport gets inside a region (points).
+    ScrollArea& max_height(float height)
+    {
+        m_max_height = height;
+        return *this;
+    }
+    /// Whether the viewport inside a region shrinks to the content's width and
+    /// height, or takes all the room it may (by default it fills the width and
+    /// shrinks to the height).
+    ScrollArea& auto_shrink(bool width, bool height)
+    {
+        m_shrink_width = width;
+        m_shrink_height = height;
+        return *this;
+    }
 
     /// Runs `content(Painter&, Pos2 origin)` with the content's top-left at
     /// `origin` (scrolled), clipped to `viewport`; it returns the size it used.
@@ -56,17 +73,49 @@ public:
         return end(ctx, parent, viewport, used);
     }
 
+    /// Runs `content(Ui&)` in a region scrolled inside `ui`, at its cursor: as
+    /// wide as the room left and at most `max_height` high, shrunk to the
+    /// content as set, with bars in the region's bar style. The viewport is
+    /// counted as used by `ui`.
+    template<typename F> ScrollOutput show(ui::Ui& ui, F&& content)
+    {
+        Placement place = place_in(ui);
+        Vec2 offset = begin(ui.ctx(), place.estimate);
+        ui::Ui inner = ui.child(Rect::from_min_size(place.clip.min - offset, place.content_max));
+        inner.set_clip_rect(ui.clip_rect().intersect(place.clip));
+        inner.set_access_parent(m_id);
+        content(inner);
+        Vec2 used = inner.min_rect().max - inner.max_rect().min;
+        Rect viewport = finish_placement(ui, place, used);
+        return end(ui.ctx(), ui.painter(), viewport, used, ui.scroll_bar_style());
+    }
+
     /// Sets the offset of the scroll area `id` (clamped when next shown).
     static void scroll_to(Context& ctx, Id id, Vec2 offset);
     static Vec2 offset_of(Context& ctx, Id id);
 
 private:
+    struct Placement {
+        /// Every pixel the viewport may cover this frame.
+        Rect clip;
+        /// Where it is expected to be, from the content's last size.
+        Rect estimate;
+        /// The content region's size: unbounded along the scrolled axes.
+        Vec2 content_max;
+    };
+
+    Placement place_in(ui::Ui const& ui) const;
+    Rect finish_placement(ui::Ui& ui, Placement const& place, Vec2 used) const;
     Vec2 begin(Context& ctx, Rect viewport);
-    ScrollOutput end(Context& ctx, Painter const& parent, Rect viewport, Vec2 used);
+    ScrollOutput end(Context& ctx, Painter const& parent, Rect viewport, Vec2 used,
+        ui::ScrollBarStyle const& bars = ui::ScrollBarStyle {});
 
     Id m_id;
+    float m_max_height = std::numeric_limits<float>::infinity();
     bool m_vertical = true;
     bool m_horizontal = false;
+    bool m_shrink_width = false;
+    bool m_shrink_height = true;
 };
 
 } // namespace gui::scroll

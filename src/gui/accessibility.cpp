@@ -68,6 +68,8 @@ char const* role_name(Role role)
         return "heading";
     case Role::Document:
         return "document";
+    case Role::Splitter:
+        return "splitter";
     }
     return "unknown";
 }

@@ -52,6 +52,8 @@ enum class Role : std::uint8_t {
     ProgressIndicator,
     Heading,
     Document,
+    /// A handle that resizes what lies on either side of it.
+    Splitter,
 };
 
 /// The role's name as logs and tests show it ("button", "combo box").

@@ -138,7 +138,7 @@ void Ui::add_space(float amount)
         m_cursor.x += amount;
 }
 
-Response Ui::interact(Rect rect, Id id, Sense sense)
+Response Ui::interact(Rect rect, Id id, Sense sense) const
 {
     auto& s = state(*m_ctx);
     bool other_layer = s.current_layer() != layer_id();

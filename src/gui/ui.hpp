@@ -132,7 +132,7 @@ public:
     /// A widget of the region at `rect`: registered under the region's
     /// accessibility parent, in its layer, clipped to its clip rectangle, and
     /// disabled when the region is.
-    Response interact(Rect rect, Id id, Sense sense);
+    Response interact(Rect rect, Id id, Sense sense) const;
 
     /// A region over `max_rect` (which the parent does not count as used) with
     /// everything else of this one: layer, clip, enabled and sizing flags,

@@ -1,0 +1,160 @@
+// The version history on a folder vault on disk, with a 1 MB note of 20,000
+// lines: recording a one-line change over a version at depth 10, rebuilding a
+// version at depth 19 from a cold cache, and comparing two such texts that
+// differ in 1 % of their lines.
+#include "wendle_core/history/diff.hpp"
+#include "wendle_core/history/history.hpp"
+#include "wendle_fs/disk.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <malloc.h>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wendle_core::history;
+
+constexpr int LINES = 20'000;
+
+/// The application runs on an allocator that keeps freed pages for reuse.
+/// glibc's default hands megabyte blocks back to the system at once, and on
+/// these virtual machines every fresh page then costs a fault of tens of
+/// microseconds, which would swamp what is measured here. Run with
+/// WENDLE_BENCH_SYSTEM_MALLOC=1 to see that default.
+[[maybe_unused]] bool const KEEP_FREED_PAGES = [] {
+    if (!std::getenv("WENDLE_BENCH_SYSTEM_MALLOC")) {
+        ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
+        ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
+    return true;
+}();
+
+/// 20,000 lines of about 50 bytes: 1 MB.
+std::vector<std::string> note_lines()
+{
+    std::vector<std::string> lines;
+    std::mt19937 random(42);
+    for (int i = 0; i < LINES; ++i) {
+        std::string line = "line " + std::to_string(i) + ":";
+        while (line.size() < 50)
+            line += " " + std::to_string(random() % 100000);
+        lines.push_back(line + "\n");
+    }
+    return lines;
+}
+
+std::string joined(std::vector<std::string> const& lines)
+{
+    std::string text;
+    for (auto const& line : lines)
+        text += line;
+    return text;
+}
+
+/// A vault in a temporary folder, removed at exit.
+class DiskVault {
+public:
+    DiskVault()
+    {
+        char pattern[] = "/tmp/wendle-history-bench-XXXXXX";
+        m_root = ::mkdtemp(pattern);
+        m_fs = std::make_shared<wendle_fs::disk::DiskFs>(m_root);
+    }
+    ~DiskVault() { fs::remove_all(m_root); }
+    DiskVault(DiskVault const&) = delete;
+    DiskVault& operator=(DiskVault const&) = delete;
+
+    History history() const { return History::new_in(m_fs, "bench"); }
+    fs::path const& root() const { return m_root; }
+
+private:
+    fs::path m_root;
+    std::shared_ptr<wendle_fs::Fs> m_fs;
+};
+
+/// Records `count` versions of the note, each a one-line change of the one
+/// before; gives the last text.
+std::string record_chain(History const& history, std::vector<std::string>& lines, int count, uint64_t& now)
+{
+    std::string text;
+    for (int version = 0; version < count; ++version) {
+        lines[static_cast<size_t>(version * 997 % LINES)] = "changed in version " + std::to_string(version) + "\n";
+        text = joined(lines);
+        now += 1000;
+        if (!history.record("note.md", text, now, Force::No).value_or(false))
+            std::abort();
+    }
+    return text;
+}
+
+void BM_RecordOverDepth10(benchmark::State& state)
+{
+    DiskVault vault;
+    auto history = vault.history();
+    auto lines = note_lines();
+    uint64_t now = 1'700'000'000;
+    record_chain(history, lines, 11, now);
+    auto const list_path = history.log("note.md");
+    std::string const list = *history.text_at(list_path);
+    if (*history.depth(history.list("note.md").back().object) != 10)
+        std::abort();
+
+    uint64_t round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Every round records over the same depth-10 version.
+        std::ofstream(list_path, std::ios::binary | std::ios::trunc) << list;
+        auto changed = lines;
+        changed[LINES / 2] = "round " + std::to_string(++round) + "\n";
+        std::string const text = joined(changed);
+        state.ResumeTiming();
+        auto recorded = history.record("note.md", text, now + 1000, Force::No);
+        if (!recorded || !*recorded)
+            std::abort();
+    }
+}
+BENCHMARK(BM_RecordOverDepth10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TextAtDepth19(benchmark::State& state)
+{
+    DiskVault vault;
+    auto history = vault.history();
+    auto lines = note_lines();
+    uint64_t now = 1'700'000'000;
+    std::string const last = record_chain(history, lines, 20, now);
+    auto const newest = history.list("note.md").back();
+    if (*history.depth(newest.object) != 19)
+        std::abort();
+    for (auto _ : state) {
+        TextCache cache;
+        auto text = history.text(newest, cache);
+        if (!text || text->size() != last.size())
+            std::abort();
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_TextAtDepth19)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ChangesOnePercent(benchmark::State& state)
+{
+    auto lines = note_lines();
+    std::string const before = joined(lines);
+    std::mt19937 random(7);
+    for (int i = 0; i < LINES / 100; ++i)
+        lines[random() % LINES] = "edited " + std::to_string(i) + "\n";
+    std::string const after = joined(lines);
+    for (auto _ : state) {
+        auto list = changes(before, after);
+        benchmark::DoNotOptimize(list);
+    }
+}
+BENCHMARK(BM_ChangesOnePercent)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,150 @@
+#include "wendle_core/history/history.hpp"
+#include "wendle_shared/ascii.hpp"
+#include "wendle_shared/utf8.hpp"
+
+#include <algorithm>
+#include <tuple>
+
+namespace wendle_core::history {
+
+namespace {
+
+    constexpr std::string_view LOG_SUFFIX = ".log";
+
+    /// The device of a list file name "<note name>.<device>.log", the note's
+    /// name matched without regard to ASCII case; none for any other name.
+    std::optional<std::string_view> device_of(std::string_view name, std::string_view prefix)
+    {
+        if (name.size() <= prefix.size() + LOG_SUFFIX.size() || !name.ends_with(LOG_SUFFIX))
+            return std::nullopt;
+        if (!wendle_shared::ascii::equals_ignoring_case(name.substr(0, prefix.size()), prefix))
+            return std::nullopt;
+        auto device = name.substr(prefix.size(), name.size() - prefix.size() - LOG_SUFFIX.size());
+        if (device.find('.') != std::string_view::npos)
+            return std::nullopt;
+        return device;
+    }
+
+} // namespace
+
+std::optional<Entry> parse_entry(std::string_view line)
+{
+    auto pieces = split_tabs(line);
+    if (pieces.size() < 4)
+        return std::nullopt;
+    auto time = parse_number(pieces[0]);
+    if (!time)
+        return std::nullopt;
+    Entry entry { *time, std::string(pieces[1]), std::string(pieces[2]), std::nullopt };
+    if (pieces[3] != "-")
+        entry.parent = std::string(pieces[3]);
+    return entry;
+}
+
+std::filesystem::path History::log(std::string_view path) const
+{
+    std::string relative = "notes/";
+    relative += path;
+    relative += '.';
+    relative += m_device;
+    relative += LOG_SUFFIX;
+    return below(relative);
+}
+
+std::vector<std::pair<std::string, std::filesystem::path>> History::logs(std::string_view path) const
+{
+    std::vector<std::pair<std::string, std::filesystem::path>> found;
+    std::string const note = below(std::string("notes/") + std::string(path)).native();
+    size_t const slash = note.rfind('/');
+    std::string_view const name = std::string_view(note).substr(slash + 1);
+    if (name.empty() || !wendle_shared::utf8::is_valid(name))
+        return found;
+    std::string const folder = note.substr(0, slash);
+    auto vfolder = inside(folder);
+    if (!vfolder)
+        return found;
+    auto listed = m_fs->read_dir(*vfolder);
+    if (!listed)
+        return found;
+    std::string const prefix = std::string(name) + ".";
+    for (auto const& entry : *listed) {
+        if (auto device = device_of(entry.name, prefix))
+            found.emplace_back(std::string(*device), folder + "/" + entry.name);
+    }
+    std::ranges::sort(found);
+    return found;
+}
+
+std::vector<std::pair<Entry, std::string>> History::entries(std::string_view path) const
+{
+    migrate(path);
+    std::vector<std::pair<Entry, std::string>> found;
+    for (auto const& window : lineage(path)) {
+        for (auto const& [device, file] : logs(window.path)) {
+            auto text = text_at(file);
+            if (!text)
+                continue;
+            for (auto line : list_lines(*text)) {
+                auto entry = parse_entry(line);
+                if (entry && window.from < entry->time && entry->time <= window.to)
+                    found.emplace_back(std::move(*entry), device);
+            }
+        }
+    }
+    std::ranges::stable_sort(found, [](auto const& a, auto const& b) {
+        return std::tie(a.first.time, a.second) < std::tie(b.first.time, b.second);
+    });
+    // A single-file history converted twice (two threads, or a removal that
+    // failed) repeats its lines; each repeat sorts right after its first copy.
+    std::vector<std::pair<Entry, std::string>> kept;
+    kept.reserve(found.size());
+    for (auto& pair : found) {
+        if (!kept.empty()) {
+            auto const& last = kept.back();
+            if (last.first.time == pair.first.time && last.first.text == pair.first.text && last.second == pair.second)
+                continue;
+        }
+        kept.push_back(std::move(pair));
+    }
+    return kept;
+}
+
+std::vector<Meta> History::list(std::string_view path) const
+{
+    std::vector<Meta> metas;
+    for (auto& [entry, device] : entries(path)) {
+        metas.push_back(Meta {
+            entry.time, std::move(entry.object), std::move(entry.text), std::move(entry.parent), std::move(device) });
+    }
+    return metas;
+}
+
+std::optional<std::string> History::text(Meta const& meta, TextCache& cache) const
+{
+    auto text = text_of(meta.object, cache);
+    if (!text || digest(*text) != meta.text)
+        return std::nullopt;
+    return text;
+}
+
+bool History::exists(std::string_view path) const
+{
+    return !entries(path).empty();
+}
+
+uint64_t History::stamp(std::string_view path) const
+{
+    uint64_t total = 0;
+    for (auto const& window : lineage(path)) {
+        for (auto const& [device, file] : logs(window.path)) {
+            auto vpath = inside(file);
+            if (!vpath)
+                continue;
+            if (auto meta = m_fs->metadata(*vpath))
+                total += meta->size;
+        }
+    }
+    return total;
+}
+
+} // namespace wendle_core::history

@@ -26,7 +26,8 @@ inline std::shared_ptr<wendle_fs::mem::MemFs> mem_vault(
 }
 
 /// Forwards everything to another file system, except that listings may be
-/// reordered, metadata may fail for chosen paths, and `taken` may be forced.
+/// reordered or watched, metadata may fail or be changed for chosen paths,
+/// writes, renames and folder creation may fail, and `taken` may be forced.
 class ScriptedFs : public wendle_fs::Fs {
 public:
     explicit ScriptedFs(std::shared_ptr<wendle_fs::Fs> inner)
@@ -37,6 +38,13 @@ public:
     std::function<void(std::vector<wendle_fs::DirEntry>&)> reorder;
     std::function<bool(wendle_fs::VPath const&)> metadata_fails;
     std::function<bool(wendle_fs::VPath const&)> read_fails;
+    std::function<bool(wendle_fs::VPath const&)> write_fails;
+    std::function<bool(wendle_fs::VPath const&)> rename_fails;
+    std::function<bool(wendle_fs::VPath const&)> create_dir_fails;
+    /// Changes what metadata reports (times, kinds).
+    std::function<void(wendle_fs::VPath const&, wendle_fs::Metadata&)> adjust_metadata;
+    /// Called before each listing of a folder.
+    std::function<void(std::optional<wendle_fs::VPath> const&)> on_read_dir;
     bool always_taken = false;
     /// Number of reads asked of this file system.
     mutable std::atomic<size_t> reads { 0 };
@@ -57,6 +65,8 @@ public:
     }
     wendle_shared::Result<void> write(wendle_fs::VPath const& path, std::string_view bytes) override
     {
+        if (write_fails && write_fails(path))
+            return refused();
         return m_inner->write(path, bytes);
     }
     wendle_shared::Result<void> create_new(wendle_fs::VPath const& path, std::string_view bytes) override
@@ -70,6 +80,8 @@ public:
     wendle_shared::Result<std::vector<wendle_fs::DirEntry>> read_dir(
         std::optional<wendle_fs::VPath> const& folder) const override
     {
+        if (on_read_dir)
+            on_read_dir(folder);
         auto listed = m_inner->read_dir(folder);
         if (listed && reorder)
             reorder(*listed);
@@ -78,17 +90,27 @@ public:
     wendle_shared::Result<wendle_fs::Metadata> metadata(wendle_fs::VPath const& path) const override
     {
         if (metadata_fails && metadata_fails(path))
-            return wendle_shared::fail(wendle_shared::ErrorKind::PermissionDenied, "refused");
-        return m_inner->metadata(path);
+            return refused();
+        auto meta = m_inner->metadata(path);
+        if (meta && adjust_metadata)
+            adjust_metadata(path, *meta);
+        return meta;
     }
     bool taken(wendle_fs::VPath const& path) const override { return always_taken || m_inner->taken(path); }
-    wendle_shared::Result<void> create_dir(wendle_fs::VPath const& path) override { return m_inner->create_dir(path); }
+    wendle_shared::Result<void> create_dir(wendle_fs::VPath const& path) override
+    {
+        if (create_dir_fails && create_dir_fails(path))
+            return refused();
+        return m_inner->create_dir(path);
+    }
     wendle_shared::Result<void> create_dir_all(wendle_fs::VPath const& path) override
     {
         return m_inner->create_dir_all(path);
     }
     wendle_shared::Result<void> rename(wendle_fs::VPath const& from, wendle_fs::VPath const& to) override
     {
+        if (rename_fails && rename_fails(from))
+            return refused();
         return m_inner->rename(from, to);
     }
     wendle_shared::Result<void> remove(wendle_fs::VPath const& path) override { return m_inner->remove(path); }
@@ -98,6 +120,11 @@ public:
     }
 
 private:
+    static tl::unexpected<wendle_shared::Error> refused()
+    {
+        return wendle_shared::fail(wendle_shared::ErrorKind::PermissionDenied, "refused");
+    }
+
     std::shared_ptr<wendle_fs::Fs> m_inner;
 };
 

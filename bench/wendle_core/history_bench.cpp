@@ -1,7 +1,8 @@
 // The version history on a folder vault on disk, with a 1 MB note of 20,000
 // lines: recording a one-line change over a version at depth 10, rebuilding a
 // version at depth 19 from a cold cache, and comparing two such texts that
-// differ in 1 % of their lines.
+// differ in 1 % of their lines. And tidying a vault of 2,000 notes with 10
+// versions each, a tenth of its objects named by no list.
 #include "wendle_core/history/diff.hpp"
 #include "wendle_core/history/history.hpp"
 #include "wendle_fs/disk.hpp"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -156,5 +158,78 @@ void BM_ChangesOnePercent(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ChangesOnePercent)->Unit(benchmark::kMillisecond);
+
+constexpr int TIDY_NOTES = 2000;
+constexpr int TIDY_VERSIONS = 10;
+
+/// Stores an object as a file of its own, as write_object would, without the
+/// atomic replace that would make setting up 20,000 of them slow.
+std::string put_object(fs::path const& root, Object const& object)
+{
+    std::string const bytes = encode_object(object);
+    std::string const name = digest(bytes);
+    fs::path const folder = root / ".wendle/history/objects" / name.substr(0, 2);
+    fs::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+    return name;
+}
+
+/// Per note: a whole version and eight changes on it, listed, and one more
+/// whole object no list names. Gives the unnamed objects.
+std::vector<std::pair<std::string, std::string>> tidy_vault(fs::path const& root)
+{
+    std::vector<std::pair<std::string, std::string>> unnamed;
+    for (int note = 0; note < TIDY_NOTES; ++note) {
+        std::string text = "# Note " + std::to_string(note) + "\n";
+        std::string base = put_object(root, Whole { text });
+        std::string list = "1000\t" + base + "\t" + digest(text) + "\t-\n";
+        for (int version = 1; version < TIDY_VERSIONS - 1; ++version) {
+            std::string const line = "line " + std::to_string(version) + "\n";
+            base = put_object(root,
+                Patch { base, { Keep { static_cast<uint64_t>(version) }, Insert { line } },
+                    static_cast<uint64_t>(version) });
+            text += line;
+            list += std::to_string(1000 + version) + "\t" + base + "\t" + digest(text) + "\t-\n";
+        }
+        std::string const orphan = "# Note " + std::to_string(note) + " as it was lost\n";
+        unnamed.emplace_back(put_object(root, Whole { orphan }), orphan);
+        fs::path const folder = root / ".wendle/history/notes" / ("folder " + std::to_string(note % 50));
+        fs::create_directories(folder);
+        std::ofstream(folder / ("note " + std::to_string(note) + ".md.bench.log"), std::ios::binary) << list;
+    }
+    return unnamed;
+}
+
+/// One tidying of the whole vault; with an argument of 1 the unnamed objects
+/// have been unused for 31 days and are removed (and put back between rounds).
+void BM_CollectVault(benchmark::State& state)
+{
+    DiskVault vault;
+    auto history = vault.history();
+    auto const unnamed = tidy_vault(vault.root());
+    bool const removing = state.range(0) == 1;
+    uint64_t const now = 1'700'000'000;
+    std::string record = "tidied\t1\n";
+    for (auto const& [name, text] : unnamed)
+        record += name + "\t" + std::to_string(removing ? now - 31 * 86400 : now) + "\n";
+    size_t const expected = removing ? unnamed.size() : 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream(vault.root() / ".wendle/history/unused.bench", std::ios::binary | std::ios::trunc) << record;
+        if (removing) {
+            for (auto const& [name, text] : unnamed)
+                put_object(vault.root(), Whole { text });
+        }
+        // In use the objects were written long before; unflushed here, the
+        // record's flush would write them out inside the measured time.
+        ::sync();
+        state.ResumeTiming();
+        auto removed = history.collect(now);
+        if (!removed || *removed != expected)
+            std::abort();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * TIDY_NOTES * TIDY_VERSIONS);
+}
+BENCHMARK(BM_CollectVault)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

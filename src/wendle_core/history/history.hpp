@@ -168,8 +168,25 @@ public:
     /// as it was), or the write's error.
     wendle_shared::Result<void> thin(std::string_view path, uint64_t now) const;
 
-    /// Converts the note's single-file history of an earlier form, if any.
-    /// Failures leave the file in place.
+    // Tidying.
+
+    /// `collect` unless this computer tidied less than a day ago (then 0).
+    wendle_shared::Result<size_t> tidy(uint64_t now) const;
+    /// Notes the objects no version list of any computer reaches, directly or
+    /// as the base of a reached patch, and removes those unreached for 30
+    /// days; gives how many it removed. Fails with "the lists aren't in the
+    /// vault", "the objects aren't in the vault", "the list isn't in the
+    /// vault", or the error of a list that can't be read (nothing removed).
+    wendle_shared::Result<size_t> collect(uint64_t now) const;
+
+    // Single-file histories of an earlier form.
+
+    /// <history folder>/<path>.history.
+    std::filesystem::path single_file(std::string_view path) const;
+    /// Converts the note's single-file history into objects and list lines of
+    /// this computer, then removes it; one that couldn't be read to its end
+    /// is set aside as <path>.history.unread instead. Failures leave the file
+    /// in place and reach no caller.
     void migrate(std::string_view path) const;
 
 private:
@@ -183,6 +200,13 @@ private:
     std::optional<wendle_fs::VPath> inside(std::filesystem::path const& path) const;
     std::optional<wendle_fs::VPath> object_vpath(std::string_view digest) const;
     std::filesystem::path below(std::string_view relative) const;
+    std::optional<wendle_fs::Metadata> single_file_metadata(std::string_view path) const;
+
+    /// What one tidying saw of the version lists (tidy.cpp).
+    struct Scan;
+    wendle_shared::Result<void> scan_lists(Scan& scan) const;
+    bool lists_changed(Scan const& scan) const;
+    std::optional<std::string> first_line(std::string_view digest) const;
 
     std::shared_ptr<wendle_fs::Fs> m_fs;
     std::filesystem::path m_root;

@@ -129,12 +129,14 @@ std::optional<std::string> History::text(Meta const& meta, TextCache& cache) con
 
 bool History::exists(std::string_view path) const
 {
-    return !entries(path).empty();
+    // A single-file history still to convert counts, without converting it.
+    return single_file_metadata(path) || !entries(path).empty();
 }
 
 uint64_t History::stamp(std::string_view path) const
 {
-    uint64_t total = 0;
+    auto const single = single_file_metadata(path);
+    uint64_t total = single ? single->size : 0;
     for (auto const& window : lineage(path)) {
         for (auto const& [device, file] : logs(window.path)) {
             auto vpath = inside(file);

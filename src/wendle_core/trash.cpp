@@ -47,7 +47,10 @@ namespace {
         auto lines = history::list_lines(*bytes);
         if (lines.size() < 2)
             return std::nullopt;
-        auto path = VPath::parse(lines[0]);
+        // Taken as written first: cleaning would trim a name with outer spaces.
+        auto path = VPath::exact(lines[0]);
+        if (!path)
+            path = VPath::parse(lines[0]);
         auto secs = history::parse_number(wendle_shared::utf8::trim(lines[1]));
         if (!path || !secs)
             return std::nullopt;
@@ -73,7 +76,8 @@ namespace {
             return path;
         auto const [stem, extension] = split_name(path.name());
         auto const parent = path.parent();
-        auto beside = [&](std::string const& name) { return parent ? parent->join(name) : VPath::exact(name); };
+        auto beside
+            = [&](std::string const& name) { return VPath::exact(parent ? parent->text() + "/" + name : name); };
         for (uint64_t n = 1; n < MOST_TRIES; ++n) {
             std::string name(stem);
             name += n == 1 ? " (restored)" : " (restored " + std::to_string(n) + ")";
@@ -94,7 +98,7 @@ std::optional<VPath> Deleted::inside() const
     auto folder = entry_folder(name);
     if (!folder)
         return std::nullopt;
-    return folder->join(path.name());
+    return VPath::exact(folder->text() + "/" + std::string(path.name()));
 }
 
 Result<Deleted> put(wendle_fs::Fs& fs, VPath const& path, uint64_t secs)

@@ -84,6 +84,7 @@ TEST(Trash, ListLeavesOutWhatDoesNotRead)
         { "19-0", "g.md\n1x\n", false },
         { "20-0", "h.md\n-20\n", false },
         { "21-0", std::nullopt, false },
+        { "22-0", " spaced.md\n22\n", true },
     };
     each_vault([&](Vault const& vault) {
         for (auto const& test : cases) {
@@ -100,8 +101,9 @@ TEST(Trash, ListLeavesOutWhatDoesNotRead)
         }
         auto const listed = list(*vault.fs);
         EXPECT_EQ(names_of(listed), expected);
-        ASSERT_EQ(listed.size(), 3u);
-        EXPECT_EQ(listed[1], (Deleted { "11-0", vpath("sub/b.md"), 11 }));
+        ASSERT_EQ(listed.size(), 4u);
+        EXPECT_EQ(listed[0].path.text(), " spaced.md") << "a name with outer spaces keeps them";
+        EXPECT_EQ(listed[2], (Deleted { "11-0", vpath("sub/b.md"), 11 }));
     });
     EXPECT_TRUE(list(*wendle_test::history::mem_vault().fs).empty());
 }
@@ -128,6 +130,7 @@ TEST(Trash, RestoreFindsAFreeName)
         EXPECT_EQ(restored("README"), "README (restored)");
         EXPECT_EQ(restored("odd."), "odd (restored)");
         EXPECT_EQ(restored("a.tar.gz"), "a.tar (restored).gz");
+        EXPECT_EQ(restored("Notes/ spaced .md"), "Notes/ spaced  (restored).md");
 
         // Its folder was deleted since: made again.
         vault.put("Gone/deep/n.md", "n");

@@ -1,5 +1,7 @@
 #include "wendle_core/journal.hpp"
 
+#include "support/pinned_zone.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -110,28 +112,7 @@ TEST(Journal, GlobalIsOneJournal)
     EXPECT_EQ(&Journal::global(), &Journal::global());
 }
 
-// Sets TZ for the test and restores it afterwards.
-class PinnedZone {
-public:
-    explicit PinnedZone(char const* zone)
-    {
-        if (char const* old = std::getenv("TZ"))
-            m_old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~PinnedZone()
-    {
-        if (m_old)
-            setenv("TZ", m_old->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
+using wendle_test::PinnedZone;
 
 // What date(1) says for the second, as an independent reference.
 std::string date_says(char const* zone, long long seconds, char const* pattern)

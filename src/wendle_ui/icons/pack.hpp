@@ -7,16 +7,21 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "gui/color.hpp"
+#include "gui/math.hpp"
 #include "gui/texture.hpp"
 #include "wendle_ui/icons/icon.hpp"
 
 namespace gui::context {
 class Context;
 } // namespace gui::context
+namespace gui::painter {
+class Painter;
+} // namespace gui::painter
 
 namespace wendle_ui::icons {
 
@@ -37,6 +42,10 @@ struct FileLook {
     bool operator==(FileLook const&) const = default;
 };
 
+/// The largest side, in points, pictures and drawn icons usually get.
+inline constexpr float PICTURE_LIMIT = 18.0f;
+inline constexpr float DRAWING_LIMIT = 20.0f;
+
 struct IconPack {
     /// The pack.toml name, else the folder's name; "wendle" for the built-in pack.
     std::string name;
@@ -53,6 +62,24 @@ struct IconPack {
     static IconPack load(gui::context::Context& ctx, std::filesystem::path const& folder);
     /// The pack that keeps every icon's own drawing.
     static IconPack builtin();
+
+    /// Paints `icon` centred in `rect`: the pack's picture, else what was
+    /// registered for it, else its drawing from code (given the whole rect).
+    /// Pictures get a square of at most `picture_limit` points, drawings one of
+    /// at most `drawing_limit`.
+    void paint_up_to(gui::painter::Painter& painter, Icon icon, gui::math::Rect const& rect, gui::Color32 color,
+        float picture_limit = PICTURE_LIMIT, float drawing_limit = DRAWING_LIMIT) const;
+    /// Whether the pack has a picture for `icon`, or something is registered for it.
+    bool supplies(Icon icon) const;
+    /// How files of `extension` look in this pack (ASCII case ignored), if it says.
+    std::optional<FileLook> files_look(std::optional<std::string_view> extension) const;
+    /// The icon of a file, by its vault-relative path.
+    Icon file(std::string_view path) const;
+    /// The icon of a folder, by its name, open or closed.
+    Icon folder(std::string_view name, bool open) const;
+    /// The named icons pickers offer after the built-ins: the pack's and the
+    /// registered ones, by name.
+    std::vector<Icon> extra() const;
 };
 
 } // namespace wendle_ui::icons

@@ -7,9 +7,9 @@ namespace wendle_plugin::kinds {
 namespace {
 
     constexpr std::string_view CODE[] = { "py", "pyw", "rs", "js", "mjs", "cjs", "jsx", "ts", "tsx", "c", "h", "cc",
-        "cpp", "cxx", "hpp", "hh", "m", "mm", "cs", "go", "java", "kt", "kts", "scala", "swift", "rb", "php", "pl", "pm",
-        "lua", "r", "jl", "dart", "ex", "exs", "erl", "hs", "ml", "fs", "clj", "elm", "zig", "nim", "v", "sol", "sql",
-        "html", "htm", "css", "scss", "sass", "less", "vue", "svelte", "rn", "rune", "asm", "s", "tex", "gradle",
+        "cpp", "cxx", "hpp", "hh", "m", "mm", "cs", "go", "java", "kt", "kts", "scala", "swift", "rb", "php", "pl",
+        "pm", "lua", "r", "jl", "dart", "ex", "exs", "erl", "hs", "ml", "fs", "clj", "elm", "zig", "nim", "v", "sol",
+        "sql", "html", "htm", "css", "scss", "sass", "less", "vue", "svelte", "rn", "rune", "asm", "s", "tex", "gradle",
         "cmake", "mk", "dockerfile", "makefile", "justfile", "rakefile", "gemfile", "tf" };
     constexpr std::string_view SHELL[]
         = { "sh", "bash", "zsh", "fish", "ksh", "csh", "ps1", "psm1", "bat", "cmd", "command", "nu" };

@@ -39,9 +39,8 @@ double clock(gui::context::Context& ctx, std::uint64_t id, gui::math::Rect const
 /// The frame of a `count`-frame animation lasting `duration` seconds to show
 /// now in `rect`, always below `count` when there are frames. With motion off,
 /// a one-shot shows its last frame and a loop its first.
-std::size_t frame(
-    gui::painter::Painter const& painter, std::uint64_t id, gui::math::Rect const& rect, std::size_t count,
-    bool looped, double duration);
+std::size_t frame(gui::painter::Painter const& painter, std::uint64_t id, gui::math::Rect const& rect,
+    std::size_t count, bool looped, double duration);
 
 /// The frame rule alone, for `seconds` into the clock.
 std::size_t frame_at(double seconds, std::size_t count, bool looped, double duration);

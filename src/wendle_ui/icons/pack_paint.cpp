@@ -100,7 +100,8 @@ namespace {
             std::optional<gui::TextureHandle>& texture = moving.textures.at(shown);
             if (!texture)
                 texture = painter.ctx().load_texture_handle(
-                    "icon-registered-" + std::to_string(named.index) + "-" + std::to_string(shown), moving.frames[shown], PICTURE_OPTIONS);
+                    "icon-registered-" + std::to_string(named.index) + "-" + std::to_string(shown),
+                    moving.frames[shown], PICTURE_OPTIONS);
             paint_picture(painter, texture->id(), picture, color, moving.tint);
             return true;
         }
@@ -138,8 +139,8 @@ namespace {
 
 } // namespace
 
-void IconPack::paint_up_to(gui::Painter& painter, Icon icon, Rect const& rect, Color32 color, float picture_limit,
-    float drawing_limit) const
+void IconPack::paint_up_to(
+    gui::Painter& painter, Icon icon, Rect const& rect, Color32 color, float picture_limit, float drawing_limit) const
 {
     float side = side_of(rect);
     if (!pictures.empty()) {

@@ -1,6 +1,5 @@
 #include "wendle_ui/icons/registry.hpp"
 
-
 #include "wendle_plugin/drawing.hpp"
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/icons/picture.hpp"
@@ -80,8 +79,7 @@ wendle_shared::Result<Named> claim(std::string_view name, Icon fallback)
     Icon icon = Icon::named(name, fallback);
     std::optional<Named> named = icon.as_named();
     if (!named)
-        return fail(
-            ErrorKind::InvalidInput, quoted(name) + " is a built-in icon; icon packs are what replace those");
+        return fail(ErrorKind::InvalidInput, quoted(name) + " is a built-in icon; icon packs are what replace those");
     return *named;
 }
 
@@ -119,8 +117,7 @@ wendle_shared::Result<Icon> register_icon(std::string_view name, std::string_vie
     }
     std::optional<gui::ColorImage> image = starts_as_svg(bytes) ? rasterize_svg(bytes) : decode_png(bytes);
     if (!image)
-        return fail(ErrorKind::InvalidData,
-            "the image for " + quoted(name) + " isn't an SVG or PNG that can be read");
+        return fail(ErrorKind::InvalidData, "the image for " + quoted(name) + " isn't an SVG or PNG that can be read");
     if (tint)
         mask(*image);
     put(named.index, registered::Picture { std::nullopt, std::move(*image), tint });

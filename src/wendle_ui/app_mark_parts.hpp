@@ -1,0 +1,26 @@
+#pragma once
+// What the mark's renderer and its file writer share.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "wendle_ui/app_mark.hpp"
+
+namespace wendle_ui::app_mark {
+
+/// The body font's file, if the system has one.
+std::optional<std::filesystem::path> body_font_file();
+
+/// The first family of the body font, which the SVG renderer can then use;
+/// none without a body font or when it doesn't load.
+std::optional<std::string> body_family();
+
+/// A family name for an SVG attribute: "&", then quote marks, then "<" escaped.
+std::string escape_family(std::string_view family);
+
+/// Renders an SVG document into `width` by `height` straight RGBA pixels.
+std::optional<Pixels> render(std::string_view svg, std::uint32_t width, std::uint32_t height);
+
+} // namespace wendle_ui::app_mark

@@ -159,8 +159,12 @@ std::string document(std::optional<std::string_view> family, bool full)
         out += R"~(<g transform="translate(512 512) scale(1.21359) translate(-512 -512)">)~";
         out += "<rect " + SQUARE_SHAPE + std::string(PAPER) + R"~("/>)~" + letter + "</g>";
     } else {
+        // A drop shadow spelled out in basic steps: the rasteriser drops an
+        // element whose filter uses the one-step shadow.
         out += R"~(<defs><filter id="lift" x="-10%" y="-10%" width="120%" height="125%">)~"
-               R"~(<feDropShadow dx="0" dy="12" stdDeviation="14" flood-color="#000" flood-opacity="0.28"/>)~"
+               R"~(<feGaussianBlur in="SourceAlpha" stdDeviation="14"/><feOffset dx="0" dy="12" result="drop"/>)~"
+               R"~(<feFlood flood-color="#000" flood-opacity="0.28"/><feComposite in2="drop" operator="in"/>)~"
+               R"~(<feMerge><feMergeNode/><feMergeNode in="SourceGraphic"/></feMerge>)~"
                R"~(</filter></defs>)~";
         out += "<rect " + SQUARE_SHAPE + std::string(PAPER) + R"~(" filter="url(#lift)"/>)~" + letter;
     }

@@ -105,6 +105,64 @@ void paint_builtin_icons(benchmark::State& state)
 }
 BENCHMARK(paint_builtin_icons);
 
+// The same frame painted through the built-in pack, the way every widget
+// paints its icons: the pack's own choosing should cost next to nothing.
+void paint_builtin_through_pack(benchmark::State& state)
+{
+    IconPack const pack = IconPack::builtin();
+    gui::Context ctx;
+    gui::output::FullOutput out;
+    gui::input::RawInput raw;
+    gui::Color32 const ink = gui::Color32::from_rgb(220, 220, 226);
+    for (auto _ : state) {
+        ctx.run(
+            raw,
+            [&](gui::Context& c) {
+                gui::Painter painter = c.layer_painter(gui::LayerId::background());
+                float x = 0.0f;
+                for (Icon icon : Icon::ALL) {
+                    pack.paint_up_to(painter, icon, gui::Rect::from_min_size({ x, 0.0f }, { 16.0f, 16.0f }), ink);
+                    x += 20.0f;
+                }
+            },
+            out);
+        benchmark::DoNotOptimize(out.shapes.size());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(Icon::ALL.size()));
+}
+BENCHMARK(paint_builtin_through_pack);
+
+// A pack with a picture for every built-in: one lookup and one textured
+// rectangle per icon.
+void paint_pack_pictures(benchmark::State& state)
+{
+    gui::Context ctx;
+    IconPack pack = IconPack::builtin();
+    gui::ColorImage image(64, 64, gui::Color32::WHITE);
+    gui::TextureHandle texture = ctx.load_texture_handle("bench-picture", image);
+    for (Icon icon : Icon::ALL)
+        pack.pictures.insert_or_assign(icon, wendle_ui::icons::PackIcon { texture, true });
+    gui::output::FullOutput out;
+    gui::input::RawInput raw;
+    for (auto _ : state) {
+        ctx.run(
+            raw,
+            [&](gui::Context& c) {
+                gui::Painter painter = c.layer_painter(gui::LayerId::background());
+                float x = 0.0f;
+                for (Icon icon : Icon::ALL) {
+                    pack.paint_up_to(
+                        painter, icon, gui::Rect::from_min_size({ x, 0.0f }, { 16.0f, 16.0f }), gui::Color32::WHITE);
+                    x += 20.0f;
+                }
+            },
+            out);
+        benchmark::DoNotOptimize(out.shapes.size());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(Icon::ALL.size()));
+}
+BENCHMARK(paint_pack_pictures);
+
 // A drawing at the limit of 64 parts, of every kind, several of them moving.
 wendle_ui::canvas::Canvas busy_canvas()
 {

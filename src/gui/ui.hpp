@@ -74,7 +74,8 @@ public:
     Id next_auto_id() { return id::child(m_id, 0x6175746f00000000ull + m_auto_ids++); }
 
     LayerId layer_id() const { return m_painter.layer_id(); }
-    Painter const& painter() const { return m_painter; }
+    /// A copy of the region's painter (painters are small values).
+    Painter painter() const { return m_painter; }
     /// The region's painter narrowed to `rect`.
     Painter painter_at(Rect rect) const { return m_painter.with_clip_rect(rect); }
     Rect clip_rect() const { return m_clip; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "wendle_ui/icons/pack.hpp"
 #include "wendle_ui/theme/theme.hpp"
 
 namespace wendle_ui::widgets {
@@ -22,9 +23,7 @@ void paint_icon(
 {
     if (g_watch)
         (*g_watch)({ icon, rect, color });
-    // The pack's own pictures are not painted yet: every icon is drawn from code.
-    (void)theme;
-    icon.paint_vector(painter, rect, color);
+    theme.icon_pack.paint_up_to(painter, icon, rect, color, ICON_LIMIT, RUNTIME_ICON_LIMIT);
 }
 
 namespace testing {

@@ -151,7 +151,13 @@ TEST_F(CountingAllocator, FailedRequestCountsOnTheThreadOnly)
         EXPECT_EQ(after.in_use, before.in_use);
         EXPECT_EQ(peak(), peak_before);
     }
-    EXPECT_THROW((void)::operator new(SIZE_MAX / 2), std::bad_alloc);
+    // The result is kept in a volatile so the optimiser cannot drop the unused call.
+    EXPECT_THROW(
+        {
+            void* volatile kept = ::operator new(SIZE_MAX / 2);
+            ::operator delete(kept);
+        },
+        std::bad_alloc);
 }
 
 TEST_F(CountingAllocator, ReallocationCountsTheNewSizeAndMovesInUseByTheDifference)

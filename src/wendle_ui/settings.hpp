@@ -7,6 +7,7 @@
 
 #include "gui/math.hpp"
 #include "wendle_shared/result.hpp"
+#include "wendle_shared/set_once.hpp"
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/images.hpp"
 #include "wendle_ui/keymap.hpp"
@@ -225,5 +226,9 @@ bool system_dark(gui::context::Context const& ctx);
 /// The text with every tab, line feed and carriage return made one space,
 /// so that it stays one field of one line.
 std::string clean(std::string_view text);
+
+/// What draws the window, as "<renderer> (<backend>)", for the about lines of
+/// the settings; set once when the window is made.
+inline wendle_shared::SetOnce<std::string> DRAWING_WITH;
 
 } // namespace wendle_ui::settings

@@ -385,9 +385,8 @@ namespace {
     // One window's frames: everything that lives from the first frame to the last.
     class Runner {
     public:
-        Runner(NativeOptions const& options, App& app, Window& window)
+        Runner(NativeOptions const& options, Window& window)
             : m_options(options)
-            , m_app(app)
             , m_w(window)
         {
             m_translator.clipboard = [] {
@@ -398,11 +397,15 @@ namespace {
             };
         }
 
-        void run()
+        Context& ctx() { return m_ctx; }
+
+        void run(App& app, std::function<void(SDL_Event const&)> on_event)
         {
+            m_app = &app;
+            m_on_event = std::move(on_event);
             while (m_running)
                 frame();
-            m_app.on_exit();
+            m_app->on_exit();
         }
 
     private:
@@ -418,9 +421,11 @@ namespace {
         void apply_platform_output();
         void apply_viewport_commands(bool close_requested);
         void paint(Scale const& scale);
+        void translate(SDL_Event const& event);
 
         NativeOptions const& m_options;
-        App& m_app;
+        App* m_app = nullptr;
+        std::function<void(SDL_Event const&)> m_on_event;
         Window& m_w;
         Context m_ctx;
         Tessellator m_tessellator { 1.0f };
@@ -466,10 +471,10 @@ namespace {
     {
         m_translator.points_per_window_unit = scale.window_pixels / scale.ppp;
         if (first)
-            m_translator.translate(*first, m_raw);
+            translate(*first);
         SDL_Event event;
         while (SDL_PollEvent(&event))
-            m_translator.translate(event, m_raw);
+            translate(event);
 
         for (auto& shot : m_screenshots)
             m_raw.events.push_back(std::move(shot));
@@ -485,6 +490,13 @@ namespace {
         m_raw.max_texture_side = m_w.renderer->max_texture_side();
         m_raw.time = seconds_since_start();
         m_raw.modifiers = modifiers_from_sdl(static_cast<std::uint16_t>(SDL_GetModState()));
+    }
+
+    void Runner::translate(SDL_Event const& event)
+    {
+        if (m_on_event)
+            m_on_event(event);
+        m_translator.translate(event, m_raw);
     }
 
     // The cursor, the clipboard and the input method, as the frame asked.
@@ -558,7 +570,7 @@ namespace {
     // for, and shows the frame.
     void Runner::paint(Scale const& scale)
     {
-        auto [r, g, b, a] = m_app.clear_color();
+        auto [r, g, b, a] = m_app->clear_color();
         auto channel = [](float v) { return static_cast<std::uint8_t>(std::lround(v * 255.0f)); };
         auto clear = color::Color32::from_rgba_unmultiplied(channel(r), channel(g), channel(b), channel(a));
         std::array<std::uint32_t, 2> size_px { static_cast<std::uint32_t>(std::max(scale.drawable_w, 1)),
@@ -585,16 +597,36 @@ namespace {
         gather_input(first, scale);
         bool const close_requested = m_raw.viewport.close_requested;
 
-        m_app.logic(m_ctx);
-        m_app.raw_input_hook(m_ctx, m_raw);
+        m_app->logic(m_ctx);
+        m_app->raw_input_hook(m_ctx, m_raw);
         m_ctx.run(
-            m_raw, [this](Context& c) { m_app.update(c); }, m_out);
+            m_raw, [this](Context& c) { m_app->update(c); }, m_out);
         m_raw.viewport.close_requested = false;
 
         apply_platform_output();
         apply_viewport_commands(close_requested);
         paint(scale);
         m_next_repaint = seconds_since_start() + m_out.repaint_delay; // infinity: wait for input
+    }
+
+    void set_icon(SDL_Window* window, std::optional<NativeOptions::Icon> const& icon)
+    {
+        if (!icon || icon->width <= 0 || icon->height <= 0
+            || icon->rgba.size() != static_cast<std::size_t>(icon->width) * static_cast<std::size_t>(icon->height) * 4)
+            return;
+        // SDL only reads the pixels while it sets the icon, so the const_cast never leads to a write.
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon->rgba.data()),
+            icon->width, icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!surface)
+            return;
+        SDL_SetWindowIcon(window, surface);
+        SDL_FreeSurface(surface);
+    }
+
+    std::string gl_string(GLenum name)
+    {
+        auto const* text = reinterpret_cast<char const*>(glGetString(name));
+        return text ? text : "";
     }
 
     // A window with an OpenGL 3.3 core context and the renderer on it.
@@ -607,11 +639,18 @@ namespace {
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
         SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, options.transparent ? 8 : 0);
-        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (options.resizable ? SDL_WINDOW_RESIZABLE : 0);
-        w.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-            static_cast<int>(options.inner_size.x), static_cast<int>(options.inner_size.y), flags);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (options.resizable ? SDL_WINDOW_RESIZABLE : 0)
+            | (options.maximized ? SDL_WINDOW_MAXIMIZED : 0);
+        int x = options.position ? static_cast<int>(options.position->x) : SDL_WINDOWPOS_CENTERED;
+        int y = options.position ? static_cast<int>(options.position->y) : SDL_WINDOWPOS_CENTERED;
+        w.window = SDL_CreateWindow(options.title.c_str(), x, y, static_cast<int>(options.inner_size.x),
+            static_cast<int>(options.inner_size.y), flags);
         if (!w.window)
             return fail(ErrorKind::Unsupported, std::string("Couldn't open the window: ") + SDL_GetError());
+        if (options.min_inner_size)
+            SDL_SetWindowMinimumSize(
+                w.window, static_cast<int>(options.min_inner_size->x), static_cast<int>(options.min_inner_size->y));
+        set_icon(w.window, options.icon);
         w.gl = SDL_GL_CreateContext(w.window);
         if (!w.gl)
             return fail(ErrorKind::Unsupported, std::string("Couldn't start OpenGL 3.3: ") + SDL_GetError());
@@ -620,6 +659,8 @@ namespace {
         w.renderer = WENDLE_TRY(render::gl::Renderer::create());
         SDL_StopTextInput(); // on until a text field asks for it
         SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+        SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+        SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
         return wendle_shared::ok();
     }
 
@@ -627,11 +668,48 @@ namespace {
 
 wendle_shared::Result<void> run(NativeOptions const& options, App& app)
 {
+    return run(options, [&app](CreationContext&) {
+        // The caller owns the app: hand the loop a stand-in that forwards to it.
+        struct Borrowed final : App {
+            explicit Borrowed(App& a)
+                : app(a)
+            {
+            }
+            void logic(Context& c) override { app.logic(c); }
+            void update(Context& c) override { app.update(c); }
+            void save() override { app.save(); }
+            void on_exit() override { app.on_exit(); }
+            double auto_save_interval_seconds() const override { return app.auto_save_interval_seconds(); }
+            std::array<float, 4> clear_color() const override { return app.clear_color(); }
+            bool persist_toolkit_memory() const override { return app.persist_toolkit_memory(); }
+            void raw_input_hook(Context& c, input::RawInput& raw) override { app.raw_input_hook(c, raw); }
+            App& app;
+        };
+        return std::make_unique<Borrowed>(app);
+    });
+}
+
+wendle_shared::Result<void> run(NativeOptions const& options, Creator const& create)
+{
+    if (!options.app_id.empty()) {
+        // X11 takes the window's class from these when the window is made.
+        SDL_SetHint(SDL_HINT_APP_NAME, options.app_id.c_str());
+        SDL_SetHint("SDL_VIDEO_X11_WMCLASS", options.app_id.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(ErrorKind::Unsupported, std::string("Couldn't open the display: ") + SDL_GetError());
     Window w;
     WENDLE_TRY(open_window(options, w));
-    Runner(options, app, w).run();
+    Runner runner(options, w);
+    int alpha = 0;
+    if (SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha) != 0)
+        alpha = 0;
+    CreationContext creation { runner.ctx(), w.window,
+        { gl_string(GL_RENDERER), gl_string(GL_VERSION), gl_string(GL_VENDOR) }, alpha, {} };
+    std::unique_ptr<App> app = create(creation);
+    if (!app)
+        return fail(ErrorKind::Unsupported, "The application could not be made");
+    runner.run(*app, std::move(creation.on_event));
     return wendle_shared::ok();
 }
 

@@ -6,9 +6,12 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gui/app.hpp"
 #include "gui/input.hpp"
@@ -26,7 +29,43 @@ struct NativeOptions {
     bool transparent = false;
     /// Pixels per point to use instead of the screen's (for tests at 2x).
     std::optional<float> pixels_per_point;
+    /// The smallest size the user can give the window, in points.
+    std::optional<math::Vec2> min_inner_size;
+    /// Straight-alpha RGBA rows, `width` × `height` pixels.
+    struct Icon {
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint8_t> rgba;
+    };
+    /// The picture the window system shows for the window; none keeps its own.
+    std::optional<Icon> icon;
+    /// The name the desktop groups the window under (WM_CLASS, the app id).
+    std::string app_id;
+    /// Where the window's top-left corner goes, in screen units; centred when absent.
+    std::optional<math::Pos2> position;
+    bool maximized = false;
 };
+
+/// The OpenGL strings of the context the window got.
+struct GlInfo {
+    std::string renderer; ///< GL_RENDERER
+    std::string version; ///< GL_VERSION
+    std::string vendor; ///< GL_VENDOR
+};
+
+/// What the creator of the application gets once the window and its context exist.
+struct CreationContext {
+    Context& ctx;
+    SDL_Window* window;
+    GlInfo gl;
+    /// Bits of alpha the default framebuffer got: 0 means the window can't be see-through.
+    int alpha_bits = 0;
+    /// Sees every SDL event before the toolkit translates it (window restores,
+    /// the start and end of drops...); set it from the creator to listen.
+    std::function<void(SDL_Event const&)> on_event;
+};
+
+using Creator = std::function<std::unique_ptr<App>(CreationContext&)>;
 
 /// Turns SDL events into toolkit events. Kept apart from the window so tests
 /// can feed it events without a display.
@@ -61,5 +100,9 @@ input::Modifiers modifiers_from_sdl(std::uint16_t mod);
 /// Opens the window and runs frames until it closes, then calls the app's exit
 /// step. Fails when there is no display or no OpenGL 3.3.
 wendle_shared::Result<void> run(NativeOptions const& options, App& app);
+
+/// The same, with the application made by `create` once the window, its
+/// context and the renderer exist, before the first frame.
+wendle_shared::Result<void> run(NativeOptions const& options, Creator const& create);
 
 } // namespace gui::platform::sdl

@@ -1,0 +1,26 @@
+#include "wendle/entry.hpp"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "wendle_app/cli.hpp"
+#include "wendle_app/run.hpp"
+#include "wendle_perf/heap.hpp"
+
+namespace wendle {
+
+int main(std::span<char const* const> args, void (*collect)(), std::string_view version)
+{
+    // First, so that anything the counters see from here on can give memory back.
+    wendle_perf::COLLECT.store(collect, std::memory_order_relaxed);
+    char const* dev = std::getenv("WENDLE_DEV");
+    auto start = wendle_app::cli::start(
+        args, { version, dev ? std::optional<std::string_view>(dev) : std::nullopt, std::cout, std::cerr });
+    if (int const* status = std::get_if<int>(&start)) {
+        std::cout.flush();
+        return *status;
+    }
+    return wendle_app::run(std::move(std::get<wendle_app::Launch>(start)), version);
+}
+
+} // namespace wendle

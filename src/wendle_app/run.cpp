@@ -1,0 +1,274 @@
+#include "wendle_app/run.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/glue.hpp"
+#include "wendle_app/log.hpp"
+#include "wendle_fs/fs.hpp"
+
+namespace wendle_app {
+
+namespace {
+
+    using gui::platform::sdl::CreationContext;
+    using gui::platform::sdl::NativeOptions;
+    using wendle_perf::Clock;
+    using wendle_perf::Since;
+
+    Since now()
+    {
+        return Since { Clock::now() };
+    }
+
+    constexpr std::string_view BAD_INSTANCE_NAME
+        = "wendle: --multi takes a name of letters, digits, - and _, up to 32 of them\n";
+
+    // What start-up settled before the window, handed to its creator.
+    struct Settled {
+        Launch launch;
+        wendle_update::install::Outcome update;
+        Claim claim = Claim::Unavailable;
+        bool see_through = false;
+        Since opening;
+    };
+
+    void log_renderer(gui::platform::sdl::GlInfo const& gl)
+    {
+        if (gl.renderer.empty())
+            return;
+        log::info("Drawing with " + gl.renderer,
+            { { "adapter", gl.renderer }, { "backend", "OpenGL" }, { "kind", std::string(adapter_kind(gl.renderer)) },
+                { "driver", gl.version } });
+        wendle_ui::settings::DRAWING_WITH.set(gl.renderer + " (OpenGL)");
+    }
+
+    // X11 shows through a window only with a 32-bit visual and a compositor;
+    // without alpha in the framebuffer the window stays opaque.
+    void settle_see_through(bool wanted, int alpha_bits)
+    {
+        if (!wanted)
+            return;
+        if (alpha_bits > 0) {
+            SEE_THROUGH.set(true);
+            return;
+        }
+        log::info("The window stays opaque: its framebuffer has no alpha (no 32-bit visual here)");
+    }
+
+    // The window's creator: the glue, the renderer's name, the application.
+    std::unique_ptr<gui::App> create(Settled& s, CreationContext& creation, Outside& outside)
+    {
+        s.opening.starting("open the window");
+        Since const building = now();
+        // The glue may ask for a frame before the application exists.
+        auto awake = std::make_shared<std::atomic<app::WendleApp*>>(nullptr);
+        glue::the().set_up(creation, [awake] {
+            if (auto* a = awake->load(std::memory_order_acquire))
+                a->wake();
+        });
+        log_renderer(creation.gl);
+        settle_see_through(s.see_through, creation.alpha_bits);
+        auto wendle = std::make_unique<app::WendleApp>(std::move(s.launch));
+        awake->store(wendle.get(), std::memory_order_release);
+        wendle->started(std::move(s.update));
+        if (s.claim == Claim::Primary)
+            outside.serve(creation.ctx, *wendle);
+        building.starting("build wendle");
+        READY.set(Clock::now());
+        return wendle;
+    }
+
+    // The steps that need the configuration folder; false when this process
+    // should end here with status 0.
+    bool settle_with_config(std::filesystem::path const& config, Settled& s, std::string_view version, Outside& outside)
+    {
+        outside.install_crash_hook(config);
+        if (s.launch.after_update) {
+            Since const waiting = now();
+            outside.wait_until_free(config, *s.launch.after_update, WAIT_FOR_REPLACED);
+            waiting.starting("wait for the one it replaces");
+        }
+        Since const looking = now();
+        s.update = outside.look_at_update(config, version);
+        looking.starting("look at the update");
+        if (auto const* instead = std::get_if<wendle_update::install::StartInstead>(&s.update)) {
+            // The update was put back: the restored build takes over from here.
+            (void)outside.start_after(instead->executable, static_cast<std::uint32_t>(getpid()));
+            return false;
+        }
+        Since const claiming = now();
+        s.claim = outside.claim(config, s.launch);
+        claiming.starting("be the one wendle");
+        return s.claim != Claim::HandedOver;
+    }
+
+} // namespace
+
+void Outside::install_crash_hook(std::filesystem::path const&) { }
+
+void Outside::wait_until_free(std::filesystem::path const&, std::uint32_t pid, std::chrono::seconds limit)
+{
+    // Until the instance lock can be asked, the old process ending is what
+    // frees the folder.
+    auto const until = Clock::now() + limit;
+    while (Clock::now() < until) {
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+wendle_update::install::Outcome Outside::look_at_update(
+    std::filesystem::path const& config_dir, std::string_view version)
+{
+    return wendle_update::install::on_start(config_dir, version);
+}
+
+wendle_shared::Result<void> Outside::start_after(std::filesystem::path const& executable, std::uint32_t pid)
+{
+    return wendle_update::install::start_after(executable, pid);
+}
+
+Claim Outside::claim(std::filesystem::path const&, Launch const&)
+{
+    return Claim::Unavailable;
+}
+
+void Outside::read_ahead(std::filesystem::path const&) { }
+
+std::shared_ptr<void> Outside::set_up_logging(std::optional<std::filesystem::path> const&)
+{
+    return nullptr;
+}
+
+std::optional<gui::platform::sdl::NativeOptions::Icon> Outside::draw_mark()
+{
+    return std::nullopt;
+}
+
+void Outside::serve(gui::Context&, app::WendleApp&) { }
+
+wendle_shared::Result<void> Outside::open_window(
+    gui::platform::sdl::NativeOptions const& options, gui::platform::sdl::Creator const& create)
+{
+    return gui::platform::sdl::run(options, create);
+}
+
+std::string_view adapter_kind(std::string_view renderer)
+{
+    for (std::string_view software : { "llvmpipe", "softpipe", "swrast" }) {
+        if (renderer.find(software) != std::string_view::npos)
+            return "cpu";
+    }
+    return "gpu";
+}
+
+void check_close_time(std::optional<wendle_perf::Instant> quit, wendle_perf::Instant closed)
+{
+    if (!quit)
+        return;
+    double ms = wendle_perf::elapsed_ms(*quit, closed);
+    if (ms <= static_cast<double>(CLOSE_BUDGET.count()))
+        return;
+    log::warn("The window took " + std::to_string(std::llround(ms)) + " ms to close after wendle quit");
+}
+
+std::optional<std::filesystem::path> read_ahead_vault(Launch const& launch)
+{
+    if (!launch.plugins.empty())
+        return std::nullopt;
+    if (launch.vault && wendle_fs::vault_at(*launch.vault)) {
+        std::error_code error;
+        auto canonical = std::filesystem::canonical(*launch.vault, error);
+        return error ? *launch.vault : canonical;
+    }
+    if (auto remembered = wendle_ui::config::load().vault)
+        return std::filesystem::path(*remembered);
+    return wendle_ui::config::default_vault();
+}
+
+gui::platform::sdl::NativeOptions window_options(std::optional<std::string> const& multi,
+    wendle_ui::settings::Settings const& settings, wendle_ui::config::Session const& session)
+{
+    NativeOptions options;
+    options.title = multi ? "wendle (" + *multi + ")" : "wendle";
+    options.app_id = "wendle";
+    options.inner_size = WINDOW_SIZE;
+    options.min_inner_size = WINDOW_MIN_SIZE;
+    options.transparent = settings.see_through_window;
+    if (auto const& place = session.window) {
+        options.inner_size = { std::max(place->width, WINDOW_MIN_SIZE.x), std::max(place->height, WINDOW_MIN_SIZE.y) };
+        options.maximized = place->maximized;
+        if (place->position)
+            options.position = gui::math::Pos2 { place->position->x, place->position->y };
+    }
+    return options;
+}
+
+int run(Launch launch, std::string_view version)
+{
+    Outside outside;
+    return run(std::move(launch), version, outside);
+}
+
+int run(Launch launch, std::string_view version, Outside& outside)
+{
+    (void)wendle_perf::since(); // the launch instant, unless something took it earlier
+    // A bad name is refused before the configuration folder is looked at:
+    // the folder is named after it.
+    if (launch.multi && !wendle_ui::config::run_as(*launch.multi)) {
+        std::fwrite(BAD_INSTANCE_NAME.data(), 1, BAD_INSTANCE_NAME.size(), stderr);
+        return 0;
+    }
+    auto const settings = wendle_ui::settings::Settings::load();
+    Settled s { std::move(launch), wendle_update::install::NothingPending {}, Claim::Unavailable,
+        settings.see_through_window, {} };
+
+    std::optional<std::filesystem::path> logs;
+    if (!s.launch.preview) {
+        if (auto config = wendle_ui::config::config_dir()) {
+            if (!settle_with_config(*config, s, version, outside))
+                return 0;
+        }
+        if (auto vault = read_ahead_vault(s.launch))
+            outside.read_ahead(*vault);
+        if (auto config = wendle_ui::config::config_dir())
+            logs = *config / "logs";
+    }
+    std::shared_ptr<void> log_guard = outside.set_up_logging(logs);
+    log::info("Started", { { "version", std::string(version) } });
+
+    Since const marking = now();
+    auto icon = outside.draw_mark();
+    marking.starting("draw the window's mark");
+    NativeOptions options = window_options(s.launch.multi, settings, wendle_ui::config::load());
+    options.icon = std::move(icon);
+    // OpenGL has no adapter choice or memory hint: the driver picks, and
+    // DRI_PRIME in the environment still steers it. The step stays timed so
+    // start-up reads the same on every platform.
+    now().starting("pick what draws");
+
+    s.opening = now();
+    auto result = outside.open_window(
+        options, [&s, &outside](CreationContext& creation) { return create(s, creation, outside); });
+    check_close_time(QUIT.get(), Clock::now());
+    log_guard.reset();
+    if (!result) {
+        std::string text = "Error: " + result.error().message() + "\n";
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace wendle_app

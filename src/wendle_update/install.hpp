@@ -1,0 +1,48 @@
+#pragma once
+
+// What start-up asks of the updater: whether an update was left half done in
+// the configuration folder, and how to hand the process over to another build.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "wendle_shared/result.hpp"
+
+namespace wendle_update::install {
+
+/// The name of the record an installing update leaves in the configuration folder.
+inline constexpr std::string_view RECORD = "update.json";
+
+/// Nothing was left to settle.
+struct NothingPending {
+    friend bool operator==(NothingPending const&, NothingPending const&) = default;
+};
+
+/// What became of an update, for the start-up notices.
+struct Settled {
+    std::string text;
+    friend bool operator==(Settled const&, Settled const&) = default;
+};
+
+/// The update was rolled back: this build must hand over to the one at `executable`.
+struct StartInstead {
+    std::filesystem::path executable;
+    friend bool operator==(StartInstead const&, StartInstead const&) = default;
+};
+
+using Outcome = std::variant<NothingPending, Settled, StartInstead>;
+
+/// Settles an update recorded in `config_dir`'s "update.json" for this build
+/// (`version`). Without the record there is nothing pending. A record this
+/// build does not understand is left where it is for the updater, and start-up
+/// goes on as if none were there.
+Outcome on_start(std::filesystem::path const& config_dir, std::string_view version);
+
+/// Starts `executable` with "--after-update" and `pid`, without waiting for it.
+/// Fails when the program cannot be started (missing, not executable).
+wendle_shared::Result<void> start_after(std::filesystem::path const& executable, std::uint32_t pid);
+
+} // namespace wendle_update::install

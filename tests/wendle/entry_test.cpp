@@ -1,0 +1,95 @@
+#include "wendle/entry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "support/temp_dir.hpp"
+#include "wendle_perf/heap.hpp"
+
+namespace {
+
+void counted_collect() { }
+
+TEST(Entry, StoresTheCollectFirstAndExitsWithTheCommandLinesStatus)
+{
+    wendle_perf::COLLECT.store(nullptr);
+    std::vector<char const*> version { "--version" };
+    EXPECT_EQ(wendle::main(version, counted_collect, "1.2.3"), 0);
+    EXPECT_EQ(wendle_perf::COLLECT.load(), &counted_collect);
+
+    // Refused before anything else ran, yet the collect is already in place.
+    wendle_perf::COLLECT.store(nullptr);
+    std::vector<char const*> bogus { "--bogus" };
+    EXPECT_EQ(wendle::main(bogus, counted_collect, "1.2.3"), 2);
+    EXPECT_EQ(wendle_perf::COLLECT.load(), &counted_collect);
+}
+
+struct Exit {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built program with HOME in `home` and nothing else of this
+// environment that could lead it to a real configuration folder.
+Exit run_wendle(wendle_test::TempDir const& home, std::string const& args)
+{
+    char const* bin = std::getenv("WENDLE_BINARY_DIR");
+    std::string program = std::string(bin ? bin : "build") + "/wendle";
+    auto out = home / "out.txt";
+    auto err = home / "err.txt";
+    std::string command = "env -i HOME='" + home.path().string() + "' PATH=/usr/bin:/bin '" + program + "' " + args
+        + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    int status = std::system(command.c_str());
+    auto slurp = [](std::filesystem::path const& p) {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    std::string o = slurp(out), e = slurp(err);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, o, e };
+}
+
+TEST(Process, RefusesBadLinesBeforeTouchingTheConfigurationFolder)
+{
+    struct Case {
+        std::string args;
+        int code;
+        std::string err; ///< exact, or a prefix when it ends in "…"
+    };
+    std::string const refusal = "wendle: --multi takes a name of letters, digits, - and _, up to 32 of them\n";
+    Case const cases[] = {
+        { "--multi=" + std::string(33, 'a'), 0, refusal },
+        { "--multi=a.b", 0, refusal },
+        { "--multi=", 0, refusal },
+        { "--after-update 4294967296", 2, "wendle: …" },
+        { "--after-update -1", 2, "wendle: …" },
+        { "--bogus", 2, "wendle: unknown option --bogus\nUsage: wendle…" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.args);
+        wendle_test::TempDir home;
+        Exit e = run_wendle(home, c.args);
+        EXPECT_EQ(e.code, c.code);
+        EXPECT_EQ(e.out, "");
+        std::string_view const ellipsis = "…";
+        if (c.err.ends_with(ellipsis)) {
+            std::string prefix = c.err.substr(0, c.err.size() - ellipsis.size());
+            EXPECT_EQ(e.err.substr(0, prefix.size()), prefix);
+        } else {
+            EXPECT_EQ(e.err, c.err);
+        }
+        EXPECT_FALSE(std::filesystem::exists(home / ".config"));
+    }
+}
+
+} // namespace

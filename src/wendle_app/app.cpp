@@ -19,16 +19,11 @@ void WendleApp::started(wendle_update::install::Outcome outcome)
     m_update = std::move(outcome);
 }
 
-void WendleApp::logic(gui::Context& ctx)
-{
-    // A wake from outside the frame (the window came back, files to open)
-    // must survive into the frame's own repaint request.
-    if (m_wake.exchange(false, std::memory_order_acq_rel))
-        ctx.request_repaint();
-}
-
 void WendleApp::update(gui::Context& ctx)
 {
+    // A wake from outside the frame (the window came back, files to open) is
+    // turned into this frame's repaint request: one made before the frame
+    // began would be forgotten when it begins.
     if (m_wake.exchange(false, std::memory_order_acq_rel))
         ctx.request_repaint();
 }

@@ -25,7 +25,6 @@ public:
     /// Asks for a frame soon; any thread, also between frames.
     void wake() { m_wake.store(true, std::memory_order_release); }
 
-    void logic(gui::Context& ctx) override;
     void update(gui::Context& ctx) override;
     void on_exit() override;
     std::array<float, 4> clear_color() const override;

@@ -53,16 +53,18 @@ namespace {
     }
 
     // X11 shows through a window only with a 32-bit visual and a compositor;
-    // without alpha in the framebuffer the window stays opaque.
-    void settle_see_through(bool wanted, int alpha_bits)
+    // without either the window stays opaque.
+    void settle_see_through(bool wanted, CreationContext const& creation)
     {
         if (!wanted)
             return;
-        if (alpha_bits > 0) {
+        if (creation.alpha_bits > 0 && creation.composited) {
             SEE_THROUGH.set(true);
             return;
         }
-        log::info("The window stays opaque: its framebuffer has no alpha (no 32-bit visual here)");
+        log::info(creation.alpha_bits > 0
+                ? "The window stays opaque: nothing composites the desktop"
+                : "The window stays opaque: its framebuffer has no alpha (no 32-bit visual here)");
     }
 
     // The window's creator: the glue, the renderer's name, the application.
@@ -77,7 +79,7 @@ namespace {
                 a->wake();
         });
         log_renderer(creation.gl);
-        settle_see_through(s.see_through, creation.alpha_bits);
+        settle_see_through(s.see_through, creation);
         auto wendle = std::make_unique<app::WendleApp>(std::move(s.launch));
         awake->store(wendle.get(), std::memory_order_release);
         wendle->started(std::move(s.update));

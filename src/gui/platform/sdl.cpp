@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "gui/output.hpp"
+#include "gui/platform/compositor.hpp"
 #include "gui/render/gl.hpp"
 #include "gui/tessellator.hpp"
 
@@ -692,9 +694,10 @@ wendle_shared::Result<void> run(NativeOptions const& options, App& app)
 wendle_shared::Result<void> run(NativeOptions const& options, Creator const& create)
 {
     if (!options.app_id.empty()) {
-        // X11 takes the window's class from these when the window is made.
+        // The X11 layer reads the window's class from the environment when
+        // it makes the window; a class the user set there stays.
         SDL_SetHint(SDL_HINT_APP_NAME, options.app_id.c_str());
-        SDL_SetHint("SDL_VIDEO_X11_WMCLASS", options.app_id.c_str());
+        setenv("SDL_VIDEO_X11_WMCLASS", options.app_id.c_str(), 0);
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(ErrorKind::Unsupported, std::string("Couldn't open the display: ") + SDL_GetError());
@@ -705,7 +708,7 @@ wendle_shared::Result<void> run(NativeOptions const& options, Creator const& cre
     if (SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha) != 0)
         alpha = 0;
     CreationContext creation { runner.ctx(), w.window,
-        { gl_string(GL_RENDERER), gl_string(GL_VERSION), gl_string(GL_VENDOR) }, alpha, {} };
+        { gl_string(GL_RENDERER), gl_string(GL_VERSION), gl_string(GL_VENDOR) }, alpha, composited(w.window), {} };
     std::unique_ptr<App> app = create(creation);
     if (!app)
         return fail(ErrorKind::Unsupported, "The application could not be made");

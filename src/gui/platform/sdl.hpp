@@ -60,6 +60,8 @@ struct CreationContext {
     GlInfo gl;
     /// Bits of alpha the default framebuffer got: 0 means the window can't be see-through.
     int alpha_bits = 0;
+    /// Whether the desktop composites windows; without it alpha shows nothing behind.
+    bool composited = false;
     /// Sees every SDL event before the toolkit translates it (window restores,
     /// the start and end of drops...); set it from the creator to listen.
     std::function<void(SDL_Event const&)> on_event;

@@ -1,0 +1,344 @@
+#include "wendle_app/run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "gui/headless.hpp"
+#include "support/temp_dir.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/log.hpp"
+
+namespace {
+
+using namespace wendle_app;
+using gui::platform::sdl::CreationContext;
+using gui::platform::sdl::NativeOptions;
+
+// HOME in a fresh folder, and no other way to a configuration folder.
+class Home {
+public:
+    Home()
+    {
+        for (char const* name : { "HOME", "XDG_CONFIG_HOME", "USERPROFILE" }) {
+            char const* value = std::getenv(name);
+            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+        setenv("HOME", m_dir.path().c_str(), 1);
+    }
+    ~Home()
+    {
+        for (auto const& [name, value] : m_saved) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+    Home(Home const&) = delete;
+    Home& operator=(Home const&) = delete;
+
+    std::filesystem::path const& path() const { return m_dir.path(); }
+    std::filesystem::path config() const { return m_dir / ".config/wendle"; }
+    void write(std::string_view relative, std::string_view bytes) const { (void)m_dir.write(relative, bytes); }
+
+private:
+    wendle_test::TempDir m_dir;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+// Notes every step start-up takes, in order, as one line each; the window
+// runs headless, one frame.
+class Recording : public Outside {
+public:
+    std::vector<std::string> steps;
+    wendle_update::install::Outcome update = wendle_update::install::NothingPending {};
+    Claim answer = Claim::Primary;
+    std::optional<std::string> window_fails;
+    gui::platform::sdl::GlInfo gl { "llvmpipe (LLVM 15.0.6, 256 bits)", "4.5 (Core Profile) Mesa 22.3.6", "Mesa" };
+    int alpha_bits = 0;
+    bool composited = false;
+    NativeOptions options;
+    std::optional<bool> see_through_in_first_frame;
+
+    void install_crash_hook(std::filesystem::path const& config) override { note("crash hook " + config.string()); }
+    void wait_until_free(std::filesystem::path const&, std::uint32_t pid, std::chrono::seconds limit) override
+    {
+        note("wait " + std::to_string(pid) + " " + std::to_string(limit.count()) + "s");
+    }
+    wendle_update::install::Outcome look_at_update(std::filesystem::path const&, std::string_view version) override
+    {
+        note("update check " + std::string(version));
+        return update;
+    }
+    wendle_shared::Result<void> start_after(std::filesystem::path const& exe, std::uint32_t pid) override
+    {
+        note("start " + exe.string() + (pid == static_cast<std::uint32_t>(getpid()) ? " with this pid" : " other pid"));
+        return wendle_shared::ok();
+    }
+    Claim claim(std::filesystem::path const&, Launch const&) override
+    {
+        note("claim");
+        return answer;
+    }
+    void read_ahead(std::filesystem::path const& vault) override { note("read ahead " + vault.string()); }
+    std::shared_ptr<void> set_up_logging(std::optional<std::filesystem::path> const& logs) override
+    {
+        note("logging " + (logs ? logs->string() : "without files"));
+        return std::shared_ptr<void>(nullptr, [this](void*) { note("log guard dropped"); });
+    }
+    void serve(gui::Context&, app::WendleApp&) override { note("serve"); }
+    wendle_shared::Result<void> open_window(
+        NativeOptions const& given, gui::platform::sdl::Creator const& create) override
+    {
+        note("window " + given.title);
+        options = given;
+        if (window_fails)
+            return wendle_shared::fail(wendle_shared::ErrorKind::Unsupported, *window_fails);
+        gui::headless::Headless headless({ 400, 300 });
+        CreationContext creation { headless.ctx(), nullptr, gl, alpha_bits, composited, {} };
+        auto app = create(creation);
+        note(READY.is_set() ? "ready" : "not ready");
+        see_through_in_first_frame = SEE_THROUGH.get();
+        headless.run({}, [&](gui::Context& ctx) { app->update(ctx); });
+        app->on_exit();
+        return wendle_shared::ok();
+    }
+
+    void note(std::string step) { steps.push_back(std::move(step)); }
+};
+
+struct Ran {
+    int status;
+    std::vector<std::string> steps;
+};
+
+Ran run_with(Recording& outside, Launch launch)
+{
+    log::Capture capture([&outside](log::Line const& line) {
+        if (line.message == "Started" || line.message.starts_with("Drawing with"))
+            outside.note("log " + log::format(line));
+    });
+    int status = run(std::move(launch), "9.9.9", outside);
+    return { status, outside.steps };
+}
+
+TEST(Run, TakesItsStepsInOrder)
+{
+    Home home;
+    std::string const config = home.config().string();
+    std::string const notes = (home.path() / "Notes").string();
+    std::string const started = "log INFO Started version=9.9.9";
+    std::string const drawing = "log INFO Drawing with llvmpipe (LLVM 15.0.6, 256 bits) adapter=llvmpipe (LLVM 15.0.6, "
+                                "256 bits) backend=OpenGL kind=cpu driver=4.5 (Core Profile) Mesa 22.3.6";
+    Launch after_update;
+    after_update.after_update = 4242;
+    Launch preview;
+    preview.preview = Preview {};
+
+    struct Case {
+        std::string name;
+        Launch launch;
+        std::function<void(Recording&)> arrange;
+        std::vector<std::string> steps;
+    };
+    Case const cases[] = {
+        { "plain", {}, {},
+            { "crash hook " + config, "update check 9.9.9", "claim", "read ahead " + notes,
+                "logging " + config + "/logs", started, "window wendle", drawing, "serve", "ready",
+                "log guard dropped" } },
+        { "after an update", after_update, {},
+            { "crash hook " + config, "wait 4242 30s", "update check 9.9.9", "claim", "read ahead " + notes,
+                "logging " + config + "/logs", started, "window wendle", drawing, "serve", "ready",
+                "log guard dropped" } },
+        { "handed over", {}, [](Recording& r) { r.answer = Claim::HandedOver; },
+            { "crash hook " + config, "update check 9.9.9", "claim" } },
+        { "no claim either way", {}, [](Recording& r) { r.answer = Claim::Unavailable; },
+            { "crash hook " + config, "update check 9.9.9", "claim", "read ahead " + notes,
+                "logging " + config + "/logs", started, "window wendle", drawing, "ready", "log guard dropped" } },
+        { "rolled back", {},
+            [](Recording& r) { r.update = wendle_update::install::StartInstead { "/opt/wendle-old/wendle" }; },
+            { "crash hook " + config, "update check 9.9.9", "start /opt/wendle-old/wendle with this pid" } },
+        { "preview", preview, {},
+            { "logging without files", started, "window wendle", drawing, "ready", "log guard dropped" } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recording outside;
+        if (c.arrange)
+            c.arrange(outside);
+        Ran ran = run_with(outside, c.launch);
+        EXPECT_EQ(ran.status, 0);
+        EXPECT_EQ(ran.steps, c.steps);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(home.path() / "Notes"));
+}
+
+TEST(Run, WithoutAHomeStillOpensTheWindow)
+{
+    Home home;
+    unsetenv("HOME");
+    Recording outside;
+    Ran ran = run_with(outside, {});
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.steps,
+        (std::vector<std::string> { "logging without files", "log INFO Started version=9.9.9", "window wendle",
+            ran.steps.at(3), "ready", "log guard dropped" }));
+}
+
+TEST(Run, AWindowThatCannotRunIsAnErrorWithStatusOne)
+{
+    Home home;
+    Recording outside;
+    outside.window_fails = "Couldn't open the display: no display";
+    testing::internal::CaptureStderr();
+    Ran ran = run_with(outside, {});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(err, "Error: Couldn't open the display: no display\n");
+    EXPECT_EQ(ran.steps.back(), "log guard dropped");
+}
+
+TEST(Run, RecordsItsTimingsOnTheMainThread)
+{
+    Home home;
+    auto labels = [](Launch launch) {
+        wendle_perf::record().steps.clear();
+        Recording outside;
+        (void)run_with(outside, std::move(launch));
+        std::vector<std::string> names;
+        for (wendle_perf::Step const& step : wendle_perf::record().steps)
+            names.emplace_back(step.label.text());
+        return names;
+    };
+    std::vector<std::string> const usual { "look at the update", "be the one wendle", "draw the window's mark",
+        "pick what draws", "open the window", "build wendle" };
+    EXPECT_EQ(labels({}), usual);
+    Launch after_update;
+    after_update.after_update = 1;
+    std::vector<std::string> with_wait = usual;
+    with_wait.insert(with_wait.begin(), "wait for the one it replaces");
+    EXPECT_EQ(labels(after_update), with_wait);
+    EXPECT_TRUE(READY.is_set());
+}
+
+TEST(Run, ChoosesTheVaultToReadAhead)
+{
+    Home home;
+    auto given = [](std::optional<std::filesystem::path> vault, std::vector<std::filesystem::path> plugins = {}) {
+        Launch launch;
+        launch.vault = std::move(vault);
+        launch.plugins = std::move(plugins);
+        return read_ahead_vault(launch);
+    };
+    std::filesystem::create_directories(home.path() / "work/notes");
+    std::filesystem::create_directory_symlink(home.path() / "work/notes", home.path() / "link");
+    auto const notes = std::filesystem::canonical(home.path() / "work/notes");
+    auto const fallback = home.path() / "Notes";
+
+    EXPECT_EQ(given(home.path() / "link"), notes); // canonical
+    EXPECT_EQ(given(home.path() / "work/../work/notes"), notes);
+    EXPECT_EQ(given(home.path() / "missing"), fallback); // not a vault: the default, made
+    EXPECT_TRUE(std::filesystem::is_directory(fallback));
+    EXPECT_EQ(given(home.path() / "link", { home.path() / "plugin" }), std::nullopt);
+
+    // The session's vault is taken as written, without looking at it.
+    home.write(".config/wendle/session", "vault\t/nowhere/vault\n");
+    EXPECT_EQ(given(std::nullopt), std::filesystem::path("/nowhere/vault"));
+    EXPECT_EQ(given(home.path() / "missing"), std::filesystem::path("/nowhere/vault"));
+}
+
+TEST(Run, WindowOptions)
+{
+    using wendle_ui::config::WindowPlace;
+    struct Case {
+        std::string name;
+        std::optional<std::string> multi;
+        std::optional<WindowPlace> saved;
+        std::string title;
+        gui::math::Vec2 size;
+        std::optional<gui::math::Pos2> position;
+        bool maximized;
+    };
+    Case const cases[] = {
+        { "first start", std::nullopt, std::nullopt, "wendle", { 1180, 760 }, std::nullopt, false },
+        { "named instance", "work", std::nullopt, "wendle (work)", { 1180, 760 }, std::nullopt, false },
+        { "saved too small", std::nullopt, WindowPlace { 300, 200, std::nullopt, false }, "wendle", { 520, 360 },
+            std::nullopt, false },
+        { "saved place", std::nullopt, WindowPlace { 900, 640, WindowPlace::Position { 40, 60 }, true }, "wendle",
+            { 900, 640 }, gui::math::Pos2 { 40, 60 }, true },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        wendle_ui::config::Session session;
+        session.window = c.saved;
+        NativeOptions o = window_options(c.multi, {}, session);
+        EXPECT_EQ(o.title, c.title);
+        EXPECT_EQ(o.app_id, "wendle");
+        EXPECT_EQ(o.inner_size, c.size);
+        EXPECT_EQ(o.min_inner_size, std::optional<gui::math::Vec2>(gui::math::Vec2 { 520, 360 }));
+        EXPECT_EQ(o.position.has_value(), c.position.has_value());
+        if (o.position && c.position) {
+            EXPECT_EQ(o.position->x, c.position->x);
+            EXPECT_EQ(o.position->y, c.position->y);
+        }
+        EXPECT_EQ(o.maximized, c.maximized);
+        EXPECT_FALSE(o.transparent);
+    }
+    wendle_ui::settings::Settings see_through;
+    see_through.see_through_window = true;
+    EXPECT_TRUE(window_options(std::nullopt, see_through, {}).transparent);
+}
+
+TEST(Run, SaysWhatDrawsAndHowLongClosingTook)
+{
+    for (auto [renderer, kind] : std::initializer_list<std::pair<std::string_view, std::string_view>> {
+             { "llvmpipe (LLVM 15.0.6, 256 bits)", "cpu" }, { "softpipe", "cpu" }, { "Mesa swrast", "cpu" },
+             { "AMD Radeon RX 6600 (radeonsi, navi23)", "gpu" }, { "NVIDIA GeForce RTX 3060/PCIe/SSE2", "gpu" } })
+        EXPECT_EQ(adapter_kind(renderer), kind) << renderer;
+
+    std::vector<std::string> lines;
+    log::Capture capture([&lines](log::Line const& line) { lines.push_back(log::format(line)); });
+    auto const quit = wendle_perf::Clock::now();
+    check_close_time(quit, quit + std::chrono::milliseconds(200));
+    check_close_time(std::nullopt, quit + std::chrono::seconds(5));
+    EXPECT_TRUE(lines.empty());
+    check_close_time(quit, quit + std::chrono::milliseconds(300));
+    EXPECT_EQ(lines, std::vector<std::string> { "WARN The window took 300 ms to close after wendle quit" });
+}
+
+// Last of the start-up tests: once set, the see-through slot stays set.
+TEST(Run, SeeThroughOnlyWhenTheFramebufferHasAlpha)
+{
+    Home home;
+    struct Case {
+        bool setting;
+        int alpha_bits;
+        bool composited;
+        std::optional<bool> first_frame;
+    };
+    Case const cases[] = {
+        { false, 8, true, std::nullopt },
+        { true, 0, true, std::nullopt },
+        { true, 8, false, std::nullopt },
+        { true, 8, true, true },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(
+            std::to_string(c.setting) + " " + std::to_string(c.alpha_bits) + " " + std::to_string(c.composited));
+        home.write(".config/wendle/settings", c.setting ? "see_through_window\ttrue\n" : "");
+        Recording outside;
+        outside.alpha_bits = c.alpha_bits;
+        outside.composited = c.composited;
+        (void)run_with(outside, {});
+        EXPECT_EQ(outside.options.transparent, c.setting);
+        EXPECT_EQ(outside.see_through_in_first_frame, c.first_frame);
+    }
+    app::WendleApp see_through({});
+    EXPECT_EQ(see_through.clear_color()[3], 0.0f);
+}
+
+} // namespace

@@ -17,6 +17,9 @@
 #include "wendle_app/log.hpp"
 #include "wendle_app/run.hpp"
 
+// Last: Xlib's macros (None, Bool) would break the toolkit's headers.
+#include <SDL2/SDL_syswm.h>
+
 namespace {
 
 constexpr int SKIP = 77;
@@ -30,9 +33,16 @@ void check(bool ok, std::string const& what)
         ++g_failures;
 }
 
-std::string xprop(std::string const& title, std::string const& property)
+// Asked by the window's own id: windows of checks running beside this one
+// may carry the same title.
+std::string xprop(SDL_Window* window, std::string const& property)
 {
-    std::string command = "xprop -name '" + title + "' " + property + " 2>/dev/null";
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return "";
+    std::string command = "xprop -id " + std::to_string(static_cast<unsigned long>(info.info.x11.window)) + " "
+        + property + " 2>/dev/null";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[512];
@@ -101,14 +111,14 @@ private:
             check(x == m_expected.position->first && y == m_expected.position->second,
                 "position " + std::to_string(x) + ", " + std::to_string(y));
         }
-        std::string state = xprop(m_expected.title, "_NET_WM_STATE");
+        std::string state = xprop(m_window, "_NET_WM_STATE");
         bool maximized = state.find("_NET_WM_STATE_MAXIMIZED") != std::string::npos
             || (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MAXIMIZED) != 0;
         check(maximized == m_expected.maximized, "maximised " + std::to_string(maximized));
-        std::string icon = xprop(m_expected.title, "_NET_WM_ICON");
+        std::string icon = xprop(m_window, "_NET_WM_ICON");
         check(icon.find("64 x 64") != std::string::npos || icon.find("= 64, 64,") != std::string::npos,
             "the mark is the window's icon");
-        std::string wm_class = xprop(m_expected.title, "WM_CLASS");
+        std::string wm_class = xprop(m_window, "WM_CLASS");
         if (!wm_class.empty() && wm_class.back() == '\n')
             wm_class.pop_back();
         check(wm_class.find("\"wendle\"") != std::string::npos, "application id: " + wm_class);

@@ -15,6 +15,7 @@
 #include "wendle_app/glue.hpp"
 #include "wendle_app/log.hpp"
 #include "wendle_fs/fs.hpp"
+#include "wendle_ui/app_mark.hpp"
 
 namespace wendle_app {
 
@@ -155,7 +156,11 @@ std::shared_ptr<void> Outside::set_up_logging(std::optional<std::filesystem::pat
 
 std::optional<gui::platform::sdl::NativeOptions::Icon> Outside::draw_mark()
 {
-    return std::nullopt;
+    constexpr int SIDE = 512;
+    auto pixels = wendle_ui::app_mark::icon(SIDE, false);
+    if (!pixels)
+        return std::nullopt;
+    return gui::platform::sdl::NativeOptions::Icon { SIDE, SIDE, std::move(*pixels) };
 }
 
 void Outside::serve(gui::Context&, app::WendleApp&) { }

@@ -79,6 +79,7 @@ std::uint64_t LayoutJob::hash() const
         h.f32(f.extra_letter_spacing);
         h.f32(f.line_height.value_or(-1.0f));
         h.color(f.background);
+        h.f32(f.background_expansion.value_or(-1.0f));
         h.f32(f.underline.width);
         h.color(f.underline.color);
         h.f32(f.strikethrough.width);
@@ -94,6 +95,7 @@ std::uint64_t LayoutJob::hash() const
     h.u64(break_on_newline);
     h.u64(static_cast<std::uint64_t>(halign));
     h.f32(tab_width.value_or(-1.0f));
+    h.f32(first_row_min_height);
     return h.value();
 }
 

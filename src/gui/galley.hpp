@@ -60,6 +60,11 @@ struct TextFormat {
     /// Row height in points; none uses the font's own.
     std::optional<float> line_height;
     Color32 background = Color32::TRANSPARENT;
+    /// None paints the background over the whole row. A value paints a box
+    /// only as high as the run's font (its ascent above the baseline, its
+    /// descent below), grown by this many points on every side, so a marked
+    /// word in a tall row is not a slab.
+    std::optional<float> background_expansion;
     shape::Stroke underline;
     shape::Stroke strikethrough;
     /// Raises the text above the baseline (points; negative lowers it).
@@ -108,6 +113,9 @@ struct LayoutJob {
     /// Distance between tab stops, in points; none puts a stop every four space
     /// widths of the tab's own font. Stops count from the row's start.
     std::optional<float> tab_width;
+    /// The first row is at least this tall (points), its text centred in it;
+    /// a line of small or absent text keeps the height of its nominal line.
+    float first_row_min_height = 0.0f;
 
     /// Appends text in a format.
     void append(std::string_view text, float leading_space, TextFormat const& format);
@@ -148,6 +156,8 @@ struct Row {
     std::vector<float> caret_x;
     /// Sum of the advances of the row's glyphs, in points.
     float advance_width = 0.0f;
+    /// Y of the baseline every glyph of the row sits on, relative to the galley.
+    float baseline = 0.0f;
 };
 
 class Galley {

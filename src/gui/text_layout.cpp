@@ -255,13 +255,16 @@ namespace text_layout {
             bool paragraph_rtl(std::size_t begin) const;
             void elide(std::vector<Plan>& plans);
 
-            Row place_row(Plan const& plan, bool last, float& y_px);
+            Row place_row(Plan const& plan, bool first, bool last, float& y_px);
             std::vector<Sub> visual_order(Plan const& plan) const;
-            RowMetrics row_metrics(Plan const& plan, std::vector<Sub> const& subs, bool ellipsis, float y_px);
+            RowMetrics row_metrics(
+                Plan const& plan, std::vector<Sub> const& subs, bool ellipsis, float min_height_px, float y_px);
             PenEnd place_glyphs(Plan const& plan, std::vector<Sub> const& subs, bool ellipsis, float baseline, Row& row,
                 std::vector<float>& char_left);
             void place_carets(Plan const& plan, std::vector<float> const& char_left, Row& row) const;
             void decorate(Plan const& plan, RowMetrics const& m, float y_px, Row& row) const;
+            /// Ascent and descent (whole pixels) of the font char `i` is drawn in.
+            std::pair<float, float> run_extent(std::size_t i) const;
             float visible_width(Plan const& plan, Row const& row) const;
             void align(Galley& galley, std::vector<bool> const& rtl_rows, float widest) const;
 
@@ -515,7 +518,8 @@ namespace text_layout {
             return ordered;
         }
 
-        RowMetrics TextLayout::row_metrics(Plan const& plan, std::vector<Sub> const& subs, bool ellipsis, float y_px)
+        RowMetrics TextLayout::row_metrics(
+            Plan const& plan, std::vector<Sub> const& subs, bool ellipsis, float min_height_px, float y_px)
         {
             RowMetrics m;
             auto take = [&](std::uint32_t section, int face_index) {
@@ -537,7 +541,7 @@ namespace text_layout {
             if (ellipsis)
                 take(m_ellipsis.section, m_ellipsis.face);
             float natural = std::ceil(m.ascent) + std::ceil(m.descent);
-            m.height = m.forced > 0.0f ? m.forced : natural;
+            m.height = std::max(m.forced > 0.0f ? m.forced : natural, min_height_px);
             m.baseline = y_px + std::ceil(m.ascent) + std::round((m.height - natural) * 0.5f);
             return m;
         }
@@ -651,6 +655,8 @@ namespace text_layout {
                 while (lines_end > plan.begin && wendle_shared::utf8::is_white_space(m_chars.text[lines_end - 1]))
                     --lines_end;
             }
+            std::size_t extent_run = NONE;
+            std::pair<float, float> extent;
             for (std::size_t i = plan.begin; i < plan.end; ++i) {
                 galley::TextFormat const& f = m_job.sections[m_chars.section_of[i]].format;
                 float a = row.caret_x[i - plan.begin] * m_ppp;
@@ -668,8 +674,17 @@ namespace text_layout {
                     }
                     row.decorations.push_back({ rect, color, behind });
                 };
-                if (!f.background.is_transparent())
+                if (!f.background.is_transparent() && f.background_expansion) {
+                    if (m_run_of[i] != extent_run) {
+                        extent_run = m_run_of[i];
+                        extent = run_extent(i);
+                    }
+                    auto [ascent, descent] = extent;
+                    float grow = *f.background_expansion * m_ppp;
+                    add(m.baseline - ascent - grow, m.baseline + descent + grow, f.background, true);
+                } else if (!f.background.is_transparent()) {
                     add(y_px, y_px + m.height, f.background, true);
+                }
                 if (i >= lines_end)
                     continue;
                 if (!f.underline.is_empty()) {
@@ -697,7 +712,17 @@ namespace text_layout {
             return visible;
         }
 
-        Row TextLayout::place_row(Plan const& plan, bool last, float& y_px)
+        std::pair<float, float> TextLayout::run_extent(std::size_t i) const
+        {
+            Run const& run = m_runs[m_run_of[i]];
+            int face = run.face >= 0 ? run.face : m_fonts.face_for(family_of(run.section), U' ', -1);
+            if (face < 0)
+                return { 0.0f, 0.0f };
+            auto [a, d] = m_fonts.metrics(m_fonts.face(family_of(run.section), face), style_of(run.section));
+            return { std::ceil(a), std::ceil(d) };
+        }
+
+        Row TextLayout::place_row(Plan const& plan, bool first, bool last, float& y_px)
         {
             Row row;
             row.char_begin = static_cast<std::uint32_t>(plan.begin);
@@ -706,7 +731,8 @@ namespace text_layout {
             bool const ellipsis = m_elided && last && m_ellipsis.face >= 0;
 
             std::vector<Sub> const subs = visual_order(plan);
-            RowMetrics const m = row_metrics(plan, subs, ellipsis, y_px);
+            float const min_height = first ? std::max(0.0f, m_job.first_row_min_height) * m_ppp : 0.0f;
+            RowMetrics const m = row_metrics(plan, subs, ellipsis, std::isfinite(min_height) ? min_height : 0.0f, y_px);
             std::vector<float> char_left(plan.end - plan.begin, NAN);
             PenEnd const pen = place_glyphs(plan, subs, ellipsis, m.baseline, row, char_left);
             place_carets(plan, char_left, row);
@@ -716,6 +742,7 @@ namespace text_layout {
             float const visible = m_elided && last ? pen.all : visible_width(plan, row);
             row.advance_width = pen.chars / m_ppp;
             row.rect = { { 0.0f, y_px / m_ppp }, { visible / m_ppp, (y_px + m.height) / m_ppp } };
+            row.baseline = m.baseline / m_ppp;
             y_px += m.height;
             return row;
         }
@@ -774,7 +801,7 @@ namespace text_layout {
             float widest = 0.0f;
             std::vector<bool> rtl_rows;
             for (std::size_t r = 0; r < plans.size(); ++r) {
-                galley->rows.push_back(place_row(plans[r], r + 1 == plans.size(), y_px));
+                galley->rows.push_back(place_row(plans[r], r == 0, r + 1 == plans.size(), y_px));
                 rtl_rows.push_back(paragraph_rtl(plans[r].begin));
                 widest = std::max(widest, galley->rows.back().rect.max.x);
             }

@@ -392,6 +392,60 @@ TEST_F(Text, LinesStopAtTheLastVisibleCharOfAWrappedRow)
     }
 }
 
+TEST_F(Text, AFirstRowMinimumAndGlyphHighBackgroundsKeepTheSharedBaseline)
+{
+    gui::TextFormat body;
+    body.font_id = FontId { 16, FontFamily::proportional() };
+    body.color = Color32::BLACK;
+    gui::TextFormat marked = body;
+    marked.background = Color32::RED;
+    gui::TextFormat small = body;
+    small.font_id = FontId { 12, FontFamily::monospace() };
+
+    // A minimum taller than the text: the first row takes it and centres its
+    // baseline in it; a wrapped row after it keeps its own height.
+    LayoutJob job;
+    job.append("word ", 0, body);
+    job.append("mark", 0, marked);
+    job.append(" small words that wrap onto a second row", 0, small);
+    job.wrap.max_width = 120;
+    job.first_row_min_height = 40;
+    auto g = fonts().layout(job);
+    ASSERT_GT(g->rows.size(), 1u);
+    auto const& first = g->rows[0];
+    EXPECT_FLOAT_EQ(first.rect.height(), 40.0f);
+    EXPECT_LT(g->rows[1].rect.height(), 40.0f);
+    EXPECT_NEAR(first.baseline - first.rect.min.y, 20.0f + 0.5f * (16.0f * 0.75f - 16.0f * 0.25f), 4.0f);
+    for (auto const& glyph : first.glyphs)
+        EXPECT_LT(glyph.rect.min.y, first.baseline) << "every glyph of the row stands on one baseline";
+
+    // Without an expansion the background fills the row; with one it is as high
+    // as the font and grown by the expansion.
+    auto background = [](gui::Galley const& galley) {
+        for (auto const& d : galley.rows[0].decorations)
+            if (d.behind_text)
+                return d.rect;
+        return gui::Rect::nothing();
+    };
+    EXPECT_FLOAT_EQ(background(*g).height(), 40.0f);
+    marked.background_expansion = 1.5f;
+    LayoutJob boxed;
+    boxed.append("word ", 0, body);
+    boxed.append("mark", 0, marked);
+    boxed.first_row_min_height = 40;
+    auto h = fonts().layout(boxed);
+    gui::Rect box = background(*h);
+    EXPECT_GT(box.height(), 16.0f);
+    EXPECT_LT(box.height(), 26.0f);
+    EXPECT_LT(box.min.y, h->rows[0].baseline - 10.0f);
+    EXPECT_GT(box.max.y, h->rows[0].baseline + 2.0f);
+    EXPECT_NE(boxed.hash(), [&] {
+        LayoutJob other = boxed;
+        other.first_row_min_height = 41;
+        return other.hash();
+    }());
+}
+
 TEST(RowBreaking, BreaksAtTheLastOpportunityThatFits)
 {
     using gui::fonts::text_layout::BreakInput;

@@ -1,0 +1,80 @@
+#include "wendle_ui/images.hpp"
+
+#include <cmath>
+
+#include "gui/context.hpp"
+
+namespace wendle_ui::images {
+
+Shown Images::get_with(std::string_view reference, Folder const& base, Folder const& root, bool hovered)
+{
+    if (hovered)
+        hovering(reference, base, root);
+    if (auto it = m_shown.find(reference); it != m_shown.end())
+        return it->second;
+    return shown::Failed { "Image not found" };
+}
+
+std::optional<KnownLook> Images::known_look(std::string_view reference, Folder const&, Folder const&) const
+{
+    if (auto it = m_looks.find(reference); it != m_looks.end())
+        return it->second;
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> Images::find(std::string_view reference, Folder const&, Folder const&) const
+{
+    if (auto it = m_files.find(reference); it != m_files.end())
+        return it->second;
+    return std::nullopt;
+}
+
+void Images::hovering(std::string_view reference, Folder const&, Folder const&)
+{
+    m_hovered.emplace_back(reference);
+}
+
+pdf::PageShown Images::pdf_page(std::string_view reference, std::size_t page, float width, Folder const&, Folder const&)
+{
+    m_pages_asked.emplace_back(std::string(reference), page, width);
+    if (auto it = m_pages.find({ std::string(reference), page }); it != m_pages.end())
+        return it->second;
+    return pdf::page_shown::Failed { "PDF not found" };
+}
+
+void Images::script(std::string reference, Shown shown)
+{
+    m_shown.insert_or_assign(std::move(reference), std::move(shown));
+    ++m_generation;
+}
+
+void Images::script_look(std::string reference, KnownLook look)
+{
+    m_looks.insert_or_assign(std::move(reference), look);
+    ++m_generation;
+}
+
+void Images::script_file(std::string reference, std::filesystem::path file)
+{
+    m_files.insert_or_assign(std::move(reference), std::move(file));
+}
+
+void Images::script_page(std::string reference, std::size_t page, pdf::PageShown shown)
+{
+    m_pages.insert_or_assign({ std::move(reference), page }, std::move(shown));
+}
+
+void schedule_frame(gui::context::Context& ctx, std::optional<double> delay)
+{
+    if (!delay || !std::isfinite(*delay))
+        return;
+    constexpr double GRID = 0.05;
+    double const now = ctx.input().time;
+    double const d = std::max(*delay, GRID);
+    // The small subtraction keeps a sum that lands on a grid point, up to
+    // floating-point error, on that point rather than the next one.
+    double const target = std::ceil((now + d) / GRID - 0.000001) * GRID;
+    ctx.request_repaint_after(target - now);
+}
+
+} // namespace wendle_ui::images

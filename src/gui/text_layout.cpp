@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "wendle_shared/utf8.hpp"
 
@@ -214,6 +215,8 @@ namespace text_layout {
         // Ascent, descent and height of a row, in pixels.
         struct RowMetrics {
             float ascent = 0.0f, descent = 0.0f, forced = 0.0f;
+            /// Ascent and descent of the run whose line height sets the row's.
+            float forced_ascent = -1.0f, forced_descent = 0.0f;
             float height = 0.0f, baseline = 0.0f;
         };
 
@@ -524,13 +527,17 @@ namespace text_layout {
             RowMetrics m;
             auto take = [&](std::uint32_t section, int face_index) {
                 galley::TextFormat const& f = m_job.sections[section].format;
+                float a = -1.0f, d = 0.0f;
                 if (face_index >= 0) {
-                    auto [a, d] = m_fonts.metrics(m_fonts.face(f.font_id.family, face_index), style_of(section));
+                    std::tie(a, d) = m_fonts.metrics(m_fonts.face(f.font_id.family, face_index), style_of(section));
                     m.ascent = std::max(m.ascent, a);
                     m.descent = std::max(m.descent, d);
                 }
-                if (f.line_height)
-                    m.forced = std::max(m.forced, *f.line_height * m_ppp);
+                if (f.line_height && *f.line_height * m_ppp > m.forced) {
+                    m.forced = *f.line_height * m_ppp;
+                    m.forced_ascent = a;
+                    m.forced_descent = d;
+                }
             };
             for (Sub const& s : subs)
                 take(m_runs[s.run].section, m_runs[s.run].face);
@@ -542,7 +549,13 @@ namespace text_layout {
                 take(m_ellipsis.section, m_ellipsis.face);
             float natural = std::ceil(m.ascent) + std::ceil(m.descent);
             m.height = std::max(m.forced > 0.0f ? m.forced : natural, min_height_px);
-            m.baseline = y_px + std::ceil(m.ascent) + std::round((m.height - natural) * 0.5f);
+            // A row whose height a run's line height sets is that run's row:
+            // the run is centred in it and smaller fonts share its baseline,
+            // so a code span or a footnote does not move the text around it.
+            bool const led = m.forced > 0.0f && m.forced_ascent >= 0.0f;
+            float const lead_ascent = led ? std::ceil(m.forced_ascent) : std::ceil(m.ascent);
+            float const lead_natural = led ? lead_ascent + std::ceil(m.forced_descent) : natural;
+            m.baseline = y_px + lead_ascent + std::round((m.height - lead_natural) * 0.5f);
             return m;
         }
 

@@ -446,6 +446,29 @@ TEST_F(Text, AFirstRowMinimumAndGlyphHighBackgroundsKeepTheSharedBaseline)
     }());
 }
 
+TEST_F(Text, ARowSetByOneRunsLineHeightKeepsThatRunsBaseline)
+{
+    // A smaller monospace run has a deeper descent than the body at these
+    // sizes; it must not lift the body text's baseline.
+    for (float size : { 16.0f, 24.0f }) {
+        gui::TextFormat body;
+        body.font_id = FontId { size, FontFamily::proportional() };
+        body.line_height = size * 1.65f;
+        gui::TextFormat code = body;
+        code.font_id = FontId { size * 0.88f, FontFamily::monospace() };
+        code.line_height = size * 1.2f;
+        LayoutJob alone;
+        alone.append("Text text", 0, body);
+        LayoutJob mixed;
+        mixed.append("Text ", 0, body);
+        mixed.append("code", 0, code);
+        auto a = fonts().layout(alone);
+        auto m = fonts().layout(mixed);
+        EXPECT_EQ(m->rows[0].baseline, a->rows[0].baseline) << size;
+        EXPECT_EQ(m->rows[0].rect.height(), a->rows[0].rect.height()) << size;
+    }
+}
+
 TEST(RowBreaking, BreaksAtTheLastOpportunityThatFits)
 {
     using gui::fonts::text_layout::BreakInput;

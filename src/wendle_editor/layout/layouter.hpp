@@ -1,0 +1,110 @@
+#pragma once
+// The per-frame layout context of a note editor: borrowed services, the
+// frame's measures, and the calls that turn one note line into a LineLayout.
+// Nothing is cached here; the toolkit's galley cache and the services' own
+// caches make laying out the lines in view every frame cheap.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "gui/galley.hpp"
+#include "wendle_core/markdown/line.hpp"
+#include "wendle_editor/layout/records.hpp"
+#include "wendle_ui/images.hpp"
+
+namespace gui::context {
+class Context;
+} // namespace gui::context
+namespace rope {
+class Rope;
+} // namespace rope
+namespace wendle_fs {
+class Fs;
+} // namespace wendle_fs
+namespace wendle_core::vault {
+class Resolver;
+} // namespace wendle_core::vault
+namespace wendle_core::markdown::syntax {
+class SyntaxRegistry;
+} // namespace wendle_core::markdown::syntax
+namespace wendle_ui::theme {
+struct Theme;
+} // namespace wendle_ui::theme
+namespace wendle_ui::fonts {
+class FontSet;
+} // namespace wendle_ui::fonts
+namespace wendle_ui::diagrams {
+class Diagrams;
+} // namespace wendle_ui::diagrams
+namespace wendle_ui::math {
+class Measures;
+} // namespace wendle_ui::math
+namespace wendle_editor::highlight {
+class Highlighter;
+} // namespace wendle_editor::highlight
+namespace wendle_editor::embed {
+class Embeds;
+} // namespace wendle_editor::embed
+
+namespace wendle_editor::layout {
+
+/// Built once per frame and handed by reference to every layout call of it.
+/// Copies with another width (columns) or folder (embed cards) lay out the
+/// lines of a part of the note or of another document.
+struct Layouter {
+    gui::context::Context& ctx;
+    wendle_ui::theme::Theme const& theme;
+    wendle_ui::fonts::FontSet const& fonts;
+    wendle_ui::images::Images& images;
+    wendle_fs::Fs* fs = nullptr;
+    /// The note's blocks a renderer draws, sorted by first line. Never held
+    /// across a nested line layout.
+    std::shared_ptr<std::vector<DiagramBlock>> blocks = {};
+    /// Math macro definitions: the application's, a line break, the note's.
+    std::shared_ptr<std::string const> macros = {};
+    wendle_core::markdown::syntax::SyntaxRegistry const* syntaxes = nullptr;
+    /// Where relative references resolve from, and a second folder pictures
+    /// are looked up in.
+    wendle_ui::images::Folder folder = {};
+    wendle_ui::images::Folder picture_base = {};
+    highlight::Highlighter* highlighter = nullptr;
+    wendle_core::vault::Resolver const* resolver = nullptr;
+    embed::Embeds* embeds = nullptr;
+    wendle_ui::diagrams::Diagrams* diagrams = nullptr;
+    wendle_ui::math::Measures* math = nullptr;
+    /// The wrap width of note text.
+    float width = 600.0f;
+    /// The body font size over 16.
+    float scale = 1.0f;
+    /// Empty space above the note's first line.
+    float top_inset = 44.0f;
+    bool live_preview = true;
+
+    /// A line that takes no room: folded away, swallowed by a block drawn
+    /// elsewhere, or a table's separator row.
+    LineLayout hidden() const;
+
+    /// One note line, shown rendered when `concealed`, else as styled source
+    /// with the byte ranges `hidden_ranges` (sorted by start) left out.
+    LineLayout line_hiding(rope::Rope const& text, std::span<wendle_core::markdown::LineInfo const> lines,
+        std::size_t line, bool concealed, std::span<wendle_core::markdown::ByteRange const> hidden_ranges) const;
+
+    /// The text format of a run with style `flags` in a line of `kind` and `level`.
+    gui::TextFormat format(std::uint8_t kind, std::uint8_t level, std::uint32_t flags) const;
+    /// The same for a run a syntax styles with a look of its own.
+    gui::TextFormat format_look(std::uint8_t kind, std::uint8_t level, std::uint32_t flags,
+        wendle_core::markdown::syntax::Look const& look) const;
+    /// Sets a smaller font's line height so that, centred in a row of nominal
+    /// height `h` for size `u`, it sits on the body text's baseline.
+    void onto_baseline(gui::TextFormat& format, float u, float h) const;
+
+    /// The nominal font size and line height of a line of `kind` and `level`.
+    float nominal_size(std::uint8_t kind, std::uint8_t level) const;
+    static float line_factor(std::uint8_t kind);
+};
+
+} // namespace wendle_editor::layout

@@ -374,6 +374,7 @@ LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo 
         }
     }
     bool const shown_blank = is_blank(job.text);
+    bool const ends_in_space = !job.text.empty() && is_blank(std::string_view(job.text).substr(job.text.size() - 1));
     std::uint32_t const shown_count = walk.shown();
 
     LineLayout out;
@@ -386,7 +387,13 @@ LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo 
     out.text = ctx.layout_job(std::move(job));
     out.row_height = ctx.fonts().row_height(base.font_id);
 
-    float const y0 = out.text->rows.empty() ? 0.0f : out.text->rows.front().rect.min.y;
+    // The toolkit centres the first row's text in its minimum height, so the
+    // text's own box (the base row height tall) starts that much lower.
+    float y0 = 0.0f;
+    if (!out.text->rows.empty()) {
+        gui::Rect const first = out.text->rows.front().rect;
+        y0 = first.min.y + std::max(0.0f, (first.height() - out.row_height) / 2.0f);
+    }
     float const mid = y0 + out.row_height / 2.0f;
     if (auto const& prefix = walk.prefix()) {
         std::size_t const end_chars = chars_in(std::string_view(text).substr(0, std::min(prefix->end, text.size())));
@@ -409,7 +416,7 @@ LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo 
 
     std::string label = side_label(info, text);
     if (!label.empty()) {
-        bool const spaced = shown_count > 0 && !shown_blank && !faint && text.back() != ' ' && text.back() != '\t';
+        bool const spaced = shown_count > 0 && !ends_in_space && !faint;
         if (spaced)
             label.insert(label.begin(), ' ');
         gui::TextFormat f = base;
@@ -432,7 +439,9 @@ LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo 
         out.top = top_inset;
     else if (kind == HEADING)
         out.top = info.level <= 2 ? 14.0f : 8.0f;
-    out.shift_y = std::round(std::max(0.0f, (line_height - out.row_height) / 2.0f));
+    // The first row's minimum height already centres it in the nominal line
+    // height; a shift on top would put the text below the middle.
+    out.shift_y = 0.0f;
 
     float const side_width = out.side_text ? out.side_text->size().x : 0.0f;
     float shift = 0.0f;

@@ -200,6 +200,9 @@ struct LineLayout {
     std::optional<EmbedBlock> embed;
     std::optional<ColumnsBlock> columns;
     float top = 0.0f;
+    /// Downward shift of the text and widget from the text origin. The text
+    /// layout centres the first row in the nominal line height itself, so the
+    /// line layout leaves it 0.
     float shift_y = 0.0f;
     float row_height = 0.0f;
     float text_height = 0.0f;

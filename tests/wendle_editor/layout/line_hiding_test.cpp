@@ -50,9 +50,10 @@ struct Case {
 
 constexpr float WIDTH = 600.0f;
 
+/// The middle of the first row, where widgets are centred.
 float mid_of(LineLayout const& l)
 {
-    return l.text->rows.front().rect.min.y + l.row_height / 2.0f;
+    return l.text->rows.front().rect.center().y;
 }
 
 std::vector<Case> cases()
@@ -183,7 +184,8 @@ std::vector<Case> cases()
             EXPECT_EQ(shown(l), "> [!note]+ Open");
             auto const* fold = l.widget ? std::get_if<widget::Fold>(&*l.widget) : nullptr;
             ASSERT_TRUE(fold);
-            EXPECT_EQ(fold->center, gui::Pos2(WIDTH - 12.0f, mid_of(l)));
+            EXPECT_FLOAT_EQ(fold->center.x, WIDTH - 12.0f);
+            EXPECT_FLOAT_EQ(fold->center.y, mid_of(l));
         } });
     out.push_back(
         { "an empty heading says which it is", "x\n## ", 1, true, {}, {}, [](LineLayout const& l, Frame& f, float) {

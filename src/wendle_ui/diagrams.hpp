@@ -119,4 +119,8 @@ private:
     std::uint64_t m_revision = 1;
 };
 
+/// Set while this thread runs a block renderer; the crash hook treats a failure
+/// then as one the renderer's caller recovers from.
+inline thread_local bool IN_RENDERER = false;
+
 } // namespace wendle_ui::diagrams

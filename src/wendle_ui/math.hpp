@@ -46,4 +46,8 @@ private:
 /// definitions, else the definitions, a line break and the formula.
 std::string source(std::string_view macros, std::string_view formula);
 
+/// Set while this thread lays out a formula; the crash hook treats a failure then
+/// as one the layout code recovers from.
+inline thread_local bool IN_MATH = false;
+
 } // namespace wendle_ui::math

@@ -168,9 +168,8 @@ void prune(fs::path const& folder, std::FILE* errors)
     }
 }
 
-DailyFile::DailyFile(fs::path folder, Clock clock, std::FILE* errors)
+DailyFile::DailyFile(fs::path folder, std::FILE* errors)
     : m_folder(std::move(folder))
-    , m_clock(std::move(clock))
     , m_errors(errors)
 {
 }
@@ -181,10 +180,10 @@ DailyFile::~DailyFile()
         ::close(m_fd);
 }
 
-std::unique_ptr<DailyFile> DailyFile::open(fs::path folder, Clock clock, std::FILE* errors)
+std::unique_ptr<DailyFile> DailyFile::open(fs::path folder, int64_t unix_secs, std::FILE* errors)
 {
-    std::unique_ptr<DailyFile> file(new DailyFile(std::move(folder), std::move(clock), errors));
-    if (!file->begin(unix_seconds(file->m_clock()) / DAY))
+    std::unique_ptr<DailyFile> file(new DailyFile(std::move(folder), errors));
+    if (!file->begin(std::max<int64_t>(unix_secs, 0) / DAY))
         return nullptr;
     return file;
 }
@@ -203,9 +202,9 @@ bool DailyFile::begin(int64_t day)
     return true;
 }
 
-bool DailyFile::write(std::string_view line)
+bool DailyFile::write(std::string_view line, int64_t unix_secs)
 {
-    int64_t const day = unix_seconds(m_clock()) / DAY;
+    int64_t const day = std::max<int64_t>(unix_secs, 0) / DAY;
     if (day != m_day) {
         int const saved = errno;
         if (!begin(day)) {
@@ -241,12 +240,11 @@ bool Capped::write(std::string_view line, int64_t unix_secs)
     if (m_count >= DAILY_CAP)
         return true;
     m_count += line.size();
-    return m_inner(line);
+    return m_inner(line, unix_secs);
 }
 
-Writer::Writer(Capped::Write write, Clock clock, size_t capacity)
+Writer::Writer(Capped::Write write, size_t capacity)
     : m_capped(std::move(write))
-    , m_clock(std::move(clock))
     , m_capacity(capacity)
     , m_thread([this] { run(); })
 {
@@ -268,13 +266,13 @@ void Writer::close()
         m_thread.join();
 }
 
-bool Writer::push(std::string line)
+bool Writer::push(std::string line, int64_t unix_secs)
 {
     {
         std::lock_guard lock(m_mutex);
         if (m_stop || m_queue.size() >= m_capacity)
             return false;
-        m_queue.push_back(std::move(line));
+        m_queue.emplace_back(unix_secs, std::move(line));
     }
     m_wake.notify_one();
     return true;
@@ -287,11 +285,11 @@ void Writer::run()
         m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
         if (m_queue.empty())
             return;
-        std::deque<std::string> batch;
+        std::deque<std::pair<int64_t, std::string>> batch;
         batch.swap(m_queue);
         lock.unlock();
-        for (auto const& line : batch)
-            (void)m_capped.write(line, unix_seconds(m_clock())); // a failed line is dropped
+        for (auto const& [secs, line] : batch)
+            (void)m_capped.write(line, secs); // a failed line is dropped
         lock.lock();
     }
 }
@@ -306,12 +304,12 @@ Logger::Logger(Options options)
     if (ec)
         return;
     fs::permissions(*m_options.folder, fs::perms::owner_all, ec);
-    auto file = DailyFile::open(*m_options.folder, m_options.clock, m_options.errors);
+    auto file = DailyFile::open(*m_options.folder, unix_seconds(m_options.clock()), m_options.errors);
     if (!file)
         return;
     std::shared_ptr<DailyFile> shared = std::move(file);
     m_writer
-        = std::make_unique<Writer>([shared](std::string_view line) { return shared->write(line); }, m_options.clock);
+        = std::make_unique<Writer>([shared](std::string_view line, int64_t secs) { return shared->write(line, secs); });
 }
 
 Logger::~Logger() = default;
@@ -332,7 +330,7 @@ void Logger::log(Event const& event)
         if (m_options.to_stderr)
             std::fwrite(line.data(), 1, line.size(), m_options.errors);
         if (m_writer)
-            (void)m_writer->push(std::move(line));
+            (void)m_writer->push(std::move(line), unix_seconds(now));
     }
     wendle_core::journal::Entry entry;
     entry.time = std::max(0.0, std::chrono::duration<double>(now.time_since_epoch()).count());

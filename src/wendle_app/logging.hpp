@@ -82,24 +82,21 @@ void prune(std::filesystem::path const& folder, std::FILE* errors = stderr);
 /// The day's log file, begun again at the first write after each UTC midnight.
 class DailyFile {
 public:
-    /// Opens today's file (pruning first); gives nothing when it can't.
-    static std::unique_ptr<DailyFile> open(std::filesystem::path folder, Clock clock, std::FILE* errors = stderr);
+    /// Opens the file of the moment's day (pruning first); gives nothing when it can't.
+    static std::unique_ptr<DailyFile> open(std::filesystem::path folder, int64_t unix_secs, std::FILE* errors = stderr);
     ~DailyFile();
     DailyFile(DailyFile const&) = delete;
     DailyFile& operator=(DailyFile const&) = delete;
 
-    /// Writes the whole line (retrying interrupted writes); false when it failed.
-    bool write(std::string_view line);
-
-    /// The clock the file and its cap read.
-    Clock const& clock() const { return m_clock; }
+    /// Writes the whole line into the file of its moment's UTC day (retrying
+    /// interrupted writes); false when it failed.
+    bool write(std::string_view line, int64_t unix_secs);
 
 private:
-    DailyFile(std::filesystem::path folder, Clock clock, std::FILE* errors);
+    DailyFile(std::filesystem::path folder, std::FILE* errors);
     bool begin(int64_t day);
 
     std::filesystem::path m_folder;
-    Clock m_clock;
     std::FILE* m_errors;
     int m_fd = -1;
     int64_t m_day = -1;
@@ -110,7 +107,7 @@ private:
 /// are dropped and count as written.
 class Capped {
 public:
-    using Write = std::function<bool(std::string_view)>;
+    using Write = std::function<bool(std::string_view line, int64_t unix_secs)>;
     explicit Capped(Write inner);
     bool write(std::string_view line, int64_t unix_secs);
     uint64_t written_today() const { return m_count; }
@@ -125,14 +122,15 @@ private:
 /// queue is full; nothing ever waits for the disk but this thread.
 class Writer {
 public:
-    Writer(Capped::Write write, Clock clock, size_t capacity = QUEUE_LINES);
+    explicit Writer(Capped::Write write, size_t capacity = QUEUE_LINES);
     /// Writes what is queued, then ends the thread.
     ~Writer();
     Writer(Writer const&) = delete;
     Writer& operator=(Writer const&) = delete;
 
-    /// False when the queue was full (or the writer closed) and the line dropped.
-    bool push(std::string line);
+    /// Queues the line made at the moment; false when the queue was full (or
+    /// the writer closed) and the line dropped.
+    bool push(std::string line, int64_t unix_secs);
 
     /// Writes what is queued and ends the thread; later lines are dropped.
     void close();
@@ -141,11 +139,10 @@ private:
     void run();
 
     Capped m_capped;
-    Clock m_clock;
     size_t m_capacity;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<std::string> m_queue;
+    std::deque<std::pair<int64_t, std::string>> m_queue;
     bool m_stop = false;
     std::thread m_thread;
 };

@@ -72,7 +72,7 @@ TEST(LoggingLine, FileNameIsTheUtcDate)
 TEST(LoggingCap, SixteenMebibytesPerUtcDayWithTheCrossingLineWhole)
 {
     std::vector<size_t> written;
-    Capped capped([&](std::string_view line) {
+    Capped capped([&](std::string_view line, int64_t) {
         written.push_back(line.size());
         return true;
     });
@@ -90,7 +90,7 @@ TEST(LoggingCap, SixteenMebibytesPerUtcDayWithTheCrossingLineWhole)
     EXPECT_EQ(capped.written_today(), mib.size());
 
     // Exactly at the cap, the next line is dropped.
-    Capped exact([&](std::string_view) { return true; });
+    Capped exact([&](std::string_view, int64_t) { return true; });
     for (int i = 0; i < 16; ++i)
         (void)exact.write(mib, day);
     EXPECT_EQ(exact.written_today(), DAILY_CAP);
@@ -105,21 +105,21 @@ TEST(LoggingWriter, DropsWhenFullNeverBlocksAndFlushesOnClose)
     std::vector<std::string> lines;
     {
         Writer writer(
-            [&](std::string_view line) {
+            [&](std::string_view line, int64_t) {
                 entered = true;
                 release.wait();
                 lines.emplace_back(line);
                 return line != "fails";
             },
-            [] { return LATE; }, 3);
-        EXPECT_TRUE(writer.push("first"));
+            3);
+        EXPECT_TRUE(writer.push("first", 0));
         while (!entered)
             std::this_thread::yield();
         // The writer holds "first"; three more fit, the rest are dropped.
-        EXPECT_TRUE(writer.push("fails"));
-        EXPECT_TRUE(writer.push("b"));
-        EXPECT_TRUE(writer.push("c"));
-        EXPECT_FALSE(writer.push("dropped"));
+        EXPECT_TRUE(writer.push("fails", 0));
+        EXPECT_TRUE(writer.push("b", 0));
+        EXPECT_TRUE(writer.push("c", 0));
+        EXPECT_FALSE(writer.push("dropped", 0));
         release.count_down();
     }
     EXPECT_THAT(lines, testing::ElementsAre("first", "fails", "b", "c"));

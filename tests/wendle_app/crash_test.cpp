@@ -1,8 +1,8 @@
 #include "wendle_app/crash.hpp"
 #include "wendle_app/logging.hpp"
 
-#include "child.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
+#include "wendle_app/child.hpp"
 
 #include <wendle_ui/math.hpp>
 

@@ -1,7 +1,7 @@
 #include "wendle_app/logging.hpp"
 
-#include "child.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
+#include "wendle_app/child.hpp"
 
 #include <wendle_core/journal.hpp>
 

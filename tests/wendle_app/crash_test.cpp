@@ -187,8 +187,9 @@ TEST(Crash, WorkerThreadTerminateLogsAndWritesNoReport)
     });
     EXPECT_FALSE(result.exited_with(0));
     EXPECT_FALSE(fs::exists(dir / "crashes"));
-    EXPECT_THAT(result.err,
-        testing::MatchesRegex("[^\n]*ERROR wendle::panic: lost the peer \\(at [^\n]*\\) thread=\"sync\"\n[\\s\\S]*"));
+    EXPECT_TRUE(std::regex_search(
+        result.err, std::regex("^[^\n]* ERROR wendle::panic: lost the peer \\(at [^\n]*\\) thread=\"sync\"\n")))
+        << result.err;
 }
 
 TEST(Crash, NewestUnseenAndTheStartNotice)

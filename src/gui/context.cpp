@@ -48,6 +48,7 @@ void Context::begin_frame(input::RawInput& raw, output::FullOutput& out)
     m_platform.clear();
     m_commands.clear();
     m_repaint_delay = output::NO_REPAINT;
+    m_repaint_signal->take(); // this frame is the one asked for
     m_pass_index = 0;
     if (raw.max_texture_side)
         m_textures->set_max_texture_side(*raw.max_texture_side);
@@ -187,6 +188,8 @@ void Context::end_pass(output::FullOutput& out)
     bool another_pass = m_discard_requested && m_pass_index + 1 < MAX_PASSES;
     if (m_discard_requested && !another_pass)
         m_repaint_delay = 0.0; // out of passes: settle in the next frame
+    if (!another_pass && m_repaint_signal->pending())
+        m_repaint_delay = 0.0; // asked for while this frame ran: it may have missed what changed
     out.repaint_delay = std::min(out.repaint_delay, m_repaint_delay);
     m_repaint_delay = output::NO_REPAINT;
     if (m_fonts)

@@ -15,6 +15,7 @@
 #include "gui/layer.hpp"
 #include "gui/output.hpp"
 #include "gui/painter.hpp"
+#include "gui/repaint_signal.hpp"
 #include "gui/shape.hpp"
 #include "gui/style.hpp"
 #include "gui/texture_manager.hpp"
@@ -106,6 +107,10 @@ public:
     void request_repaint() { request_repaint_after(0.0); }
     /// Run another frame within `seconds` even if no input arrives.
     void request_repaint_after(double seconds);
+    /// The handle through which other threads ask for a frame. The next frame
+    /// serves the request; one made while a frame runs makes that frame's
+    /// output ask for a repaint at once.
+    std::shared_ptr<RepaintSignal> repaint_signal() const { return m_repaint_signal; }
     /// Throw away this pass's shapes and run the UI once more within this frame
     /// (at most MAX_PASSES passes a frame).
     void request_discard(char const* reason);
@@ -211,6 +216,7 @@ private:
     std::optional<style::Theme> m_system_theme;
     std::shared_ptr<ui_state::UiState> m_ui;
     std::vector<layer::LayerId> m_paint_order;
+    std::shared_ptr<RepaintSignal> m_repaint_signal = std::make_shared<RepaintSignal>();
 };
 
 } // namespace gui::context

@@ -124,6 +124,14 @@ int Fonts::load_face(std::string const& name, FontData const& data)
     auto* library = static_cast<FT_Library>(m_library);
     if (!data.bytes || !library)
         return -1;
+    // One face per font, however many names it goes by: a second face would
+    // cache every glyph twice.
+    for (auto const& loaded : m_faces) {
+        if (loaded->data.bytes == data.bytes && loaded->data.index == data.index) {
+            m_face_by_name.emplace(name, static_cast<int>(loaded->index));
+            return static_cast<int>(loaded->index);
+        }
+    }
     auto face = std::make_unique<Face>();
     face->name = name;
     face->data = data;
@@ -156,6 +164,32 @@ int Fonts::load_face(std::string const& name, FontData const& data)
     return static_cast<int>(m_faces.size() - 1);
 }
 
+FaceAxes axes(FontData const& font)
+{
+    FaceAxes found;
+    if (!font.bytes)
+        return found;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return found;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, font.bytes->data(), static_cast<FT_Long>(font.bytes->size()),
+            static_cast<FT_Long>(font.index), &face)
+        == 0) {
+        FT_MM_Var* mm = nullptr;
+        if (FT_HAS_MULTIPLE_MASTERS(face) && FT_Get_MM_Var(face, &mm) == 0) {
+            for (FT_UInt i = 0; i < mm->num_axis; ++i) {
+                found.weight |= mm->axis[i].tag == FT_MAKE_TAG('w', 'g', 'h', 't');
+                found.optical_size |= mm->axis[i].tag == FT_MAKE_TAG('o', 'p', 's', 'z');
+            }
+            FT_Done_MM_Var(library, mm);
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return found;
+}
+
 Fonts::~Fonts()
 {
     m_faces.clear();
@@ -183,7 +217,7 @@ std::vector<int> const& Fonts::family_list(FontFamily const& family)
     if (def != m_definitions.families.end()) {
         for (std::string const& name : def->second) {
             auto f = m_face_by_name.find(name);
-            if (f != m_face_by_name.end())
+            if (f != m_face_by_name.end() && std::find(list.begin(), list.end(), f->second) == list.end())
                 list.push_back(f->second);
         }
     }

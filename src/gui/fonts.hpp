@@ -24,29 +24,59 @@ namespace gui::fonts {
 
 using galley::FontFamily;
 
-/// A font file's bytes, mapped read-only for the life of the data.
-class MappedFile {
+/// A font's bytes: a file mapped from disk, or bytes held in memory (a font
+/// changed after it was read). Never changed once made.
+class FontBytes {
 public:
-    static wendle_shared::Result<std::shared_ptr<const MappedFile>> open(std::filesystem::path const& path);
-    ~MappedFile();
-    MappedFile(MappedFile const&) = delete;
-    MappedFile& operator=(MappedFile const&) = delete;
+    virtual ~FontBytes() = default;
+    FontBytes(FontBytes const&) = delete;
+    FontBytes& operator=(FontBytes const&) = delete;
     std::uint8_t const* data() const { return m_data; }
     std::size_t size() const { return m_size; }
 
-private:
-    MappedFile() = default;
+    /// Bytes held in memory for as long as the result or a copy of it lives.
+    static std::shared_ptr<const FontBytes> owned(std::vector<std::uint8_t> bytes);
+
+protected:
+    FontBytes() = default;
     std::uint8_t const* m_data = nullptr;
     std::size_t m_size = 0;
 };
 
+/// A font file's bytes, mapped read-only for the life of the data.
+class MappedFile : public FontBytes {
+public:
+    /// Maps a regular, non-empty file. Opening never blocks (a FIFO or a
+    /// device fails with an error instead), and a file mapped already and
+    /// still held (the same file on the same device, unchanged in size and
+    /// time) gives the mapping it has, so two names of one font share one
+    /// face in the toolkit.
+    static wendle_shared::Result<std::shared_ptr<const MappedFile>> open(std::filesystem::path const& path);
+    ~MappedFile() override;
+
+private:
+    MappedFile() = default;
+};
+
 struct FontData {
-    std::shared_ptr<const MappedFile> bytes;
-    /// The face's index within a collection file.
+    std::shared_ptr<const FontBytes> bytes;
+    /// The face's index within a collection file (a variable font's named
+    /// instance in the high 16 bits, as fontconfig gives it).
     unsigned index = 0;
     /// Where it came from, for messages.
     std::string path;
 };
+
+/// Which variation axes a font has that the toolkit sets from the text.
+struct FaceAxes {
+    bool weight = false; ///< "wght"
+    bool optical_size = false; ///< "opsz"
+    bool operator==(FaceAxes const&) const = default;
+};
+
+/// The weight and optical-size axes of a font; none of them when FreeType
+/// cannot read the font.
+FaceAxes axes(FontData const& font);
 
 /// Font data by name, and families listing names in fallback order.
 struct FontDefinitions {
@@ -97,7 +127,9 @@ class SystemFallback;
 class Fonts {
 public:
     /// Loads every face of the definitions; faces that fail to load are left
-    /// out of their families (a family with none left draws nothing).
+    /// out of their families (a family with none left draws nothing). Font
+    /// data of the same bytes and face index under several names is loaded
+    /// once, so it has one glyph cache.
     Fonts(FontDefinitions definitions, float pixels_per_point);
     ~Fonts();
     Fonts(Fonts const&) = delete;

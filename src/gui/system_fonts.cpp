@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include "wendle_shared/ascii.hpp"
 
@@ -20,23 +22,77 @@ using wendle_shared::fail;
 
 // --- Mapped files.
 
+namespace {
+
+    class OwnedBytes : public FontBytes {
+    public:
+        explicit OwnedBytes(std::vector<std::uint8_t> bytes)
+            : m_bytes(std::move(bytes))
+        {
+            m_data = m_bytes.data();
+            m_size = m_bytes.size();
+        }
+
+    private:
+        std::vector<std::uint8_t> m_bytes;
+    };
+
+    // A file as it is now: another file at the same path, or the same file
+    // written since, is another key.
+    struct FileKey {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        std::int64_t modified_s;
+        long modified_ns;
+        auto operator<=>(FileKey const&) const = default;
+    };
+
+    std::mutex g_mapped_mutex;
+    std::map<FileKey, std::weak_ptr<const MappedFile>> g_mapped;
+
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    };
+
+} // namespace
+
+std::shared_ptr<const FontBytes> FontBytes::owned(std::vector<std::uint8_t> bytes)
+{
+    return std::make_shared<const OwnedBytes>(std::move(bytes));
+}
+
 wendle_shared::Result<std::shared_ptr<const MappedFile>> MappedFile::open(std::filesystem::path const& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO someone typed as a font file can't hang the UI.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return fail(wendle_shared::Error::from_errno(errno, "Couldn't open the font " + path.string()));
+    FdCloser closer { fd };
     struct stat st { };
-    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
-        ::close(fd);
+    if (::fstat(fd, &st) != 0)
+        return fail(wendle_shared::Error::from_errno(errno, "Couldn't open the font " + path.string()));
+    if (!S_ISREG(st.st_mode))
+        return fail(ErrorKind::InvalidData, "The font " + path.string() + " is not a file");
+    if (st.st_size <= 0)
         return fail(ErrorKind::InvalidData, "The font " + path.string() + " is empty");
+    FileKey const key { st.st_dev, st.st_ino, st.st_size, static_cast<std::int64_t>(st.st_mtim.tv_sec),
+        st.st_mtim.tv_nsec };
+    std::lock_guard lock(g_mapped_mutex);
+    if (auto known = g_mapped.find(key); known != g_mapped.end()) {
+        if (auto mapped = known->second.lock())
+            return mapped;
+        g_mapped.erase(known);
     }
     void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
     if (p == MAP_FAILED)
         return fail(wendle_shared::Error::from_errno(errno, "Couldn't map the font " + path.string()));
     std::shared_ptr<MappedFile> file(new MappedFile());
     file->m_data = static_cast<std::uint8_t const*>(p);
     file->m_size = static_cast<std::size_t>(st.st_size);
+    std::erase_if(g_mapped, [](auto const& entry) { return entry.second.expired(); });
+    g_mapped.emplace(key, file);
     return std::shared_ptr<const MappedFile>(std::move(file));
 }
 
@@ -104,6 +160,33 @@ std::optional<FoundFace> find_face(std::string const& family, int weight, bool i
     return found;
 }
 
+std::vector<SystemFace> system_faces()
+{
+    std::vector<SystemFace> faces;
+    if (!fontconfig_ready())
+        return faces;
+    FcPattern* all = FcPatternCreate();
+    FcObjectSet* wanted = FcObjectSetBuild(FC_FAMILY, FC_SPACING, nullptr);
+    FcFontSet* set = FcFontList(nullptr, all, wanted);
+    FcObjectSetDestroy(wanted);
+    FcPatternDestroy(all);
+    if (!set)
+        return faces;
+    faces.reserve(static_cast<std::size_t>(set->nfont));
+    for (int i = 0; i < set->nfont; ++i) {
+        SystemFace face;
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
+            face.family = reinterpret_cast<char const*>(family);
+        int spacing = FC_PROPORTIONAL;
+        face.monospaced
+            = FcPatternGetInteger(set->fonts[i], FC_SPACING, 0, &spacing) == FcResultMatch && spacing >= FC_DUAL;
+        faces.push_back(std::move(face));
+    }
+    FcFontSetDestroy(set);
+    return faces;
+}
+
 FontDefinitions FontDefinitions::system_default()
 {
     FontDefinitions defs;
@@ -141,11 +224,13 @@ FontDefinitions FontDefinitions::system_default()
         }
         return first;
     };
-    // Asked once: the bold and italic faces below follow it too.
-    auto const inter = find_face("Inter");
+    // The face that became "sans" decides the family its bold and italic come from.
+    std::optional<FoundFace> sans;
     std::vector<std::string> proportional;
     for (char const* family : { "Inter", "Noto Sans", "DejaVu Sans", "sans-serif" }) {
-        if (add("sans", family == std::string_view("Inter") ? inter : find_face(family))) {
+        auto face = find_face(family);
+        if (add("sans", face)) {
+            sans = face;
             proportional.push_back("sans");
             break;
         }
@@ -161,12 +246,8 @@ FontDefinitions FontDefinitions::system_default()
     defs.families[FontFamily::monospace()] = family_with(mono);
 
     // Real faces for bold and italic where the proportional font has them.
-    if (auto it = defs.font_data.find("sans"); it != defs.font_data.end()) {
-        std::string family;
-        if (inter)
-            family = inter->family;
-        else if (auto any = find_face("sans-serif"))
-            family = any->family;
+    if (sans) {
+        std::string const& family = sans->family;
         struct Variant {
             char const* name;
             int weight;

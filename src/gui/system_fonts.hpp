@@ -8,10 +8,24 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gui/fonts.hpp"
 
 namespace gui::fonts {
+
+/// A face among the system's fonts, as a font list shows it.
+struct SystemFace {
+    /// Its first family name; empty when it has none.
+    std::string family;
+    /// Every glyph as wide as the next (dual-width CJK monospace included).
+    bool monospaced = false;
+};
+
+/// Every face fontconfig knows, faces alike in family names and spacing
+/// given once. The first call of this or of `find_face` loads fontconfig's
+/// configuration and font list; empty when fontconfig can't start.
+std::vector<SystemFace> system_faces();
 
 /// The installed faces that can draw a char, asked of fontconfig once per code
 /// point block, generic family and language, and kept for the session.

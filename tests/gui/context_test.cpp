@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "gui/headless.hpp"
 #include "gui/platform/sdl.hpp"
@@ -437,6 +438,39 @@ TEST(Context, PainterClipsAndFades)
     EXPECT_EQ(r.fill, Color32::from_rgba_premultiplied(100, 50, 25, 128));
     EXPECT_EQ(r.stroke.color, Color32::from_rgba_premultiplied(128, 128, 128, 128));
     EXPECT_EQ(out.shapes[1].shape.texture_id(), gui::texture::DEFAULT_TEXTURE);
+}
+
+TEST(Context, OtherThreadsAskForFramesThroughTheRepaintSignal)
+{
+    gui::headless::Headless h({ 32, 32 });
+    auto signal = h.ctx().repaint_signal();
+    std::thread::id woken_on;
+    int wakes = 0;
+    signal->set_waker([&] {
+        woken_on = std::this_thread::get_id();
+        ++wakes;
+    });
+    auto idle = [](Context&) {};
+
+    // Asked between frames: the next frame is the one asked for.
+    std::thread worker([&] { signal->request(); });
+    worker.join();
+    EXPECT_EQ(wakes, 1);
+    EXPECT_NE(woken_on, std::this_thread::get_id()) << "the waker runs on the asking thread";
+    EXPECT_TRUE(signal->pending());
+    EXPECT_EQ(h.run(RawInput {}, idle).repaint_delay, gui::output::NO_REPAINT);
+    EXPECT_FALSE(signal->pending());
+
+    // Asked while a frame runs: that frame may have missed the change, so
+    // another follows at once.
+    EXPECT_EQ(h.run(RawInput {}, [&](Context&) { std::thread([&] { signal->request(); }).join(); }).repaint_delay, 0.0);
+    EXPECT_EQ(h.run(RawInput {}, idle).repaint_delay, gui::output::NO_REPAINT);
+
+    // Without a waker the request is only a flag.
+    signal->set_waker({});
+    signal->request();
+    EXPECT_EQ(wakes, 2);
+    EXPECT_TRUE(signal->pending());
 }
 
 TEST(Headless, FramesAndScreenshotsAreDeterministic)

@@ -2,11 +2,15 @@
 // list lacks, the faces of a text's language for CJK), and how dark glyphs
 // come out next to the platform's own text rendering.
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "gui/headless.hpp"
 #include "gui/painter.hpp"
 #include "gui/png.hpp"
+#include "support/sfnt.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_shared/utf8.hpp"
 
@@ -229,6 +234,161 @@ TEST(SmallText, SyntheticBoldIsAsHeavyAsTheRealBold)
             EXPECT_LT(synthetic, bold * 1.15) << (italic ? "bold italic" : "bold");
         }
     }
+}
+
+// --- Font files and the faces made of them.
+
+TEST(FontFiles, MappingRefusesWhatIsNoFontFileAndSharesWhatIsMapped)
+{
+    wendle_test::TempDir dir;
+    std::filesystem::path const font = dir.write("a.ttf", "font bytes");
+    auto first = gui::fonts::MappedFile::open(font);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(std::string(reinterpret_cast<char const*>((*first)->data()), (*first)->size()), "font bytes");
+    // The same file by another name, while the first is held: one mapping.
+    std::filesystem::create_symlink(font, dir / "link.ttf");
+    auto again = gui::fonts::MappedFile::open(dir / "link.ttf");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *first);
+    // Written anew, it is another file.
+    dir.write("a.ttf", "other font bytes");
+    auto changed = gui::fonts::MappedFile::open(font);
+    ASSERT_TRUE(changed);
+    EXPECT_NE(*changed, *first);
+    EXPECT_EQ((*changed)->size(), 16u);
+    EXPECT_EQ((*first)->size(), 10u) << "the old mapping keeps its bytes";
+
+    // Opening a FIFO must not wait for a writer; it and the others are refused.
+    dir.write("empty.ttf", "");
+    std::filesystem::create_directories(dir / "folder.ttf");
+    ASSERT_EQ(mkfifo((dir / "pipe.ttf").c_str(), 0600), 0);
+    struct Case {
+        char const* name;
+        char const* message;
+    };
+    Case const cases[] = {
+        { "pipe.ttf", "is not a file" },
+        { "folder.ttf", "is not a file" },
+        { "empty.ttf", "is empty" },
+        { "missing.ttf", "Couldn't open the font" },
+    };
+    for (Case const& c : cases) {
+        auto refused = gui::fonts::MappedFile::open(dir / c.name);
+        ASSERT_FALSE(refused) << c.name;
+        EXPECT_NE(refused.error().message().find(c.message), std::string::npos) << refused.error().message();
+    }
+}
+
+TEST(FontFiles, OwnedBytesDrawAndOneFontUnderTwoNamesIsOneFace)
+{
+    char const* const path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    auto mapped = gui::fonts::MappedFile::open(path);
+    if (!mapped)
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    std::vector<std::uint8_t> copy((*mapped)->data(), (*mapped)->data() + (*mapped)->size());
+    gui::FontDefinitions definitions;
+    definitions.font_data["alias"] = { *mapped, 0, path };
+    definitions.font_data["mapped"] = { *gui::fonts::MappedFile::open(path), 0, path };
+    definitions.font_data["owned"] = { gui::fonts::FontBytes::owned(std::move(copy)), 0, path };
+    definitions.families[FontFamily::proportional()] = { "mapped", "alias", "owned" };
+    definitions.families[FontFamily::named("owned")] = { "owned" };
+    gui::Fonts fonts(std::move(definitions), 1.0f);
+    EXPECT_EQ(fonts.family_faces(FontFamily::proportional()), (std::vector<std::string> { "alias", "owned" }));
+    auto galley
+        = fonts.layout(LayoutJob::simple("Owned", FontId { 14, FontFamily::named("owned") }, Color32::BLACK, 1000.0f));
+    ASSERT_EQ(galley->rows.size(), 1u);
+    EXPECT_EQ(galley->rows[0].glyphs.size(), 5u);
+    EXPECT_GT(galley->rect.width(), 20.0f);
+}
+
+TEST(FontFiles, AxesOfStaticAndVariableFonts)
+{
+    auto dejavu = gui::fonts::MappedFile::open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (!dejavu)
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    std::span<const std::uint8_t> const bytes((*dejavu)->data(), (*dejavu)->size());
+    auto owned = [](std::vector<std::uint8_t> b) {
+        return gui::fonts::FontData { gui::fonts::FontBytes::owned(std::move(b)), 0, "test" };
+    };
+    struct Case {
+        char const* name;
+        gui::fonts::FontData font;
+        gui::fonts::FaceAxes axes;
+    };
+    Case const cases[] = {
+        { "static", { *dejavu, 0, "" }, { false, false } },
+        { "weight", owned(wendle_test::sfnt::with_axes(bytes, { { "wght", 100, 400, 900 } })), { true, false } },
+        { "width and size",
+            owned(wendle_test::sfnt::with_axes(bytes, { { "wdth", 75, 100, 100 }, { "opsz", 8, 14, 32 } })),
+            { false, true } },
+        { "both", owned(wendle_test::sfnt::with_axes(bytes, { { "opsz", 8, 14, 32 }, { "wght", 100, 400, 900 } })),
+            { true, true } },
+        { "not a font", owned({ 1, 2, 3, 4 }), { false, false } },
+        { "no bytes", {}, { false, false } },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(gui::fonts::axes(c.font), c.axes) << c.name;
+}
+
+// fontconfig on a configuration of the test's own: Noto Sans without Inter,
+// with DejaVu Sans as the system's sans-serif.
+class DefaultsWithoutInter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string const noto = "/usr/share/fonts/truetype/noto/";
+        std::string const dejavu = "/usr/share/fonts/truetype/dejavu/";
+        std::filesystem::create_directories(m_dir / "fonts");
+        for (std::string const& file :
+            { noto + "NotoSans-Regular.ttf", noto + "NotoSans-Bold.ttf", noto + "NotoSans-Italic.ttf",
+                dejavu + "DejaVuSans.ttf", dejavu + "DejaVuSans-Bold.ttf", dejavu + "DejaVuSans-Oblique.ttf" }) {
+            std::error_code error;
+            std::filesystem::copy_file(file, m_dir / "fonts" / std::filesystem::path(file).filename(), error);
+            if (error)
+                GTEST_SKIP() << file << " is not installed";
+        }
+        m_dir.write("fonts.conf",
+            "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" + (m_dir / "fonts").string() + "</dir>\n  <cachedir>"
+                + (m_dir / "cache").string()
+                + "</cachedir>\n  <alias><family>sans-serif</family><prefer><family>DejaVu "
+                  "Sans</family></prefer></alias>\n</fontconfig>\n");
+        if (char const* was = std::getenv("FONTCONFIG_FILE"))
+            m_was = was;
+        setenv("FONTCONFIG_FILE", (m_dir / "fonts.conf").c_str(), 1);
+        FcInitReinitialize();
+    }
+
+    void TearDown() override
+    {
+        if (m_was)
+            setenv("FONTCONFIG_FILE", m_was->c_str(), 1);
+        else
+            unsetenv("FONTCONFIG_FILE");
+        FcInitReinitialize();
+    }
+
+    wendle_test::TempDir m_dir;
+    std::optional<std::string> m_was;
+};
+
+TEST_F(DefaultsWithoutInter, BoldAndItalicComeFromTheSansFamilyAndEachFileIsOneFace)
+{
+    auto const defaults = gui::FontDefinitions::system_default();
+    auto file_of = [&](char const* name) {
+        auto it = defaults.font_data.find(name);
+        return it == defaults.font_data.end() ? std::string()
+                                              : std::filesystem::path(it->second.path).filename().string();
+    };
+    EXPECT_EQ(file_of("sans"), "NotoSans-Regular.ttf");
+    EXPECT_EQ(file_of("bold"), "NotoSans-Bold.ttf");
+    EXPECT_EQ(file_of("italic"), "NotoSans-Italic.ttf");
+    EXPECT_EQ(file_of("bold-italic"), "") << "Noto Sans has no bold italic here";
+
+    // "sans" and the "noto-sans" fallback are one mapping and one face.
+    EXPECT_EQ(defaults.font_data.at("sans").bytes, defaults.font_data.at("noto-sans").bytes);
+    gui::Fonts fonts(defaults, 1.0f);
+    auto const faces = fonts.family_faces(FontFamily::proportional());
+    EXPECT_EQ(std::count(faces.begin(), faces.end(), "noto-sans") + std::count(faces.begin(), faces.end(), "sans"), 1);
 }
 
 } // namespace

@@ -391,6 +391,15 @@ namespace {
             : m_options(options)
             , m_w(window)
         {
+            // Frames asked for from other threads wake the event wait.
+            static Uint32 const wake_event = SDL_RegisterEvents(1);
+            m_ctx.repaint_signal()->set_waker([] {
+                if (wake_event == static_cast<Uint32>(-1))
+                    return;
+                SDL_Event event {};
+                event.type = wake_event;
+                SDL_PushEvent(&event);
+            });
             m_translator.clipboard = [] {
                 char* text = SDL_GetClipboardText();
                 std::string s = text ? text : "";
@@ -398,6 +407,8 @@ namespace {
                 return s;
             };
         }
+
+        ~Runner() { m_ctx.repaint_signal()->set_waker({}); }
 
         Context& ctx() { return m_ctx; }
 

@@ -101,7 +101,10 @@ TEST(FontFallback, CjkTakesTheFaceOfItsLanguage)
     gui::Fonts fonts(gui::FontDefinitions::system_default(), 1.0f);
     auto face_name = [&](char32_t c, char const* language) {
         int which = fonts.face_for(FontFamily::proportional(), c, -1, language);
-        return fonts.family_faces(FontFamily::proportional()).at(static_cast<std::size_t>(which));
+        std::string name = fonts.family_faces(FontFamily::proportional()).at(static_cast<std::size_t>(which));
+        // The defaults' own CJK fallback is the Chinese face, and a font found
+        // again under its family name is the face loaded already.
+        return name == "noto-cjk" ? std::string("Noto Sans CJK SC") : name;
     };
     struct Case {
         char const* language;

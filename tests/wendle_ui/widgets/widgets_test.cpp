@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "gui/interact_support.hpp"
+#include "wendle_ui/fonts.hpp"
 #include "wendle_ui/icon_button.hpp"
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/access.hpp"
 #include "wendle_ui/widgets/icon.hpp"
+#include "wendle_ui/widgets/kit.hpp"
 #include "wendle_ui/widgets/paint.hpp"
 
 namespace {
@@ -26,6 +28,8 @@ using gui::Vec2;
 using gui::accessibility::Role;
 using wendle_ui::icons::Icon;
 using wendle_ui::theme::Theme;
+using wendle_ui::widgets::ButtonStyle;
+using wendle_ui::widgets::Kit;
 using namespace gui_test;
 
 Rect box(float x, float y, float w, float h)
@@ -38,6 +42,8 @@ public:
     explicit Screen(bool access = false) { gui::set_accessibility(frames.ctx(), access); }
     Frames frames { { 600, 400 } };
     Theme theme = Theme::dark();
+    wendle_ui::fonts::FontSet fonts;
+    Kit kit { theme, fonts };
 
     gui::FullOutput const& run(std::function<void(Ui&)> const& body, std::vector<gui::input::Event> events = {},
         std::optional<double> time = std::nullopt)
@@ -88,12 +94,12 @@ TEST(RowNames, TheFirstControlDescribedInTheAreaTakesTheRowsName)
 
         offer_row_name(
             ctx, box(400, 0, 60, 30), "Blinking cursor", "Stops blinking after a few seconds idle either way.");
-        describe(widget(bare, box(410, 5, 20, 20)), Role::CheckBox, true, "");
+        s.kit.icon_toggle(ui, box(410, 5, 20, 20), bare, Icon::Eye, true);
 
         offer_row_name(ctx, box(400, 40, 60, 30), "Window", "");
-        describe(widget(labelled, box(400, 40, 60, 30)), Role::Button, std::nullopt, "Close");
+        s.kit.button_with(ui, box(400, 40, 60, 30), labelled, std::nullopt, "Close", ButtonStyle::Plain);
         offer_row_name(ctx, box(400, 80, 60, 30), "Window", "Closes it.");
-        describe(widget(detailed, box(400, 80, 60, 30)), Role::Button, std::nullopt, "Close");
+        s.kit.button_with(ui, box(400, 80, 60, 30), detailed, std::nullopt, "Close", ButtonStyle::Plain);
 
         offer_row_name(ctx, box(400, 120, 60, 30), "Theme", "");
         describe(widget(combo, box(400, 120, 60, 30)), Role::ComboBox, std::nullopt, "Dark");
@@ -161,16 +167,14 @@ TEST(RowNames, AnOfferFromAnEarlierPassNamesNothingAndTheTreeOffStoresNothing)
     auto const& quiet = off.run([&](Ui& ui) {
         EXPECT_FALSE(wendle_ui::widgets::listening(ui.ctx()));
         wendle_ui::widgets::offer_row_name(ui.ctx(), box(0, 0, 50, 50), "Row", "");
-        r = ui.interact(box(0, 0, 50, 50), late, gui::Sense::click_only());
-        wendle_ui::widgets::describe(r, Role::Button, std::nullopt, "Go");
+        r = off.kit.button_with(ui, box(0, 0, 50, 50), late, std::nullopt, "Go", ButtonStyle::Plain);
     });
     EXPECT_EQ(wendle_ui::widgets::offered_row_name(off.ctx()), nullptr);
     EXPECT_FALSE(quiet.accessibility);
     EXPECT_TRUE(r.enabled);
     off.run([&](Ui& ui) {
         ui.set_enabled(false);
-        r = ui.interact(box(0, 0, 50, 50), late, gui::Sense::click_only());
-        wendle_ui::widgets::describe(r, Role::Button, std::nullopt, "Go");
+        r = off.kit.button_with(ui, box(0, 0, 50, 50), late, std::nullopt, "Go", ButtonStyle::Plain);
     });
     EXPECT_FALSE(r.enabled) << "the widget is disabled with its region";
 }
@@ -276,24 +280,181 @@ Painted paint(Screen& s, std::function<void(Ui&)> const& body, std::vector<gui::
     return p;
 }
 
-TEST(Buttons, TheIconButtonIsMutedAtRestAndFilledWhenHovered)
+TEST(Buttons, PaintTheirStatesFromTheThemesSlots)
 {
     Screen s;
     Theme const& t = s.theme;
-    Rect const r = box(100, 100, 28, 28);
+    Rect const r = box(100, 100, 120, 30);
     Id id = gui::id::make("button");
-    auto plain_icon = [&](Ui& ui) { wendle_ui::icon_button(ui, t, r, id, Icon::Close); };
-    Painted idle = paint(s, plain_icon, { moved({ 590, 390 }) });
-    EXPECT_TRUE(idle.rects.empty());
+    auto hover = [&](std::function<void(Ui&)> const& body) {
+        paint(s, body, { moved(r.center()) });
+        return paint(s, body);
+    };
+    auto away = [&](std::function<void(Ui&)> const& body) { return paint(s, body, { moved({ 590, 390 }) }); };
+
+    auto icon_only = [&](Ui& ui) { s.kit.button_with(ui, r, id, Icon::Plus, "", ButtonStyle::Primary); };
+    Painted p = away(icon_only);
+    ASSERT_EQ(p.icons.size(), 1u);
+    EXPECT_EQ(p.icons[0].rect, Rect::from_center_size({ r.center().x - 4, r.center().y }, { 14, 14 }));
+    EXPECT_EQ(p.icons[0].color, t.on_accent);
+    EXPECT_TRUE(p.texts.empty()) << "an empty label paints nothing";
+    EXPECT_EQ(p.rects.at(0).fill, t.accent);
+    EXPECT_EQ(p.rects.at(0).corner_radius.nw, 6.0f);
+
+    p = away([&](Ui& ui) {
+        s.kit.button_with(ui, r, id, Icon::Plus, "A label much wider than the button", ButtonStyle::Plain);
+    });
+    ASSERT_EQ(p.texts.size(), 1u);
+    EXPECT_TRUE(p.texts[0].galley->elided);
+    EXPECT_LE(p.texts[0].galley->size().x, 120 - 34.0f);
+
+    struct StyleCase {
+        ButtonStyle style;
+        Color32 fill, hovered_fill, ink, hovered_ink;
+    };
+    StyleCase const styles[] = {
+        { ButtonStyle::Plain, t.hover, t.active, t.text, t.text },
+        { ButtonStyle::Soft, t.accent_soft, Color32::from_rgba_premultiplied(50, 42, 75, 77), t.accent, t.heading },
+        { ButtonStyle::Primary, t.accent, Color32::from_rgba_premultiplied(142, 118, 213, 217), t.on_accent,
+            t.on_accent },
+        { ButtonStyle::Danger, t.danger, wendle_ui::theme::scaled(t.danger, 0.85f), t.on_accent, t.on_accent },
+        { ButtonStyle::Tag, t.tag_bg, t.accent_soft, t.tag, t.tag },
+    };
+    for (StyleCase const& c : styles) {
+        auto body = [&](Ui& ui) { s.kit.button_with(ui, r, id, std::nullopt, "Save", c.style); };
+        Painted rest = away(body);
+        Painted hot = hover(body);
+        auto n = static_cast<int>(c.style);
+        EXPECT_EQ(rest.rects.at(0).fill, c.fill) << n;
+        EXPECT_EQ(hot.rects.at(0).fill, c.hovered_fill) << n;
+        EXPECT_EQ(rest.texts.at(0).fallback_color, c.ink) << n;
+        EXPECT_EQ(hot.texts.at(0).fallback_color, c.hovered_ink) << n;
+    }
+
+    auto soft = [&](Ui& ui) { s.kit.soft_button(ui, r, id, "Upgrade"); };
+    Painted soft_hot = hover(soft);
+    EXPECT_EQ(soft_hot.texts.at(0).fallback_color, t.accent) << "a soft button's label stays accent";
+    EXPECT_EQ(soft_hot.rects.at(0).corner_radius.nw, 15.0f) << "a pill";
+
+    Response quiet;
+    for (auto [label, width] :
+        std::initializer_list<std::pair<std::string, float>> { { "Skip", -1 }, { std::string(200, 'w'), 316 } }) {
+        Painted q = away([&](Ui& ui) { quiet = s.kit.quiet_button(ui, { 50, 300 }, id, label); });
+        float w = q.texts.at(0).galley->size().x;
+        EXPECT_EQ(quiet.rect, Rect({ 50, 286 }, { 50 + w + 16, 314 }));
+        if (width > 0) {
+            EXPECT_TRUE(q.texts.at(0).galley->elided);
+            EXPECT_LE(quiet.rect.width(), width) << "cut at 300";
+            EXPECT_GT(quiet.rect.width(), width - 16);
+        }
+        EXPECT_EQ(q.texts.at(0).fallback_color, t.text_faint);
+        EXPECT_TRUE(q.rects.empty());
+    }
+
+    auto round = [&](Ui& ui) { s.kit.round_button(ui, { 300, 300 }, id, Icon::Play, false); };
+    Painted idle = away(round);
+    EXPECT_TRUE(idle.circles.empty() && idle.rects.empty()) << "only its icon";
     ASSERT_EQ(idle.icons.size(), 1u);
     EXPECT_EQ(idle.icons[0].color, t.text_muted);
-    EXPECT_EQ(idle.icons[0].rect, r);
-    paint(s, plain_icon, { moved(r.center()) });
-    Painted hot = paint(s, plain_icon);
+    EXPECT_EQ(idle.icons[0].rect, Rect::from_center_size({ 300, 300 }, { 16, 16 }));
+
+    auto plain_icon = [&](Ui& ui) { wendle_ui::icon_button(ui, t, r, id, Icon::Close); };
+    idle = away(plain_icon);
+    EXPECT_TRUE(idle.rects.empty());
+    EXPECT_EQ(idle.icons.at(0).color, t.text_muted);
+    Painted hot = hover(plain_icon);
     ASSERT_EQ(hot.rects.size(), 1u);
     EXPECT_EQ(hot.rects[0].fill, t.hover);
     EXPECT_EQ(hot.rects[0].corner_radius.se, 6.0f);
     EXPECT_EQ(hot.icons.at(0).color, t.text);
+}
+
+TEST(Toggles, ShowTheCallersStateAndTheStarSwells)
+{
+    Screen s;
+    Theme const& t = s.theme;
+    Rect const r = box(100, 100, 28, 28);
+    Id id = gui::id::make("toggle");
+    bool on = false;
+    Response got;
+    auto toggle = [&](Ui& ui) { got = s.kit.icon_toggle(ui, r, id, Icon::Search, on); };
+    paint(s, toggle, { moved(r.center()) });
+    Painted clicked = paint(s, toggle, { pressed(r.center()), released(r.center()) });
+    EXPECT_TRUE(got.clicked());
+    EXPECT_EQ(clicked.rects.at(0).fill, t.hover) << "still off until the caller flips it";
+    EXPECT_EQ(clicked.icons.at(0).color, t.text);
+    on = true;
+    EXPECT_EQ(paint(s, toggle).rects.at(0).fill, wendle_ui::theme::scaled(t.accent, 0.3f));
+
+    Painted text_on = paint(s, [&](Ui& ui) { s.kit.text_toggle(ui, box(300, 100, 40, 24), id, "Aa", true); });
+    EXPECT_EQ(text_on.rects.at(0).fill, t.accent_soft);
+    EXPECT_EQ(text_on.texts.at(0).fallback_color, t.accent);
+
+    Id star = gui::id::make("star");
+    bool fav = false;
+    auto star_body = [&](Ui& ui) { s.kit.star_toggle(ui, box(400, 100, 24, 24), star, fav); };
+    Painted rest = paint(s, star_body, { moved({ 590, 390 }) }, 10.0);
+    ASSERT_EQ(rest.icons.size(), 1u);
+    EXPECT_EQ(rest.icons[0].icon, Icon::Star);
+    EXPECT_EQ(rest.icons[0].rect.width(), 14.0f);
+    fav = true;
+    paint(s, star_body, {}, 10.0);
+    Painted mid = paint(s, star_body, {}, 10.09);
+    ASSERT_EQ(mid.icons.size(), 2u);
+    EXPECT_NEAR(mid.icons[0].rect.width(), 18.2f, 1e-3f) << "the swell at t = 0.5";
+    EXPECT_EQ(mid.icons[1].icon, Icon::StarOn);
+    EXPECT_NEAR(mid.icons[1].color.a, t.accent.a / 2, 1) << "the filled star half faded in";
+    EXPECT_EQ(wendle_ui::widgets::icon_square(mid.icons[1].rect, Icon::StarOn).width(), 18.0f) << "capped";
+    Painted done = paint(s, star_body, {}, 10.5);
+    ASSERT_EQ(done.icons.size(), 1u);
+    EXPECT_EQ(done.icons[0].icon, Icon::StarOn);
+    EXPECT_EQ(done.icons[0].rect.width(), 14.0f);
+    EXPECT_EQ(done.icons[0].color, t.accent);
+}
+
+TEST(Buttons, AccentAtAFactorIsExactOnPremultipliedChannels)
+{
+    struct Case {
+        Theme theme;
+        float factor;
+        Color32 want;
+    };
+    Case const cases[] = {
+        { Theme::dark(), 0.3f, Color32::from_rgba_premultiplied(50, 42, 75, 77) },
+        { Theme::dark(), 0.85f, Color32::from_rgba_premultiplied(142, 118, 213, 217) },
+        { Theme::light(), 0.3f, Color32::from_rgba_premultiplied(35, 26, 72, 77) },
+        { Theme::light(), 0.85f, Color32::from_rgba_premultiplied(99, 74, 204, 217) },
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(wendle_ui::theme::scaled(c.theme.accent, c.factor), c.want) << c.theme.name << " " << c.factor;
+        // The hovered soft fill and primary fill are those colours.
+        Screen s;
+        s.theme = c.theme;
+        Rect const r = box(10, 10, 100, 30);
+        auto body = [&](Ui& ui) {
+            s.kit.button_with(ui, r, gui::id::make("b"), std::nullopt, "Go",
+                c.factor < 0.5f ? ButtonStyle::Soft : ButtonStyle::Primary);
+        };
+        s.run(body, { moved(r.center()) });
+        EXPECT_EQ(shapes_of<gui::shape::RectShape>(s.run(body)).at(0).fill, c.want);
+    }
+}
+
+TEST(Buttons, EnterAndSpaceOnAFocusedControlClickIt)
+{
+    Screen s;
+    Id id = gui::id::make("focused");
+    Response r;
+    auto body = [&](Ui& ui) { r = s.kit.soft_button(ui, box(10, 10, 80, 28), id, "Go"); };
+    s.run(body);
+    gui::request_focus(s.ctx(), id);
+    s.run(body);
+    for (gui::Key k : { gui::Key::Enter, gui::Key::Space }) {
+        s.run(body, { key(k) });
+        EXPECT_TRUE(r.clicked());
+        s.run(body);
+        EXPECT_FALSE(r.clicked());
+    }
 }
 
 } // namespace

@@ -1,0 +1,51 @@
+// The widget kit's hot paths: a styled label found in the warm cache, and a
+// whole headless frame of the foundations scene once everything is cached.
+
+#include <benchmark/benchmark.h>
+
+#include "../../tests/wendle_ui/tools/foundations_scene.hpp"
+#include "gui/headless.hpp"
+#include "wendle_ui/fonts.hpp"
+
+namespace {
+
+void BM_StyledLabelWarm(benchmark::State& state)
+{
+    gui::headless::Headless h({ 800, 600 });
+    wendle_ui::fonts::FontSet fonts;
+    gui::Color32 ink = gui::Color32::from_gray(220);
+    auto frame = [&](gui::Context& ctx) {
+        gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("bench"), ctx.screen_rect());
+        wendle_ui::styled_label(ui, fonts, "Open in new tab", 13.0f, 500.0f, 200.0f, ink, false);
+    };
+    h.run({}, frame);
+    h.run({}, [&](gui::Context& ctx) {
+        gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("bench"), ctx.screen_rect());
+        for (auto _ : state)
+            benchmark::DoNotOptimize(
+                wendle_ui::styled_label(ui, fonts, "Open in new tab", 13.0f, 500.0f, 200.0f, ink, false));
+    });
+}
+BENCHMARK(BM_StyledLabelWarm);
+
+void BM_FoundationsFrameWarm(benchmark::State& state)
+{
+    gui::headless::Headless h(kit_scene::SIZE);
+    wendle_ui::theme::Theme theme = wendle_ui::theme::Theme::dark();
+    wendle_ui::fonts::FontSet fonts;
+    wendle_ui::widgets::Kit kit { theme, fonts };
+    auto frame = [&](gui::Context& ctx) {
+        gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("bench"), ctx.screen_rect());
+        kit_scene::foundations(ui, kit, true);
+    };
+    theme.apply(h.ctx());
+    for (int i = 0; i < 3; ++i)
+        h.run({}, frame);
+    for (auto _ : state)
+        h.run({}, frame);
+}
+BENCHMARK(BM_FoundationsFrameWarm)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

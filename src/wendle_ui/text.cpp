@@ -1,0 +1,191 @@
+#include "wendle_ui/text.hpp"
+
+#include <cmath>
+#include <limits>
+
+#define XXH_STATIC_LINKING_ONLY
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include "gui/interact.hpp"
+#include "wendle_ui/fonts.hpp"
+
+namespace wendle_ui {
+
+namespace {
+
+    std::optional<std::uint64_t> g_forced_key;
+
+    gui::Id cache_id()
+    {
+        static gui::Id const id = gui::id::make("wendle-laid-out-text");
+        return id;
+    }
+
+    gui::Id cache_pass_id()
+    {
+        static gui::Id const id = gui::id::child(cache_id(), "pass");
+        return id;
+    }
+
+    // Laid out every pass through the toolkit's own cache, which hands back the
+    // very same block until its fonts or the scale change.
+    GalleyRef probe(gui::Context& ctx)
+    {
+        gui::LayoutJob job = gui::LayoutJob::simple(
+            "Wy", gui::FontId { 14.0f, gui::FontFamily::proportional() }, gui::Color32::from_gray(160), INFINITY);
+        return ctx.fonts().layout(std::move(job));
+    }
+
+    void check_once_per_pass(gui::Context& ctx)
+    {
+        gui::Memory& memory = gui::memory_of(ctx);
+        std::uint64_t pass = ctx.cumulative_pass_nr();
+        if (std::uint64_t const* last = memory.get<std::uint64_t>(cache_pass_id()); last && *last == pass)
+            return;
+        GalleyRef now = probe(ctx);
+        memory.insert_temp<std::uint64_t>(cache_pass_id(), pass);
+        Galleys& cache = memory.get_temp_or_insert<Galleys>(cache_id());
+        if (cache.probe != now || cache.entries.size() > TEXT_CACHE_LIMIT)
+            cache.entries.clear();
+        cache.probe = std::move(now);
+    }
+
+    float width_limit(float width)
+    {
+        return std::isnan(width) || width < 0.0f ? 0.0f : width;
+    }
+
+    gui::TextFormat format_in(gui::FontFamily family, float size, gui::Color32 color)
+    {
+        gui::TextFormat format;
+        format.font_id = gui::FontId { size, std::move(family) };
+        format.color = color;
+        return format;
+    }
+
+} // namespace
+
+struct KeyHasher::State {
+    static XXH3_state_t* of(unsigned char* bytes) { return reinterpret_cast<XXH3_state_t*>(bytes); }
+};
+
+KeyHasher::KeyHasher()
+{
+    static_assert(sizeof(XXH3_state_t) <= sizeof(m_state));
+    static_assert(alignof(XXH3_state_t) <= 64);
+    XXH3_state_t* state = new (m_state) XXH3_state_t;
+    XXH3_INITSTATE(state);
+    XXH3_64bits_reset(state);
+}
+
+KeyHasher::~KeyHasher()
+{
+    State::of(m_state)->~XXH3_state_t();
+}
+
+void KeyHasher::bytes(void const* data, std::size_t size)
+{
+    XXH3_64bits_update(State::of(m_state), data, size);
+}
+
+void KeyHasher::text(std::string_view text)
+{
+    bytes(text.data(), text.size());
+    byte(0xFF);
+}
+
+void KeyHasher::add(gui::Color32 color)
+{
+    add(std::uint64_t { 4 });
+    std::uint8_t const channels[4] = { color.r, color.g, color.b, color.a };
+    bytes(channels, 4);
+}
+
+std::uint64_t KeyHasher::digest() const
+{
+    if (g_forced_key)
+        return *g_forced_key;
+    return XXH3_64bits_digest(State::of(const_cast<unsigned char*>(m_state)));
+}
+
+Galleys const* galleys(gui::Context& ctx)
+{
+    return gui::memory_of(ctx).get<Galleys>(cache_id());
+}
+
+namespace detail {
+
+    void begin_key(KeyHasher& h, gui::Context& ctx, std::string_view text)
+    {
+        h.text(text);
+        h.add(ctx.pixels_per_point());
+    }
+
+    GalleyRef laid_out(gui::Context& ctx, std::string_view text, std::uint64_t key, void* build, Build run)
+    {
+        check_once_per_pass(ctx);
+        Galleys& cache = gui::memory_of(ctx).get_temp_or_insert<Galleys>(cache_id());
+        if (auto it = cache.entries.find(key); it != cache.entries.end() && it->second.first == text)
+            return it->second.second;
+        GalleyRef made = run(build, ctx.fonts());
+        cache.entries.insert_or_assign(key, std::pair { std::string(text), made });
+        return made;
+    }
+
+} // namespace detail
+
+GalleyRef styled_label(gui::ui::Ui const& ui, fonts::FontSet const& fonts, std::string_view text, float size,
+    float weight, float max_width, gui::Color32 color, bool italic)
+{
+    fonts::FontSet::Pick pick = fonts.family(italic, weight);
+    float limit = width_limit(max_width);
+    auto key = std::tuple { std::uint8_t { 'l' }, size, weight, color, limit, italic, pick.synthetic_italic };
+    return laid_out(ui, text, key, [&](gui::fonts::Fonts& f) {
+        gui::TextFormat format = format_in(pick.family, size, color);
+        // The weight is the "wght" coordinate where the font has that axis;
+        // elsewhere the toolkit only emboldens a face lighter than asked for,
+        // which a picked bold face is not.
+        format.weight = weight;
+        if (fonts.has_size_axis)
+            format.optical_size = size;
+        format.italic = pick.synthetic_italic;
+        gui::LayoutJob job;
+        job.append(text, 0.0f, format);
+        job.wrap.max_width = limit;
+        job.wrap.max_rows = 1;
+        job.wrap.break_anywhere = true;
+        job.wrap.overflow_character = U'\u2026';
+        job.halign = gui::galley::Align::Left;
+        return f.layout(std::move(job));
+    });
+}
+
+GalleyRef paragraph(gui::ui::Ui const& ui, std::string_view text, float size, float width, gui::Color32 color)
+{
+    float limit = width_limit(width);
+    auto key = std::tuple { std::uint8_t { 'p' }, size, std::int32_t { 0 }, color, limit, false, false };
+    return laid_out(ui, text, key, [&](gui::fonts::Fonts& f) {
+        gui::LayoutJob job;
+        job.append(text, 0.0f, format_in(gui::FontFamily::proportional(), size, color));
+        job.wrap.max_width = limit;
+        job.halign = gui::galley::Align::Left;
+        return f.layout(std::move(job));
+    });
+}
+
+namespace testing {
+
+    ForceKey::ForceKey(std::uint64_t key)
+    {
+        g_forced_key = key;
+    }
+
+    ForceKey::~ForceKey()
+    {
+        g_forced_key.reset();
+    }
+
+} // namespace testing
+
+} // namespace wendle_ui

@@ -1,0 +1,97 @@
+// Opens a window showing a scene of the widget kit, with the pointer over
+// one control and the keyboard focus on another; takes a screenshot and
+// saves it.
+//   wendle_ui_kit_gallery OUT.png [--scene foundations] [--theme dark|light] [--scale N]
+// Exits 77 (a skip for CTest) when there is no display.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gui/app.hpp"
+#include "gui/tools/screenshot_tool.hpp"
+#include "wendle_ui/fonts.hpp"
+#include "wendle_ui/tools/foundations_scene.hpp"
+
+namespace {
+
+using wendle_ui::theme::Theme;
+
+constexpr char const* USAGE
+    = "usage: wendle_ui_kit_gallery OUT.png [--scene foundations] [--theme dark|light] [--scale N]";
+
+class Gallery : public gui::App {
+public:
+    Gallery(Theme theme, std::string out, std::size_t w, std::size_t h)
+        : m_theme(std::move(theme))
+        , m_out(std::move(out))
+        , m_expected { w, h }
+    {
+    }
+
+    int status = 1;
+
+    // A fixed clock and a resting pointer make every run paint the same frame:
+    // the star turns on at 100 s and is shown 0.09 s later, half-way.
+    void raw_input_hook(gui::Context&, gui::input::RawInput& raw) override
+    {
+        raw.time = m_frames < 6 ? 100.0 : 100.09;
+        raw.events.push_back(gui::input::PointerMovedEvent { kit_scene::HOVERED });
+    }
+
+    void update(gui::Context& ctx) override
+    {
+        if (gui_tools::save_delivered_screenshot(ctx, m_out, m_expected[0], m_expected[1]))
+            status = 0;
+        if (m_frames == 0) {
+            m_theme.apply(ctx);
+            m_fonts = wendle_ui::fonts::install_picked(ctx, wendle_ui::fonts::SystemFonts::Used, {});
+        }
+        if (m_frames == 2)
+            gui::request_focus(ctx, kit_scene::focused_id());
+        gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("kit-gallery"), ctx.screen_rect());
+        kit_scene::foundations(ui, wendle_ui::widgets::Kit { m_theme, m_fonts }, m_frames >= 5);
+        if (ctx.current_pass_index() == 0)
+            ++m_frames;
+        if (m_frames == 10)
+            ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
+        if (m_frames < 60)
+            ctx.request_repaint();
+        else
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+    }
+
+private:
+    Theme m_theme;
+    wendle_ui::fonts::FontSet m_fonts;
+    std::string m_out;
+    std::array<std::size_t, 2> m_expected;
+    int m_frames = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> rest;
+    bool light = false;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "--theme") == 0) {
+            if (i + 1 >= argc || (std::strcmp(argv[i + 1], "light") != 0 && std::strcmp(argv[i + 1], "dark") != 0)) {
+                std::fprintf(stderr, "wendle_ui_kit_gallery: the theme is dark or light\n%s\n", USAGE);
+                return gui_tools::USAGE;
+            }
+            light = std::strcmp(argv[++i], "light") == 0;
+            continue;
+        }
+        rest.push_back(argv[i]);
+    }
+    auto args = gui_tools::parse_arguments(static_cast<int>(rest.size()), rest.data(), USAGE, { "foundations" });
+    if (!args)
+        return gui_tools::USAGE;
+    Gallery app(light ? Theme::light() : Theme::dark(), args->out,
+        static_cast<std::size_t>(kit_scene::SIZE.x * args->scale),
+        static_cast<std::size_t>(kit_scene::SIZE.y * args->scale));
+    return gui_tools::run_in_window("wendle kit gallery", kit_scene::SIZE, args->scale, app);
+}

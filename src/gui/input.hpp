@@ -112,7 +112,39 @@ enum class Key : std::uint16_t {
     F18,
     F19,
     F20,
+    // Appended so that the numbers of the keys above stay as they were.
+    Exclamationmark,
+    OpenCurlyBracket,
+    CloseCurlyBracket,
+    F21,
+    F22,
+    F23,
+    F24,
+    F25,
+    F26,
+    F27,
+    F28,
+    F29,
+    F30,
+    F31,
+    F32,
+    F33,
+    F34,
+    F35,
+    BrowserBack,
+    ShiftLeft,
+    ShiftRight,
+    ControlLeft,
+    ControlRight,
+    AltLeft,
+    AltRight,
+    SuperLeft,
+    SuperRight,
+    IntlBackslash,
 };
+
+/// The last key; tables indexed by key are this long plus one.
+inline constexpr Key LAST_KEY = Key::IntlBackslash;
 
 /// The key's name as shortcuts show it ("A", "Enter", "F5").
 char const* key_name(Key key);
@@ -148,10 +180,17 @@ struct TextEvent {
     std::string text;
 };
 
-struct CopyEvent { };
-struct CutEvent { };
+// A clipboard event made from a key press carries that press, so that a
+// shortcut on the same keys (Shift+Delete, say) can still be given it back.
+struct CopyEvent {
+    std::optional<KeyEvent> press = std::nullopt;
+};
+struct CutEvent {
+    std::optional<KeyEvent> press = std::nullopt;
+};
 struct PasteEvent {
     std::string text;
+    std::optional<KeyEvent> press = std::nullopt;
 };
 
 struct PointerMovedEvent {

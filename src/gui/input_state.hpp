@@ -19,7 +19,7 @@ using math::Pos2;
 using math::Rect;
 using math::Vec2;
 
-inline constexpr std::size_t KEY_COUNT = static_cast<std::size_t>(Key::F20) + 1;
+inline constexpr std::size_t KEY_COUNT = static_cast<std::size_t>(input::LAST_KEY) + 1;
 
 struct PointerState {
     /// Where the pointer was last seen over the window; none after it left.

@@ -87,14 +87,88 @@ std::string format(Shortcut const& shortcut)
     return text;
 }
 
-void Keymap::apply_line(std::string_view id, std::string_view text)
+std::string display(Shortcut const& shortcut)
 {
+#if defined(__APPLE__)
+    return format(shortcut);
+#else
+    std::string text;
+    if (shortcut.cmd || shortcut.ctrl)
+        text += "Ctrl+";
+    if (shortcut.alt)
+        text += "Alt+";
+    if (shortcut.shift)
+        text += "Shift+";
+    text += key_name(shortcut.key);
+    return text;
+#endif
+}
+
+bool is_typing(Shortcut const& shortcut)
+{
+    if (shortcut.cmd || shortcut.ctrl || shortcut.alt)
+        return false;
+    auto key = shortcut.key;
+    bool function_key = (key >= Key::F1 && key <= Key::F35);
+    bool modifier_key = (key >= Key::ShiftLeft && key <= Key::SuperRight);
+    bool command_key = key == Key::Escape || key == Key::Insert || key == Key::Delete || key == Key::Copy
+        || key == Key::Cut || key == Key::Paste || key == Key::BrowserBack;
+    return !function_key && !modifier_key && !command_key;
+}
+
+Key from_gui(gui::input::Key key)
+{
+    using G = gui::input::Key;
+    // The toolkit's keys run in the keymap's order, except that the ones it
+    // gained later were appended at its end.
+    auto from = [key](G first, Key first_here) {
+        return static_cast<Key>(static_cast<int>(first_here) + static_cast<int>(key) - static_cast<int>(first));
+    };
+    if (key <= G::Questionmark)
+        return from(G::ArrowDown, Key::ArrowDown);
+    if (key <= G::CloseBracket)
+        return from(G::OpenBracket, Key::OpenBracket);
+    if (key <= G::F20)
+        return from(G::Backtick, Key::Backtick);
+    if (key == G::Exclamationmark)
+        return Key::Exclamationmark;
+    if (key <= G::CloseCurlyBracket)
+        return from(G::OpenCurlyBracket, Key::OpenCurlyBracket);
+    return from(G::F21, Key::F21);
+}
+
+bool matches(Shortcut const& shortcut, gui::input::KeyEvent const& event)
+{
+    if (from_gui(event.key) != shortcut.key)
+        return false;
+    auto const& m = event.modifiers;
+    if (shortcut.alt != m.alt || shortcut.shift != m.shift)
+        return false;
+#if defined(__APPLE__)
+    return shortcut.cmd == (m.mac_cmd || m.command) && shortcut.ctrl == m.ctrl;
+#else
+    return (shortcut.cmd || shortcut.ctrl) == (m.ctrl || m.command || m.mac_cmd);
+#endif
+}
+
+bool Keymap::storable_id(std::string_view id)
+{
+    return id.find_first_of("\t\r\n") == std::string_view::npos;
+}
+
+bool Keymap::apply_line(std::string_view id, std::string_view text)
+{
+    if (!storable_id(id))
+        return false;
     if (text.empty()) {
         m_entries.insert_or_assign(std::string(id), std::nullopt);
-        return;
+        return true;
     }
-    if (auto shortcut = parse(text))
-        m_entries.insert_or_assign(std::string(id), *shortcut);
+    auto shortcut = parse(text);
+    if (!shortcut)
+        return false;
+    m_entries.insert_or_assign(std::string(id), *shortcut);
+    return true;
 }
 
 std::vector<std::string> Keymap::to_lines() const

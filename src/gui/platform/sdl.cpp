@@ -32,7 +32,13 @@ std::optional<Key> key_from_sdl(SDL_Keycode key)
         return static_cast<Key>(static_cast<int>(Key::F1) + (key - SDLK_F1));
     if (key >= SDLK_F13 && key <= SDLK_F20)
         return static_cast<Key>(static_cast<int>(Key::F13) + (key - SDLK_F13));
+    if (key >= SDLK_F21 && key <= SDLK_F24)
+        return static_cast<Key>(static_cast<int>(Key::F21) + (key - SDLK_F21));
     switch (key) {
+    case SDLK_EXCLAIM:
+        return Key::Exclamationmark;
+    case SDLK_AC_BACK:
+        return Key::BrowserBack;
     case SDLK_DOWN:
         return Key::ArrowDown;
     case SDLK_LEFT:
@@ -147,16 +153,19 @@ namespace {
 
     // The clipboard shortcuts become clipboard events, which text fields act on;
     // a keymap that binds them to commands turns them back into key presses.
-    std::optional<input::Event> clipboard_event(Key key, input::Modifiers const& m, EventTranslator const& t)
+    std::optional<input::Event> clipboard_event(
+        Key key, input::Modifiers const& m, bool repeat, EventTranslator const& t)
     {
-        auto paste
-            = [&t]() -> input::Event { return input::PasteEvent { t.clipboard ? t.clipboard() : std::string() }; };
+        input::KeyEvent press { key, true, repeat, m };
+        auto paste = [&]() -> input::Event {
+            return input::PasteEvent { t.clipboard ? t.clipboard() : std::string(), press };
+        };
         if (key == Key::Copy || (m.command && !m.shift && !m.alt && key == Key::C)
             || (m.ctrl && !m.shift && key == Key::Insert))
-            return input::CopyEvent {};
+            return input::CopyEvent { press };
         if (key == Key::Cut || (m.command && !m.shift && !m.alt && key == Key::X)
             || (m.shift && !m.ctrl && key == Key::Delete))
-            return input::CutEvent {};
+            return input::CutEvent { press };
         if (key == Key::Paste || (m.command && !m.shift && !m.alt && key == Key::V)
             || (m.shift && !m.ctrl && key == Key::Insert))
             return paste();
@@ -187,7 +196,7 @@ void EventTranslator::translate(SDL_Event const& event, input::RawInput& raw)
             break;
         bool pressed = event.type == SDL_KEYDOWN;
         if (pressed) {
-            if (auto clip = clipboard_event(*key, mods, *this)) {
+            if (auto clip = clipboard_event(*key, mods, event.key.repeat != 0, *this)) {
                 raw.events.push_back(std::move(*clip));
                 break;
             }

@@ -100,9 +100,21 @@ CommandSpec const* Keymap::first_match(
 {
     // Every frame walks this for every key press, so the in-force shortcut is
     // worked out only as far as needed: a default that doesn't match settles
-    // it without asking whether another command holds it.
+    // it without asking whether another command holds it, and the entries are
+    // looked up only when one of them, or the default, could match.
+    bool any_bound = false;
+    for (auto const& [id, bound] : m_entries) {
+        if (bound && matches(*bound, event)) {
+            any_bound = true;
+            break;
+        }
+    }
+    auto key = from_gui(event.key);
     for (auto const& spec : specs) {
         if (scope && spec.scope != *scope)
+            continue;
+        bool default_hits = spec.shortcut && spec.shortcut->key == key && matches(*spec.shortcut, event);
+        if (!default_hits && !any_bound)
             continue;
         if (!m_entries.empty()) {
             if (auto entry = m_entries.find(spec.id); entry != m_entries.end()) {
@@ -111,7 +123,7 @@ CommandSpec const* Keymap::first_match(
                 continue;
             }
         }
-        if (!spec.shortcut || !matches(*spec.shortcut, event))
+        if (!default_hits)
             continue;
         if (spec.owner && holder(specs, spec.id, *spec.shortcut))
             continue;

@@ -130,12 +130,17 @@ TEST(SdlEvents, TranslationOfEachKind)
                 + (k->modifiers.shift ? " shift" : "");
         if (auto* t = std::get_if<TextEvent>(&e))
             return "text " + t->text;
-        if (std::holds_alternative<CopyEvent>(e))
-            return "copy";
-        if (std::holds_alternative<CutEvent>(e))
-            return "cut";
+        // The key press a clipboard event was made of, for a shortcut to claim.
+        auto made_of = [](std::optional<KeyEvent> const& press) {
+            return press ? std::string(" <") + key_name(press->key) + (press->modifiers.shift ? " shift>" : ">")
+                         : std::string();
+        };
+        if (auto* c = std::get_if<CopyEvent>(&e))
+            return "copy" + made_of(c->press);
+        if (auto* x = std::get_if<CutEvent>(&e))
+            return "cut" + made_of(x->press);
         if (auto* p = std::get_if<PasteEvent>(&e))
-            return "paste " + p->text;
+            return "paste " + p->text + made_of(p->press);
         if (auto* m = std::get_if<PointerMovedEvent>(&e))
             return "move " + std::to_string(static_cast<int>(m->pos.x)) + ","
                 + std::to_string(static_cast<int>(m->pos.y));
@@ -165,7 +170,9 @@ TEST(SdlEvents, TranslationOfEachKind)
         { "clipboard shortcuts",
             { key(SDLK_c, KMOD_LCTRL), key(SDLK_x, KMOD_RCTRL), key(SDLK_v, KMOD_LCTRL),
                 key(SDLK_INSERT, KMOD_LSHIFT) },
-            "copy|cut|paste clip|paste clip" },
+            "copy <C>|cut <X>|paste clip <V>|paste clip <Insert shift>" },
+        { "shift+delete cuts and keeps its press", { key(SDLK_DELETE, KMOD_LSHIFT) }, "cut <Delete shift>" },
+        { "new keys", { key(SDLK_F24, 0), key(SDLK_EXCLAIM, KMOD_LSHIFT) }, "key F24 down|key ! down shift" },
         { "ctrl+shift+c stays a key", { key(SDLK_c, KMOD_LCTRL | KMOD_LSHIFT) }, "key C down ctrl cmd shift" },
         { "unknown keys are dropped", { key(SDLK_CAPSLOCK, 0) }, "" },
         { "pointer in points at 2x", { motion, press }, "move 50,25|motion|button 1 down 5,10" },

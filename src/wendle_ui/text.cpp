@@ -5,6 +5,9 @@
 
 #define XXH_STATIC_LINKING_ONLY
 #define XXH_INLINE_ALL
+// Forced inlining fails to build in lightly optimised test builds; the keys
+// hashed here are short, so the compiler's own choice costs nothing.
+#define XXH_NO_INLINE_HINTS 1
 #include <xxhash.h>
 
 #include "gui/interact.hpp"

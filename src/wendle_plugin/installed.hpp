@@ -1,0 +1,38 @@
+#pragma once
+// Plugins installed in the configuration folder: one folder (or a link to a
+// development folder) per plugin under "plugins", named after its id.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "wendle_plugin/manifest.hpp"
+
+namespace wendle_plugin::installed {
+
+/// A manifest, or the problems that kept a plugin folder from giving one.
+using Checked = tl::expected<manifest::Manifest, std::vector<std::string>>;
+
+/// One entry of "plugins".
+struct Installed {
+    /// "{config}/plugins/{name}", not resolved through a link.
+    std::filesystem::path path;
+    Checked manifest;
+
+    /// The entry's own name, invalid UTF-8 replaced; empty when the path has none.
+    std::string folder() const;
+};
+
+/// Reads a plugin folder: its plugin.toml, that the files it names are there,
+/// and that the folder is named after the id. Never fails by throwing.
+Checked check(std::filesystem::path const& folder);
+
+/// Every folder directly inside "{config}/plugins" (links followed, names
+/// starting with "." skipped), in path order, each with its manifest or its
+/// problems. Read afresh on every call; a missing or unreadable folder gives
+/// none.
+std::vector<Installed> installed(std::filesystem::path const& config);
+
+} // namespace wendle_plugin::installed

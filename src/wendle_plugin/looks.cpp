@@ -1,0 +1,102 @@
+#include "wendle_plugin/looks.hpp"
+
+#include "wendle_shared/color.hpp"
+#include "wendle_shared/utf8.hpp"
+
+#include <algorithm>
+
+namespace wendle_plugin::looks {
+
+namespace {
+
+    std::string curly(std::string_view text)
+    {
+        return "\u201c" + std::string(text) + "\u201d";
+    }
+
+    ColorSpec const* named(std::span<ColorSpec const> colors, std::string_view name)
+    {
+        auto found = std::find_if(colors.begin(), colors.end(), [&](ColorSpec const& c) { return c.name == name; });
+        return found == colors.end() ? nullptr : &*found;
+    }
+
+    void check_one(std::span<ColorSpec const> colors, std::size_t index, std::vector<std::string>& problems)
+    {
+        ColorSpec const& color = colors[index];
+        if (!is_plain_name(color.name)) {
+            problems.push_back("color " + curly(color.name) + ": a name is lowercase letters, digits, - and _");
+        } else if (std::any_of(colors.begin(), colors.begin() + static_cast<std::ptrdiff_t>(index),
+                       [&](ColorSpec const& earlier) { return earlier.name == color.name; })) {
+            problems.push_back("there are two colors called " + curly(color.name));
+        }
+        if (wendle_shared::utf8::trim(color.label).empty())
+            problems.push_back("color " + curly(color.name) + " has no label");
+        for (auto const* value : { &color.dark, &color.light }) {
+            if (*value && !is_hex_color(**value))
+                problems.push_back("color " + curly(color.name) + ": " + curly(**value) + " isn't #rrggbb");
+        }
+        if (color.follows) {
+            if (!is_plain_name(*color.follows) || *color.follows == color.name)
+                problems.push_back("color " + curly(color.name) + " can't follow " + curly(*color.follows));
+        } else if (!color.dark || !color.light) {
+            problems.push_back("color " + curly(color.name) + " needs both dark and light, or follows");
+        }
+    }
+
+    // Walks the colours that `start` follows; reports the ring it comes back
+    // round on only from the ring's least name, so each ring is told once.
+    void check_ring(std::span<ColorSpec const> colors, ColorSpec const& start, std::vector<std::string>& problems)
+    {
+        std::vector<std::string_view> chain { start.name };
+        ColorSpec const* current = &start;
+        while (current->follows) {
+            ColorSpec const* next = named(colors, *current->follows);
+            if (!next)
+                return;
+            if (next == &start) {
+                if (chain.size() == 1 || *std::min_element(chain.begin(), chain.end()) != start.name)
+                    return;
+                std::string names;
+                for (std::string_view name : chain)
+                    names += (names.empty() ? "" : ", ") + curly(name);
+                problems.push_back("colors " + names + " follow each other round, and none of them has a color");
+                return;
+            }
+            if (std::find(chain.begin(), chain.end(), next->name) != chain.end())
+                return;
+            chain.push_back(next->name);
+            current = next;
+        }
+    }
+
+} // namespace
+
+bool is_plain_name(std::string_view text)
+{
+    return !text.empty() && text.size() <= 32 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+}
+
+bool is_hex_color(std::string_view text)
+{
+    if (text.size() != 4 && text.size() != 7 && text.size() != 9)
+        return false;
+    return text.front() == '#' && wendle_shared::color::parse_hex(text.substr(1)).has_value();
+}
+
+std::vector<std::string> check_colors(std::span<ColorSpec const> colors)
+{
+    std::vector<std::string> problems;
+    if (colors.size() > MAX_COLORS) {
+        problems.push_back(
+            "it adds " + std::to_string(colors.size()) + " colors; " + std::to_string(MAX_COLORS) + " at most");
+    }
+    for (std::size_t i = 0; i < colors.size(); ++i)
+        check_one(colors, i, problems);
+    for (ColorSpec const& color : colors)
+        check_ring(colors, color, problems);
+    return problems;
+}
+
+} // namespace wendle_plugin::looks

@@ -1,0 +1,40 @@
+#pragma once
+// Looks a plugin adds through its manifest: named colours with a value for
+// dark themes and one for light themes, or another colour they take after.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace wendle_plugin::looks {
+
+/// One entry of a manifest's `colors`. The theme knows it by the plugin's id,
+/// a slash and `name`.
+struct ColorSpec {
+    std::string name;
+    std::string label;
+    /// Straight "#rgb", "#rrggbb" or "#rrggbbaa" text, as written.
+    std::optional<std::string> dark;
+    std::optional<std::string> light;
+    /// Another of the plugin's colours, or a theme key.
+    std::optional<std::string> follows;
+
+    bool operator==(ColorSpec const&) const = default;
+};
+
+/// Most colours one plugin may declare.
+inline constexpr std::size_t MAX_COLORS = 32;
+
+/// What is wrong with a plugin's colours, in their order: the count, each
+/// colour's name, label, values and `follows`, then every ring of colours
+/// that follow each other, once. Empty when they are fine.
+std::vector<std::string> check_colors(std::span<ColorSpec const> colors);
+
+/// 1 to 32 bytes of a-z, 0-9, "-" and "_".
+bool is_plain_name(std::string_view text);
+
+/// "#" and 3, 6 or 8 hexadecimal digits, nothing trimmed.
+bool is_hex_color(std::string_view text);
+
+} // namespace wendle_plugin::looks

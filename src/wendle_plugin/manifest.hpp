@@ -1,0 +1,64 @@
+#pragma once
+// A plugin's manifest, plugin.toml: who the plugin is and the looks it adds
+// (themes, an icon pack, named colours). The manifest's other keys are let
+// through unread here; what is read is checked whole, and a manifest exists
+// only when nothing in it is wrong.
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "wendle_plugin/looks.hpp"
+
+namespace wendle_plugin::manifest {
+
+/// A plugin's id: two or more dot-separated parts of a-z, 0-9 and "-",
+/// like author.plugin-name. Kept as written; equal ids have equal text.
+class PluginId {
+public:
+    /// The id, or the problem text that says why the text isn't one.
+    static tl::expected<PluginId, std::string> parse(std::string_view text);
+
+    std::string const& text() const { return m_text; }
+    bool operator==(PluginId const&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, PluginId const& id) { return out << id.m_text; }
+
+private:
+    explicit PluginId(std::string text)
+        : m_text(std::move(text))
+    {
+    }
+    std::string m_text;
+};
+
+/// The `[contributes]` table: paths relative to the plugin's folder.
+struct Contributes {
+    /// Theme files, in the manifest's order.
+    std::vector<std::string> themes;
+    /// A folder of an icon pack.
+    std::optional<std::string> icons;
+
+    bool operator==(Contributes const&) const = default;
+};
+
+/// A checked manifest.
+struct Manifest {
+    PluginId id;
+    /// Trimmed, never blank.
+    std::string name;
+    Contributes contributes;
+    std::vector<looks::ColorSpec> colors;
+
+    /// The manifest of plugin.toml's text, or every problem found in it: a
+    /// text that doesn't read as a manifest gives exactly one, the reader's
+    /// message; what reads but is wrong gives one problem per fault.
+    static tl::expected<Manifest, std::vector<std::string>> parse(std::string_view text);
+
+    bool operator==(Manifest const&) const = default;
+};
+
+} // namespace wendle_plugin::manifest

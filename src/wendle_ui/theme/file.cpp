@@ -42,9 +42,51 @@ namespace {
 
     constexpr std::array<std::string_view, 5> TOP_LEVEL { "name", "base", "colors", "opacity", "source" };
 
+    // A TOML basic string's inside.
+    std::string escaped(std::string_view text)
+    {
+        std::string out;
+        for (char c : text) {
+            switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                    std::array<char, 8> code {};
+                    std::snprintf(code.data(), code.size(), "\\u%04X", static_cast<unsigned>(c));
+                    out += code.data();
+                } else {
+                    out += c;
+                }
+            }
+        }
+        return out;
+    }
+
     // A value in TOML notation: a string in double quotes, a number as written.
     std::string notation(toml::node const& node)
     {
+        if (auto const* text = node.as_string())
+            return "\"" + escaped(text->get()) + "\"";
         std::ostringstream out;
         node.visit([&](auto const& value) { out << value; });
         return out.str();
@@ -273,46 +315,6 @@ namespace {
         if (!text)
             return { Theme::dark(), theme_message(name, text.error().message()) };
         return load_text(name, *text);
-    }
-
-    // A TOML basic string's inside.
-    std::string escaped(std::string_view text)
-    {
-        std::string out;
-        for (char c : text) {
-            switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-                    std::array<char, 8> code {};
-                    std::snprintf(code.data(), code.size(), "\\u%04X", static_cast<unsigned>(c));
-                    out += code.data();
-                } else {
-                    out += c;
-                }
-            }
-        }
-        return out;
     }
 
     // Plugin colour names are bare keys; anything else a file brought in is quoted.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -332,8 +333,6 @@ TEST(SavingThemes, SlugsAreFileNamesThatNeverShadowBuiltIns)
 // colours this reader gives them.
 TEST(SavingThemes, AnotherTomlReaderAgrees)
 {
-    if (std::system("python3 -c 'import tomllib' 2>/dev/null") != 0)
-        GTEST_SKIP() << "no python3 with tomllib";
     TempDir config;
     wendle_ui_test::add_plugin(config, "acme.tools", "Acme Tools",
         "[[colors]]\nname = \"ink\"\nlabel = \"Ink\"\ndark = \"#112233\"\nlight = \"#445566\"\n");
@@ -376,7 +375,10 @@ TEST(SavingThemes, AnotherTomlReaderAgrees)
     config.write("ours", ours);
     std::string const command = "cd '" + config.path().string() + "' && python3 '"
         + std::filesystem::absolute("tests/wendle_ui/tools/read_themes.py").string() + "' files > theirs";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    int status = std::system(command.c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no python3 with tomllib";
+    ASSERT_EQ(status, 0);
     EXPECT_EQ(config.read("theirs"), ours);
 }
 

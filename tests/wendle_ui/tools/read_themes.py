@@ -5,7 +5,11 @@ leader's colour; the five colours palettes leave to their base are the same
 in both built-in themes."""
 
 import sys
-import tomllib
+
+try:
+    import tomllib
+except ImportError:
+    sys.exit(77)
 
 KEYS = """callout_note callout_abstract callout_info callout_todo callout_tip callout_success
 callout_question callout_warning callout_failure callout_danger callout_bug callout_example

@@ -1,0 +1,134 @@
+#include "wendle_plugin/manifest.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.hpp"
+#include "wendle_plugin/installed.hpp"
+#include "wendle_plugin/paths.hpp"
+
+namespace {
+
+using wendle_plugin::looks::ColorSpec;
+using wendle_plugin::manifest::Manifest;
+using wendle_plugin::manifest::PluginId;
+using Problems = std::vector<std::string>;
+
+TEST(PluginManifest, ReadsIdNameLooksAndContributions)
+{
+    auto manifest = Manifest::parse(R"(
+id = "acme.tools"
+name = "  Acme Tools  "
+version = "1.0.0"
+main = "main.lua"
+colors = [
+  { name = "ink", label = "Ink", dark = "#112233", light = "#445566" },
+  ["wash", "Wash", "#000", "#fff"],
+  { name = "edge", label = "Edge", follows = "accent" },
+]
+
+[contributes]
+themes = ["themes/dusk.toml", "dawn.toml"]
+icons = "art/icons"
+)");
+    ASSERT_TRUE(manifest) << manifest.error().front();
+    EXPECT_EQ(manifest->id.text(), "acme.tools");
+    EXPECT_EQ(manifest->name, "Acme Tools");
+    EXPECT_EQ(manifest->contributes.themes, (std::vector<std::string> { "themes/dusk.toml", "dawn.toml" }));
+    EXPECT_EQ(manifest->contributes.icons, "art/icons");
+    std::vector<ColorSpec> const colors {
+        { "ink", "Ink", "#112233", "#445566", std::nullopt },
+        { "wash", "Wash", "#000", "#fff", std::nullopt },
+        { "edge", "Edge", std::nullopt, std::nullopt, "accent" },
+    };
+    EXPECT_EQ(manifest->colors, colors);
+}
+
+TEST(PluginManifest, RefusesWhatIsWrongWithEveryFault)
+{
+    struct Case {
+        std::string_view text;
+        Problems problems;
+    };
+    Case const cases[] = {
+        { "id = ", { "Error while parsing key-value pair: encountered end-of-file" } },
+        { "name = \"A\"", { "missing field `id`" } },
+        { "id = \"a.b\"\nname = 5", { "invalid type: integer `5`, expected a string" } },
+        { "id = \"a.b\"\nname = \"A\"\nwhat = 1",
+            { "unknown field `what`, expected one of `id`, `name`, `version`, "
+              "`author`, `license`, `description`, `repository`, `main`, "
+              "`permissions`, `net`, `ipc`, `plugins`, `contributes`, `settings`, "
+              "`syntax`, `colors`, `icons`, `sounds`, `languages`, `stamps`, "
+              "`opens`, `math`, `spelling`, `wendle`, `accounts`, `previews`, "
+              "`readme`" } },
+        { "id = \"Acme\"\nname = \" \"",
+            { "\u201cAcme\u201d isn't a plugin id: the author's name and the plugin's, like author.plugin-name, in "
+              "lowercase",
+                "name is empty" } },
+        { "id = \"wendle.core\"\nname = \"A\"",
+            { "\u201cwendle.core\u201d: ids starting with wendle. are wendle's own" } },
+        { "id = \"a.b\"\nname = \"A\"\n[contributes]\nthemes = [\"../x.toml\", \"/etc/t.toml\"]\nicons = \"a//b\"",
+            { "\u201c../x.toml\u201d isn't a path inside the plugin's folder",
+                "\u201c/etc/t.toml\u201d isn't a path inside the plugin's folder",
+                "\u201ca//b\u201d isn't a path inside the plugin's folder" } },
+        { "id = \"a.b\"\nname = \"A\"\ncolors = [{ name = \"Ink\", label = \"\", dark = \"red\" }, { name = \"x\", "
+          "label = \"X\", follows = \"y\" }, { name = \"y\", label = \"Y\", follows = \"x\" }, { name = \"x\", label = "
+          "\"X\", dark = \"#000\", light = \"#fff\" }]",
+            { "color \u201cInk\u201d: a name is lowercase letters, digits, - and _",
+                "color \u201cInk\u201d has no label", "color \u201cInk\u201d: \u201cred\u201d isn't #rrggbb",
+                "color \u201cInk\u201d needs both dark and light, or follows",
+                "there are two colors called \u201cx\u201d",
+                "colors \u201cx\u201d, \u201cy\u201d follow each other round, and none of them has a color" } },
+    };
+    for (Case const& c : cases) {
+        auto manifest = Manifest::parse(c.text);
+        ASSERT_FALSE(manifest) << c.text;
+        EXPECT_EQ(manifest.error(), c.problems) << c.text;
+    }
+}
+
+TEST(PluginManifest, PathsStayInsideThePluginsFolder)
+{
+    for (std::string_view inside : { "a", "themes/dusk.toml", "a/.b/c", "..a" })
+        EXPECT_TRUE(wendle_plugin::inside(inside)) << inside;
+    for (std::string_view outside : { "", "/a", "a/", "a//b", "./a", "a/../b", "..", "c:a", "a\\b" })
+        EXPECT_FALSE(wendle_plugin::inside(outside)) << outside;
+    for (std::string_view id : { "a.b", "acme.tools-2", "a.b.c" })
+        EXPECT_TRUE(PluginId::parse(id)) << id;
+    for (std::string_view id : { "a", "a.", ".a", "A.b", "a.-b", "a..b", "a_b.c" })
+        EXPECT_FALSE(PluginId::parse(id)) << id;
+}
+
+TEST(InstalledPlugins, OneRecordPerFolderInPathOrder)
+{
+    wendle_test::TempDir config;
+    config.write("plugins/b.two/plugin.toml", "id = \"b.two\"\nname = \"Two\"\n[contributes]\nthemes = [\"t.toml\"]");
+    config.write("plugins/a.one/plugin.toml", "id = \"a.one\"\nname = \"One\"\n[contributes]\nicons = \"art\"");
+    config.write("plugins/a.one/art/x.svg", "");
+    config.write("plugins/c.three/plugin.toml", "id = \"c.other\"\nname = \"Three\"");
+    config.write("plugins/d.four/readme", "");
+    config.write("plugins/.staging/plugin.toml", "id = \".staging\"");
+    config.write("plugins/loose.toml", "id = \"x.y\"");
+    config.write("dev/e.five/plugin.toml", "id = \"e.five\"\nname = \"Five\"");
+    std::filesystem::create_directory_symlink(config / "dev/e.five", config / "plugins/e.five");
+
+    std::vector<wendle_plugin::installed::Installed> found = wendle_plugin::installed::installed(config.path());
+    std::vector<std::string> folders;
+    for (auto const& plugin : found)
+        folders.push_back(plugin.folder());
+    EXPECT_EQ(folders, (std::vector<std::string> { "a.one", "b.two", "c.three", "d.four", "e.five" }));
+    EXPECT_TRUE(found[0].manifest);
+    EXPECT_EQ(found[0].path, config / "plugins/a.one");
+    EXPECT_EQ(found[1].manifest.error(), Problems { "\u201ct.toml\u201d isn't in its folder" });
+    EXPECT_EQ(found[2].manifest.error(),
+        Problems {
+            "its folder is called \u201cc.three\u201d, but has to be called after its id, \u201cc.other\u201d" });
+    EXPECT_EQ(found[3].manifest.error(), Problems { "there's no plugin.toml in its folder" });
+    EXPECT_TRUE(found[4].manifest) << "a link to a development folder counts";
+    EXPECT_TRUE(wendle_plugin::installed::installed(config / "nowhere").empty());
+}
+
+} // namespace

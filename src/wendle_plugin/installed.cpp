@@ -67,7 +67,8 @@ Checked check(std::filesystem::path const& folder)
     std::string name = last_part(folder);
     if (name != manifest->id.text()) {
         problems.insert(problems.begin(),
-            "its folder is called " + curly(name) + ", but has to be called after its id, " + curly(manifest->id.text()));
+            "its folder is called " + curly(name) + ", but has to be called after its id, "
+                + curly(manifest->id.text()));
     }
     if (!problems.empty())
         return tl::unexpected(std::move(problems));

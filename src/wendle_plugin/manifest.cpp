@@ -129,9 +129,8 @@ namespace {
     {
         if (toml::table const* table = node.as_table()) {
             only_keys(*table, COLOR_KEYS);
-            return { required_string(*table, "name"), required_string(*table, "label"),
-                optional_string(*table, "dark"), optional_string(*table, "light"),
-                optional_string(*table, "follows") };
+            return { required_string(*table, "name"), required_string(*table, "label"), optional_string(*table, "dark"),
+                optional_string(*table, "light"), optional_string(*table, "follows") };
         }
         toml::array const* array = node.as_array();
         if (!array)
@@ -200,8 +199,8 @@ tl::expected<PluginId, std::string> PluginId::parse(std::string_view text)
         rest.remove_prefix(dot + 1);
     }
     if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end(), is_id_part)) {
-        return tl::unexpected(
-            curly(text) + " isn't a plugin id: the author's name and the plugin's, like author.plugin-name, in lowercase");
+        return tl::unexpected(curly(text)
+            + " isn't a plugin id: the author's name and the plugin's, like author.plugin-name, in lowercase");
     }
     if (parts.front() == "wendle")
         return tl::unexpected(curly(text) + ": ids starting with wendle. are wendle's own");

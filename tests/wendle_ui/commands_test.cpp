@@ -36,6 +36,24 @@ void* operator new[](std::size_t size)
 {
     return counted(size);
 }
+// The nothrow forms are replaced too: the deletes below free with std::free,
+// so every new in this binary has to come from malloc.
+void* operator new(std::size_t size, std::nothrow_t const&) noexcept
+{
+    try {
+        return counted(size);
+    } catch (std::bad_alloc const&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, std::nothrow_t const&) noexcept
+{
+    try {
+        return counted(size);
+    } catch (std::bad_alloc const&) {
+        return nullptr;
+    }
+}
 void operator delete(void* p) noexcept
 {
     std::free(p);

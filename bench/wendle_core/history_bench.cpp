@@ -65,8 +65,10 @@ class DiskVault {
 public:
     DiskVault()
     {
-        char pattern[] = "/tmp/wendle-history-bench-XXXXXX";
-        m_root = ::mkdtemp(pattern);
+        // TMPDIR picks the disk: deleting thousands of freshly synced files is
+        // bound by the file system's journal, not by the tidying.
+        std::string pattern = (fs::temp_directory_path() / "wendle-history-bench-XXXXXX").string();
+        m_root = ::mkdtemp(pattern.data());
         m_fs = std::make_shared<wendle_fs::disk::DiskFs>(m_root);
     }
     ~DiskVault() { fs::remove_all(m_root); }

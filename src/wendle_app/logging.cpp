@@ -268,13 +268,18 @@ void Writer::close()
 
 bool Writer::push(std::string line, int64_t unix_secs)
 {
+    bool was_empty = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_stop || m_queue.size() >= m_capacity)
             return false;
+        was_empty = m_queue.empty();
         m_queue.emplace_back(unix_secs, std::move(line));
     }
-    m_wake.notify_one();
+    // The writer only sleeps on an empty queue, so only the first line of a batch needs to wake it;
+    // waking it for every line costs the logging thread a system call each time.
+    if (was_empty)
+        m_wake.notify_one();
     return true;
 }
 

@@ -115,6 +115,9 @@ ScrollArea::Placement ScrollArea::place_in(ui::Ui const& ui) const
     Vec2 room = ui.available_size();
     Pos2 at = ui.direction() == ui::Direction::TopDown ? Pos2 { ui.max_rect().min.x, ui.cursor().y } : ui.cursor();
     room.y = std::min(room.y, m_max_height);
+    // Content shorter than this still shrinks the viewport to itself below.
+    if (std::isfinite(m_min_scrolled_height))
+        room.y = std::max(room.y, std::min(m_min_scrolled_height, m_max_height));
     ScrollMemory const* mem = memory_of(ui.ctx()).get<ScrollMemory>(m_id);
     Vec2 last = mem ? mem->content_size : Vec2 {};
     Placement place;

@@ -48,6 +48,13 @@ public:
         m_max_height = height;
         return *this;
     }
+    /// The least height of the viewport inside a region once its content
+    /// scrolls, even where the region has less room (points).
+    ScrollArea& min_scrolled_height(float height)
+    {
+        m_min_scrolled_height = height;
+        return *this;
+    }
     /// Whether the viewport inside a region shrinks to the content's width and
     /// height, or takes all the room it may (by default it fills the width and
     /// shrinks to the height).
@@ -112,6 +119,7 @@ private:
 
     Id m_id;
     float m_max_height = std::numeric_limits<float>::infinity();
+    float m_min_scrolled_height = 0.0f;
     bool m_vertical = true;
     bool m_horizontal = false;
     bool m_shrink_width = false;

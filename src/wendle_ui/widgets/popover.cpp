@@ -1,0 +1,93 @@
+#include "wendle_ui/widgets/popover.hpp"
+
+#include <variant>
+
+#include "gui/area.hpp"
+#include "gui/interact.hpp"
+#include "gui/scroll.hpp"
+#include "wendle_ui/theme/theme.hpp"
+
+namespace wendle_ui::widgets {
+
+namespace {
+
+    using gui::Pos2;
+    using gui::Rect;
+    using gui::Vec2;
+
+    // Whether a button went down this frame outside the popover and its anchor.
+    bool pressed_outside(gui::Context& ctx, Rect const& rect, std::optional<Rect> const& anchor)
+    {
+        auto const& in = ctx.input();
+        bool pressed = false;
+        for (auto const& event : in.events()) {
+            auto const* b = std::get_if<gui::input::PointerButtonEvent>(&event);
+            pressed = pressed || (b && b->pressed);
+        }
+        std::optional<Pos2> pos = in.pointer.latest_pos;
+        if (!pressed || !pos)
+            return false;
+        return !rect.contains(*pos) && !(anchor && anchor->contains(*pos));
+    }
+
+    bool escape_pressed(gui::Context& ctx)
+    {
+        for (auto const& event : ctx.input().events()) {
+            auto const* k = std::get_if<gui::input::KeyEvent>(&event);
+            if (k && k->pressed && k->key == gui::Key::Escape)
+                return true;
+        }
+        return false;
+    }
+
+} // namespace
+
+gui::LayerId Popover::layer() const
+{
+    return { parent ? parent->order : gui::Order::Foreground, id };
+}
+
+Popover::Frame Popover::show_frame(gui::Context& ctx, FnRef<void(gui::ui::Ui&)> content) const
+{
+    gui::LayerId const layer_id = layer();
+    auto const m = static_cast<float>(margin);
+    gui::Area area(id);
+    area.order(layer_id.order).fixed_pos(pos).pivot(pivot).interactable(true).constrain(true);
+    gui::AreaResponse shown = area.show(ctx, [&](gui::Painter& painter, Rect rect) -> Vec2 {
+        gui::Frame frame = theme.popup(1, theme.raised, radius, static_cast<std::int8_t>(margin));
+        std::size_t under = painter.add(gui::Shape {});
+        Pos2 origin = rect.min + Vec2 { m, m };
+        Rect screen = ctx.screen_rect();
+        float room = width ? *width : std::max(0.0f, screen.max.x - origin.x - m);
+        gui::ui::Ui ui(ctx, layer_id, gui::id::child(id, "content"),
+            Rect::from_min_size(origin, { room, std::max(0.0f, screen.height() - 2.0f * m) }));
+        ui.set_direction(gui::ui::Direction::TopDown);
+        ui.set_cross_align(gui::ui::CrossAlign::Min);
+        ui.set_item_spacing({ 0.0f, gap });
+        if (max_height) {
+            gui::ScrollArea(gui::id::child(id, "scroll"))
+                .vertical(true)
+                .auto_shrink(false, true)
+                .max_height(*max_height)
+                .min_scrolled_height(*max_height)
+                .show(ui, [&](gui::ui::Ui& inner) { content(inner); });
+        } else {
+            content(ui);
+        }
+        Rect used = ui.min_rect();
+        Rect inner { origin,
+            { width ? origin.x + *width : std::max(origin.x, used.max.x), std::max(origin.y, used.max.y) } };
+        painter.set(under, frame.shape_around(inner));
+        return frame.rect_around(inner).size();
+    });
+    // Sublayer and flags come after the area so its own widgets were laid out first.
+    if (parent)
+        gui::set_sublayer(ctx, *parent, layer_id);
+    Frame out;
+    out.rect = shown.rect;
+    out.clicked_outside = pressed_outside(ctx, shown.rect, anchor);
+    out.escaped = escape_pressed(ctx);
+    return out;
+}
+
+} // namespace wendle_ui::widgets

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "gui/ui.hpp"
 #include "wendle_ui/icons/icon.hpp"
@@ -28,6 +30,30 @@ enum class ButtonStyle : std::uint8_t { Plain, Soft, Primary, Danger, Tag };
 struct TextWidths {
     std::unordered_map<std::uint64_t, float> entries;
     GalleyRef probe;
+};
+
+/// The colours of a pill: a fill and a text-and-icon colour from the theme;
+/// stored as one byte.
+enum class Tone : std::uint8_t { Plain, Accent, Strong, Danger, Tag };
+
+/// The fill and the text colour of `tone` in `theme`.
+struct ToneColors {
+    gui::Color32 fill;
+    gui::Color32 text;
+};
+ToneColors tone_colors(theme::Theme const& theme, Tone tone);
+
+/// A pill in a row of pills; the text is borrowed.
+struct Pill {
+    std::optional<icons::Icon> icon;
+    std::string_view text;
+    Tone tone = Tone::Plain;
+};
+
+/// The button of a `file_card`.
+struct FileAction {
+    icons::Icon icon;
+    std::string_view label;
 };
 
 struct Kit {
@@ -55,6 +81,54 @@ struct Kit {
     /// A small text button that shows an on state.
     gui::Response text_toggle(
         gui::ui::Ui& ui, gui::Rect const& rect, gui::Id id, std::string_view label, bool on) const;
+
+    // Display pieces. Those that take a row take the region's full available
+    // width at the cursor; `heading`, `pill`, `badge`, `well`, `icon_tile` and
+    // `file_card` paint where they are told and take no space.
+
+    /// A page title at `pos` (top-left), cut at `width`, with an optional faint sub-line.
+    void heading(gui::ui::Ui& ui, std::string_view title, gui::Pos2 pos, float width,
+        std::optional<std::string_view> sub = std::nullopt) const;
+    /// A small faint caption in a 28-point row, `inset` from its left.
+    void caption_inset(gui::ui::Ui& ui, std::string_view text, float inset) const;
+    /// A 20-point pill from `x`, centred on `cy`; gives its rectangle.
+    gui::Rect pill(
+        gui::ui::Ui& ui, std::string_view text, std::optional<icons::Icon> icon, float x, float cy, Tone tone) const;
+    /// An outlined badge ending at `right`; gives its left edge.
+    float badge(gui::ui::Ui& ui, std::string_view text, float right, float cy, float height) const;
+    /// A tinted box with an alert icon and a wrapped text.
+    void callout(gui::ui::Ui& ui, std::string_view text, gui::Color32 tint) const;
+    /// A label on the left and its value on the right of a 24-point row.
+    void fact(gui::ui::Ui& ui, std::optional<icons::Icon> icon, std::string_view label, std::string_view value) const;
+    /// One row of equal cells, each a value over its caption; nothing for no items.
+    void stats(gui::ui::Ui& ui, std::span<std::pair<std::string_view, std::string_view> const> items) const;
+    /// A page header: an accent tile, a wrapped text and a line of pills. Gives
+    /// the rectangle of `reserved` width at its top right for the caller's controls.
+    gui::Rect hero(
+        gui::ui::Ui& ui, icons::Icon icon, std::string_view text, std::span<Pill const> pills, float reserved) const;
+    /// A recessed background over `rect`, as translucent as the window's
+    /// cards when drawn on the window's own background.
+    void well(gui::ui::Ui& ui, gui::Rect const& rect) const;
+    /// A thin line across a 9-point row, `inset` from both ends.
+    void rule(gui::ui::Ui& ui, float inset) const;
+    /// A thin line across a 13-point row.
+    void divider(gui::ui::Ui& ui) const;
+    /// A wrapped note in `color`, with an optional leading icon.
+    void note_with(gui::ui::Ui& ui, std::string_view text, gui::Color32 color, std::optional<icons::Icon> icon) const;
+    /// A rounded tile with `icon` in its middle, tinted or plain.
+    void icon_tile(gui::ui::Ui& ui, gui::Rect const& rect, icons::Icon icon, std::optional<gui::Color32> tint) const;
+    /// A card for an attached file with an optional button; true when the
+    /// button was clicked this frame.
+    bool file_card(gui::ui::Ui& ui, gui::Rect const& rect, gui::Id id, icons::Icon icon, std::string_view name,
+        std::string_view detail, std::optional<FileAction> action) const;
+    /// A read-only value in a 28-point row; gives the row's response.
+    gui::Response static_value(gui::ui::Ui& ui, std::string_view text) const;
+    /// A tinted tile beside a title and an optional sub-line.
+    void card_header(gui::ui::Ui& ui, icons::Icon icon, gui::Color32 tint, std::string_view title,
+        std::optional<std::string_view> sub = std::nullopt) const;
+    /// A caption in a menu, indented, with a wavy underline when `misspelt`;
+    /// read out as a label.
+    void menu_caption(gui::ui::Ui& ui, std::string_view text, float indent, bool misspelt) const;
 };
 
 /// The width cache of `ctx`, or null before the first measurement.

@@ -129,6 +129,38 @@ struct Kit {
     /// A caption in a menu, indented, with a wavy underline when `misspelt`;
     /// read out as a label.
     void menu_caption(gui::ui::Ui& ui, std::string_view text, float indent, bool misspelt) const;
+
+    // Value controls: each draws into the caller's rectangle, changes the
+    // caller's value in the frame the user acts, and says whether it did.
+
+    /// An on/off switch with a gliding knob; true when toggled.
+    bool switch_(gui::ui::Ui& ui, gui::Rect const& rect, gui::Id id, bool& on) const;
+    /// A horizontal slider snapping to `step`; true when `value` changed. A
+    /// reversed range is read the right way round, a step that is not a
+    /// positive number leaves the value unsnapped, and a range with an end that
+    /// is not a number is shown empty and left alone: the stored value always
+    /// stays a number within the range.
+    bool slider(
+        gui::ui::Ui& ui, gui::Rect const& rect, gui::Id id, float& value, float min, float max, float step) const;
+    /// A number between Less and More buttons, stepping within the range;
+    /// true when `value` changed. Guarded like `slider`; a step that is not a
+    /// positive number makes the buttons do nothing.
+    bool stepper(gui::ui::Ui& ui, gui::Rect const& rect, gui::Id id, float& value, float min, float max, float step,
+        std::string_view suffix) const;
+    /// A 16-point checkbox whose tick glides in; true when toggled.
+    bool checkbox(gui::ui::Ui& ui, gui::Rect const& rect, gui::Id id, bool& checked) const;
+
+    // Keycaps.
+
+    /// The width of the keycap row `keycap` draws for `text`.
+    float keycap_width(gui::ui::Ui const& ui, std::string_view text) const;
+    /// A shortcut as a row of raised keys ending at `x`, centred on `y`: in the
+    /// accent colours when `active`, as faint outlines while `dim` and not
+    /// hovered. Read out as a button labelled with the whole shortcut text.
+    gui::Response keycap(
+        gui::ui::Ui& ui, gui::Id id, std::string_view text, float x, float y, bool active, bool dim) const;
+    /// A flat 20-point key hint ending at `x`, centred on `y`; gives its left edge.
+    float key_hint(gui::ui::Ui& ui, std::string_view text, float x, float y) const;
 };
 
 /// The width cache of `ctx`, or null before the first measurement.

@@ -38,4 +38,9 @@ void top_glow(gui::Painter& painter, gui::Rect const& rect, gui::Color32 color, 
 /// 1.2 above and below; one point when `x1` is not past `x0`.
 std::vector<gui::Pos2> wavy(float x0, float x1, float y);
 
+/// A checkbox in `box` whose check is `progress` (0 to 1) of the way in: at 0
+/// only the outline in `border`, at 1 an accent box with its tick.
+void paint_checkbox(
+    gui::Painter& painter, theme::Theme const& theme, gui::Rect const& box, gui::Color32 border, float progress);
+
 } // namespace wendle_ui::widgets

@@ -49,6 +49,15 @@ struct WrapCache {
 };
 
 /// The alignment block the application found around the caret line.
+/// An alignment block: its opening fence line, its closing fence line and
+/// the alignment the opening names (1 left, 2 center, 3 right).
+struct AlignBlock {
+    size_t open = 0;
+    size_t close = 0;
+    uint8_t align = 0;
+    bool operator==(AlignBlock const&) const = default;
+};
+
 struct AlignMemo {
     uint64_t edits = 0;
     size_t line = 0;
@@ -319,6 +328,18 @@ public:
 
     WrapCache& wrap_cache() const { return m_wrap_cache; }
     AlignMemo& align_memo() { return m_align_memo; }
+
+    /// The alignment block holding `line`: its opening fence belongs to it,
+    /// its closing fence does not. Blocks do not nest.
+    std::optional<AlignBlock> alignment_around(size_t line) const;
+    /// Wraps the selected lines in a block aligned `align` (1 to 3), changes
+    /// the alignment of the block around the first of them, or removes that
+    /// block when it already has this alignment. One undo step.
+    void toggle_align(uint8_t align);
+    /// Turns each one-line selection into a markdown link: a web address
+    /// becomes the destination with the caret in the empty label, other text
+    /// the label with the caret in the empty destination. One undo step.
+    void insert_link();
 
 private:
     void apply_unchecked(std::vector<Change> const& changes, std::vector<Change>& inverse);

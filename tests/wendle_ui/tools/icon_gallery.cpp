@@ -140,21 +140,11 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: wendle_ui_icon_gallery OUT.png [--scale N] [--theme dark|light]\n");
-        return 2;
-    }
-    float scale = 1.0f;
-    bool light = false;
-    for (int i = 2; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--scale") == 0)
-            scale = std::strtof(argv[i + 1], nullptr);
-        if (std::strcmp(argv[i], "--theme") == 0)
-            light = std::strcmp(argv[i + 1], "light") == 0;
-    }
-    if (!(scale > 0.0f))
-        scale = 1.0f;
-    Gallery app(light ? Theme::light() : Theme::dark(), argv[1], static_cast<std::size_t>(SCENE.x * scale),
-        static_cast<std::size_t>(SCENE.y * scale));
-    return gui_tools::run_in_window("wendle icon gallery", SCENE, scale, app);
+    auto arguments = gui_tools::parse_arguments(
+        argc, argv, "usage: wendle_ui_icon_gallery OUT.png [--scale N] [--scene dark|light]", { "dark", "light" });
+    if (!arguments)
+        return gui_tools::USAGE;
+    Gallery app(arguments->scene == "light" ? Theme::light() : Theme::dark(), arguments->out,
+        static_cast<std::size_t>(SCENE.x * arguments->scale), static_cast<std::size_t>(SCENE.y * arguments->scale));
+    return gui_tools::run_in_window("wendle icon gallery", SCENE, arguments->scale, app);
 }

@@ -200,23 +200,15 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: wendle_ui_theme_samples OUT.png [--scale N]\n");
-        return 2;
-    }
-    float scale = 1.0f;
-    for (int i = 2; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--scale") == 0)
-            scale = std::strtof(argv[i + 1], nullptr);
-    }
-    if (!(scale > 0.0f))
-        scale = 1.0f;
+    auto arguments = gui_tools::parse_arguments(argc, argv, "usage: wendle_ui_theme_samples OUT.png [--scale N]");
+    if (!arguments)
+        return gui_tools::USAGE;
     std::vector<Theme> themes;
     for (char const* name : { "dark", "light" })
         themes.push_back(wendle_ui::theme::load(name, std::nullopt).theme);
     for (auto const& palette : wendle_ui::theme::PALETTES)
         themes.push_back(wendle_ui::theme::load(palette.id, std::nullopt).theme);
-    Samples app(std::move(themes), argv[1], static_cast<std::size_t>(SCENE.x * scale),
-        static_cast<std::size_t>(SCENE.y * scale));
-    return gui_tools::run_in_window("wendle theme samples", SCENE, scale, app);
+    Samples app(std::move(themes), arguments->out, static_cast<std::size_t>(SCENE.x * arguments->scale),
+        static_cast<std::size_t>(SCENE.y * arguments->scale));
+    return gui_tools::run_in_window("wendle theme samples", SCENE, arguments->scale, app);
 }

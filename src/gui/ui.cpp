@@ -51,6 +51,7 @@ Ui::Ui(Ui const& parent, Id id, Rect max_rect)
     , m_scroll_bars(parent.m_scroll_bars)
     , m_enabled(parent.m_enabled)
     , m_sizing_pass(parent.m_sizing_pass)
+    , m_visible(parent.m_visible)
 {
 }
 
@@ -63,6 +64,12 @@ void Ui::set_clip_rect(Rect clip)
 void Ui::set_sizing_pass()
 {
     m_sizing_pass = true;
+    m_painter.set_opacity(0.0f);
+}
+
+void Ui::set_invisible()
+{
+    m_visible = false;
     m_painter.set_opacity(0.0f);
 }
 

@@ -88,6 +88,12 @@ public:
     /// The region is laid out only to measure its content: nothing shows.
     bool is_sizing_pass() const { return m_sizing_pass; }
     void set_sizing_pass();
+    /// Whether what the region paints shows: false once it was made invisible
+    /// (it still lays out and takes room) and in a sizing pass.
+    bool is_visible() const { return m_visible && !m_sizing_pass; }
+    /// Hides what the region and its children paint from now on (an invisible
+    /// region can't be made visible again).
+    void set_invisible();
 
     /// The accessibility node that widgets of the region register under; none
     /// uses the one that encloses the region.
@@ -164,6 +170,7 @@ private:
     std::uint64_t m_children = 0;
     bool m_enabled = true;
     bool m_sizing_pass = false;
+    bool m_visible = true;
     bool m_used_any = false;
 };
 

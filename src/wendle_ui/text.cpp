@@ -138,30 +138,50 @@ namespace detail {
 
 } // namespace detail
 
+namespace {
+
+    // One row cut with an ellipsis, or wrapped between words onto many.
+    GalleyRef styled(gui::ui::Ui const& ui, fonts::FontSet const& fonts, std::string_view text, float size,
+        float weight, float max_width, gui::Color32 color, bool italic, bool wrap)
+    {
+        fonts::FontSet::Pick pick = fonts.family(italic, weight);
+        float limit = width_limit(max_width);
+        auto key = std::tuple { static_cast<std::uint8_t>(wrap ? 'w' : 'l'), size, weight, color, limit, italic,
+            pick.synthetic_italic };
+        return laid_out(ui, text, key, [&](gui::fonts::Fonts& f) {
+            gui::TextFormat format = format_in(pick.family, size, color);
+            // The weight is the "wght" coordinate where the font has that axis;
+            // elsewhere the toolkit only emboldens a face lighter than asked for,
+            // which a picked bold face is not.
+            format.weight = weight;
+            if (fonts.has_size_axis)
+                format.optical_size = size;
+            format.italic = pick.synthetic_italic;
+            gui::LayoutJob job;
+            job.append(text, 0.0f, format);
+            job.wrap.max_width = limit;
+            if (!wrap) {
+                job.wrap.max_rows = 1;
+                job.wrap.break_anywhere = true;
+                job.wrap.overflow_character = U'\u2026';
+            }
+            job.halign = gui::galley::Align::Left;
+            return f.layout(std::move(job));
+        });
+    }
+
+} // namespace
+
 GalleyRef styled_label(gui::ui::Ui const& ui, fonts::FontSet const& fonts, std::string_view text, float size,
     float weight, float max_width, gui::Color32 color, bool italic)
 {
-    fonts::FontSet::Pick pick = fonts.family(italic, weight);
-    float limit = width_limit(max_width);
-    auto key = std::tuple { std::uint8_t { 'l' }, size, weight, color, limit, italic, pick.synthetic_italic };
-    return laid_out(ui, text, key, [&](gui::fonts::Fonts& f) {
-        gui::TextFormat format = format_in(pick.family, size, color);
-        // The weight is the "wght" coordinate where the font has that axis;
-        // elsewhere the toolkit only emboldens a face lighter than asked for,
-        // which a picked bold face is not.
-        format.weight = weight;
-        if (fonts.has_size_axis)
-            format.optical_size = size;
-        format.italic = pick.synthetic_italic;
-        gui::LayoutJob job;
-        job.append(text, 0.0f, format);
-        job.wrap.max_width = limit;
-        job.wrap.max_rows = 1;
-        job.wrap.break_anywhere = true;
-        job.wrap.overflow_character = U'\u2026';
-        job.halign = gui::galley::Align::Left;
-        return f.layout(std::move(job));
-    });
+    return styled(ui, fonts, text, size, weight, max_width, color, italic, false);
+}
+
+GalleyRef styled_paragraph(gui::ui::Ui const& ui, fonts::FontSet const& fonts, std::string_view text, float size,
+    float weight, float width, gui::Color32 color)
+{
+    return styled(ui, fonts, text, size, weight, width, color, false, true);
 }
 
 GalleyRef paragraph(gui::ui::Ui const& ui, std::string_view text, float size, float width, gui::Color32 color)

@@ -114,6 +114,11 @@ GalleyRef laid_out(gui::ui::Ui const& ui, std::string_view text, Key const& key,
 GalleyRef styled_label(gui::ui::Ui const& ui, fonts::FontSet const& fonts, std::string_view text, float size,
     float weight, float max_width, gui::Color32 color, bool italic);
 
+/// `text` as `styled_label` sets it, but wrapped between words at `width`
+/// points onto as many rows as it needs.
+GalleyRef styled_paragraph(gui::ui::Ui const& ui, fonts::FontSet const& fonts, std::string_view text, float size,
+    float weight, float width, gui::Color32 color);
+
 /// `text` wrapped between words at `width` points (negative acts as 0), in
 /// the proportional family at `size` points in `color`; line breaks are kept.
 GalleyRef paragraph(gui::ui::Ui const& ui, std::string_view text, float size, float width, gui::Color32 color);

@@ -16,6 +16,7 @@
 #include "gui/ui.hpp"
 #include "wendle_ui/icons/icon.hpp"
 #include "wendle_ui/text.hpp"
+#include "wendle_ui/widgets/fn_ref.hpp"
 
 namespace wendle_ui::theme {
 struct Theme;
@@ -161,6 +162,36 @@ struct Kit {
         gui::ui::Ui& ui, gui::Id id, std::string_view text, float x, float y, bool active, bool dim) const;
     /// A flat 20-point key hint ending at `x`, centred on `y`; gives its left edge.
     float key_hint(gui::ui::Ui& ui, std::string_view text, float x, float y) const;
+
+    // Dialogs and layout helpers.
+
+    /// A dialog card of `size` centred in the window over a scrim, named `id`
+    /// (its scrim "<id>-backdrop"); `content` places everything by coordinates
+    /// inside the card's rectangle. True when the user clicked outside the card.
+    /// Keyboard focus is not held inside the card: the dialog reads no keys,
+    /// and closing on Escape is up to its owner or content.
+    bool modal(gui::Context& ctx, std::string_view id, gui::Vec2 size,
+        FnRef<void(gui::ui::Ui&, gui::Rect const&)> content) const;
+    /// A dialog's 28-point close button at the top-right of its inner rectangle.
+    bool modal_close(gui::ui::Ui& ui, gui::Rect const& inner, gui::Id id) const;
+    /// A 30-point dialog row from `top` with its label on the left (wrapping
+    /// onto further lines when long); gives the box where the caller draws
+    /// the row's control of `control_width`, which the label names.
+    gui::Rect modal_row(
+        gui::ui::Ui& ui, gui::Rect const& inner, std::string_view label, float top, float control_width) const;
+    /// A dialog's main action at the bottom-right of its inner rectangle,
+    /// growing leftwards with its label.
+    bool modal_action(
+        gui::ui::Ui& ui, gui::Rect const& inner, gui::Id id, icons::Icon icon, std::string_view label) const;
+
+    /// The chip following the pointer at (`x`, `y`) while a tab or an entry is
+    /// dragged, painted on the tooltip layer `layer` above everything.
+    void drag_ghost(gui::ui::Ui& ui, gui::Id layer, icons::Icon icon, gui::Color32 tint, float x, float y,
+        std::string_view label) const;
+    /// Whether the next row of `height` is out of view (or the region is not
+    /// shown, or this pass will be thrown away); its room is then taken and
+    /// the caller draws nothing. False when the caller draws the row.
+    bool out_of_sight(gui::ui::Ui& ui, float height) const;
 };
 
 /// The width cache of `ctx`, or null before the first measurement.

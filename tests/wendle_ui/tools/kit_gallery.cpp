@@ -1,7 +1,8 @@
 // Opens a window showing a scene of the widget kit, with the pointer over
 // one control and the keyboard focus on another; takes a screenshot and
 // saves it.
-//   wendle_ui_kit_gallery OUT.png [--scene foundations] [--theme dark|light] [--scale N]
+//   wendle_ui_kit_gallery OUT.png [--scene foundations|tooltip-below|tooltip-above|card|dialog]
+//       [--theme dark|light] [--scale N]
 // Exits 77 (a skip for CTest) when there is no display.
 
 #include <cstdio>
@@ -13,18 +14,22 @@
 #include "gui/tools/screenshot_tool.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/tools/foundations_scene.hpp"
+#include "wendle_ui/tools/overlays_scene.hpp"
 
 namespace {
 
+using gui::Pos2;
 using wendle_ui::theme::Theme;
 
 constexpr char const* USAGE
-    = "usage: wendle_ui_kit_gallery OUT.png [--scene foundations] [--theme dark|light] [--scale N]";
+    = "usage: wendle_ui_kit_gallery OUT.png [--scene foundations|tooltip-below|tooltip-above|card|dialog] "
+      "[--theme dark|light] [--scale N]";
 
 class Gallery : public gui::App {
 public:
-    Gallery(Theme theme, std::string out, std::size_t w, std::size_t h)
+    Gallery(Theme theme, std::string scene, std::string out, std::size_t w, std::size_t h)
         : m_theme(std::move(theme))
+        , m_scene(std::move(scene))
         , m_out(std::move(out))
         , m_expected { w, h }
     {
@@ -34,10 +39,21 @@ public:
 
     // A fixed clock and a resting pointer make every run paint the same frame:
     // the star turns on at 100 s and is shown 0.09 s later, half-way.
+    // The overlay scenes' clock runs a tenth of a second a frame, so their
+    // cards are open and settled by the screenshot.
     void raw_input_hook(gui::Context&, gui::input::RawInput& raw) override
     {
-        raw.time = m_frames < 6 ? 100.0 : 100.09;
-        raw.events.push_back(gui::input::PointerMovedEvent { kit_scene::HOVERED });
+        if (m_scene == "foundations") {
+            raw.time = m_frames < 6 ? 100.0 : 100.09;
+            raw.events.push_back(gui::input::PointerMovedEvent { kit_scene::HOVERED });
+            return;
+        }
+        raw.time = 100.0 + 0.1 * m_frames;
+        Pos2 at = m_scene == "tooltip-below" ? overlays_scene::ON_TOOLBAR
+            : m_scene == "tooltip-above"     ? overlays_scene::ON_STATUS
+            : m_scene == "card"              ? overlays_scene::ON_ENTRY
+                                             : Pos2 { 20, 300 };
+        raw.events.push_back(gui::input::PointerMovedEvent { at });
     }
 
     void update(gui::Context& ctx) override
@@ -48,13 +64,20 @@ public:
             m_theme.apply(ctx);
             m_fonts = wendle_ui::fonts::install_picked(ctx, wendle_ui::fonts::SystemFonts::Used, {});
         }
-        if (m_frames == 2)
+        if (m_frames == 2 && m_scene == "foundations")
             gui::request_focus(ctx, kit_scene::focused_id());
         gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("kit-gallery"), ctx.screen_rect());
-        kit_scene::foundations(ui, wendle_ui::widgets::Kit { m_theme, m_fonts }, m_frames >= 5);
+        wendle_ui::widgets::Kit kit { m_theme, m_fonts };
+        if (m_scene == "foundations") {
+            kit_scene::foundations(ui, kit, m_frames >= 5);
+        } else {
+            overlays_scene::window(ui, kit);
+            if (m_scene == "dialog")
+                overlays_scene::dialog(ui, kit);
+        }
         if (ctx.current_pass_index() == 0)
             ++m_frames;
-        if (m_frames == 10)
+        if (m_frames == 20)
             ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
         if (m_frames < 60)
             ctx.request_repaint();
@@ -64,6 +87,7 @@ public:
 
 private:
     Theme m_theme;
+    std::string m_scene;
     wendle_ui::fonts::FontSet m_fonts;
     std::string m_out;
     std::array<std::size_t, 2> m_expected;
@@ -87,10 +111,11 @@ int main(int argc, char** argv)
         }
         rest.push_back(argv[i]);
     }
-    auto args = gui_tools::parse_arguments(static_cast<int>(rest.size()), rest.data(), USAGE, { "foundations" });
+    auto args = gui_tools::parse_arguments(static_cast<int>(rest.size()), rest.data(), USAGE,
+        { "foundations", "tooltip-below", "tooltip-above", "card", "dialog" });
     if (!args)
         return gui_tools::USAGE;
-    Gallery app(light ? Theme::light() : Theme::dark(), args->out,
+    Gallery app(light ? Theme::light() : Theme::dark(), args->scene, args->out,
         static_cast<std::size_t>(kit_scene::SIZE.x * args->scale),
         static_cast<std::size_t>(kit_scene::SIZE.y * args->scale));
     return gui_tools::run_in_window("wendle kit gallery", kit_scene::SIZE, args->scale, app);

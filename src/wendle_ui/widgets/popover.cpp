@@ -65,9 +65,11 @@ Popover::Frame Popover::show_frame(gui::Context& ctx, FnRef<void(gui::ui::Ui&)> 
         ui.set_cross_align(gui::ui::CrossAlign::Min);
         ui.set_item_spacing({ 0.0f, gap });
         if (max_height) {
+            // Without a fixed width the list is as wide as its content, not as
+            // the room left to the window's edge.
             gui::ScrollArea(gui::id::child(id, "scroll"))
                 .vertical(true)
-                .auto_shrink(false, true)
+                .auto_shrink(!width, true)
                 .max_height(*max_height)
                 .min_scrolled_height(*max_height)
                 .show(ui, [&](gui::ui::Ui& inner) { content(inner); });

@@ -35,7 +35,7 @@ inline gui::Id id_of(std::string const& name)
 }
 
 /// Where to rest the pointer for each card.
-inline constexpr Pos2 ON_TOOLBAR { 94.0f, 26.0f };
+inline constexpr Pos2 ON_TOOLBAR { 64.0f, 26.0f };
 inline constexpr Pos2 ON_STATUS { 820.0f, 546.0f };
 inline constexpr Pos2 ON_ENTRY { 800.0f, 200.0f };
 

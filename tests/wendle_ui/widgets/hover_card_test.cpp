@@ -506,4 +506,35 @@ TEST(Tooltips, NameWidgetsForAssistiveTechnology)
     }
 }
 
+TEST(Tooltips, SweepingAlongAToolbarOpensNothingAndARestOpensOneCard)
+{
+    TipScreen s;
+    std::vector<Rect> buttons;
+    for (int i = 0; i < 8; ++i)
+        buttons.push_back(box(20 + 34.0f * static_cast<float>(i), 12, 28, 28));
+    auto toolbar = [&](Ui& ui) {
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            s.button(buttons[i], "Tool " + std::to_string(i), gui::id::child(gui::id::make("tool"), i))(ui);
+    };
+    // A tenth of a second on each button, then a rest on the last one.
+    double t = 0.0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (Rect const& b : buttons) {
+            for (int k = 0; k < 6; ++k, t += 1.0 / 60.0)
+                ASSERT_FALSE(s.run(t, b.center(), toolbar).drawn) << t;
+        }
+    }
+    int shown = 0;
+    for (int k = 0; k < 60; ++k, t += 1.0 / 60.0) {
+        Shot shot = s.run(t, buttons.back().center(), toolbar);
+        if (shot.drawn)
+            ++shown;
+    }
+    EXPECT_GT(shown, 0);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        EXPECT_EQ(card_live(s.ctx(), wendle_ui::widgets::tip_id(gui::id::child(gui::id::make("tool"), i))),
+            i + 1 == buttons.size());
+    }
+}
+
 } // namespace

@@ -1,0 +1,508 @@
+#include "wendle_editor/editor.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "gui/interact.hpp"
+#include "gui/ui.hpp"
+#include "wendle_core/markdown/embeds.hpp"
+#include "wendle_core/markdown/html_tags.hpp"
+#include "wendle_core/markdown/parse.hpp"
+#include "wendle_core/markdown/syntax.hpp"
+#include "wendle_editor/access.hpp"
+#include "wendle_perf/record.hpp"
+#include "wendle_ui/theme/theme.hpp"
+
+namespace wendle_editor {
+
+namespace md = wendle_core::markdown;
+using wendle_core::document::Selection;
+
+namespace {
+
+    /// The rightmost strip the scrollbar takes, and the minimap's left of it.
+    constexpr float MINIMAP_WIDTH = 96.0f;
+
+    std::size_t digits(std::size_t n)
+    {
+        std::size_t d = 1;
+        while (n >= 10) {
+            n /= 10;
+            ++d;
+        }
+        return d;
+    }
+
+    bool is_block_kind_5_to_7(md::LineKind kind)
+    {
+        return kind == md::LineKind::Fence || kind == md::LineKind::Code || kind == md::LineKind::FrontMatter;
+    }
+
+} // namespace
+
+TextColumn text_column(
+    gui::Rect rect, float font_size, float line_width, bool card, std::optional<std::size_t> code_lines)
+{
+    TextColumn c;
+    float const k = font_size / 16.0f;
+    c.scale = k;
+    c.margin = card ? 14.0f * k : 40.0f;
+    c.strip = card ? 0.0f : 12.0f;
+    c.pad = card ? std::clamp(14.0f * k - 4.0f, 2.0f, 16.0f) : 16.0f;
+    c.top_inset = card ? 14.0f * k : 44.0f;
+    float const least = card ? 1.0f : 120.0f;
+    if (code_lines) {
+        float const gutter
+            = static_cast<float>(std::max<std::size_t>(3, digits(*code_lines))) * (0.78f * font_size) * 0.62f;
+        c.left = std::round(rect.min.x + 28.0f + gutter);
+        c.width = std::max(rect.max.x - c.margin / 2.0f - c.strip - c.left, 120.0f);
+        return c;
+    }
+    c.width = std::max(std::min(rect.width() - 2.0f * c.margin - c.strip, line_width), least);
+    c.left = std::round(rect.center().x - c.width / 2.0f);
+    return c;
+}
+
+std::string joined_macros(std::string const& global, std::string const& note)
+{
+    if (global.empty())
+        return note;
+    if (note.empty())
+        return global;
+    return global + "\n" + note;
+}
+
+gui::Id menu_id(std::uint64_t editor, std::string_view name)
+{
+    return gui::id::child(gui::Id { editor }, name);
+}
+
+bool continued_typing(std::span<gui::Event const> events)
+{
+    for (gui::Event const& e : events) {
+        if (auto const* key = std::get_if<gui::input::KeyEvent>(&e)) {
+            if (!key->pressed)
+                continue;
+            bool const deleting = key->key == gui::Key::Backspace || key->key == gui::Key::Delete;
+            bool const soft_break = key->key == gui::Key::Enter && key->modifiers.shift;
+            if (deleting || soft_break)
+                continue;
+            return false;
+        }
+        bool const typing = std::holds_alternative<gui::input::TextEvent>(e);
+        bool const pointer = std::holds_alternative<gui::input::PointerMovedEvent>(e)
+            || std::holds_alternative<gui::input::MouseMovedEvent>(e)
+            || std::holds_alternative<gui::input::PointerButtonEvent>(e)
+            || std::holds_alternative<gui::input::PointerGoneEvent>(e)
+            || std::holds_alternative<gui::input::MouseWheelEvent>(e);
+        if (!typing && !pointer)
+            return false;
+    }
+    return true;
+}
+
+bool counts_as_input(gui::Event const& event)
+{
+    return !std::holds_alternative<gui::accessibility::ActionRequest>(event)
+        && !std::holds_alternative<gui::input::ScreenshotEvent>(event);
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> empty_colour_spans(
+    std::string_view text, std::size_t line_start, std::size_t caret)
+{
+    std::vector<md::ColorPair> const pairs = md::color_tags(text);
+    // A pair is empty when everything between its tags is other colour tags:
+    // an empty span nested in another leaves the outer one showing nothing too.
+    auto only_tags = [&](std::size_t from, std::size_t to) {
+        while (from < to) {
+            bool moved = false;
+            for (md::ColorPair const& p : pairs) {
+                for (md::ByteRange const& tag : { p.open, p.close }) {
+                    if (tag.start == from && tag.end <= to) {
+                        from = tag.end;
+                        moved = true;
+                    }
+                }
+            }
+            if (!moved)
+                return false;
+        }
+        return true;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> bytes;
+    for (md::ColorPair const& p : pairs) {
+        if (p.open.start < caret && caret < p.close.end && only_tags(p.open.end, p.close.start))
+            bytes.emplace_back(p.open.start, p.close.end);
+    }
+    std::sort(bytes.begin(), bytes.end());
+    // Document::take_out refuses overlapping ranges and removes nothing, so
+    // nested pairs become the outermost range.
+    std::vector<std::pair<std::size_t, std::size_t>> merged;
+    for (auto const& r : bytes) {
+        if (!merged.empty() && r.first < merged.back().second)
+            merged.back().second = std::max(merged.back().second, r.second);
+        else
+            merged.push_back(r);
+    }
+    auto char_of = [&](std::size_t byte) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < byte && i < text.size(); ++i)
+            n += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        return line_start + n;
+    };
+    for (auto& r : merged)
+        r = { char_of(r.first), char_of(r.second) };
+    return merged;
+}
+
+Editor::Editor(wendle_core::document::Document document_, std::uint64_t id_)
+    : document(std::move(document_))
+    , id(id_)
+{
+}
+
+void Editor::finish_edits()
+{
+    // The canonical rewrite of the table comes with table editing; taking the
+    // mark is what keeps the frame from asking again.
+    stale_table.reset();
+}
+
+void Editor::set_peers(std::vector<Peer> peers_)
+{
+    peers = std::move(peers_);
+}
+
+void Editor::set_code(std::optional<std::string> lang)
+{
+    if (lang == code_lang)
+        return;
+    code_lang = std::move(lang);
+    // Code and notes parse differently: the next refresh starts over.
+    parsed_edit.reset();
+}
+
+void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes)
+{
+    static md::syntax::SyntaxRegistry const none;
+    md::syntax::SyntaxRegistry const& registry = syntaxes ? *syntaxes : none;
+    if (parsed_edit == document.edits() && parsed_syntaxes == registry.revision)
+        return;
+    auto timed = wendle_perf::span("editor: parse");
+    {
+        auto parsing = wendle_perf::span("editor: parse: markdown");
+        lines = md::parse::parse_with(document.text().to_string(), registry);
+    }
+    parsed_edit = document.edits();
+    parsed_syntaxes = registry.revision;
+    ++blocks_rev;
+
+    front_matter_lines = 0;
+    while (front_matter_lines < lines.size() && lines[front_matter_lines].kind == md::LineKind::FrontMatter)
+        ++front_matter_lines;
+    tables.clear();
+    columns.clear();
+    std::optional<std::size_t> open_columns;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        md::LineInfo const& l = lines[i];
+        if (l.kind == md::LineKind::Table) {
+            if (!tables.empty() && tables.back().last + 1 == i)
+                tables.back().last = i;
+            else
+                tables.push_back({ i, i });
+        }
+        if (l.role.tag == md::RoleTag::ColumnsOpen && !open_columns)
+            open_columns = i;
+        if (l.role.tag == md::RoleTag::ColumnsClose && open_columns) {
+            columns.push_back({ *open_columns, i });
+            open_columns.reset();
+        }
+    }
+    if (top_line >= line_count()) {
+        top_line = line_count() > 0 ? line_count() - 1 : 0;
+        top_offset = 0.0f;
+    }
+}
+
+void Editor::handle_event(layout::Layouter const&, gui::Event const&) { }
+
+void Editor::read_env(gui::Rect rect, EditorEnv const& env, TextColumn const& column)
+{
+    if (top_line >= line_count()) {
+        top_line = line_count() > 0 ? line_count() - 1 : 0;
+        top_offset = 0.0f;
+    }
+    view_height = rect.height();
+    font_size = env.font_size;
+    rule_width = env.rule_width;
+    pad = column.pad;
+    indent_spaces = env.indent_spaces;
+    indent_width = env.indent_width;
+    live_preview = env.live_preview;
+    front_matter_open = env.show_front_matter;
+    if (macro_sources.first != env.global_macros || macro_sources.second != note_macros) {
+        macro_sources = { env.global_macros, note_macros };
+        macros = std::make_shared<std::string const>(joined_macros(env.global_macros, note_macros));
+    }
+}
+
+layout::Layouter Editor::layouter(gui::context::Context& ctx, EditorEnv const& env, TextColumn const& column) const
+{
+    return layout::Layouter { .ctx = ctx,
+        .theme = env.theme,
+        .fonts = env.fonts,
+        .images = env.images,
+        .fs = env.fs,
+        .blocks = diagrams,
+        .macros = macros,
+        .syntaxes = env.syntaxes,
+        .folder = env.folder,
+        .picture_base = env.picture_base,
+        .resolver = env.resolver,
+        .width = column.width,
+        .scale = column.scale,
+        .top_inset = column.top_inset,
+        .live_preview = live_preview };
+}
+
+void Editor::guard_focus(gui::context::Context& ctx, bool has_focus)
+{
+    bool const had = focused;
+    focused = has_focus;
+    if (has_focus || !had || (!slash_menu && !link_menu))
+        return;
+    std::optional<gui::Pos2> const pointer = ctx.input().pointer.latest_pos;
+    if (!pointer)
+        return;
+    for (std::string_view menu : { "slash-menu", "link-menu" }) {
+        std::optional<gui::Rect> const drawn = gui::memory_of(ctx).get_copy<gui::Rect>(menu_id(id, menu));
+        if (drawn && drawn->contains(*pointer)) {
+            gui::request_focus(ctx, gui::Id { id });
+            focused = true;
+            return;
+        }
+    }
+}
+
+void Editor::read_input(gui::context::Context& ctx)
+{
+    auto const& input = ctx.input();
+    double const now = input.time;
+    std::span<gui::Event const> const events = input.events();
+    if (stale_table) {
+        bool const waiting = focused && !input.button_pressed(gui::PointerButton::Primary) && now - last_event <= 1.0
+            && continued_typing(events);
+        if (waiting)
+            ctx.request_repaint_after(1.05);
+        else
+            finish_edits();
+    }
+    if (std::any_of(events.begin(), events.end(), counts_as_input))
+        last_event = now;
+}
+
+void Editor::pointer_input(layout::Layouter const&) { }
+
+void Editor::run_actions(layout::Layouter const&) { }
+
+void Editor::keyboard(gui::context::Context& ctx, layout::Layouter const& lay, EditorEnv const& env)
+{
+    if (env.read_only || !env.keys_free || !focused)
+        return;
+    // The toolkit never moves focus on arrows or Escape; Tab is the one the
+    // editor must keep from it.
+    gui::lock_keys(ctx, gui::Id { id });
+    for (gui::Event const& event : ctx.input().events())
+        handle_event(lay, event);
+}
+
+void Editor::drop_left_colour_tags(std::span<Selection const> before, std::uint64_t edits)
+{
+    if (!live_preview || document.edits() != edits)
+        return;
+    std::vector<Selection> const& now = document.selections();
+    if (std::equal(before.begin(), before.end(), now.begin(), now.end(),
+            [](Selection const& a, Selection const& b) { return a.same_ends(b); }))
+        return;
+    rope::Rope const& text = document.text();
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    for (Selection const& old : before) {
+        if (!old.is_caret())
+            continue;
+        std::size_t const at = old.head;
+        bool const still_held
+            = std::any_of(now.begin(), now.end(), [&](Selection const& s) { return s.start() <= at && at <= s.end(); });
+        if (still_held || at > text.len_chars())
+            continue;
+        std::size_t const line = text.line_of(at);
+        if (line < lines.size() && is_block_kind_5_to_7(lines[line].kind))
+            continue;
+        std::string const line_text = text.line_text(line);
+        if (line_text.find("></") == std::string::npos)
+            continue;
+        std::size_t const start = text.line_start(line);
+        std::size_t const caret_byte = text.char_to_byte(at) - text.char_to_byte(start);
+        for (auto const& r : empty_colour_spans(line_text, start, caret_byte))
+            ranges.push_back(r);
+    }
+    if (ranges.empty())
+        return;
+    std::sort(ranges.begin(), ranges.end());
+    ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
+    std::vector<std::pair<std::size_t, std::size_t>> merged;
+    for (auto const& r : ranges) {
+        if (!merged.empty() && r.first < merged.back().second)
+            merged.back().second = std::max(merged.back().second, r.second);
+        else
+            merged.push_back(r);
+    }
+    // A refused list changes nothing; the spans then stay, which is harmless.
+    (void)document.take_out(merged);
+}
+
+void Editor::caret_in_table()
+{
+    clamp_out_of_columns();
+}
+
+void Editor::clamp_out_of_columns()
+{
+    if (auto const block = drawn_columns(top_line); block && block->first != top_line) {
+        top_line = block->first;
+        top_offset = 0.0f;
+    }
+}
+
+EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
+{
+    gui::context::Context& ctx = ui.ctx();
+    std::optional<std::size_t> const code_lines
+        = code_lang ? std::optional<std::size_t>(line_count()) : std::optional<std::size_t>();
+    TextColumn const column = text_column(rect, env.font_size, env.line_width, env.card, code_lines);
+
+    // 1. Settings of the frame.
+    read_env(rect, env, column);
+    // 2. The frame's layouter.
+    layout::Layouter const lay = layouter(ctx, env, column);
+    // 3. Parse what changed.
+    refresh_blocks(env.syntaxes);
+    clamp_out_of_columns();
+    // 4. What the colour-tag clean-up compares against.
+    std::vector<Selection> const before = document.selections();
+    std::uint64_t const edits_before = document.edits();
+    // 5. Widgets.
+    gui::Response const area
+        = ui.interact(rect, gui::Id { id }, env.read_only ? gui::Sense::hover() : gui::Sense::click_and_drag());
+    if (column.strip > 0.0f) {
+        gui::Rect const strip { { rect.max.x - column.strip, rect.min.y }, rect.max };
+        (void)ui.interact(strip, gui::id::child(gui::Id { id }, "scrollbar"), gui::Sense::drag_only());
+        if (env.minimap && minimap_shown > 0.05f) {
+            gui::Rect const map { { strip.min.x - MINIMAP_WIDTH, rect.min.y }, { strip.min.x, rect.max.y } };
+            (void)ui.interact(map, gui::id::child(gui::Id { id }, "minimap"), gui::Sense::click_and_drag());
+        }
+    }
+    // 6. Focus, kept while pressing in an open menu.
+    guard_focus(ctx, area.has_focus);
+    // 7. Input of the frame, and a table waiting for typing to pause.
+    read_input(ctx);
+    // 8, 9. Wheel, scrollbar and minimap, then the pointer in the text.
+    pointer_input(lay);
+    // 10. Queued actions.
+    run_actions(lay);
+    // 11. Keyboard.
+    keyboard(ctx, lay, env);
+    // 12. Empty colour spans the caret walked away from.
+    drop_left_colour_tags(before, edits_before);
+    // 13. Parse this frame's edits.
+    refresh_blocks(env.syntaxes);
+    // 14. The caret in a table; the top out of columns blocks.
+    caret_in_table();
+    // 16. The caret in view.
+    if (reveal_caret || reveal_top) {
+        keep_caret_in_view(lay);
+        reveal_caret = false;
+        reveal_top = false;
+    }
+    // 17. The lines in view.
+    {
+        auto timed = wendle_perf::span("editor: lines laid out");
+        place_lines(lay, rect.min.y, rect.max.y, visible);
+    }
+    // 20. Painting.
+    {
+        auto timed = wendle_perf::span("editor: painted");
+        paint_lines(ui, column, env);
+    }
+    // 21. Accessibility.
+    if (gui::accessibility_listening(ctx))
+        answer_accessibility(ctx, column);
+    // 23. Pictures hovered and animated.
+    pictures(ctx, column, env);
+    // 30. The output.
+    EditorOutput out;
+    out.commands = std::move(app_commands);
+    app_commands.clear();
+    return out;
+}
+
+void Editor::pictures(gui::context::Context& ctx, TextColumn const& column, EditorEnv const& env) const
+{
+    if (std::optional<gui::Pos2> const pointer = ctx.input().pointer.latest_pos) {
+        for (layout::Visible const& v : visible) {
+            layout::LineLayout const& l = v.layout;
+            if (!l.image || !l.image->texture || l.image->formula)
+                continue;
+            gui::Pos2 const at { column.left + l.indent + l.image->shift_x,
+                v.y + l.top + l.text_height + l.image->offset_y };
+            if (!gui::Rect::from_min_size(at, l.image->size).contains(*pointer))
+                continue;
+            if (auto const ref = md::image_ref(document.text().line_text(v.line)))
+                env.images.hovering(ref->target, env.folder, env.picture_base);
+            break;
+        }
+    }
+    std::optional<double> next_frame;
+    for (layout::Visible const& v : visible) {
+        if (v.layout.image && v.layout.image->next_frame)
+            next_frame = std::min(next_frame.value_or(*v.layout.image->next_frame), *v.layout.image->next_frame);
+    }
+    if (next_frame)
+        wendle_ui::images::schedule_frame(ctx, *next_frame - ctx.input().time);
+}
+
+void Editor::paint_lines(gui::ui::Ui& ui, TextColumn const& column, EditorEnv const& env) const
+{
+    gui::Painter painter = ui.painter();
+    for (layout::Visible const& v : visible) {
+        layout::LineLayout const& l = v.layout;
+        if (!l.text)
+            continue;
+        gui::Pos2 const origin { column.left + l.indent, v.y + l.top + l.shift_y };
+        painter.galley(origin, l.text, env.theme.text);
+    }
+}
+
+void Editor::answer_accessibility(gui::context::Context& ctx, TextColumn const& column)
+{
+    if (std::optional<gui::accessibility::TextSelection> const asked = gui::selection_request(ctx, gui::Id { id })) {
+        auto const anchor = access::place_of(asked->anchor, visible);
+        auto const focus = access::place_of(asked->focus, visible);
+        if (anchor && focus) {
+            rope::Rope const& text = document.text();
+            auto at = [&](std::pair<std::size_t, std::size_t> place) {
+                std::size_t const line = std::min(place.first, line_count() - 1);
+                return std::min(text.line_start(line) + place.second, text.line_end(line));
+            };
+            document.set_selection(Selection::range(at(*anchor), at(*focus)));
+            ctx.request_repaint();
+        }
+    }
+    std::vector<Selection> const& selections = document.selections();
+    std::optional<Selection> primary;
+    if (document.primary() < selections.size())
+        primary = selections[document.primary()];
+    access::describe(ctx, gui::Id { id }, visible, column.left, document.text(), primary);
+}
+
+} // namespace wendle_editor

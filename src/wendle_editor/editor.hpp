@@ -1,0 +1,335 @@
+#pragma once
+// The live-preview editor of one note: it owns the note's document and all
+// that is derived from it, and `show` is its whole life in a frame. Scroll
+// positions are a line and an offset into it, so no frame ever needs the
+// height of the whole note: only the lines in view are laid out.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "gui/color.hpp"
+#include "gui/id.hpp"
+#include "gui/input.hpp"
+#include "gui/math.hpp"
+#include "wendle_core/document/document.hpp"
+#include "wendle_core/markdown/line.hpp"
+#include "wendle_editor/layout/layouter.hpp"
+#include "wendle_editor/layout/records.hpp"
+#include "wendle_editor/slash.hpp"
+#include "wendle_ui/images.hpp"
+#include "wendle_ui/lightbox.hpp"
+
+namespace gui::ui {
+class Ui;
+} // namespace gui::ui
+
+namespace wendle_editor {
+
+/// Another writer in a shared note.
+struct Peer {
+    std::string name;
+    std::size_t anchor = 0;
+    std::size_t head = 0;
+    /// The writer's last activity, on the GUI clock.
+    double seen = 0.0;
+    /// Premultiplied.
+    gui::Color32 colour = {};
+    bool operator==(Peer const&) const = default;
+};
+
+/// One foldable block of a note.
+struct FoldSpan {
+    /// The body's first line and one past its last.
+    std::size_t start = 0;
+    std::size_t end = 0;
+    /// The line carrying the toggle; always before `start`.
+    std::size_t header = 0;
+    std::uint64_t key = 0;
+    /// 0 callout, 1 heading, 2 list item, 3 details block.
+    std::uint8_t kind = 0;
+    bool folded_by_default = false;
+};
+
+/// Lines `first` to `last`, both included.
+struct LineRange {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    bool holds(std::size_t line) const { return first <= line && line <= last; }
+    bool operator==(LineRange const&) const = default;
+};
+
+/// A scroll position: the line at the view's top and how far the view's top
+/// lies below that line's top.
+struct ScrollPos {
+    std::size_t line = 0;
+    float offset = 0.0f;
+    bool operator==(ScrollPos const&) const = default;
+};
+
+/// What the application hands an editor for one frame.
+struct EditorEnv {
+    wendle_ui::theme::Theme const& theme;
+    wendle_ui::fonts::FontSet const& fonts;
+    wendle_ui::images::Images& images;
+    wendle_fs::Fs* fs = nullptr;
+    wendle_core::vault::Resolver const* resolver = nullptr;
+    wendle_core::markdown::syntax::SyntaxRegistry const* syntaxes = nullptr;
+    /// The vault folder links and pictures resolve from, and a second folder
+    /// pictures are looked up in.
+    wendle_ui::images::Folder folder = {};
+    wendle_ui::images::Folder picture_base = {};
+    /// Math macros in force for every note.
+    std::string global_macros = {};
+    float font_size = 16.0f;
+    float line_width = 740.0f;
+    float rule_width = 1.0f;
+    float scroll_speed = 1.0f;
+    bool indent_spaces = false;
+    /// 1 to 8.
+    std::uint8_t indent_width = 4;
+    bool minimap = false;
+    bool live_preview = true;
+    bool caret_blink = true;
+    bool wheel = true;
+    bool show_front_matter = false;
+    /// Nothing else (a dialog, the palette, a menu, a rename field) holds the keyboard.
+    bool keys_free = true;
+    /// The editor is a board card's body.
+    bool card = false;
+    /// The tab only shows the note.
+    bool read_only = false;
+};
+
+/// What one frame asks of the application; every field is empty unless the
+/// frame produced it.
+struct EditorOutput {
+    /// Kind 0: a web address or video file opened outside; kind 1: an internal link target.
+    std::optional<std::pair<std::uint8_t, std::string>> link;
+    /// Command ids to run, in order.
+    std::vector<std::string> commands;
+    std::optional<std::pair<std::vector<std::string>, std::size_t>> pictures;
+    std::optional<std::pair<std::vector<wendle_ui::lightbox::DiagramShown>, std::size_t>> enlarged;
+    /// A PDF file and a page, from 0.
+    std::optional<std::pair<std::string, std::size_t>> pdf_page;
+    std::optional<std::string> open_file;
+    /// The misspelt word under a context press: start, end (chars) and text.
+    std::optional<std::tuple<std::size_t, std::size_t, std::string>> misspelt;
+    std::optional<gui::Pos2> context_menu;
+    /// The folded front matter was clicked.
+    bool properties_clicked = false;
+};
+
+/// Where the note's text column sits in the editor's rectangle.
+struct TextColumn {
+    float left = 0.0f;
+    float width = 0.0f;
+    /// The margin on either side and the scrollbar strip at the right.
+    float margin = 40.0f;
+    float strip = 12.0f;
+    /// How far code backgrounds and quote bars reach left of the column.
+    float pad = 16.0f;
+    float scale = 1.0f;
+    float top_inset = 44.0f;
+};
+
+/// The text column for a rectangle: centred at most `line_width` wide, or,
+/// with `code_lines` (a code file's line count), right of a line-number gutter.
+TextColumn text_column(
+    gui::Rect rect, float font_size, float line_width, bool card, std::optional<std::size_t> code_lines);
+
+/// The math macros in force: the one that is not empty, or both joined by a line break.
+std::string joined_macros(std::string const& global, std::string const& note);
+
+/// The widget id whose memory keeps the rectangle last drawn for the menu
+/// `name` ("slash-menu", "link-menu") of the editor `editor`.
+gui::Id menu_id(std::uint64_t editor, std::string_view name);
+
+/// Whether a frame's events may leave a stale table waiting: only text,
+/// Backspace, Delete, Shift+Enter and key releases, and pointer or wheel events.
+bool continued_typing(std::span<gui::Event const> events);
+
+/// Whether an event counts as input for `last_event`: everything but
+/// accessibility requests and screenshot results.
+bool counts_as_input(gui::Event const& event);
+
+/// The char ranges of empty colour spans on line `text` (starting at char
+/// `line_start`) holding the byte `caret`, nested empty spans merged.
+std::vector<std::pair<std::size_t, std::size_t>> empty_colour_spans(
+    std::string_view text, std::size_t line_start, std::size_t caret);
+
+/// Moves a table row left by the table's horizontal scroll, never past its
+/// last column: min(overflow, max(scroll, 0)).
+void shift_table_row(layout::LineLayout& row, float width, float scroll);
+
+/// The horizontal scroll `x` of a wide table after the caret moved to
+/// [left, right] in a row's text: kept `min(0.25 width, 32)` inside the
+/// column, within [0, overflow].
+float table_scroll_for_caret(float x, float left, float right, float width, float overflow);
+
+class Editor {
+public:
+    /// A new editor on `document`; every cache is empty, so the first `show`
+    /// parses the whole note.
+    Editor(wendle_core::document::Document document, std::uint64_t id);
+
+    /// One frame in `rect` of the region `ui`.
+    EditorOutput show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env);
+
+    /// Brings a table left stale by typing back to its canonical form.
+    void finish_edits();
+    /// Moves the view by `delta` points over the shown lines (positive goes
+    /// down the note), never above the start nor past `max_scroll`.
+    void scroll_by(layout::Layouter const& lay, float delta);
+    void set_peers(std::vector<Peer> peers);
+    /// Shows the note as code of `lang`, with line numbers, or as a note.
+    void set_code(std::optional<std::string> lang);
+
+    // Lines in view and scroll geometry.
+
+    /// The first line at or after `line` that is drawn; the line count when none is.
+    std::size_t next_shown(std::size_t line) const;
+    /// One line laid out for this frame.
+    layout::LineLayout line_layout(layout::Layouter const& lay, std::size_t line) const;
+    /// The lines between the view's `top` and `bottom`, each with its top y.
+    std::vector<layout::Visible> visible_lines(layout::Layouter const& lay, float top, float bottom) const;
+    /// The furthest scroll position: the note's end in the middle of the view.
+    ScrollPos max_scroll(layout::Layouter const& lay) const;
+    /// The scrollbar thumb inside `track`; `now` is the frame time.
+    gui::Rect thumb_rect(layout::Layouter const& lay, gui::Rect track, double now);
+
+    // Block state the layout reads.
+
+    bool front_matter_folded() const;
+    /// Whether line's markup is hidden entirely.
+    bool conceal(std::size_t line) const;
+    /// Whether the body of a span folded by its stored state is hidden now:
+    /// while unfocused, or with no caret head in it.
+    bool fold_hides(FoldSpan const& span) const;
+    /// The columns block drawn on its first line that holds `line`.
+    std::optional<LineRange> drawn_columns(std::size_t line) const;
+    std::size_t line_count() const { return document.text().len_lines(); }
+
+    // The frame's steps that later work fills.
+
+    /// Keeps `lines` and the lists derived from them in step with the text.
+    void refresh_blocks(wendle_core::markdown::syntax::SyntaxRegistry const* syntaxes);
+    /// One keyboard, clipboard or input-method event.
+    void handle_event(layout::Layouter const& lay, gui::Event const& event);
+    /// Removes the empty colour spans that the carets of `before` (the
+    /// selections at the frame's start, with the edit count `edits`) left.
+    void drop_left_colour_tags(std::span<wendle_core::document::Selection const> before, std::uint64_t edits);
+    /// Brings the primary caret into view: near the top with `reveal_top`,
+    /// else inside a margin.
+    void keep_caret_in_view(layout::Layouter const& lay);
+
+    wendle_core::document::Document document;
+    std::uint64_t id = 0;
+
+    // The last parse.
+    std::optional<std::uint64_t> parsed_edit;
+    std::uint64_t parsed_syntaxes = 0;
+    std::vector<wendle_core::markdown::LineInfo> lines;
+    std::size_t front_matter_lines = 0;
+    std::vector<std::pair<std::string, std::string>> properties;
+    std::string note_macros;
+    std::vector<LineRange> tables;
+    /// A table (by its first line) whose rows were typed into one at a time.
+    std::optional<std::uint64_t> stale_table;
+    std::vector<FoldSpan> folds;
+    /// Indices into `folds` of the spans folded by their stored state.
+    std::vector<std::size_t> closed;
+    std::vector<std::size_t> concealable;
+    std::uint64_t folds_version = 0;
+    /// Advanced whenever the block refresh rebuilds or moves derived lists.
+    std::uint64_t blocks_rev = 0;
+    std::shared_ptr<std::vector<layout::DiagramBlock>> diagrams = std::make_shared<std::vector<layout::DiagramBlock>>();
+    /// The note's columns blocks, by line range.
+    std::vector<LineRange> columns;
+    std::shared_ptr<std::string const> macros = std::make_shared<std::string const>();
+    std::pair<std::string, std::string> macro_sources;
+    std::optional<std::string> code_lang;
+    std::vector<std::string> app_commands;
+    std::vector<Peer> peers;
+    std::optional<slash::MenuState> slash_menu;
+    std::optional<slash::MenuState> link_menu;
+    std::optional<std::string> preedit;
+    /// Horizontal scroll of wide tables, by their first line.
+    std::map<std::size_t, float> table_scroll;
+
+    // Scroll position and view.
+    std::size_t top_line = 0;
+    float top_offset = 0.0f;
+    /// The frame's placed lines: those in view, in order.
+    std::vector<layout::Visible> visible;
+    double last_input = 0.0;
+    double last_scroll = -std::numeric_limits<double>::infinity();
+    double last_event = 0.0;
+    float view_height = 600.0f;
+    float font_size = 16.0f;
+    float rule_width = 1.0f;
+    float pad = 16.0f;
+    bool indent_spaces = false;
+    std::uint8_t indent_width = 0;
+    bool front_matter_open = false;
+    bool live_preview = true;
+    bool focused = false;
+    bool reveal_caret = false;
+    bool reveal_top = false;
+
+    /// The scroll limit and what it was computed from.
+    struct ThumbCache {
+        std::uint64_t edits = 0;
+        float width = 0.0f;
+        float scale = 0.0f;
+        float view_height = 0.0f;
+        bool focused = false;
+        bool live_preview = false;
+        bool front_matter_open = false;
+        std::uint64_t folds_version = 0;
+        std::uint64_t blocks_rev = 0;
+        std::uint64_t parsed_syntaxes = 0;
+        std::size_t caret_line = 0;
+        double at = 0.0;
+        ScrollPos limit;
+        float limit_height = 0.0f;
+    };
+    std::optional<ThumbCache> thumb_cache;
+    /// How many times the scroll limit walked the note, and lines were laid
+    /// out; tests and benchmarks read them.
+    std::uint64_t limit_walks = 0;
+    mutable std::uint64_t lines_laid_out = 0;
+    /// Above 0.05 the minimap strip takes pointer input.
+    float minimap_shown = 0.0f;
+
+private:
+    void read_env(gui::Rect rect, EditorEnv const& env, TextColumn const& column);
+    layout::Layouter layouter(gui::context::Context& ctx, EditorEnv const& env, TextColumn const& column) const;
+    void guard_focus(gui::context::Context& ctx, bool has_focus);
+    void read_input(gui::context::Context& ctx);
+    void pointer_input(layout::Layouter const& lay);
+    void run_actions(layout::Layouter const& lay);
+    void keyboard(gui::context::Context& ctx, layout::Layouter const& lay, EditorEnv const& env);
+    void caret_in_table();
+    void clamp_out_of_columns();
+    void place_lines(layout::Layouter const& lay, float top, float bottom, std::vector<layout::Visible>& out) const;
+    void paint_lines(gui::ui::Ui& ui, TextColumn const& column, EditorEnv const& env) const;
+    void pictures(gui::context::Context& ctx, TextColumn const& column, EditorEnv const& env) const;
+    void answer_accessibility(gui::context::Context& ctx, TextColumn const& column);
+    float height_of(layout::Layouter const& lay, std::size_t line) const;
+    std::size_t caret_line() const;
+    bool table_line(std::size_t line, LineRange* table) const;
+    void follow_caret_in_table(
+        layout::Layouter const& lay, std::size_t line, layout::LineLayout const& layout, std::size_t shown_column);
+};
+
+} // namespace wendle_editor

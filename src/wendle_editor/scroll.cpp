@@ -1,0 +1,387 @@
+// Which lines are drawn, how each is laid out, which are in view, and how far
+// the note scrolls. Every walk here starts from the scroll position and stops
+// at the view's edge, so nothing depends on the note's length.
+
+#include <algorithm>
+#include <cmath>
+
+#include "wendle_core/markdown/html_tags.hpp"
+#include "wendle_editor/editor.hpp"
+
+namespace wendle_editor {
+
+namespace md = wendle_core::markdown;
+using wendle_core::document::Selection;
+
+namespace {
+
+    bool is_block_kind_5_to_7(md::LineKind kind)
+    {
+        return kind == md::LineKind::Fence || kind == md::LineKind::Code || kind == md::LineKind::FrontMatter;
+    }
+
+    /// Whether a selection touches the byte range [from, to) of its line: a
+    /// range when they overlap, a caret only strictly inside.
+    bool touches(Selection const& s, std::size_t from, std::size_t to)
+    {
+        if (s.is_caret())
+            return from < s.head && s.head < to;
+        return s.start() < to && from < s.end();
+    }
+
+} // namespace
+
+void shift_table_row(layout::LineLayout& row, float width, float scroll)
+{
+    auto const* table = row.widget ? std::get_if<layout::widget::TableRow>(&*row.widget) : nullptr;
+    if (!table || !table->edges || table->edges->empty())
+        return;
+    float const overflow = std::max(table->edges->back() - width, 0.0f);
+    row.indent -= std::min(overflow, std::max(scroll, 0.0f));
+}
+
+float table_scroll_for_caret(float x, float left, float right, float width, float overflow)
+{
+    float const m = std::min(0.25f * width, 32.0f);
+    if (left < x + m)
+        x = left - m;
+    if (right > x + width - m)
+        x = right - width + m;
+    return std::clamp(x, 0.0f, std::max(overflow, 0.0f));
+}
+
+bool Editor::front_matter_folded() const
+{
+    if (front_matter_lines == 0 || front_matter_open)
+        return false;
+    if (!focused)
+        return true;
+    std::size_t const end = document.text().line_start(std::min(front_matter_lines, line_count()));
+    std::vector<Selection> const& selections = document.selections();
+    return std::none_of(selections.begin(), selections.end(), [&](Selection const& s) { return s.start() < end; });
+}
+
+bool Editor::fold_hides(FoldSpan const& span) const
+{
+    if (!focused)
+        return true;
+    rope::Rope const& text = document.text();
+    std::vector<Selection> const& selections = document.selections();
+    return std::none_of(selections.begin(), selections.end(), [&](Selection const& s) {
+        std::size_t const line = text.line_of(s.head);
+        return span.start <= line && line < span.end;
+    });
+}
+
+bool Editor::conceal(std::size_t line) const
+{
+    if (!live_preview)
+        return false;
+    if (std::any_of(tables.begin(), tables.end(), [&](LineRange const& t) { return t.holds(line); }))
+        return true;
+    if (!focused)
+        return true;
+    rope::Rope const& text = document.text();
+    std::vector<Selection> const& selections = document.selections();
+    return std::none_of(selections.begin(), selections.end(),
+        [&](Selection const& s) { return text.line_of(s.start()) <= line && line <= text.line_of(s.end()); });
+}
+
+std::optional<LineRange> Editor::drawn_columns(std::size_t line) const
+{
+    auto const it = std::find_if(columns.begin(), columns.end(), [&](LineRange const& c) { return c.holds(line); });
+    if (it == columns.end())
+        return std::nullopt;
+    return *it;
+}
+
+std::size_t Editor::next_shown(std::size_t line) const
+{
+    if (line > 0 && line < front_matter_lines && front_matter_folded())
+        line = front_matter_lines;
+    std::size_t const count = line_count();
+    while (line < count) {
+        bool moved = false;
+        for (std::size_t index : closed) {
+            if (index >= folds.size())
+                continue;
+            FoldSpan const& span = folds[index];
+            if (span.start <= line && line < span.end && fold_hides(span)) {
+                line = span.end;
+                moved = true;
+            }
+        }
+        if (moved)
+            continue;
+        if (std::binary_search(concealable.begin(), concealable.end(), line) && conceal(line)) {
+            ++line;
+            continue;
+        }
+        if (auto const block = drawn_columns(line); block && block->first != line) {
+            line = block->last + 1;
+            continue;
+        }
+        return line;
+    }
+    return count;
+}
+
+layout::LineLayout Editor::line_layout(layout::Layouter const& lay, std::size_t line) const
+{
+    ++lines_laid_out;
+    if (next_shown(line) != line)
+        return lay.hidden();
+    rope::Rope const& text = document.text();
+    bool const concealed = conceal(line);
+    std::vector<md::ByteRange> hidden;
+    if (!concealed && live_preview && line < lines.size()) {
+        md::LineInfo const& info = lines[line];
+        std::vector<md::ByteRange> candidates;
+        for (md::syntax::Mark const& mark : info.marks) {
+            if (mark.id && *mark.id == "wendle/color") {
+                candidates.push_back({ mark.start, mark.inner_start });
+                candidates.push_back({ mark.inner_end, mark.end });
+            }
+        }
+        std::string const source = text.line_text(line);
+        if (!is_block_kind_5_to_7(info.kind) && source.find("></") != std::string::npos) {
+            for (md::ColorPair const& pair : md::color_tags(source)) {
+                if (pair.open.end == pair.close.start) {
+                    candidates.push_back(pair.open);
+                    candidates.push_back(pair.close);
+                }
+            }
+        }
+        std::sort(candidates.begin(), candidates.end(),
+            [](md::ByteRange const& a, md::ByteRange const& b) { return a.start < b.start; });
+        std::size_t const start_char = text.line_start(line);
+        std::size_t const start_byte = text.char_to_byte(start_char);
+        std::size_t const end_char = text.line_end(line);
+        std::vector<std::pair<std::size_t, std::size_t>> on_line;
+        for (Selection const& s : document.selections()) {
+            if (s.end() < start_char || s.start() > end_char)
+                continue;
+            auto byte_of
+                = [&](std::size_t at) { return text.char_to_byte(std::clamp(at, start_char, end_char)) - start_byte; };
+            on_line.emplace_back(byte_of(s.anchor), byte_of(s.head));
+        }
+        for (md::ByteRange const& c : candidates) {
+            bool const touched = std::any_of(on_line.begin(), on_line.end(),
+                [&](auto const& s) { return touches(Selection::range(s.first, s.second), c.start, c.end); });
+            if (!touched)
+                hidden.push_back(c);
+        }
+    }
+    layout::LineLayout out = lay.line_hiding(text, lines, line, concealed, hidden);
+    LineRange table;
+    if (out.widget && std::holds_alternative<layout::widget::TableRow>(*out.widget) && table_line(line, &table)) {
+        auto const it = table_scroll.find(table.first);
+        shift_table_row(out, lay.width, it == table_scroll.end() ? 0.0f : it->second);
+    }
+    return out;
+}
+
+bool Editor::table_line(std::size_t line, LineRange* table) const
+{
+    for (LineRange const& t : tables) {
+        if (t.holds(line)) {
+            *table = t;
+            return true;
+        }
+    }
+    return false;
+}
+
+float Editor::height_of(layout::Layouter const& lay, std::size_t line) const
+{
+    if (next_shown(line) != line)
+        return 0.0f;
+    return line_layout(lay, line).height();
+}
+
+void Editor::place_lines(layout::Layouter const& lay, float top, float bottom, std::vector<layout::Visible>& out) const
+{
+    out.clear();
+    std::size_t const count = line_count();
+    if (count == 0)
+        return;
+    double const rows = std::max(0.0, static_cast<double>(bottom - top) / 18.0) + 2.0;
+    out.reserve(rows < 1e6 ? static_cast<std::size_t>(rows) : std::size_t { 1000000 });
+    std::size_t const last = count - 1;
+    float y = top - top_offset;
+    std::size_t line = next_shown(std::min(top_line, last));
+    while (line <= last && y < bottom) {
+        layout::LineLayout l = line_layout(lay, line);
+        float const h = l.height();
+        out.push_back({ std::move(l), line, y });
+        y += h;
+        line = next_shown(line + 1);
+    }
+}
+
+std::vector<layout::Visible> Editor::visible_lines(layout::Layouter const& lay, float top, float bottom) const
+{
+    std::vector<layout::Visible> out;
+    place_lines(lay, top, bottom, out);
+    return out;
+}
+
+ScrollPos Editor::max_scroll(layout::Layouter const& lay) const
+{
+    std::size_t const count = line_count();
+    if (count == 0)
+        return {};
+    float remaining = view_height / 2.0f;
+    for (std::size_t line = count - 1;; --line) {
+        float const h = height_of(lay, line);
+        if (h >= remaining)
+            return { line, h - remaining };
+        if (line == 0)
+            return {};
+        remaining -= h;
+    }
+}
+
+void Editor::scroll_by(layout::Layouter const& lay, float delta)
+{
+    std::size_t const count = line_count();
+    std::size_t const last = count > 0 ? count - 1 : 0;
+    std::size_t i = std::min(top_line, last);
+    float y = top_offset + delta;
+    if (!std::isfinite(y))
+        y = 0.0f;
+    while (i > 0 && y < 0.0f) {
+        --i;
+        y += height_of(lay, i);
+    }
+    y = std::max(y, 0.0f);
+    while (i < last) {
+        float const h = height_of(lay, i);
+        if (h > y)
+            break;
+        y -= h;
+        ++i;
+    }
+    ScrollPos const limit = max_scroll(lay);
+    if (i > limit.line || (i == limit.line && y > limit.offset)) {
+        top_line = limit.line;
+        top_offset = limit.offset;
+        return;
+    }
+    top_line = i;
+    top_offset = y;
+}
+
+std::size_t Editor::caret_line() const
+{
+    std::vector<Selection> const& selections = document.selections();
+    if (selections.empty())
+        return 0;
+    return document.text().line_of(selections[std::min(document.primary(), selections.size() - 1)].head);
+}
+
+gui::Rect Editor::thumb_rect(layout::Layouter const& lay, gui::Rect track, double now)
+{
+    ThumbCache key { .edits = document.edits(),
+        .width = lay.width,
+        .scale = lay.scale,
+        .view_height = view_height,
+        .focused = focused,
+        .live_preview = live_preview,
+        .front_matter_open = front_matter_open,
+        .folds_version = folds_version,
+        .blocks_rev = blocks_rev,
+        .parsed_syntaxes = parsed_syntaxes,
+        .caret_line = caret_line(),
+        .at = now,
+        .limit = {},
+        .limit_height = 0.0f };
+    auto const same_inputs = [&](ThumbCache const& c) {
+        return c.edits == key.edits && c.width == key.width && c.scale == key.scale && c.view_height == key.view_height
+            && c.focused == key.focused && c.live_preview == key.live_preview
+            && c.front_matter_open == key.front_matter_open && c.folds_version == key.folds_version
+            && c.blocks_rev == key.blocks_rev && c.parsed_syntaxes == key.parsed_syntaxes
+            && c.caret_line == key.caret_line;
+    };
+    if (!thumb_cache || !same_inputs(*thumb_cache) || !(now - thumb_cache->at < 1.0)) {
+        ++limit_walks;
+        key.limit = max_scroll(lay);
+        key.limit_height = height_of(lay, key.limit.line);
+        key.at = now;
+        thumb_cache = key;
+    }
+    ScrollPos const n = thumb_cache->limit;
+    float const n_height = thumb_cache->limit_height;
+    float h = next_shown(top_line) == top_line ? std::max(height_of(lay, top_line), 1.0f) : 1.0f;
+    float const lines_count = static_cast<float>(std::max<std::size_t>(line_count(), 1));
+    float const limit = std::max(static_cast<float>(n.line) + n.offset / std::max(n_height, 1.0f), 0.001f);
+    float const position = std::clamp((static_cast<float>(top_line) + top_offset / h) / limit, 0.0f, 1.0f);
+    float const size = std::clamp((lines_count - limit) / lines_count, 0.05f, 1.0f);
+    float const H = track.height();
+    float const thumb = std::min(std::max(size * H, 28.0f), H);
+    float const top = track.min.y + (H - thumb) * position;
+    return gui::Rect { { track.min.x, top }, { track.max.x, top + thumb } };
+}
+
+void Editor::follow_caret_in_table(
+    layout::Layouter const& lay, std::size_t line, layout::LineLayout const& layout, std::size_t shown_column)
+{
+    LineRange table;
+    auto const* row = layout.widget ? std::get_if<layout::widget::TableRow>(&*layout.widget) : nullptr;
+    if (!row || !row->edges || row->edges->empty() || !table_line(line, &table) || !layout.text)
+        return;
+    float& x = table_scroll[table.first];
+    // Galley positions do not move with the row's shift: they are the
+    // caret's place in the table's own coordinates.
+    gui::Rect const caret = layout.text->pos_from_cursor(shown_column);
+    x = table_scroll_for_caret(x, caret.min.x, caret.max.x, lay.width, std::max(row->edges->back() - lay.width, 0.0f));
+}
+
+void Editor::keep_caret_in_view(layout::Layouter const& lay)
+{
+    std::size_t const count = line_count();
+    if (count == 0)
+        return;
+    float const h = view_height;
+    std::vector<Selection> const& selections = document.selections();
+    if (selections.empty())
+        return;
+    Selection const& primary = selections[std::min(document.primary(), selections.size() - 1)];
+    rope::Rope const& text = document.text();
+    std::size_t const line = std::min(text.line_of(primary.head), count - 1);
+    layout::LineLayout const l = line_layout(lay, line);
+    std::size_t const column = std::min(primary.head, text.line_end(line)) - text.line_start(line);
+    std::size_t const shown = l.shown_of(column);
+    gui::Rect const caret = l.text ? l.text->pos_from_cursor(shown) : gui::Rect {};
+    float const caret_top = l.top + l.shift_y + caret.min.y;
+    float const caret_bottom = l.top + l.shift_y + caret.max.y;
+    follow_caret_in_table(lay, line, l, shown);
+
+    auto jump = [&](float offset, float up) {
+        top_line = line;
+        top_offset = offset;
+        scroll_by(lay, -up);
+    };
+    if (reveal_top) {
+        jump(caret_top, std::min(0.05f * h, 24.0f));
+        return;
+    }
+    float const M = std::min(0.2f * h, 90.0f);
+    if (line < top_line || (line == top_line && top_offset + M > caret_top)) {
+        jump(caret_top, M);
+        return;
+    }
+    float y = -top_offset;
+    for (std::size_t i = top_line; i < line; ++i) {
+        if (y >= h) {
+            // The caret lies far below the view: no need to measure the rest.
+            jump(caret_top, M);
+            return;
+        }
+        y += height_of(lay, i);
+    }
+    if (y + caret_bottom > h - M)
+        jump(caret_bottom, h - M);
+}
+
+} // namespace wendle_editor

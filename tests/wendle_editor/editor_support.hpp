@@ -1,0 +1,93 @@
+#pragma once
+// An editor run frame by frame on a headless screen, and one frame's layouter
+// for the scroll geometry.
+
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "gui/headless.hpp"
+#include "gui/interact.hpp"
+#include "gui/ui.hpp"
+#include "wendle_core/document/document.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_editor/layout/fixture.hpp"
+
+namespace wendle_editor::testing {
+
+inline Editor editor_on(std::string_view text, std::size_t caret = 0)
+{
+    Editor e(wendle_core::document::Document(text), 0xED17);
+    e.document.set_selection(wendle_core::document::Selection::caret(caret));
+    return e;
+}
+
+/// Frames of one editor in `rect` of a 1280x800 screen, with a clock the test sets.
+struct Screen {
+    explicit Screen(gui::Rect rect_ = { { 0, 0 }, { 1280, 800 } })
+        : rect(rect_)
+    {
+    }
+
+    EditorEnv env()
+    {
+        return EditorEnv { .theme = frame.theme,
+            .fonts = frame.fonts,
+            .images = frame.images,
+            .global_macros = global_macros,
+            .card = card };
+    }
+
+    /// One frame at `time`; `around` runs in the same pass after the editor.
+    gui::FullOutput const& run(Editor& e, std::vector<gui::Event> events = {}, std::optional<double> time = {},
+        std::function<void(gui::Context&)> const& around = {})
+    {
+        gui::RawInput raw;
+        raw.events = std::move(events);
+        raw.time = time;
+        return headless.run(std::move(raw), [&](gui::Context& ctx) {
+            gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::Id { 1 }, rect);
+            output = e.show(ui, rect, env());
+            if (around)
+                around(ctx);
+        });
+    }
+
+    /// Clicks the editor at `at` so that it has the keyboard focus; the clock
+    /// ends at `time`.
+    void focus(Editor& e, gui::Pos2 at, double time)
+    {
+        run(e, {}, time - 0.03);
+        run(e,
+            { gui::input::PointerMovedEvent { at },
+                gui::input::PointerButtonEvent { at, gui::PointerButton::Primary, true, {} } },
+            time - 0.02);
+        run(e, { gui::input::PointerButtonEvent { at, gui::PointerButton::Primary, false, {} } }, time - 0.01);
+        run(e, {}, time);
+    }
+
+    gui::Rect rect;
+    gui::headless::Headless headless { { 1280, 800 } };
+    layout::testing::Frame frame;
+    std::string global_macros;
+    bool card = false;
+    EditorOutput output;
+};
+
+inline gui::Event moved(gui::Pos2 p)
+{
+    return gui::input::PointerMovedEvent { p };
+}
+inline gui::Event press(gui::Pos2 p, bool down = true)
+{
+    return gui::input::PointerButtonEvent { p, gui::PointerButton::Primary, down, {} };
+}
+inline gui::Event key(gui::Key k, bool shift = false, bool pressed = true)
+{
+    gui::Modifiers m;
+    m.shift = shift;
+    return gui::input::KeyEvent { k, pressed, false, m };
+}
+
+} // namespace wendle_editor::testing

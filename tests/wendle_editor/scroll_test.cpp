@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "wendle_editor/editor.hpp"
+#include "wendle_editor/editor_support.hpp"
+
+namespace wendle_editor {
+namespace {
+
+    using testing::editor_on;
+    using testing::Screen;
+    using wendle_core::document::Selection;
+
+    std::string numbered(std::size_t count)
+    {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += "Line " + std::to_string(i) + (i + 1 < count ? "\n" : "");
+        return text;
+    }
+
+    std::vector<std::size_t> lines_of(std::vector<layout::Visible> const& visible)
+    {
+        std::vector<std::size_t> out;
+        for (layout::Visible const& v : visible)
+            out.push_back(v.line);
+        return out;
+    }
+
+    /// Where the primary caret's top and bottom stand below the view's top.
+    std::pair<float, float> caret_in_view(Editor const& e, layout::Layouter const& lay)
+    {
+        rope::Rope const& text = e.document.text();
+        std::size_t const head = e.document.selections()[e.document.primary()].head;
+        std::size_t const line = text.line_of(head);
+        float y = -e.top_offset;
+        if (line >= e.top_line) {
+            for (std::size_t i = e.top_line; i < line; ++i)
+                y += e.line_layout(lay, i).height();
+        } else {
+            for (std::size_t i = line; i < e.top_line; ++i)
+                y -= e.line_layout(lay, i).height();
+        }
+        layout::LineLayout const l = e.line_layout(lay, line);
+        gui::Rect const caret = l.text->pos_from_cursor(l.shown_of(head - text.line_start(line)));
+        return { y + l.top + l.shift_y + caret.min.y, y + l.top + l.shift_y + caret.max.y };
+    }
+
+    struct Fixture : ::testing::Test {
+        layout::testing::Frame frame;
+        layout::Layouter lay = frame.layouter(1.0f, 600.0f);
+    };
+
+    using Visible = Fixture;
+    using Scrolling = Fixture;
+    using CaretInView = Fixture;
+
+    TEST_F(Visible, FoldedFrontMatterAndFoldsHideTheirLinesUnlessTheCaretIsIn)
+    {
+        Editor e = editor_on("---\na: 1\nb: 2\n---\nBody\n# Head\nIn the fold\nStill in\nAfter\n");
+        e.refresh_blocks(nullptr);
+        ASSERT_EQ(e.front_matter_lines, 4u);
+        e.folds = { FoldSpan { .start = 6, .end = 8, .header = 5 } };
+        e.closed = { 0 };
+        rope::Rope const& text = e.document.text();
+        struct Case {
+            char const* name;
+            bool focused;
+            std::size_t caret;
+            bool front_matter_open;
+            std::vector<std::size_t> shown;
+        };
+        std::vector<Case> const cases = {
+            { "unfocused: summary line and folded body", false, 0, false, { 0, 4, 5, 8, 9 } },
+            { "focused, caret in the front matter", true, text.line_start(2), false, { 0, 1, 2, 3, 4, 5, 8, 9 } },
+            { "the setting keeps it open", false, 0, true, { 0, 1, 2, 3, 4, 5, 8, 9 } },
+            { "focused, caret head in the fold", true, text.line_start(7), false, { 0, 4, 5, 6, 7, 8, 9 } },
+            { "unfocused, caret head in the fold", false, text.line_start(7), false, { 0, 4, 5, 8, 9 } },
+            { "focused, caret elsewhere", true, text.line_start(4), false, { 0, 4, 5, 8, 9 } },
+        };
+        for (Case const& c : cases) {
+            e.focused = c.focused;
+            e.front_matter_open = c.front_matter_open;
+            e.document.set_selection(Selection::caret(c.caret));
+            EXPECT_EQ(lines_of(e.visible_lines(lay, 0, 5000)), c.shown) << c.name;
+        }
+        // A skipped line lays out as nothing.
+        e.focused = false;
+        e.front_matter_open = false;
+        EXPECT_EQ(e.line_layout(lay, 2).height(), 0.0f);
+    }
+
+    TEST_F(Visible, AColumnsBlockIsOneLineInView)
+    {
+        Editor e = editor_on("Before\n::: columns\n::: column\nLeft\n:::\n::: column\nRight\n:::\n:::\nAfter");
+        e.refresh_blocks(nullptr);
+        ASSERT_EQ(e.columns, (std::vector<LineRange> { { 1, 8 } }));
+        EXPECT_EQ(lines_of(e.visible_lines(lay, 0, 5000)), (std::vector<std::size_t> { 0, 1, 9 }));
+        // A top line inside the block moves to its first line.
+        e.top_line = 4;
+        e.top_offset = 5;
+        Screen s;
+        s.run(e);
+        EXPECT_EQ(e.top_line, 1u);
+        EXPECT_EQ(e.top_offset, 0.0f);
+    }
+
+    TEST_F(Visible, ATallViewLaysEachLineOutOnceAndStopsAtItsBottom)
+    {
+        Editor e = editor_on(numbered(40));
+        e.refresh_blocks(nullptr);
+        std::uint64_t const before = e.lines_laid_out;
+        std::vector<layout::Visible> const all = e.visible_lines(lay, 0, 100000);
+        EXPECT_EQ(all.size(), 40u);
+        EXPECT_EQ(e.lines_laid_out - before, 40u);
+        for (std::size_t i = 1; i < all.size(); ++i)
+            EXPECT_FLOAT_EQ(all[i].y, all[i - 1].y + all[i - 1].layout.height());
+
+        // A short view from an offset into line 10.
+        e.top_line = 10;
+        e.top_offset = 5;
+        std::vector<layout::Visible> const part = e.visible_lines(lay, 100, 200);
+        ASSERT_FALSE(part.empty());
+        EXPECT_EQ(part.front().line, 10u);
+        EXPECT_FLOAT_EQ(part.front().y, 95.0f);
+        EXPECT_LT(part.back().y, 200.0f);
+        EXPECT_GE(part.back().y + part.back().layout.height(), 200.0f);
+    }
+
+    TEST_F(Visible, HiddenColourTagsShowOnlyWithACaretStrictlyInside)
+    {
+        std::string const open = "<span style=\"color:red\">";
+        std::string const text = "a " + open + "</span> b";
+        Editor e = editor_on(text);
+        e.refresh_blocks(nullptr);
+        e.focused = true;
+        auto shown_with_caret = [&](std::size_t at) {
+            e.document.set_selection(Selection::caret(at));
+            return e.line_layout(lay, 0).text->char_count();
+        };
+        std::size_t const between = shown_with_caret(2 + open.size());
+        std::size_t const in_open_tag = shown_with_caret(4);
+        std::size_t const at_tag_start = shown_with_caret(2);
+        EXPECT_EQ(between, 4u) << "a caret between an empty pair's tags leaves both hidden";
+        EXPECT_EQ(in_open_tag, 4u + open.size()) << "a caret inside a tag shows it";
+        EXPECT_EQ(at_tag_start, 4u);
+        e.document.set_selection(Selection::range(0, 3));
+        EXPECT_EQ(e.line_layout(lay, 0).text->char_count(), 4u + open.size()) << "a range over it shows it";
+    }
+
+    TEST_F(Visible, TableRowsShiftByTheirScrollNeverPastTheLastColumn)
+    {
+        struct Case {
+            float last_edge;
+            float scroll;
+            float shift;
+        };
+        Case const cases[] = { { 900, 100, 100 }, { 900, 500, 300 }, { 900, -50, 0 }, { 500, 100, 0 } };
+        for (Case const& c : cases) {
+            layout::LineLayout row;
+            row.indent = 10.0f;
+            row.widget = layout::widget::TableRow { std::make_shared<std::vector<float> const>(
+                std::vector<float> { 0, 200, c.last_edge }) };
+            shift_table_row(row, 600.0f, c.scroll);
+            EXPECT_FLOAT_EQ(row.indent, 10.0f - c.shift) << c.last_edge << " " << c.scroll;
+        }
+        layout::LineLayout plain;
+        plain.indent = 10.0f;
+        shift_table_row(plain, 600.0f, 100.0f);
+        EXPECT_EQ(plain.indent, 10.0f);
+
+        // The scroll follows the caret with a margin of min(0.25 W, 32).
+        struct Follow {
+            float x, left, right, width, overflow, expected;
+        };
+        Follow const follows[] = {
+            { 0, 100, 102, 600, 300, 0 }, // in view
+            { 0, 620, 622, 600, 300, 54 }, // past the right edge: right − W + 32
+            { 200, 210, 212, 600, 300, 178 }, // left of the margin
+            { 0, 990, 992, 600, 300, 300 }, // never past the overflow
+            { 100, 10, 12, 600, 300, 0 }, // never below 0
+            { 0, 70, 72, 80, 100, 12 }, // a narrow column: margin 20
+        };
+        for (Follow const& f : follows)
+            EXPECT_FLOAT_EQ(table_scroll_for_caret(f.x, f.left, f.right, f.width, f.overflow), f.expected) << f.left;
+    }
+
+    TEST_F(Scrolling, LimitThumbAndScrollByStayInsideTheNote)
+    {
+        Editor one = editor_on("Only line");
+        one.refresh_blocks(nullptr);
+        EXPECT_EQ(one.max_scroll(lay), (ScrollPos { 0, 0.0f }));
+
+        Editor e = editor_on(numbered(2000));
+        e.refresh_blocks(nullptr);
+        e.view_height = 600.0f;
+        ScrollPos const limit = e.max_scroll(lay);
+        // From the limit to the note's end measures half the view.
+        float rest = -limit.offset;
+        for (std::size_t i = limit.line; i < e.line_count(); ++i)
+            rest += e.line_layout(lay, i).height();
+        EXPECT_NEAR(rest, 300.0f, 0.01f);
+
+        struct Case {
+            char const* name;
+            std::size_t top;
+            float offset;
+            float delta;
+            ScrollPos expected;
+        };
+        float const h5 = e.line_layout(lay, 5).height();
+        std::vector<Case> const cases = {
+            { "up past the start", 3, 4, -10000, { 0, 0 } },
+            { "a huge delta stops at the limit", 0, 0, 1e9f, limit },
+            { "an offset of a whole line moves to the next", 5, 0, h5, { 6, 0 } },
+            { "a top line past the note is clamped", 100000, 0, 0, limit },
+            { "a non-finite delta changes nothing harmful", 5, 0, std::numeric_limits<float>::quiet_NaN(), { 5, 0 } },
+        };
+        for (Case const& c : cases) {
+            e.top_line = c.top;
+            e.top_offset = c.offset;
+            e.scroll_by(lay, c.delta);
+            EXPECT_EQ((ScrollPos { e.top_line, e.top_offset }), c.expected) << c.name;
+        }
+
+        // A shrunk note: the top line is clamped before anything else.
+        e.top_line = 1999;
+        ASSERT_TRUE(e.document.replace_range(0, e.document.len_chars(), numbered(10)));
+        e.refresh_blocks(nullptr);
+        e.scroll_by(lay, 0);
+        EXPECT_LE(e.top_line, 9u);
+        EXPECT_EQ((ScrollPos { e.top_line, e.top_offset }), e.max_scroll(lay));
+
+        // The thumb: never under 28 points unless the track is.
+        ASSERT_TRUE(e.document.replace_range(0, e.document.len_chars(), numbered(2000)));
+        e.refresh_blocks(nullptr);
+        e.top_line = 0;
+        e.top_offset = 0;
+        gui::Rect const track { { 0, 0 }, { 12, 400 } };
+        gui::Rect const thumb = e.thumb_rect(lay, track, 10.0);
+        EXPECT_FLOAT_EQ(thumb.height(), 28.0f);
+        EXPECT_FLOAT_EQ(thumb.min.y, 0.0f);
+        EXPECT_FLOAT_EQ(e.thumb_rect(lay, { { 0, 0 }, { 12, 20 } }, 10.0).height(), 20.0f);
+        e.top_line = limit.line;
+        e.top_offset = limit.offset;
+        EXPECT_FLOAT_EQ(e.thumb_rect(lay, track, 10.0).max.y, 400.0f);
+
+        // The limit is walked again only after a second or a change.
+        std::uint64_t const walks = e.limit_walks;
+        (void)e.thumb_rect(lay, track, 10.9);
+        EXPECT_EQ(e.limit_walks, walks);
+        (void)e.thumb_rect(lay, track, 11.0);
+        EXPECT_EQ(e.limit_walks, walks + 1);
+        e.view_height = 400.0f;
+        (void)e.thumb_rect(lay, track, 11.1);
+        EXPECT_EQ(e.limit_walks, walks + 2);
+        e.document.insert("x");
+        e.refresh_blocks(nullptr);
+        (void)e.thumb_rect(lay, track, 11.2);
+        EXPECT_EQ(e.limit_walks, walks + 3);
+
+        // A one-line note fills the track but for its least limit of 0.001 lines.
+        EXPECT_NEAR(one.thumb_rect(lay, track, 0.0).height(), 399.6f, 0.01f);
+    }
+
+    TEST_F(CaretInView, TheCaretComesIntoViewInsideItsMargin)
+    {
+        Editor e = editor_on(numbered(10000));
+        e.refresh_blocks(nullptr);
+        rope::Rope const& text = e.document.text();
+        auto put_caret = [&](std::size_t line, std::size_t top) {
+            e.document.set_selection(Selection::caret(text.line_start(line) + 2));
+            e.top_line = top;
+            e.top_offset = 0;
+        };
+        struct Case {
+            char const* name;
+            float h;
+            bool reveal_top;
+            std::size_t line;
+            std::size_t top;
+            /// The caret's top (or, with `at_bottom`, bottom) below the view's top.
+            float y;
+            bool at_bottom;
+        };
+        std::vector<Case> const cases = {
+            { "reveal_top at 600", 600, true, 500, 0, 24, false },
+            { "reveal_top at 400", 400, true, 500, 0, 20, false },
+            { "above the view", 600, false, 10, 50, 90, false },
+            { "far below: the walk stops, margin above", 600, false, 5000, 0, 90, false },
+            { "far below at 400: margin 80", 400, false, 5000, 0, 80, false },
+        };
+        for (Case const& c : cases) {
+            e.view_height = c.h;
+            put_caret(c.line, c.top);
+            e.reveal_top = c.reveal_top;
+            std::uint64_t const laid = e.lines_laid_out;
+            e.keep_caret_in_view(lay);
+            EXPECT_LT(e.lines_laid_out - laid, 200u) << c.name << ": only lines near the view are measured";
+            EXPECT_NEAR(caret_in_view(e, lay).first, c.y, 0.01f) << c.name;
+        }
+
+        // Just below the view: the caret's bottom rests 90 above the bottom.
+        e.view_height = 600;
+        e.reveal_top = false;
+        std::size_t line = 0;
+        float y = 0;
+        while (y + e.line_layout(lay, line).height() < 600.0f)
+            y += e.line_layout(lay, line++).height();
+        put_caret(line, 0);
+        e.keep_caret_in_view(lay);
+        EXPECT_NEAR(caret_in_view(e, lay).second, 510.0f, 0.01f);
+        // Already in view: nothing moves.
+        ScrollPos const kept { e.top_line, e.top_offset };
+        e.document.set_selection(Selection::caret(text.line_start(e.top_line + 5)));
+        e.keep_caret_in_view(lay);
+        EXPECT_EQ((ScrollPos { e.top_line, e.top_offset }), kept);
+
+        // reveal_top on the last line stops at the limit.
+        put_caret(9999, 0);
+        e.reveal_top = true;
+        e.keep_caret_in_view(lay);
+        EXPECT_EQ((ScrollPos { e.top_line, e.top_offset }), e.max_scroll(lay));
+    }
+
+} // namespace
+} // namespace wendle_editor

@@ -12,6 +12,7 @@
 #include "wendle_core/markdown/syntax.hpp"
 #include "wendle_editor/access.hpp"
 #include "wendle_perf/record.hpp"
+#include "wendle_ui/fonts.hpp"
 #include "wendle_ui/theme/theme.hpp"
 
 namespace wendle_editor {
@@ -389,7 +390,7 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     refresh_blocks(env.syntaxes);
     clamp_out_of_columns();
     // 4. What the colour-tag clean-up compares against.
-    std::vector<Selection> const before = document.selections();
+    m_before = document.selections();
     std::uint64_t const edits_before = document.edits();
     // 5. Widgets.
     gui::Response const area
@@ -413,7 +414,7 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     // 11. Keyboard.
     keyboard(ctx, lay, env);
     // 12. Empty colour spans the caret walked away from.
-    drop_left_colour_tags(before, edits_before);
+    drop_left_colour_tags(m_before, edits_before);
     // 13. Parse this frame's edits.
     refresh_blocks(env.syntaxes);
     // 14. The caret in a table; the top out of columns blocks.
@@ -427,7 +428,12 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     // 17. The lines in view.
     {
         auto timed = wendle_perf::span("editor: lines laid out");
-        place_lines(lay, rect.min.y, rect.max.y, visible);
+        PlaceKey const key = place_key(lay, rect.min.y, rect.max.y);
+        if (m_placed != key || m_placed_selections != document.selections()) {
+            place_lines(lay, rect.min.y, rect.max.y, visible);
+            m_placed = key;
+            m_placed_selections = document.selections();
+        }
     }
     // 20. Painting.
     {
@@ -444,6 +450,43 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     out.commands = std::move(app_commands);
     app_commands.clear();
     return out;
+}
+
+Editor::PlaceKey Editor::place_key(layout::Layouter const& lay, float top, float bottom) const
+{
+    std::uint64_t colours = 0xcbf29ce484222325ull;
+    auto const mix = [&](gui::Color32 c) {
+        colours = (colours
+                      ^ (std::uint64_t { c.r } | std::uint64_t { c.g } << 8 | std::uint64_t { c.b } << 16
+                          | std::uint64_t { c.a } << 24))
+            * 0x100000001b3ull;
+    };
+#define WENDLE_EDITOR_MIX(key, dark, light) mix(lay.theme.key);
+    WENDLE_THEME_COLORS(WENDLE_EDITOR_MIX)
+#undef WENDLE_EDITOR_MIX
+    return PlaceKey { .edits = document.edits(),
+        .syntaxes = parsed_syntaxes,
+        .top_line = top_line,
+        .top_offset = top_offset,
+        .top = top,
+        .bottom = bottom,
+        .width = lay.width,
+        .scale = lay.scale,
+        .top_inset = lay.top_inset,
+        .pixels_per_point = lay.ctx.pixels_per_point(),
+        .live_preview = live_preview,
+        .front_matter_open = front_matter_open,
+        .focused = focused,
+        .folds_version = folds_version,
+        .blocks_rev = blocks_rev,
+        .table_scroll_rev = m_table_scroll_rev,
+        .theme = &lay.theme,
+        .theme_colours = colours,
+        .fonts = &lay.fonts,
+        .note_fonts = lay.fonts.note.get(),
+        .toolkit_fonts = &lay.ctx.fonts(),
+        .font_generation = lay.ctx.fonts().generation(),
+        .images_generation = lay.images.generation() };
 }
 
 void Editor::pictures(gui::context::Context& ctx, TextColumn const& column, EditorEnv const& env) const

@@ -312,6 +312,42 @@ public:
     float minimap_shown = 0.0f;
 
 private:
+    /// Everything the lines in view are laid out from, so that a frame in
+    /// which none of it changed keeps last frame's lines and allocates nothing.
+    struct PlaceKey {
+        std::uint64_t edits = 0;
+        std::uint64_t syntaxes = 0;
+        std::size_t top_line = 0;
+        float top_offset = 0.0f;
+        float top = 0.0f;
+        float bottom = 0.0f;
+        float width = 0.0f;
+        float scale = 0.0f;
+        float top_inset = 0.0f;
+        float pixels_per_point = 0.0f;
+        bool live_preview = false;
+        bool front_matter_open = false;
+        bool focused = false;
+        std::uint64_t folds_version = 0;
+        std::uint64_t blocks_rev = 0;
+        std::uint64_t table_scroll_rev = 0;
+        void const* theme = nullptr;
+        std::uint64_t theme_colours = 0;
+        void const* fonts = nullptr;
+        void const* note_fonts = nullptr;
+        void const* toolkit_fonts = nullptr;
+        std::uint64_t font_generation = 0;
+        std::uint64_t images_generation = 0;
+        bool operator==(PlaceKey const&) const = default;
+    };
+    PlaceKey place_key(layout::Layouter const& lay, float top, float bottom) const;
+
+    std::optional<PlaceKey> m_placed;
+    std::vector<wendle_core::document::Selection> m_placed_selections;
+    /// The selections at the frame's start, kept to spare an allocation a frame.
+    std::vector<wendle_core::document::Selection> m_before;
+    std::uint64_t m_table_scroll_rev = 0;
+
     void read_env(gui::Rect rect, EditorEnv const& env, TextColumn const& column);
     layout::Layouter layouter(gui::context::Context& ctx, EditorEnv const& env, TextColumn const& column) const;
     void guard_focus(gui::context::Context& ctx, bool has_focus);

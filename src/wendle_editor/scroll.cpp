@@ -334,7 +334,11 @@ void Editor::follow_caret_in_table(
     // Galley positions do not move with the row's shift: they are the
     // caret's place in the table's own coordinates.
     gui::Rect const caret = layout.text->pos_from_cursor(shown_column);
-    x = table_scroll_for_caret(x, caret.min.x, caret.max.x, lay.width, std::max(row->edges->back() - lay.width, 0.0f));
+    float const moved = table_scroll_for_caret(
+        x, caret.min.x, caret.max.x, lay.width, std::max(row->edges->back() - lay.width, 0.0f));
+    if (moved != x)
+        ++m_table_scroll_rev;
+    x = moved;
 }
 
 void Editor::keep_caret_in_view(layout::Layouter const& lay)

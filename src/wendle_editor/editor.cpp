@@ -14,6 +14,8 @@
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/kit.hpp"
+#include "wendle_ui/widgets/tip.hpp"
 
 namespace wendle_editor {
 
@@ -204,7 +206,8 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes)
         ++front_matter_lines;
     tables.clear();
     columns.clear();
-    std::optional<std::size_t> open_columns;
+    constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+    std::size_t open_columns = NONE;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         md::LineInfo const& l = lines[i];
         if (l.kind == md::LineKind::Table) {
@@ -213,11 +216,11 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes)
             else
                 tables.push_back({ i, i });
         }
-        if (l.role.tag == md::RoleTag::ColumnsOpen && !open_columns)
+        if (l.role.tag == md::RoleTag::ColumnsOpen && open_columns == NONE)
             open_columns = i;
-        if (l.role.tag == md::RoleTag::ColumnsClose && open_columns) {
-            columns.push_back({ *open_columns, i });
-            open_columns.reset();
+        if (l.role.tag == md::RoleTag::ColumnsClose && open_columns != NONE) {
+            columns.push_back({ open_columns, i });
+            open_columns = NONE;
         }
     }
     if (top_line >= line_count()) {
@@ -443,6 +446,8 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     // 21. Accessibility.
     if (gui::accessibility_listening(ctx))
         answer_accessibility(ctx, column);
+    // 22. Why a formula failed, on hover.
+    math_errors(ui, column, env);
     // 23. Pictures hovered and animated.
     pictures(ctx, column, env);
     // 30. The output.
@@ -450,6 +455,25 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     out.commands = std::move(app_commands);
     app_commands.clear();
     return out;
+}
+
+void Editor::math_errors(gui::ui::Ui& ui, TextColumn const& column, EditorEnv const& env) const
+{
+    wendle_ui::widgets::Kit const kit { env.theme, env.fonts };
+    gui::Id const errors = gui::id::child(gui::Id { id }, "math-error");
+    for (layout::Visible const& v : visible) {
+        layout::LineLayout const& l = v.layout;
+        gui::Vec2 const origin { column.left + l.indent, v.y + l.top + l.shift_y };
+        for (std::size_t i = 0; i < l.formulas.size(); ++i) {
+            std::shared_ptr<std::string const> const& error = l.formulas[i].error;
+            if (!error)
+                continue;
+            gui::Id const area = gui::id::child(gui::id::child(errors, v.line), i);
+            gui::Response const hovered
+                = ui.interact(l.formulas[i].rect.translate(origin).expand(2.0f), area, gui::Sense::hover());
+            (void)wendle_ui::widgets::Tip::tip_lazy(hovered, kit, [&] { return *error; });
+        }
+    }
 }
 
 Editor::PlaceKey Editor::place_key(layout::Layouter const& lay, float top, float bottom) const

@@ -359,6 +359,7 @@ private:
     void clamp_out_of_columns();
     void place_lines(layout::Layouter const& lay, float top, float bottom, std::vector<layout::Visible>& out) const;
     void paint_lines(gui::ui::Ui& ui, TextColumn const& column, EditorEnv const& env) const;
+    void math_errors(gui::ui::Ui& ui, TextColumn const& column, EditorEnv const& env) const;
     void pictures(gui::context::Context& ctx, TextColumn const& column, EditorEnv const& env) const;
     void answer_accessibility(gui::context::Context& ctx, TextColumn const& column);
     float height_of(layout::Layouter const& lay, std::size_t line) const;

@@ -1,9 +1,14 @@
-// The widget kit's hot paths: a styled label found in the warm cache, and a
-// whole headless frame of the foundations scene once everything is cached.
+// The widget kit's hot paths: a styled label found in the warm cache, a
+// long sparkline, and whole headless frames of the gallery's scenes once
+// everything is cached.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <vector>
+
 #include "../../tests/wendle_ui/tools/foundations_scene.hpp"
+#include "../../tests/wendle_ui/tools/pieces_scene.hpp"
 #include "gui/headless.hpp"
 #include "wendle_ui/fonts.hpp"
 
@@ -45,6 +50,50 @@ void BM_FoundationsFrameWarm(benchmark::State& state)
         h.run({}, frame);
 }
 BENCHMARK(BM_FoundationsFrameWarm)->Unit(benchmark::kMicrosecond);
+
+// Ten thousand values reduced to the maxima of a 300-point plot each frame.
+void BM_SparklineTenThousand(benchmark::State& state)
+{
+    gui::headless::Headless h({ 328, 200 });
+    wendle_ui::theme::Theme theme = wendle_ui::theme::Theme::dark();
+    wendle_ui::fonts::FontSet fonts;
+    wendle_ui::widgets::Kit kit { theme, fonts };
+    std::vector<double> values;
+    for (int i = 0; i < 10000; ++i)
+        values.push_back(5.0 + 3.0 * std::sin(i * 0.01) + (i % 97 == 0 ? 12.5 : 0.0));
+    auto frame = [&](gui::Context& ctx) {
+        gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("bench"), ctx.screen_rect());
+        for (auto _ : state) {
+            gui::Ui area = ui.child(ctx.screen_rect());
+            kit.sparkline(area, values, "ms", 110);
+        }
+    };
+    h.run({}, [&](gui::Context& ctx) {
+        gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("bench"), ctx.screen_rect());
+        kit.sparkline(ui, values, "ms", 110);
+    });
+    h.run({}, frame);
+}
+BENCHMARK(BM_SparklineTenThousand)->Unit(benchmark::kMicrosecond);
+
+void BM_PiecesFrameWarm(benchmark::State& state)
+{
+    gui::headless::Headless h(pieces_scene::SIZE);
+    wendle_ui::theme::Theme theme = wendle_ui::theme::Theme::dark();
+    wendle_ui::fonts::FontSet fonts;
+    wendle_ui::widgets::Kit kit { theme, fonts };
+    pieces_scene::State scene;
+    auto frame = [&](gui::Context& ctx) {
+        gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("bench"), ctx.screen_rect());
+        pieces_scene::pieces(ui, kit, scene);
+    };
+    theme.apply(h.ctx());
+    for (int i = 0; i < 3; ++i)
+        h.run({}, frame);
+    for (auto _ : state)
+        h.run({}, frame);
+}
+BENCHMARK(BM_PiecesFrameWarm)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

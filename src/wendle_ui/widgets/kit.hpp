@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -55,6 +56,51 @@ struct Pill {
 struct FileAction {
     icons::Icon icon;
     std::string_view label;
+};
+
+/// What the audio player shows, borrowed for the call.
+struct PlayerView {
+    /// The file's total length in seconds, when known.
+    std::optional<float> duration;
+    std::string_view title;
+    /// Shown in place of the time ("Not found", a playback error).
+    std::optional<std::string_view> message;
+    /// The playing position in seconds.
+    float position = 0.0f;
+    bool playing = false;
+    /// The media player holds this file (it has a position).
+    bool started = false;
+    /// The embedded file exists.
+    bool found = true;
+};
+
+/// The listener's request from the audio player in a frame.
+struct PlayerEvent {
+    enum class Kind : std::uint8_t { Toggle, Seek, Restart };
+    Kind kind = Kind::Toggle;
+    /// Where to seek to, in seconds (`Seek` only).
+    float seconds = 0.0f;
+    bool operator==(PlayerEvent const&) const = default;
+};
+
+/// A wizard's automatic advance, as the page dots show it.
+enum class AutoplayState : std::uint8_t { Playing, Paused, Off };
+
+struct DotsAutoplay {
+    /// The key that toggles the advance, for the current dot's tooltip.
+    std::optional<std::string_view> hint;
+    /// How far the current page's time has run, 0 to 1.
+    float progress = 0.0f;
+    AutoplayState state = AutoplayState::Off;
+};
+
+/// What the user did on the page dots in a frame.
+struct DotsEvent {
+    enum class Kind : std::uint8_t { Go, Toggle };
+    Kind kind = Kind::Go;
+    /// The page to go to (`Go` only).
+    std::size_t page = 0;
+    bool operator==(DotsEvent const&) const = default;
 };
 
 struct Kit {
@@ -192,6 +238,54 @@ struct Kit {
     /// shown, or this pass will be thrown away); its room is then taken and
     /// the caller draws nothing. False when the caller draws the row.
     bool out_of_sight(gui::ui::Ui& ui, float height) const;
+
+    // Players, pages and charts.
+
+    /// The strip of an audio embed in `rect`: play button, title, times and a
+    /// seek slider. Plays nothing itself; gives the listener's request, the
+    /// later one when there were two (a seek or restart over a toggle).
+    std::optional<PlayerEvent> player(gui::ui::Ui& ui, gui::Rect const& rect, gui::Id id, PlayerView const& view) const;
+    /// A wizard's page dots centred on (`cx`, `cy`), the current one long;
+    /// takes no space. Nothing for no pages.
+    std::optional<DotsEvent> page_dots(gui::ui::Ui& ui, gui::Id id, std::size_t count, std::size_t current,
+        DotsAutoplay const& autoplay, float cx, float cy) const;
+    /// A thin full-width bar filled to `fraction` (clamped; not a number shows
+    /// the empty track), at least 6 points when above 0.
+    void progress(gui::ui::Ui& ui, float fraction, gui::Color32 color) const;
+    /// A small line chart of `values` (oldest first) `height` high, captioned
+    /// with its largest value and `unit`. Values that are not numbers are
+    /// passed over; more values than points are reduced to bucket maxima.
+    void sparkline(gui::ui::Ui& ui, std::span<double const> values, std::string_view unit, float height) const;
+};
+
+/// A time as the player shows it: M:SS, or H:MM:SS from an hour on; negative
+/// and not-a-number as 0:00.
+std::string player_time(float seconds);
+
+/// A part of an embedded document's page bar.
+enum class PagePart : std::uint8_t { Previous, Next, Open };
+
+/// The page bar under an embedded paged document; built for each paint and
+/// each hit test.
+struct PageBar {
+    /// The document is paged: show the page text and, with two pages or
+    /// more, the previous and next buttons.
+    bool navigation = false;
+    std::uint64_t pages = 0;
+    gui::Rect rect;
+    /// The page shown, from 0.
+    std::uint64_t page = 0;
+
+    /// Paints the bar; no part is hovered without a pointer.
+    void paint(gui::Painter& painter, theme::Theme const& theme, std::optional<gui::Pos2> pointer) const;
+    /// The enabled part under (`x`, `y`), edges included.
+    std::optional<PagePart> part_at(float x, float y) const;
+};
+
+/// The button over an embedded picture that shows it enlarged.
+struct EnlargeButton {
+    gui::Rect rect;
+    void paint(gui::Painter& painter, theme::Theme const& theme, std::optional<gui::Pos2> pointer) const;
 };
 
 /// The width cache of `ctx`, or null before the first measurement.

@@ -102,7 +102,7 @@ TEST(Slider, ClicksAndDragsStoreSnappedValuesWithinRange)
         { "snaps to the nearest step", 0, 1, 0.05f, 0, 0.31f, 0.3f },
         { "past the right end", 0, 1, 0.05f, 0, 1.4f, 1.0f },
         { "past the left end", 0, 1, 0.05f, 0.5f, -0.4f, 0.0f },
-        { "an empty range stores min", 4, 4, 1, 4, 0.8f, 4.0f },
+        { "an empty range stores min", 4, 4, 1, 7, 0.8f, 4.0f },
         { "min above max is turned round", 10, 0, 1, 5, 0.3f, 3.0f },
         { "a step of 0 leaves it unsnapped", 0, 10, 0, 0, 0.25f, 2.5f },
         { "a step that is no number too", 0, 10, NAN, 0, 0.25f, 2.5f },

@@ -1,18 +1,36 @@
 #include "wendle_app/app.hpp"
 
+#include <iostream>
+
+#include <SDL.h>
+
 #include "gui/context.hpp"
 #include "wendle_app/glue.hpp"
 #include "wendle_app/ime.hpp"
 #include "wendle_app/run.hpp"
+#include "wendle_fs/fs.hpp"
 #include "wendle_perf/record.hpp"
-#include "wendle_ui/theme/theme.hpp"
 
 namespace wendle_app::app {
+
+std::optional<std::string> read_clipboard_text()
+{
+    char* text = SDL_GetClipboardText();
+    if (!text)
+        return std::nullopt;
+    std::optional<std::string> out;
+    if (*text)
+        out = std::string(text);
+    SDL_free(text);
+    return out;
+}
 
 WendleApp::WendleApp(Launch launch)
     : m_launch(std::move(launch))
 {
 }
+
+WendleApp::~WendleApp() = default;
 
 void WendleApp::started(wendle_update::install::Outcome outcome)
 {
@@ -26,6 +44,10 @@ void WendleApp::update(gui::Context& ctx)
     // began would be forgotten when it begins.
     if (m_wake.exchange(false, std::memory_order_acq_rel))
         ctx.request_repaint();
+    if (m_notices)
+        m_notices->update(ctx.input().time);
+    if (m_harness.recorder)
+        m_harness.recorder->during_frame(ctx, std::cout);
 }
 
 void WendleApp::on_exit()
@@ -37,7 +59,7 @@ std::array<float, 4> WendleApp::clear_color() const
 {
     if (SEE_THROUGH.get().value_or(false))
         return { 0.0f, 0.0f, 0.0f, 0.0f };
-    gui::Color32 bg = wendle_ui::theme::Theme::dark().bg;
+    gui::Color32 bg = m_theme.bg;
     auto f = [](std::uint8_t v) { return static_cast<float>(v) / 255.0f; };
     return { f(bg.r), f(bg.g), f(bg.b), 1.0f };
 }
@@ -54,6 +76,114 @@ void WendleApp::raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw)
             raw.events.push_back(gui::input::PointerMovedEvent { { pos->x / zoom, pos->y / zoom } });
         }
     }
+    if (m_harness.recorder)
+        m_harness.recorder->before_frame(raw, std::cerr);
+}
+
+void WendleApp::trace(std::string_view what) const
+{
+    if (m_trace)
+        m_trace(what);
+}
+
+// --- Seams. Each part fills its own in when it comes; until then the call
+// is only heard.
+
+void WendleApp::set_vault(std::filesystem::path const& path)
+{
+    trace("set_vault " + path.string());
+    m_vault_path = path;
+}
+
+void WendleApp::restore_tabs()
+{
+    trace("restore_tabs");
+}
+
+void WendleApp::load_plugins()
+{
+    trace("load_plugins");
+}
+
+void WendleApp::load_plugin_looks()
+{
+    trace("load_plugin_looks");
+}
+
+std::vector<wendle_plugin::manifest::Manifest> WendleApp::running_plugins()
+{
+    trace("running_plugins");
+    return {};
+}
+
+void WendleApp::start_plugin(wendle_plugin::manifest::Manifest const& manifest)
+{
+    trace("start_plugin " + manifest.id.text());
+}
+
+void WendleApp::publish(std::string_view event)
+{
+    trace("publish " + std::string(event));
+}
+
+void WendleApp::apply_look(gui::Context&)
+{
+    trace("apply_look");
+}
+
+void WendleApp::follow_fonts(gui::Context&)
+{
+    trace("follow_fonts");
+}
+
+void WendleApp::show_release_notes()
+{
+    trace("show_release_notes");
+}
+
+void WendleApp::open_looking(std::filesystem::path const& path)
+{
+    trace("open " + path.filename().string());
+    m_tabs.push_back(path);
+}
+
+void WendleApp::open_view(std::string_view key)
+{
+    trace("open_view " + std::string(key));
+}
+
+void WendleApp::show_panel(std::string_view id)
+{
+    trace("show_panel " + std::string(id));
+    m_shown_panel = std::string(id);
+}
+
+void WendleApp::open_settings()
+{
+    trace("open_settings");
+}
+
+void WendleApp::open_page(std::string_view id)
+{
+    trace("open_page " + std::string(id));
+}
+
+void WendleApp::run_template(std::filesystem::path const& path)
+{
+    trace("run_template " + path.filename().string());
+}
+
+void WendleApp::set_developer(bool on)
+{
+    if (on == m_harness.developer)
+        return;
+    m_harness.developer = on;
+    wendle_perf::DEV.store(on);
+    if (on)
+        m_registries.commands.register_spec(
+            wendle_ui::commands::CommandSpec("dev.frame-timings", "Developer", "Show frame timings"));
+    else
+        m_registries.commands.unregister("dev.frame-timings");
 }
 
 } // namespace wendle_app::app

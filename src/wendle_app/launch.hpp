@@ -61,6 +61,11 @@ struct Preview {
     /// names; none for any other text. Compared byte for byte.
     static std::optional<Preview> parse(std::string_view name);
 
+    /// The screen as its command line names it, arguments included
+    /// ("settings plugins", "welcome 3", "history --now", "ID/NAME"). Names
+    /// of preview folders are hashed from it: keep it as it is.
+    std::string words() const;
+
     friend bool operator==(Preview const&, Preview const&) = default;
 };
 

@@ -1,5 +1,7 @@
 #include "wendle_app/log.hpp"
 
+#include "wendle_app/logging.hpp"
+
 #include <cstdio>
 #include <mutex>
 
@@ -51,6 +53,21 @@ void write(Line const& line)
     std::lock_guard guard(sink_lock());
     if (current()) {
         current()(line);
+        return;
+    }
+    // Once the log files are set up the shell's lines go where every other
+    // line goes, with its fields kept apart.
+    if (logging::installed()) {
+        logging::Level const level = line.level == Level::Error ? logging::Level::Error
+            : line.level == Level::Warn                         ? logging::Level::Warn
+            : line.level == Level::Info                         ? logging::Level::Info
+                                                                : logging::Level::Debug;
+        if (logging::enabled(level)) {
+            std::vector<logging::Field> fields;
+            for (Field const& f : line.fields)
+                fields.push_back(logging::text(f.name, f.value));
+            logging::emit(level, "wendle", line.message, std::move(fields));
+        }
         return;
     }
     std::string text = format(line) + "\n";

@@ -29,7 +29,8 @@ struct Line {
 
 using Sink = std::function<void(Line const&)>;
 
-/// Sends `line` to the sink in place (standard error when none is).
+/// Sends `line` to the sink in place; else to the log files once they are
+/// set up, or to standard error before.
 void write(Line const& line);
 
 inline void info(std::string message, std::vector<Field> fields = {})

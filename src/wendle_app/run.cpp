@@ -12,8 +12,10 @@
 #include <thread>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/crash.hpp"
 #include "wendle_app/glue.hpp"
 #include "wendle_app/log.hpp"
+#include "wendle_app/logging.hpp"
 #include "wendle_fs/fs.hpp"
 #include "wendle_ui/app_mark.hpp"
 
@@ -81,7 +83,9 @@ namespace {
         });
         log_renderer(creation.gl);
         settle_see_through(s.see_through, creation);
-        auto wendle = std::make_unique<app::WendleApp>(std::move(s.launch));
+        // The configuration folder is always offered: the object itself keeps
+        // a preview from writing there.
+        auto wendle = app::WendleApp::new_in(creation.ctx, std::move(s.launch), true, true);
         awake->store(wendle.get(), std::memory_order_release);
         wendle->started(std::move(s.update));
         if (s.claim == Claim::Primary)
@@ -95,7 +99,7 @@ namespace {
     // should end here with status 0.
     bool settle_with_config(std::filesystem::path const& config, Settled& s, std::string_view version, Outside& outside)
     {
-        outside.install_crash_hook(config);
+        outside.install_crash_hook(config, version);
         if (s.launch.after_update) {
             Since const waiting = now();
             outside.wait_until_free(config, *s.launch.after_update, WAIT_FOR_REPLACED);
@@ -117,7 +121,10 @@ namespace {
 
 } // namespace
 
-void Outside::install_crash_hook(std::filesystem::path const&) { }
+void Outside::install_crash_hook(std::filesystem::path const& config_dir, std::string_view version)
+{
+    crash::install(config_dir, version);
+}
 
 void Outside::wait_until_free(std::filesystem::path const&, std::uint32_t pid, std::chrono::seconds limit)
 {
@@ -149,9 +156,9 @@ Claim Outside::claim(std::filesystem::path const&, Launch const&)
 
 void Outside::read_ahead(std::filesystem::path const&) { }
 
-std::shared_ptr<void> Outside::set_up_logging(std::optional<std::filesystem::path> const&)
+std::shared_ptr<void> Outside::set_up_logging(std::optional<std::filesystem::path> const& logs)
 {
-    return nullptr;
+    return std::make_shared<logging::Guard>(logging::install(logs));
 }
 
 std::optional<gui::platform::sdl::NativeOptions::Icon> Outside::draw_mark()

@@ -56,7 +56,7 @@ enum class Claim {
 class Outside {
 public:
     virtual ~Outside() = default;
-    virtual void install_crash_hook(std::filesystem::path const& config_dir);
+    virtual void install_crash_hook(std::filesystem::path const& config_dir, std::string_view version);
     /// Waits, at most `limit`, until the process `pid` that an update
     /// replaces has let go of the configuration folder.
     virtual void wait_until_free(

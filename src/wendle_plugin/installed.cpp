@@ -75,11 +75,28 @@ Checked check(std::filesystem::path const& folder)
     return manifest;
 }
 
+std::optional<std::filesystem::path> readme_of(std::filesystem::path const& folder, manifest::Manifest const*)
+{
+    for (char const* name : { "README.md", "readme.md", "README" }) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(folder / name, error))
+            return folder / name;
+    }
+    return std::nullopt;
+}
+
+Installed record_of(std::filesystem::path const& folder)
+{
+    Installed record { folder, check(folder), std::nullopt };
+    record.readme = readme_of(folder, record.manifest ? &*record.manifest : nullptr);
+    return record;
+}
+
 std::vector<Installed> installed(std::filesystem::path const& config)
 {
     std::vector<Installed> found;
     for (std::filesystem::path const& path : wendle_shared::files::sorted(config / "plugins", is_listed))
-        found.push_back({ path, check(path) });
+        found.push_back(record_of(path));
     return found;
 }
 

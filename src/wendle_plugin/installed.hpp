@@ -3,6 +3,7 @@
 // development folder) per plugin under "plugins", named after its id.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct Installed {
     /// "{config}/plugins/{name}", not resolved through a link.
     std::filesystem::path path;
     Checked manifest;
+    /// The folder's readme, when it has one.
+    std::optional<std::filesystem::path> readme;
 
     /// The entry's own name, invalid UTF-8 replaced; empty when the path has none.
     std::string folder() const;
@@ -28,6 +31,15 @@ struct Installed {
 /// Reads a plugin folder: its plugin.toml, that the files it names are there,
 /// and that the folder is named after the id. Never fails by throwing.
 Checked check(std::filesystem::path const& folder);
+
+/// The readme of a plugin folder: "README.md", "readme.md" or "README",
+/// the first that is a file. The manifest, when it was read, may name
+/// another one later; for now every plugin keeps it beside plugin.toml.
+std::optional<std::filesystem::path> readme_of(std::filesystem::path const& folder, manifest::Manifest const* manifest);
+
+/// A folder's record as the plugins folder's listing makes it: the folder,
+/// its manifest or problems, its readme.
+Installed record_of(std::filesystem::path const& folder);
 
 /// Every folder directly inside "{config}/plugins" (links followed, names
 /// starting with "." skipped), in path order, each with its manifest or its

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "wendle_ui/app_mark_parts.hpp"
+#include "wendle_ui/fonts.hpp"
 
 namespace wendle_ui::app_mark {
 
@@ -109,9 +110,9 @@ std::optional<Pixels> render(std::string_view svg, std::uint32_t width, std::uin
 
 std::optional<std::filesystem::path> body_font_file()
 {
-    // The body font comes with the font set; until it is known the mark
-    // draws its letter as a path.
-    return std::nullopt;
+    // The letter is set in the interface's own body font; without one the
+    // mark draws it as a path.
+    return fonts::body_font_path();
 }
 
 std::optional<std::string> body_family()

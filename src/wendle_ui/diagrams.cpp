@@ -43,6 +43,8 @@ DiagramColors DiagramColors::of(theme::Theme const& theme)
     return c;
 }
 
+Diagrams::Diagrams(gui::context::Context&) { }
+
 bool Diagrams::draws(std::string_view lang) const
 {
     return std::any_of(m_languages.begin(), m_languages.end(),

@@ -22,6 +22,9 @@
 #include "gui/math.hpp"
 #include "gui/texture.hpp"
 
+namespace gui::context {
+class Context;
+} // namespace gui::context
 namespace wendle_ui::theme {
 struct Theme;
 } // namespace wendle_ui::theme
@@ -94,6 +97,10 @@ struct Asked {
 /// The window's block renderers and their pictures. Used on the UI thread only.
 class Diagrams {
 public:
+    Diagrams() = default;
+    /// The window's renderers with the built-in ones.
+    explicit Diagrams(gui::context::Context& ctx);
+
     /// Changes whenever a renderer comes or goes: blocks are found anew.
     std::uint64_t revision() const { return m_revision; }
     /// Whether some renderer draws fence language `lang` (ASCII case ignored).

@@ -6,6 +6,40 @@
 
 namespace wendle_ui::images {
 
+Images::Images(gui::context::Context&) { }
+
+void Images::clear()
+{
+    m_shown.clear();
+    m_looks.clear();
+    m_files.clear();
+    m_pages.clear();
+    m_sizes.clear();
+    ++m_generation;
+}
+
+void Images::set_vault(std::shared_ptr<wendle_fs::Fs> fs)
+{
+    m_vault = std::move(fs);
+}
+
+void Images::know_sizes(std::vector<std::pair<std::string, gui::Vec2>> sizes)
+{
+    for (auto& [path, size] : sizes)
+        m_sizes.insert_or_assign(std::move(path), size);
+    ++m_generation;
+}
+
+std::vector<std::pair<std::string, gui::Vec2>> Images::sizes() const
+{
+    return { m_sizes.begin(), m_sizes.end() };
+}
+
+void Images::rescanned()
+{
+    m_files.clear();
+}
+
 Shown Images::get_with(std::string_view reference, Folder const& base, Folder const& root, bool hovered)
 {
     if (hovered)

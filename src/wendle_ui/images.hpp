@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,11 +25,15 @@
 #include "gui/color.hpp"
 #include "gui/math.hpp"
 #include "gui/texture.hpp"
+#include "wendle_shared/set_once.hpp"
 #include "wendle_ui/images/pdf.hpp"
 
 namespace gui::context {
 class Context;
 } // namespace gui::context
+namespace wendle_fs {
+class Fs;
+} // namespace wendle_fs
 
 namespace wendle_ui::images {
 
@@ -81,9 +86,33 @@ struct KnownLook {
     bool operator==(KnownLook const&) const = default;
 };
 
+/// Draws a board or drawing file of a vault (by its vault path) as SVG text;
+/// none when it can't.
+using BoardPainter = std::optional<std::string> (*)(wendle_fs::Fs const& fs, std::string_view path);
+
+/// How boards and drawings become pictures; set once, by the application.
+inline wendle_shared::SetOnce<BoardPainter> BOARD_SVG;
+
 /// The window's one picture cache. Used on the UI thread only.
 class Images {
 public:
+    Images() = default;
+    /// The window's cache; its decoders start when first needed.
+    explicit Images(gui::context::Context& ctx);
+
+    /// Drops every picture and lookup, and the known sizes.
+    void clear();
+    /// Pictures are read through `fs` from now on.
+    void set_vault(std::shared_ptr<wendle_fs::Fs> fs);
+    std::shared_ptr<wendle_fs::Fs> const& vault() const { return m_vault; }
+    /// Sizes in pixels of pictures by path, so layouts can keep room for them
+    /// before they are decoded.
+    void know_sizes(std::vector<std::pair<std::string, gui::Vec2>> sizes);
+    /// The known sizes, in path order.
+    std::vector<std::pair<std::string, gui::Vec2>> sizes() const;
+    /// The vault was walked again: names may point elsewhere now.
+    void rescanned();
+
     /// The picture `reference` names, looked for from `base` (the referring
     /// note's folder) and then `root` (the vault's folder). A reference nobody
     /// put in the table fails with "Image not found". `hovered`: the caller's
@@ -117,6 +146,8 @@ public:
     std::vector<std::tuple<std::string, std::size_t, float>> const& pages_asked() const { return m_pages_asked; }
 
 private:
+    std::shared_ptr<wendle_fs::Fs> m_vault;
+    std::map<std::string, gui::Vec2, std::less<>> m_sizes;
     std::map<std::string, Shown, std::less<>> m_shown;
     std::map<std::string, KnownLook, std::less<>> m_looks;
     std::map<std::string, std::filesystem::path, std::less<>> m_files;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "gui/headless.hpp"
+#include "home.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/log.hpp"
@@ -16,39 +17,7 @@ namespace {
 using namespace wendle_app;
 using gui::platform::sdl::CreationContext;
 using gui::platform::sdl::NativeOptions;
-
-// HOME in a fresh folder, and no other way to a configuration folder.
-class Home {
-public:
-    Home()
-    {
-        for (char const* name : { "HOME", "XDG_CONFIG_HOME", "USERPROFILE" }) {
-            char const* value = std::getenv(name);
-            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-            unsetenv(name);
-        }
-        setenv("HOME", m_dir.path().c_str(), 1);
-    }
-    ~Home()
-    {
-        for (auto const& [name, value] : m_saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-    Home(Home const&) = delete;
-    Home& operator=(Home const&) = delete;
-
-    std::filesystem::path const& path() const { return m_dir.path(); }
-    std::filesystem::path config() const { return m_dir / ".config/wendle"; }
-    void write(std::string_view relative, std::string_view bytes) const { (void)m_dir.write(relative, bytes); }
-
-private:
-    wendle_test::TempDir m_dir;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
+using wendle_test::Home;
 
 // Notes every step start-up takes, in order, as one line each; the window
 // runs headless, one frame.
@@ -64,7 +33,10 @@ public:
     NativeOptions options;
     std::optional<bool> see_through_in_first_frame;
 
-    void install_crash_hook(std::filesystem::path const& config) override { note("crash hook " + config.string()); }
+    void install_crash_hook(std::filesystem::path const& config, std::string_view) override
+    {
+        note("crash hook " + config.string());
+    }
     void wait_until_free(std::filesystem::path const&, std::uint32_t pid, std::chrono::seconds limit) override
     {
         note("wait " + std::to_string(pid) + " " + std::to_string(limit.count()) + "s");
@@ -214,8 +186,10 @@ TEST(Run, RecordsItsTimingsOnTheMainThread)
             names.emplace_back(step.label.text());
         return names;
     };
+    // Building the application object times its own steps inside "build wendle".
     std::vector<std::string> const usual { "look at the update", "be the one wendle", "draw the window's mark",
-        "pick what draws", "open the window", "build wendle" };
+        "pick what draws", "open the window", "set wendle up", "open the vault", "read plugins", "start plugins",
+        "build wendle" };
     EXPECT_EQ(labels({}), usual);
     Launch after_update;
     after_update.after_update = 1;

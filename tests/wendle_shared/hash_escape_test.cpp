@@ -17,6 +17,38 @@ TEST(Fnv, MatchesPublishedVectors)
     EXPECT_EQ(hash::fnv1a_64("foobar"), 0x85944171f73967e8ull);
 }
 
+// Expected values from PYTHONHASHSEED=0 python3 -c 'print(hash(b"...") % 2**64)',
+// whose bytes hash is SipHash-1-3 with zero keys.
+TEST(SipHash13, MatchesPythonsBytesHash)
+{
+    std::string sixty_four;
+    for (int i = 0; i < 64; ++i)
+        sixty_four.push_back(static_cast<char>(i));
+    struct Case {
+        std::string bytes;
+        uint64_t hash;
+    };
+    Case const cases[] = {
+        { "a", 4644417185603328019ull },
+        { "abcdefgh", 4574395652268504554ull },
+        { "hello world, sip", 9205561944928621252ull },
+        { "wendle-preview", 552689268453508247ull },
+        { std::string("\xff\x00\x01", 3), 10338221113576943397ull },
+        { sixty_four, 8493894268803903686ull },
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(hash::siphash13(c.bytes), c.hash) << c.bytes;
+        // Fed in uneven pieces, the stream hashes the same.
+        hash::SipHash13 pieces;
+        for (size_t at = 0, step = 1; at < c.bytes.size(); at += step, step = step % 5 + 1)
+            pieces.write(std::string_view(c.bytes).substr(at, step));
+        EXPECT_EQ(pieces.finish(), c.hash) << c.bytes;
+    }
+    // Numbers go in as their little-endian bytes.
+    EXPECT_EQ(hash::SipHash13 {}.write_u32(0x64636261).write_u32(0x68676665).finish(), 4574395652268504554ull);
+    EXPECT_EQ(hash::SipHash13 {}.write_u64(0x6867666564636261ull).finish(), 4574395652268504554ull);
+}
+
 TEST(Backslashes, WriteAndReadBack)
 {
     struct Case {

@@ -1,0 +1,218 @@
+// Building the application object: every step in a fixed order, each on the
+// UI thread, none able to fail the construction.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "gui/context.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/attach.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_app/painting.hpp"
+#include "wendle_app/start.hpp"
+#include "wendle_editor/board/export.hpp"
+#include "wendle_fs/disk.hpp"
+#include "wendle_perf/watchdog.hpp"
+#include "wendle_ui/anim/clock.hpp"
+#include "wendle_ui/graph.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+using wendle_perf::Clock;
+using wendle_perf::Since;
+
+namespace {
+
+    void report_stall(std::string const& text)
+    {
+        WENDLE_ERROR("wendle::perf", text);
+    }
+
+    float clamped_or(std::optional<float> value, float low, float high, float otherwise)
+    {
+        return value ? std::clamp(*value, low, high) : otherwise;
+    }
+
+} // namespace
+
+void WendleApp::trace_step(int number, std::string_view what) const
+{
+    if (m_trace)
+        m_trace(std::to_string(number) + " " + std::string(what));
+}
+
+std::unique_ptr<WendleApp> WendleApp::new_in(gui::Context& ctx, Launch launch, bool fonts, bool config, Trace trace)
+{
+    auto app = std::make_unique<WendleApp>(std::move(launch));
+    app->m_trace = std::move(trace);
+    app->build(ctx, fonts, config);
+    app->m_trace = nullptr;
+    return app;
+}
+
+void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
+{
+    Since const setting_up { Clock::now() };
+    trace_step(1, "take the instant");
+
+    trace_step(2, "board painter");
+    (void)wendle_ui::images::BOARD_SVG.set(&wendle_editor::board::export_::embedded);
+
+    trace_step(3, "watchdog");
+    wendle_perf::watch_this_thread(&report_stall);
+
+    trace_step(4, "dark theme");
+    m_theme = wendle_ui::theme::Theme::dark();
+
+    std::optional<fs::path> const config_dir = config ? wendle_ui::config::config_dir() : std::nullopt;
+    trace_step(5, "remember faces");
+    if (config_dir)
+        wendle_ui::fonts::remember_faces_in(*config_dir / "fonts");
+
+    trace_step(6, "install fonts");
+    m_fonts = wendle_ui::fonts::install_picked(
+        ctx, fonts ? wendle_ui::fonts::SystemFonts::Used : wendle_ui::fonts::SystemFonts::Unused, {});
+
+    trace_step(7, "read session");
+    wendle_ui::config::Session session = config ? wendle_ui::config::load() : wendle_ui::config::Session {};
+
+    trace_step(8, "members");
+    m_images = wendle_ui::images::Images(ctx);
+    m_diagrams = wendle_ui::diagrams::Diagrams(ctx);
+    m_registries = Registries {};
+    m_notices = std::make_unique<wendle_ui::notices::Notices>(ctx);
+    m_settings = config ? wendle_ui::settings::Settings::load() : wendle_ui::settings::Settings {};
+    m_config_dir = config_dir;
+    m_sidebar = wendle_ui::sidebar::Sidebar {};
+    m_fs = std::make_shared<wendle_fs::disk::DiskFs>(fs::path());
+    m_paste_image = &attach::paste_image;
+    m_read_clipboard_text = &read_clipboard_text;
+    m_search = Search {};
+    m_sealing = Sealing {};
+    m_noticing = Noticing {};
+    m_harness = Harness {};
+
+    trace_step(9, "panel width and vaults");
+    m_panel_width = clamped_or(session.panel_width, PANEL_MIN_WIDTH, PANEL_MAX_WIDTH, PANEL_WIDTH);
+    m_recent_vaults = session.recent_vaults;
+
+    // Only a start that keeps files writes the id down: a preview leaves the
+    // configuration folder as it found it, and still has an id for the run.
+    bool const keeps_files = config && !m_launch.preview;
+    trace_step(10, "device id");
+    m_device_id = ::wendle_app::app::device_id(m_config_dir, keeps_files);
+
+    trace_step(11, "process-wide settings");
+    wendle_app::logging::set_level(m_settings.log_detail);
+    wendle_ui::anim::SETTING.store(static_cast<std::uint8_t>(m_settings.motion));
+    m_notices->set_quiet(m_settings.quiet_notices);
+
+    trace_step(12, "look and fonts");
+    apply_look(ctx);
+    follow_fonts(ctx);
+
+    trace_step(13, "paint counter");
+    ctx.add_plugin(std::make_shared<painting::PaintCount>());
+
+    trace_step(14, "commands and the graph");
+    using wendle_ui::commands::CommandSpec;
+    m_registries.commands.register_spec(CommandSpec("board.new", "Canvas", "New canvas"));
+    m_registries.commands.register_spec(CommandSpec("drawing.new", "Drawing", "New drawing"));
+    m_registries.views.register_kind("wendle.graph", "Graph",
+        [](std::string_view state) { return std::make_unique<wendle_ui::graph::GraphView>(state); });
+    m_registries.commands.register_spec(CommandSpec("view.open.wendle.graph", "Open", "Graph"));
+
+    trace_step(15, "sidebar");
+    m_sidebar.width = clamped_or(session.sidebar_width, wendle_ui::sidebar::MIN_WIDTH, wendle_ui::sidebar::MAX_WIDTH,
+        wendle_ui::sidebar::DEFAULT_WIDTH);
+    m_sidebar.shown = session.sidebar_visible.value_or(true);
+    m_sidebar.closed_sections = { session.sidebar_collapsed.begin(), session.sidebar_collapsed.end() };
+
+    trace_step(16, "harness flags");
+    m_harness.preview = m_launch.preview.has_value();
+    m_harness.keeps_files = keeps_files;
+    m_harness.dev = m_launch.dev;
+
+    trace_step(17, "developer mode");
+    set_developer(m_launch.dev || m_settings.developer);
+
+    trace_step(18, "start choice");
+    auto chosen = choose_start(m_launch, session);
+    if (!chosen) {
+        std::string const text = "wendle: can't record there: " + chosen.error().message() + "\n";
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+        std::exit(1);
+    }
+    m_plugins.preview = std::move(chosen->preview_plugins);
+    if (m_launch.preview) {
+        m_harness.preview_data = chosen->preview_data;
+        m_harness.trust = chosen->trust;
+    }
+    m_harness.recorder = std::move(chosen->recorder);
+
+    // Older versions kept the tabs in the session file: they come over into
+    // the remembered vault once, unless it has a workspace of its own.
+    trace_step(19, "session tabs");
+    bool restore_session_tabs = false;
+    if (!m_launch.preview && !chosen->vault_from_launch && chosen->vault && session.vault
+        && fs::path(*session.vault) == *chosen->vault) {
+        std::error_code error;
+        restore_session_tabs = !fs::is_regular_file(*chosen->vault / ".wendle" / "workspace", error);
+    }
+
+    setting_up.starting("set wendle up");
+    trace_step(20, "recorded set wendle up");
+
+    if (chosen->vault) {
+        Since const opening { Clock::now() };
+        trace_step(21, "open the vault");
+        set_vault(*chosen->vault);
+        opening.starting("open the vault");
+    }
+
+    if (restore_session_tabs) {
+        trace_step(22, "restore the session's tabs");
+        restore_tabs();
+    }
+
+    Since const reading { Clock::now() };
+    trace_step(23, "read plugins");
+    if (config)
+        load_plugins();
+    if (chosen->file)
+        m_files_to_open.push_back(*chosen->file);
+    reading.starting("read plugins");
+
+    Since const starting { Clock::now() };
+    trace_step(24, "start plugins");
+    m_plugins.started = true;
+    load_plugin_looks();
+    for (auto const& manifest : running_plugins()) {
+        if (m_harness.preview) {
+            bool const named = std::ranges::any_of(m_plugins.preview,
+                [&](auto const& record) { return record.manifest && record.manifest->id == manifest.id; });
+            if (!named)
+                continue;
+        }
+        start_plugin(manifest);
+    }
+    starting.starting("start plugins");
+
+    trace_step(25, "app.ready");
+    publish("app.ready");
+
+    trace_step(26, "preview");
+    set_up_preview(m_launch.preview, chosen->samples);
+
+    trace_step(27, "release notes");
+    if (m_launch.after_update && !m_launch.preview)
+        show_release_notes();
+    trace_step(28, "done");
+}
+
+} // namespace wendle_app::app

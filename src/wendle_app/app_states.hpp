@@ -1,0 +1,94 @@
+#pragma once
+
+// The parts of the application object that start-up and the vault owners
+// keep, each with the values it starts from.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "wendle_app/record.hpp"
+#include "wendle_core/search/corpus.hpp"
+#include "wendle_perf/record.hpp"
+#include "wendle_plugin/installed.hpp"
+#include "wendle_ui/commands.hpp"
+#include "wendle_ui/side_panel.hpp"
+#include "wendle_ui/views.hpp"
+
+namespace wendle_app::app {
+
+/// The search corpus and whether it is being brought up to date.
+struct Search {
+    wendle_core::search::Corpus corpus;
+    bool refreshing = false;
+    bool wanted = true;
+    bool sieves_asked = false;
+    bool stale = false;
+    bool ready = false;
+};
+
+/// Encrypted-vault work waited for.
+struct Sealing {
+    bool awaiting_unlock = false;
+    bool awaiting_relock = false;
+    std::optional<std::string> pending;
+};
+
+/// What keeps the open vault in step with the disk.
+struct Noticing {
+    bool rescanning = false;
+    std::optional<std::filesystem::path> watched;
+    bool watching = false;
+    std::optional<wendle_perf::Instant> last_rescan;
+};
+
+/// What a preview screen or a recording asked of this run.
+struct Harness {
+    std::optional<record::Recorder> recorder;
+    /// Where a preview's plugins keep their data, in place of the
+    /// configuration folder.
+    std::optional<std::filesystem::path> preview_data;
+    /// A plugin's view (true) or panel (false) to open once its script adds
+    /// the key.
+    std::optional<std::pair<bool, std::string>> pending_plugin;
+    /// A plugin's own screen: the plugin id and the screen's name.
+    std::optional<std::pair<std::string, std::string>> pending_screen;
+    bool preview = false;
+    /// Session, workspaces, settings and the saved index may be written.
+    bool keeps_files = false;
+    bool trust = false;
+    bool developer = false;
+    /// The launch asked for developer mode.
+    bool dev = false;
+    /// The frame timings are shown over the window.
+    bool frame_timings = false;
+};
+
+/// The plugins: those installed, and those a preview names.
+struct Plugins {
+    std::vector<wendle_plugin::installed::Installed> installed;
+    std::vector<wendle_plugin::installed::Installed> preview;
+    bool started = false;
+};
+
+/// What plugins and the application add to: commands, panels, kinds of view.
+struct Registries {
+    wendle_ui::commands::CommandRegistry commands = wendle_ui::commands::CommandRegistry::builtin();
+    wendle_ui::side_panel::PanelRegistry panels;
+    wendle_ui::views::ViewRegistry views;
+};
+
+/// An item a plugin put in a zone of the window (the title bar's sides).
+struct PluginItem {
+    std::string plugin;
+    std::string zone;
+    std::string id;
+    std::string title;
+    std::string icon;
+    friend bool operator==(PluginItem const&, PluginItem const&) = default;
+};
+
+} // namespace wendle_app::app

@@ -1,0 +1,191 @@
+// Preview screens: what each prepares once the application object is built,
+// over the sample files written for it. Targets that aren't there are
+// passed over without a word.
+
+#include <algorithm>
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/demo.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+using Kind = Preview::Kind;
+
+namespace {
+
+    // A registered panel's body as a sample plugin's would be.
+    class SamplePanel final : public wendle_ui::side_panel::Panel { };
+
+    constexpr std::uint32_t LAST_SLIDE = 6;
+
+} // namespace
+
+void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vector<fs::path> const& samples)
+{
+    if (!preview)
+        return;
+    using wendle_ui::commands::CommandSpec;
+    using wendle_ui::icons::Icon;
+    using wendle_ui::notices::Kind;
+    using wendle_ui::notices::Notice;
+    auto open_samples = [&] {
+        for (fs::path const& path : samples)
+            open_looking(path);
+    };
+    auto open_last = [&] {
+        if (!samples.empty())
+            open_looking(samples.back());
+    };
+    auto add_panel = [&](std::string id, std::string title, Icon icon) {
+        m_registries.commands.register_spec(CommandSpec("panel.toggle." + id, "Toggle", title));
+        m_registries.panels.register_panel(id, std::move(title), "demo", icon, std::make_shared<SamplePanel>());
+    };
+    std::string const text = preview->text.value_or("");
+
+    switch (preview->kind) {
+    case Preview::Kind::Empty:
+    case Preview::Kind::EmptyVault:
+        return;
+    case Preview::Kind::Settings:
+        if (text == "keybindings")
+            trace("demo commands");
+        if (text == "logs" || text.starts_with("plugins"))
+            trace("demo log lines");
+        if (text == "properties")
+            trace("demo property specs");
+        open_settings();
+        if (text.starts_with("plugins") && m_plugins.installed.empty())
+            trace("demo sample plugins");
+        if (preview->text)
+            open_page(text);
+        return;
+    case Preview::Kind::Palette:
+        open_last();
+        trace("open_palette");
+        return;
+    case Preview::Kind::Notices: {
+        wendle_ui::notices::Notifier const notifier = m_notices->notifier();
+        notifier.notify(
+            Notice { "Pulling the latest changes from the server.", {}, "Syncing", std::nullopt, Kind::Info });
+        notifier.notify(Notice { "Published 3 notes.", {}, std::nullopt, std::nullopt, Kind::Success }.action(
+            "Open settings", "settings"));
+        notifier.notify(Notice { "Couldn't reach the sync server; trying again in a minute.", {}, std::nullopt,
+            std::nullopt, Kind::Warning });
+        notifier.notify(Notice { "Couldn\u2019t save \u201cUntitled.md\u201d: permission denied.", {}, "Not saved",
+            std::nullopt, Kind::Error });
+        return;
+    }
+    case Preview::Kind::Dashboard: {
+        trace("demo chart icon");
+        m_plugin_items.push_back({ "demo", "titlebar/left", "today", "Today's note", "calendar" });
+        m_plugin_items.push_back({ "demo", "titlebar/right", "sync", "Sync now", "clock" });
+        std::string const kind = "wendle.sample.dashboard";
+        m_registries.views.register_kind(
+            kind, "Sample dashboard", [](std::string_view) { return std::make_unique<demo::Dashboard>(); });
+        m_registries.commands.register_spec(CommandSpec("view.open." + kind, "Open", "Sample dashboard"));
+        open_view(kind);
+        return;
+    }
+    case Preview::Kind::Properties:
+        trace("demo property specs");
+        open_samples();
+        show_panel("properties");
+        return;
+    case Preview::Kind::Markdown:
+        trace("demo block renderer");
+        trace("demo syntaxes");
+        trace("demo language ledger");
+        add_panel("demo.info", "Note info", Icon::Info);
+        show_panel("demo.info");
+        trace("demo pinned section");
+        open_samples();
+        return;
+    case Preview::Kind::Math:
+    case Preview::Kind::Toggles:
+        open_samples();
+        return;
+    case Preview::Kind::Table:
+        open_samples();
+        if (!m_tabs.empty())
+            trace("caret at Kindred |");
+        return;
+    case Preview::Kind::Template:
+        if (samples.size() != 2)
+            return;
+        open_looking(samples[0]);
+        run_template(samples[1]);
+        return;
+    case Preview::Kind::Canvas:
+        for (fs::path const& path : samples) {
+            if (path.extension() == ".canvas")
+                open_looking(path);
+        }
+        return;
+    case Preview::Kind::Drawing:
+        open_samples();
+        if (std::ranges::any_of(m_tabs, [](fs::path const& p) { return p.extension() == ".excalidraw"; }))
+            trace("split the drawing beside the note");
+        return;
+    case Preview::Kind::Welcome:
+        trace("welcome slide " + std::to_string(std::min(preview->slide, LAST_SLIDE)));
+        return;
+    case Preview::Kind::ReleaseNotes:
+        show_release_notes();
+        return;
+    case Preview::Kind::Connect:
+        trace(preview->flag ? "connect at its vaults" : "connect");
+        return;
+    case Preview::Kind::Tabs:
+        open_samples();
+        trace("open the tab list");
+        return;
+    case Preview::Kind::History:
+        open_samples();
+        show_panel("history");
+        if (preview->compare && m_vault_path)
+            trace(preview->now ? "compare the newest version" : "compare an older version");
+        return;
+    case Preview::Kind::Panels:
+        add_panel("demo.info", "Note info", Icon::Info);
+        add_panel("demo.goals", "Writing goals", Icon::Bulb);
+        add_panel("demo.tasks", "Tasks", Icon::Check);
+        trace("demo status items");
+        open_last();
+        show_panel(text == "goals" ? "demo.goals" : text == "tasks" ? "demo.tasks" : "demo.info");
+        if (text == "menu")
+            trace("open the title bar's item menu");
+        return;
+    case Preview::Kind::PluginReview:
+    case Preview::Kind::PluginPage:
+        open_settings();
+        if (preview->kind == Preview::Kind::PluginReview)
+            open_page("plugins");
+        trace(preview->kind == Preview::Kind::PluginReview ? "review a plugin" : "a plugin's page");
+        return;
+    case Preview::Kind::View:
+    case Preview::Kind::Panel:
+        if (preview->kind == Preview::Kind::Panel)
+            open_last();
+        m_harness.pending_plugin = std::pair { preview->kind == Preview::Kind::View, text };
+        return;
+    case Preview::Kind::Plugin:
+        open_last();
+        m_harness.pending_screen = std::pair { text, preview->name };
+        return;
+    case Preview::Kind::Timings:
+        set_developer(true);
+        m_harness.frame_timings = true;
+        open_last();
+        return;
+    case Preview::Kind::Update:
+        trace("sample update");
+        if (preview->flag) {
+            open_settings();
+            open_page("general");
+        }
+        return;
+    }
+}
+
+} // namespace wendle_app::app

@@ -1,0 +1,8 @@
+// Fontconfig (through the toolkit's fonts and the SVG rasteriser's text) and
+// GLib's type system keep allocations for the process's life; they are not
+// ours, and LSan would fail the binary on them.
+extern "C" char const* __lsan_default_suppressions();
+extern "C" char const* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n";
+}

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "gui/headless.hpp"
+#include "gui/output.hpp"
+#include "home.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/record.hpp"
+
+namespace {
+
+using namespace wendle_app;
+using app::WendleApp;
+using wendle_test::Home;
+using wendle_test::TempDir;
+namespace fs = std::filesystem;
+using Kind = Preview::Kind;
+
+Preview screen(Kind kind, std::optional<std::string> text = std::nullopt)
+{
+    Preview p;
+    p.kind = kind;
+    p.text = std::move(text);
+    return p;
+}
+
+// The object built for a screen, with what its set-up asked of the parts
+// that aren't there yet.
+struct Previewed {
+    gui::headless::Headless headless { { 800, 600 } };
+    std::vector<std::string> heard;
+    std::unique_ptr<WendleApp> app;
+
+    explicit Previewed(Preview preview, bool config = false)
+    {
+        Launch launch;
+        launch.preview = std::move(preview);
+        bool in_set_up = false;
+        app = WendleApp::new_in(headless.ctx(), std::move(launch), false, config, [&](std::string_view what) {
+            if (what.starts_with("26 "))
+                in_set_up = true;
+            else if (what.starts_with("27 "))
+                in_set_up = false;
+            else if (in_set_up)
+                heard.emplace_back(what);
+        });
+    }
+    ~Previewed()
+    {
+        if (app->vault_path() && app->vault_path()->parent_path().filename().string().starts_with("wendle-preview-"))
+            fs::remove_all(app->vault_path()->parent_path());
+    }
+};
+
+TEST(SetUpPreview, PreparesEachScreen)
+{
+    Home home;
+    using Heard = std::vector<std::string>;
+    struct Case {
+        Preview preview;
+        Heard heard;
+        std::optional<std::string> panel;
+    };
+    auto slide = [](std::uint32_t n) {
+        Preview p = screen(Kind::Welcome);
+        p.slide = n;
+        return p;
+    };
+    auto compare = [](bool now) {
+        Preview p = screen(Kind::History);
+        p.compare = true;
+        p.now = now;
+        return p;
+    };
+    Case const cases[] = {
+        { screen(Kind::Empty), {}, {} },
+        { screen(Kind::EmptyVault), {}, {} },
+        { screen(Kind::Notices), {}, {} },
+        { screen(Kind::Palette), { "open Welcome.md", "open_palette" }, {} },
+        { screen(Kind::Settings, "keybindings"), { "demo commands", "open_settings", "open_page keybindings" }, {} },
+        { screen(Kind::Settings, "plugins"),
+            { "demo log lines", "open_settings", "demo sample plugins", "open_page plugins" }, {} },
+        { screen(Kind::Properties),
+            { "demo property specs", "open Garden.md", "open Kitchen.md", "open Reading list.md", "open Welcome.md",
+                "show_panel properties" },
+            "properties" },
+        { screen(Kind::Markdown),
+            { "demo block renderer", "demo syntaxes", "demo language ledger", "show_panel demo.info",
+                "demo pinned section", "open Markdown.md", "open Welcome.md" },
+            "demo.info" },
+        { screen(Kind::Table), { "open Table.md", "caret at Kindred |" }, {} },
+        { screen(Kind::Template), { "open Meeting.md", "run_template Meeting notes.md" }, {} },
+        { screen(Kind::Canvas), { "open Plan.canvas" }, {} },
+        { screen(Kind::Drawing),
+            { "open Sketch.excalidraw", "open Sketch notes.md", "split the drawing beside the note" }, {} },
+        { slide(9), { "welcome slide 6" }, {} },
+        { slide(2), { "welcome slide 2" }, {} },
+        { screen(Kind::History), { "open Journal.md", "show_panel history" }, "history" },
+        { compare(false), { "open Journal.md", "show_panel history", "compare an older version" }, "history" },
+        { screen(Kind::Panels), { "demo status items", "open Launch plan.md", "show_panel demo.info" }, "demo.info" },
+        { screen(Kind::Panels, "tasks"), { "demo status items", "open Launch plan.md", "show_panel demo.tasks" },
+            "demo.tasks" },
+        { screen(Kind::Panels, "goals"), { "demo status items", "open Launch plan.md", "show_panel demo.goals" },
+            "demo.goals" },
+        { screen(Kind::Panels, "menu"),
+            { "demo status items", "open Launch plan.md", "show_panel demo.info", "open the title bar's item menu" },
+            "demo.info" },
+        { screen(Kind::Timings), { "open Launch plan.md" }, {} },
+        { screen(Kind::ReleaseNotes), { "show_release_notes" }, {} },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.preview.words());
+        Previewed p(c.preview);
+        EXPECT_EQ(p.heard, c.heard);
+        EXPECT_EQ(p.app->shown_panel(), c.panel);
+    }
+}
+
+TEST(SetUpPreview, RegistersWhatAPluginWould)
+{
+    Home home;
+    {
+        Previewed p(screen(Kind::Notices));
+        auto& notices = *p.app->notices();
+        notices.update(0.0);
+        using wendle_ui::notices::Kind;
+        using wendle_ui::notices::Notice;
+        std::vector<Notice> kept;
+        for (auto const& k : notices.kept())
+            kept.push_back(k.notice);
+        std::vector<Notice> const expected {
+            { "Pulling the latest changes from the server.", {}, "Syncing", std::nullopt, Kind::Info },
+            Notice { "Published 3 notes.", {}, std::nullopt, std::nullopt, Kind::Success }.action(
+                "Open settings", "settings"),
+            { "Couldn't reach the sync server; trying again in a minute.", {}, std::nullopt, std::nullopt,
+                Kind::Warning },
+            { "Couldn’t save “Untitled.md”: permission denied.", {}, "Not saved", std::nullopt, Kind::Error },
+        };
+        EXPECT_EQ(kept, expected);
+        EXPECT_EQ(notices.shown().size(), 4u);
+    }
+    {
+        Previewed p(screen(Kind::Dashboard));
+        EXPECT_EQ(p.heard, (std::vector<std::string> { "demo chart icon", "open_view wendle.sample.dashboard" }));
+        auto const& views = p.app->registries().views;
+        ASSERT_NE(views.get("wendle.sample.dashboard"), nullptr);
+        EXPECT_EQ(views.get("wendle.sample.dashboard")->title, "Sample dashboard");
+        EXPECT_EQ(views.get("wendle.sample.dashboard")->make("")->title(), "Sample dashboard");
+        auto const* open = p.app->registries().commands.get("view.open.wendle.sample.dashboard");
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->category, "Open");
+        EXPECT_EQ(open->title, "Sample dashboard");
+        EXPECT_EQ(p.app->plugin_items(),
+            (std::vector<app::PluginItem> { { "demo", "titlebar/left", "today", "Today's note", "calendar" },
+                { "demo", "titlebar/right", "sync", "Sync now", "clock" } }));
+    }
+    {
+        Previewed p(screen(Kind::Panels));
+        auto const& registries = p.app->registries();
+        struct Expected {
+            std::string id;
+            std::string title;
+            wendle_ui::icons::Icon icon;
+        };
+        Expected const panels[] = {
+            { "demo.info", "Note info", wendle_ui::icons::Icon::Info },
+            { "demo.goals", "Writing goals", wendle_ui::icons::Icon::Bulb },
+            { "demo.tasks", "Tasks", wendle_ui::icons::Icon::Check },
+        };
+        auto const& entries = registries.panels.entries();
+        ASSERT_EQ(entries.size(), 8u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            auto const& e = entries[5 + i];
+            EXPECT_EQ(e.id, panels[i].id);
+            EXPECT_EQ(e.title, panels[i].title);
+            EXPECT_EQ(e.icon, panels[i].icon);
+            EXPECT_EQ(e.owner, "demo");
+            EXPECT_EQ(e.toggle, "panel.toggle." + panels[i].id);
+            auto const* toggle = registries.commands.get(e.toggle);
+            ASSERT_NE(toggle, nullptr);
+            EXPECT_EQ(toggle->category, "Toggle");
+            EXPECT_EQ(toggle->title, panels[i].title);
+        }
+    }
+    {
+        Previewed p(screen(Kind::Timings));
+        EXPECT_TRUE(p.app->harness().developer);
+        EXPECT_TRUE(p.app->harness().frame_timings);
+        EXPECT_NE(p.app->registries().commands.get("dev.frame-timings"), nullptr);
+    }
+    {
+        Preview plugin = screen(Kind::Plugin, "vessa.tasks");
+        plugin.name = "board";
+        Previewed p(plugin);
+        EXPECT_EQ(p.app->harness().pending_screen, (std::pair<std::string, std::string> { "vessa.tasks", "board" }));
+        Previewed v(screen(Kind::View, "board"));
+        EXPECT_EQ(v.app->harness().pending_plugin, (std::pair<bool, std::string> { true, "board" }));
+    }
+}
+
+TEST(SetUpPreview, PassesOverMissingTargets)
+{
+    Home home;
+    Previewed p(screen(Kind::Empty));
+    WendleApp& app = *p.app;
+    std::vector<std::string> heard;
+    app.set_trace([&](std::string_view what) { heard.emplace_back(what); });
+    struct Case {
+        std::optional<Preview> preview;
+        std::vector<fs::path> samples;
+        std::vector<std::string> heard;
+    };
+    Case const cases[] = {
+        // A template needs exactly a note and a template.
+        { screen(Kind::Template), { "/v/Meeting.md" }, {} },
+        { screen(Kind::Template), { "/v/a.md", "/v/b.md", "/v/c.md" }, {} },
+        { screen(Kind::Template), {}, {} },
+        // No front tab to put the caret in; no drawing tab to split.
+        { screen(Kind::Table), {}, {} },
+        { screen(Kind::Drawing), { "/v/Note.md" }, { "open Note.md" } },
+        { screen(Kind::Palette), {}, { "open_palette" } },
+        { std::nullopt, { "/v/a.md" }, {} },
+    };
+    for (Case const& c : cases) {
+        heard.clear();
+        app.set_up_preview(c.preview, c.samples);
+        EXPECT_EQ(heard, c.heard);
+    }
+}
+
+// Every file below a folder: its size and SHA-256.
+std::map<std::string, std::pair<std::uintmax_t, std::string>> tree_of(fs::path const& root)
+{
+    std::map<std::string, std::pair<std::uintmax_t, std::string>> tree;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        std::string const name = fs::relative(it->path(), root).string();
+        if (!it->is_regular_file()) {
+            tree[name] = { 0, "folder" };
+            continue;
+        }
+        std::ifstream in(it->path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        std::string const data = bytes.str();
+        unsigned char digest[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256(digest, reinterpret_cast<unsigned char const*>(data.data()), data.size());
+        tree[name] = { data.size(), std::string(reinterpret_cast<char const*>(digest), sizeof digest) };
+    }
+    return tree;
+}
+
+TEST(SetUpPreview, LeavesTheConfigurationAndTheVaultAsTheyWere)
+{
+    for (Kind kind : { Kind::EmptyVault, Kind::Markdown, Kind::Notices }) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Home home;
+        fs::path const own = home.path() / "Own vault";
+        home.write("Own vault/Note.md", "# Mine\n");
+        wendle_ui::config::Session session;
+        session.vault = own.string();
+        session.tabs = { (own / "Note.md").string() };
+        home.write(".config/wendle/session", session.to_text());
+        home.write(".config/wendle/device", "0123456789abcdef\n");
+        wendle_ui::settings::Settings settings;
+        settings.quiet_notices = true;
+        ASSERT_TRUE(settings.save_in(home.config()));
+        auto const config_before = tree_of(home.config());
+        auto const own_before = tree_of(own);
+
+        Previewed p(screen(kind), true);
+        ASSERT_TRUE(p.app->vault_path());
+        fs::path const opened = *p.app->vault_path();
+        EXPECT_EQ(opened == own, kind == Kind::Notices);
+        auto const opened_before = tree_of(opened);
+        for (int frame = 0; frame < 3; ++frame)
+            p.headless.run({}, [&](gui::Context& ctx) { p.app->update(ctx); });
+        p.app->on_exit();
+
+        EXPECT_EQ(tree_of(home.config()), config_before);
+        EXPECT_EQ(tree_of(own), own_before);
+        EXPECT_EQ(tree_of(opened), opened_before);
+    }
+}
+
+TEST(Recorder, CountsFramesAfterTheWarmUpAndCloses)
+{
+    TempDir dir;
+    record::Recorder recorder(dir.path(), 3, 2);
+    gui::headless::Headless headless({ 40, 30 });
+    std::ostringstream out, errors;
+    auto image = [](std::size_t w, std::size_t h) {
+        return std::make_shared<gui::texture::ColorImage const>(w, h, gui::Color32::WHITE);
+    };
+    std::vector<double> clock;
+    int screenshots = 0, closes = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        gui::input::RawInput raw;
+        // Captures come a frame after they were asked for; one of another
+        // size comes in between and is not counted.
+        if (recorder.pending())
+            raw.events.push_back(gui::input::ScreenshotEvent { image(frame == 4 ? 10 : 40, 30), 0 });
+        recorder.before_frame(raw, errors);
+        clock.push_back(*raw.time);
+        auto const& output = headless.run(raw, [&](gui::Context& ctx) { recorder.during_frame(ctx, out); });
+        for (auto const& command : output.viewport_commands) {
+            screenshots += std::holds_alternative<gui::output::command::Screenshot>(command);
+            closes += std::holds_alternative<gui::output::command::Close>(command);
+        }
+    }
+    EXPECT_EQ(clock,
+        (std::vector<double> {
+            0, 0, 0, 1 / 60.0, 1 / 60.0, 2 / 60.0, 3 / 60.0, 3 / 60.0, 3 / 60.0, 3 / 60.0, 3 / 60.0, 3 / 60.0 }));
+    EXPECT_EQ(screenshots, 4);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(recorder.done());
+    for (std::string_view name : { "frame_00000.png", "frame_00001.png", "frame_00002.png" })
+        EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
+    EXPECT_FALSE(fs::exists(dir / "frame_00003.png"));
+    EXPECT_EQ(out.str(), "wendle: recorded 3 frames at 60 fps to " + dir.path().string() + "\n");
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_EQ(record::frame_name(123456), "frame_123456.png");
+}
+
+} // namespace

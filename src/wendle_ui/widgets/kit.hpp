@@ -17,6 +17,7 @@
 #include "gui/ui.hpp"
 #include "wendle_ui/icons/icon.hpp"
 #include "wendle_ui/text.hpp"
+#include "wendle_ui/widgets/choice.hpp"
 #include "wendle_ui/widgets/fn_ref.hpp"
 
 namespace wendle_ui::theme {
@@ -101,6 +102,13 @@ struct DotsEvent {
     /// The page to go to (`Go` only).
     std::size_t page = 0;
     bool operator==(DotsEvent const&) const = default;
+};
+
+/// A context menu's choice row: the row's response and the button clicked
+/// this frame, current or not.
+struct ChoiceRow {
+    gui::Response response;
+    std::optional<std::size_t> picked;
 };
 
 struct Kit {
@@ -256,6 +264,22 @@ struct Kit {
     /// with its largest value and `unit`. Values that are not numbers are
     /// passed over; more values than points are reduced to bucket maxima.
     void sparkline(gui::ui::Ui& ui, std::span<double const> values, std::string_view unit, float height) const;
+
+    // --- Pickers. Each gives an index only in the frame in which the user
+    // picks another option than `current`; `current` may be out of range.
+
+    /// A segmented control over `rect`: equal segments, `current` raised.
+    std::optional<std::size_t> segmented(gui::ui::Ui& ui, gui::Rect const& rect, gui::Id id,
+        std::span<std::string_view const> options, std::size_t current) const;
+    std::optional<std::size_t> segmented_with(
+        gui::ui::Ui& ui, gui::Rect const& rect, gui::Id id, std::span<Choice const> choices, std::size_t current) const;
+    /// A menu row of `label` and small pick buttons (colour dots, line
+    /// samples), 34 points high across the available width.
+    ChoiceRow choices(gui::ui::Ui& ui, std::string_view label, float inset, float label_width,
+        std::span<MarkedChoice const> items) const;
+    /// Chips flowing in lines of 28 points across the available width less
+    /// `inset` on each side.
+    ChipEvents chips(gui::ui::Ui& ui, gui::Id id, std::span<Chip const> chips, float inset) const;
 };
 
 /// A time as the player shows it: M:SS, or H:MM:SS from an hour on; negative

@@ -83,6 +83,7 @@ Response response::Response::united(Response const& o) const
     r.has_focus |= o.has_focus;
     r.gained_focus |= o.gained_focus;
     r.lost_focus |= o.lost_focus;
+    r.changed_flag |= o.changed_flag;
     if (!r.interact_pointer_pos)
         r.interact_pointer_pos = o.interact_pointer_pos;
     return r;

@@ -85,6 +85,12 @@ inline bool has_focus(Context& ctx, Id id)
 {
     return state(ctx).focus().has(id);
 }
+/// Moves the focus on (back with `backwards`) as Tab and Shift+Tab do: for a
+/// widget that keeps Tab for itself and still lets it move on.
+inline void move_focus(Context& ctx, bool backwards)
+{
+    state(ctx).move_focus(backwards);
+}
 /// Keeps Tab, Enter and Space for the focused widget `id` (an editor typing
 /// them) until the focus moves. Call it every frame while it has the focus.
 inline void lock_keys(Context& ctx, Id id)

@@ -69,6 +69,8 @@ struct Response {
     bool has_focus = false;
     bool gained_focus = false;
     bool lost_focus = false;
+    /// The widget changed what it edits in this pass (set by the widget).
+    bool changed_flag = false;
     /// Where the pointer is while it presses or drags this widget.
     std::optional<Pos2> interact_pointer_pos;
 
@@ -79,6 +81,8 @@ struct Response {
     bool drag_started() const { return drag_started_flag; }
     bool dragged() const { return dragged_flag; }
     bool drag_stopped() const { return drag_stopped_flag; }
+    bool changed() const { return changed_flag; }
+    void mark_changed() { changed_flag = true; }
 
     /// Both widgets' events: for a control drawn as two parts.
     Response united(Response const& other) const;

@@ -86,6 +86,8 @@ public:
     Memory& memory() { return m_memory; }
     AnimationManager& animations() { return m_animations; }
     focus::Focus& focus() { return m_focus; }
+    /// Moves the focus as Tab does, through the focusable widgets of the last pass.
+    void move_focus(bool backwards) { m_focus.move(m_prev_focus_order, backwards, m_pass); }
     std::uint64_t pass() const { return m_pass; }
 
     LayerId current_layer() const { return m_layer_stack.empty() ? LayerId::background() : m_layer_stack.back(); }

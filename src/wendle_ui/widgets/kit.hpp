@@ -58,6 +58,10 @@ struct FileAction {
     icons::Icon icon;
     std::string_view label;
 };
+struct GroupLine;
+struct OpenRow;
+struct PillFlow;
+struct RowPill;
 
 /// What the audio player shows, borrowed for the call.
 struct PlayerView {
@@ -310,6 +314,44 @@ struct PageBar {
 struct EnlargeButton {
     gui::Rect rect;
     void paint(gui::Painter& painter, theme::Theme const& theme, std::optional<gui::Pos2> pointer) const;
+
+    // Settings rows and group lines (settings_row.hpp). Each takes the
+    // region's full available width at its cursor.
+
+    /// A settings row with an icon tile, `label` and a wrapped `description`;
+    /// gives the area, `control_width` wide at its right end, where the caller
+    /// draws the control, which takes the row's words as its accessible name.
+    gui::Rect row_with(gui::ui::Ui& ui, icons::Icon icon, std::string_view label, float control_width,
+        std::string_view description) const;
+    /// A settings row whose control is a plain button; true when it was clicked.
+    bool button_row(gui::ui::Ui& ui, icons::Icon icon, std::string_view label, std::string_view description,
+        std::string_view button_text) const;
+    /// A settings row that is itself a button, ending in a chevron.
+    OpenRow open_row(gui::ui::Ui& ui, gui::Id id, icons::Icon icon, std::string_view label, float control_width,
+        std::string_view description) const;
+    /// A line of a grouped information panel; gives its response (clicks only
+    /// when it opens something).
+    gui::Response group_line(gui::ui::Ui& ui, GroupLine const& line) const;
+    /// Where pills go in lines at most `max_width` wide.
+    PillFlow pill_flow(gui::ui::Ui const& ui, std::span<RowPill const> pills, float max_width) const;
+
+    // The text field's wrappers (field.hpp).
+
+    /// A field for adding entries: gives the text, trimmed, once Enter is
+    /// pressed with something in it; the field then empties and keeps the focus.
+    std::optional<std::string> entry_field(
+        gui::ui::Ui& ui, gui::Id id, std::string_view hint, std::optional<icons::Icon> icon) const;
+    /// A field bound to `value`: gives the trimmed text when the field is left
+    /// (Enter, Tab or a click elsewhere) with a change; Escape gives nothing.
+    std::optional<std::string> value_field(
+        gui::ui::Ui& ui, gui::Id id, std::string_view value, std::string_view hint) const;
+    /// `value` as a label in `colour` (the hint, faint, when empty) that turns
+    /// into a value field when clicked.
+    std::optional<std::string> inline_field(
+        gui::ui::Ui& ui, gui::Id id, std::string_view value, std::string_view hint, gui::Color32 colour) const;
+    /// Whether the inline field `id` is being edited: it has the focus, or was
+    /// clicked at most two passes ago.
+    bool is_editing(gui::ui::Ui const& ui, gui::Id id) const;
 };
 
 /// The width cache of `ctx`, or null before the first measurement.

@@ -1,7 +1,7 @@
 // Opens a window showing a scene of the widget kit, with the pointer over
 // one control and the keyboard focus on another; takes a screenshot and
 // saves it.
-//   wendle_ui_kit_gallery OUT.png [--scene foundations|pieces|tooltip-below|tooltip-above|card|dialog]
+//   wendle_ui_kit_gallery OUT.png [--scene foundations|pieces|rows|tooltip-below|tooltip-above|card|dialog]
 //       [--theme dark|light] [--scale N]
 // Exits 77 (a skip for CTest) when there is no display.
 
@@ -16,6 +16,7 @@
 #include "wendle_ui/tools/foundations_scene.hpp"
 #include "wendle_ui/tools/overlays_scene.hpp"
 #include "wendle_ui/tools/pieces_scene.hpp"
+#include "wendle_ui/tools/rows_scene.hpp"
 
 namespace {
 
@@ -23,7 +24,7 @@ using gui::Pos2;
 using wendle_ui::theme::Theme;
 
 constexpr char const* USAGE
-    = "usage: wendle_ui_kit_gallery OUT.png [--scene foundations|pieces|tooltip-below|tooltip-above|card|dialog] "
+    = "usage: wendle_ui_kit_gallery OUT.png [--scene foundations|pieces|rows|tooltip-below|tooltip-above|card|dialog] "
       "[--theme dark|light] [--scale N]";
 
 class Gallery : public gui::App {
@@ -50,6 +51,12 @@ public:
                 gui::input::PointerMovedEvent { m_scene == "pieces" ? pieces_scene::HOVERED : kit_scene::HOVERED });
             return;
         }
+        if (m_scene == "rows") {
+            // The cut row label has rested a second and opened fully.
+            raw.time = m_frames < 6 ? 100.0 : m_frames < 8 ? 101.0 : 101.5;
+            raw.events.push_back(gui::input::PointerMovedEvent { rows_scene::HOVERED });
+            return;
+        }
         raw.time = 100.0 + 0.1 * m_frames;
         Pos2 at = m_scene == "tooltip-below" ? overlays_scene::ON_TOOLBAR
             : m_scene == "tooltip-above"     ? overlays_scene::ON_STATUS
@@ -70,12 +77,16 @@ public:
             gui::request_focus(ctx, kit_scene::focused_id());
         if (m_frames == 2 && m_scene == "pieces")
             gui::request_focus(ctx, pieces_scene::focused_id());
+        if (m_frames == 2 && m_scene == "rows")
+            gui::request_focus(ctx, rows_scene::focused_id());
         gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("kit-gallery"), ctx.screen_rect());
         wendle_ui::widgets::Kit kit { m_theme, m_fonts };
         if (m_scene == "foundations") {
             kit_scene::foundations(ui, kit, m_frames >= 5);
         } else if (m_scene == "pieces") {
             pieces_scene::pieces(ui, kit, m_pieces);
+        } else if (m_scene == "rows") {
+            rows_scene::rows(ui, kit, m_texts);
         } else {
             overlays_scene::window(ui, kit);
             if (m_scene == "dialog")
@@ -95,6 +106,7 @@ private:
     Theme m_theme;
     std::string m_scene;
     pieces_scene::State m_pieces;
+    rows_scene::Texts m_texts;
     wendle_ui::fonts::FontSet m_fonts;
     std::string m_out;
     std::array<std::size_t, 2> m_expected;
@@ -119,10 +131,12 @@ int main(int argc, char** argv)
         rest.push_back(argv[i]);
     }
     auto args = gui_tools::parse_arguments(static_cast<int>(rest.size()), rest.data(), USAGE,
-        { "foundations", "pieces", "tooltip-below", "tooltip-above", "card", "dialog" });
+        { "foundations", "pieces", "rows", "tooltip-below", "tooltip-above", "card", "dialog" });
     if (!args)
         return gui_tools::USAGE;
-    gui::Vec2 size = args->scene == "pieces" ? pieces_scene::SIZE : kit_scene::SIZE;
+    gui::Vec2 size = args->scene == "pieces" ? pieces_scene::SIZE
+        : args->scene == "rows"              ? rows_scene::SIZE
+                                             : kit_scene::SIZE;
     Gallery app(light ? Theme::light() : Theme::dark(), args->scene, args->out,
         static_cast<std::size_t>(size.x * args->scale), static_cast<std::size_t>(size.y * args->scale));
     return gui_tools::run_in_window("wendle kit gallery", size, args->scale, app);

@@ -176,7 +176,13 @@ namespace {
             galley::TextFormat composing = format;
             composing.underline = { 1.0f, format.color };
             job.append(std::string_view(shown).substr(0, split), 0.0f, format);
-            job.append(state.preedit, 0.0f, composing);
+            // A masked field masks its composition too: it is the secret being typed.
+            std::string preedit;
+            if (password) {
+                for (std::size_t i = char_count(state.preedit); i > 0; --i)
+                    preedit.append(MASK);
+            }
+            job.append(password ? std::string_view(preedit) : std::string_view(state.preedit), 0.0f, composing);
             job.append(std::string_view(shown).substr(split), 0.0f, format);
             out.preedit_at = at;
             out.preedit_chars = char_count(state.preedit);

@@ -261,6 +261,8 @@ TEST(TextEdit, AMaskedFieldNeverHandsItsTextOut)
     EXPECT_EQ(f.first, "s3cret") << "a cut that can't copy removes nothing";
     f.run({ text("!") });
     EXPECT_EQ(f.first, "!") << "typing still replaces the selection";
+    f.run({ ime(gui::input::ImeKind::Preedit, "ab") });
+    EXPECT_EQ(f.shown(), "\u2022\u2022\u2022") << "a composition is masked as well";
 }
 
 TEST(TextEdit, EnterEscapeAndTabLeaveTheField)

@@ -253,6 +253,10 @@ std::optional<std::string> Kit::inline_field(
         = styled_label(ui, fonts, value.empty() ? hint : value, 13.0f, 450.0f, rect.width() - 12.0f, ink, false);
     p.galley({ rect.min.x + 6.0f, rect.center().y - label->size().y / 2.0f }, label, ink);
     if (r.clicked()) {
+        // The field has the focus from its first pass on, so it would not
+        // start from the value by itself: what was typed and escaped last time
+        // must not come back.
+        pending(ctx, id) = std::string(value);
         gui::memory_of(ctx).insert_temp<std::uint64_t>(editing_mark(id), ctx.cumulative_pass_nr());
         gui::request_focus(ctx, id);
     }

@@ -274,6 +274,15 @@ TEST(Fields, InlineFieldsTurnIntoAFieldWhenClicked)
     EXPECT_FALSE(editing);
     auto const& shown = s.run(body);
     EXPECT_EQ(text_starting(shown, "Now")->fallback_color, s.theme.accent);
+
+    // Typed and escaped, then clicked again: the edit starts from the value.
+    s.run(body, click_at({ 100, 14 }));
+    s.run(body, { typed("Dropped"), press(Key::Escape) });
+    EXPECT_FALSE(got);
+    s.run(body);
+    s.run(body, click_at({ 100, 14 }));
+    s.run(body);
+    EXPECT_EQ(*gui::memory_of(s.ctx()).get<std::string>(id), "Now");
 }
 
 TEST(Fields, KeyboardOnlyTabsThroughRowsAndFieldsAndCommits)

@@ -30,6 +30,7 @@ void BM_RowListFrameWarm(benchmark::State& state)
     for (int i = 0; i < 1000; ++i)
         labels.push_back("Note " + std::to_string(i) + " with a title too long to fit in the list's width at all");
     gui::Id list = gui::id::make("list");
+    std::size_t shown = 0;
     auto frame = [&](gui::Context& ctx) {
         Ui ui(ctx, gui::LayerId::background(), gui::id::make("bench"), ctx.screen_rect());
         gui::ScrollArea(list).max_height(600).show(ui, [&](Ui& inner) {
@@ -46,6 +47,7 @@ void BM_RowListFrameWarm(benchmark::State& state)
                 row.show_with_trailing(inner);
             }
             inner.add_space(static_cast<float>(labels.size() - last) * ROW);
+            shown = last - first;
         });
     };
     theme.apply(h.ctx());
@@ -57,11 +59,13 @@ void BM_RowListFrameWarm(benchmark::State& state)
         h.run({}, frame);
     for (auto _ : state)
         h.run({}, frame);
+    state.counters["rows_laid_out"] = static_cast<double>(shown);
 }
 BENCHMARK(BM_RowListFrameWarm)->Unit(benchmark::kMicrosecond);
 
-// One typed char or Backspace per frame in a focused field, the frame run by
-// the context alone (no tessellation): what a keystroke costs the field.
+// One typed char per frame in a focused field, the frame run by the context
+// alone (no tessellation): what a keystroke costs the field. Every text is new
+// to the layout cache, as in real typing; the field is emptied every 40 chars.
 void BM_FieldKeystroke(benchmark::State& state)
 {
     gui::Context ctx;
@@ -69,7 +73,7 @@ void BM_FieldKeystroke(benchmark::State& state)
     wendle_ui::fonts::FontSet fonts;
     wendle_ui::widgets::Kit kit { theme, fonts };
     theme.apply(ctx);
-    std::string text = "Weekly review of the garden notes";
+    std::string text;
     gui::Id id = gui::id::make("field");
     gui::output::FullOutput out;
     auto frame = [&](gui::Context& c) {
@@ -89,14 +93,18 @@ void BM_FieldKeystroke(benchmark::State& state)
     gui::request_focus(ctx, id);
     for (int i = 0; i < 3; ++i)
         run(std::nullopt);
-    bool type = true;
+    std::uint64_t typed = 0;
     for (auto _ : state) {
-        if (type)
-            run(gui::input::TextEvent { "x" });
-        else
-            run(gui::input::KeyEvent { gui::Key::Backspace, true, false, {} });
-        type = !type;
+        if (text.size() >= 40) {
+            state.PauseTiming();
+            text.clear();
+            state.ResumeTiming();
+        }
+        run(gui::input::TextEvent { std::string(1, static_cast<char>('a' + (typed * 7 + typed / 26) % 26)) });
+        ++typed;
     }
+    if (text.empty() || !gui::has_focus(ctx, id))
+        state.SkipWithError("the keystrokes did not reach the field");
 }
 BENCHMARK(BM_FieldKeystroke)->Unit(benchmark::kMicrosecond);
 

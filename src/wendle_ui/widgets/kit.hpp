@@ -58,6 +58,7 @@ struct FileAction {
     icons::Icon icon;
     std::string_view label;
 };
+
 struct GroupLine;
 struct OpenRow;
 struct PillFlow;
@@ -284,36 +285,6 @@ struct Kit {
     /// Chips flowing in lines of 28 points across the available width less
     /// `inset` on each side.
     ChipEvents chips(gui::ui::Ui& ui, gui::Id id, std::span<Chip const> chips, float inset) const;
-};
-
-/// A time as the player shows it: M:SS, or H:MM:SS from an hour on; negative
-/// and not-a-number as 0:00.
-std::string player_time(float seconds);
-
-/// A part of an embedded document's page bar.
-enum class PagePart : std::uint8_t { Previous, Next, Open };
-
-/// The page bar under an embedded paged document; built for each paint and
-/// each hit test.
-struct PageBar {
-    /// The document is paged: show the page text and, with two pages or
-    /// more, the previous and next buttons.
-    bool navigation = false;
-    std::uint64_t pages = 0;
-    gui::Rect rect;
-    /// The page shown, from 0.
-    std::uint64_t page = 0;
-
-    /// Paints the bar; no part is hovered without a pointer.
-    void paint(gui::Painter& painter, theme::Theme const& theme, std::optional<gui::Pos2> pointer) const;
-    /// The enabled part under (`x`, `y`), edges included.
-    std::optional<PagePart> part_at(float x, float y) const;
-};
-
-/// The button over an embedded picture that shows it enlarged.
-struct EnlargeButton {
-    gui::Rect rect;
-    void paint(gui::Painter& painter, theme::Theme const& theme, std::optional<gui::Pos2> pointer) const;
 
     // Settings rows and group lines (settings_row.hpp). Each takes the
     // region's full available width at its cursor.
@@ -352,6 +323,36 @@ struct EnlargeButton {
     /// Whether the inline field `id` is being edited: it has the focus, or was
     /// clicked at most two passes ago.
     bool is_editing(gui::ui::Ui const& ui, gui::Id id) const;
+};
+
+/// A time as the player shows it: M:SS, or H:MM:SS from an hour on; negative
+/// and not-a-number as 0:00.
+std::string player_time(float seconds);
+
+/// A part of an embedded document's page bar.
+enum class PagePart : std::uint8_t { Previous, Next, Open };
+
+/// The page bar under an embedded paged document; built for each paint and
+/// each hit test.
+struct PageBar {
+    /// The document is paged: show the page text and, with two pages or
+    /// more, the previous and next buttons.
+    bool navigation = false;
+    std::uint64_t pages = 0;
+    gui::Rect rect;
+    /// The page shown, from 0.
+    std::uint64_t page = 0;
+
+    /// Paints the bar; no part is hovered without a pointer.
+    void paint(gui::Painter& painter, theme::Theme const& theme, std::optional<gui::Pos2> pointer) const;
+    /// The enabled part under (`x`, `y`), edges included.
+    std::optional<PagePart> part_at(float x, float y) const;
+};
+
+/// The button over an embedded picture that shows it enlarged.
+struct EnlargeButton {
+    gui::Rect rect;
+    void paint(gui::Painter& painter, theme::Theme const& theme, std::optional<gui::Pos2> pointer) const;
 };
 
 /// The width cache of `ctx`, or null before the first measurement.

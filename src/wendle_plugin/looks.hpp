@@ -1,10 +1,12 @@
 #pragma once
 // Looks a plugin adds through its manifest: named colours with a value for
-// dark themes and one for light themes, or another colour they take after.
+// dark themes and one for light themes, or another colour they take after,
+// and code languages.
 
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wendle_plugin::looks {
@@ -21,6 +23,31 @@ struct ColorSpec {
     std::optional<std::string> follows;
 
     bool operator==(ColorSpec const&) const = default;
+};
+
+/// One entry of a manifest's `languages`: either further names of one of the
+/// highlighter's own languages (`like`, nothing else given), or a small
+/// lexicon of its own under `names`.
+struct LanguageSpec {
+    /// The first is the language's name in messages.
+    std::vector<std::string> names;
+    /// A built-in language whose highlighting the names share.
+    std::optional<std::string> like;
+    std::vector<std::string> keywords;
+    std::vector<std::string> types;
+    /// Words drawn like numbers.
+    std::vector<std::string> constants;
+    /// Marks that start a comment running to the end of the line.
+    std::vector<std::string> line_comments;
+    /// Opener and closer.
+    std::optional<std::pair<std::string, std::string>> block_comment;
+    /// Marks that open a string; the same mark closes it.
+    std::vector<std::string> strings;
+    bool ignore_case = false;
+    /// A word in none of the lists followed by "(" is drawn as a function.
+    bool calls = false;
+
+    bool operator==(LanguageSpec const&) const = default;
 };
 
 /// Most colours one plugin may declare.

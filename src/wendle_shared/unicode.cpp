@@ -77,6 +77,11 @@ bool is_alphanumeric(char32_t c)
     return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
 }
 
+bool is_alphabetic(char32_t c)
+{
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
+
 int char_width(char32_t c)
 {
     auto cp = static_cast<UChar32>(c);

@@ -15,6 +15,9 @@ std::string fold_case(std::string_view text);
 /// The Alphabetic property, or general category Nd, Nl or No.
 bool is_alphanumeric(char32_t code_point);
 
+/// The Alphabetic property alone.
+bool is_alphabetic(char32_t code_point);
+
 /// Display columns of one character: 0 for combining marks and other
 /// zero-width characters, 2 for East Asian wide/full-width and emoji
 /// presentation, 1 otherwise.

@@ -1,6 +1,6 @@
 #include "wendle_editor/highlight/blocks.hpp"
 
-#include "wendle_shared/siphash.hpp"
+#include "wendle_shared/hash.hpp"
 #include "wendle_shared/utf8.hpp"
 
 #include <algorithm>
@@ -11,12 +11,12 @@ namespace markdown = wendle_core::markdown;
 
 namespace {
 
-    wendle_shared::siphash::SipHasher13 hasher_for(Lang lang)
+    wendle_shared::hash::SipHash13 hasher_for(Lang lang)
     {
-        wendle_shared::siphash::SipHasher13 hasher(0, 0);
-        hasher.write_u64_le(lang.variant);
+        wendle_shared::hash::SipHash13 hasher;
+        hasher.write_u64(lang.variant);
         if (lang.is_plugin())
-            hasher.write_u32_le(lang.id);
+            hasher.write_u32(lang.id);
         return hasher;
     }
 

@@ -13,18 +13,30 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "gui/ui.hpp"
 #include "wendle_ui/icons/icon.hpp"
 #include "wendle_ui/text.hpp"
+#include "wendle_ui/theme/token.hpp"
 #include "wendle_ui/widgets/choice.hpp"
 #include "wendle_ui/widgets/fn_ref.hpp"
+#include "wendle_ui/widgets/span.hpp"
 
 namespace wendle_ui::theme {
 struct Theme;
 } // namespace wendle_ui::theme
 
+namespace wendle_core::markdown {
+struct LineInfo;
+namespace columns {
+    struct Columns;
+} // namespace columns
+} // namespace wendle_core::markdown
+
 namespace wendle_ui::widgets {
+
+struct LogLine;
 
 /// The styles of `Kit::button_with`; stored as one byte.
 enum class ButtonStyle : std::uint8_t { Plain, Soft, Primary, Danger, Tag };
@@ -251,6 +263,33 @@ struct Kit {
     /// shown, or this pass will be thrown away); its room is then taken and
     /// the caller draws nothing. False when the caller draws the row.
     bool out_of_sight(gui::ui::Ui& ui, float height) const;
+
+    // --- Content: styled runs, code, small markdown and log rows.
+
+    /// The toolkit's text format of `span` at `size` points. An italic span
+    /// without an italic face stays upright; a struck span whose text is only
+    /// blanks gets no line.
+    static gui::TextFormat format(fonts::FontSet const& fonts, Span const& span, float size);
+    /// `spans` laid out one after the other, wrapped at `width` (at least 1),
+    /// at most `rows` rows (cut with "…"; one row breaks anywhere). Lays out
+    /// only, through the toolkit's own cache.
+    GalleyRef spans(gui::ui::Ui const& ui, std::vector<Span> const& spans, float size, float width,
+        std::uint32_t rows = UINT32_MAX) const;
+    /// A block of monospace code on the code background, with syntax colours
+    /// from `highlight` and line numbers when asked; a block wider than the
+    /// region scrolls sideways under the wheel (Shift too) or a drag.
+    void code(gui::ui::Ui& ui, std::string_view text, theme::SharedLineSpans const& highlight, bool numbered) const;
+    /// `lines` as one monospace block wrapped to the region's width.
+    void code_well(gui::ui::Ui& ui, std::vector<std::string_view> const& lines) const;
+    /// A short markdown text drawn into the region; parsed once and kept.
+    void markdown(gui::ui::Ui& ui, std::string_view text) const;
+    /// Lines [first, end) of a parsed text; `lines` is the text split at LF.
+    void markdown_lines(gui::ui::Ui& ui, std::vector<wendle_core::markdown::LineInfo> const& infos,
+        std::vector<std::string_view> const& lines, std::vector<wendle_core::markdown::columns::Columns> const& columns,
+        std::size_t first, std::size_t end) const;
+    /// One journal line as a row; gives the row's response and whether its
+    /// copy button was clicked.
+    std::pair<gui::Response, bool> log_row(gui::ui::Ui& ui, LogLine const& line, bool expanded) const;
 
     // Players, pages and charts.
 

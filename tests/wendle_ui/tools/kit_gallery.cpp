@@ -1,7 +1,8 @@
 // Opens a window showing a scene of the widget kit, with the pointer over
 // one control and the keyboard focus on another; takes a screenshot and
 // saves it.
-//   wendle_ui_kit_gallery OUT.png [--scene foundations|pieces|rows|tooltip-below|tooltip-above|card|dialog]
+//   wendle_ui_kit_gallery OUT.png [--scene foundations|pieces|rows|content|tooltip-below|tooltip-above|card|
+//       dialog]
 //       [--theme dark|light] [--scale N]
 // Exits 77 (a skip for CTest) when there is no display.
 
@@ -13,6 +14,7 @@
 #include "gui/app.hpp"
 #include "gui/tools/screenshot_tool.hpp"
 #include "wendle_ui/fonts.hpp"
+#include "wendle_ui/tools/content_scene.hpp"
 #include "wendle_ui/tools/foundations_scene.hpp"
 #include "wendle_ui/tools/overlays_scene.hpp"
 #include "wendle_ui/tools/pieces_scene.hpp"
@@ -23,9 +25,18 @@ namespace {
 using gui::Pos2;
 using wendle_ui::theme::Theme;
 
-constexpr char const* USAGE
-    = "usage: wendle_ui_kit_gallery OUT.png [--scene foundations|pieces|rows|tooltip-below|tooltip-above|card|dialog] "
-      "[--theme dark|light] [--scale N]";
+constexpr char const* USAGE = "usage: wendle_ui_kit_gallery OUT.png [--scene "
+                              "foundations|pieces|rows|content|tooltip-below|tooltip-above|card|dialog] "
+                              "[--theme dark|light] [--scale N]";
+
+gui::Vec2 size_of(std::string const& scene)
+{
+    if (scene == "pieces")
+        return pieces_scene::SIZE;
+    if (scene == "rows")
+        return rows_scene::SIZE;
+    return scene == "content" ? content_scene::SIZE : kit_scene::SIZE;
+}
 
 class Gallery : public gui::App {
 public:
@@ -87,6 +98,8 @@ public:
             pieces_scene::pieces(ui, kit, m_pieces);
         } else if (m_scene == "rows") {
             rows_scene::rows(ui, kit, m_texts);
+        } else if (m_scene == "content") {
+            content_scene::content(ui, kit);
         } else {
             overlays_scene::window(ui, kit);
             if (m_scene == "dialog")
@@ -131,12 +144,10 @@ int main(int argc, char** argv)
         rest.push_back(argv[i]);
     }
     auto args = gui_tools::parse_arguments(static_cast<int>(rest.size()), rest.data(), USAGE,
-        { "foundations", "pieces", "rows", "tooltip-below", "tooltip-above", "card", "dialog" });
+        { "foundations", "pieces", "rows", "content", "tooltip-below", "tooltip-above", "card", "dialog" });
     if (!args)
         return gui_tools::USAGE;
-    gui::Vec2 size = args->scene == "pieces" ? pieces_scene::SIZE
-        : args->scene == "rows"              ? rows_scene::SIZE
-                                             : kit_scene::SIZE;
+    gui::Vec2 size = size_of(args->scene);
     Gallery app(light ? Theme::light() : Theme::dark(), args->scene, args->out,
         static_cast<std::size_t>(size.x * args->scale), static_cast<std::size_t>(size.y * args->scale));
     return gui_tools::run_in_window("wendle kit gallery", size, args->scale, app);

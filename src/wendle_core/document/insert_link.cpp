@@ -10,23 +10,6 @@ namespace {
 
     namespace utf8 = wendle_shared::utf8;
 
-    std::string_view trimmed(std::string_view text)
-    {
-        while (!text.empty()) {
-            auto const first = utf8::decode(text, 0);
-            if (!utf8::is_white_space(first.code_point))
-                break;
-            text.remove_prefix(first.length);
-        }
-        while (!text.empty()) {
-            auto const last = utf8::decode_before(text, text.size());
-            if (!utf8::is_white_space(last.code_point))
-                break;
-            text.remove_suffix(last.length);
-        }
-        return text;
-    }
-
     bool has_white_space(std::string_view text)
     {
         for (size_t at = 0; at < text.size();) {
@@ -55,7 +38,7 @@ void Document::insert_link()
         std::optional<SelectionEdit> made;
         if (text.find('\n') != std::string::npos)
             return made;
-        std::string_view const address = trimmed(text);
+        std::string_view const address = utf8::trim(text);
         made.emplace();
         made->from = selection.start();
         made->to = selection.end();

@@ -134,6 +134,22 @@ ScrollArea::Placement ScrollArea::place_in(ui::Ui const& ui) const
     return place;
 }
 
+Rect ScrollArea::content_clip(Rect region_clip, Rect viewport) const
+{
+    Rect clip = region_clip.intersect(viewport);
+    if (!m_clip_across)
+        return clip;
+    if (!m_horizontal) {
+        clip.min.x = region_clip.min.x;
+        clip.max.x = region_clip.max.x;
+    }
+    if (!m_vertical) {
+        clip.min.y = region_clip.min.y;
+        clip.max.y = region_clip.max.y;
+    }
+    return clip;
+}
+
 Rect ScrollArea::finish_placement(ui::Ui& ui, Placement const& place, Vec2 used) const
 {
     Vec2 room = place.clip.size();

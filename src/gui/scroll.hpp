@@ -65,6 +65,15 @@ public:
         return *this;
     }
 
+    /// Lets the content paint past the viewport across an axis that does not
+    /// scroll, as far as the region's own clip reaches, so hover fills and
+    /// highlights may run into a column's margins (off by default).
+    ScrollArea& clip_across_to_region(bool on)
+    {
+        m_clip_across = on;
+        return *this;
+    }
+
     /// Runs `content(Painter&, Pos2 origin)` with the content's top-left at
     /// `origin` (scrolled), clipped to `viewport`; it returns the size it used.
     template<typename F> ScrollOutput show(Context& ctx, Painter const& parent, Rect viewport, F&& content)
@@ -86,12 +95,20 @@ public:
     /// counted as used by `ui`.
     template<typename F> ScrollOutput show(ui::Ui& ui, F&& content)
     {
+        return show_viewport(ui, [&](ui::Ui& inner, Rect) { content(inner); });
+    }
+
+    /// The same, also telling `content(Ui&, Rect view)` which part of the
+    /// content shows this frame, in the content's own coordinates (0 at its
+    /// top-left), so long content can lay out only what is in view.
+    template<typename F> ScrollOutput show_viewport(ui::Ui& ui, F&& content)
+    {
         Placement place = place_in(ui);
         Vec2 offset = begin(ui.ctx(), place.estimate);
         ui::Ui inner = ui.child(Rect::from_min_size(place.clip.min - offset, place.content_max));
-        inner.set_clip_rect(ui.clip_rect().intersect(place.clip));
+        inner.set_clip_rect(content_clip(ui.clip_rect(), place.clip));
         inner.set_access_parent(m_id);
-        content(inner);
+        content(inner, Rect::from_min_size(offset, place.estimate.size()));
         Vec2 used = inner.min_rect().max - inner.max_rect().min;
         Rect viewport = finish_placement(ui, place, used);
         return end(ui.ctx(), ui.painter(), viewport, used, ui.scroll_bar_style());
@@ -112,6 +129,7 @@ private:
     };
 
     Placement place_in(ui::Ui const& ui) const;
+    Rect content_clip(Rect region_clip, Rect viewport) const;
     Rect finish_placement(ui::Ui& ui, Placement const& place, Vec2 used) const;
     Vec2 begin(Context& ctx, Rect viewport);
     ScrollOutput end(Context& ctx, Painter const& parent, Rect viewport, Vec2 used,
@@ -124,6 +142,7 @@ private:
     bool m_horizontal = false;
     bool m_shrink_width = false;
     bool m_shrink_height = true;
+    bool m_clip_across = false;
 };
 
 } // namespace gui::scroll

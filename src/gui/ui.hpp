@@ -72,6 +72,14 @@ public:
     /// The next id in order of creation, for widgets that have no name of their
     /// own (stable while the region creates the same widgets in the same order).
     Id next_auto_id() { return id::child(m_id, 0x6175746f00000000ull + m_auto_ids++); }
+    /// Moves the automatic ids and those of child regions `count` places on,
+    /// as if that many had been made: a list that draws only the rows in view
+    /// skips the rows above, so each row keeps its ids whichever rows show.
+    void skip_auto_ids(std::uint64_t count)
+    {
+        m_auto_ids += count;
+        m_children += count;
+    }
 
     LayerId layer_id() const { return m_painter.layer_id(); }
     /// A copy of the region's painter (painters are small values).

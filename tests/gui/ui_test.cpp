@@ -177,6 +177,34 @@ TEST(Ui, ScrollAreaInARegionScrollsAndItsWidgetsAreHitWhereTheyShow)
     EXPECT_TRUE(deep.clicked());
 }
 
+TEST(Ui, ScrollAreaTellsItsContentWhatShowsAndMayClipAcrossToTheRegion)
+{
+    Frames f;
+    Rect view;
+    Rect clip;
+    bool across = false;
+    auto frame = [&](Context& ctx) {
+        Ui ui = root(ctx);
+        ui.set_clip_rect(box(0, 0, 400, 400));
+        gui::ScrollArea(gui::id::make("s"))
+            .max_height(100)
+            .clip_across_to_region(across)
+            .show_viewport(ui, [&](Ui& inner, Rect shown) {
+                view = shown;
+                clip = inner.clip_rect();
+                inner.allocate_space({ 50, 500 });
+            });
+    };
+    f.run({}, frame);
+    gui::ScrollArea::scroll_to(f.ctx(), gui::id::make("s"), { 0, 120 });
+    f.run({}, frame);
+    EXPECT_EQ(view, box(0, 120, 200, 100)) << "the content's own coordinates";
+    EXPECT_EQ(clip, box(10, 20, 200, 100)) << "clipped to the viewport by default";
+    across = true;
+    f.run({}, frame);
+    EXPECT_EQ(clip, Rect({ 0, 20 }, { 400, 120 })) << "across the unscrolled axis, the region's clip";
+}
+
 // The handle's fill (painted last, over the track), or none when no bar shows.
 std::optional<gui::shape::RectShape> handle_of(gui::FullOutput const& out, float right)
 {

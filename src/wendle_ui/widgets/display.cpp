@@ -190,16 +190,20 @@ Rect Kit::hero(
     return Rect({ r.max.x - reserved, r.min.y }, { r.max.x, r.min.y + band });
 }
 
+Color32 Kit::well_fill(gui::ui::Ui const& ui) const
+{
+    if (!on_background(ui))
+        return theme.chrome;
+    std::optional<backdrop::Solid> solid = backdrop::get(ui.ctx());
+    if (solid && solid->cards < 1.0f)
+        return theme::scaled(theme.chrome, std::max(solid->cards, 0.0f));
+    return theme.chrome;
+}
+
 void Kit::well(gui::ui::Ui& ui, Rect const& rect) const
 {
-    Color32 fill = theme.chrome;
-    if (on_background(ui)) {
-        std::optional<backdrop::Solid> solid = backdrop::get(ui.ctx());
-        if (solid && solid->cards < 1.0f)
-            fill = theme::scaled(theme.chrome, std::max(solid->cards, 0.0f));
-    }
     gui::Painter p = ui.painter();
-    p.rect_filled(rect, CornerRadius::same(9.0f), fill);
+    p.rect_filled(rect, CornerRadius::same(9.0f), well_fill(ui));
     p.rect_stroke(rect, CornerRadius::same(9.0f), Stroke { 1.0f, theme.border });
 }
 

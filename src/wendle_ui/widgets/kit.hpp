@@ -181,6 +181,9 @@ struct Kit {
     /// A recessed background over `rect`, as translucent as the window's
     /// cards when drawn on the window's own background.
     void well(gui::ui::Ui& ui, gui::Rect const& rect) const;
+    /// The fill of wells and groups: `chrome`, scaled down to the window
+    /// backdrop's card opacity when painted on the window's own background.
+    gui::Color32 well_fill(gui::ui::Ui const& ui) const;
     /// A thin line across a 9-point row, `inset` from both ends.
     void rule(gui::ui::Ui& ui, float inset) const;
     /// A thin line across a 13-point row.
@@ -263,6 +266,46 @@ struct Kit {
     /// shown, or this pass will be thrown away); its room is then taken and
     /// the caller draws nothing. False when the caller draws the row.
     bool out_of_sight(gui::ui::Ui& ui, float height) const;
+
+    // --- Containers (containers.cpp). Each runs its content once per call;
+    // the owner calls it every frame. Scroll offsets live in the toolkit's
+    // memory under the ids given.
+
+    /// The body of a side panel: a scrolling column 16 points in from either
+    /// side of `panel` and its full height, which may paint 8 points past its
+    /// sides. Takes no room in `ui`: the caller placed the panel.
+    void panel_body(
+        gui::ui::Ui& ui, gui::Rect const& panel, gui::Id id, FnRef<void(gui::ui::Ui&)> content, float gap) const;
+    /// A scrolling column over `column`, painting within `clip`, `gap` points
+    /// between items; it fills the column however short its content. Takes no
+    /// room in `ui`.
+    void scroll_column(gui::ui::Ui& ui, gui::Rect const& column, gui::Rect const& clip, gui::Id id,
+        FnRef<void(gui::ui::Ui&)> content, float gap) const;
+    /// A scrolling list of `count` rows of `row_height` over `rect` that draws
+    /// only the rows in view (and one more below): `rows` gets a region at the
+    /// first row's top and the index range [first, end) to draw one below the
+    /// other. A row keeps its widget ids whichever rows show. Takes no room in
+    /// `ui`; a row height that is not a positive number draws no rows.
+    void scroll_rows(gui::ui::Ui& ui, gui::Rect const& rect, gui::Id id, std::size_t count, float row_height,
+        FnRef<void(gui::ui::Ui&, std::size_t, std::size_t)> rows) const;
+    /// Runs `content` in a top-down region over `rect`, in `ui`'s layer and
+    /// clip, and gives its result. Takes no room in `ui`.
+    template<typename F> auto inside(gui::ui::Ui& ui, gui::Rect const& rect, F&& content) const
+    {
+        gui::ui::Ui area = ui.child(rect, gui::ui::Direction::TopDown);
+        return std::forward<F>(content)(area);
+    }
+    /// A rounded card behind lines the content draws (with `group_line`),
+    /// across the available width; as high as `group_height` gives for them.
+    void group(gui::ui::Ui& ui, FnRef<void(gui::ui::Ui&)> content) const;
+    /// The height `group` takes for `lines` at `width`, without drawing.
+    float group_height(gui::ui::Ui const& ui, std::span<GroupLine const> lines, float width) const;
+    /// A group line that reads as a link; true when it was clicked.
+    bool group_link(gui::ui::Ui& ui, icons::Icon icon, std::string_view label) const;
+    /// Two contents side by side in equal halves `gap` apart when each gets
+    /// at least `least` width, else the left above the right.
+    void split(
+        gui::ui::Ui& ui, FnRef<void(gui::ui::Ui&)> left, FnRef<void(gui::ui::Ui&)> right, float gap, float least) const;
 
     // --- Content: styled runs, code, small markdown and log rows.
 

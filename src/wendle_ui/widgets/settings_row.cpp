@@ -130,19 +130,23 @@ gui::Response Kit::group_line(gui::ui::Ui& ui, GroupLine const& line) const
         value_space = value->size().x + 16.0f;
     }
     float text_width = std::max(avail - 42.0f - 14.0f - value_space - chevron, 60.0f);
-    GalleyRef text = paragraph(ui, line.text, 13.0f, text_width, theme.text);
+    gui::Color32 text_color = line.link ? theme.accent : theme.text;
+    GalleyRef text = paragraph(ui, line.text, 13.0f, text_width, text_color);
     PillFlow flow = pill_flow(ui, line.pills, text_width);
     float block = text->size().y + (line.pills.empty() ? 0.0f : flow.height + 8.0f);
     float height = std::max(block + 20.0f, 40.0f);
     // Content above this line in its region: the line is not the first.
     bool separated = ui.cursor().y - ui.max_rect().min.y > 4.5f;
+    bool clickable = line.opens || line.link;
     auto [rect, r]
-        = ui.allocate_exact_size({ avail, height }, line.opens ? gui::Sense::click_only() : gui::Sense::hover());
+        = ui.allocate_exact_size({ avail, height }, clickable ? gui::Sense::click_only() : gui::Sense::hover());
 
     gui::Painter p = ui.painter();
     if (separated)
         p.hline(rect.min.x + 42.0f, rect.max.x - 14.0f, rect.min.y, { 1.0f, theme.border });
-    bool lit = line.opens && r.hovered;
+    if (clickable)
+        describe(r, gui::accessibility::Role::Button, std::nullopt, line.text);
+    bool lit = clickable && r.hovered;
     if (lit)
         p.rect_filled(Rect({ rect.min.x + 5.0f, rect.min.y + 2.0f }, { rect.max.x - 5.0f, rect.max.y - 2.0f }),
             gui::CornerRadius::same(6), theme.hover);
@@ -150,7 +154,7 @@ gui::Response Kit::group_line(gui::ui::Ui& ui, GroupLine const& line) const
     float first_line = top + 9.0f;
     paint_icon(theme, p, line.icon, Rect::from_center_size({ rect.min.x + 21.0f, first_line }, { 16.0f, 16.0f }),
         line.icon_color);
-    p.galley({ rect.min.x + 42.0f, top }, text, theme.text);
+    p.galley({ rect.min.x + 42.0f, top }, text, text_color);
     if (value) {
         p.galley({ rect.max.x - 14.0f - chevron - value->size().x, first_line - value->size().y / 2.0f }, value,
             theme.text_faint);
@@ -169,9 +173,9 @@ gui::Response Kit::group_line(gui::ui::Ui& ui, GroupLine const& line) const
     if (line.opens) {
         paint_icon(theme, p, icons::Icon::ChevronRight,
             Rect::from_center_size({ rect.max.x - 20.0f, first_line }, { 12.0f, 12.0f }), theme.text_faint);
-        if (r.hovered)
-            ui.ctx().set_cursor_icon(gui::CursorIcon::PointingHand);
     }
+    if (lit)
+        ui.ctx().set_cursor_icon(gui::CursorIcon::PointingHand);
     return r;
 }
 

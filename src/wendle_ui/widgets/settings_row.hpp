@@ -35,6 +35,9 @@ struct GroupLine {
     std::optional<std::string_view> value;
     /// Clickable, lit on hover, ending in a chevron.
     bool opens = false;
+    /// Clickable and lit on hover like `opens`, without the chevron: its text
+    /// shows in the accent colour, as a link.
+    bool link = false;
 };
 
 /// Where `Kit::pill_flow` puts each pill, from the flow's top-left corner.

@@ -30,7 +30,14 @@ WendleApp::WendleApp(Launch launch)
 {
 }
 
-WendleApp::~WendleApp() = default;
+WendleApp::~WendleApp()
+{
+    // Workers use the vault's storage and the process's log: they finish
+    // before what they use is torn down at exit.
+    m_rescan.reset();
+    m_refresh.reset();
+    m_running->wait();
+}
 
 void WendleApp::started(wendle_update::install::Outcome outcome)
 {
@@ -88,12 +95,6 @@ void WendleApp::trace(std::string_view what) const
 
 // --- Seams. Each part fills its own in when it comes; until then the call
 // is only heard.
-
-void WendleApp::set_vault(std::filesystem::path const& path)
-{
-    trace("set_vault " + path.string());
-    m_vault_path = path;
-}
 
 void WendleApp::restore_tabs()
 {

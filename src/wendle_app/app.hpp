@@ -16,7 +16,12 @@
 
 #include "gui/app.hpp"
 #include "wendle_app/app_states.hpp"
+#include "wendle_app/dialogs.hpp"
+#include "wendle_app/keychain.hpp"
 #include "wendle_app/launch.hpp"
+#include "wendle_app/rescan_channel.hpp"
+#include "wendle_app/saved_index.hpp"
+#include "wendle_app/vault_state.hpp"
 #include "wendle_ui/config.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/fonts.hpp"
@@ -81,7 +86,8 @@ public:
     // --- Start-up's seams: parts built elsewhere, which do nothing here yet
     // but say they were asked.
 
-    /// Opens the vault at `path`; with a workspace restores its tabs.
+    /// Switches to the vault at `path` once everything open is saved; a
+    /// failed save leaves the unsaved-changes dialog pending instead.
     void set_vault(std::filesystem::path const& path);
     /// Opens the tabs an older session file kept.
     void restore_tabs();
@@ -136,6 +142,82 @@ public:
     wendle_ui::notices::Notices* notices() { return m_notices.get(); }
     wendle_ui::images::Images const& images() const { return m_images; }
 
+    // --- The open vault (vaults.cpp, saved_index_app.cpp, rescans.cpp).
+
+    /// Tells what kind of vault the path holds and opens it, or asks for
+    /// what opening it needs.
+    void switch_vault(std::filesystem::path const& path);
+    /// Makes `storage` the open vault, saving and sealing the one left.
+    void open_vault(std::filesystem::path const& path, std::shared_ptr<wendle_fs::Fs> storage);
+    /// Asks for a folder, then switches to it.
+    void change_vault();
+    /// The steps after every walk, given the names it couldn't show.
+    void vault_walked(std::vector<std::filesystem::path> const& refused);
+    /// Warns the asking plugin that a zone it named is not there.
+    void zone_missing(std::string_view plugin, std::string_view key);
+    /// Writes the saved index when the index or the picture count changed.
+    void save_index();
+    /// Queues bytes for a file of the saved index; no place drops them.
+    void write_derived(Place const& place, std::string bytes);
+    /// Walks the vault again on this thread, or takes a walk done already.
+    void rescan_from(
+        std::optional<wendle_core::vault::Walk> walk, std::optional<wendle_core::vault::Resolver> resolver);
+    /// Starts a rescan on a worker unless one runs or one ran under 2 s ago.
+    void rescan_in_background();
+    /// Takes a finished background rescan in; the frame calls it.
+    void take_rescan();
+    /// Starts corpus refreshes and takes their batches in, once a frame.
+    /// `palette`: the palette's text while it is open. True when a batch was
+    /// taken in while it was open, so its kept answer is out of date.
+    bool refresh_corpus(std::optional<std::string_view> palette);
+    /// Deletes trash entries past their time; `now` in seconds since 1970.
+    void clean_trash(uint64_t now);
+
+    // Seams for parts built elsewhere: heard, and doing the least.
+    /// Saves every changed tab; the names that could not be saved.
+    std::vector<std::string> save_all();
+    void save_session();
+    void restore_workspace(wendle_ui::config::Workspace const& workspace);
+    void refresh_favourites();
+    void hidden_paths_again();
+    void refresh_waypoints();
+    /// Seals an open encrypted vault.
+    void commit_vault();
+
+    /// The name an encrypted vault's key is kept under: its id in hex.
+    static std::string vault_key(std::array<uint8_t, 16> const& id);
+
+    std::shared_ptr<wendle_fs::Fs> const& storage() const { return m_fs; }
+    VaultState const& vault() const { return m_vault; }
+    std::vector<wendle_core::vault::Node> const& tree() const { return m_vault.tree; }
+    wendle_core::vault::NoteIndex const& index() const { return m_vault.index; }
+    wendle_core::vault::Resolver const& resolver() const { return m_vault.resolver; }
+    std::optional<Pending> const& pending() const { return m_pending; }
+    void clear_pending() { m_pending.reset(); }
+    /// Whether a background rescan runs.
+    bool rescanning() const { return m_rescan.has_value(); }
+    /// Whether a corpus refresh runs.
+    bool refreshing() const { return m_refresh.has_value(); }
+    /// The folder picker's answer while it is open.
+    std::optional<FolderAsk> const& asking() const { return m_asking; }
+    /// Answers the open folder picker (none: cancelled).
+    void answer_folder(std::optional<std::filesystem::path> picked);
+
+    /// For tests and benchmarks: the clocks and thread starts of the vault
+    /// code, the keychain, the configuration folder and the texts of edited
+    /// note tabs.
+    void set_clocks(Clocks clocks) { m_clocks = std::move(clocks); }
+    void set_keychain(std::shared_ptr<keychain::Keychain> keychain) { m_keychain = std::move(keychain); }
+    void set_config_dir(std::optional<std::filesystem::path> dir) { m_config_dir = std::move(dir); }
+    void set_keeps_files(bool keeps) { m_harness.keeps_files = keeps; }
+    void set_edited_notes(std::function<std::vector<std::pair<std::filesystem::path, std::string>>()> edited)
+    {
+        m_edited_notes = std::move(edited);
+    }
+    void set_saver(std::function<std::vector<std::string>()> saver) { m_saver = std::move(saver); }
+    wendle_core::search::Corpus const& corpus() const { return m_search.corpus; }
+    std::vector<PluginZone>& plugin_zones() { return m_zones; }
+
 private:
     void trace(std::string_view what) const;
     void trace_step(int number, std::string_view what) const;
@@ -175,6 +257,25 @@ private:
     Noticing m_noticing;
     Harness m_harness;
     Plugins m_plugins;
+
+    VaultState m_vault;
+    std::optional<Pending> m_pending;
+    Clocks m_clocks;
+    std::shared_ptr<keychain::Keychain> m_keychain;
+    std::shared_ptr<gui::RepaintSignal> m_repaint;
+    std::optional<Receiver<RescanResult>> m_rescan;
+    uint64_t m_rescan_started = 0;
+    std::optional<Receiver<wendle_core::search::Changes>> m_refresh;
+    std::optional<FolderAsk> m_asking;
+    std::function<std::vector<std::pair<std::filesystem::path, std::string>>()> m_edited_notes;
+    std::function<std::vector<std::string>()> m_saver;
+    std::vector<PluginZone> m_zones;
+    std::shared_ptr<Running> m_running = std::make_shared<Running>();
+
+    void open_remote(std::filesystem::path const& path);
+    void open_encrypted(std::filesystem::path const& path);
+    uint64_t unix_now() const;
+    bool spawn(std::function<void()> job) const;
 };
 
 } // namespace wendle_app::app

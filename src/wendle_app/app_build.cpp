@@ -95,6 +95,8 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
     m_sealing = Sealing {};
     m_noticing = Noticing {};
     m_harness = Harness {};
+    m_repaint = ctx.repaint_signal();
+    m_keychain = std::make_shared<keychain::Empty>();
 
     trace_step(9, "panel width and vaults");
     m_panel_width = clamped_or(session.panel_width, PANEL_MIN_WIDTH, PANEL_MAX_WIDTH, PANEL_WIDTH);

@@ -92,7 +92,19 @@ TEST(NewIn, TakesItsStepsInOrderAndTimesThem)
         "25 app.ready", "publish app.ready", "26 preview", "27 release notes", "28 done" };
     {
         Built built({}, false);
-        EXPECT_EQ(built.heard, steps_with_vault);
+        // What opening the vault itself hears is checked with the vaults.
+        std::vector<std::string> outside_opening;
+        bool opening = false;
+        for (std::string const& line : built.heard) {
+            if (line.starts_with("set_vault "))
+                opening = true;
+            else if (line.starts_with("23 "))
+                opening = false;
+            else if (opening)
+                continue;
+            outside_opening.push_back(line);
+        }
+        EXPECT_EQ(outside_opening, steps_with_vault);
         EXPECT_EQ(built.timings,
             (std::vector<std::string> { "set wendle up", "open the vault", "read plugins", "start plugins" }));
         EXPECT_EQ(built.app->vault_path(), fs::path(notes));
@@ -184,7 +196,10 @@ TEST(NewIn, TakesTheSessionsSizesAndVaults)
         session.panel_width = c.panel;
         session.sidebar_visible = c.visible;
         session.sidebar_collapsed = { "tags", "favourites" };
-        session.recent_vaults = { "/z/last", "/a/first", "/m/middle" };
+        // Opening the start vault puts it first and forgets what's gone.
+        fs::create_directories(home.path() / "first");
+        fs::create_directories(home.path() / "middle");
+        session.recent_vaults = { (home.path() / "first").string(), "/z/gone", (home.path() / "middle").string() };
         home.write(".config/wendle/session", session.to_text());
         Built built({}, true);
         WendleApp const& app = *built.app;
@@ -192,7 +207,9 @@ TEST(NewIn, TakesTheSessionsSizesAndVaults)
         EXPECT_EQ(app.panel_width(), c.panel_width);
         EXPECT_EQ(app.sidebar().shown, c.shown);
         EXPECT_EQ(app.sidebar().closed_sections, (std::set<std::string> { "favourites", "tags" }));
-        EXPECT_EQ(app.recent_vaults(), session.recent_vaults);
+        EXPECT_EQ(app.recent_vaults(),
+            (std::vector<std::string> {
+                (home.path() / "Notes").string(), session.recent_vaults[0], session.recent_vaults[2] }));
     }
     // Without the configuration folder the session is not read.
     Home home;

@@ -1,0 +1,64 @@
+#pragma once
+
+// The folder and file picker, drawn inside the window: a path line, a way to
+// the parent folder, the sub-folders (and in file mode the files of one
+// kind) as rows, Open and Cancel. It answers on the frame after the click,
+// like the system dialogs it stands in for.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace gui::context {
+class Context;
+} // namespace gui::context
+
+namespace wendle_app::app {
+
+struct FolderAsk {
+    enum class Mode { Folder, File };
+
+    /// What the picker is for, so the answer goes where it belongs.
+    enum class For { ChangeVault, EncryptedVault };
+
+    std::string title;
+    Mode mode = Mode::Folder;
+    For purpose = For::ChangeVault;
+    /// In file mode, the one extension shown (without the dot).
+    std::optional<std::string> extension;
+    /// The folder whose rows are shown.
+    std::filesystem::path folder;
+    /// The text of the path line.
+    std::string line;
+    /// The row picked (a folder in folder mode, a file in file mode).
+    std::optional<std::filesystem::path> chosen;
+    /// The rows of `folder`: sub-folders first, then files of the extension.
+    std::vector<std::filesystem::path> rows;
+    /// An answer given this frame, handed over on the next.
+    struct Picked {
+        std::filesystem::path path;
+    };
+    struct Cancelled { };
+    std::optional<std::variant<Picked, Cancelled>> answer;
+    bool answered_last_frame = false;
+
+    /// A picker starting in `start` (none: the home folder, else the root).
+    static FolderAsk open(std::string title, std::optional<std::filesystem::path> start, Mode mode = Mode::Folder,
+        std::optional<std::string> extension = std::nullopt);
+    /// Shows `folder`'s rows; hidden entries left out, sorted by name.
+    void go_to(std::filesystem::path folder);
+    /// What Open answers: the chosen row, or in folder mode the shown folder.
+    std::optional<std::filesystem::path> target() const;
+};
+
+namespace dialogs {
+
+    /// Draws the picker over the window. Gives its answer once, the frame
+    /// after it was given: the picked path, or none when cancelled.
+    std::optional<std::optional<std::filesystem::path>> show(gui::context::Context& ctx, FolderAsk& ask);
+
+} // namespace dialogs
+
+} // namespace wendle_app::app

@@ -1,0 +1,178 @@
+// Keeping the vault's tree, index and resolver current, and the search corpus
+// filled: the synchronous rescan after the application's own changes, the
+// background one when the disk may have changed behind its back, and the
+// corpus refresh a content search asks for.
+
+#include <chrono>
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/saved_index.hpp"
+#include "wendle_core/vault/files.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+using wendle_core::vault::Resolver;
+using wendle_core::vault::Walk;
+
+namespace {
+
+    /// Background rescans are spaced by at least this much.
+    constexpr auto RESCAN_GAP = std::chrono::seconds(2);
+
+    void note_paths(std::vector<wendle_core::vault::Node> const& nodes, std::vector<fs::path>& out)
+    {
+        for (auto const& node : nodes) {
+            if (node.children)
+                note_paths(*node.children, out);
+            else if (wendle_core::vault::is_note(node.path))
+                out.push_back(node.path);
+        }
+    }
+
+} // namespace
+
+void WendleApp::rescan_from(std::optional<Walk> walk, std::optional<Resolver> resolver)
+{
+    ++m_vault.rescans;
+    m_images.rescanned();
+    m_noticing.last_rescan = m_clocks.now();
+    if (!m_vault_path || !m_fs) {
+        vault_walked({});
+        return;
+    }
+    {
+        wendle_perf::Span span("rescan: folders");
+        if (!walk)
+            walk = wendle_core::vault::scan_in(*m_fs);
+        m_vault.tree = std::move(walk->tree);
+    }
+    {
+        wendle_perf::Span span("rescan: links");
+        m_vault.resolver = resolver ? std::move(*resolver) : Resolver(*m_vault_path, m_vault.tree);
+    }
+    {
+        wendle_perf::Span span("rescan: tags");
+        (void)m_vault.index.refresh_in(*m_fs, m_vault.tree);
+        m_vault.tags = m_vault.index.all();
+    }
+    vault_walked(walk->unusable);
+}
+
+void WendleApp::rescan_in_background()
+{
+    if (!m_vault_path || !m_fs || m_rescan)
+        return;
+    auto const now = m_clocks.now();
+    if (m_noticing.last_rescan) {
+        auto const since = now - *m_noticing.last_rescan;
+        if (since < RESCAN_GAP)
+            return;
+    }
+    auto [sender, receiver] = one_shot<RescanResult>();
+    auto job = [storage = m_fs, known = m_vault.index.stamps(), repaint = m_repaint,
+                   sender = std::make_shared<Sender<RescanResult>>(std::move(sender))]() mutable {
+        (void)sender->send(wendle_core::vault::Rescan::run_in(*storage, std::move(known)));
+        if (repaint)
+            repaint->request();
+    };
+    // A worker that never started leaves nothing to wait for.
+    if (!spawn(std::move(job)))
+        return;
+    m_rescan.emplace(std::move(receiver));
+    m_rescan_started = m_vault.rescans;
+    trace("background rescan");
+}
+
+void WendleApp::take_rescan()
+{
+    if (!m_rescan)
+        return;
+    auto polled = m_rescan->poll();
+    if (std::holds_alternative<Receiver<RescanResult>::Waiting>(polled))
+        return;
+    m_rescan.reset();
+    auto* result = std::get_if<RescanResult>(&polled);
+    if (!result || !*result)
+        return;
+    // A synchronous rescan ran meanwhile: this result is older than the state.
+    if (m_vault.rescans != m_rescan_started) {
+        trace("background rescan discarded");
+        return;
+    }
+    wendle_perf::Span span("rescan: taken in");
+    wendle_core::vault::Rescan& rescan = **result;
+    ++m_vault.rescans;
+    m_images.rescanned();
+    m_noticing.last_rescan = m_clocks.now();
+    m_vault.index.apply(rescan);
+    m_vault.tags = m_vault.index.all();
+    m_vault.tree = std::move(rescan.tree);
+    m_vault.resolver = std::move(rescan.resolver);
+    trace("background rescan taken in");
+    vault_walked(rescan.unusable);
+}
+
+bool WendleApp::refresh_corpus(std::optional<std::string_view> palette)
+{
+    wendle_perf::Span span("refresh_corpus");
+    bool answered = false;
+    if (m_refresh) {
+        auto polled = m_refresh->poll();
+        if (auto* changes = std::get_if<wendle_core::search::Changes>(&polled)) {
+            m_refresh.reset();
+            m_search.corpus.apply(std::move(*changes));
+            m_search.ready = true;
+            if (m_edited_notes && m_vault_path) {
+                for (auto const& [path, text] : m_edited_notes()) {
+                    if (wendle_fs::VPath::from_abs(*m_vault_path, path))
+                        m_search.corpus.update(path, text, wendle_core::search::TakeStamp::No);
+                }
+            }
+            m_search.corpus.pointed_at_by(m_vault.index.mentions());
+            answered = palette.has_value();
+            trace("corpus taken in");
+        } else if (std::holds_alternative<Receiver<wendle_core::search::Changes>::Closed>(polled)) {
+            m_refresh.reset();
+        }
+    }
+
+    bool start = false;
+    if (!palette) {
+        m_search.wanted = true;
+        start = m_search.stale;
+    } else {
+        start = m_search.wanted && (m_search.stale || palette->starts_with("/"));
+    }
+    if (!start || m_refresh || !m_fs)
+        return answered;
+
+    std::vector<fs::path> paths;
+    note_paths(m_vault.tree, paths);
+    std::optional<std::pair<fs::path, bool>> sieves_of;
+    if (!m_search.sieves_asked && m_vault_path)
+        sieves_of.emplace(*m_vault_path, m_fs->shared());
+    auto [sender, receiver] = one_shot<wendle_core::search::Changes>();
+    auto job = [storage = m_fs, paths = std::move(paths), known = m_search.corpus.known(), sieves_of,
+                   config = m_config_dir, repaint = m_repaint,
+                   sender = std::make_shared<Sender<wendle_core::search::Changes>>(std::move(sender))]() mutable {
+        if (sieves_of) {
+            for (auto& [path, kept] : kept_sieves(config, *storage, sieves_of->first, sieves_of->second))
+                known.sieves.insert_or_assign(path, std::move(kept));
+        }
+        (void)sender->send(wendle_core::search::changes_in(*storage, std::move(paths), std::move(known)));
+        if (repaint)
+            repaint->request();
+    };
+    if (!spawn(std::move(job)))
+        return answered;
+    m_search.stale = false;
+    if (sieves_of)
+        m_search.sieves_asked = true;
+    m_refresh.emplace(std::move(receiver));
+    m_search.wanted = false;
+    trace(sieves_of ? "corpus refresh with kept sieves" : "corpus refresh");
+    return answered;
+}
+
+} // namespace wendle_app::app

@@ -1,0 +1,219 @@
+#include "wendle_app/saved_index.hpp"
+#include "wendle_app/vaults.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "wendle_core/later.hpp"
+#include "wendle_fs/disk.hpp"
+#include "wendle_fs/text.hpp"
+#include "wendle_idx/container.hpp"
+#include "wendle_shared/hash.hpp"
+#include "wendle_ui/config.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+using wendle_idx::bytes::View;
+
+namespace {
+
+    View as_bytes(std::string_view text)
+    {
+        return { reinterpret_cast<uint8_t const*>(text.data()), text.size() };
+    }
+
+    std::optional<std::string> read_whole(fs::path const& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::ostringstream out;
+        out << in.rdbuf();
+        if (in.bad())
+            return std::nullopt;
+        return std::move(out).str();
+    }
+
+} // namespace
+
+std::string path_text(fs::path const& path)
+{
+    return wendle_fs::text::lossy(path.native());
+}
+
+std::string index_name(fs::path const& vault)
+{
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx",
+        static_cast<unsigned long long>(wendle_shared::hash::fnv1a_64(path_text(vault))));
+    return digits;
+}
+
+fs::path index_file_in(fs::path const& config, fs::path const& vault)
+{
+    return config / "indexes" / (index_name(vault) + ".wdx");
+}
+
+std::optional<fs::path> index_file(fs::path const& vault)
+{
+    auto config = wendle_ui::config::config_dir();
+    if (!config)
+        return std::nullopt;
+    return index_file_in(*config, vault);
+}
+
+std::string read_index(fs::path const& file)
+{
+    // A save still queued must be seen, or the vault opens a step behind.
+    wendle_core::later::wait();
+    std::error_code error;
+    fs::path leftover = file;
+    leftover.replace_extension();
+    if (leftover != file && fs::is_regular_file(leftover, error))
+        fs::remove(leftover, error);
+    return read_whole(file).value_or(std::string());
+}
+
+Place derived_at(std::optional<fs::path> const& config, fs::path const& vault, uint64_t id, bool shared)
+{
+    if (!shared)
+        return { std::nullopt, wendle_fs::VPath::parse(".wendle/index." + std::to_string(id) + ".wdx") };
+    if (!config)
+        return {};
+    return { *config / "indexes" / (index_name(vault) + "." + std::to_string(id) + ".wdx"), std::nullopt };
+}
+
+Derived derived_from(std::string_view bytes, std::string_view key, fs::path const& root)
+{
+    Derived out;
+    if (bytes.empty())
+        return out;
+    auto reading = wendle_idx::Reading::open(as_bytes(bytes), key);
+    if (!reading)
+        return out;
+    out.index.take_from(*reading);
+    out.pictures = wendle_core::derived::read_pictures(*reading, root);
+    return out;
+}
+
+namespace {
+
+    std::optional<std::string> read_place(Place const& place, wendle_fs::Fs const& fs)
+    {
+        if (place.outside)
+            return read_whole(*place.outside);
+        if (place.inside) {
+            auto bytes = fs.read(*place.inside);
+            if (bytes)
+                return std::move(*bytes);
+        }
+        return std::nullopt;
+    }
+
+} // namespace
+
+wendle_core::search::Kept kept_sieves(
+    std::optional<fs::path> const& config, wendle_fs::Fs const& fs, fs::path const& vault, bool shared)
+{
+    using wendle_core::search::SIEVES_SECTION;
+    Place main;
+    if (shared) {
+        if (!config)
+            return {};
+        main.outside = index_file_in(*config, vault);
+    } else {
+        main.inside = wendle_fs::VPath::parse(INSIDE_INDEX);
+    }
+    auto file = read_place(main, fs);
+    if (!file)
+        return {};
+    auto side = read_place(derived_at(config, vault, SIEVES_SECTION, shared), fs);
+    if (!side)
+        return {};
+    std::string const key = shared ? path_text(vault) : std::string(THIS_VAULT);
+    auto reading = wendle_idx::Reading::open(as_bytes(*file), key);
+    if (!reading)
+        return {};
+    for (auto const& where : reading->table()) {
+        if (where.id != SIEVES_SECTION)
+            continue;
+        // Only a side file the table vouches for: one left over from an
+        // earlier save, or touched since, would feed stale sieves.
+        if (!where.spilled || where.hash != wendle_shared::hash::fnv1a_64(*side))
+            return {};
+        reading->supply(SIEVES_SECTION, as_bytes(*side));
+        return wendle_core::search::sieves_from(*reading, vault);
+    }
+    return {};
+}
+
+namespace ahead {
+
+    namespace {
+
+        std::mutex& slot_mutex()
+        {
+            static std::mutex mutex;
+            return mutex;
+        }
+
+        std::optional<Read>& slot()
+        {
+            static std::optional<Read> SLOT;
+            return SLOT;
+        }
+
+    } // namespace
+
+    Read read_now(fs::path const& vault, std::optional<fs::path> const& config)
+    {
+        Read read;
+        read.vault = vault;
+        std::string bytes = config ? read_index(index_file_in(*config, vault)) : std::string();
+        Derived derived = derived_from(bytes, path_text(vault), vault);
+        read.index = std::move(derived.index);
+        read.pictures = std::move(derived.pictures);
+        wendle_fs::disk::DiskFs disk(vault);
+        read.walk = wendle_core::vault::scan_in(disk);
+        (void)read.index.refresh_in(disk, read.walk.tree);
+        read.resolver = wendle_core::vault::Resolver(vault, read.walk.tree);
+        return read;
+    }
+
+    void put(Read read)
+    {
+        std::lock_guard lock(slot_mutex());
+        slot() = std::move(read);
+    }
+
+    void start(fs::path const& vault, std::optional<fs::path> const& config)
+    {
+        std::error_code error;
+        if (!fs::is_directory(vault, error))
+            return;
+        try {
+            std::thread([vault, config] { put(read_now(vault, config)); }).detach();
+        } catch (std::system_error const&) {
+            // Opening the vault reads the index itself when the slot is empty.
+        }
+    }
+
+    std::optional<Read> take(fs::path const& vault)
+    {
+        std::lock_guard lock(slot_mutex());
+        auto& held = slot();
+        if (!held || !same_parts(held->vault, vault))
+            return std::nullopt;
+        std::optional<Read> out = std::move(held);
+        held.reset();
+        return out;
+    }
+
+} // namespace ahead
+
+} // namespace wendle_app::app

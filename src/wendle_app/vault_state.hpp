@@ -1,0 +1,154 @@
+#pragma once
+
+// What the application object knows of the open vault, and the dialog it may
+// be waiting on while a vault is being opened or left.
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "wendle_core/favourites.hpp"
+#include "wendle_core/hidden.hpp"
+#include "wendle_core/order.hpp"
+#include "wendle_core/store.hpp"
+#include "wendle_core/vault/index.hpp"
+#include "wendle_core/vault/resolve.hpp"
+#include "wendle_core/vault/tree.hpp"
+#include "wendle_perf/record.hpp"
+#include "wendle_shared/result.hpp"
+
+namespace wendle_app::app {
+
+/// The open vault's tree, index and the small files read beside them; all
+/// replaced wholesale when another vault opens.
+struct VaultState {
+    std::vector<wendle_core::vault::Node> tree;
+    wendle_core::vault::NoteIndex index;
+    wendle_core::vault::Resolver resolver;
+    /// Every tag with its note count, as the index lists them.
+    std::vector<std::pair<std::string, size_t>> tags;
+    wendle_core::hidden::Hidden hidden;
+    std::set<std::filesystem::path> hidden_paths;
+    wendle_core::order::Order order;
+    wendle_core::store::Store store;
+    wendle_core::favourites::Favourites favourites;
+    /// The names the last walk could not show, as last reported.
+    std::vector<std::filesystem::path> refused;
+    /// How many picture sizes the cache knew when the index was last read or
+    /// saved; a different count means the saved index is out of date.
+    size_t picture_count = 0;
+    /// The sections that went to files of their own at the last save.
+    std::vector<uint64_t> spilled;
+    /// For an open encrypted vault, the name its key is kept under.
+    std::optional<std::string> key_name;
+    /// Plugins should be brought in line with this vault's choices.
+    bool plugins_follow = false;
+    /// Counts every rescan carried out or taken in.
+    uint64_t rescans = 0;
+};
+
+/// A named place in the window a plugin fills.
+struct PluginZone {
+    std::string owner;
+    std::string name;
+    std::string title;
+    friend bool operator==(PluginZone const&, PluginZone const&) = default;
+};
+
+/// The one dialog the application waits on; setting another drops it.
+namespace pending {
+    /// Saving failed before a switch.
+    struct Unsaved {
+        std::filesystem::path target;
+        std::vector<std::string> names;
+        friend bool operator==(Unsaved const&, Unsaved const&) = default;
+    };
+    /// An encrypted vault needs its passphrase.
+    struct Unlock {
+        std::filesystem::path path;
+        std::string passphrase;
+        bool refused = false;
+        bool keep = false;
+        friend bool operator==(Unlock const&, Unlock const&) = default;
+    };
+} // namespace pending
+using Pending = std::variant<pending::Unsaved, pending::Unlock>;
+
+inline constexpr std::string_view UNSAVED_TITLE = "Couldn't save before switching folders";
+inline constexpr std::string_view SWITCH_ANYWAY = "Switch anyway";
+inline constexpr std::string_view TRY_AGAIN = "Try again";
+
+/// Where the vault code takes the time and starts its threads; tests put
+/// fakes here.
+struct Clocks {
+    /// The monotonic clock rescans are spaced by.
+    std::function<wendle_perf::Instant()> now = [] { return wendle_perf::Clock::now(); };
+    /// The workers the application started and that still run or wait to run;
+    /// the application waits for them when it goes, so none outlives what it
+    /// uses at process exit.
+    struct Running {
+        std::mutex mutex;
+        std::condition_variable done;
+        size_t count = 0;
+
+        /// Held by a worker's job for as long as the job exists.
+        class Token {
+        public:
+            explicit Token(std::shared_ptr<Running> running);
+            ~Token();
+            Token(Token const&) = delete;
+            Token& operator=(Token const&) = delete;
+
+        private:
+            std::shared_ptr<Running> m_running;
+        };
+
+        void wait();
+    };
+
+    /// Whole seconds since 1970 (0 before it).
+    std::function<uint64_t()> unix_now;
+    /// Runs the job on a new detached thread; false when none could start.
+    std::function<bool(std::function<void()>)> spawn;
+    /// Moves a file or folder to the system trash (none: the real one).
+    std::function<wendle_shared::Result<void>(std::filesystem::path const&)> to_trash;
+};
+
+/// The workers the application started and that still run or wait to run;
+/// the application waits for them when it goes, so none outlives what it
+/// uses at process exit.
+struct Running {
+    std::mutex mutex;
+    std::condition_variable done;
+    size_t count = 0;
+
+    /// Held by a worker's job for as long as the job exists.
+    class Token {
+    public:
+        explicit Token(std::shared_ptr<Running> running);
+        ~Token();
+        Token(Token const&) = delete;
+        Token& operator=(Token const&) = delete;
+
+    private:
+        std::shared_ptr<Running> m_running;
+    };
+
+    void wait();
+};
+
+/// Whole seconds since 1970 by the system clock; 0 before it.
+uint64_t unix_seconds();
+/// Starts a detached thread; false when the system refuses one.
+bool spawn_detached(std::function<void()> job);
+
+} // namespace wendle_app::app

@@ -1,0 +1,569 @@
+// Opening and switching vaults: from a path named by the user, the start-up
+// or a second launch to the window showing that vault, with the vault left
+// saved and sealed first.
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_app/saved_index.hpp"
+#include "wendle_app/system_trash.hpp"
+#include "wendle_app/vaults.hpp"
+#include "wendle_core/history/history.hpp"
+#include "wendle_core/json.hpp"
+#include "wendle_core/kept_undo.hpp"
+#include "wendle_core/later.hpp"
+#include "wendle_core/trash.hpp"
+#include "wendle_fs/disk.hpp"
+#include "wendle_fs/io.hpp"
+#include "wendle_fs/text.hpp"
+#include "wendle_fs/wvault/vault_fs.hpp"
+#include "wendle_shared/hash.hpp"
+#include "wendle_shared/hex.hpp"
+#include "wendle_shared/utf8.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+
+uint64_t unix_seconds()
+{
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    auto secs = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+    return secs > 0 ? static_cast<uint64_t>(secs) : 0;
+}
+
+bool spawn_detached(std::function<void()> job)
+{
+    try {
+        std::thread(std::move(job)).detach();
+        return true;
+    } catch (std::system_error const&) {
+        return false;
+    }
+}
+
+Running::Token::Token(std::shared_ptr<Running> running)
+    : m_running(std::move(running))
+{
+    std::lock_guard lock(m_running->mutex);
+    ++m_running->count;
+}
+
+Running::Token::~Token()
+{
+    std::lock_guard lock(m_running->mutex);
+    if (--m_running->count == 0)
+        m_running->done.notify_all();
+}
+
+void Running::wait()
+{
+    std::unique_lock lock(mutex);
+    done.wait(lock, [this] { return count == 0; });
+}
+
+bool same_parts(fs::path const& a, fs::path const& b)
+{
+    auto parts = [](fs::path const& path) {
+        std::vector<fs::path> out;
+        for (auto const& part : path)
+            if (!part.empty() && part != ".")
+                out.push_back(part);
+        return out;
+    };
+    return a.native() == b.native() || parts(a) == parts(b);
+}
+
+bool in_vault(std::string_view text)
+{
+    return wendle_fs::VPath::parse(text).has_value();
+}
+
+std::string vault_relative(fs::path const& abs, fs::path const& root)
+{
+    if (auto rel = wendle_fs::VPath::from_abs(root, abs))
+        return rel->text();
+    return wendle_fs::text::lossy(abs.native());
+}
+
+bool is_remote_record(fs::path const& path)
+{
+    fs::path const name = path.filename();
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return name.extension() == ".wremote";
+}
+
+std::vector<std::string> remembered(
+    std::vector<std::string> const& before, fs::path const& opened, std::function<bool(fs::path const&)> const& holds)
+{
+    std::vector<std::string> out { opened.string() };
+    for (std::string const& entry : before) {
+        if (out.size() == MAX_REMEMBERED)
+            break;
+        fs::path const path(entry);
+        if (same_parts(path, opened) || !holds(path))
+            continue;
+        out.push_back(entry);
+    }
+    return out;
+}
+
+namespace {
+
+    uint64_t fnv1a_from(uint64_t basis, std::string_view bytes)
+    {
+        uint64_t hash = basis;
+        for (char c : bytes) {
+            hash ^= static_cast<uint8_t>(c);
+            hash *= 0x100000001b3ULL;
+        }
+        return hash;
+    }
+
+    void put_le(wendle_fs::wvault::Id& id, size_t at, uint64_t value)
+    {
+        for (size_t i = 0; i < 8; ++i)
+            id[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+
+    std::string shown_name(fs::path const& path)
+    {
+        fs::path const name = path.filename();
+        if (name.empty() || name == "." || name == "..")
+            return wendle_fs::text::lossy(path.native());
+        return wendle_fs::text::lossy(name.native());
+    }
+
+    // The least of a remote vault's record: a JSON object naming its server
+    // and vault.
+    wendle_shared::Result<void> read_remote_record(fs::path const& path)
+    {
+        auto text = wendle_fs::io::read_file(path);
+        if (!text)
+            return wendle_shared::fail(text.error());
+        auto value = wendle_core::json::parse(*text);
+        if (!value)
+            return wendle_shared::fail(value.error());
+        if (!value->is_object() || !value->contains("server") || !(*value)["server"].is_string()
+            || !value->contains("vault") || !(*value)["vault"].is_string())
+            return wendle_shared::fail(wendle_shared::ErrorKind::InvalidData, "it isn't a remote vault's record");
+        return wendle_shared::ok();
+    }
+
+} // namespace
+
+wendle_fs::wvault::Id writer_identity(std::string_view device)
+{
+    wendle_fs::wvault::Id id {};
+    put_le(id, 0, wendle_shared::hash::fnv1a_64(device));
+    put_le(id, 8, fnv1a_from(WRITER_BASIS, device));
+    return id;
+}
+
+std::optional<std::vector<uint8_t>> key_from_keychain(std::string_view value)
+{
+    std::string_view const trimmed = wendle_shared::utf8::trim(value);
+    if (trimmed.size() != 64)
+        return std::nullopt;
+    return wendle_shared::hex::decode(trimmed, 32);
+}
+
+std::string refused_text(std::vector<fs::path> const& refused)
+{
+    std::string names;
+    size_t const shown = std::min<size_t>(refused.size(), 3);
+    for (size_t i = 0; i < shown; ++i) {
+        if (i)
+            names += ", ";
+        names += shown_name(refused[i]);
+    }
+    if (refused.size() > 3)
+        names += fmt::format(", and {} more", refused.size() - 3);
+    return names + ": a name with a colon or a backslash in it can't be used in a vault. Rename them to see them here.";
+}
+
+std::string WendleApp::vault_key(std::array<uint8_t, 16> const& id)
+{
+    return wendle_shared::hex::encode(std::span<uint8_t const>(id));
+}
+
+void WendleApp::set_vault(fs::path const& path)
+{
+    trace("set_vault " + path.string());
+    std::vector<std::string> failed = save_all();
+    if (!failed.empty()) {
+        m_pending = pending::Unsaved { path, std::move(failed) };
+        return;
+    }
+    switch_vault(path);
+}
+
+void WendleApp::switch_vault(fs::path const& path)
+{
+    if (is_remote_record(path)) {
+        open_remote(path);
+        return;
+    }
+    std::error_code error;
+    if (fs::is_regular_file(path, error)) {
+        open_encrypted(path);
+        return;
+    }
+    open_vault(path, std::make_shared<wendle_fs::disk::DiskFs>(path));
+}
+
+void WendleApp::open_remote(fs::path const& path)
+{
+    // No remote client is built in yet: a record that reads still can't be
+    // reached, and the vault open now stays open.
+    auto record = read_remote_record(path);
+    std::string const title = record ? "That remote vault couldn't be opened" : "That remote vault couldn't be read";
+    std::string const text = record ? "remote vaults aren't available yet" : record.error().message();
+    trace("notice " + title + ": " + text);
+    if (m_notices) {
+        wendle_ui::notices::Notice notice;
+        notice.text = text;
+        notice.title = title;
+        notice.kind = wendle_ui::notices::Kind::Error;
+        m_notices->notifier().notify(std::move(notice));
+    }
+}
+
+void WendleApp::open_encrypted(fs::path const& path)
+{
+    auto unlocked = [&]() -> std::shared_ptr<wendle_fs::Fs> {
+        auto id = wendle_fs::wvault::VaultFs::id_at(path);
+        if (!id || !m_keychain)
+            return nullptr;
+        auto value = m_keychain->get("vault/" + vault_key(*id));
+        if (!value || !*value)
+            return nullptr;
+        auto bytes = key_from_keychain(**value);
+        if (!bytes || bytes->size() != wendle_fs::wvault::KEY_SIZE)
+            return nullptr;
+        wendle_fs::wvault::Key key(std::span<uint8_t const, wendle_fs::wvault::KEY_SIZE>(bytes->data(), bytes->size()));
+        auto vault = wendle_fs::wvault::VaultFs::unlock_with(path, key);
+        if (!vault)
+            return nullptr;
+        return *vault;
+    }();
+    if (unlocked) {
+        open_vault(path, std::move(unlocked));
+        return;
+    }
+    // Whatever failed on the way, the user is simply asked for the passphrase.
+    m_pending = pending::Unlock { path, {}, false, false };
+    trace("unlock " + path.string());
+}
+
+void WendleApp::open_vault(fs::path const& path, std::shared_ptr<wendle_fs::Fs> storage)
+{
+    auto step = [&](std::string_view what) { trace("open: " + std::string(what)); };
+
+    step("drop the watch");
+    m_noticing.watched.reset();
+    m_noticing.watching = false;
+
+    step("log");
+    WENDLE_INFO(
+        "wendle::vault", fmt::format("Opened vault {}", shown_name(path)), { logging::text("path", path.string()) });
+
+    step("save the session");
+    save_session();
+
+    // The old index is saved while the picture cache and corpus still hold
+    // its vault's pictures and sieves: cleared first, the next opening of
+    // that vault would have to rebuild them.
+    step("save the old index and seal");
+    save_index();
+    commit_vault();
+
+    step("close the tabs");
+    // Board and drawing tabs go too: saved later, they would land in the new
+    // vault.
+    m_tabs.clear();
+    m_images.clear();
+
+    step("reset the corpus");
+    m_refresh.reset();
+    m_search.corpus = {};
+    m_search.wanted = true;
+    m_search.stale = false;
+    m_search.ready = false;
+
+    step("remember");
+    m_recent_vaults
+        = remembered(m_recent_vaults, path, [](fs::path const& entry) { return wendle_fs::vault_at(entry); });
+
+    step("swap the storage");
+    m_vault_path = path;
+    m_fs = std::move(storage);
+    m_rescan.reset();
+    wendle_fs::wvault::VaultFs* const sealed = m_fs->as_vault();
+    m_vault.key_name = sealed ? std::optional(vault_key(sealed->uuid())) : std::nullopt;
+    m_vault.plugins_follow = m_plugins.started;
+    if (sealed && !m_device_id.empty())
+        (void)sealed->writing_as(writer_identity(m_device_id));
+    m_images.set_vault(m_fs);
+
+    step("read the saved index");
+    std::optional<ahead::Read> read;
+    bool const shared = m_fs->shared();
+    Derived derived;
+    if (shared) {
+        read = ahead::take(path);
+        if (read) {
+            derived.index = std::move(read->index);
+            derived.pictures = std::move(read->pictures);
+        } else if (m_config_dir) {
+            derived = derived_from(read_index(index_file_in(*m_config_dir, path)), path_text(path), path);
+        }
+    } else {
+        wendle_core::later::wait();
+        auto bytes = m_fs->read(*wendle_fs::VPath::parse(INSIDE_INDEX));
+        derived = derived_from(bytes ? *bytes : std::string(), THIS_VAULT, path);
+    }
+    m_vault.index = std::move(derived.index);
+    std::vector<std::pair<std::string, gui::Vec2>> sizes;
+    sizes.reserve(derived.pictures.size());
+    for (auto const& [picture, size] : derived.pictures)
+        sizes.emplace_back(picture.string(), gui::Vec2 { size.width, size.height });
+    m_images.know_sizes(std::move(sizes));
+    m_vault.picture_count = m_images.sizes().size();
+
+    step("read hidden, order, store and favourites");
+    m_vault.hidden = wendle_core::hidden::Hidden::load_in(*m_fs);
+    hidden_paths_again();
+    m_vault.order = wendle_core::order::Order::load_in(*m_fs);
+    m_vault.store = wendle_core::store::Store::load_in(*m_fs);
+    auto blob = m_vault.store.blobs().get(wendle_core::favourites::BLOB);
+    m_vault.favourites = wendle_core::favourites::Favourites::parse(blob ? *blob : wendle_idx::bytes::View {});
+
+    step("walk");
+    if (read)
+        rescan_from(std::move(read->walk), std::move(read->resolver));
+    else
+        rescan_from(std::nullopt, std::nullopt);
+
+    bool const preview = m_harness.preview;
+    if (!m_vault.order.folders().empty() && m_vault.order.prune(path, m_vault.tree) && !preview) {
+        step("prune the order");
+        m_vault.order.save_in(m_fs);
+    }
+
+    step("workspace");
+    auto workspace = wendle_ui::config::load_workspace_in(m_fs);
+    if (workspace && !preview)
+        restore_workspace(*workspace);
+    else
+        save_session();
+
+    if (!preview) {
+        step("tidy history");
+        auto history
+            = std::make_shared<wendle_core::history::History>(wendle_core::history::History::new_in(m_fs, m_device_id));
+        uint64_t const now = unix_now();
+        (void)spawn([history, now] {
+            auto gone = history->tidy(now);
+            if (gone && *gone > 0)
+                WENDLE_INFO("wendle::vault", "Let go of old versions nothing needs", { logging::plain("gone", *gone) });
+        });
+
+        step("clean the trash");
+        clean_trash(now);
+
+        step("forget old undo");
+        wendle_core::kept_undo::forget_old(*m_fs, wendle_fs::Time(std::chrono::seconds(static_cast<int64_t>(now))));
+    }
+
+    step("publish");
+    publish("vault.opened " + path.string());
+}
+
+void WendleApp::clean_trash(uint64_t now)
+{
+    namespace trash = wendle_core::trash;
+    for (trash::Deleted const& entry : trash::expired(trash::list(*m_fs), now)) {
+        std::optional<std::string> failure;
+        if (auto inside = entry.inside()) {
+            if (auto real = m_fs->real_path(*inside)) {
+                auto moved = m_clocks.to_trash ? m_clocks.to_trash(*real) : system_trash::move_to_trash(*real);
+                if (!moved)
+                    failure = "Error during a `trash` operation: " + moved.error().message();
+            }
+        }
+        if (!failure) {
+            auto forgot = trash::forget(*m_fs, entry.name);
+            if (!forgot)
+                failure = forgot.error().message();
+        }
+        if (failure) {
+            std::string const text
+                = fmt::format("Couldn't let go of {} from Recently deleted: {}", entry.path.text(), *failure);
+            trace("warn " + text);
+            WENDLE_WARN("wendle::vault", text);
+            continue;
+        }
+        (void)wendle_core::history::History::new_in(m_fs, m_device_id).forget(entry.path.text(), now);
+        trace("let go " + entry.path.text());
+    }
+}
+
+void WendleApp::vault_walked(std::vector<fs::path> const& refused)
+{
+    if (m_vault_path && !m_vault.order.folders().empty())
+        m_vault.order.apply_to(*m_vault_path, *m_vault_path, m_vault.tree);
+    refresh_favourites();
+    if (refused != m_vault.refused) {
+        m_vault.refused = refused;
+        if (!refused.empty()) {
+            std::string const text = refused_text(refused);
+            trace("notice Some files aren't shown: " + text);
+            if (m_notices) {
+                wendle_ui::notices::Notice notice;
+                notice.text = text;
+                notice.title = "Some files aren't shown";
+                notice.kind = wendle_ui::notices::Kind::Warning;
+                m_notices->notifier().notify(std::move(notice));
+            }
+        }
+    }
+    {
+        wendle_perf::Span span("rescan: waypoints");
+        refresh_waypoints();
+    }
+    {
+        wendle_perf::Span span("rescan: index file");
+        save_index();
+    }
+}
+
+void WendleApp::zone_missing(std::string_view plugin, std::string_view key)
+{
+    constexpr std::string_view START = "zone/";
+    if (!key.starts_with(START))
+        return;
+    std::string_view const rest = key.substr(START.size());
+    size_t const slash = rest.find('/');
+    if (slash == std::string_view::npos)
+        return;
+    std::string_view const owner = rest.substr(0, slash);
+    std::string_view const name = rest.substr(slash + 1);
+    std::string list;
+    for (PluginZone const& zone : m_zones) {
+        if (zone.owner != owner)
+            continue;
+        if (zone.name == name)
+            return;
+        if (!list.empty())
+            list += ", ";
+        list += fmt::format("\u201c{}\u201d ({}/{})", zone.title, zone.owner, zone.name);
+    }
+    std::string const text = list.empty()
+        ? fmt::format("{} opens no places for other plugins, so nothing will show in {}", owner, name)
+        : fmt::format("{} has no place called {}; it opens {}", owner, name, list);
+    trace("plugin warn " + std::string(plugin) + ": " + text);
+    logging::plugin(plugin, 1, text);
+}
+
+void WendleApp::change_vault()
+{
+    std::optional<fs::path> start;
+    if (m_vault_path) {
+        std::error_code error;
+        if (!fs::is_regular_file(*m_vault_path, error))
+            start = *m_vault_path;
+        else if (m_vault_path->has_parent_path())
+            start = m_vault_path->parent_path();
+    }
+    m_asking = FolderAsk::open("Open a folder of notes", start);
+    trace("ask " + m_asking->title + " in " + m_asking->folder.string());
+}
+
+void WendleApp::answer_folder(std::optional<fs::path> picked)
+{
+    if (!m_asking)
+        return;
+    FolderAsk::For const purpose = m_asking->purpose;
+    m_asking.reset();
+    if (!picked)
+        return;
+    if (purpose == FolderAsk::For::ChangeVault)
+        set_vault(*picked);
+}
+
+uint64_t WendleApp::unix_now() const
+{
+    return m_clocks.unix_now ? m_clocks.unix_now() : unix_seconds();
+}
+
+bool WendleApp::spawn(std::function<void()> job) const
+{
+    auto token = std::make_shared<Running::Token>(m_running);
+    std::function<void()> held = [token, job = std::move(job)] { job(); };
+    return m_clocks.spawn ? m_clocks.spawn(std::move(held)) : spawn_detached(std::move(held));
+}
+
+// --- Seams: parts built elsewhere do the real work here later.
+
+std::vector<std::string> WendleApp::save_all()
+{
+    trace("save_all");
+    std::vector<std::string> failed = m_saver ? m_saver() : std::vector<std::string> {};
+    if (failed.empty())
+        commit_vault();
+    return failed;
+}
+
+void WendleApp::save_session()
+{
+    trace("save_session");
+}
+
+void WendleApp::restore_workspace(wendle_ui::config::Workspace const&)
+{
+    trace("restore_workspace");
+}
+
+void WendleApp::refresh_favourites()
+{
+    trace("refresh_favourites");
+}
+
+void WendleApp::hidden_paths_again()
+{
+    m_vault.hidden_paths = m_vault_path ? m_vault.hidden.absolute(*m_vault_path) : std::set<fs::path> {};
+}
+
+void WendleApp::refresh_waypoints()
+{
+    trace("refresh_waypoints");
+}
+
+void WendleApp::commit_vault()
+{
+    if (!m_fs)
+        return;
+    wendle_fs::wvault::VaultFs* const sealed = m_fs->as_vault();
+    if (!sealed)
+        return;
+    wendle_core::later::wait();
+    if (auto done = sealed->commit(); !done) {
+        trace("notice Vault not saved: " + done.error().message());
+        if (m_notices) {
+            wendle_ui::notices::Notice notice;
+            notice.text = done.error().message();
+            notice.title = "Vault not saved";
+            notice.kind = wendle_ui::notices::Kind::Error;
+            m_notices->notifier().notify(std::move(notice));
+        }
+    }
+}
+
+} // namespace wendle_app::app

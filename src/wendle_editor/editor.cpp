@@ -438,10 +438,12 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
             m_placed_selections = document.selections();
         }
     }
+    // 19. Spelling marks of the lines in view.
+    update_spelling(ctx, env.speller);
     // 20. Painting.
     {
         auto timed = wendle_perf::span("editor: painted");
-        paint_lines(ui, column, env);
+        paint_note(ui, rect, column, env);
     }
     // 21. Accessibility.
     if (gui::accessibility_listening(ctx))
@@ -450,6 +452,8 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     math_errors(ui, column, env);
     // 23. Pictures hovered and animated.
     pictures(ctx, column, env);
+    // 25. Carets, other writers' names and the composition.
+    paint_carets(ui, rect, column, env);
     // 30. The output.
     EditorOutput out;
     out.commands = std::move(app_commands);
@@ -536,18 +540,6 @@ void Editor::pictures(gui::context::Context& ctx, TextColumn const& column, Edit
     }
     if (next_frame)
         wendle_ui::images::schedule_frame(ctx, *next_frame - ctx.input().time);
-}
-
-void Editor::paint_lines(gui::ui::Ui& ui, TextColumn const& column, EditorEnv const& env) const
-{
-    gui::Painter painter = ui.painter();
-    for (layout::Visible const& v : visible) {
-        layout::LineLayout const& l = v.layout;
-        if (!l.text)
-            continue;
-        gui::Pos2 const origin { column.left + l.indent, v.y + l.top + l.shift_y };
-        painter.galley(origin, l.text, env.theme.text);
-    }
 }
 
 void Editor::answer_accessibility(gui::context::Context& ctx, TextColumn const& column)

@@ -25,7 +25,9 @@
 #include "wendle_core/markdown/line.hpp"
 #include "wendle_editor/layout/layouter.hpp"
 #include "wendle_editor/layout/records.hpp"
+#include "wendle_editor/marks.hpp"
 #include "wendle_editor/slash.hpp"
+#include "wendle_editor/spelling.hpp"
 #include "wendle_ui/images.hpp"
 #include "wendle_ui/lightbox.hpp"
 
@@ -108,6 +110,8 @@ struct EditorEnv {
     bool card = false;
     /// The tab only shows the note.
     bool read_only = false;
+    /// The spell checker, while spell checking is on and ready for this tab.
+    spelling::Speller* speller = nullptr;
 };
 
 /// What one frame asks of the application; every field is empty unless the
@@ -232,6 +236,17 @@ public:
     /// else inside a margin.
     void keep_caret_in_view(layout::Layouter const& lay);
 
+    // Painting.
+
+    /// Paints what spans several lines (code backgrounds, rules, quote bars,
+    /// callout boxes) for `shown` in the text column [`left`, `left` +
+    /// `width`]; `top` is added to every line's y.
+    void paint_blocks(gui::Painter& painter, std::span<layout::Visible const> shown,
+        wendle_ui::theme::Theme const& theme, float left, float width, float top) const;
+    /// The fold state `paint_line` gets for `line`: folded, open, or none
+    /// when no fold starts there.
+    std::optional<bool> fold_state(std::size_t line) const;
+
     wendle_core::document::Document document;
     std::uint64_t id = 0;
 
@@ -263,6 +278,8 @@ public:
     std::optional<slash::MenuState> slash_menu;
     std::optional<slash::MenuState> link_menu;
     std::optional<std::string> preedit;
+    /// Misspelt words of the lines checked so far.
+    spelling::Marks spelling;
     /// Horizontal scroll of wide tables, by their first line.
     std::map<std::size_t, float> table_scroll;
 
@@ -347,6 +364,9 @@ private:
     /// The selections at the frame's start, kept to spare an allocation a frame.
     std::vector<wendle_core::document::Selection> m_before;
     std::uint64_t m_table_scroll_rev = 0;
+    /// Kept for their capacity, so painting an unchanged frame allocates nothing.
+    mutable std::vector<LineBounds> m_bounds;
+    std::vector<std::size_t> m_spell_lines;
 
     void read_env(gui::Rect rect, EditorEnv const& env, TextColumn const& column);
     layout::Layouter layouter(gui::context::Context& ctx, EditorEnv const& env, TextColumn const& column) const;
@@ -358,7 +378,25 @@ private:
     void caret_in_table();
     void clamp_out_of_columns();
     void place_lines(layout::Layouter const& lay, float top, float bottom, std::vector<layout::Visible>& out) const;
-    void paint_lines(gui::ui::Ui& ui, TextColumn const& column, EditorEnv const& env) const;
+    void update_spelling(gui::context::Context& ctx, spelling::Speller* speller);
+    void paint_note(gui::ui::Ui& ui, gui::Rect rect, TextColumn const& column, EditorEnv const& env) const;
+    void paint_quotes(gui::Painter& painter, std::span<layout::Visible const> run, wendle_ui::theme::Theme const& theme,
+        float left, float width, float top) const;
+    void paint_line_numbers(gui::Painter& painter, TextColumn const& column, EditorEnv const& env) const;
+    void paint_fold_arrow(gui::Painter& painter, layout::Visible const& v, gui::Pos2 origin, gui::Rect rect,
+        std::optional<gui::Pos2> pointer, wendle_ui::theme::Theme const& theme) const;
+    void paint_squiggles(gui::Painter& painter, layout::Visible const& v, gui::Pos2 origin, bool caret_shown,
+        wendle_ui::theme::Theme const& theme) const;
+    void paint_columns(gui::Painter& painter, layout::Visible const& v, gui::Pos2 origin,
+        wendle_ui::theme::Theme const& theme, bool caret_shown) const;
+    void paint_peers(gui::ui::Ui& ui, TextColumn const& column, EditorEnv const& env) const;
+    void paint_carets(gui::ui::Ui& ui, gui::Rect rect, TextColumn const& column, EditorEnv const& env) const;
+    std::optional<gui::Rect> caret_rect(std::size_t position, float left) const;
+    /// The fold span headed by `line`, callouts left out unless `callouts`.
+    std::optional<std::size_t> fold_of(std::size_t line, bool callouts) const;
+    bool counts_folded(std::size_t index) const;
+    /// The primary caret's line and column.
+    std::optional<std::pair<std::size_t, std::size_t>> primary_caret() const;
     void math_errors(gui::ui::Ui& ui, TextColumn const& column, EditorEnv const& env) const;
     void pictures(gui::context::Context& ctx, TextColumn const& column, EditorEnv const& env) const;
     void answer_accessibility(gui::context::Context& ctx, TextColumn const& column);

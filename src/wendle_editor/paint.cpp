@@ -180,8 +180,10 @@ namespace {
         };
         std::size_t section = 0;
         for (gui::galley::Row const& row : text.rows) {
-            std::optional<Rect> box;
+            // The box being grown, while `open`.
+            Rect box;
             Color32 box_fill;
+            bool open = false;
             for (std::uint32_t i = row.char_begin; i < row.char_end; ++i) {
                 std::size_t const byte = text.byte_from_char_index(i);
                 if (section >= sections.size() || byte < sections[section].byte_begin)
@@ -191,9 +193,9 @@ namespace {
                 bool const code = section < sections.size()
                     && sections[section].format.font_id.family.kind == gui::galley::FamilyKind::Monospace;
                 if (!code) {
-                    if (box)
-                        paint(*box, box_fill);
-                    box.reset();
+                    if (open)
+                        paint(box, box_fill);
+                    open = false;
                     continue;
                 }
                 Color32 const fill = fill_of(section);
@@ -203,17 +205,18 @@ namespace {
                 float const right = row.caret_x[k + 1];
                 float const top = row.baseline - e.ascent;
                 Rect const glyph { { std::min(left, right), top }, { std::max(left, right), top + e.height } };
-                if (box && fill == box_fill) {
-                    box = box->union_with(glyph);
+                if (open && fill == box_fill) {
+                    box = box.union_with(glyph);
                     continue;
                 }
-                if (box)
-                    paint(*box, box_fill);
+                if (open)
+                    paint(box, box_fill);
                 box = glyph;
                 box_fill = fill;
+                open = true;
             }
-            if (box)
-                paint(*box, box_fill);
+            if (open)
+                paint(box, box_fill);
         }
     }
 

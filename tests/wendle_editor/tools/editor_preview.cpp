@@ -1,10 +1,14 @@
 // Opens a real window with a note in an editor, as a note tab shows it.
 //   wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card]
-//                         [--scale N] [--screenshot OUT.png]
-// Without a note it shows a sample with front matter, headings, lists, a
-// callout, code and a table. With --screenshot it saves the window after a few
-// frames and closes; otherwise it stays open until closed. Exits 77 (a skip
-// for CTest) when there is no display, 2 on arguments it doesn't know.
+//                         [--sample note|callouts|code] [--scale N] [--screenshot OUT.png]
+// Without a note it shows a sample: "note" (the default) has front matter,
+// headings, lists, a callout, quotes, a rule, code and a table, with two other
+// writers, a wrapped selection, misspelt words and an input-method
+// composition, and a column of picture and embed cards beside it;
+// "callouts" every callout kind; "code" a code file with its line numbers.
+// With --screenshot it saves the window after a few frames and closes;
+// otherwise it stays open until closed. Exits 77 (a skip for CTest) when
+// there is no display, 2 on arguments it doesn't know.
 
 #include <cmath>
 #include <cstdio>
@@ -15,12 +19,17 @@
 #include <string>
 #include <string_view>
 
+#include <set>
+
 #include "gui/app.hpp"
 #include "gui/context.hpp"
+#include "gui/interact.hpp"
 #include "gui/tools/screenshot_tool.hpp"
 #include "gui/ui.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_editor/paint.hpp"
+#include "wendle_editor/spelling.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/images.hpp"
 #include "wendle_ui/theme/theme.hpp"
@@ -31,7 +40,7 @@ using gui::Vec2;
 using wendle_ui::theme::Theme;
 
 constexpr char const* USAGE = "usage: wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card] "
-                              "[--scale N] [--screenshot OUT.png]";
+                              "[--sample note|callouts|code] [--scale N] [--screenshot OUT.png]";
 
 constexpr char const* SAMPLE = "---\n"
                                "title: Field notes\n"
@@ -57,14 +66,71 @@ constexpr char const* SAMPLE = "---\n"
                                "| --- | --- | --- |\n"
                                "| 1 | Tomato | April |\n"
                                "| 2 | Beans | May |\n"
+                               "> Quoted once\n"
+                               "> > and twice, with a recieve to mark.\n"
+                               "\n"
+                               "---\n"
                                "### Next\n"
-                               "Check the <span style=\"color:green\">seedlings</span> on Friday.\n";
+                               "Check the <span style=\"color:green\">seedlings</span> on Friday, and teh beans.\n";
+
+constexpr char const* CALLOUTS = "# Callouts\n"
+                                 "> [!note]\n"
+                                 "\n"
+                                 "> [!abstract] Summary of the season\n"
+                                 "\n"
+                                 "> [!info]\n"
+                                 "\n"
+                                 "> [!todo]\n"
+                                 "\n"
+                                 "> [!tip]\n"
+                                 "\n"
+                                 "> [!success]\n"
+                                 "\n"
+                                 "> [!question]\n"
+                                 "\n"
+                                 "> [!warning]\n"
+                                 "> Frost is due on Tuesday.\n"
+                                 "\n"
+                                 "> [!failure]\n"
+                                 "\n"
+                                 "> [!danger]\n"
+                                 "\n"
+                                 "> [!bug]\n"
+                                 "\n"
+                                 "> [!example]\n"
+                                 "> > [!quote]\n"
+                                 "> > Plant when the soil is warm.\n";
+
+constexpr char const* CODE = "import os\n"
+                             "\n"
+                             "def water(bed, litres=2):\n"
+                             "    \"\"\"Water a bed if it is dry.\"\"\"\n"
+                             "    if bed.dry():\n"
+                             "        bed.add(litres)\n"
+                             "    return bed\n"
+                             "\n"
+                             "for name in os.listdir(\"beds\"):\n"
+                             "    water(name)\n";
+
+/// Marks a few words as misspelt, so the preview shows squiggles.
+class SampleSpeller : public wendle_editor::spelling::Speller {
+public:
+    wendle_editor::spelling::Verdict check(std::string_view word) override
+    {
+        static std::set<std::string_view> const wrong { "recieve", "teh" };
+        return wrong.contains(word) ? wendle_editor::spelling::Verdict::Misspelt
+                                    : wendle_editor::spelling::Verdict::Correct;
+    }
+    std::uint64_t revision() const override { return 1; }
+    wendle_editor::spelling::State state() const override { return wendle_editor::spelling::State::Other; }
+};
 
 struct Options {
     std::optional<std::string> note;
     std::optional<std::string> screenshot;
     Vec2 size { 1280.0f, 800.0f };
     float scale = 1.0f;
+    std::string sample = "note";
     bool light = false;
     bool card = false;
 };
@@ -82,7 +148,8 @@ std::optional<Options> parse(int argc, char** argv)
             o.card = true;
             continue;
         }
-        bool const valued = arg == "--theme" || arg == "--size" || arg == "--scale" || arg == "--screenshot";
+        bool const valued
+            = arg == "--theme" || arg == "--size" || arg == "--scale" || arg == "--screenshot" || arg == "--sample";
         if (valued && i + 1 >= argc)
             return refuse(std::string(arg) + " needs a value");
         if (arg == "--theme") {
@@ -103,6 +170,11 @@ std::optional<Options> parse(int argc, char** argv)
             if (end == argv[i] || *end != '\0' || !std::isfinite(n) || !(n > 0.0f) || n > 8.0f)
                 return refuse("the scale must be a number from 0 to 8, not '" + std::string(argv[i]) + "'");
             o.scale = n;
+        } else if (arg == "--sample") {
+            std::string_view const v = argv[++i];
+            if (v != "note" && v != "callouts" && v != "code")
+                return refuse("the sample is note, callouts or code, not '" + std::string(v) + "'");
+            o.sample = std::string(v);
         } else if (arg == "--screenshot") {
             o.screenshot = std::string(argv[++i]);
         } else if (arg.starts_with("-")) {
@@ -124,6 +196,10 @@ public:
         , m_editor(wendle_core::document::Document(text), 0x6564'6974'6f72ull)
     {
         m_editor.document.set_selection(wendle_core::document::Selection::caret(0));
+        if (m_options.sample == "code")
+            m_editor.set_code("python");
+        if (m_options.sample == "note" && !m_options.note && !m_options.card)
+            mark_up(text);
     }
 
     int status = 0;
@@ -155,21 +231,99 @@ public:
     }
 
 private:
+    /// Two other writers, a selection over the wrapped paragraph and a
+    /// composition at the caret, so every mark over the text shows.
+    void mark_up(std::string const& text)
+    {
+        auto at = [&](std::string_view piece) {
+            std::size_t const byte = text.find(piece);
+            std::size_t chars = 0;
+            for (std::size_t i = 0; i < byte && i < text.size(); ++i)
+                chars += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+            return chars;
+        };
+        using wendle_core::document::Selection;
+        std::size_t const caret = at("Friday") + 6;
+        m_editor.document.set_selection(Selection::range(at("with *a few*"), at("second row") + 6));
+        m_editor.document.add_selection(Selection::caret(caret));
+        m_editor.set_peers({
+            wendle_editor::Peer { "Ana", at("Stake"), at("Stake") + 11, 1e9, gui::Color32::from_rgb(232, 120, 60) },
+            wendle_editor::Peer { "Bo", at("Mulch"), at("Mulch"), -100.0, gui::Color32::from_rgb(70, 150, 230) },
+        });
+        m_editor.preedit = "かな";
+        m_focus = true;
+    }
+
+    /// A column of the cards lines carry below them: a picture still loading,
+    /// a picture that failed, an embedded note and a missing one.
+    void paint_cards(gui::Context& ctx, gui::Rect column)
+    {
+        namespace layout = wendle_editor::layout;
+        gui::Painter painter = ctx.layer_painter(gui::LayerId::background()).with_clip_rect(column);
+        float const x = column.min.x + 16.0f;
+        float y = column.min.y + 44.0f;
+        auto picture = [&](std::string label, gui::Vec2 size) {
+            layout::ImageBlock image;
+            image.size = size;
+            image.label = std::move(label);
+            wendle_editor::paint_picture(painter, image, m_theme.text_faint, m_theme.code_bg, x, y);
+            y += size.y + 16.0f;
+        };
+        picture("Loading garden.png…", { 260.0f, 120.0f });
+        picture("Couldn't read beds.jpg", { 260.0f, 44.0f });
+        auto label = [&](std::string text, float size, gui::Color32 colour) {
+            return ctx.layout_job(gui::LayoutJob::single_line(
+                std::move(text), gui::FontId { size, gui::FontFamily::proportional() }, colour));
+        };
+        layout::LineLayout line;
+        line.embed = layout::EmbedBlock {};
+        layout::EmbedBlock& embed = *line.embed;
+        embed.width = 260.0f;
+        embed.height = 150.0f;
+        embed.icon = "file";
+        embed.title = label("Seed list", 13.0f, gui::galley::PLACEHOLDER_COLOR);
+        embed.faded = true;
+        for (char const* row : { "Tomato: Moneymaker", "Beans: Blue Lake", "Peas: Kelvedon", "Kale: Nero" }) {
+            layout::LineLayout l;
+            l.text = label(row, 15.0f, gui::galley::PLACEHOLDER_COLOR);
+            l.text_height = l.text->size().y;
+            embed.lines.push_back({ static_cast<float>(embed.lines.size()) * 26.0f, std::move(l) });
+        }
+        wendle_editor::paint_embed(painter, line, m_theme, x, y);
+        y += embed.height + 16.0f;
+        embed.lines.clear();
+        embed.missing = true;
+        embed.faded = false;
+        embed.height = 80.0f;
+        embed.title = label("Old plans", 13.0f, gui::galley::PLACEHOLDER_COLOR);
+        wendle_editor::paint_embed(painter, line, m_theme, x, y);
+    }
+
     void paint(gui::Context& ctx)
     {
         gui::Rect const screen = ctx.screen_rect();
         gui::Painter painter = ctx.layer_painter(gui::LayerId::background());
         painter.rect_filled(screen, {}, m_options.card ? m_theme.chrome : m_theme.bg);
         gui::Rect rect = screen;
+        bool const cards = m_focus && screen.width() >= 900.0f;
+        if (cards) {
+            paint_cards(ctx, gui::Rect { { screen.max.x - 300.0f, screen.min.y }, screen.max });
+            rect.max.x -= 300.0f;
+        }
+        if (m_focus)
+            gui::request_focus(ctx, gui::Id { m_editor.id });
         if (m_options.card) {
             // A board card: a small surface in the middle of the window.
             rect = gui::Rect::from_center_size(screen.center(), { 320.0f, 360.0f });
             m_theme.paint_card(painter, rect, 8, m_theme.raised, 1);
         }
         gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::Id { 1 }, rect);
-        wendle_editor::EditorEnv const env {
-            .theme = m_theme, .fonts = m_fonts, .images = m_images, .keys_free = true, .card = m_options.card
-        };
+        wendle_editor::EditorEnv const env { .theme = m_theme,
+            .fonts = m_fonts,
+            .images = m_images,
+            .keys_free = true,
+            .card = m_options.card,
+            .speller = &m_speller };
         (void)m_editor.show(ui, rect, env);
     }
 
@@ -178,7 +332,9 @@ private:
     wendle_ui::fonts::FontSet m_fonts;
     wendle_ui::images::Images m_images;
     wendle_editor::Editor m_editor;
+    SampleSpeller m_speller;
     int m_frames = 0;
+    bool m_focus = false;
 };
 
 } // namespace
@@ -188,7 +344,7 @@ int main(int argc, char** argv)
     std::optional<Options> options = parse(argc, argv);
     if (!options)
         return gui_tools::USAGE;
-    std::string text = SAMPLE;
+    std::string text = options->sample == "callouts" ? CALLOUTS : options->sample == "code" ? CODE : SAMPLE;
     if (options->note) {
         std::ifstream in(*options->note, std::ios::binary);
         if (!in) {

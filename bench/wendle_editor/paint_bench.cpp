@@ -1,0 +1,126 @@
+// Painting the view of a 10,000-line note: a frame with a whole-note
+// selection against one without (the selection must cost what the view
+// holds, not what the note holds), and find matches painted from a list of
+// 10 and of 10,000 (found by binary search, so both cost about the same).
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gui/headless.hpp"
+#include "gui/ui.hpp"
+#include "wendle_core/document/document.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_editor/marks.hpp"
+#include "wendle_ui/fonts.hpp"
+#include "wendle_ui/images.hpp"
+#include "wendle_ui/theme/theme.hpp"
+
+namespace {
+
+constexpr std::size_t LINES = 10000;
+
+std::string note_text()
+{
+    static char const* const SAMPLES[] = {
+        "## Section heading",
+        "Plain text of a paragraph with a few words that wraps onto a second row once it runs long enough to pass "
+        "the column's width.",
+        "Some **bold**, *italic*, `inline code` and ~~struck~~ words.",
+        "- [ ] A task to do with a [[Wiki link|alias]]",
+        "> [!note] A callout title",
+        "> A quoted line with #tag in it.",
+        "",
+    };
+    std::string text;
+    for (std::size_t i = 0; i < LINES; ++i) {
+        std::string_view const sample = SAMPLES[i % std::size(SAMPLES)];
+        text += sample;
+        if (!sample.empty())
+            text += " " + std::to_string(i);
+        text += '\n';
+    }
+    return text;
+}
+
+struct Setup {
+    Setup()
+        : theme(wendle_ui::theme::Theme::dark())
+        , editor(wendle_core::document::Document(note_text()), 7)
+    {
+        editor.document.set_selection(wendle_core::document::Selection::caret(0));
+        editor.top_line = LINES / 2;
+    }
+
+    void frame()
+    {
+        gui::RawInput raw;
+        raw.time = time += 1.0 / 60.0;
+        headless.run(std::move(raw), [&](gui::Context& ctx) {
+            gui::Rect const rect = ctx.screen_rect();
+            gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::Id { 1 }, rect);
+            wendle_editor::EditorEnv const env { .theme = theme, .fonts = fonts, .images = images };
+            benchmark::DoNotOptimize(editor.show(ui, rect, env));
+        });
+    }
+
+    gui::headless::Headless headless { { 1280, 800 } };
+    wendle_ui::theme::Theme theme;
+    wendle_ui::fonts::FontSet fonts;
+    wendle_ui::images::Images images;
+    wendle_editor::Editor editor;
+    double time = 0.0;
+};
+
+void BM_ViewWithSelection(benchmark::State& state)
+{
+    Setup s;
+    if (state.range(0) != 0)
+        s.editor.document.set_selection(
+            wendle_core::document::Selection::range(0, s.editor.document.text().len_chars()));
+    for (int i = 0; i < 3; ++i)
+        s.frame();
+    for (auto _ : state)
+        s.frame();
+    state.SetLabel(state.range(0) != 0 ? "whole-note selection" : "no selection");
+}
+BENCHMARK(BM_ViewWithSelection)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_FindMatches(benchmark::State& state)
+{
+    Setup s;
+    s.frame();
+    rope::Rope const& text = s.editor.document.text();
+    // Ten matches on lines in view either way; the larger list adds one a
+    // line everywhere else, so only finding the first one in view differs.
+    auto const count = static_cast<std::size_t>(state.range(0));
+    std::size_t const first = s.editor.visible.front().line;
+    std::vector<std::pair<std::size_t, std::size_t>> matches;
+    for (std::size_t line = 0; line < LINES && matches.size() < count; ++line) {
+        bool const in_view = line >= first && line < first + 10;
+        if (!in_view && count <= 10)
+            continue;
+        std::size_t const start = text.line_start(line);
+        matches.emplace_back(start, std::min(start + 2, text.line_end(line) + 1));
+    }
+    std::vector<wendle_editor::LineBounds> bounds;
+    wendle_editor::bounds_of(text, s.editor.visible, bounds);
+    gui::Context& ctx = s.headless.ctx();
+    for (auto _ : state) {
+        gui::Painter painter = ctx.layer_painter(gui::LayerId::background());
+        wendle_editor::paint_sorted_ranges(
+            painter, s.editor.visible, bounds, 100.0f, 740.0f, matches, 0, s.theme.highlight_bg, s.theme.accent_soft);
+        // The shapes pile up in the layer; a frame now and then clears them.
+        if (state.iterations() % 256 == 0) {
+            state.PauseTiming();
+            s.frame();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["matches"] = static_cast<double>(matches.size());
+}
+BENCHMARK(BM_FindMatches)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+} // namespace

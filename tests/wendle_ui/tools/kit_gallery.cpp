@@ -2,7 +2,7 @@
 // one control and the keyboard focus on another; takes a screenshot and
 // saves it.
 //   wendle_ui_kit_gallery OUT.png [--scene foundations|pieces|rows|content|tooltip-below|tooltip-above|card|
-//       dialog]
+//       dialog|panels|panel-picker]
 //       [--theme dark|light] [--scale N]
 // Exits 77 (a skip for CTest) when there is no display.
 
@@ -17,6 +17,7 @@
 #include "wendle_ui/tools/content_scene.hpp"
 #include "wendle_ui/tools/foundations_scene.hpp"
 #include "wendle_ui/tools/overlays_scene.hpp"
+#include "wendle_ui/tools/panels_scene.hpp"
 #include "wendle_ui/tools/pieces_scene.hpp"
 #include "wendle_ui/tools/rows_scene.hpp"
 
@@ -26,7 +27,8 @@ using gui::Pos2;
 using wendle_ui::theme::Theme;
 
 constexpr char const* USAGE = "usage: wendle_ui_kit_gallery OUT.png [--scene "
-                              "foundations|pieces|rows|content|tooltip-below|tooltip-above|card|dialog] "
+                              "foundations|pieces|rows|content|tooltip-below|tooltip-above|card|dialog|panels|"
+                              "panel-picker] "
                               "[--theme dark|light] [--scale N]";
 
 gui::Vec2 size_of(std::string const& scene)
@@ -69,6 +71,11 @@ public:
             return;
         }
         raw.time = 100.0 + 0.1 * m_frames;
+        if (m_scene == "panels" || m_scene == "panel-picker") {
+            raw.events.push_back(gui::input::PointerMovedEvent {
+                m_scene == "panels" ? panels_scene::ON_SWITCHER : panels_scene::ON_PICKER_ROW });
+            return;
+        }
         Pos2 at = m_scene == "tooltip-below" ? overlays_scene::ON_TOOLBAR
             : m_scene == "tooltip-above"     ? overlays_scene::ON_STATUS
             : m_scene == "card"              ? overlays_scene::ON_ENTRY
@@ -100,6 +107,8 @@ public:
             rows_scene::rows(ui, kit, m_texts);
         } else if (m_scene == "content") {
             content_scene::content(ui, kit);
+        } else if (m_scene == "panels" || m_scene == "panel-picker") {
+            panels_scene::window(ui, kit, m_panels, m_scene == "panel-picker");
         } else {
             overlays_scene::window(ui, kit);
             if (m_scene == "dialog")
@@ -120,6 +129,7 @@ private:
     std::string m_scene;
     pieces_scene::State m_pieces;
     rows_scene::Texts m_texts;
+    wendle_ui::side_panel::PanelRegistry m_panels = panels_scene::registry();
     wendle_ui::fonts::FontSet m_fonts;
     std::string m_out;
     std::array<std::size_t, 2> m_expected;
@@ -144,7 +154,8 @@ int main(int argc, char** argv)
         rest.push_back(argv[i]);
     }
     auto args = gui_tools::parse_arguments(static_cast<int>(rest.size()), rest.data(), USAGE,
-        { "foundations", "pieces", "rows", "content", "tooltip-below", "tooltip-above", "card", "dialog" });
+        { "foundations", "pieces", "rows", "content", "tooltip-below", "tooltip-above", "card", "dialog", "panels",
+            "panel-picker" });
     if (!args)
         return gui_tools::USAGE;
     gui::Vec2 size = size_of(args->scene);

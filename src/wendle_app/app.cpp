@@ -53,12 +53,14 @@ void WendleApp::update(gui::Context& ctx)
         ctx.request_repaint();
     if (m_notices)
         m_notices->update(ctx.input().time);
+    vault_frame(ctx);
     if (m_harness.recorder)
         m_harness.recorder->during_frame(ctx, std::cout);
 }
 
 void WendleApp::on_exit()
 {
+    save_index();
     QUIT.set(wendle_perf::Clock::now());
 }
 

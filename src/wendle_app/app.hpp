@@ -141,6 +141,7 @@ public:
     Registries const& registries() const { return m_registries; }
     wendle_ui::notices::Notices* notices() { return m_notices.get(); }
     wendle_ui::images::Images const& images() const { return m_images; }
+    wendle_ui::images::Images& images_mut() { return m_images; }
 
     // --- The open vault (vaults.cpp, saved_index_app.cpp, rescans.cpp).
 
@@ -207,6 +208,7 @@ public:
     /// code, the keychain, the configuration folder and the texts of edited
     /// note tabs.
     void set_clocks(Clocks clocks) { m_clocks = std::move(clocks); }
+    void set_theme(wendle_ui::theme::Theme theme) { m_theme = std::move(theme); }
     void set_keychain(std::shared_ptr<keychain::Keychain> keychain) { m_keychain = std::move(keychain); }
     void set_config_dir(std::optional<std::filesystem::path> dir) { m_config_dir = std::move(dir); }
     void set_keeps_files(bool keeps) { m_harness.keeps_files = keeps; }
@@ -271,7 +273,11 @@ private:
     std::function<std::vector<std::string>()> m_saver;
     std::vector<PluginZone> m_zones;
     std::shared_ptr<Running> m_running = std::make_shared<Running>();
+    /// The window had the focus last frame.
+    bool m_was_focused = true;
 
+    /// The vault's share of a frame: answers, rescans, corpus batches.
+    void vault_frame(gui::Context& ctx);
     void open_remote(std::filesystem::path const& path);
     void open_encrypted(std::filesystem::path const& path);
     uint64_t unix_now() const;

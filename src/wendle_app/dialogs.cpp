@@ -4,6 +4,14 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "gui/context.hpp"
+#include "gui/scroll.hpp"
+#include "gui/ui.hpp"
+#include "wendle_ui/text.hpp"
+#include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/icon.hpp"
+#include "wendle_ui/widgets/kit.hpp"
+
 namespace wendle_app::app {
 
 namespace fs = std::filesystem;
@@ -63,3 +71,129 @@ std::optional<fs::path> FolderAsk::target() const
 }
 
 } // namespace wendle_app::app
+
+namespace wendle_app::app::dialogs {
+
+namespace {
+
+    using gui::Rect;
+    using gui::Vec2;
+    using wendle_ui::widgets::ButtonStyle;
+
+    constexpr Vec2 CARD { 560.0f, 460.0f };
+    constexpr float PAD = 22.0f;
+    constexpr float ROW = 30.0f;
+
+    void rows(gui::ui::Ui& ui, FolderAsk& ask, wendle_ui::theme::Theme const& theme,
+        wendle_ui::fonts::FontSet const& fonts, Rect const& list)
+    {
+        wendle_ui::widgets::Kit const kit { theme, fonts };
+        kit.well(ui, list);
+        gui::ui::Ui region = ui.child(list.shrink(4.0f));
+        region.set_clip_rect(list.shrink(4.0f));
+        std::optional<fs::path> enter;
+        gui::ScrollArea(gui::id::make("folder-picker-rows")).show(region, [&](gui::ui::Ui& inner) {
+            float const left = inner.max_rect().min.x;
+            float const width = inner.max_rect().width();
+            float top = inner.max_rect().min.y;
+            if (ask.rows.empty()) {
+                auto text = wendle_ui::styled_label(inner, fonts,
+                    ask.mode == FolderAsk::Mode::File ? "No folders or files here" : "No folders here", 13.0f, 400.0f,
+                    width - 20.0f, theme.text_faint, false);
+                inner.painter().galley({ left + 10.0f, top + 8.0f }, text, theme.text_faint);
+                inner.advance_cursor_after_rect(Rect::from_min_size({ left, top }, { width, ROW }));
+                return;
+            }
+            for (fs::path const& row : ask.rows) {
+                Rect const rect = Rect::from_min_size({ left, top }, { width, ROW });
+                gui::Response response = inner.allocate_rect(rect, gui::Sense::click_only());
+                bool const chosen = ask.chosen == row;
+                if (chosen || response.hovered)
+                    inner.painter().rect_filled(
+                        rect, gui::CornerRadius::same(6.0f), chosen ? theme.selection : theme.hover);
+                std::error_code error;
+                bool const folder = fs::is_directory(row, error);
+                Rect const icon = Rect::from_min_size({ left + 8.0f, top + 7.0f }, { 16.0f, 16.0f });
+                gui::Painter painter = inner.painter();
+                wendle_ui::widgets::paint_icon(theme, painter,
+                    folder ? wendle_ui::icons::Icon::Folder : wendle_ui::icons::Icon::File, icon, theme.text_muted);
+                auto name = wendle_ui::styled_label(
+                    inner, fonts, row.filename().string(), 13.0f, 400.0f, width - 44.0f, theme.text, false);
+                inner.painter().galley({ left + 32.0f, top + (ROW - name->size().y) / 2.0f }, name, theme.text);
+                if (response.double_clicked() && folder)
+                    enter = row;
+                else if (response.clicked())
+                    ask.chosen = row;
+                top += ROW;
+            }
+        });
+        if (enter)
+            ask.go_to(*enter);
+    }
+
+} // namespace
+
+std::optional<std::optional<fs::path>> show(
+    gui::Context& ctx, FolderAsk& ask, wendle_ui::theme::Theme const& theme, wendle_ui::fonts::FontSet const& fonts)
+{
+    // The answer given last frame goes out now, as a system dialog's would.
+    if (ask.answer) {
+        if (auto* picked = std::get_if<FolderAsk::Picked>(&*ask.answer))
+            return std::optional<fs::path>(picked->path);
+        return std::optional<fs::path>();
+    }
+    wendle_ui::widgets::Kit const kit { theme, fonts };
+    bool const outside = kit.modal(ctx, "folder-picker", CARD, [&](gui::ui::Ui& ui, Rect const& card) {
+        Rect const inner = card.shrink(PAD);
+        kit.heading(ui, ask.title, inner.min, inner.width() - 40.0f);
+        if (kit.modal_close(ui, inner, gui::id::make("folder-picker-close")))
+            ask.answer = FolderAsk::Cancelled {};
+
+        // The path line, with the way up beside it.
+        float const line_top = inner.min.y + 44.0f;
+        Rect const up = Rect::from_min_size({ inner.min.x, line_top }, { 34.0f, ROW });
+        std::error_code error;
+        bool const has_parent = ask.folder.has_parent_path() && ask.folder.parent_path() != ask.folder;
+        if (kit.button_with(
+                   ui, up, gui::id::make("folder-picker-up"), wendle_ui::icons::Icon::ArrowUp, "", ButtonStyle::Plain)
+                .clicked()
+            && has_parent)
+            ask.go_to(ask.folder.parent_path());
+        gui::ui::Ui field
+            = ui.child(Rect::from_min_max({ up.max.x + 8.0f, line_top }, { inner.max.x, line_top + ROW }));
+        if (auto typed = kit.value_field(field, gui::id::make("folder-picker-line"), ask.line, "A folder")) {
+            fs::path const typed_path(*typed);
+            if (fs::is_directory(typed_path, error))
+                ask.go_to(typed_path);
+            else
+                ask.line = *typed;
+        }
+
+        Rect const list
+            = Rect::from_min_max({ inner.min.x, line_top + ROW + 12.0f }, { inner.max.x, inner.max.y - 46.0f });
+        rows(ui, ask, theme, fonts, list);
+
+        Rect const bar = Rect::from_min_max({ inner.min.x, inner.max.y - 34.0f }, inner.max);
+        auto target = ask.target();
+        Rect const open = Rect::from_min_max({ bar.max.x - 96.0f, bar.min.y }, bar.max);
+        Rect const cancel = Rect::from_min_max({ open.min.x - 104.0f, bar.min.y }, { open.min.x - 8.0f, bar.max.y });
+        if (kit.button_with(
+                   ui, cancel, gui::id::make("folder-picker-cancel"), std::nullopt, "Cancel", ButtonStyle::Plain)
+                .clicked())
+            ask.answer = FolderAsk::Cancelled {};
+        if (kit.button_with(ui, open, gui::id::make("folder-picker-open"), std::nullopt, "Open", ButtonStyle::Primary)
+                .clicked()
+            && target)
+            ask.answer = FolderAsk::Picked { *target };
+        if (target) {
+            auto shown = wendle_ui::styled_label(ui, fonts, target->filename().string(), 12.0f, 400.0f,
+                cancel.min.x - inner.min.x - 12.0f, theme.text_muted, false);
+            ui.painter().galley({ inner.min.x, bar.center().y - shown->size().y / 2.0f }, shown, theme.text_muted);
+        }
+    });
+    if (outside || ctx.input().key_pressed(gui::Key::Escape))
+        ask.answer = FolderAsk::Cancelled {};
+    return std::nullopt;
+}
+
+} // namespace wendle_app::app::dialogs

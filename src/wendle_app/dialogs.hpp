@@ -15,6 +15,14 @@ namespace gui::context {
 class Context;
 } // namespace gui::context
 
+namespace wendle_ui::theme {
+struct Theme;
+} // namespace wendle_ui::theme
+
+namespace wendle_ui::fonts {
+class FontSet;
+} // namespace wendle_ui::fonts
+
 namespace wendle_app::app {
 
 struct FolderAsk {
@@ -57,7 +65,8 @@ namespace dialogs {
 
     /// Draws the picker over the window. Gives its answer once, the frame
     /// after it was given: the picked path, or none when cancelled.
-    std::optional<std::optional<std::filesystem::path>> show(gui::context::Context& ctx, FolderAsk& ask);
+    std::optional<std::optional<std::filesystem::path>> show(gui::context::Context& ctx, FolderAsk& ask,
+        wendle_ui::theme::Theme const& theme, wendle_ui::fonts::FontSet const& fonts);
 
 } // namespace dialogs
 

@@ -1,4 +1,5 @@
 #include "wendle_app/run.hpp"
+#include "wendle_app/saved_index.hpp"
 
 #include <signal.h>
 #include <unistd.h>
@@ -154,7 +155,10 @@ Claim Outside::claim(std::filesystem::path const&, Launch const&)
     return Claim::Unavailable;
 }
 
-void Outside::read_ahead(std::filesystem::path const&) { }
+void Outside::read_ahead(std::filesystem::path const& vault)
+{
+    app::ahead::start(vault, wendle_ui::config::config_dir());
+}
 
 std::shared_ptr<void> Outside::set_up_logging(std::optional<std::filesystem::path> const& logs)
 {

@@ -85,6 +85,43 @@ TEST(OpenVault, TakesItsStepsInOrderAndFillsTheVault)
     EXPECT_FALSE(started->vault().plugins_follow);
 }
 
+TEST(OpenVault, APreviewOfTheUsualVaultLeavesItAsItWas)
+{
+    Home home;
+    fs::create_directories(home.path() / "Notes");
+    std::vector<std::string> heard;
+    Launch launch;
+    launch.preview = Preview {};
+    launch.preview->kind = Preview::Kind::Empty;
+    gui::headless::Headless headless { { 800, 600 } };
+    auto app = WendleApp::new_in(headless.ctx(), std::move(launch), false, false, [&](std::string_view what) {
+        if (what.starts_with("open: "))
+            heard.emplace_back(what);
+    });
+    EXPECT_EQ(app->vault_path(), home.path() / "Notes");
+    EXPECT_EQ(heard,
+        (std::vector<std::string> { "open: drop the watch", "open: log", "open: save the session",
+            "open: save the old index and seal", "open: close the tabs", "open: reset the corpus", "open: remember",
+            "open: swap the storage", "open: read the saved index", "open: read hidden, order, store and favourites",
+            "open: walk", "open: workspace", "open: publish" }));
+}
+
+TEST(VaultPaths, InsideAndRelative)
+{
+    struct Case {
+        std::string text;
+        bool inside;
+    };
+    for (Case const& c : std::initializer_list<Case> {
+             { "a/b.md", true }, { "./a.md", true }, { "a/../b.md", false }, { "", false }, { "a:b.md", false } }) {
+        EXPECT_EQ(app::in_vault(c.text), c.inside) << c.text;
+    }
+    EXPECT_EQ(app::vault_relative("/v/sub/n.md", "/v"), "sub/n.md");
+    EXPECT_EQ(app::vault_relative("/v", "/v"), "/v") << "the root itself is given whole";
+    EXPECT_EQ(app::vault_relative("/elsewhere/n.md", "/v"), "/elsewhere/n.md");
+    EXPECT_EQ(app::vault_relative("/w/bad\xff.md", "/v"), "/w/bad\xef\xbf\xbd.md");
+}
+
 TEST(OpenVault, RemembersTheNewPathFirstAndAtMostEight)
 {
     Home home;

@@ -1,0 +1,167 @@
+// Opening a vault of 10,000 notes: the read-ahead with and without a saved
+// index, saving the index when nothing changed against when it did, opening
+// with the read-ahead ready, and taking a background rescan in against the
+// worker's own run.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "gui/headless.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/saved_index.hpp"
+#include "wendle_core/later.hpp"
+#include "wendle_fs/disk.hpp"
+#include "wendle_idx/container.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wendle_app;
+using namespace std::chrono_literals;
+
+constexpr int NOTES = 10'000;
+
+// A vault of notes in twenty folders, with a configuration folder holding its
+// saved index; made once per run.
+struct Vault {
+    fs::path base;
+    fs::path root;
+    fs::path config;
+    fs::path empty_config;
+
+    Vault()
+    {
+        char pattern[] = "/tmp/wendle-bench-XXXXXX";
+        base = ::mkdtemp(pattern);
+        root = base / "Vault";
+        config = base / "config";
+        empty_config = base / "empty";
+        for (int n = 0; n < NOTES; ++n) {
+            fs::path const folder = root / fmt::format("f{:02}", n % 20);
+            if (n < 20)
+                fs::create_directories(folder);
+            std::ofstream(folder / fmt::format("Note {}.md", n))
+                << fmt::format("---\ntags: [t{}]\n---\n# Note {}\n\nSee [[Note {}]] and #topic{}.\n\n{}\n", n % 50, n,
+                       (n + 1) % NOTES, n % 30, std::string(400, 'x'));
+        }
+        fs::create_directories(empty_config);
+        auto read = app::ahead::read_now(root, std::nullopt);
+        wendle_idx::Container container;
+        container.key = app::path_text(root);
+        container.sections.push_back(read.index.notes_section());
+        auto finished = std::move(container).finish();
+        fs::path const file = app::index_file_in(config, root);
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<char const*>(finished.file.data()),
+                static_cast<std::streamsize>(finished.file.size()));
+    }
+    ~Vault() { fs::remove_all(base); }
+};
+
+Vault& vault()
+{
+    static Vault the;
+    return the;
+}
+
+void BM_read_ahead(benchmark::State& state)
+{
+    bool const saved = state.range(0) != 0;
+    Vault& v = vault();
+    for (auto _ : state) {
+        auto read = app::ahead::read_now(v.root, saved ? v.config : v.empty_config);
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetLabel(saved ? "with a saved index" : "without");
+}
+BENCHMARK(BM_read_ahead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// An object with the vault open and its index kept, as a normal run has it.
+struct Open {
+    gui::headless::Headless headless { { 800, 600 } };
+    std::unique_ptr<app::WendleApp> app;
+    wendle_perf::Instant now = wendle_perf::Instant(1000s);
+
+    // `inline_workers`: workers run on this thread as they start, so a
+    // rescan's result is there at once.
+    explicit Open(bool keep, bool inline_workers = true)
+    {
+        unsetenv("HOME");
+        app = app::WendleApp::new_in(headless.ctx(), {}, false, false);
+        app->set_config_dir(vault().config);
+        app->set_keeps_files(keep);
+        app::Clocks clocks;
+        clocks.now = [this] { return now; };
+        if (inline_workers)
+            clocks.spawn = [](std::function<void()> job) {
+                job();
+                return true;
+            };
+        app->set_clocks(std::move(clocks));
+        app->switch_vault(vault().root);
+        wendle_core::later::wait();
+    }
+};
+
+void BM_save_index(benchmark::State& state)
+{
+    bool const changed = state.range(0) != 0;
+    Open open(true);
+    int n = 0;
+    for (auto _ : state) {
+        if (changed) {
+            state.PauseTiming();
+            open.app->images_mut().know_sizes({ { (vault().root / fmt::format("p{}.png", n++)).string(), { 4, 3 } } });
+            state.ResumeTiming();
+        }
+        open.app->save_index();
+    }
+    wendle_core::later::wait();
+    state.SetLabel(changed ? "changed" : "unchanged");
+}
+BENCHMARK(BM_save_index)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_open_vault_with_read_ahead(benchmark::State& state)
+{
+    Open open(false, false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        app::ahead::put(app::ahead::read_now(vault().root, vault().config));
+        state.ResumeTiming();
+        open.app->open_vault(vault().root, std::make_shared<wendle_fs::disk::DiskFs>(vault().root));
+    }
+}
+BENCHMARK(BM_open_vault_with_read_ahead)->Unit(benchmark::kMillisecond);
+
+void BM_rescan_worker(benchmark::State& state)
+{
+    Open open(false);
+    wendle_fs::disk::DiskFs disk(vault().root);
+    for (auto _ : state) {
+        auto rescan = wendle_core::vault::Rescan::run_in(disk, open.app->index().stamps());
+        benchmark::DoNotOptimize(rescan);
+    }
+}
+BENCHMARK(BM_rescan_worker)->Unit(benchmark::kMillisecond);
+
+void BM_rescan_taken_in(benchmark::State& state)
+{
+    Open open(false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        open.now += 10s;
+        open.app->rescan_in_background(); // the worker runs at once here
+        state.ResumeTiming();
+        open.app->take_rescan();
+    }
+}
+BENCHMARK(BM_rescan_taken_in)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

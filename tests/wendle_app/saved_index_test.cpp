@@ -1,0 +1,373 @@
+// The saved index: where it lies, what of it is trusted, when it is written,
+// and the read-ahead that fills the slot before the window opens.
+
+#include "wendle_app/saved_index.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "gui/headless.hpp"
+#include "home.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_core/later.hpp"
+#include "wendle_core/search/corpus.hpp"
+#include "wendle_fs/disk.hpp"
+#include "wendle_fs/wvault/vault_fs.hpp"
+#include "wendle_shared/hash.hpp"
+
+namespace {
+
+using namespace wendle_app;
+using app::WendleApp;
+using wendle_test::Home;
+using wendle_test::TempDir;
+namespace fs = std::filesystem;
+
+std::string slurp(fs::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void spit(fs::path const& path, std::string_view bytes)
+{
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string python(std::string const& code)
+{
+    std::string out;
+    std::string const command = "python3 -c '" + code + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, n);
+    ::pclose(pipe);
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+// Built with the configuration folder of a test home, so the index is kept.
+struct Kept {
+    gui::headless::Headless headless { { 800, 600 } };
+    std::vector<std::string> heard;
+    std::unique_ptr<WendleApp> app;
+
+    explicit Kept(bool config = true)
+    {
+        app = WendleApp::new_in(headless.ctx(), {}, false, config);
+        app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
+        wendle_core::later::wait();
+        heard.clear();
+    }
+    size_t saves() const { return static_cast<size_t>(std::ranges::count(heard, "save_index")); }
+};
+
+TEST(SavedIndex, NamedByTheHashOfThePathText)
+{
+    // python3 hashes the same text; invalid UTF-8 is replaced first.
+    for (std::string const name : { "Notes", "caf\xc3\xa9", "bad\xff" }) {
+        fs::path const vault = fs::path("/home/someone") / name;
+        std::string hex_path;
+        for (unsigned char c : vault.native())
+            hex_path += fmt::format("{:02x}", c);
+        std::string const expected = python("h = 0xcbf29ce484222325\n"
+                                            "for c in bytes.fromhex(\""
+            + hex_path
+            + "\").decode(\"utf-8\", \"replace\").encode():\n"
+              "    h = ((h ^ c) * 0x100000001b3) % 2**64\n"
+              "print(\"%016x\" % h)");
+        EXPECT_EQ(app::index_name(vault), expected) << name;
+        EXPECT_EQ(app::index_file_in("/cfg", vault), fs::path("/cfg/indexes") / (expected + ".wdx"));
+        EXPECT_EQ(app::derived_at(fs::path("/cfg"), vault, 3, true).outside,
+            fs::path("/cfg/indexes") / (expected + ".3.wdx"));
+    }
+    auto inside = app::derived_at(std::nullopt, "/v", 3, false);
+    ASSERT_TRUE(inside.inside);
+    EXPECT_EQ(inside.inside->text(), ".wendle/index.3.wdx");
+    EXPECT_FALSE(app::derived_at(std::nullopt, "/v", 3, true).outside);
+}
+
+TEST(SavedIndex, SavedOnlyWhenKeptAndChanged)
+{
+    Home home;
+    TempDir vault;
+    (void)vault.write("One.md", "# One #a\n");
+    (void)vault.write("Two.md", "two [[One]]\n");
+    fs::path const indexes = home.config() / "indexes";
+    fs::path const main = indexes / (app::index_name(vault.path()) + ".wdx");
+    {
+        Kept k;
+        k.app->set_vault(vault.path());
+        wendle_core::later::wait();
+        EXPECT_EQ(k.saves(), 1u);
+        ASSERT_TRUE(fs::is_regular_file(main));
+        EXPECT_FALSE(fs::exists(vault.path() / ".wendle" / "index.wdx")) << "a folder's index lives outside it";
+        auto derived = app::derived_from(slurp(main), app::path_text(vault.path()), vault.path());
+        EXPECT_EQ(derived.index.notes().size(), 2u);
+        EXPECT_EQ(app::derived_from(slurp(main), "/elsewhere", vault.path()).index.notes().size(), 0u);
+
+        // Nothing changed: nothing written.
+        k.app->save_index();
+        k.app->rescan_from(std::nullopt, std::nullopt);
+        EXPECT_EQ(k.saves(), 1u);
+        // A note changed on disk: the rescan's save writes.
+        (void)vault.write("Three.md", "three\n");
+        k.app->rescan_from(std::nullopt, std::nullopt);
+        EXPECT_EQ(k.saves(), 2u);
+        // The picture count moved.
+        k.app->images_mut().know_sizes({ { (vault.path() / "p.png").string(), { 4, 3 } } });
+        k.app->save_index();
+        EXPECT_EQ(k.saves(), 3u);
+        k.app->save_index();
+        EXPECT_EQ(k.saves(), 3u);
+        wendle_core::later::wait();
+        auto again = app::derived_from(slurp(main), app::path_text(vault.path()), vault.path());
+        EXPECT_EQ(again.index.notes().size(), 3u);
+        ASSERT_EQ(again.pictures.size(), 1u);
+        EXPECT_EQ(again.pictures[0].first, vault.path() / "p.png");
+    }
+    // Keeps-files clear: nothing in indexes or .wendle.
+    fs::remove_all(indexes);
+    {
+        Kept k(false);
+        k.app->set_config_dir(home.config());
+        k.app->set_vault(vault.path());
+        (void)vault.write("Four.md", "four\n");
+        k.app->rescan_from(std::nullopt, std::nullopt);
+        k.app->save_index();
+        wendle_core::later::wait();
+        EXPECT_EQ(k.saves(), 0u);
+        EXPECT_FALSE(fs::exists(indexes));
+        EXPECT_FALSE(fs::exists(vault.path() / ".wendle" / "index.wdx"));
+    }
+}
+
+TEST(SavedIndex, AnEncryptedVaultKeepsItsIndexInside)
+{
+    Home home;
+    TempDir dir;
+    fs::path const file = dir.path() / "S.wvault";
+    auto created = wendle_fs::wvault::VaultFs::create(file, "pw", { .memory = 32, .passes = 1, .lanes = 4, .kind = 1 });
+    ASSERT_TRUE(created);
+    ASSERT_TRUE((*created)->write(*wendle_fs::VPath::parse("Hello.md"), "# Hello\n"));
+    std::shared_ptr<wendle_fs::Fs> storage = *created;
+    Kept k;
+    k.app->open_vault(file, storage);
+    wendle_core::later::wait();
+    auto bytes = storage->read(*wendle_fs::VPath::parse(".wendle/index.wdx"));
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(app::derived_from(*bytes, "this vault", file).index.notes().size(), 1u);
+    EXPECT_EQ(app::derived_from(*bytes, app::path_text(file), file).index.notes().size(), 0u);
+    EXPECT_FALSE(fs::exists(home.config() / "indexes" / (app::index_name(file) + ".wdx")));
+}
+
+// A saved index made by hand, section by section, for the trust rules.
+struct Sections {
+    TempDir vault;
+    wendle_core::vault::NoteIndex index;
+    wendle_core::search::Corpus corpus;
+
+    Sections()
+    {
+        (void)vault.write("a.md", "alpha words here #x\n");
+        (void)vault.write("b.md", "beta words there\n");
+        wendle_fs::disk::DiskFs disk(vault.path());
+        auto walk = wendle_core::vault::scan_in(disk);
+        (void)index.refresh_in(disk, walk.tree);
+        corpus.refresh_in(disk, walk.tree);
+    }
+
+    // Writes the main file (and a side file when the sieves spill) under
+    // `config`, as a save would.
+    void write(fs::path const& config, uint64_t notes_version, bool spill, std::string const& key) const
+    {
+        wendle_idx::Container container;
+        container.key = key;
+        container.threshold = spill ? 16 : wendle_idx::SPILL_THRESHOLD;
+        auto notes = index.notes_section();
+        notes.version = notes_version;
+        container.sections.push_back(std::move(notes));
+        container.sections.push_back(
+            wendle_core::derived::pictures(vault.path(), { { vault.path() / "p.png", { 10, 20 } } }));
+        container.sections.push_back(corpus.sieves(vault.path()));
+        auto finished = std::move(container).finish();
+        fs::create_directories(config / "indexes");
+        spit(app::index_file_in(config, vault.path()), std::string(finished.file.begin(), finished.file.end()));
+        for (auto const& side : finished.spilled)
+            spit(*app::derived_at(config, vault.path(), side.id, true).outside,
+                std::string(side.blob.begin(), side.blob.end()));
+    }
+};
+
+TEST(SavedIndex, TrustsEachSectionOnItsOwn)
+{
+    TempDir config;
+    Sections s;
+    fs::path const root = s.vault.path();
+    std::string const key = app::path_text(root);
+    fs::path const side = *app::derived_at(config.path(), root, 3, true).outside;
+    struct Case {
+        std::string name;
+        uint64_t notes_version;
+        bool spill;
+        std::string key;
+        bool touch_side;
+        size_t notes, pictures, sieves;
+    };
+    Case const cases[] = {
+        { "all of it", 3, true, key, false, 2, 1, 2 },
+        { "notes of version 2", 2, true, key, false, 0, 1, 2 },
+        { "sieves written inline", 3, false, key, false, 2, 1, 0 },
+        { "one byte of the sieves file changed", 3, true, key, true, 2, 1, 0 },
+        { "another vault's index", 3, true, "/another/vault", false, 0, 0, 0 },
+    };
+    wendle_fs::disk::DiskFs disk(root);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(config.path() / "indexes");
+        // A side file from an earlier spilled save stays behind.
+        s.write(config.path(), 3, true, key);
+        s.write(config.path(), c.notes_version, c.spill, c.key);
+        if (c.touch_side) {
+            std::string bytes = slurp(side);
+            bytes[bytes.size() / 2] ^= 0x01;
+            spit(side, bytes);
+        }
+        auto derived = app::derived_from(app::read_index(app::index_file_in(config.path(), root)), key, root);
+        EXPECT_EQ(derived.index.notes().size(), c.notes);
+        EXPECT_EQ(derived.pictures.size(), c.pictures);
+        EXPECT_EQ(app::kept_sieves(config.path(), disk, root, true).size(), c.sieves);
+    }
+    // Damaged bytes give an empty index, never a failure.
+    EXPECT_EQ(app::derived_from("widx\x02garbage", key, root).index.notes().size(), 0u);
+    EXPECT_EQ(app::derived_from("", key, root).index.notes().size(), 0u);
+}
+
+TEST(SavedIndex, ReadingDeletesALeftoverBesideIt)
+{
+    TempDir config;
+    fs::path const main = app::index_file_in(config.path(), "/v");
+    fs::create_directories(main.parent_path());
+    spit(main, "index bytes");
+    fs::path leftover = main;
+    leftover.replace_extension();
+    spit(leftover, "half a save");
+    EXPECT_EQ(app::read_index(main), "index bytes");
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_EQ(app::read_index(config.path() / "missing.wdx"), "");
+}
+
+TEST(SavedIndex, ALargeSievesSectionSpillsAndKeepsSpillingFromHalf)
+{
+    Home home;
+    TempDir vault;
+    // Enough distinct words that the sieves outgrow the threshold.
+    auto note = [](int n) {
+        std::string text;
+        for (int w = 0; w < 60; ++w)
+            text += fmt::format("word{}x{} ", n, w);
+        return text;
+    };
+    int const many = 900;
+    for (int n = 0; n < many; ++n)
+        (void)vault.write(fmt::format("n{}.md", n), note(n));
+    Kept k;
+    k.app->set_vault(vault.path());
+    auto sieves_size = [&] {
+        wendle_idx::Container c;
+        c.threshold = 0;
+        c.sections.push_back(k.app->corpus().sieves(vault.path()));
+        auto f = std::move(c).finish();
+        return f.spilled.empty() ? size_t { 0 } : f.spilled[0].blob.size();
+    };
+    // Fill the corpus the way a content search would.
+    app::Clocks inline_workers;
+    inline_workers.spawn = [](std::function<void()> job) {
+        job();
+        return true;
+    };
+    k.app->set_clocks(inline_workers);
+    (void)k.app->refresh_corpus("/word");
+    (void)k.app->refresh_corpus("/word");
+    ASSERT_GT(sieves_size(), wendle_idx::SPILL_THRESHOLD);
+    (void)vault.write("extra.md", "x");
+    k.app->rescan_from(std::nullopt, std::nullopt);
+    EXPECT_EQ(k.app->vault().spilled, std::vector<uint64_t> { 3 });
+    wendle_core::later::wait();
+    fs::path const side = *app::derived_at(home.config(), vault.path(), 3, true).outside;
+    ASSERT_TRUE(fs::exists(side));
+
+    // Shrunk below the threshold but above half: it stays in its own file.
+    int keep = many;
+    while (sieves_size() > wendle_idx::SPILL_THRESHOLD * 3 / 4) {
+        keep -= 50;
+        for (int n = keep; n < keep + 50; ++n)
+            fs::remove(vault.path() / fmt::format("n{}.md", n));
+        (void)k.app->refresh_corpus(std::nullopt);
+        (void)k.app->refresh_corpus("/w");
+        (void)k.app->refresh_corpus("/w");
+        k.app->rescan_from(std::nullopt, std::nullopt);
+    }
+    ASSERT_GT(sieves_size(), wendle_idx::SPILL_THRESHOLD / 2);
+    EXPECT_EQ(k.app->vault().spilled, std::vector<uint64_t> { 3 });
+}
+
+TEST(ReadAhead, TakenOnlyForItsVault)
+{
+    TempDir dir;
+    fs::path const vault = dir.path() / "Vault";
+    fs::create_directories(vault / "sub");
+    (void)dir.write("Vault/a.md", "a\n");
+    fs::path const file = dir.write("Vault.wvault", "x");
+
+    app::ahead::put(app::ahead::read_now(vault, std::nullopt));
+    EXPECT_FALSE(app::ahead::take(dir.path() / "Other"));
+    auto taken = app::ahead::take(vault.string() + "//sub/..");
+    EXPECT_FALSE(taken) << "the same parts, not the same folder";
+    taken = app::ahead::take(vault / "." / "");
+    ASSERT_TRUE(taken) << "equal part by part";
+    EXPECT_EQ(taken->walk.tree.size(), 2u);
+    EXPECT_EQ(taken->index.notes().size(), 1u);
+    EXPECT_FALSE(app::ahead::take(vault)) << "taking empties the slot";
+
+    // Only a folder is read ahead.
+    app::ahead::start(file, std::nullopt);
+    app::ahead::start(vault, std::nullopt);
+    std::optional<app::ahead::Read> read;
+    for (int i = 0; i < 2000 && !read; ++i) {
+        read = app::ahead::take(vault.string());
+        if (!read)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(app::ahead::take(file));
+}
+
+TEST(ReadAhead, OpeningTakesItsWalkAndIndex)
+{
+    Home home;
+    TempDir vault;
+    (void)vault.write("a.md", "a\n");
+    Kept k;
+    auto read = app::ahead::read_now(vault.path(), home.config());
+    // A note the walk never saw proves the tree came from the read-ahead.
+    (void)vault.write("late.md", "late\n");
+    app::ahead::put(std::move(read));
+    k.app->set_vault(vault.path());
+    EXPECT_EQ(k.app->tree().size(), 1u);
+    EXPECT_FALSE(app::ahead::take(vault.path()));
+}
+
+} // namespace

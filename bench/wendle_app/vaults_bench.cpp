@@ -112,7 +112,9 @@ void BM_save_index(benchmark::State& state)
 {
     bool const changed = state.range(0) != 0;
     Open open(true);
-    int n = 0;
+    // New pictures every time, across repetitions too: one the saved index
+    // already knows wouldn't move the count.
+    static int n = 0;
     for (auto _ : state) {
         if (changed) {
             state.PauseTiming();

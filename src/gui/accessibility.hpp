@@ -111,6 +111,8 @@ struct Node {
     std::string value;
     std::string description;
     std::optional<bool> selected;
+    /// A tree item's nesting, from 1 for the top level.
+    std::optional<std::uint32_t> level;
     bool disabled = false;
     bool focusable = false;
     /// On screen, in points, after the layer's transform.

@@ -2,7 +2,7 @@
 // one control and the keyboard focus on another; takes a screenshot and
 // saves it.
 //   wendle_ui_kit_gallery OUT.png [--scene foundations|pieces|rows|content|tooltip-below|tooltip-above|card|
-//       dialog|panels|panel-picker]
+//       dialog|panels|panel-picker|containers|settings]
 //       [--theme dark|light] [--scale N]
 // Exits 77 (a skip for CTest) when there is no display.
 
@@ -14,6 +14,7 @@
 #include "gui/app.hpp"
 #include "gui/tools/screenshot_tool.hpp"
 #include "wendle_ui/fonts.hpp"
+#include "wendle_ui/tools/containers_scene.hpp"
 #include "wendle_ui/tools/content_scene.hpp"
 #include "wendle_ui/tools/foundations_scene.hpp"
 #include "wendle_ui/tools/overlays_scene.hpp"
@@ -28,7 +29,7 @@ using wendle_ui::theme::Theme;
 
 constexpr char const* USAGE = "usage: wendle_ui_kit_gallery OUT.png [--scene "
                               "foundations|pieces|rows|content|tooltip-below|tooltip-above|card|dialog|panels|"
-                              "panel-picker] "
+                              "panel-picker|containers|settings] "
                               "[--theme dark|light] [--scale N]";
 
 gui::Vec2 size_of(std::string const& scene)
@@ -37,6 +38,8 @@ gui::Vec2 size_of(std::string const& scene)
         return pieces_scene::SIZE;
     if (scene == "rows")
         return rows_scene::SIZE;
+    if (scene == "containers" || scene == "settings")
+        return containers_scene::SIZE;
     return scene == "content" ? content_scene::SIZE : kit_scene::SIZE;
 }
 
@@ -109,6 +112,8 @@ public:
             content_scene::content(ui, kit);
         } else if (m_scene == "panels" || m_scene == "panel-picker") {
             panels_scene::window(ui, kit, m_panels, m_scene == "panel-picker");
+        } else if (m_scene == "containers" || m_scene == "settings") {
+            containers(ctx, ui, kit);
         } else {
             overlays_scene::window(ui, kit);
             if (m_scene == "dialog")
@@ -125,7 +130,23 @@ public:
     }
 
 private:
+    // The rows start scrolled to their middle; the settings overlay shows
+    // over the containers with its open page on a sub-page.
+    void containers(gui::Context& ctx, gui::Ui& ui, wendle_ui::widgets::Kit const& kit)
+    {
+        if (m_frames == 1) {
+            float middle = containers_scene::ROW_HEIGHT * containers_scene::ROWS / 2.0f;
+            gui::ScrollArea::scroll_to(ctx, containers_scene::rows_id(), { 0.0f, middle });
+        }
+        containers_scene::containers(ui, kit, m_vault);
+        if (m_scene == "settings")
+            m_settings_page.show(ctx, kit, m_settings);
+    }
+
     Theme m_theme;
+    containers_scene::Vault m_vault;
+    wendle_ui::settings_page::SettingsPage m_settings_page = containers_scene::settings_pages();
+    wendle_ui::settings::Settings m_settings;
     std::string m_scene;
     pieces_scene::State m_pieces;
     rows_scene::Texts m_texts;
@@ -155,7 +176,7 @@ int main(int argc, char** argv)
     }
     auto args = gui_tools::parse_arguments(static_cast<int>(rest.size()), rest.data(), USAGE,
         { "foundations", "pieces", "rows", "content", "tooltip-below", "tooltip-above", "card", "dialog", "panels",
-            "panel-picker" });
+            "panel-picker", "containers", "settings" });
     if (!args)
         return gui_tools::USAGE;
     gui::Vec2 size = size_of(args->scene);

@@ -1,0 +1,117 @@
+#include "wendle_ui/outline_panel.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "wendle_ui/text.hpp"
+#include "wendle_ui/theme/color.hpp"
+#include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/access.hpp"
+
+namespace wendle_ui::outline_panel {
+
+using gui::Rect;
+
+namespace {
+
+    constexpr float ROW_HEIGHT = 28.0f;
+    constexpr float INDENT = 14.0f;
+
+    struct Face {
+        float size;
+        float weight;
+    };
+
+    Face face_at(std::size_t depth)
+    {
+        if (depth == 0)
+            return { 13.5f, 620.0f };
+        if (depth == 1)
+            return { 13.0f, 520.0f };
+        return { 12.5f, 460.0f };
+    }
+
+    std::uint8_t base_level(std::span<Heading const> headings)
+    {
+        std::uint8_t least = 255;
+        for (Heading const& h : headings)
+            least = std::min(least, h.level);
+        return least;
+    }
+
+    // Gives whether the row was clicked.
+    bool row(gui::ui::Ui& ui, widgets::Kit const& kit, Heading const& heading, std::size_t index, std::size_t depth,
+        bool current)
+    {
+        theme::Theme const& theme = kit.theme;
+        Rect rect = ui.allocate_space({ ui.available_width(), ROW_HEIGHT });
+        gui::Response r = ui.interact(rect, gui::id::child(ui.make_id("outline-row"), index), gui::Sense::click_only());
+        std::string_view text = heading.text.empty() ? std::string_view("Untitled heading") : heading.text;
+        widgets::describe(r, gui::accessibility::Role::TreeItem, current, text);
+        if (gui::accessibility::Node* node = gui::access_node(ui.ctx(), r.id))
+            node->level = static_cast<std::uint32_t>(depth + 1);
+
+        gui::Painter p = ui.painter();
+        float depth_x = INDENT * static_cast<float>(depth);
+        for (std::size_t i = 0; i < depth; ++i) {
+            float x = rect.min.x + 8.0f + INDENT * static_cast<float>(i);
+            p.vline(x, rect.min.y, rect.max.y, { 1.0f, theme.border });
+        }
+        Rect lit { { rect.min.x + depth_x, rect.min.y + 2.0f }, { rect.max.x, rect.max.y - 2.0f } };
+        gui::Color32 ink = depth == 0 ? theme.heading : theme.text_muted;
+        if (current) {
+            p.rect_filled(lit, gui::CornerRadius::same(6.0f), theme::scaled(theme.accent, 0.12f));
+            p.rect_filled(
+                Rect::from_min_size(lit.min, { 2.5f, lit.height() }), gui::CornerRadius::same(1.0f), theme.accent);
+            ink = theme.accent;
+        } else if (r.hovered) {
+            p.rect_filled(lit, gui::CornerRadius::same(6.0f), theme.hover);
+        }
+        if (r.has_focus)
+            p.rect_stroke(lit, gui::CornerRadius::same(6.0f), { 1.5f, theme.accent });
+        Face face = face_at(depth);
+        GalleyRef label
+            = styled_paragraph(ui, kit.fonts, text, face.size, face.weight, rect.max.x - lit.min.x - 20.0f, ink);
+        if (label->char_count() > 0)
+            p.galley({ lit.min.x + 10.0f, lit.center().y - label->size().y / 2.0f }, label, ink);
+        if (r.hovered)
+            ui.ctx().set_cursor_icon(gui::CursorIcon::PointingHand);
+        return r.clicked();
+    }
+
+} // namespace
+
+void list(gui::ui::Ui& ui, widgets::Kit const& kit, std::span<Heading const> headings,
+    std::optional<std::size_t> current, std::optional<std::size_t>& clicked)
+{
+    // Keeps the list from collapsing to its text in a narrow panel.
+    ui.advance_cursor_after_rect(
+        Rect::from_min_size(ui.cursor(), { std::max(40.0f, ui.available_width() - 12.0f), 0.0f }));
+    kit.caption_inset(ui, "HEADINGS  \u00b7  " + std::to_string(headings.size()), 4.0f);
+    if (headings.empty()) {
+        kit.note_with(
+            ui, "No headings yet. Start a line with # and it shows up here.", kit.theme.text_faint, std::nullopt);
+        ui.add_space(16.0f);
+        return;
+    }
+    std::uint8_t base = base_level(headings);
+    for (std::size_t i = 0; i < headings.size(); ++i) {
+        Heading const& h = headings[i];
+        std::size_t depth = h.level > base ? h.level - base : 0;
+        if (row(ui, kit, h, i, depth, current == i))
+            clicked = h.line;
+    }
+    ui.add_space(16.0f);
+}
+
+std::optional<std::size_t> show(gui::ui::Ui& ui, Rect const& panel, widgets::Kit const& kit,
+    std::span<Heading const> headings, std::optional<std::size_t> current)
+{
+    std::optional<std::size_t> clicked;
+    kit.panel_body(
+        ui, panel, gui::id::make("outline-scroll"),
+        [&](gui::ui::Ui& body) { list(body, kit, headings, current, clicked); }, 0.0f);
+    return clicked;
+}
+
+} // namespace wendle_ui::outline_panel

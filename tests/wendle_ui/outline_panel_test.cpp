@@ -1,0 +1,172 @@
+// The outline list: depth from the shallowest level, guides and highlight
+// placement, faces per depth, the caption and empty note, the current
+// heading's accent and what assistive technology hears.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "wendle_ui/outline_panel.hpp"
+#include "wendle_ui/text.hpp"
+#include "wendle_ui/theme/color.hpp"
+#include "wendle_ui/widgets/kit_screen.hpp"
+
+namespace {
+
+using gui::Rect;
+using kit_test::box;
+using kit_test::Screen;
+using wendle_ui::outline_panel::Heading;
+
+// The panel body puts the list 16 points in from the panel's left.
+constexpr Rect PANEL { { 0, 0 }, { 300, 400 } };
+constexpr float ROW_LEFT = 16;
+constexpr float ROW_RIGHT = 284;
+
+struct Shown {
+    gui::FullOutput out;
+    std::optional<std::size_t> clicked;
+};
+
+Shown show(Screen& s, std::vector<Heading> const& headings, std::optional<std::size_t> current,
+    std::vector<gui::input::Event> events = {})
+{
+    Shown shown;
+    shown.out = s.run(
+        [&](gui::Ui& ui) { shown.clicked = wendle_ui::outline_panel::show(ui, PANEL, s.kit, headings, current); },
+        std::move(events));
+    return shown;
+}
+
+std::vector<float> guides(gui::FullOutput const& out)
+{
+    std::vector<float> xs;
+    for (auto const& line : kit_test::shapes_of<gui::shape::LineSegmentShape>(out))
+        if (line.points[0].x == line.points[1].x)
+            xs.push_back(line.points[0].x - ROW_LEFT);
+    return xs;
+}
+
+TEST(Outline, DepthsGuidesHighlightAndFaces)
+{
+    struct Case {
+        char const* name;
+        std::vector<std::uint8_t> levels;
+        std::size_t current;
+        std::vector<float> guides;
+        float highlight_left;
+    };
+    Case const cases[] = {
+        { "all level 3 sit at depth 0", { 3, 3, 3 }, 1, {}, 0 },
+        { "levels 1 and 4: depths 0 and 3", { 1, 4 }, 1, { 8, 22, 36 }, 42 },
+        { "a level above the first still counts from the least", { 2, 1 }, 0, { 8 }, 14 },
+    };
+    for (Case const& c : cases) {
+        Screen s;
+        std::vector<Heading> headings;
+        for (std::size_t i = 0; i < c.levels.size(); ++i)
+            headings.push_back({ "Heading " + std::to_string(i), c.levels[i], 10 * i });
+        Shown shown = show(s, headings, c.current);
+        EXPECT_EQ(guides(shown.out), c.guides) << c.name;
+        // The current row's fill: accent at 12 % over the highlight rectangle.
+        gui::Color32 tint = wendle_ui::theme::scaled(s.theme.accent, 0.12f);
+        std::optional<Rect> lit;
+        for (auto const& r : kit_test::shapes_of<gui::shape::RectShape>(shown.out))
+            if (r.fill == tint)
+                lit = r.rect;
+        ASSERT_TRUE(lit) << c.name;
+        EXPECT_EQ(lit->min.x - ROW_LEFT, c.highlight_left) << c.name;
+        EXPECT_EQ(lit->height(), 24) << c.name;
+        EXPECT_EQ(lit->max.x, ROW_RIGHT) << c.name;
+    }
+
+    // Depth 0 in the heading colour at 13.5 points, weight 620; the current
+    // heading in the accent colour. Same laid-out text from the cache means
+    // the same face, width and colour.
+    Screen s;
+    std::vector<Heading> headings { { "Top", 3, 0 }, { "Here", 3, 5 } };
+    Shown shown = show(s, headings, 1);
+    s.run([&](gui::Ui& ui) {
+        float wrap = ROW_RIGHT - ROW_LEFT - 20;
+        auto top = wendle_ui::styled_paragraph(ui, s.fonts, "Top", 13.5f, 620.0f, wrap, s.theme.heading);
+        auto here = wendle_ui::styled_paragraph(ui, s.fonts, "Here", 13.5f, 620.0f, wrap, s.theme.accent);
+        EXPECT_EQ(kit_test::text_starting(shown.out, "Top")->galley, top);
+        EXPECT_EQ(kit_test::text_starting(shown.out, "Here")->galley, here);
+    });
+}
+
+TEST(Outline, CaptionNoteAndUntitledHeadings)
+{
+    Screen s;
+    Shown none = show(s, {}, std::nullopt);
+    auto caption = kit_test::text_starting(none.out, "HEADINGS");
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->galley->job.text, "HEADINGS  \u00b7  0");
+    auto note = kit_test::text_starting(none.out, "No headings yet.");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->galley->job.text, "No headings yet. Start a line with # and it shows up here.");
+    EXPECT_LT(kit_test::text_rect(*caption).max.y, kit_test::text_rect(*note).min.y);
+
+    std::vector<Heading> five(5, Heading { "", 2, 0 });
+    Shown shown = show(s, five, std::nullopt);
+    EXPECT_EQ(kit_test::text_starting(shown.out, "HEADINGS")->galley->job.text, "HEADINGS  \u00b7  5");
+    std::size_t untitled = 0;
+    for (auto const& t : kit_test::texts_of(shown.out))
+        untitled += t.galley->job.text == "Untitled heading";
+    EXPECT_EQ(untitled, 5u);
+    // No current heading: nothing in the accent colour.
+    for (auto const& r : kit_test::shapes_of<gui::shape::RectShape>(shown.out)) {
+        EXPECT_NE(r.fill, s.theme.accent);
+        EXPECT_NE(r.fill, wendle_ui::theme::scaled(s.theme.accent, 0.12f));
+    }
+}
+
+TEST(Outline, LongHeadingsWrapInsideTheirRow)
+{
+    Screen s;
+    std::string long_text;
+    for (int i = 0; i < 12; ++i)
+        long_text += "wrapping ";
+    Shown shown = show(s, { { long_text, 1, 0 } }, 0);
+    auto text = kit_test::text_starting(shown.out, "wrapping");
+    ASSERT_TRUE(text);
+    EXPECT_GT(text->galley->rows.size(), 1u);
+    Rect r = kit_test::text_rect(*text);
+    EXPECT_LE(r.max.x, ROW_RIGHT - 10);
+    // Centred on the 28-point row below the 28-point caption.
+    EXPECT_NEAR(r.center().y, 28 + 14, 0.5);
+}
+
+TEST(Outline, ClicksAndKeysMoveTheCaretAndNodesTellTheLevel)
+{
+    Screen s(true);
+    std::vector<Heading> headings { { "One", 1, 3 }, { "Two", 2, 8 }, { "Three", 3, 12 } };
+    show(s, headings, 1);
+    Shown shown = show(s, headings, 1);
+    // Rows: 28 high from y 28 (below the caption).
+    std::vector<gui::accessibility::Node const*> rows;
+    for (auto const& n : shown.out.accessibility->nodes)
+        if (n.role == gui::accessibility::Role::TreeItem)
+            rows.push_back(&n);
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[i]->label, headings[i].text);
+        EXPECT_EQ(rows[i]->level, i + 1);
+        EXPECT_EQ(rows[i]->selected, i == 1);
+        EXPECT_EQ(rows[i]->bounds, box(ROW_LEFT, 28 + 28 * static_cast<float>(i), ROW_RIGHT - ROW_LEFT, 28));
+    }
+
+    std::optional<std::size_t> clicked;
+    for (auto const& e : gui_test::click_at(rows[2]->bounds.center()))
+        if (auto c = show(s, headings, 1, { e }).clicked)
+            clicked = c;
+    EXPECT_EQ(clicked, 12u);
+
+    // Keyboard only: Tab to the first row, Enter moves the caret there.
+    Shown tabbed = show(s, headings, 1, { gui_test::key(gui::Key::Tab) });
+    EXPECT_FALSE(tabbed.clicked);
+    Shown entered = show(s, headings, 1, { gui_test::key(gui::Key::Enter) });
+    EXPECT_TRUE(entered.clicked);
+}
+
+} // namespace

@@ -229,8 +229,6 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes)
     }
 }
 
-void Editor::handle_event(layout::Layouter const&, gui::Event const&) { }
-
 void Editor::read_env(gui::Rect rect, EditorEnv const& env, TextColumn const& column)
 {
     if (top_line >= line_count()) {
@@ -317,8 +315,9 @@ void Editor::keyboard(gui::context::Context& ctx, layout::Layouter const& lay, E
     // The toolkit never moves focus on arrows or Escape; Tab is the one the
     // editor must keep from it.
     gui::lock_keys(ctx, gui::Id { id });
+    double const now = ctx.input().time;
     for (gui::Event const& event : ctx.input().events())
-        handle_event(lay, event);
+        handle_event(lay, ctx, event, now, env);
 }
 
 void Editor::drop_left_colour_tags(std::span<Selection const> before, std::uint64_t edits)

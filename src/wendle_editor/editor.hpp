@@ -28,7 +28,9 @@
 #include "wendle_editor/marks.hpp"
 #include "wendle_editor/slash.hpp"
 #include "wendle_editor/spelling.hpp"
+#include "wendle_ui/commands.hpp"
 #include "wendle_ui/images.hpp"
+#include "wendle_ui/keymap.hpp"
 #include "wendle_ui/lightbox.hpp"
 
 namespace gui::ui {
@@ -112,6 +114,10 @@ struct EditorEnv {
     bool read_only = false;
     /// The spell checker, while spell checking is on and ready for this tab.
     spelling::Speller* speller = nullptr;
+    /// The user's shortcuts and the registered commands the editor's keys
+    /// are matched against; none uses the defaults of the built-in commands.
+    wendle_ui::keymap::Keymap const* keymap = nullptr;
+    wendle_ui::commands::CommandRegistry const* commands = nullptr;
 };
 
 /// What one frame asks of the application; every field is empty unless the
@@ -227,8 +233,10 @@ public:
 
     /// Keeps `lines` and the lists derived from them in step with the text.
     void refresh_blocks(wendle_core::markdown::syntax::SyntaxRegistry const* syntaxes);
-    /// One keyboard, clipboard or input-method event.
-    void handle_event(layout::Layouter const& lay, gui::Event const& event);
+    /// One keyboard, clipboard or input-method event, at frame time `now`;
+    /// clipboard text leaves through `ctx`.
+    void handle_event(layout::Layouter const& lay, gui::context::Context& ctx, gui::Event const& event, double now,
+        EditorEnv const& env);
     /// Removes the empty colour spans that the carets of `before` (the
     /// selections at the frame's start, with the edit count `edits`) left.
     void drop_left_colour_tags(std::span<wendle_core::document::Selection const> before, std::uint64_t edits);
@@ -246,6 +254,52 @@ public:
     /// The fold state `paint_line` gets for `line`: folded, open, or none
     /// when no fold starts there.
     std::optional<bool> fold_state(std::size_t line) const;
+
+    // Caret motion over laid-out rows.
+
+    /// The position one laid-out row above or below `position` and the x
+    /// used: `x` when `keep_x`, else the caret's own.
+    std::pair<std::size_t, float> vertical_target(
+        layout::Layouter const& lay, std::size_t position, bool keep_x, bool up, float x) const;
+    /// Every caret `rows` rows up or down, keeping the column it started in.
+    void move_vertical(layout::Layouter const& lay, bool up, bool extend, std::size_t rows);
+    /// The start or end of the laid-out row holding `position`.
+    std::size_t row_edge(layout::Layouter const& lay, std::size_t position, bool end) const;
+    void move_to_row_edge(layout::Layouter const& lay, bool end, bool extend);
+    /// A caret one row above or below the primary one.
+    void add_cursor_vertical(layout::Layouter const& lay, bool up);
+    /// Widens every selection to whole lines, line breaks included.
+    void select_full_lines();
+    /// Where a word step lands when hidden colour markup lies on the way;
+    /// none where the ordinary word step applies.
+    std::optional<std::size_t> word_target(std::size_t position, bool forward) const;
+    /// A word step at every caret as the reader sees the line.
+    void move_word(bool forward, bool extend);
+    /// Deletes to the next or previous word boundary at every caret, one undo step.
+    void delete_word(bool forward);
+    /// In live preview, moves every head standing at the edge of a hidden
+    /// colour tag past the tag, in the direction of the coming step.
+    void hop_color_tags(bool forward);
+    /// One selection from a script, clamped to the text.
+    void place_selection(std::size_t anchor, std::size_t head);
+    /// The primary caret's line and column, both from 1.
+    std::pair<std::size_t, std::size_t> caret_position() const;
+    /// The text position under `point` among the frame's laid-out lines.
+    std::size_t pos_at(std::span<layout::Visible const> visible, float origin_x, gui::Pos2 point) const;
+
+    // Commands and menus the keys reach.
+
+    /// Runs a command by id: an editor command it carries out, else the id
+    /// goes to the application in the frame's output.
+    void run_id(
+        layout::Layouter const& lay, std::string_view id, std::vector<wendle_ui::commands::CommandSpec> const& specs);
+    /// Opens the slash-command menu for the "/" just typed at the caret.
+    void open_slash();
+    /// Opens the link menu when the one caret follows "[[" but not "[[[".
+    void open_links();
+    /// A key for the open slash or link menu; false when the menu left it.
+    bool slash_key(gui::input::KeyEvent const& key);
+    bool link_key(gui::input::KeyEvent const& key);
 
     wendle_core::document::Document document;
     std::uint64_t id = 0;
@@ -280,6 +334,9 @@ public:
     std::optional<std::string> preedit;
     /// Misspelt words of the lines checked so far.
     spelling::Marks spelling;
+    /// A bare web address pasted at a caret: where it went and the address;
+    /// the application takes it after the frame to fetch the page's title.
+    std::optional<std::pair<std::size_t, std::string>> title_request;
     /// Horizontal scroll of wide tables, by their first line.
     std::map<std::size_t, float> table_scroll;
 

@@ -419,6 +419,14 @@ public:
     void unclip(commands::CommandRegistry const& registry, std::vector<gui::input::Event>& events,
         gui::input::Modifiers modifiers) const;
 
+    /// The first command of `scope`, in the specs' order, whose shortcut in
+    /// force the press matches; none when no command claims it.
+    commands::CommandSpec const* command_for(
+        std::vector<commands::CommandSpec> const& specs, gui::input::KeyEvent const& event, Scope scope) const
+    {
+        return first_match(specs, event, scope);
+    }
+
     /// One line per entry in id order: "bind", a tab, the id, a tab and the
     /// shortcut's text (empty for an unbound command). No line ends.
     std::vector<std::string> to_lines() const;

@@ -397,6 +397,19 @@ void Document::move_horizontal(MotionUnit unit, bool forward, bool extend)
     normalize();
 }
 
+void Document::move_heads(bool extend, std::vector<std::pair<size_t, std::optional<float>>> const& targets)
+{
+    size_t const length = m_text.len_chars();
+    for (size_t i = 0; i < m_selections.size() && i < targets.size(); ++i) {
+        Selection& selection = m_selections[i];
+        selection.head = std::min(targets[i].first, length);
+        selection.sticky_x = targets[i].second;
+        if (!extend)
+            selection.anchor = selection.head;
+    }
+    normalize();
+}
+
 void Document::select_next_occurrence()
 {
     bound_primary();

@@ -155,6 +155,12 @@ public:
     std::vector<size_t> selected_lines() const;
 
     void move_horizontal(MotionUnit unit, bool forward, bool extend);
+    /// One target per selection, in order, from a motion the caller
+    /// computed (by laid-out rows, say): each head goes to its target clamped
+    /// to the text, keeps the target's remembered x (none clears it), and
+    /// without `extend` takes its anchor along. Extra targets are ignored and
+    /// selections without one stay. Normalizes.
+    void move_heads(bool extend, std::vector<std::pair<size_t, std::optional<float>>> const& targets);
     /// Selects the word at the primary caret, or adds the next occurrence of
     /// the primary selection's text (wrapping to the start).
     void select_next_occurrence();
@@ -188,6 +194,12 @@ public:
     /// leaving the text as it is.
     bool undo();
     bool redo();
+    /// Closes the newest undo step: the next edit never joins it, so one
+    /// undo takes back exactly that edit.
+    void close_undo_step();
+    /// Forgets the newest redo step, so an edit that was refused and undone
+    /// cannot come back.
+    void drop_redo_step();
 
     /// The history as a JSON object {"redo": [...], "undo": [...]}.
     nlohmann::json history() const;

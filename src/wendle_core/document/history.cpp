@@ -189,6 +189,19 @@ namespace {
 
 } // namespace
 
+void Document::close_undo_step()
+{
+    m_join_next = false;
+    if (!m_undo.empty())
+        m_undo.back().kind = EditKind::Other;
+}
+
+void Document::drop_redo_step()
+{
+    if (!m_redo.empty())
+        m_redo.pop_back();
+}
+
 bool Document::undo()
 {
     if (m_undo.empty())

@@ -1,0 +1,423 @@
+#include "wendle_editor/motion.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "wendle_core/markdown/html_tags.hpp"
+#include "wendle_core/motion.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_shared/utf8.hpp"
+
+namespace wendle_editor {
+
+namespace md = wendle_core::markdown;
+namespace utf8 = wendle_shared::utf8;
+using wendle_core::document::Selection;
+
+std::pair<std::size_t, std::size_t> full_line(rope::Rope const& text, std::size_t line)
+{
+    std::size_t const last = text.len_lines() - 1;
+    line = std::min(line, last);
+    return { text.line_start(line), line < last ? text.line_start(line + 1) : text.len_chars() };
+}
+
+namespace motion {
+
+    std::size_t row_holding(gui::Galley const& galley, std::size_t column)
+    {
+        std::vector<gui::galley::Row> const& rows = galley.rows;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            gui::galley::Row const& row = rows[i];
+            if (column < row.char_end)
+                return i;
+            std::size_t const next_begin
+                = i + 1 < rows.size() ? rows[i + 1].char_begin : std::numeric_limits<std::size_t>::max();
+            if (column == row.char_end && (row.ends_with_newline || column < next_begin))
+                return i;
+        }
+        return rows.empty() ? 0 : rows.size() - 1;
+    }
+
+    std::size_t nearest_in_row(gui::Galley const& galley, std::size_t row_index, float x)
+    {
+        gui::galley::Row const& row = galley.rows[row_index];
+        std::size_t best = 0;
+        float best_distance = std::numeric_limits<float>::infinity();
+        for (std::size_t i = 0; i < row.caret_x.size(); ++i) {
+            float const d = std::abs(row.caret_x[i] - x);
+            if (d < best_distance) {
+                best_distance = d;
+                best = i;
+            }
+        }
+        std::size_t column = row.char_begin + best;
+        bool const wraps = row_index + 1 < galley.rows.size() && !row.ends_with_newline;
+        if (wraps && column >= row.char_end && row.char_end > row.char_begin
+            && galley.rows[row_index + 1].char_begin <= row.char_end)
+            column = row.char_end - 1;
+        return column;
+    }
+
+    std::optional<VisibleText> without_colour_tags(std::string_view line)
+    {
+        std::vector<md::ColorPair> const pairs = md::color_tags(line);
+        if (pairs.empty())
+            return std::nullopt;
+        std::vector<md::ByteRange> tags;
+        for (md::ColorPair const& p : pairs) {
+            tags.push_back(p.open);
+            tags.push_back(p.close);
+        }
+        std::sort(
+            tags.begin(), tags.end(), [](md::ByteRange const& a, md::ByteRange const& b) { return a.start < b.start; });
+        VisibleText out;
+        std::size_t tag = 0;
+        std::size_t source_char = 0;
+        for (std::size_t at = 0; at < line.size();) {
+            while (tag < tags.size() && tags[tag].end <= at)
+                ++tag;
+            std::size_t const length = utf8::decode(line, at).length;
+            bool const hidden = tag < tags.size() && tags[tag].start <= at && at < tags[tag].end;
+            if (!hidden) {
+                out.text.append(line.substr(at, length));
+                out.source.push_back(source_char);
+            }
+            at += length;
+            ++source_char;
+        }
+        return out;
+    }
+
+    std::size_t page_rows(float view_height, float font_size)
+    {
+        float const fitting = view_height / (font_size * 1.65f);
+        std::size_t const rows
+            = std::isfinite(fitting) && fitting > 0.0f ? static_cast<std::size_t>(std::trunc(fitting)) : 0;
+        return rows < 3 ? 1 : rows - 2;
+    }
+
+} // namespace motion
+
+namespace {
+
+    bool is_block_kind_5_to_7(md::LineKind kind)
+    {
+        return kind == md::LineKind::Fence || kind == md::LineKind::Code || kind == md::LineKind::FrontMatter;
+    }
+
+    /// The x of the caret before shown column `column` on row `row`.
+    float caret_x(gui::Galley const& galley, std::size_t row, std::size_t column)
+    {
+        gui::galley::Row const& r = galley.rows[row];
+        if (r.caret_x.empty())
+            return 0.0f;
+        if (column < r.char_begin)
+            return r.caret_x.front();
+        return r.caret_x[std::min<std::size_t>(column - r.char_begin, r.caret_x.size() - 1)];
+    }
+
+} // namespace
+
+std::pair<std::size_t, float> Editor::vertical_target(
+    layout::Layouter const& lay, std::size_t position, bool keep_x, bool up, float x) const
+{
+    rope::Rope const& text = document.text();
+    position = std::min(position, text.len_chars());
+    std::size_t const line = text.line_of(position);
+    std::size_t const start = text.line_start(line);
+    layout::LineLayout const here = line_layout(lay, line);
+    std::size_t const shown = here.shown_of(position - start);
+    gui::Galley const* galley = here.text.get();
+    bool const has_rows = galley && !galley->rows.empty();
+    std::size_t const row = has_rows ? motion::row_holding(*galley, shown) : 0;
+    if (!keep_x)
+        x = has_rows ? caret_x(*galley, row, shown) : 0.0f;
+
+    auto within = [&](layout::LineLayout const& l, std::size_t first_char, std::size_t r) {
+        return first_char + l.source_of(motion::nearest_in_row(*l.text, r, x));
+    };
+    if (up && has_rows && row > 0)
+        return { within(here, start, row - 1), x };
+    if (!up && has_rows && row + 1 < galley->rows.size())
+        return { within(here, start, row + 1), x };
+
+    std::size_t const last_line = text.len_lines() - 1;
+    if (up && line == 0)
+        return { 0, x };
+    if (!up && line >= last_line)
+        return { text.len_chars(), x };
+    std::size_t const other = up ? line - 1 : line + 1;
+    std::size_t const other_start = text.line_start(other);
+    layout::LineLayout const there = line_layout(lay, other);
+    if (!there.text || there.text->rows.empty())
+        return { other_start + there.source_of(0), x };
+    std::size_t const target_row = up ? there.text->rows.size() - 1 : 0;
+    return { std::min(within(there, other_start, target_row), text.line_end(other)), x };
+}
+
+void Editor::move_vertical(layout::Layouter const& lay, bool up, bool extend, std::size_t rows)
+{
+    std::vector<std::pair<std::size_t, std::optional<float>>> targets;
+    targets.reserve(document.selections().size());
+    for (Selection const& s : document.selections()) {
+        if (rows == 0) {
+            targets.emplace_back(s.head, s.sticky_x.value_or(0.0f));
+            continue;
+        }
+        bool keep = s.sticky_x.has_value();
+        float x = s.sticky_x.value_or(0.0f);
+        std::size_t at = s.head;
+        for (std::size_t i = 0; i < rows; ++i) {
+            std::tie(at, x) = vertical_target(lay, at, keep, up, x);
+            keep = true;
+        }
+        targets.emplace_back(at, x);
+    }
+    document.move_heads(extend, targets);
+}
+
+std::size_t Editor::row_edge(layout::Layouter const& lay, std::size_t position, bool end) const
+{
+    rope::Rope const& text = document.text();
+    position = std::min(position, text.len_chars());
+    std::size_t const line = text.line_of(position);
+    std::size_t const start = text.line_start(line);
+    std::size_t const line_end = text.line_end(line);
+    layout::LineLayout const l = line_layout(lay, line);
+    if (!l.text || l.text->rows.empty())
+        return end ? line_end : start;
+    gui::Galley const& galley = *l.text;
+    std::size_t const shown = l.shown_of(position - start);
+    std::size_t const row = motion::row_holding(galley, shown);
+    gui::galley::Row const& r = galley.rows[row];
+    std::size_t target = r.char_begin;
+    if (end) {
+        if (row + 1 == galley.rows.size())
+            return line_end;
+        // End stays on a wrapped row: after its last visible character, not
+        // after the space the row broke at, which would be the next row's start.
+        std::size_t const n = r.char_end - r.char_begin;
+        std::string const shown_text = galley.job.text;
+        std::size_t spaces = 0;
+        std::size_t byte = galley.byte_from_char_index(r.char_end);
+        while (spaces < n && byte > 0) {
+            utf8::Decoded const d = utf8::decode_before(shown_text, byte);
+            if (!utf8::is_white_space(d.code_point))
+                break;
+            byte -= d.length;
+            ++spaces;
+        }
+        target = r.char_begin + std::min(n, std::max<std::size_t>(n - spaces, 1));
+    }
+    return std::min(start + l.source_of(target), line_end);
+}
+
+void Editor::move_to_row_edge(layout::Layouter const& lay, bool end, bool extend)
+{
+    std::vector<std::pair<std::size_t, std::optional<float>>> targets;
+    for (Selection const& s : document.selections())
+        targets.emplace_back(row_edge(lay, s.head, end), std::nullopt);
+    document.move_heads(extend, targets);
+}
+
+void Editor::add_cursor_vertical(layout::Layouter const& lay, bool up)
+{
+    std::vector<Selection> const& all = document.selections();
+    Selection const primary = all[std::min(document.primary(), all.size() - 1)];
+    auto const [at, x]
+        = vertical_target(lay, primary.head, primary.sticky_x.has_value(), up, primary.sticky_x.value_or(0.0f));
+    document.add_selection(Selection { x, at, at });
+}
+
+void Editor::select_full_lines()
+{
+    rope::Rope const& text = document.text();
+    std::vector<Selection> widened;
+    for (Selection const& s : document.selections()) {
+        std::size_t const first = full_line(text, text.line_of(s.start())).first;
+        std::size_t const last = full_line(text, text.line_of(s.end())).second;
+        widened.push_back(Selection::range(first, last));
+    }
+    document.set_selections(std::move(widened));
+}
+
+std::optional<std::size_t> Editor::word_target(std::size_t position, bool forward) const
+{
+    if (!live_preview)
+        return std::nullopt;
+    rope::Rope const& text = document.text();
+    position = std::min(position, text.len_chars());
+    std::size_t const line = text.line_of(position);
+    if (line < lines.size() && is_block_kind_5_to_7(lines[line].kind))
+        return std::nullopt;
+    std::string const source = text.line_text(line);
+    std::optional<motion::VisibleText> const visible = motion::without_colour_tags(source);
+    if (!visible)
+        return std::nullopt;
+    std::size_t const start = text.line_start(line);
+    std::size_t const offset = position - start;
+    std::size_t const v = static_cast<std::size_t>(
+        std::lower_bound(visible->source.begin(), visible->source.end(), offset) - visible->source.begin());
+    std::size_t const count = visible->source.size();
+    rope::Rope const shown(visible->text);
+    if (forward) {
+        if (v >= count)
+            return std::nullopt;
+        std::size_t const w = wendle_core::motion::next_word(shown, v);
+        // After the word's last visible character: the character before w
+        // may be followed by a closing tag that the caret must not stop in.
+        return visible->source[w - 1] + 1 + start;
+    }
+    if (v == 0)
+        return std::nullopt;
+    std::size_t const w = wendle_core::motion::prev_word(shown, v);
+    return visible->source[std::min(w, count - 1)] + start;
+}
+
+void Editor::move_word(bool forward, bool extend)
+{
+    std::vector<std::optional<std::size_t>> found;
+    bool any = false;
+    for (Selection const& s : document.selections()) {
+        found.push_back(word_target(s.head, forward));
+        any = any || found.back().has_value();
+    }
+    if (!any) {
+        document.move_horizontal(wendle_core::document::MotionUnit::Word, forward, extend);
+        return;
+    }
+    rope::Rope const& text = document.text();
+    std::vector<std::pair<std::size_t, std::optional<float>>> targets;
+    std::vector<Selection> const& all = document.selections();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        std::size_t const plain = forward ? wendle_core::motion::next_word(text, all[i].head)
+                                          : wendle_core::motion::prev_word(text, all[i].head);
+        targets.emplace_back(found[i].value_or(plain), std::nullopt);
+    }
+    document.move_heads(extend, targets);
+}
+
+void Editor::delete_word(bool forward)
+{
+    using wendle_core::document::MotionUnit;
+    std::vector<Selection> const& all = document.selections();
+    std::vector<std::optional<std::size_t>> found;
+    bool any = false;
+    for (Selection const& s : all) {
+        found.push_back(s.is_caret() ? word_target(s.head, forward) : std::nullopt);
+        any = any || found.back().has_value();
+    }
+    if (!any) {
+        if (forward)
+            document.delete_forward(MotionUnit::Word);
+        else
+            document.delete_backward(MotionUnit::Word);
+        return;
+    }
+    rope::Rope const& text = document.text();
+    std::vector<Selection> ranges;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        Selection const& s = all[i];
+        if (!s.is_caret()) {
+            ranges.push_back(s);
+            continue;
+        }
+        std::size_t const plain
+            = forward ? wendle_core::motion::next_word(text, s.head) : wendle_core::motion::prev_word(text, s.head);
+        ranges.push_back(Selection::range(s.head, found[i].value_or(plain)));
+    }
+    document.set_selections(std::move(ranges));
+    document.delete_backward(MotionUnit::Grapheme);
+}
+
+void Editor::hop_color_tags(bool forward)
+{
+    if (!live_preview)
+        return;
+    rope::Rope const& text = document.text();
+    std::vector<Selection> moved = document.selections();
+    bool changed = false;
+    std::size_t cached_line = static_cast<std::size_t>(-1);
+    std::vector<std::pair<std::size_t, std::size_t>> tags;
+    for (Selection& s : moved) {
+        std::size_t const line = text.line_of(s.head);
+        if (line != cached_line) {
+            cached_line = line;
+            tags.clear();
+            std::string const source = text.line_text(line);
+            std::size_t const start = text.line_start(line);
+            std::size_t const start_byte = text.char_to_byte(start);
+            if (source.find('<') != std::string::npos) {
+                for (md::ColorPair const& p : md::color_tags(source)) {
+                    for (md::ByteRange const& r : { p.open, p.close })
+                        tags.emplace_back(
+                            text.byte_to_char(start_byte + r.start), text.byte_to_char(start_byte + r.end));
+                }
+            }
+        }
+        if (tags.empty())
+            continue;
+        Selection const before = s;
+        bool const caret = s.is_caret();
+        for (bool hopped = true; hopped;) {
+            hopped = false;
+            for (auto const& [from, to] : tags) {
+                if (forward ? s.head == from && to > from : s.head == to && to > from) {
+                    s.head = forward ? to : from;
+                    hopped = true;
+                }
+            }
+        }
+        if (caret)
+            s.anchor = s.head;
+        s.sticky_x.reset();
+        changed = changed || !(s == before);
+    }
+    if (changed)
+        document.set_selections(std::move(moved));
+}
+
+void Editor::place_selection(std::size_t anchor, std::size_t head)
+{
+    std::size_t const length = document.len_chars();
+    document.set_selection(Selection::range(std::min(anchor, length), std::min(head, length)));
+    reveal_caret = true;
+}
+
+std::pair<std::size_t, std::size_t> Editor::caret_position() const
+{
+    std::vector<Selection> const& all = document.selections();
+    std::size_t const head = std::min(all[std::min(document.primary(), all.size() - 1)].head, document.len_chars());
+    rope::Rope const& text = document.text();
+    std::size_t const line = text.line_of(head);
+    return { line + 1, head - text.line_start(line) + 1 };
+}
+
+std::size_t Editor::pos_at(std::span<layout::Visible const> placed, float origin_x, gui::Pos2 point) const
+{
+    if (placed.empty())
+        return 0;
+    layout::Visible const* chosen = &placed.back();
+    for (layout::Visible const& v : placed) {
+        if (v.y + v.layout.height() > point.y) {
+            chosen = &v;
+            break;
+        }
+    }
+    layout::LineLayout const& l = chosen->layout;
+    rope::Rope const& text = document.text();
+    std::size_t const line = std::min(chosen->line, text.len_lines() - 1);
+    std::size_t const start = text.line_start(line);
+    std::size_t const length = text.line_end(line) - start;
+    if (!l.text)
+        return start;
+    // Painting moves the text down by `shift_y`; a point is measured against
+    // the text where it is drawn, or the lowest pixel row of a row would land
+    // on the row below.
+    gui::Vec2 const origin { origin_x + l.indent, chosen->y + l.top + l.shift_y };
+    std::size_t const shown = l.text->cursor_from_pos(point - origin);
+    return start + std::min(l.source_of(shown), length);
+}
+
+} // namespace wendle_editor

@@ -101,6 +101,13 @@ TEST(SdlEvents, TranslationOfEachKind)
         std::snprintf(e.edit.text, sizeof e.edit.text, "%s", s);
         return e;
     };
+    // The long form hands over text the translator frees.
+    auto text_edit_ext = [](char const* s) {
+        SDL_Event e {};
+        e.type = SDL_TEXTEDITING_EXT;
+        e.editExt.text = SDL_strdup(s);
+        return e;
+    };
     auto text = [](char const* s) {
         SDL_Event e {};
         e.type = SDL_TEXTINPUT;
@@ -180,6 +187,8 @@ TEST(SdlEvents, TranslationOfEachKind)
             "wheel 0,1|zoom in|zoom out" },
         { "input method", { text_edit("に"), text_edit("にほ"), text("日本"), text("x") },
             "ime preedit に|ime preedit にほ|ime commit 日本|text x" },
+        { "a 39-byte composition arrives whole", { text_edit_ext("日本語の文章を書きますね。"), text("日本") },
+            "ime preedit 日本語の文章を書きますね。|ime commit 日本" },
         { "cancelled composition", { text_edit("k"), text_edit(""), text("a") }, "ime preedit k|ime preedit|text a" },
         { "window",
             { window(SDL_WINDOWEVENT_FOCUS_LOST), window(SDL_WINDOWEVENT_FOCUS_GAINED), window(SDL_WINDOWEVENT_LEAVE) },

@@ -183,6 +183,14 @@ void EventTranslator::ime_switched(bool enabled, input::RawInput& raw)
     raw.events.push_back(input::ImeEvent { enabled ? input::ImeKind::Enabled : input::ImeKind::Disabled, {} });
 }
 
+void EventTranslator::preedit(std::string text, input::RawInput& raw)
+{
+    if (text.empty() && !m_composing)
+        return;
+    m_composing = !text.empty();
+    raw.events.push_back(input::ImeEvent { input::ImeKind::Preedit, std::move(text) });
+}
+
 void EventTranslator::translate(SDL_Event const& event, input::RawInput& raw)
 {
     auto to_points = [this](float x, float y) { return math::Pos2 { x, y } * points_per_window_unit; };
@@ -216,12 +224,15 @@ void EventTranslator::translate(SDL_Event const& event, input::RawInput& raw)
         }
         break;
     }
-    case SDL_TEXTEDITING: {
-        std::string text = event.edit.text;
-        if (text.empty() && !m_composing)
-            break;
-        m_composing = !text.empty();
-        raw.events.push_back(input::ImeEvent { input::ImeKind::Preedit, std::move(text) });
+    case SDL_TEXTEDITING:
+        preedit(event.edit.text, raw);
+        break;
+    case SDL_TEXTEDITING_EXT: {
+        // A composition longer than the short event's 32 bytes comes whole in
+        // this one, its text ours to free.
+        std::string text = event.editExt.text ? event.editExt.text : "";
+        SDL_free(event.editExt.text);
+        preedit(std::move(text), raw);
         break;
     }
     case SDL_MOUSEMOTION:
@@ -719,6 +730,8 @@ wendle_shared::Result<void> run(NativeOptions const& options, Creator const& cre
         SDL_SetHint(SDL_HINT_APP_NAME, options.app_id.c_str());
         setenv("SDL_VIDEO_X11_WMCLASS", options.app_id.c_str(), 0);
     }
+    // Long compositions (a sentence of CJK text) would otherwise arrive cut at 32 bytes.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(ErrorKind::Unsupported, std::string("Couldn't open the display: ") + SDL_GetError());
     Window w;

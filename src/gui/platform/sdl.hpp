@@ -89,6 +89,8 @@ public:
     bool maximized() const { return m_maximized; }
 
 private:
+    void preedit(std::string text, input::RawInput& raw);
+
     bool m_composing = false;
     bool m_ime_enabled = false;
     bool m_minimized = false;

@@ -310,3 +310,55 @@ TEST(History, RandomCommandsUndoAndRedoToTheEnds)
 }
 
 } // namespace
+
+namespace {
+
+TEST(History, AClosedStepTakesNoMoreTypingAndADroppedRedoIsGone)
+{
+    Fixture f("xy");
+    f.doc.set_selection(Selection::caret(1));
+    f.type("a");
+    f.doc.close_undo_step();
+    f.type("b");
+    ASSERT_EQ(f.doc.undo_entries().size(), 2u);
+    ASSERT_TRUE(f.doc.undo());
+    EXPECT_EQ(f.doc.text().to_string(), "xay");
+    f.doc.drop_redo_step();
+    EXPECT_TRUE(f.doc.redo_entries().empty());
+    EXPECT_FALSE(f.doc.redo());
+    // Both are harmless on empty lists.
+    Document empty("");
+    empty.close_undo_step();
+    empty.drop_redo_step();
+    EXPECT_TRUE(empty.undo_entries().empty());
+}
+
+TEST(Selections, HeadsMoveToTheirTargetsClampedAndMerged)
+{
+    struct Case {
+        char const* name;
+        bool extend;
+        std::vector<std::pair<size_t, std::optional<float>>> targets;
+        std::vector<std::pair<size_t, size_t>> ends;
+        std::optional<float> first_x;
+    };
+    Case const cases[] = {
+        { "carets follow their heads", false, { { 2, 5.0f }, { 6, 5.0f } }, { { 2, 2 }, { 6, 6 } }, 5.0f },
+        { "extending keeps the anchors", true, { { 0, std::nullopt }, { 9, std::nullopt } }, { { 1, 0 }, { 4, 9 } },
+            std::nullopt },
+        { "past the end is clamped", false, { { 1, std::nullopt }, { 99, std::nullopt } }, { { 1, 1 }, { 9, 9 } },
+            std::nullopt },
+        { "carets that meet merge, remembering no x", false, { { 3, 1.0f }, { 3, 1.0f } }, { { 3, 3 } }, std::nullopt },
+        { "a missing target leaves its selection", false, { { 0, std::nullopt } }, { { 0, 0 }, { 4, 4 } },
+            std::nullopt },
+    };
+    for (Case const& c : cases) {
+        Document doc("abcd\nefgh");
+        doc.set_selections({ Selection { 7.0f, 1, 1 }, Selection { 7.0f, 4, 4 } });
+        doc.move_heads(c.extend, c.targets);
+        EXPECT_EQ(ends(doc.selections()), c.ends) << c.name;
+        EXPECT_EQ(doc.selections()[0].sticky_x, c.first_x) << c.name;
+    }
+}
+
+} // namespace

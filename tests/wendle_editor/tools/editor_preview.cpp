@@ -1,6 +1,7 @@
 // Opens a real window with a note in an editor, as a note tab shows it.
 //   wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card]
 //                         [--sample note|callouts|code] [--scale N] [--screenshot OUT.png]
+//                         [--typing | --compose]
 // Without a note it shows a sample: "note" (the default) has front matter,
 // headings, lists, a callout, quotes, a rule, code and a table, with two other
 // writers, a wrapped selection, misspelt words and an input-method
@@ -9,6 +10,13 @@
 // With --screenshot it saves the window after a few frames and closes;
 // otherwise it stays open until closed. Exits 77 (a skip for CTest) when
 // there is no display, 2 on arguments it doesn't know.
+//
+// --typing pushes 200 keyboard events into the window's own event queue at
+// once (text with accents and an emoji, Backspace with repeats, Enter, the
+// arrows) and checks that the one frame that drains them applies them all, in
+// order: the note and its caret must equal a plain model's. --compose drives
+// an input-method composition the same way, screenshotting it while it shows
+// at the caret. Both exit 1 when the note is wrong.
 
 #include <cmath>
 #include <cstdio>
@@ -21,11 +29,14 @@
 
 #include <set>
 
+#include <SDL.h>
+
 #include "gui/app.hpp"
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
 #include "gui/tools/screenshot_tool.hpp"
 #include "gui/ui.hpp"
+#include "input_script.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/paint.hpp"
@@ -40,7 +51,8 @@ using gui::Vec2;
 using wendle_ui::theme::Theme;
 
 constexpr char const* USAGE = "usage: wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card] "
-                              "[--sample note|callouts|code] [--scale N] [--screenshot OUT.png]";
+                              "[--sample note|callouts|code] [--scale N] [--screenshot OUT.png] "
+                              "[--typing | --compose]";
 
 constexpr char const* SAMPLE = "---\n"
                                "title: Field notes\n"
@@ -125,8 +137,11 @@ public:
     wendle_editor::spelling::State state() const override { return wendle_editor::spelling::State::Other; }
 };
 
+enum class Script : std::uint8_t { None, Typing, Compose };
+
 struct Options {
     std::optional<std::string> note;
+    Script script = Script::None;
     std::optional<std::string> screenshot;
     Vec2 size { 1280.0f, 800.0f };
     float scale = 1.0f;
@@ -146,6 +161,10 @@ std::optional<Options> parse(int argc, char** argv)
         std::string_view const arg = argv[i];
         if (arg == "--card") {
             o.card = true;
+            continue;
+        }
+        if (arg == "--typing" || arg == "--compose") {
+            o.script = arg == "--typing" ? Script::Typing : Script::Compose;
             continue;
         }
         bool const valued
@@ -193,8 +212,12 @@ public:
     Preview(Options options, std::string text)
         : m_options(std::move(options))
         , m_theme(m_options.light ? Theme::light() : Theme::dark())
-        , m_editor(wendle_core::document::Document(text), 0x6564'6974'6f72ull)
+        , m_editor(wendle_core::document::Document(text), EDITOR_ID)
     {
+        if (m_options.script != Script::None) {
+            m_editor.document.set_selection(wendle_core::document::Selection::caret(m_editor.document.len_chars()));
+            return;
+        }
         m_editor.document.set_selection(wendle_core::document::Selection::caret(0));
         if (m_options.sample == "code")
             m_editor.set_code("python");
@@ -206,6 +229,10 @@ public:
 
     void update(gui::Context& ctx) override
     {
+        if (m_options.script != Script::None) {
+            scripted(ctx);
+            return;
+        }
         if (m_options.screenshot) {
             auto const w = static_cast<std::size_t>(std::lround(m_options.size.x * m_options.scale));
             auto const h = static_cast<std::size_t>(std::lround(m_options.size.y * m_options.scale));
@@ -231,6 +258,130 @@ public:
     }
 
 private:
+    static constexpr std::uint64_t EDITOR_ID = 0x6564'6974'6f72ull;
+
+    void fail(char const* what)
+    {
+        std::fprintf(stderr, "wendle_editor_preview: %s\n", what);
+        m_failed = true;
+    }
+
+    std::size_t caret() const
+    {
+        auto const& all = m_editor.document.selections();
+        return all[m_editor.document.primary()].head;
+    }
+
+    // One frame of --typing or --compose: the events pushed in one frame
+    // arrive together in the next, and are checked once that frame has run.
+    void scripted(gui::Context& ctx)
+    {
+        bool shot = false;
+        for (gui::Event const& e : ctx.input().events()) {
+            if (std::holds_alternative<gui::input::ScreenshotEvent>(e) && m_options.screenshot) {
+                auto const w = static_cast<std::size_t>(std::lround(m_options.size.x * m_options.scale));
+                auto const h = static_cast<std::size_t>(std::lround(m_options.size.y * m_options.scale));
+                if (!gui_tools::save_delivered_screenshot(ctx, *m_options.screenshot, w, h))
+                    fail("the screenshot wasn't saved");
+                shot = true;
+            }
+        }
+        if (m_frames == 0) {
+            m_theme.apply(ctx);
+            m_fonts = wendle_ui::fonts::install_picked(ctx, wendle_ui::fonts::SystemFonts::Used, {});
+        }
+        gui::request_focus(ctx, gui::Id { EDITOR_ID });
+        std::size_t const acting = editor_preview::acting_events(ctx);
+        paint(ctx);
+        ++m_frames;
+        ctx.request_repaint();
+        bool const done = m_options.script == Script::Typing ? typing_step(acting) : compose_step(ctx, shot);
+        if (done || m_frames > 120) {
+            if (!done)
+                fail("the script didn't finish");
+            status = m_failed ? 1 : 0;
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+        }
+    }
+
+    bool typing_step(std::size_t acting)
+    {
+        if (m_frames == 3) {
+            m_expected = editor_preview::push_typing(200, m_model);
+            return false;
+        }
+        if (m_frames != 4)
+            return false;
+        if (acting != m_expected)
+            fail(("the frame got " + std::to_string(acting) + " of " + std::to_string(m_expected)
+                + " key presses and texts")
+                     .c_str());
+        if (m_editor.document.text().to_string() != editor_preview::utf8(m_model.text))
+            fail("the note isn't what the events typed");
+        if (caret() != m_model.caret)
+            fail("the caret isn't where the events put it");
+        std::printf(
+            "typing: %zu events, %zu acting, note of %zu chars\n", std::size_t { 200 }, acting, m_model.text.size());
+        return true;
+    }
+
+    bool compose_step(gui::Context& ctx, bool shot)
+    {
+        std::string const before = "Compose: ";
+        std::string const long_preedit = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\x96\x87"
+                                         "\xe7\xab\xa0\xe3\x82\x92\xe6\x9b\xb8\xe3\x81\x8d\xe3\x81\xbe"
+                                         "\xe3\x81\x99\xe3\x81\xad\xe3\x80\x82";
+        switch (m_stage) {
+        case 0:
+            if (m_frames < 3)
+                return false;
+            editor_preview::push_editing("\xe3\x81\xab");
+            editor_preview::push_editing("\xe3\x81\xab\xe3\x81\xbb");
+            editor_preview::push_key(SDLK_BACKSPACE, true);
+            editor_preview::push_key(SDLK_BACKSPACE, false);
+            editor_preview::push_editing("\xe6\x97\xa5\xe6\x9c\xac");
+            ++m_stage;
+            return false;
+        case 1:
+            if (m_editor.preedit != "\xe6\x97\xa5\xe6\x9c\xac")
+                fail("the composition isn't held while it is typed");
+            if (m_editor.document.text().to_string() != before)
+                fail("the note changed while composing");
+            if (m_options.screenshot)
+                ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
+            ++m_stage;
+            return false;
+        case 2:
+            // The composition stays on screen until its picture is taken.
+            if (m_options.screenshot && !shot && m_frames < 60)
+                return false;
+            editor_preview::push_text("\xe6\x97\xa5\xe6\x9c\xac");
+            ++m_stage;
+            return false;
+        case 3:
+            if (m_editor.document.text().to_string() != before + "\xe6\x97\xa5\xe6\x9c\xac")
+                fail("the committed text isn't in the note once");
+            if (m_editor.preedit)
+                fail("the composition outlived its commit");
+            if (caret() != before.size() + 2)
+                fail("the caret isn't after the committed text");
+            editor_preview::push_editing_ext(long_preedit.c_str());
+            ++m_stage;
+            return false;
+        case 4:
+            if (m_editor.preedit != long_preedit)
+                fail("a long composition didn't arrive whole");
+            editor_preview::push_editing("");
+            ++m_stage;
+            return false;
+        default:
+            if (m_editor.preedit)
+                fail("an emptied composition stayed");
+            std::printf("compose: committed once, long preedit of %zu bytes whole\n", long_preedit.size());
+            return true;
+        }
+    }
+
     /// Two other writers, a selection over the wrapped paragraph and a
     /// composition at the caret, so every mark over the text shows.
     void mark_up(std::string const& text)
@@ -335,6 +486,10 @@ private:
     SampleSpeller m_speller;
     int m_frames = 0;
     bool m_focus = false;
+    editor_preview::Model m_model;
+    std::size_t m_expected = 0;
+    int m_stage = 0;
+    bool m_failed = false;
 };
 
 } // namespace
@@ -345,6 +500,10 @@ int main(int argc, char** argv)
     if (!options)
         return gui_tools::USAGE;
     std::string text = options->sample == "callouts" ? CALLOUTS : options->sample == "code" ? CODE : SAMPLE;
+    if (options->script == Script::Typing)
+        text.clear();
+    else if (options->script == Script::Compose)
+        text = "Compose: ";
     if (options->note) {
         std::ifstream in(*options->note, std::ios::binary);
         if (!in) {

@@ -36,6 +36,7 @@ struct Screen {
             .fonts = frame.fonts,
             .images = frame.images,
             .global_macros = global_macros,
+            .caret_blink = caret_blink,
             .card = card };
     }
 
@@ -72,6 +73,7 @@ struct Screen {
     layout::testing::Frame frame;
     std::string global_macros;
     bool card = false;
+    bool caret_blink = true;
     EditorOutput output;
 };
 

@@ -160,8 +160,9 @@ namespace {
             ASSERT_NEAR(e.last_event, -0.01, 1e-9);
             e.last_event = 0.0;
             e.stale_table = 0;
-            // A steady caret, so the only repaint asked for is the table's.
-            e.last_input = -100.0;
+            // A steady caret, so the only repaint asked for is the table's:
+            // every handled event restarts the blink.
+            s.caret_blink = false;
             gui::FullOutput const& out = s.run(e, c.events, c.at);
             EXPECT_EQ(e.stale_table.has_value(), c.kept) << c.name;
             if (c.kept) {

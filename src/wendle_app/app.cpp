@@ -8,6 +8,8 @@
 #include "wendle_app/glue.hpp"
 #include "wendle_app/ime.hpp"
 #include "wendle_app/run.hpp"
+#include "wendle_core/vault/index.hpp"
+#include "wendle_editor/editor.hpp"
 #include "wendle_fs/fs.hpp"
 #include "wendle_perf/record.hpp"
 
@@ -54,6 +56,7 @@ void WendleApp::update(gui::Context& ctx)
     if (m_notices)
         m_notices->update(ctx.input().time);
     vault_frame(ctx);
+    draw(ctx);
     if (m_harness.recorder)
         m_harness.recorder->during_frame(ctx, std::cout);
 }
@@ -129,9 +132,16 @@ void WendleApp::publish(std::string_view event)
     trace("publish " + std::string(event));
 }
 
-void WendleApp::apply_look(gui::Context&)
+void WendleApp::apply_look(gui::Context& ctx)
 {
     trace("apply_look");
+    // The built-in pair until themes are chosen by name: light or dark by the
+    // mode, the system's appearance deciding when it is followed.
+    using wendle_ui::settings::Mode;
+    bool const dark
+        = m_settings.mode == Mode::Dark || (m_settings.mode == Mode::System && wendle_ui::settings::system_dark(ctx));
+    m_theme = dark ? wendle_ui::theme::Theme::dark() : wendle_ui::theme::Theme::light();
+    m_theme.apply(ctx);
 }
 
 void WendleApp::follow_fonts(gui::Context&)
@@ -142,12 +152,6 @@ void WendleApp::follow_fonts(gui::Context&)
 void WendleApp::show_release_notes()
 {
     trace("show_release_notes");
-}
-
-void WendleApp::open_looking(std::filesystem::path const& path)
-{
-    trace("open " + path.filename().string());
-    m_tabs.push_back(path);
 }
 
 void WendleApp::open_view(std::string_view key)

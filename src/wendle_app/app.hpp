@@ -28,13 +28,20 @@
 #include "wendle_ui/images.hpp"
 #include "wendle_ui/notices.hpp"
 #include "wendle_ui/settings.hpp"
-#include "wendle_ui/sidebar.hpp"
+#include "wendle_ui/sidebar/action.hpp"
+#include "wendle_ui/sidebar/sidebar.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_update/install.hpp"
 
 namespace wendle_fs {
 class Fs;
 } // namespace wendle_fs
+namespace gui::ui {
+class Ui;
+} // namespace gui::ui
+namespace wendle_editor {
+class Editor;
+} // namespace wendle_editor
 
 namespace wendle_app::app {
 
@@ -106,8 +113,12 @@ public:
     /// Prepares the preview screen over the sample files written for it;
     /// nothing without a screen.
     void set_up_preview(std::optional<Preview> const& preview, std::vector<std::filesystem::path> const& samples);
-    /// Opens a file in a tab in front.
-    void open_looking(std::filesystem::path const& path);
+    /// Opens a file in a tab in front, or brings its open tab forward: in a
+    /// tab of its own with `own_tab` (always for the first tab), else in
+    /// place of the tab in front. Notes open read-only for now, so nothing
+    /// typed can be lost.
+    void open_looking(
+        std::filesystem::path const& path, bool own_tab = true, std::optional<std::size_t> place = std::nullopt);
     void open_view(std::string_view key);
     void show_panel(std::string_view id);
     void open_settings();
@@ -115,6 +126,14 @@ public:
     void run_template(std::filesystem::path const& path);
     /// Turns developer mode on or off (only a change does anything).
     void set_developer(bool on);
+
+    // --- The frame: the sidebar beside the editor area.
+
+    /// Carries out one of the sidebar's requests, after the sidebar's pass.
+    void sidebar_action(wendle_ui::sidebar::Action const& action);
+    wendle_ui::sidebar::Sidebar& sidebar_state() { return m_sidebar; }
+    /// The text shown in the editor area: the note in front, or why it isn't.
+    std::optional<std::string> front_text() const;
 
     // --- What start-up settled, for the frame and for tests.
 
@@ -222,6 +241,10 @@ public:
 
 private:
     void trace(std::string_view what) const;
+    void draw(gui::Context& ctx);
+    void draw_sidebar(gui::ui::Ui& ui, gui::Rect const& rect);
+    void draw_editor_area(gui::ui::Ui& ui, gui::Rect const& rect);
+
     void trace_step(int number, std::string_view what) const;
     void build(gui::Context& ctx, bool fonts, bool config);
 
@@ -282,6 +305,15 @@ private:
     void open_encrypted(std::filesystem::path const& path);
     uint64_t unix_now() const;
     bool spawn(std::function<void()> job) const;
+
+    /// The editor of the tab in front and the file it shows.
+    std::unique_ptr<wendle_editor::Editor> m_editor;
+    std::optional<std::filesystem::path> m_editor_path;
+    /// Why the tab in front shows no note, worded for the user.
+    std::optional<std::string> m_editor_problem;
+    std::uint64_t m_next_editor_id = 1;
+    /// The platform's command key was held during the frame's input.
+    bool m_command_held = false;
 };
 
 } // namespace wendle_app::app

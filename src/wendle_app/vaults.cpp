@@ -521,11 +521,6 @@ std::vector<std::string> WendleApp::save_all()
     return failed;
 }
 
-void WendleApp::save_session()
-{
-    trace("save_session");
-}
-
 void WendleApp::restore_workspace(wendle_ui::config::Workspace const&)
 {
     trace("restore_workspace");

@@ -1,0 +1,86 @@
+// Carrying out what the sidebar asked for, after its pass, in the order it
+// was asked. What isn't built yet is logged, so a request never vanishes
+// without a trace.
+
+#include <algorithm>
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_core/vault/index.hpp"
+#include "wendle_core/vault/tree.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_ui/config.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+namespace action = wendle_ui::sidebar::action;
+
+namespace {
+
+    bool same_path(fs::path const& a, fs::path const& b)
+    {
+        return wendle_core::vault::PathEqual {}(a, b);
+    }
+
+} // namespace
+
+void WendleApp::open_looking(fs::path const& path, bool own_tab, std::optional<std::size_t>)
+{
+    trace("open " + path.filename().string());
+    auto open = std::ranges::find_if(m_tabs, [&](fs::path const& tab) { return same_path(tab, path); });
+    if (open != m_tabs.end()) {
+        std::rotate(open, open + 1, m_tabs.end());
+    } else if (own_tab || m_tabs.empty()) {
+        m_tabs.push_back(path);
+    } else {
+        m_tabs.back() = path;
+    }
+    m_sidebar.show_path(path, m_vault_path);
+}
+
+void WendleApp::save_session()
+{
+    trace("save_session");
+    if (!m_harness.keeps_files)
+        return;
+    wendle_ui::config::Session session = wendle_ui::config::load();
+    session.sidebar_width = m_sidebar.width;
+    session.sidebar_visible = m_sidebar.shown;
+    session.sidebar_collapsed.assign(m_sidebar.closed_sections.begin(), m_sidebar.closed_sections.end());
+    if (m_vault_path)
+        session.vault = m_vault_path->string();
+    wendle_ui::config::save(session);
+}
+
+void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
+{
+    std::visit(
+        [&](auto const& a) {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, action::Open>) {
+                open_looking(a.path, a.new_tab || m_command_held);
+            } else if constexpr (std::is_same_v<A, action::HideSidebar>) {
+                m_sidebar.shown = false;
+                save_session();
+            } else if constexpr (std::is_same_v<A, action::SaveSession>) {
+                save_session();
+            } else if constexpr (std::is_same_v<A, action::SwitchVault>) {
+                if (!m_vault_path || !same_path(*m_vault_path, a.path))
+                    set_vault(a.path);
+            } else if constexpr (std::is_same_v<A, action::ChangeVault>) {
+                change_vault();
+            } else if constexpr (std::is_same_v<A, action::StartRename>) {
+                std::string const name = wendle_core::vault::shown_as(a.path, a.path.filename().string());
+                m_sidebar.rename = wendle_ui::sidebar::Rename { a.path, name, false };
+            } else {
+                (void)a;
+                WENDLE_DEBUG("wendle::sidebar",
+                    "The sidebar asked for " + std::string(wendle_ui::sidebar::name_of(request))
+                        + ", which isn't carried out yet");
+            }
+        },
+        request);
+}
+
+} // namespace wendle_app::app

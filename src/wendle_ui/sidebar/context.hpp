@@ -1,0 +1,57 @@
+#pragma once
+// What the application hands the sidebar each frame: borrowed, never kept.
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "wendle_core/vault/meta.hpp"
+#include "wendle_core/vault/tree.hpp"
+
+namespace wendle_core::vault {
+class NoteIndex;
+} // namespace wendle_core::vault
+namespace wendle_fs {
+class Fs;
+} // namespace wendle_fs
+namespace wendle_ui::theme {
+struct Theme;
+} // namespace wendle_ui::theme
+namespace wendle_ui::fonts {
+struct FontSet;
+} // namespace wendle_ui::fonts
+
+namespace wendle_ui::sidebar {
+
+struct SidebarContext {
+    wendle_ui::theme::Theme const& theme;
+    wendle_ui::fonts::FontSet const& fonts;
+    /// The open vault's folder; none when no vault is open.
+    std::optional<std::filesystem::path> vault = {};
+    /// The path shown in the active tab.
+    std::optional<std::filesystem::path> active = {};
+    /// Shortcuts of `new_note` and `open_today` as shown to the user.
+    std::optional<std::string> new_note_keys = {};
+    std::optional<std::string> today_keys = {};
+    wendle_fs::Fs const* fs = nullptr;
+    /// The vault tree's top entries; empty for a vault without entries.
+    std::span<wendle_core::vault::Node const> roots = {};
+    /// Each tag with its number of notes.
+    std::span<std::pair<std::string, std::size_t> const> tags = {};
+    /// Recently opened vaults, newest first.
+    std::span<std::filesystem::path const> recent = {};
+    /// Titles, icons and colours of notes; none shows plain names.
+    wendle_core::vault::NoteIndex const* index = nullptr;
+    wendle_core::vault::PathSet const* favourite_paths = nullptr;
+    /// Entries hidden from the sidebar.
+    wendle_core::vault::PathSet const* hidden = nullptr;
+    /// No palette, dialog, question, menu or other overlay is open.
+    bool no_overlay = true;
+    /// Hidden entries are drawn, dimmed, instead of skipped.
+    bool show_hidden = false;
+};
+
+} // namespace wendle_ui::sidebar

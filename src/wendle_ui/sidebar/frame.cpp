@@ -1,0 +1,262 @@
+#include "wendle_ui/sidebar/frame.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gui/interact.hpp"
+#include "gui/scroll.hpp"
+#include "wendle_core/vault/tree.hpp"
+#include "wendle_perf/record.hpp"
+#include "wendle_ui/backdrop.hpp"
+#include "wendle_ui/icon_button.hpp"
+#include "wendle_ui/sidebar/row.hpp"
+#include "wendle_ui/sidebar/tree.hpp"
+#include "wendle_ui/text.hpp"
+#include "wendle_ui/theme/color.hpp"
+#include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/icon.hpp"
+#include "wendle_ui/widgets/paint.hpp"
+#include "wendle_ui/widgets/tip.hpp"
+
+namespace wendle_ui::sidebar {
+
+namespace fs = std::filesystem;
+using gui::Pos2;
+using gui::Rect;
+
+namespace {
+
+    void background(gui::ui::Ui& ui, Rect const& rect, theme::Theme const& theme)
+    {
+        gui::Color32 fill = theme.sidebar;
+        if (auto solid = backdrop::get(ui.ctx()); solid && solid->sidebar < 1.0f)
+            fill = theme::scaled(fill, std::max(solid->sidebar, 0.0f));
+        gui::Painter p = ui.painter();
+        p.rect_filled(rect, {}, fill);
+        p.line_segment({ rect.max.x - 0.5f, rect.min.y }, { rect.max.x - 0.5f, rect.max.y }, { 1.0f, theme.border });
+    }
+
+    // A press anywhere else in the window lets go of the tree's rows.
+    void click_outside(gui::Context& ctx, Rect const& rect, Sidebar& sidebar)
+    {
+        for (gui::Event const& e : ctx.input().events()) {
+            auto const* press = std::get_if<gui::input::PointerButtonEvent>(&e);
+            if (!press || !press->pressed || rect.contains(press->pos))
+                continue;
+            sidebar.focused.reset();
+            sidebar.picked.clear();
+            gui::surrender_focus(ctx, keys_id());
+            return;
+        }
+    }
+
+    struct HeaderButton {
+        char const* id;
+        float from_right;
+        icons::Icon icon;
+        char const* tip;
+    };
+
+    constexpr HeaderButton HIDE { "sb-hide", 22.0f, icons::Icon::Sidebar, "Hide sidebar" };
+    constexpr HeaderButton NEW { "sb-new", 52.0f, icons::Icon::NewNote, "New note" };
+    constexpr HeaderButton SETTINGS { "sb-settings", 82.0f, icons::Icon::Settings, "Settings" };
+
+    gui::Response header_button(gui::ui::Ui& ui, Rect const& rect, HeaderButton const& b, SidebarContext const& context)
+    {
+        float const cy = rect.min.y + HEADER_HEIGHT / 2.0f;
+        Rect const box = Rect::from_center_size({ rect.max.x - b.from_right, cy }, { 24.0f, 24.0f });
+        gui::Response r = icon_button(ui, context.theme, box, gui::id::make(b.id), b.icon);
+        return widgets::Tip::tip(r, widgets::Kit { context.theme, context.fonts }, b.tip);
+    }
+
+    void header_buttons(gui::ui::Ui& ui, Rect const& rect, SidebarContext const& context, Actions& actions)
+    {
+        if (header_button(ui, rect, HIDE, context).clicked())
+            actions.push_back(action::HideSidebar {});
+        gui::Response const made = header_button(ui, rect, NEW, context);
+        if (made.clicked())
+            actions.push_back(action::NewNote {});
+        if (made.secondary_clicked()) {
+            std::optional<Pos2> const pointer = ui.ctx().input().pointer.latest_pos;
+            actions.push_back(action::NewMenu { pointer.value_or(made.rect.left_bottom()) });
+        }
+        if (header_button(ui, rect, SETTINGS, context).clicked())
+            actions.push_back(action::OpenSettings {});
+    }
+
+    void vault_button(gui::ui::Ui& ui, Rect const& rect, Sidebar& sidebar, SidebarContext const& context)
+    {
+        theme::Theme const& t = context.theme;
+        float const left = rect.min.x;
+        float const cy = rect.min.y + HEADER_HEIGHT / 2.0f;
+        float const settings_left = rect.max.x - SETTINGS.from_right - 12.0f;
+        std::string const name = context.vault ? vault_name(context.vault) : std::string("No vault");
+        float const room = std::max(settings_left - 8.0f - (left + 38.0f) - 34.0f, 20.0f);
+        GalleyRef const label = styled_label(ui, context.fonts, name, 14.0f, 620.0f, room, t.heading, false);
+        float const name_end = left + 47.0f + label->size().x;
+
+        Rect const hit = Rect::from_min_max({ left + 9.0f, cy - 15.0f }, { name_end + 21.0f, cy + 15.0f });
+        gui::Response r = ui.interact(hit, gui::id::make("sb-vault"), gui::Sense::click_only());
+        gui::describe(r, gui::accessibility::Role::Button, std::nullopt, name);
+        gui::Painter p = ui.painter();
+        if (sidebar.vault_open || r.hovered)
+            p.rect_filled(hit, gui::CornerRadius::same(9), t.hover);
+        if (!sidebar.vault_open)
+            widgets::Tip::tip(r, widgets::Kit { t, context.fonts }, "Switch vault");
+
+        Rect const square = Rect::from_min_max({ left + 14.0f, cy - 12.0f }, { left + 38.0f, cy + 12.0f });
+        p.rect_filled(square, gui::CornerRadius::same(6), t.accent);
+        GalleyRef const mark = styled_label(ui, context.fonts, "w", 16.0f, 760.0f, 24.0f, t.bg, false);
+        p.galley(square.center() - mark->size() * 0.5f - gui::Vec2 { 0.0f, 1.0f }, mark, t.bg);
+        p.galley({ left + 47.0f, cy - label->size().y / 2.0f }, label, t.heading);
+        widgets::paint_icon(t, p, icons::Icon::ChevronDown,
+            Rect::from_center_size({ name_end + 11.0f, cy + 1.0f }, { 12.0f, 12.0f }),
+            sidebar.vault_open ? t.text : t.text_faint);
+        if (r.clicked())
+            sidebar.vault_open = !sidebar.vault_open;
+    }
+
+    // Until sections draw their own headers: a folding "Notes" heading.
+    bool notes_header(gui::ui::Ui& ui, Sidebar& sidebar, SidebarContext const& context, Actions& actions)
+    {
+        theme::Theme const& t = context.theme;
+        bool const open = !sidebar.closed_sections.contains("notes");
+        Rect const rect = Rect::from_min_size(ui.cursor(), { ui.available_width(), 26.0f });
+        gui::Response r = ui.interact(rect, gui::id::make("section-notes"), gui::Sense::click_only());
+        ui.advance_cursor_after_rect(rect);
+        gui::describe(r, gui::accessibility::Role::Button, std::nullopt, "Notes");
+        gui::Color32 const ink = r.hovered ? t.text_muted : t.text_faint;
+        gui::Painter p = ui.painter();
+        float const cy = rect.center().y;
+        widgets::paint_icon(t, p, open ? icons::Icon::ChevronDown : icons::Icon::ChevronRight,
+            Rect::from_center_size({ rect.min.x + 16.0f, cy }, { 10.0f, 10.0f }), ink);
+        GalleyRef const title
+            = styled_label(ui, context.fonts, "NOTES", 11.0f, 600.0f, rect.width() - 70.0f, ink, false);
+        p.galley({ rect.min.x + 26.0f, cy - title->size().y / 2.0f }, title, ink);
+        if (r.hovered)
+            ui.ctx().set_cursor_icon(gui::CursorIcon::PointingHand);
+        if (r.secondary_clicked()) {
+            hold_heading(ui.ctx(), "notes");
+            actions.push_back(
+                action::SectionMenu { "notes", ui.ctx().input().pointer.latest_pos.value_or(rect.left_bottom()) });
+        }
+        if (r.clicked()) {
+            if (!sidebar.closed_sections.erase("notes"))
+                sidebar.closed_sections.insert("notes");
+            actions.push_back(action::SaveSession {});
+        }
+        return open;
+    }
+
+    void list_body(gui::ui::Ui& ui, Sidebar& sidebar, SidebarContext const& context, Actions& actions)
+    {
+        ui.set_item_spacing({ 0.0f, 0.0f });
+        if (notes_header(ui, sidebar, context, actions)) {
+            auto timed = wendle_perf::span("sidebar: notes");
+            tree(ui, context.roots, 0, nullptr, false, sidebar, context, actions);
+        }
+        (void)ui.allocate_space({ 0.0f, 12.0f });
+    }
+
+    // The scrolling list under the header, with the reveal target centred
+    // once the tree has drawn it.
+    void list(gui::ui::Ui& ui, Rect const& area, Sidebar& sidebar, SidebarContext const& context, Actions& actions)
+    {
+        gui::ui::Ui column = ui.child(area);
+        column.set_clip_rect(ui.clip_rect().intersect(area));
+        gui::Id const scroll_id = gui::id::make("tree");
+        gui::ScrollOutput const out
+            = gui::ScrollArea(scroll_id).auto_shrink(false, false).show(column, [&](gui::ui::Ui& inner) {
+                  list_body(inner, sidebar, context, actions);
+              });
+        if (auto target = take_reveal(ui.ctx())) {
+            float const shift = target->center().y - out.viewport.center().y;
+            gui::ScrollArea::scroll_to(ui.ctx(), scroll_id, { out.offset.x, std::max(out.offset.y + shift, 0.0f) });
+            ui.ctx().request_repaint();
+        }
+    }
+
+} // namespace
+
+std::string vault_name(std::optional<fs::path> const& vault)
+{
+    if (!vault)
+        return "No vault";
+    fs::path folder = *vault;
+    if (!folder.has_filename())
+        folder = folder.parent_path();
+    std::string name = folder.filename().string();
+    return name.empty() ? folder.string() : name;
+}
+
+void tree_keys(gui::Context& ctx, Sidebar& sidebar, SidebarContext const& context, Actions& actions)
+{
+    bool const trash = gui::consume_key(ctx, {}, gui::Key::Delete) || gui::consume_key(ctx, {}, gui::Key::Backspace)
+        || gui::consume_key(ctx, gui::Modifiers { .ctrl = true, .command = true }, gui::Key::Backspace);
+    bool const open = gui::consume_key(ctx, {}, gui::Key::Enter);
+    bool const leave = gui::consume_key(ctx, {}, gui::Key::Escape);
+    if (trash) {
+        if (sidebar.picked.size() > 1)
+            actions.push_back(action::TrashMany { tops(sidebar, context) });
+        else
+            actions.push_back(action::Trash { *sidebar.focused });
+        return;
+    }
+    if (open && wendle_core::vault::is_note(*sidebar.focused)) {
+        if (sidebar.picked.size() <= 1) {
+            actions.push_back(action::Open { *sidebar.focused, true });
+            return;
+        }
+        if (!leave)
+            return;
+    }
+    if (!leave)
+        return;
+    if (sidebar.picked.size() > 1) {
+        sidebar.picked.clear();
+        return;
+    }
+    sidebar.focused.reset();
+    gui::surrender_focus(ctx, keys_id());
+}
+
+void show(gui::ui::Ui& ui, Rect const& rect, Sidebar& sidebar, SidebarContext const& context, Actions& actions)
+{
+    gui::Context& ctx = ui.ctx();
+    background(ui, rect, context.theme);
+    click_outside(ctx, rect, sidebar);
+
+    gui::Response const keys
+        = ui.interact(rect.intersect(ui.clip_rect()), keys_id(), gui::Sense::focusable_noninteractive());
+    gui::name(ctx, keys.id, "Notes", "");
+    if (sidebar.focused && !sidebar.rename && gui::has_focus(ctx, keys_id()))
+        tree_keys(ctx, sidebar, context, actions);
+
+    header_buttons(ui, rect, context, actions);
+    vault_button(ui, rect, sidebar, context);
+
+    Rect const area = Rect::from_min_max({ rect.min.x, rect.min.y + LIST_TOP }, { rect.max.x - 1.0f, rect.max.y });
+    if (context.roots.empty())
+        return;
+    // Clicks only: the tree's key target keeps the focus.
+    gui::Response const room = ui.interact(area, gui::id::make("sb-room"), gui::Sense { true, false, false });
+    if (room.secondary_clicked())
+        actions.push_back(action::SectionMenu { "notes", ctx.input().pointer.latest_pos.value_or(area.min) });
+    list(ui, area, sidebar, context, actions);
+}
+
+bool resize_handle(gui::ui::Ui& ui, Rect const& rect, Sidebar& sidebar, theme::Theme const& theme)
+{
+    gui::Response const r = widgets::edge_handle(
+        ui, gui::id::make("sidebar-resize"), theme, rect.max.x, rect.min.y + HEADER_HEIGHT, rect.max.y);
+    if (r.dragged()) {
+        float dx = ui.ctx().input().pointer.delta.x;
+        float const scale = gui::state(ui.ctx()).layer_info(ui.layer_id()).transform.scale;
+        if (scale > 0.0f && scale != 1.0f)
+            dx /= scale;
+        sidebar.width = std::clamp(sidebar.width + dx, MIN_WIDTH, MAX_WIDTH);
+    }
+    return r.drag_stopped();
+}
+
+} // namespace wendle_ui::sidebar

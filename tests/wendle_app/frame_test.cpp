@@ -1,0 +1,174 @@
+// The least frame of the window: the sidebar beside the editor area, what
+// the application does with the sidebar's requests, and browsing the
+// fixture vault with scripted input.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "gui/headless.hpp"
+#include "gui/interact.hpp"
+#include "home.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_ui/config.hpp"
+#include "wendle_ui/sidebar/tree.hpp"
+
+namespace {
+
+using namespace wendle_app;
+using app::WendleApp;
+using wendle_test::Home;
+namespace fs = std::filesystem;
+namespace action = wendle_ui::sidebar::action;
+
+// The fixture vault copied into a test home's Notes folder, opened headless.
+struct Window {
+    Home home;
+    fs::path notes = home.path() / "Notes";
+    gui::headless::Headless headless { { 1000, 640 } };
+    std::unique_ptr<WendleApp> app;
+    std::vector<std::string> heard;
+    double clock = 1.0;
+
+    Window()
+    {
+        fs::copy("tests/wendle_app/fixtures/vault", notes, fs::copy_options::recursive);
+        app = WendleApp::new_in(headless.ctx(), Launch {}, false, true);
+        app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
+        gui::set_accessibility(headless.ctx(), true);
+    }
+
+    void frame(std::vector<gui::input::Event> events = {})
+    {
+        gui::input::RawInput raw;
+        raw.events = std::move(events);
+        clock += 0.5;
+        raw.time = clock;
+        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
+    }
+
+    std::optional<gui::Pos2> row(fs::path const& path)
+    {
+        auto const& tree = headless.output().accessibility;
+        if (!tree)
+            return std::nullopt;
+        auto const* node = tree->find({ wendle_ui::sidebar::row_id(path).value });
+        if (!node)
+            return std::nullopt;
+        return node->bounds.center();
+    }
+
+    void click(fs::path const& path)
+    {
+        auto at = row(path);
+        ASSERT_TRUE(at) << path;
+        frame({ gui::input::PointerMovedEvent { *at } });
+        frame({ gui::input::PointerButtonEvent { *at, gui::input::PointerButton::Primary, true, {} } });
+        frame({ gui::input::PointerButtonEvent { *at, gui::input::PointerButton::Primary, false, {} } });
+        frame();
+    }
+};
+
+TEST(AppFrame, OpensTheHomeNotesFolderAndBrowsesIt)
+{
+    Window w;
+    ASSERT_TRUE(w.app->vault_path());
+    EXPECT_EQ(*w.app->vault_path(), w.notes);
+    w.frame();
+    w.frame();
+    // Folders first; the folder note and the notes inside closed folders aren't rows.
+    EXPECT_TRUE(w.row(w.notes / "Garden") && w.row(w.notes / "Journal") && w.row(w.notes / "Welcome.md"));
+    EXPECT_FALSE(w.row(w.notes / "Journal" / "Ideas.md"));
+    EXPECT_FALSE(w.app->front_text());
+
+    // A folder without a folder note only opens.
+    w.click(w.notes / "Journal");
+    EXPECT_TRUE(w.app->tabs().empty());
+    ASSERT_TRUE(w.row(w.notes / "Journal" / "Ideas.md"));
+
+    w.click(w.notes / "Journal" / "Ideas.md");
+    ASSERT_EQ(w.app->tabs().size(), 1u);
+    EXPECT_EQ(w.app->tabs().back(), w.notes / "Journal" / "Ideas.md");
+    ASSERT_TRUE(w.app->front_text());
+    EXPECT_NE(w.app->front_text()->find("A cold frame"), std::string::npos);
+
+    // A folder with a folder note opens and shows it, in place of the tab in front.
+    w.click(w.notes / "Garden");
+    EXPECT_EQ(w.app->tabs(), (std::vector<fs::path> { w.notes / "Garden" / "Garden.md" }));
+    EXPECT_NE(w.app->front_text()->find("This note stands for its folder"), std::string::npos);
+    EXPECT_FALSE(w.row(w.notes / "Garden" / "Garden.md"));
+    EXPECT_TRUE(w.row(w.notes / "Garden" / "Seeds.md"));
+}
+
+TEST(AppFrame, ANoteThatCantBeReadSaysSo)
+{
+    Window w;
+    w.app->open_looking(w.notes / "Gone.md");
+    w.frame();
+    ASSERT_TRUE(w.app->front_text());
+    EXPECT_TRUE(w.app->front_text()->starts_with("Couldn't open “Gone.md”: ")) << *w.app->front_text();
+}
+
+TEST(AppFrame, CarriesOutTheSidebarsRequests)
+{
+    Window w;
+    w.frame();
+    fs::path const seeds = w.notes / "Garden" / "Seeds.md";
+    fs::path const ideas = w.notes / "Journal" / "Ideas.md";
+
+    // In place unless asked for a tab of its own; an open note comes forward.
+    w.app->sidebar_action(action::Open { seeds, false });
+    w.app->sidebar_action(action::Open { ideas, false });
+    EXPECT_EQ(w.app->tabs(), (std::vector<fs::path> { ideas }));
+    w.app->sidebar_action(action::Open { seeds, true });
+    w.app->sidebar_action(action::Open { ideas, true });
+    EXPECT_EQ(w.app->tabs(), (std::vector<fs::path> { seeds, ideas }));
+    EXPECT_TRUE(w.app->sidebar().open_folders.contains(w.notes / "Journal"));
+    EXPECT_EQ(w.app->sidebar().reveal, ideas);
+
+    w.app->sidebar_action(action::StartRename { seeds });
+    ASSERT_TRUE(w.app->sidebar().rename);
+    EXPECT_EQ(w.app->sidebar().rename->text, "Seeds");
+    EXPECT_FALSE(w.app->sidebar().rename->focus_given);
+
+    // Not built yet: nothing happens, nothing breaks.
+    w.app->sidebar_action(action::Trash { seeds });
+    EXPECT_TRUE(fs::exists(seeds));
+
+    w.app->sidebar_action(action::SwitchVault { w.notes });
+    EXPECT_EQ(std::ranges::count(w.heard, "set_vault " + w.notes.string()), 0);
+    fs::create_directories(w.home.path() / "Other" / "Folder");
+    w.app->sidebar_action(action::SwitchVault { w.home.path() / "Other" });
+    EXPECT_EQ(w.app->vault_path(), w.home.path() / "Other");
+    ASSERT_EQ(w.app->tree().size(), 1u);
+    EXPECT_EQ(w.app->tree()[0].name, "Folder");
+}
+
+TEST(AppFrame, HidingTheSidebarSavesTheSession)
+{
+    Window w;
+    w.frame();
+    w.app->sidebar_state().width = 300.0f;
+    w.app->sidebar_state().closed_sections.insert("notes");
+    w.app->sidebar_action(action::HideSidebar {});
+    EXPECT_FALSE(w.app->sidebar().shown);
+    wendle_ui::config::Session const session = wendle_ui::config::load();
+    EXPECT_EQ(session.sidebar_visible, false);
+    EXPECT_EQ(session.sidebar_width, 300.0f);
+    EXPECT_EQ(session.sidebar_collapsed, (std::vector<std::string> { "notes" }));
+
+    // The editor area takes the whole window; the shortcut brings the sidebar back.
+    w.app->sidebar_state().closed_sections.clear();
+    w.frame();
+    EXPECT_FALSE(w.row(w.notes / "Garden"));
+    gui::Modifiers ctrl;
+    ctrl.ctrl = true;
+    ctrl.command = true;
+    w.frame({ gui::input::KeyEvent { gui::Key::Backslash, true, false, ctrl } });
+    w.frame();
+    EXPECT_TRUE(w.app->sidebar().shown);
+    EXPECT_TRUE(w.row(w.notes / "Garden"));
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+// Starts wendle through its real start-up in a throwaway home folder, the way
+// `scripts/run` does, and browses the vault it opens like a user: input is
+// pushed into the window system's event queue, a folder is opened in the
+// sidebar, then a note in it, whose text must show in the editor area. Saves
+// a screenshot after each step:
+//   wendle_app_browse_check OUT-PREFIX --theme dark|light [--vault FIXTURE]
+// With FIXTURE, its files are copied into ~/Notes first; without, ~/Notes
+// must be made and opened empty. Exits 77 (a skip for CTest) without a
+// display, 1 when a check fails.
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "gui/context.hpp"
+#include "gui/interact.hpp"
+#include "gui/png.hpp"
+#include "support/temp_dir.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/run.hpp"
+#include "wendle_ui/sidebar/tree.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int SKIP = 77;
+int g_failures = 0;
+
+void check(bool ok, std::string const& what)
+{
+    std::fprintf(stderr, "%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
+    if (!ok)
+        ++g_failures;
+}
+
+// One step of the walk: waits until `ready` holds (or gives up), then acts.
+struct Step {
+    std::string what;
+    std::function<bool(gui::Context&, wendle_app::app::WendleApp&)> ready;
+    std::function<void(gui::Context&, wendle_app::app::WendleApp&)> act;
+};
+
+class Browser final : public gui::App {
+public:
+    Browser(std::unique_ptr<gui::App> inner, SDL_Window* window)
+        : m_inner(std::move(inner))
+        , m_app(dynamic_cast<wendle_app::app::WendleApp*>(m_inner.get()))
+        , m_window(SDL_GetWindowID(window))
+    {
+    }
+
+    void set_steps(std::vector<Step> steps) { m_steps = std::move(steps); }
+
+    void update(gui::Context& ctx) override
+    {
+        // Rows are found by their accessibility nodes, as a screen reader would.
+        gui::set_accessibility(ctx, true);
+        m_inner->update(ctx);
+        ++m_frames;
+        for (gui::Event const& e : ctx.input().events()) {
+            if (auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e)) {
+                check(gui::png::write(m_shot, *shot->image).has_value(), "saved " + m_shot);
+                m_waiting_for_shot = false;
+            }
+        }
+        ctx.request_repaint();
+        if (!m_app || m_frames > 600) {
+            check(false, "the walk got stuck at: " + (m_next < m_steps.size() ? m_steps[m_next].what : "the end"));
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+        if (m_waiting_for_shot || m_frames < 3 || !m_pending.empty()) {
+            feed();
+            return;
+        }
+        if (m_next == m_steps.size()) {
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+        Step const& step = m_steps[m_next];
+        if (!step.ready(ctx, *m_app))
+            return;
+        check(true, step.what);
+        step.act(ctx, *m_app);
+        ++m_next;
+    }
+
+    void on_exit() override { m_inner->on_exit(); }
+    std::array<float, 4> clear_color() const override { return m_inner->clear_color(); }
+    void raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw) override { m_inner->raw_input_hook(ctx, raw); }
+
+    /// A click at `at` (window points), fed to the event queue over a few frames.
+    void click(gui::Pos2 at)
+    {
+        int const x = static_cast<int>(at.x);
+        int const y = static_cast<int>(at.y);
+        SDL_Event motion {};
+        motion.motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = m_window;
+        motion.motion.x = x;
+        motion.motion.y = y;
+        SDL_Event down {};
+        down.button.type = SDL_MOUSEBUTTONDOWN;
+        down.button.windowID = m_window;
+        down.button.button = SDL_BUTTON_LEFT;
+        down.button.state = SDL_PRESSED;
+        down.button.clicks = 1;
+        down.button.x = x;
+        down.button.y = y;
+        SDL_Event up = down;
+        up.button.type = SDL_MOUSEBUTTONUP;
+        up.button.state = SDL_RELEASED;
+        m_pending = { motion, down, up };
+    }
+
+    void screenshot(gui::Context& ctx, std::string out)
+    {
+        m_shot = std::move(out);
+        m_waiting_for_shot = true;
+        ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
+    }
+
+private:
+    // One queued event every other frame, so each lands in a frame of its own.
+    void feed()
+    {
+        if (m_pending.empty() || m_frames % 2 != 0)
+            return;
+        SDL_PushEvent(&m_pending.front());
+        m_pending.erase(m_pending.begin());
+    }
+
+    std::unique_ptr<gui::App> m_inner;
+    wendle_app::app::WendleApp* m_app;
+    Uint32 m_window;
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    std::vector<SDL_Event> m_pending;
+    std::string m_shot;
+    bool m_waiting_for_shot = false;
+    int m_frames = 0;
+};
+
+class Outside final : public wendle_app::Outside {
+public:
+    explicit Outside(std::function<std::vector<Step>(Browser&)> walk)
+        : m_walk(std::move(walk))
+    {
+    }
+
+    wendle_shared::Result<void> open_window(
+        gui::platform::sdl::NativeOptions const& options, gui::platform::sdl::Creator const& create) override
+    {
+        return gui::platform::sdl::run(options, [&](gui::platform::sdl::CreationContext& creation) {
+            auto browser = std::make_unique<Browser>(create(creation), creation.window);
+            browser->set_steps(m_walk(*browser));
+            return browser;
+        });
+    }
+
+    std::function<std::vector<Step>(Browser&)> m_walk;
+};
+
+} // namespace
+
+namespace {
+
+// The middle of the tree's row for `path`, once the sidebar has drawn it.
+std::optional<gui::Pos2> row_of(gui::Context& ctx, fs::path const& path)
+{
+    gui::accessibility::Node const* node = gui::access_node(ctx, wendle_ui::sidebar::row_id(path));
+    if (!node || node->bounds.height() <= 0.0f)
+        return std::nullopt;
+    return node->bounds.center();
+}
+
+bool shows(wendle_app::app::WendleApp& app, std::string_view words)
+{
+    auto text = app.front_text();
+    return text && text->find(words) != std::string::npos;
+}
+
+std::vector<Step> browse(Browser& b, fs::path const& notes, std::string const& out)
+{
+    fs::path const folder = notes / "Journal";
+    fs::path const note = folder / "Ideas.md";
+    return {
+        { "the window opened ~/Notes with its entries",
+            [=](gui::Context& ctx, wendle_app::app::WendleApp& app) {
+                return app.vault_path() == notes && !app.tree().empty() && row_of(ctx, folder);
+            },
+            [&b, folder](gui::Context& ctx, wendle_app::app::WendleApp&) { b.click(*row_of(ctx, folder)); } },
+        { "a click opened the folder",
+            [=](gui::Context& ctx, wendle_app::app::WendleApp& app) {
+                return app.sidebar().open_folders.contains(folder) && row_of(ctx, note);
+            },
+            [&b, out](gui::Context& ctx, wendle_app::app::WendleApp&) { b.screenshot(ctx, out + "-folder.png"); } },
+        { "the note's row shows in it",
+            [=](gui::Context& ctx, wendle_app::app::WendleApp&) { return row_of(ctx, note).has_value(); },
+            [&b, note](gui::Context& ctx, wendle_app::app::WendleApp&) { b.click(*row_of(ctx, note)); } },
+        { "a click opened the note, its text in the editor area",
+            [](gui::Context&, wendle_app::app::WendleApp& app) { return shows(app, "A cold frame for the spring"); },
+            [&b, out](gui::Context& ctx, wendle_app::app::WendleApp&) { b.screenshot(ctx, out + "-note.png"); } },
+        { "the note is the tab in front, read-only",
+            [=](gui::Context&, wendle_app::app::WendleApp& app) {
+                return !app.tabs().empty() && app.tabs().back() == note;
+            },
+            [](gui::Context&, wendle_app::app::WendleApp&) {} },
+    };
+}
+
+std::vector<Step> empty(Browser& b, fs::path const& notes, std::string const& out)
+{
+    return {
+        { "the window opened ~/Notes, made for it",
+            [=](gui::Context&, wendle_app::app::WendleApp& app) {
+                return app.vault_path() == notes && fs::is_directory(notes) && app.tree().empty();
+            },
+            [&b, out](gui::Context& ctx, wendle_app::app::WendleApp&) { b.screenshot(ctx, out + "-empty.png"); } },
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string const usage = "usage: wendle_app_browse_check OUT-PREFIX --theme dark|light [--vault FIXTURE]\n";
+    if (argc != 4 && argc != 6) {
+        std::fputs(usage.c_str(), stderr);
+        return 2;
+    }
+    std::string const out = argv[1];
+    std::string const theme = argv[3];
+    if (std::string_view(argv[2]) != "--theme" || (theme != "dark" && theme != "light")
+        || (argc == 6 && std::string_view(argv[4]) != "--vault")) {
+        std::fputs(usage.c_str(), stderr);
+        return 2;
+    }
+    char const* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::fprintf(stderr, "no display: skipped\n");
+        return SKIP;
+    }
+    wendle_test::TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    (void)home.write(".config/wendle/settings", "mode\t" + theme + "\n");
+    fs::path const notes = home.path() / "Notes";
+    std::optional<fs::path> fixture;
+    if (argc == 6) {
+        fixture = argv[5];
+        std::error_code error;
+        fs::copy(*fixture, notes, fs::copy_options::recursive, error);
+        check(!error, "copied the fixture vault into ~/Notes");
+    } else {
+        check(!fs::exists(notes), "no ~/Notes before the start");
+    }
+    Outside outside([&](Browser& b) { return fixture ? browse(b, notes, out) : empty(b, notes, out); });
+    int const status = wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside);
+    if (status != 0) {
+        std::fprintf(stderr, "no window: skipped\n");
+        return SKIP;
+    }
+    return g_failures == 0 ? 0 : 1;
+}

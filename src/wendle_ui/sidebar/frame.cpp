@@ -15,6 +15,7 @@
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/icon.hpp"
+#include "wendle_ui/widgets/kit.hpp"
 #include "wendle_ui/widgets/paint.hpp"
 #include "wendle_ui/widgets/tip.hpp"
 
@@ -162,16 +163,15 @@ namespace {
     // once the tree has drawn it.
     void list(gui::ui::Ui& ui, Rect const& area, Sidebar& sidebar, SidebarContext const& context, Actions& actions)
     {
-        gui::ui::Ui column = ui.child(area);
-        column.set_clip_rect(ui.clip_rect().intersect(area));
         gui::Id const scroll_id = gui::id::make("tree");
-        gui::ScrollOutput const out
-            = gui::ScrollArea(scroll_id).auto_shrink(false, false).show(column, [&](gui::ui::Ui& inner) {
-                  list_body(inner, sidebar, context, actions);
-              });
+        widgets::Kit const kit { context.theme, context.fonts };
+        kit.scroll_column(
+            ui, area, ui.clip_rect().intersect(area), scroll_id,
+            [&](gui::ui::Ui& inner) { list_body(inner, sidebar, context, actions); }, 0.0f);
         if (auto target = take_reveal(ui.ctx())) {
-            float const shift = target->center().y - out.viewport.center().y;
-            gui::ScrollArea::scroll_to(ui.ctx(), scroll_id, { out.offset.x, std::max(out.offset.y + shift, 0.0f) });
+            gui::Vec2 const offset = gui::ScrollArea::offset_of(ui.ctx(), scroll_id);
+            float const shift = target->center().y - area.center().y;
+            gui::ScrollArea::scroll_to(ui.ctx(), scroll_id, { offset.x, std::max(offset.y + shift, 0.0f) });
             ui.ctx().request_repaint();
         }
     }

@@ -49,9 +49,6 @@ namespace {
         node->role = gui::accessibility::Role::TreeItem;
         node->label = std::string(*shown.name);
         node->selected = shown.selected || shown.marked;
-        node->level = shown.depth + 1;
-        if (shown.chevron != Chevron::None)
-            node->expanded = shown.chevron == Chevron::Open;
         if (shown.detail && !shown.detail->empty())
             node->description = std::string(*shown.detail);
     }

@@ -268,11 +268,6 @@ namespace {
         return note && same(sidebar.reveal->parent_path(), node.path) && same(*sidebar.reveal, note->path);
     }
 
-    bool out_of_view(gui::ui::Ui const& ui, gui::Rect const& rect)
-    {
-        return !ui.is_visible() || ui.ctx().will_discard() || !rect.intersects(ui.clip_rect());
-    }
-
 } // namespace
 
 gui::Id keys_id()
@@ -303,8 +298,14 @@ Node const* folder_note(Node const& folder)
 void tree(gui::ui::Ui& ui, std::span<Node const> nodes, std::uint32_t depth, fs::path const* skip, bool dimmed,
     Sidebar& sidebar, SidebarContext const& context, Actions& actions)
 {
+    // Every frame walks the whole open tree, so what a row out of sight costs
+    // is kept to a few comparisons: its room is added to the cursor and
+    // nothing else is done for it.
+    gui::Rect const clip = ui.clip_rect();
+    bool const none_seen = !ui.is_visible() || ui.ctx().will_discard();
     for (Node const& node : nodes) {
-        if (skip && same(node.path, *skip))
+        // The skip path is a child's own path in this same tree: the same text.
+        if (skip && node.path.native() == skip->native())
             continue;
         bool const hidden = is_hidden(context, node.path);
         if (hidden && !context.show_hidden)
@@ -317,9 +318,9 @@ void tree(gui::ui::Ui& ui, std::span<Node const> nodes, std::uint32_t depth, fs:
         bool const revealing = reveal_target(sidebar, node, note);
         float const top = ui.cursor().y;
 
-        gui::Rect const rect = gui::Rect::from_min_size(ui.cursor(), { ui.available_width(), ROW_HEIGHT });
-        if (!renaming && !revealing && out_of_view(ui, rect)) {
-            (void)ui.allocate_space(rect.size());
+        bool const unseen = none_seen || top + ROW_HEIGHT <= clip.min.y || top >= clip.max.y;
+        if (!renaming && !revealing && unseen) {
+            ui.add_space(ROW_HEIGHT);
             if (open)
                 tree(
                     ui, *node.children, depth + 1, note ? &note->path : nullptr, row_dimmed, sidebar, context, actions);
@@ -331,6 +332,7 @@ void tree(gui::ui::Ui& ui, std::span<Node const> nodes, std::uint32_t depth, fs:
             }
             continue;
         }
+        gui::Rect const rect = gui::Rect::from_min_size(ui.cursor(), { ui.available_width(), ROW_HEIGHT });
         if (folder && !note)
             note = folder_note(node);
 

@@ -88,6 +88,11 @@ namespace command {
     struct InnerSize {
         Vec2 size;
     };
+    /// Hands the pointer to the system to move the window, as dragging its
+    /// title bar would: the move ends when the button goes up, and that release
+    /// is never reported to the window. Does nothing where no window manager
+    /// offers it.
+    struct StartMove { };
     /// Asks for the next rendered frame; it arrives as a screenshot event in the
     /// raw input of a later frame.
     struct Screenshot {
@@ -95,8 +100,9 @@ namespace command {
     };
 } // namespace command
 
-using ViewportCommand = std::variant<command::Close, command::CancelClose, command::Title, command::Minimized,
-    command::Maximized, command::Fullscreen, command::Focus, command::InnerSize, command::Screenshot>;
+using ViewportCommand
+    = std::variant<command::Close, command::CancelClose, command::Title, command::Minimized, command::Maximized,
+        command::Fullscreen, command::Focus, command::InnerSize, command::Screenshot, command::StartMove>;
 
 /// The shapes of one layer: `shapes[begin, end)` of the output.
 struct LayerSpan {

@@ -144,6 +144,9 @@ namespace {
             shown = home.translate({ std::clamp(pointer->x - grab, lo, hi) - home.min.x, 0.0f });
             gui::LayerId lifted { gui::Order::Middle, strip_id("tab-lifted", slots.group) };
             painter = ctx.layer_painter(lifted).with_clip_rect(ctx.screen_rect());
+            // The looks are translucent: the lifted tab carries the strip's
+            // ground with it so the tab it passes over doesn't show through.
+            painter.rect_filled(shown, gui::CornerRadius::same(6), kit.theme.tab_bar);
         }
 
         paint_tab(

@@ -11,6 +11,7 @@
 
 #include "gui/output.hpp"
 #include "gui/platform/compositor.hpp"
+#include "gui/platform/window_move.hpp"
 #include "gui/render/gl.hpp"
 #include "gui/tessellator.hpp"
 
@@ -588,6 +589,8 @@ namespace {
                         SDL_RaiseWindow(window);
                     } else if constexpr (std::is_same_v<T, output::command::InnerSize>) {
                         SDL_SetWindowSize(window, static_cast<int>(c.size.x), static_cast<int>(c.size.y));
+                    } else if constexpr (std::is_same_v<T, output::command::StartMove>) {
+                        start_window_move(window);
                     } else {
                         static_assert(std::is_same_v<T, output::command::Screenshot>);
                         m_screenshot_requests.push_back(c.user_data);

@@ -2,10 +2,11 @@
 // one control and the keyboard focus on another; takes a screenshot and
 // saves it.
 //   wendle_ui_kit_gallery OUT.png [--scene foundations|pieces|rows|content|tooltip-below|tooltip-above|card|
-//       dialog|panels|panel-picker|containers|settings]
+//       dialog|panels|panel-picker|containers|settings|titlebar|tabs|tabs-drag]
 //       [--theme dark|light] [--scale N]
 // Exits 77 (a skip for CTest) when there is no display.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "gui/app.hpp"
 #include "gui/tools/screenshot_tool.hpp"
 #include "wendle_ui/fonts.hpp"
+#include "wendle_ui/tools/chrome_scene.hpp"
 #include "wendle_ui/tools/containers_scene.hpp"
 #include "wendle_ui/tools/content_scene.hpp"
 #include "wendle_ui/tools/foundations_scene.hpp"
@@ -29,7 +31,7 @@ using wendle_ui::theme::Theme;
 
 constexpr char const* USAGE = "usage: wendle_ui_kit_gallery OUT.png [--scene "
                               "foundations|pieces|rows|content|tooltip-below|tooltip-above|card|dialog|panels|"
-                              "panel-picker|containers|settings] "
+                              "panel-picker|containers|settings|titlebar|tabs|tabs-drag] "
                               "[--theme dark|light] [--scale N]";
 
 gui::Vec2 size_of(std::string const& scene)
@@ -40,6 +42,12 @@ gui::Vec2 size_of(std::string const& scene)
         return rows_scene::SIZE;
     if (scene == "containers" || scene == "settings")
         return containers_scene::SIZE;
+    if (scene == "titlebar")
+        return chrome_scene::TITLEBAR_SIZE;
+    if (scene == "tabs")
+        return chrome_scene::TABS_SIZE;
+    if (scene == "tabs-drag")
+        return chrome_scene::DRAG_SIZE;
     return scene == "content" ? content_scene::SIZE : kit_scene::SIZE;
 }
 
@@ -79,6 +87,8 @@ public:
                 m_scene == "panels" ? panels_scene::ON_SWITCHER : panels_scene::ON_PICKER_ROW });
             return;
         }
+        if (chrome_input(raw))
+            return;
         Pos2 at = m_scene == "tooltip-below" ? overlays_scene::ON_TOOLBAR
             : m_scene == "tooltip-above"     ? overlays_scene::ON_STATUS
             : m_scene == "card"              ? overlays_scene::ON_ENTRY
@@ -114,6 +124,12 @@ public:
             panels_scene::window(ui, kit, m_panels, m_scene == "panel-picker");
         } else if (m_scene == "containers" || m_scene == "settings") {
             containers(ctx, ui, kit);
+        } else if (m_scene == "titlebar") {
+            chrome_scene::titlebars(ui, kit);
+        } else if (m_scene == "tabs") {
+            chrome_scene::strips(ui, kit, m_tabs);
+        } else if (m_scene == "tabs-drag") {
+            chrome_scene::dragged(ui, kit);
         } else {
             overlays_scene::window(ui, kit);
             if (m_scene == "dialog")
@@ -147,6 +163,38 @@ private:
     containers_scene::Vault m_vault;
     wendle_ui::settings_page::SettingsPage m_settings_page = containers_scene::settings_pages();
     wendle_ui::settings::Settings m_settings;
+
+    // The chrome scenes: the pointer on the search field or on a tab, or a
+    // tab pressed and carried over the next strip.
+    bool chrome_input(gui::input::RawInput& raw) const
+    {
+        if (m_scene == "titlebar") {
+            raw.events.push_back(gui::input::PointerMovedEvent { chrome_scene::ON_FIELD });
+            return true;
+        }
+        // Onto the tab just before the screenshot: hovered, its tooltip not yet up.
+        if (m_scene == "tabs") {
+            raw.events.push_back(
+                gui::input::PointerMovedEvent { m_frames < 17 ? Pos2 { 900, 480 } : chrome_scene::ON_TAB });
+            return true;
+        }
+        if (m_scene != "tabs-drag")
+            return false;
+        using chrome_scene::DRAG_FROM;
+        using chrome_scene::DRAG_TO;
+        if (m_frames <= 3) {
+            raw.events.push_back(gui::input::PointerMovedEvent { DRAG_FROM });
+            if (m_frames == 3)
+                raw.events.push_back(
+                    gui::input::PointerButtonEvent { DRAG_FROM, gui::input::PointerButton::Primary, true, {} });
+            return true;
+        }
+        float f = std::min(1.0f, static_cast<float>(m_frames - 3) / 8.0f);
+        raw.events.push_back(gui::input::PointerMovedEvent { DRAG_FROM + (DRAG_TO - DRAG_FROM) * f });
+        return true;
+    }
+
+    chrome_scene::TabsState m_tabs;
     std::string m_scene;
     pieces_scene::State m_pieces;
     rows_scene::Texts m_texts;
@@ -176,7 +224,7 @@ int main(int argc, char** argv)
     }
     auto args = gui_tools::parse_arguments(static_cast<int>(rest.size()), rest.data(), USAGE,
         { "foundations", "pieces", "rows", "content", "tooltip-below", "tooltip-above", "card", "dialog", "panels",
-            "panel-picker", "containers", "settings" });
+            "panel-picker", "containers", "settings", "titlebar", "tabs", "tabs-drag" });
     if (!args)
         return gui_tools::USAGE;
     gui::Vec2 size = size_of(args->scene);

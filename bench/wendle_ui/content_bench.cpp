@@ -1,5 +1,6 @@
-// The kit's content pieces at their limits, each drawn as a whole warm
-// headless frame: a 20,000-character markdown text.
+// The kit's content pieces at their limits: a board of 12 lanes of 500 cards
+// (the most a plugin view may pass) and a 20,000-character markdown text, each
+// drawn as a whole warm headless frame.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 
 #include "gui/headless.hpp"
 #include "wendle_ui/fonts.hpp"
+#include "wendle_ui/lanes.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 
@@ -29,6 +31,25 @@ template<typename Body> void warm_frames(benchmark::State& state, gui::Vec2 size
     for (auto _ : state)
         h.run({}, frame);
 }
+
+void BM_LanesFrameWarm(benchmark::State& state)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < 500; ++i)
+        texts.push_back("Card " + std::to_string(i) + ": follow up on the reading notes");
+    std::vector<wendle_ui::lanes::Lane> board(12);
+    for (std::size_t l = 0; l < board.size(); ++l) {
+        board[l].title = "Lane";
+        for (std::size_t c = 0; c < texts.size(); ++c)
+            board[l].cards.push_back(
+                { texts[c], c % 3 == 0 ? std::optional<std::string_view>("A detail") : std::nullopt, c % 5 == 0 });
+    }
+    gui::Id id = gui::id::make("lanes");
+    warm_frames(state, { 1280, 800 }, [&](gui::Ui& ui, wendle_ui::widgets::Kit const& kit) {
+        benchmark::DoNotOptimize(kit.lanes(ui, id, board, "Add a card"));
+    });
+}
+BENCHMARK(BM_LanesFrameWarm)->Unit(benchmark::kMillisecond);
 
 void BM_MarkdownFrameWarm(benchmark::State& state)
 {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "gui/ui.hpp"
@@ -26,6 +27,14 @@
 namespace wendle_ui::theme {
 struct Theme;
 } // namespace wendle_ui::theme
+
+namespace wendle_ui::lanes {
+struct Lane;
+struct Move;
+struct Tick;
+struct Click;
+struct Add;
+} // namespace wendle_ui::lanes
 
 namespace wendle_core::markdown {
 struct LineInfo;
@@ -405,6 +414,20 @@ struct Kit {
     /// Whether the inline field `id` is being edited: it has the focus, or was
     /// clicked at most two passes ago.
     bool is_editing(gui::ui::Ui const& ui, gui::Id id) const;
+
+    // Card lanes (lanes.hpp).
+
+    /// A board of card lanes under `id`, scrolling sideways when wider than
+    /// the region; with `add`, every lane has an add field with that hint.
+    /// Gives what the user did this frame: each lane's ticks and clicks in
+    /// card order and its added card, then a drop.
+    std::vector<std::variant<lanes::Move, lanes::Tick, lanes::Click, lanes::Add>> lanes(
+        gui::ui::Ui& ui, gui::Id id, std::vector<lanes::Lane> const& board, std::optional<std::string_view> add) const;
+    /// The board's body inside its scroll area, `lane_width` per lane and
+    /// `total_width` in all; appends to `events`.
+    void lanes_in(gui::ui::Ui& ui, gui::Id id, std::vector<lanes::Lane> const& board,
+        std::optional<std::string_view> add, float lane_width, float total_width,
+        std::vector<std::variant<lanes::Move, lanes::Tick, lanes::Click, lanes::Add>>& events) const;
 };
 
 /// A time as the player shows it: M:SS, or H:MM:SS from an hour on; negative

@@ -1,7 +1,8 @@
 #pragma once
 // The kit's content pieces in one screen: a scrolled numbered code block,
 // markdown with every construct and columns both ways, log rows of every
-// level, block cards, an empty state and notices. Shared by the gallery and the frame benchmark.
+// level, block cards, an empty state, notices, and lanes with a card held
+// mid-drag. Shared by the gallery and the frame benchmark.
 
 #include <bit>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "gui/interact.hpp"
 #include "gui/ui.hpp"
+#include "wendle_ui/lanes.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/theme/token.hpp"
@@ -28,6 +30,9 @@ using wendle_ui::widgets::Kit;
 
 inline constexpr Vec2 SIZE { 1250.0f, 1080.0f };
 inline constexpr float LANES_TOP = 730.0f;
+/// Where the gallery picks a card up and where it holds it.
+inline constexpr Pos2 DRAG_FROM { 200.0f, LANES_TOP + 62.0f };
+inline constexpr Pos2 DRAG_TO { 600.0f, LANES_TOP + 108.0f };
 
 inline constexpr char const* CODE
     = "// Counts the words of a note.\n"
@@ -117,6 +122,19 @@ inline wendle_ui::theme::SharedLineSpans highlight()
     return spans;
 }
 
+inline std::vector<wendle_ui::lanes::Lane> const& lanes()
+{
+    using wendle_ui::lanes::Card;
+    static std::vector<wendle_ui::lanes::Lane> const board = {
+        { { Card { "Draft the weekly review" }, Card { "Collect reading notes", "From the inbox and the web clipper" },
+              Card { "Tidy the tags", std::nullopt, true } },
+            "To do" },
+        { { Card { "Write the plugin read-me" }, Card { "Answer the sync question" } }, "Doing" },
+        { {}, "Done" },
+    };
+    return board;
+}
+
 /// Paints the scene over `ui`.
 inline void content(gui::Ui& ui, Kit const& kit)
 {
@@ -200,6 +218,12 @@ inline void content(gui::Ui& ui, Kit const& kit)
         "Exported 12 notes to PDF." };
     saved.width = 370.0f;
     std::move(saved).show(cards);
+
+    // Lanes, a card held mid-drag.
+    caption(ui, kit, o + Vec2(24, LANES_TOP - 24), "LANES");
+    gui::Ui board
+        = ui.child(Rect::from_min_size(o + Vec2(24, LANES_TOP), { SIZE.x - 48.0f, SIZE.y - LANES_TOP - 16.0f }));
+    kit.lanes(board, id_of("lanes"), lanes(), "Add a card");
 }
 
 } // namespace content_scene

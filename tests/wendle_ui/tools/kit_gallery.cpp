@@ -81,6 +81,21 @@ public:
             raw.events.push_back(gui::input::PointerMovedEvent { rows_scene::HOVERED });
             return;
         }
+        if (m_scene == "content") {
+            // Picks a lane's card up and holds it over another lane.
+            raw.time = m_frames < 6 ? 100.0 : 100.09;
+            using content_scene::DRAG_FROM;
+            if (m_frames < 3)
+                raw.events.push_back(gui::input::PointerMovedEvent { DRAG_FROM });
+            else if (m_frames == 3)
+                raw.events.push_back(
+                    gui::input::PointerButtonEvent { DRAG_FROM, gui::input::PointerButton::Primary, true, {} });
+            else if (m_frames == 4)
+                raw.events.push_back(gui::input::PointerMovedEvent { DRAG_FROM + gui::Vec2(0, 14) });
+            else
+                raw.events.push_back(gui::input::PointerMovedEvent { content_scene::DRAG_TO });
+            return;
+        }
         raw.time = 100.0 + 0.1 * m_frames;
         if (m_scene == "panels" || m_scene == "panel-picker") {
             raw.events.push_back(gui::input::PointerMovedEvent {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "gui/interact_support.hpp"
+#include "gui/scroll.hpp"
 #include "wendle_ui/fonts.hpp"
+#include "wendle_ui/lanes.hpp"
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/theme/token.hpp"
@@ -924,6 +926,292 @@ TEST(NoticeCards, ActionsCloseAndClickableBodies)
     s.run(draw, { moved(body) });
     EXPECT_TRUE(close_shown());
     EXPECT_TRUE(e.hovered);
+}
+
+// --- Card lanes.
+
+namespace ln = wendle_ui::lanes;
+using ln::LaneEvent;
+
+TEST(Lanes, SizesAndEmptyBoards)
+{
+    struct Case {
+        std::size_t lanes;
+        float available;
+        float lane;
+        float total;
+    };
+    for (Case c : { Case { 3, 600, 272, 844 }, Case { 1, 1000, 360, 360 }, Case { 2, 1000, 360, 734 } }) {
+        ln::Sizes got = ln::sizes(c.lanes, c.available);
+        EXPECT_EQ(got.lane, c.lane) << c.lanes << " in " << c.available;
+        EXPECT_EQ(got.total, c.total) << c.lanes << " in " << c.available;
+    }
+
+    // Three lanes in 600 points scroll sideways.
+    Screen s(Rect({ 0, 0 }, { 600, 800 }));
+    Id board = gui::id::make("board");
+    std::vector<ln::Lane> three(3, ln::Lane { { { "card" } }, "Lane" });
+    auto draw = [&](Ui& ui) { s.kit.lanes(ui, board, three, std::nullopt); };
+    s.run(draw);
+    s.run(draw, wheel({ 300, 60 }, { -100, 0 }));
+    s.run(draw);
+    EXPECT_EQ(gui::ScrollArea::offset_of(s.ctx(), gui::id::child(board, "scroll")).x, 100.0f);
+
+    // No lanes: nothing at all, and a held card left over goes at the next release.
+    std::vector<ln::Lane> none;
+    gui::memory_of(s.ctx()).insert_temp(gui::id::child(board, "held"), std::pair<std::size_t, std::size_t> { 0, 0 });
+    std::vector<LaneEvent> events;
+    auto const& empty = s.run([&](Ui& ui) { events = s.kit.lanes(ui, board, none, "Add"); });
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(shapes_of<RectShape>(empty).empty());
+    EXPECT_TRUE(texts(empty).empty());
+    EXPECT_EQ(
+        (gui::memory_of(s.ctx()).get<std::pair<std::size_t, std::size_t>>(gui::id::child(board, "held"))), nullptr);
+}
+
+class Board {
+public:
+    explicit Board(std::vector<ln::Lane> lanes, std::optional<std::string_view> add = std::nullopt, bool access = false)
+        : screen(Rect({ 0, 0 }, { 1000, 800 }), access)
+        , lanes(std::move(lanes))
+        , add(add)
+    {
+        frame();
+        frame();
+    }
+    Screen screen;
+    Id id = gui::id::make("board");
+    std::vector<ln::Lane> lanes;
+    std::optional<std::string_view> add;
+    std::vector<LaneEvent> events;
+
+    gui::FullOutput const& frame(std::vector<gui::input::Event> input = {})
+    {
+        return screen.run([&](Ui& ui) { events = screen.kit.lanes(ui, id, lanes, add); }, std::move(input));
+    }
+    Rect card(std::size_t lane, std::size_t card)
+    {
+        return gui::state(screen.ctx()).previous_rect(ln::card_id(id, lane, card)).value_or(Rect::nothing());
+    }
+    /// Drags from `from` to `to` and drops there; the events of the drop.
+    std::vector<LaneEvent> drag(Pos2 from, Pos2 to)
+    {
+        frame({ moved(from), pressed(from) });
+        frame({ moved(from + Vec2(0, 12)) });
+        frame({ moved(to) });
+        frame({ moved(to) });
+        frame({ released(to) });
+        return events;
+    }
+    bool held()
+    {
+        return gui::memory_of(screen.ctx()).get<std::pair<std::size_t, std::size_t>>(gui::id::child(id, "held"));
+    }
+};
+
+std::vector<ln::Card> cards(std::vector<std::string_view> texts)
+{
+    std::vector<ln::Card> out;
+    for (auto t : texts)
+        out.push_back({ t });
+    return out;
+}
+
+TEST(Lanes, DragsAndDrops)
+{
+    Board b({ { cards({ "one", "two", "three", "four" }), "Doing" }, { {}, "Done" } });
+    auto const& first = b.frame();
+    EXPECT_TRUE(text_of(first, "No cards"));
+    EXPECT_TRUE(text_of(first, "0")) << "the empty lane's count";
+    EXPECT_TRUE(text_of(first, "4"));
+
+    auto below = [&](std::size_t lane, std::size_t card) {
+        Rect r = b.card(lane, card);
+        return Pos2 { r.center().x, r.center().y + 2.0f };
+    };
+    struct Case {
+        char const* name;
+        std::size_t card;
+        std::function<Pos2()> to;
+        std::vector<LaneEvent> want;
+    };
+    Case const cases[] = {
+        { "below the third card", 0, [&] { return below(0, 2); }, { ln::Move { 0, 0, 0, 2 } } },
+        { "onto its own place", 1, [&] { return b.card(0, 1).center() - Vec2(0, 2); }, {} },
+        { "just below itself", 1, [&] { return below(0, 1); }, {} },
+        { "above the first card", 2, [&] { return b.card(0, 0).center() - Vec2(0, 2); }, { ln::Move { 0, 2, 0, 0 } } },
+        { "past the last card", 0, [&] { return b.card(0, 3).center() + Vec2(0, 30); }, { ln::Move { 0, 0, 0, 3 } } },
+        { "into the empty lane", 3,
+            [&] {
+                return Pos2 { 374 + 100, 70 };
+            },
+            { ln::Move { 0, 3, 1, 0 } } },
+        { "the gap's left half", 0,
+            [&] {
+                return Pos2 { 360 + 7, b.card(0, 3).max.y + 2 };
+            },
+            { ln::Move { 0, 0, 0, 3 } } },
+        { "the gap's right half", 0,
+            [&] {
+                return Pos2 { 360 + 7.5f, b.card(0, 3).max.y + 2 };
+            },
+            { ln::Move { 0, 0, 1, 0 } } },
+        { "beyond the last lane", 0,
+            [&] {
+                return Pos2 { 900, 100 };
+            },
+            {} },
+        { "below the board", 0,
+            [&] {
+                return Pos2 { 100, 790 };
+            },
+            {} },
+    };
+    for (Case const& c : cases) {
+        Pos2 from = b.card(0, c.card).center();
+        EXPECT_EQ(b.drag(from, c.to()), c.want) << c.name;
+        EXPECT_FALSE(b.held()) << c.name;
+    }
+}
+
+TEST(Lanes, WhileDraggingGhostLiftedCardAndInsertionLine)
+{
+    Board b({ { cards({ "one", "two", "three" }), "Doing" }, { cards({ "four" }), "Done" } });
+    Theme const& t = b.screen.theme;
+    Rect one = b.card(0, 0), two = b.card(0, 1);
+    b.frame({ moved(one.center()), pressed(one.center()) });
+    b.frame({ moved(one.center() + Vec2(0, 12)) });
+    Pos2 over_two = two.center() + Vec2(0, 2);
+    auto const& out = b.frame({ moved(over_two) });
+    EXPECT_EQ(out.platform_output.cursor_icon, gui::CursorIcon::Grabbing);
+    EXPECT_LT(out.repaint_delay, 1.0) << "repainted while held";
+
+    auto lines = shapes_of<gui::shape::LineSegmentShape>(out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].stroke, (gui::Stroke { 2.0f, t.accent }));
+    EXPECT_FLOAT_EQ(lines[0].points[0].y, b.card(0, 2).min.y - 4.0f);
+
+    bool ghost = false, lifted = false, hovered = false;
+    for (auto const& clipped : out.shapes) {
+        auto const* r = std::get_if<RectShape>(&clipped.shape.value);
+        if (!r)
+            continue;
+        if (r->rect == one && r->fill == Color32::TRANSPARENT && r->stroke.color == t.border)
+            ghost = true;
+        if (r->stroke.color == t.accent && r->rect.size() == one.size()) {
+            lifted = true;
+            EXPECT_FLOAT_EQ(r->rect.min.y, over_two.y - 16.0f);
+        }
+        if (r->fill == t.hover && r->rect.width() == one.width())
+            hovered = true;
+    }
+    EXPECT_TRUE(ghost);
+    EXPECT_TRUE(lifted);
+    EXPECT_FALSE(hovered) << "no card looks hovered while one is dragged";
+    auto lane_fills = shapes_of<RectShape>(out);
+    EXPECT_TRUE(
+        std::any_of(lane_fills.begin(), lane_fills.end(), [&](RectShape const& r) { return r.fill == t.accent_soft; }));
+    b.frame({ released(over_two) });
+
+    // Held indices that no longer fit (the caller changed its lanes) draw and give nothing.
+    gui::memory_of(b.screen.ctx())
+        .insert_temp(gui::id::child(b.id, "held"), std::pair<std::size_t, std::size_t> { 5, 9 });
+    auto const& stale = b.frame({ moved({ 200, 10 }), pressed({ 200, 10 }) });
+    EXPECT_TRUE(shapes_of<gui::shape::LineSegmentShape>(stale).empty());
+    b.frame({ released({ 200, 10 }) });
+    EXPECT_TRUE(b.events.empty());
+    EXPECT_FALSE(b.held());
+}
+
+TEST(Lanes, CardsLooksAndEventOrder)
+{
+    std::string const long_text = repeat("words that go on ", 40);
+    Board b({ { { { "done card", std::nullopt, true }, { "  ", std::nullopt, true }, { long_text, "a detail" } }, "A" },
+                { cards({ "x" }), "B" } },
+        std::nullopt, true);
+    Theme const& t = b.screen.theme;
+    auto const& out = b.frame();
+    std::optional<Text> done = text_of(out, "done card"), blank = text_of(out, "  "),
+                        long_card = text_of(out, long_text);
+    ASSERT_TRUE(done && blank && long_card);
+    auto const& format = done->galley->job.sections.at(0).format;
+    EXPECT_EQ(format.color, t.text_faint);
+    EXPECT_EQ(format.strikethrough.color, wendle_ui::theme::scaled(t.text_faint, 0.8f));
+    EXPECT_EQ(blank->galley->job.sections.at(0).format.strikethrough.width, 0.0f);
+    EXPECT_EQ(long_card->galley->rows.size(), 6u);
+    EXPECT_TRUE(long_card->galley->elided);
+    EXPECT_TRUE(text_of(out, "a detail"));
+    ASSERT_TRUE(out.accessibility);
+    auto const* node = out.accessibility->find({ ln::card_id(b.id, 0, 0).value });
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->label, "done card");
+    EXPECT_EQ(node->description, "done");
+
+    // Without an add row the lanes are 36 shorter.
+    float without = 0.0f;
+    for (RectShape const& r : shapes_of<RectShape>(out))
+        if (r.corner_radius.nw == 12.0f)
+            without = r.rect.height();
+    b.add = "New card";
+    auto const& with = b.frame();
+    for (RectShape const& r : shapes_of<RectShape>(with)) {
+        if (r.corner_radius.nw == 12.0f) {
+            EXPECT_FLOAT_EQ(r.rect.height(), without + 36.0f);
+        }
+    }
+    b.add.reset();
+
+    // Events of one frame: lane by lane, each card's tick then click, a drop last.
+    using gui::accessibility::ActionRequest;
+    auto ask = [&](Id id) { return ActionRequest { ActionRequest::Kind::Click, { id.value }, std::nullopt }; };
+    Pos2 from = b.card(1, 0).center();
+    b.frame({ moved(from), pressed(from) });
+    b.frame({ moved(from + Vec2(0, 12)) });
+    b.frame({ moved(b.card(0, 0).center() - Vec2(0, 2)) });
+    b.frame({ released(b.card(0, 0).center() - Vec2(0, 2)), ask(ln::card_id(b.id, 0, 2)),
+        ask(gui::id::child(ln::card_id(b.id, 0, 1), "tick")), ask(ln::card_id(b.id, 0, 0)) });
+    std::vector<LaneEvent> const want
+        = { ln::Click { 0, 0 }, ln::Tick { 0, 1 }, ln::Click { 0, 2 }, ln::Move { 1, 0, 0, 0 } };
+    EXPECT_EQ(b.events, want);
+}
+
+TEST(Lanes, AddingCards)
+{
+    Board b({ { cards({ "one" }), "A" } }, "New card");
+    auto const& closed = b.frame();
+    std::optional<Text> label = text_of(closed, "Add a card");
+    ASSERT_TRUE(label);
+    Pos2 button = label->pos + label->galley->size() / 2.0f;
+    Id field = ln::add_id(b.id, 0);
+    b.frame({ moved(button), pressed(button) });
+    b.frame({ released(button) });
+    b.frame();
+    EXPECT_TRUE(gui::has_focus(b.screen.ctx(), field));
+    EXPECT_FALSE(text_of(b.frame(), "Add a card")) << "the field is open";
+
+    struct Step {
+        char const* typed;
+        std::vector<LaneEvent> want;
+    };
+    for (Step const& step : { Step { "  milk  ", { ln::Add { 0, "milk" } } }, Step { "   ", {} } }) {
+        b.frame({ gui::input::TextEvent { step.typed } });
+        b.frame({ key(gui::Key::Enter) });
+        EXPECT_EQ(b.events, step.want) << step.typed;
+        b.frame();
+        // A confirmed card keeps the field focused for the next; Enter on
+        // blanks leaves the field, which stays open holding them.
+        EXPECT_EQ(gui::has_focus(b.screen.ctx(), field), !step.want.empty()) << step.typed;
+        EXPECT_FALSE(text_of(b.frame(), "Add a card")) << step.typed;
+    }
+    gui::memory_of(b.screen.ctx()).insert_temp<std::string>(field, "half");
+    b.frame({ moved({ 900, 700 }), pressed({ 900, 700 }) });
+    b.frame({ released({ 900, 700 }) });
+    b.frame();
+    EXPECT_FALSE(gui::has_focus(b.screen.ctx(), field));
+    EXPECT_FALSE(text_of(b.frame(), "Add a card")) << "a filled field stays open";
+    gui::memory_of(b.screen.ctx()).insert_temp<std::string>(field, "");
+    b.frame();
+    EXPECT_TRUE(text_of(b.frame(), "Add a card")) << "an empty, unfocused field closes";
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "gui/color.hpp"
 #include "gui/math.hpp"
@@ -100,5 +102,10 @@ Hsv to_hsv(gui::Color32 color);
 /// The opaque colour of `hsv`: channels rounded half away from zero and
 /// clamped to 0..255. Hue wraps, so -0.25 is 0.75.
 gui::Color32 to_rgb(Hsv hsv);
+
+/// The indices of the choices whose labels contain `query`, trimmed, in any
+/// case (full Unicode lower case); all of them for a blank query. In order,
+/// unranked.
+std::vector<std::size_t> matching_choices(std::span<Choice const> choices, std::string_view query);
 
 } // namespace wendle_ui::widgets

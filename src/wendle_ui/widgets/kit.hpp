@@ -377,6 +377,30 @@ struct Kit {
     /// `inset` on each side.
     ChipEvents chips(gui::ui::Ui& ui, gui::Id id, std::span<Chip const> chips, float inset) const;
 
+    /// A dropdown over `rect`: a pill showing the current option that opens
+    /// the list of `options` in a popover.
+    std::optional<std::size_t> select(gui::ui::Ui& ui, gui::Rect const& rect, gui::Id id,
+        std::span<std::string_view const> options, std::size_t current) const;
+    /// A dropdown of choices with icons, details, second lines and groups.
+    std::optional<std::size_t> select_with(
+        gui::ui::Ui& ui, gui::Rect const& rect, gui::Id id, std::span<Choice const> choices, std::size_t current) const;
+    /// A dropdown for long lists: its list starts with a search field (`hint`
+    /// its placeholder) that narrows the rows as the user types.
+    std::optional<std::size_t> select_search(gui::ui::Ui& ui, gui::Rect const& rect, gui::Id id,
+        std::span<Choice const> choices, std::size_t current, std::string_view hint) const;
+    /// Paints a dropdown's closed pill with `choice` in it (none: no label).
+    void select_pill(
+        gui::ui::Ui& ui, gui::Rect const& rect, gui::Response const& response, Choice const* choice, bool open) const;
+
+    /// A round 24-point swatch centred on `centre` that opens a colour
+    /// picker; gives the colour the user commits, opaque, when it differs
+    /// from `value` (none: no colour chosen yet, any commit counts).
+    std::optional<gui::Color32> color_picker(
+        gui::ui::Ui& ui, gui::Id id, std::optional<gui::Color32> value, gui::Pos2 centre) const;
+    /// The picker's popover content: the saturation and value square, the
+    /// hue strip and the hex field, editing `colour` in place.
+    void picker_body(gui::ui::Ui& ui, gui::Id id, Hsv& colour) const;
+
     // Settings rows and group lines (settings_row.hpp). Each takes the
     // region's full available width at its cursor.
 

@@ -52,7 +52,7 @@ Popover::Frame Popover::show_frame(gui::Context& ctx, FnRef<void(gui::ui::Ui&)> 
     gui::LayerId const layer_id = layer();
     auto const m = static_cast<float>(margin);
     gui::Area area(id);
-    area.order(layer_id.order).fixed_pos(pos).pivot(pivot).interactable(true).constrain(true);
+    area.order(layer_id.order).fixed_pos(pos).pivot(pivot).interactable(true).constrain(constrain);
     gui::AreaResponse shown = area.show(ctx, [&](gui::Painter& painter, Rect rect) -> Vec2 {
         gui::Frame frame = theme.popup(1, theme.raised, radius, static_cast<std::int8_t>(margin));
         std::size_t under = painter.add(gui::Shape {});

@@ -41,23 +41,26 @@ struct Popover {
     /// The identity of its floating area; its scroll area's id derives from it.
     gui::Id id;
     /// Where the pivot point goes, in screen points.
-    gui::Pos2 pos;
+    gui::Pos2 pos {};
     /// Which point of the popover sits at `pos`.
     gui::Align2 pivot = gui::Align2::left_top();
     /// The layer of the widget that opened it: the popover takes its order and
     /// is drawn right above it. Without one it opens on the foreground order.
-    std::optional<gui::LayerId> parent;
+    std::optional<gui::LayerId> parent {};
     /// The opening widget's rectangle: a press there is not outside.
-    std::optional<gui::Rect> anchor;
+    std::optional<gui::Rect> anchor {};
     /// A fixed content width.
-    std::optional<float> width;
+    std::optional<float> width {};
     /// The content scrolls within this height, and once it scrolls the
     /// popover is exactly this tall.
-    std::optional<float> max_height;
+    std::optional<float> max_height {};
     /// Between the content's items, down; none across.
     float gap = 0.0f;
     std::uint8_t margin = 6;
     std::uint8_t radius = 10;
+    /// Moved back inside the window when it would stick out; off, it stays
+    /// where it was put.
+    bool constrain = true;
 
     /// Draws the popover this frame with `content(gui::ui::Ui&)` inside, and
     /// gives back what the content returned, where the popover is, and

@@ -1,8 +1,8 @@
 // Opens a window showing a scene of the widget kit, with the pointer over
 // one control and the keyboard focus on another; takes a screenshot and
 // saves it.
-//   wendle_ui_kit_gallery OUT.png [--scene foundations|pieces|rows|content|tooltip-below|tooltip-above|card|
-//       dialog|panels|panel-picker|containers|settings|titlebar|tabs|tabs-drag]
+//   wendle_ui_kit_gallery OUT.png [--scene foundations|pieces|rows|content|pickers|tooltip-below|tooltip-above|
+//       card|dialog|panels|panel-picker|containers|settings|titlebar|tabs|tabs-drag]
 //       [--theme dark|light] [--scale N]
 // Exits 77 (a skip for CTest) when there is no display.
 
@@ -21,6 +21,7 @@
 #include "wendle_ui/tools/foundations_scene.hpp"
 #include "wendle_ui/tools/overlays_scene.hpp"
 #include "wendle_ui/tools/panels_scene.hpp"
+#include "wendle_ui/tools/pickers_scene.hpp"
 #include "wendle_ui/tools/pieces_scene.hpp"
 #include "wendle_ui/tools/rows_scene.hpp"
 
@@ -30,8 +31,8 @@ using gui::Pos2;
 using wendle_ui::theme::Theme;
 
 constexpr char const* USAGE = "usage: wendle_ui_kit_gallery OUT.png [--scene "
-                              "foundations|pieces|rows|content|tooltip-below|tooltip-above|card|dialog|panels|"
-                              "panel-picker|containers|settings|titlebar|tabs|tabs-drag] "
+                              "foundations|pieces|rows|content|pickers|tooltip-below|tooltip-above|card|dialog|"
+                              "panels|panel-picker|containers|settings|titlebar|tabs|tabs-drag] "
                               "[--theme dark|light] [--scale N]";
 
 gui::Vec2 size_of(std::string const& scene)
@@ -48,6 +49,8 @@ gui::Vec2 size_of(std::string const& scene)
         return chrome_scene::TABS_SIZE;
     if (scene == "tabs-drag")
         return chrome_scene::DRAG_SIZE;
+    if (scene == "pickers")
+        return pickers_scene::SIZE;
     return scene == "content" ? content_scene::SIZE : kit_scene::SIZE;
 }
 
@@ -69,6 +72,11 @@ public:
     // cards are open and settled by the screenshot.
     void raw_input_hook(gui::Context&, gui::input::RawInput& raw) override
     {
+        if (m_scene == "pickers") {
+            raw.time = 100.0;
+            raw.events.push_back(gui::input::PointerMovedEvent { pickers_scene::HOVERED });
+            return;
+        }
         if (m_scene == "foundations" || m_scene == "pieces") {
             raw.time = m_frames < 6 ? 100.0 : 100.09;
             raw.events.push_back(
@@ -118,6 +126,8 @@ public:
         if (m_frames == 0) {
             m_theme.apply(ctx);
             m_fonts = wendle_ui::fonts::install_picked(ctx, wendle_ui::fonts::SystemFonts::Used, {});
+            if (m_scene == "pickers")
+                pickers_scene::open_all(ctx);
         }
         if (m_frames == 2 && m_scene == "foundations")
             gui::request_focus(ctx, kit_scene::focused_id());
@@ -145,6 +155,8 @@ public:
             chrome_scene::strips(ui, kit, m_tabs);
         } else if (m_scene == "tabs-drag") {
             chrome_scene::dragged(ui, kit);
+        } else if (m_scene == "pickers") {
+            pickers_scene::pickers(ui, kit);
         } else {
             overlays_scene::window(ui, kit);
             if (m_scene == "dialog")
@@ -238,8 +250,8 @@ int main(int argc, char** argv)
         rest.push_back(argv[i]);
     }
     auto args = gui_tools::parse_arguments(static_cast<int>(rest.size()), rest.data(), USAGE,
-        { "foundations", "pieces", "rows", "content", "tooltip-below", "tooltip-above", "card", "dialog", "panels",
-            "panel-picker", "containers", "settings", "titlebar", "tabs", "tabs-drag" });
+        { "foundations", "pieces", "rows", "content", "pickers", "tooltip-below", "tooltip-above", "card", "dialog",
+            "panels", "panel-picker", "containers", "settings", "titlebar", "tabs", "tabs-drag" });
     if (!args)
         return gui_tools::USAGE;
     gui::Vec2 size = size_of(args->scene);

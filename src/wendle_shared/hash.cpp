@@ -48,13 +48,26 @@ namespace {
 
 SipHash13& SipHash13::write(std::span<uint8_t const> bytes)
 {
-    for (uint8_t byte : bytes) {
-        m_tail |= static_cast<uint64_t>(byte) << (8 * (m_length % 8));
-        ++m_length;
-        if (m_length % 8 == 0) {
+    size_t at = 0;
+    // Top up a partial word first, then take whole little-endian words
+    // straight from the input: long texts are hashed on every keystroke.
+    while (at < bytes.size() && m_length % 8 != 0) {
+        m_tail |= static_cast<uint64_t>(bytes[at++]) << (8 * (m_length % 8));
+        if (++m_length % 8 == 0) {
             compress(m_v, m_tail);
             m_tail = 0;
         }
+    }
+    for (; at + 8 <= bytes.size(); at += 8) {
+        uint64_t word = 0;
+        for (int i = 0; i < 8; ++i)
+            word |= static_cast<uint64_t>(bytes[at + i]) << (8 * i);
+        compress(m_v, word);
+        m_length += 8;
+    }
+    for (; at < bytes.size(); ++at) {
+        m_tail |= static_cast<uint64_t>(bytes[at]) << (8 * (m_length % 8));
+        ++m_length;
     }
     return *this;
 }

@@ -33,6 +33,21 @@ namespace {
         size_t breaks = 0;
         bool after_cr = false;
         rope.for_each_chunk(from, to, [&](std::string_view chunk) {
+            // Most text has no CR at all: then only LFs end lines, and memchr
+            // finds them far faster than a look at every byte.
+            if (!after_cr && chunk.find('\r') == std::string_view::npos) {
+                size_t run = 0;
+                for (size_t at = chunk.find('\n'); at != std::string_view::npos; at = chunk.find('\n', run)) {
+                    if (run < at)
+                        visit(chunk.substr(run, at - run));
+                    run = at + 1;
+                    if (++breaks < lines)
+                        visit(std::string_view("\n"));
+                }
+                if (run < chunk.size())
+                    visit(chunk.substr(run));
+                return;
+            }
             size_t run = 0;
             for (size_t at = 0; at < chunk.size(); ++at) {
                 char byte = chunk[at];

@@ -59,6 +59,9 @@ struct ScrollBarStyle {
     bool operator==(ScrollBarStyle const&) const = default;
 };
 
+/// How much a disabled region's painting is faded.
+inline constexpr float DISABLED_OPACITY = 0.45f;
+
 class Ui {
 public:
     /// A root region over `max_rect` in `layer`, clipped to `max_rect`.
@@ -93,6 +96,14 @@ public:
     bool is_enabled() const { return m_enabled; }
     /// Disables the region's widgets (a disabled region can't be enabled again).
     void set_enabled(bool enabled) { m_enabled = m_enabled && enabled; }
+    /// Disables the region's widgets and fades what it paints from now on by
+    /// DISABLED_OPACITY, once.
+    void disable()
+    {
+        if (m_enabled)
+            m_painter.multiply_opacity(DISABLED_OPACITY);
+        m_enabled = false;
+    }
     /// The region is laid out only to measure its content: nothing shows.
     bool is_sizing_pass() const { return m_sizing_pass; }
     void set_sizing_pass();

@@ -81,6 +81,12 @@ std::optional<Rect> UiState::previous_rect(Id id) const
     return w ? std::optional<Rect>(w->rect) : std::nullopt;
 }
 
+std::optional<LayerId> UiState::previous_layer(Id id) const
+{
+    WidgetRect const* w = previous_widget(id);
+    return w ? std::optional<LayerId>(w->layer) : std::nullopt;
+}
+
 std::optional<LayerId> UiState::layer_at(Pos2 pos) const
 {
     for (auto it = m_hit_order.rbegin(); it != m_hit_order.rend(); ++it) {

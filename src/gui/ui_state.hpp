@@ -109,6 +109,8 @@ public:
     bool layer_visible(context::Context const& ctx, LayerId layer) const;
     /// The rectangle of a widget in the last finished pass.
     std::optional<Rect> previous_rect(Id id) const;
+    /// The layer widget `id` was in last pass.
+    std::optional<LayerId> previous_layer(Id id) const;
 
     /// The scroll area that takes this frame's wheel movement, if any.
     std::optional<Id> wheel_target() const { return m_wheel_target; }

@@ -32,7 +32,7 @@ enum class ButtonKind : std::uint8_t { Primary = 0, Danger = 1, Plain = 2 };
 
 /// One line of the dialog's list.
 struct Row {
-    icons::Icon icon;
+    icons::Icon icon = icons::Icon::Builtin::File;
     std::string label;
     /// May be empty; a row with one makes the card wider.
     std::string detail;
@@ -43,7 +43,7 @@ struct Row {
 /// One dialog, described anew by the caller every frame.
 struct Dialog {
     /// The icon of the tile at the top left.
-    icons::Icon icon;
+    icons::Icon icon = icons::Icon::Builtin::Alert;
     std::string title;
     std::string text;
     /// The first is the default (Enter) and drawn rightmost; the last is the
@@ -71,6 +71,31 @@ struct Dialog {
 /// buttons draws nothing and gives nothing.
 std::optional<std::size_t> show(
     gui::Context& ctx, theme::Theme const& theme, fonts::FontSet const& fonts, Dialog const& dialog);
+
+/// How the card is laid out in a window whose content is so high.
+struct Layout {
+    float width = 0.0f;
+    /// The header: icon tile, title and text.
+    float header = 0.0f;
+    /// The body between the header and the buttons.
+    float body = 0.0f;
+    float height = 0.0f;
+    /// The rows' allotted height: their full height unless they scroll alone.
+    float rows = 0.0f;
+    /// The whole body scrolls (too little room for the rows to scroll alone).
+    bool scroll_all = false;
+};
+
+/// The card's width: 400, 460 with rows, 520 with a row that has a detail;
+/// no wider than the window's content less 48, never under 280.
+float card_width(Dialog const& dialog, float content_width);
+
+/// Lays the card out from its measured parts: the header's height, the
+/// fixed body parts `fixed` (rows' top space, callout, footnote and the
+/// caller's body) and the rows' full height. When they do not fit, the body
+/// takes the room left and the rows scroll alone when at least 120 points
+/// remain for them; otherwise the whole body scrolls.
+Layout arrange(float width, float header, float fixed, float rows, float content_height);
 
 /// Seconds the card takes to open; a dangerous default ignores Enter until then.
 inline constexpr float OPENING_SECONDS = 0.16f;

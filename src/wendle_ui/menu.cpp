@@ -153,8 +153,8 @@ namespace detail {
         return r.clicked();
     }
 
-    void submenu_row(gui::ui::Ui& ui, widgets::Kit const& kit, std::string_view label,
-        std::optional<Mark> const& icon, bool icons, std::size_t index, std::optional<OpenSub>& sub)
+    void submenu_row(gui::ui::Ui& ui, widgets::Kit const& kit, std::string_view label, std::optional<Mark> const& icon,
+        bool icons, std::size_t index, std::optional<OpenSub>& sub)
     {
         bool const open = sub && sub->index == index;
         widgets::Row row(kit, label);
@@ -206,7 +206,8 @@ namespace detail {
 
     void Frame::menu(Size const& size, widgets::FnRef<void(gui::ui::Ui&, std::optional<OpenSub>&)> rows)
     {
-        widgets::Popover pop = popover(m_kit, menu_id(), place(m_usable, m_opened.anchor, { size.width, size.height }), size);
+        widgets::Popover pop
+            = popover(m_kit, menu_id(), place(m_usable, m_opened.anchor, { size.width, size.height }), size);
         auto shown = pop.show(m_ctx, [&](gui::ui::Ui& ui) { rows(ui, m_sub); });
         m_outside_menu = shown.clicked_outside;
         m_escaped = shown.escaped;

@@ -202,11 +202,11 @@ namespace detail {
         bool strong;
     };
     /// Draws an item; true when picked. Pointing at it closes `sub` when given.
-    bool item_row(gui::ui::Ui& ui, widgets::Kit const& kit, ItemLook const& look, bool icons,
-        std::optional<OpenSub>* sub);
+    bool item_row(
+        gui::ui::Ui& ui, widgets::Kit const& kit, ItemLook const& look, bool icons, std::optional<OpenSub>* sub);
     /// Draws a submenu row at `index`; hovering or clicking it opens it in `sub`.
-    void submenu_row(gui::ui::Ui& ui, widgets::Kit const& kit, std::string_view label,
-        std::optional<Mark> const& icon, bool icons, std::size_t index, std::optional<OpenSub>& sub);
+    void submenu_row(gui::ui::Ui& ui, widgets::Kit const& kit, std::string_view label, std::optional<Mark> const& icon,
+        bool icons, std::size_t index, std::optional<OpenSub>& sub);
     /// Draws a choices row; gives the choice picked.
     std::optional<std::size_t> choices_row(gui::ui::Ui& ui, widgets::Kit const& kit, std::string_view caption,
         std::span<widgets::MarkedChoice const> marks, bool icons, float caption_width, std::optional<OpenSub>* sub);
@@ -286,8 +286,8 @@ template<typename A> Size size(std::vector<Entry<A>> const& entries, Measure mea
 /// action is copied into `picked`. `sub` is the top-level menu's open
 /// submenu, or null inside a submenu (whose submenu entries are not drawn).
 template<typename A>
-void rows(gui::ui::Ui& ui, widgets::Kit const& kit, std::span<Entry<A> const> entries, bool icons,
-    float caption_width, std::optional<A>& picked, std::optional<OpenSub>* sub)
+void rows(gui::ui::Ui& ui, widgets::Kit const& kit, std::span<Entry<A> const> entries, bool icons, float caption_width,
+    std::optional<A>& picked, std::optional<OpenSub>* sub)
 {
     std::vector<widgets::MarkedChoice> marks;
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -71,11 +71,11 @@ TEST(MenuSize, HeightsWidthsAndColumnsFollowTheEntries)
             { { "A", 1 }, { "B", 1 }, { "D", 1 }, { "E", 1 } },
             // No trailing text but a submenu: T = 12; choices S = 26, C = 3.
             { 200, 139, false, 3 } },
-        { "W = T + L + I + 40 without icons",
-            { Entry::item("Label", 1).with_trailing("Ctrl+K") }, { { "Label", 200 }, { "Ctrl+K", 50 } },
-            { 312, 40, false, 0 } },
+        { "W = T + L + I + 40 without icons", { Entry::item("Label", 1).with_trailing("Ctrl+K") },
+            { { "Label", 200 }, { "Ctrl+K", 50 } }, { 312, 40, false, 0 } },
         { "the icon column is 44 with an icon",
-            { Entry::item("Label", 1).with_trailing("Ctrl+K"), Entry::item("Other", 2).with_icon(Mark::of(Icon::Builtin::Copy)) },
+            { Entry::item("Label", 1).with_trailing("Ctrl+K"),
+                Entry::item("Other", 2).with_icon(Mark::of(Icon::Builtin::Copy)) },
             { { "Label", 200 }, { "Ctrl+K", 50 }, { "Other", 10 } }, { 334, 70, true, 0 } },
         { "a caption's width counts as a label", { Entry::caption("Caption", true) }, { { "Caption", 250 } },
             { 312, 36, false, 0 } },
@@ -87,8 +87,8 @@ TEST(MenuSize, HeightsWidthsAndColumnsFollowTheEntries)
             // S = 3 x 26 + 44 + 3 x 4 = 134; C = 133; Wc = 134 + 22 + 133 + 22.
             { 311, 44, false, 133 } },
         { "choices wider than 420 raise the cap",
-            { Entry::choice_row("Lines",
-                { sample(1), sample(2), sample(3), sample(4), sample(5), sample(6), sample(7), sample(8) }) },
+            { Entry::choice_row(
+                "Lines", { sample(1), sample(2), sample(3), sample(4), sample(5), sample(6), sample(7), sample(8) }) },
             { { "Lines", 40 } },
             // S = 8 x 44 + 7 x 4 = 380; Wc = 380 + 22 + 42 + 22.
             { 466, 44, false, 42 } },
@@ -139,8 +139,8 @@ TEST(MenuPlacement, OpensBesideTheAnchorAndStaysInTheWindow)
     Rect const right_row = Rect::from_min_size({ 560, 150 }, { 190, 30 });
     EXPECT_EQ(wendle_ui::menu::place_submenu(usable, right_row, { 200, 100 }), Pos2(362, 145))
         << "flipped left, its right edge 2 right of the row's left";
-    EXPECT_EQ(wendle_ui::menu::place_submenu(usable, Rect::from_min_size({ 105, 550 }, { 190, 30 }), { 200, 100 }).y,
-        492.0f);
+    EXPECT_EQ(
+        wendle_ui::menu::place_submenu(usable, Rect::from_min_size({ 105, 550 }, { 190, 30 }), { 200, 100 }).y, 492.0f);
 }
 
 // A menu on an 800 x 600 screen, opened at (100, 100) at time 1.
@@ -159,8 +159,7 @@ public:
     {
         Outcome<int> out;
         last = frames.run(
-            std::move(events), [&](gui::Context& ctx) { out = wendle_ui::menu::show(ctx, opened, entries, kit); },
-            now);
+            std::move(events), [&](gui::Context& ctx) { out = wendle_ui::menu::show(ctx, opened, entries, kit); }, now);
         now += step;
         return out;
     }
@@ -242,7 +241,8 @@ TEST(MenuInput, ChoicesPickTheirAction)
 TEST(MenuInput, SubmenusOpenOneAtATimeAndCloseWhenAnItemIsPointedAt)
 {
     MenuScreen m;
-    m.entries = { Entry::item("Open", 1), Entry::submenu("Move to", { Entry::item("Inbox", 10), Entry::item("Archive", 11) }),
+    m.entries = { Entry::item("Open", 1),
+        Entry::submenu("Move to", { Entry::item("Inbox", 10), Entry::item("Archive", 11) }),
         Entry::submenu("Colour", { Entry::item("Red", 20), Entry::submenu("Deeper", { Entry::item("Never", 99) }) }) };
     m.frame();
     EXPECT_FALSE(m.sub()) << "every opening starts closed";

@@ -1,0 +1,330 @@
+#include "wendle_ui/dialog.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "gui/area.hpp"
+#include "gui/interact.hpp"
+#include "wendle_ui/fonts.hpp"
+#include "wendle_ui/text.hpp"
+#include "wendle_ui/theme/color.hpp"
+#include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/kit.hpp"
+#include "wendle_ui/widgets/modal.hpp"
+#include "wendle_ui/widgets/settings_row.hpp"
+
+namespace wendle_ui::dialog {
+
+namespace {
+
+    using gui::Color32;
+    using gui::Pos2;
+    using gui::Rect;
+    using gui::Vec2;
+
+    constexpr float INSET = 22.0f;
+    constexpr float BUTTONS = 32.0f;
+    // Senses clicks without taking the keyboard focus.
+    constexpr gui::Sense CLICKS { true, false, false };
+
+    gui::Id card_id()
+    {
+        static gui::Id const id = gui::id::make("dialog");
+        return id;
+    }
+
+    gui::Id titled(std::string_view name, std::string_view title)
+    {
+        return gui::id::child(gui::id::make(name), title);
+    }
+
+    widgets::ButtonStyle style_of(ButtonKind kind)
+    {
+        switch (kind) {
+        case ButtonKind::Primary:
+            return widgets::ButtonStyle::Primary;
+        case ButtonKind::Danger:
+            return widgets::ButtonStyle::Danger;
+        case ButtonKind::Plain:
+            return widgets::ButtonStyle::Plain;
+        }
+        return widgets::ButtonStyle::Plain;
+    }
+
+    std::vector<widgets::GroupLine> lines_of(Dialog const& d, theme::Theme const& t)
+    {
+        std::vector<widgets::GroupLine> lines;
+        lines.reserve(d.rows.size());
+        for (Row const& row : d.rows) {
+            widgets::GroupLine line { row.icon, row.danger ? t.danger : t.text_muted, row.label, {}, std::nullopt,
+                false };
+            if (!row.detail.empty())
+                line.value = row.detail;
+            lines.push_back(std::move(line));
+        }
+        return lines;
+    }
+
+    // Whether this is the first frame of a showing: the dialog did not show in
+    // the frame before.
+    bool first_frame(gui::Context& ctx, std::string_view title)
+    {
+        gui::Memory& memory = gui::memory_of(ctx);
+        gui::Id id = gui::id::child(titled("dialog-open", title), "frame");
+        std::uint64_t const now = ctx.frame_nr();
+        std::optional<std::uint64_t> last = memory.get_copy<std::uint64_t>(id);
+        memory.insert_temp<std::uint64_t>(id, now);
+        return !last || (*last != now && *last + 1 != now);
+    }
+
+    float opening(gui::Context& ctx, std::string_view title)
+    {
+        gui::Id id = titled("dialog-open", title);
+        if (first_frame(ctx, title)) {
+            // Start from closed, whatever an earlier showing left.
+            gui::state(ctx).animations().forget(id);
+            gui::animate_bool(ctx, id, false, OPENING_SECONDS, gui::Easing::Linear);
+        }
+        return gui::animate_bool(ctx, id, true, OPENING_SECONDS, gui::Easing::Linear);
+    }
+
+    void guard_focus(gui::Context& ctx)
+    {
+        std::optional<gui::Id> focused = gui::focused_id(ctx);
+        if (!focused)
+            return;
+        std::optional<gui::LayerId> layer = gui::state(ctx).previous_layer(*focused);
+        if (layer && *layer != gui::LayerId { gui::Order::Foreground, card_id() })
+            gui::surrender_focus(ctx, *focused);
+    }
+
+    // The card's parts measured before it is drawn.
+    struct Measured {
+        GalleyRef title;
+        GalleyRef text;
+        std::vector<widgets::GroupLine> lines;
+        float rows_top = 0.0f;
+        float rows = 0.0f;
+        float fixed = 0.0f;
+        Layout layout;
+    };
+
+    class Card {
+    public:
+        Card(gui::Context& ctx, widgets::Kit const& kit, Dialog const& dialog, Color32 accent)
+            : m_ctx(ctx)
+            , m_kit(kit)
+            , m_d(dialog)
+            , m_accent(accent)
+        {
+        }
+
+        Measured measure(gui::ui::Ui const& ui) const
+        {
+            theme::Theme const& t = m_kit.theme;
+            Rect content = m_ctx.screen_rect();
+            float const w = card_width(m_d, content.width());
+            Measured m;
+            m.title = styled_paragraph(ui, m_kit.fonts, m_d.title, 15.5f, 650.0f, w - 94.0f, t.heading);
+            m.text = paragraph(ui, m_d.text, 13.0f, w - 94.0f, t.text_muted);
+            float const header = std::max(36.0f, m.title->size().y + 5.0f + m.text->size().y);
+            if (!m_d.rows.empty())
+                m.rows_top = m_d.list_caption ? 34.0f : 14.0f;
+            float fixed = m.rows_top;
+            if (m_d.callout)
+                fixed
+                    += paragraph(ui, *m_d.callout, 13.0f, std::max(60.0f, w - 88.0f), t.text)->size().y + 20.0f + 12.0f;
+            if (m_d.footnote)
+                fixed += paragraph(ui, *m_d.footnote, 12.0f, w - 44.0f, t.text_faint)->size().y + 12.0f;
+            if (m_d.body)
+                fixed += gui::memory_of(m_ctx).get_copy<float>(titled("dialog-body", m_d.title)).value_or(0.0f);
+            m.lines = lines_of(m_d, t);
+            m.rows = m.lines.empty() ? 0.0f : m_kit.group_height(ui, m.lines, w - 44.0f);
+            m.fixed = fixed;
+            m.layout = arrange(w, header, fixed, m.rows, content.height());
+            return m;
+        }
+
+        void header(gui::ui::Ui& ui, Rect const& inner, Measured const& m) const
+        {
+            Rect tile = Rect::from_min_size(inner.min, { 36.0f, 36.0f });
+            m_kit.icon_tile(ui, tile, m_d.icon, m_accent);
+            gui::Painter p = ui.painter();
+            Pos2 title_at { tile.max.x + 14.0f, tile.min.y + 1.0f };
+            p.galley(title_at, m.title, m_kit.theme.heading);
+            p.galley({ title_at.x, title_at.y + m.title->size().y + 5.0f }, m.text, m_kit.theme.text_muted);
+        }
+
+        void body(gui::ui::Ui& ui, Measured const& m) const
+        {
+            if (!m.lines.empty())
+                rows(ui, m);
+            if (m_d.body)
+                callers_body(ui);
+            if (m_d.callout) {
+                ui.add_space(12.0f);
+                m_kit.callout(ui, *m_d.callout, m_kit.theme.danger);
+            }
+            if (m_d.footnote) {
+                ui.add_space(12.0f);
+                GalleyRef note = paragraph(ui, *m_d.footnote, 12.0f, ui.available_width(), m_kit.theme.text_faint);
+                auto [rect, r] = ui.allocate_exact_size(note->size(), gui::Sense::hover());
+                ui.painter().galley(rect.min, note, m_kit.theme.text_faint);
+            }
+        }
+
+        // Buttons from the right edge leftwards, the first rightmost.
+        std::optional<std::size_t> buttons(gui::ui::Ui& ui, Rect const& inner) const
+        {
+            std::optional<std::size_t> clicked;
+            float right = inner.max.x;
+            for (std::size_t i = 0; i < m_d.buttons.size(); ++i) {
+                auto const& [label, kind] = m_d.buttons[i];
+                float const w = std::max(84.0f, m_kit.text_width(ui, label, 13.0f, 600.0f) + 28.0f);
+                Rect rect { { right - w, inner.max.y - BUTTONS }, { right, inner.max.y } };
+                gui::Id id = gui::id::child(gui::id::make("dialog-button"), static_cast<std::uint64_t>(i));
+                if (m_kit.button_with(ui, rect, id, std::nullopt, label, style_of(kind)).clicked())
+                    clicked = i;
+                right -= w + 8.0f;
+            }
+            return clicked;
+        }
+
+    private:
+        void rows(gui::ui::Ui& ui, Measured const& m) const
+        {
+            if (m_d.list_caption) {
+                ui.add_space(6.0f);
+                m_kit.caption_inset(ui, *m_d.list_caption, 4.0f);
+            } else {
+                ui.add_space(14.0f);
+            }
+            auto draw = [&](gui::ui::Ui& in) {
+                m_kit.group(in, [&](gui::ui::Ui& lines) {
+                    for (widgets::GroupLine const& line : m.lines)
+                        m_kit.group_line(lines, line);
+                });
+            };
+            float const allotted = m.layout.rows;
+            if (allotted + 0.5f >= m.rows) {
+                draw(ui);
+                return;
+            }
+            auto [rect, r] = ui.allocate_exact_size({ ui.available_width(), allotted }, gui::Sense::hover());
+            m_kit.scroll_column(ui, rect, rect, titled("dialog-list", m_d.title), draw, 0.0f);
+        }
+
+        void callers_body(gui::ui::Ui& ui) const
+        {
+            ui.add_space(14.0f);
+            float const top = ui.cursor().y;
+            m_d.body(ui);
+            float const used = std::max(0.0f, ui.min_rect().max.y - top);
+            gui::Memory& memory = gui::memory_of(m_ctx);
+            gui::Id id = titled("dialog-body", m_d.title);
+            float const remembered = memory.get_copy<float>(id).value_or(0.0f);
+            if (std::abs(used - remembered) > 0.5f) {
+                memory.insert_temp<float>(id, used);
+                m_ctx.request_repaint();
+            }
+        }
+
+        gui::Context& m_ctx;
+        widgets::Kit const& m_kit;
+        Dialog const& m_d;
+        Color32 m_accent;
+    };
+
+} // namespace
+
+float card_width(Dialog const& dialog, float content_width)
+{
+    bool const details
+        = std::any_of(dialog.rows.begin(), dialog.rows.end(), [](Row const& r) { return !r.detail.empty(); });
+    float const base = dialog.rows.empty() ? 400.0f : details ? 520.0f : 460.0f;
+    return std::max(280.0f, std::min(base, content_width - 48.0f));
+}
+
+Layout arrange(float width, float header, float fixed, float rows, float content_height)
+{
+    Layout out;
+    out.width = width;
+    out.header = header;
+    float const room = std::max(60.0f, content_height - 48.0f - (header + INSET) - 76.0f);
+    if (fixed + rows <= room) {
+        out.body = fixed + rows;
+        out.rows = rows;
+    } else {
+        out.body = room;
+        out.scroll_all = room - fixed < 120.0f;
+        out.rows = out.scroll_all ? rows : room - fixed;
+    }
+    out.height = INSET + header + out.body + INSET + BUTTONS + INSET;
+    return out;
+}
+
+std::optional<std::size_t> show(
+    gui::Context& ctx, theme::Theme const& theme, fonts::FontSet const& fonts, Dialog const& dialog)
+{
+    if (dialog.buttons.empty())
+        return std::nullopt;
+    widgets::Kit const kit { theme, fonts };
+    Color32 const accent = dialog.buttons.front().second == ButtonKind::Danger ? theme.danger : theme.accent;
+    std::size_t const last = dialog.buttons.size() - 1;
+    guard_focus(ctx);
+
+    float const t = opening(ctx, dialog.title);
+    float const alpha = 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t);
+
+    std::optional<std::size_t> answer;
+    bool const enter = gui::consume_key(ctx, {}, gui::Key::Enter);
+    bool const escape = gui::consume_key(ctx, {}, gui::Key::Escape);
+    bool const held = dialog.buttons.front().second == ButtonKind::Danger && t < 1.0f;
+    if (enter && dialog.enter && !held)
+        answer = 0;
+    else if (escape)
+        answer = last;
+
+    if (widgets::backdrop_in(ctx, "dialog-backdrop", theme, gui::Order::Foreground, alpha) && !answer)
+        answer = last;
+    ctx.move_to_top({ gui::Order::Foreground, gui::id::make("dialog-backdrop") });
+
+    gui::LayerId const layer { gui::Order::Foreground, card_id() };
+    Rect const screen = ctx.screen_rect();
+    Card card(ctx, kit, dialog, accent);
+    Measured const m = card.measure(gui::ui::Ui(ctx, layer, gui::id::child(card_id(), "measure"), screen));
+    Layout const& l = m.layout;
+    Vec2 const size { l.width, l.height };
+    gui::Area(card_id())
+        .order(gui::Order::Foreground)
+        .fixed_pos(screen.center() - size / 2.0f + Vec2 { 0.0f, (1.0f - alpha) * 12.0f })
+        .size(size)
+        .constrain(false)
+        .show(ctx, [&](gui::Painter& painter, Rect rect) {
+            Rect const frame = Rect::from_min_size(rect.min, size);
+            gui::ui::Ui ui(ctx, layer, gui::id::child(card_id(), "content"), frame.expand(32.0f));
+            // The card's empty parts take clicks, so they reach nothing beneath.
+            ui.interact(frame, gui::id::child(card_id(), "card"), CLICKS);
+            theme.paint_card(painter, frame, 14, theme.bg, 2);
+            Rect const inner = frame.shrink(INSET);
+            card.header(ui, inner, m);
+            Rect const body = Rect::from_min_size({ inner.min.x, inner.min.y + l.header }, { inner.width(), l.body });
+            if (l.scroll_all) {
+                Rect const wide { { body.min.x - 6.0f, body.min.y }, { body.max.x + 6.0f, body.max.y } };
+                kit.scroll_column(
+                    ui, wide, wide, titled("dialog-all", dialog.title), [&](gui::ui::Ui& in) { card.body(in, m); },
+                    0.0f);
+            } else {
+                kit.inside(ui, body, [&](gui::ui::Ui& in) { card.body(in, m); });
+            }
+            if (std::optional<std::size_t> clicked = card.buttons(ui, inner))
+                answer = clicked;
+        });
+    gui::set_layer_opacity(ctx, layer, alpha);
+    ctx.move_to_top(layer);
+    if (t < 1.0f)
+        ctx.request_repaint();
+    return answer;
+}
+
+} // namespace wendle_ui::dialog

@@ -1,0 +1,306 @@
+// The modal dialog's answers, layout and focus guard over headless frames;
+// the surfaces' backdrop record; wizard buttons held back.
+
+#include "wendle_ui/dialog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/interact_support.hpp"
+#include "wendle_ui/backdrop.hpp"
+#include "wendle_ui/fonts.hpp"
+#include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/kit.hpp"
+#include "wendle_ui/wizard.hpp"
+
+namespace {
+
+using gui::Pos2;
+using gui::Rect;
+using gui::Vec2;
+using namespace gui_test;
+using wendle_ui::dialog::ButtonKind;
+using wendle_ui::dialog::Dialog;
+using wendle_ui::dialog::Layout;
+using wendle_ui::icons::Icon;
+
+Dialog ask(std::vector<std::pair<std::string, ButtonKind>> buttons, bool enter = true)
+{
+    Dialog d;
+    d.icon = Icon::Builtin::Trash;
+    d.title = "Delete “Plans”?";
+    d.text = "The note goes to the trash.";
+    d.buttons = std::move(buttons);
+    d.enter = enter;
+    return d;
+}
+
+class DialogScreen {
+public:
+    explicit DialogScreen(Vec2 size = { 800, 600 })
+        : frames(size)
+    {
+    }
+    Frames frames;
+    wendle_ui::theme::Theme theme = wendle_ui::theme::Theme::dark();
+    wendle_ui::fonts::FontSet fonts;
+    wendle_ui::widgets::Kit kit { theme, fonts };
+    double now = 10.0;
+    // Runs after the dialog, as the page behind would see the frame.
+    std::function<void(gui::Context&)> after;
+    gui::FullOutput last;
+
+    std::optional<std::size_t> frame(Dialog const& d, std::vector<gui::input::Event> events = {}, double step = 0.05)
+    {
+        std::optional<std::size_t> out;
+        last = frames.run(
+            std::move(events),
+            [&](gui::Context& ctx) {
+                out = wendle_ui::dialog::show(ctx, theme, fonts, d);
+                if (after)
+                    after(ctx);
+            },
+            now);
+        now += step;
+        return out;
+    }
+    gui::Context& ctx() { return frames.ctx(); }
+    std::optional<Rect> rect(gui::Id id) { return gui::state(ctx()).previous_rect(id); }
+    Rect card() { return *rect(gui::id::child(gui::id::make("dialog"), "card")); }
+    Rect button(std::size_t i) { return *rect(gui::id::child(gui::id::make("dialog-button"), std::uint64_t { i })); }
+};
+
+TEST(Dialog, WithoutButtonsItDrawsAndAnswersNothing)
+{
+    DialogScreen s;
+    EXPECT_FALSE(s.frame(ask({}), { key(gui::Key::Escape) }));
+    EXPECT_TRUE(s.last.shapes.empty());
+}
+
+TEST(Dialog, KeysAndTheBackdropAnswerAndAreTakenFromThePage)
+{
+    using Buttons = std::vector<std::pair<std::string, ButtonKind>>;
+    Buttons const safe = { { "Save", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } };
+    Buttons const danger = { { "Delete", ButtonKind::Danger }, { "Keep", ButtonKind::Plain } };
+    Pos2 const beside { 30, 30 };
+    struct Case {
+        char const* name;
+        Buttons buttons;
+        bool enter;
+        // Frames shown before the one with the events, 0.05 s apart.
+        int before;
+        std::vector<gui::input::Event> events;
+        std::optional<std::size_t> expected;
+    };
+    std::vector<Case> const cases = {
+        { "Enter picks the first", safe, true, 1, { key(gui::Key::Enter) }, 0 },
+        { "Enter on the first frame of a safe default", safe, true, 0, { key(gui::Key::Enter) }, 0 },
+        { "Enter without `enter` does nothing", safe, false, 1, { key(gui::Key::Enter) }, std::nullopt },
+        { "a dangerous Enter within the opening is ignored", danger, true, 1, { key(gui::Key::Enter) }, std::nullopt },
+        { "a dangerous Enter after the opening", danger, true, 5, { key(gui::Key::Enter) }, 0 },
+        { "Escape gives the last", danger, true, 1, { key(gui::Key::Escape) }, 1 },
+        { "a click beside the card gives the last", safe, true, 2, { pressed(beside), released(beside) }, 1 },
+        { "Enter and a backdrop click give 0", safe, true, 2,
+            { key(gui::Key::Enter), pressed(beside), released(beside) }, 0 },
+        { "with one button Escape gives it", { { "OK", ButtonKind::Primary } }, false, 1, { key(gui::Key::Escape) },
+            0 },
+    };
+    for (Case const& c : cases) {
+        DialogScreen s;
+        Dialog d = ask(c.buttons, c.enter);
+        for (int i = 0; i < c.before; ++i)
+            s.frame(d, { moved(beside) });
+        bool page_saw_key = false;
+        s.after = [&](gui::Context& ctx) {
+            page_saw_key = gui::consume_key(ctx, {}, gui::Key::Enter) || gui::consume_key(ctx, {}, gui::Key::Escape);
+        };
+        EXPECT_EQ(s.frame(d, c.events), c.expected) << c.name;
+        EXPECT_FALSE(page_saw_key) << c.name << ": the keys stay with the dialog";
+    }
+}
+
+TEST(Dialog, AButtonClickWinsAndButtonsLineUpFromTheRight)
+{
+    DialogScreen s;
+    Dialog d = ask({ { "Move to trash", ButtonKind::Primary }, { "Delete", ButtonKind::Danger },
+        { "Cancel", ButtonKind::Plain } });
+    s.frame(d);
+    s.frame(d);
+    Rect card = s.card();
+    Rect b0 = s.button(0);
+    Rect b1 = s.button(1);
+    Rect b2 = s.button(2);
+    EXPECT_FLOAT_EQ(b0.max.x, card.max.x - 22) << "the first is rightmost";
+    EXPECT_FLOAT_EQ(b0.max.y, card.max.y - 22);
+    EXPECT_FLOAT_EQ(b0.height(), 32);
+    EXPECT_FLOAT_EQ(b1.max.x, b0.min.x - 8);
+    EXPECT_FLOAT_EQ(b2.max.x, b1.min.x - 8);
+    EXPECT_FLOAT_EQ(b1.width(), 84) << "a short label still gets 84";
+    float label = 0;
+    s.frames.run({}, [&](gui::Context& ctx) {
+        gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("m"), ctx.screen_rect());
+        label = s.kit.text_width(ui, "Move to trash", 13, 600);
+    });
+    EXPECT_FLOAT_EQ(b0.width(), std::max(84.0f, label + 28));
+
+    Pos2 at = b1.center();
+    s.frame(d, { moved(at) });
+    EXPECT_EQ(s.frame(d, { key(gui::Key::Escape), pressed(at), released(at) }), 1u) << "the click replaces Escape";
+}
+
+TEST(Dialog, APageWidgetLosesItsFocusWhenTheDialogShows)
+{
+    DialogScreen s;
+    gui::Id field = gui::id::make("page-field");
+    auto page = [&](gui::Context& ctx) {
+        gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("page"), ctx.screen_rect());
+        ui.interact(Rect::from_min_size({ 10, 10 }, { 100, 20 }), field, gui::Sense::click_only());
+    };
+    s.frames.run({}, [&](gui::Context& ctx) {
+        page(ctx);
+        gui::request_focus(ctx, field);
+    });
+    s.frames.run({}, page);
+    ASSERT_TRUE(gui::has_focus(s.ctx(), field));
+    Dialog d = ask({ { "OK", ButtonKind::Primary } });
+    s.frames.run({}, [&](gui::Context& ctx) {
+        page(ctx);
+        (void)wendle_ui::dialog::show(ctx, s.theme, s.fonts, d);
+    });
+    s.frames.run({}, [&](gui::Context& ctx) { page(ctx); });
+    EXPECT_FALSE(gui::has_focus(s.ctx(), field));
+}
+
+TEST(Dialog, AGrowingBodyResizesTheCardOnTheNextFrame)
+{
+    DialogScreen s;
+    float body = 20;
+    Dialog d = ask({ { "OK", ButtonKind::Primary } });
+    d.body = [&](gui::Ui& ui) { ui.allocate_exact_size({ 100, body }, gui::Sense::hover()); };
+    s.frame(d);
+    s.frame(d);
+    float before = s.card().height();
+    body = 80;
+    s.frame(d);
+    EXPECT_EQ(s.last.repaint_delay, 0.0) << "a repaint is asked for";
+    s.frame(d);
+    EXPECT_FLOAT_EQ(s.card().height(), before + 60);
+    body = 80.3f;
+    s.frame(d);
+    s.frame(d);
+    EXPECT_FLOAT_EQ(s.card().height(), before + 60) << "moves under half a point are not remembered";
+}
+
+TEST(DialogLayout, WidthsAndBodyRoom)
+{
+    Dialog plain = ask({ { "OK", ButtonKind::Primary } });
+    Dialog rows = plain;
+    rows.rows = { { Icon::Builtin::File, "Plans.md", "", false } };
+    Dialog details = rows;
+    details.rows.push_back({ Icon::Builtin::File, "Ideas.md", "3 links", true });
+    struct Width {
+        Dialog const* dialog;
+        float content;
+        float expected;
+    };
+    for (Width const& w : std::vector<Width> { { &plain, 1200, 400 }, { &rows, 1200, 460 }, { &details, 1200, 520 },
+             { &details, 500, 452 }, { &plain, 200, 280 } })
+        EXPECT_EQ(wendle_ui::dialog::card_width(*w.dialog, w.content), w.expected) << w.content;
+
+    struct Case {
+        char const* name;
+        float fixed;
+        float rows;
+        float content;
+        float body;
+        float allotted;
+        bool scroll_all;
+    };
+    // Header 50: A = content - 48 - 72 - 76 = content - 196.
+    std::vector<Case> const cases = {
+        { "fits", 40, 200, 800, 240, 200, false },
+        { "rows scroll alone with 120 left", 100, 500, 500, 304, 204, false },
+        { "exactly 120 left", 184, 500, 500, 304, 120, false },
+        { "the whole body scrolls under 120", 200, 500, 500, 304, 500, true },
+        { "at least 60 of room", 10, 500, 100, 60, 500, true },
+    };
+    for (Case const& c : cases) {
+        Layout l = wendle_ui::dialog::arrange(400, 50, c.fixed, c.rows, c.content);
+        EXPECT_EQ(l.body, c.body) << c.name;
+        EXPECT_EQ(l.rows, c.allotted) << c.name;
+        EXPECT_EQ(l.scroll_all, c.scroll_all) << c.name;
+        EXPECT_EQ(l.height, 22 + 50 + c.body + 22 + 32 + 22) << c.name;
+    }
+}
+
+TEST(DialogLayout, TwelveRowsInASmallWindowScrollUnderTheirCaption)
+{
+    DialogScreen s({ 800, 520 });
+    Dialog d = ask({ { "Delete", ButtonKind::Danger }, { "Cancel", ButtonKind::Plain } });
+    d.list_caption = "12 FILES";
+    for (int i = 0; i < 12; ++i)
+        d.rows.push_back({ Icon::Builtin::File, "Note " + std::to_string(i) + ".md", "", false });
+    s.frame(d);
+    s.frame(d);
+    Rect card = s.card();
+    EXPECT_LE(card.height(), 520 - 48) << "header and buttons stay on screen";
+    EXPECT_EQ(card.width(), 460);
+    EXPECT_GE(card.min.y, 0);
+}
+
+TEST(Backdrop, NoneUntilSetAndNoneCountsAsOpaque)
+{
+    Frames f;
+    using wendle_ui::backdrop::Surface;
+    f.run({}, [](gui::Context& ctx) {
+        EXPECT_FALSE(wendle_ui::backdrop::get(ctx));
+        EXPECT_EQ(wendle_ui::backdrop::factor(ctx, Surface::Cards), 1.0f);
+        EXPECT_EQ(wendle_ui::backdrop::fill(ctx, Surface::Bars, gui::Color32::RED), gui::Color32::RED);
+        wendle_ui::backdrop::set(ctx, { 1.0f, 0.9f, 0.5f, 0.8f, 0.0f });
+    });
+    f.run({}, [](gui::Context& ctx) {
+        ASSERT_TRUE(wendle_ui::backdrop::get(ctx)) << "kept across frames";
+        EXPECT_EQ(wendle_ui::backdrop::get(ctx)->bars, 0.5f);
+        EXPECT_EQ(wendle_ui::backdrop::factor(ctx, Surface::Panel), 0.8f);
+        EXPECT_EQ(wendle_ui::backdrop::fill(ctx, Surface::Bars, gui::Color32(200, 100, 50, 255)),
+            gui::Color32(100, 50, 25, 128));
+        EXPECT_EQ(wendle_ui::backdrop::fill(ctx, Surface::Page, gui::Color32::RED), gui::Color32::RED);
+        EXPECT_EQ(wendle_ui::backdrop::fill(ctx, Surface::Cards, gui::Color32::RED), gui::Color32(0, 0, 0, 0));
+        wendle_ui::backdrop::set(ctx, {});
+        EXPECT_EQ(wendle_ui::backdrop::get(ctx), wendle_ui::backdrop::Solid {}) << "replaced";
+    });
+}
+
+TEST(Wizard, HeldBackButtonsIgnoreClicksUntilTheFirstReadyFrame)
+{
+    Frames f({ 400, 300 });
+    wendle_ui::theme::Theme theme = wendle_ui::theme::Theme::light();
+    wendle_ui::fonts::FontSet fonts;
+    wendle_ui::widgets::Kit kit { theme, fonts };
+    Pos2 const next_at { 300, 250 };
+    Rect const done_rect = Rect::from_min_size({ 40, 230 }, { 90, 34 });
+    bool ready = false;
+    bool next = false;
+    bool done = false;
+    auto run = [&](std::vector<gui::input::Event> events) {
+        f.run(std::move(events), [&](gui::Context& ctx) {
+            gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("wizard"), ctx.screen_rect());
+            next = wendle_ui::wizard::next(ui, kit, "setup", next_at, ready);
+            done = wendle_ui::wizard::done(ui, kit, "setup", "Done", done_rect, ready);
+        });
+    };
+    for (bool flag : { false, true }) {
+        ready = flag;
+        run({ moved(next_at) });
+        run({ pressed(next_at), released(next_at) });
+        EXPECT_EQ(next, flag) << "Next, ready " << flag;
+        run({ moved(done_rect.center()) });
+        run({ pressed(done_rect.center()), released(done_rect.center()) });
+        EXPECT_EQ(done, flag) << "Done, ready " << flag;
+    }
+    EXPECT_EQ(wendle_ui::wizard::button_id("setup", "next"), gui::id::child(gui::id::make("setup"), "next"));
+}
+
+} // namespace

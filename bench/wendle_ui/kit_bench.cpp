@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "../../tests/wendle_ui/tools/foundations_scene.hpp"
@@ -32,6 +33,29 @@ void BM_StyledLabelWarm(benchmark::State& state)
     });
 }
 BENCHMARK(BM_StyledLabelWarm);
+
+// A cache hit for a 60-character label: the key's hash of text, scale and
+// style, the look-up, the text compared and the reference taken.
+void BM_LaidOutHitSixtyChars(benchmark::State& state)
+{
+    gui::headless::Headless h({ 800, 600 });
+    wendle_ui::fonts::FontSet fonts;
+    gui::Color32 ink = gui::Color32::from_gray(220);
+    std::string const text = "Quarterly planning notes for the product and design reviews";
+    static_assert(sizeof("Quarterly planning notes for the product and design reviews") == 61);
+    auto frame = [&](gui::Context& ctx) {
+        gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("bench"), ctx.screen_rect());
+        wendle_ui::styled_label(ui, fonts, text, 13.5f, 450.0f, 400.0f, ink, false);
+    };
+    h.run({}, frame);
+    h.run({}, [&](gui::Context& ctx) {
+        gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("bench"), ctx.screen_rect());
+        wendle_ui::styled_label(ui, fonts, text, 13.5f, 450.0f, 400.0f, ink, false);
+        for (auto _ : state)
+            benchmark::DoNotOptimize(wendle_ui::styled_label(ui, fonts, text, 13.5f, 450.0f, 400.0f, ink, false));
+    });
+}
+BENCHMARK(BM_LaidOutHitSixtyChars);
 
 void BM_FoundationsFrameWarm(benchmark::State& state)
 {

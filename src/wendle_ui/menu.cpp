@@ -187,12 +187,15 @@ namespace detail {
         kit.rule(ui, 6.0f);
     }
 
+    gui::ui::Ui measuring_region(gui::Context& ctx)
+    {
+        static gui::Id const id = gui::id::child(menu_id(), "measure");
+        return gui::ui::Ui(ctx, { gui::Order::Foreground, menu_id() }, id, ctx.screen_rect());
+    }
+
     float measure(gui::Context& ctx, widgets::Kit const& kit, std::string_view text, float points, float weight)
     {
-        // Measuring needs a region of the context; this one draws nothing.
-        static gui::Id const id = gui::id::child(menu_id(), "measure");
-        gui::ui::Ui ui(ctx, { gui::Order::Foreground, menu_id() }, id, ctx.screen_rect());
-        return kit.text_width(ui, text, points, weight);
+        return kit.text_width(measuring_region(ctx), text, points, weight);
     }
 
     Frame::Frame(gui::Context& ctx, widgets::Kit const& kit, Opened const& opened)

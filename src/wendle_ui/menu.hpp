@@ -213,6 +213,8 @@ namespace detail {
     void caption_row(gui::ui::Ui& ui, widgets::Kit const& kit, std::string_view text, bool marked, bool icons);
     void rule_row(gui::ui::Ui& ui, widgets::Kit const& kit);
 
+    /// A region of `ctx` that draws nothing, for measuring texts.
+    gui::ui::Ui measuring_region(gui::Context& ctx);
     /// The kit's measure of a row's texts, in `ctx`.
     float measure(gui::Context& ctx, widgets::Kit const& kit, std::string_view text, float points, float weight);
 
@@ -329,8 +331,9 @@ void rows(gui::ui::Ui& ui, widgets::Kit const& kit, std::span<Entry<A> const> en
 template<typename A>
 Outcome<A> show(gui::Context& ctx, Opened const& opened, std::span<Entry<A> const> entries, widgets::Kit const& kit)
 {
+    gui::ui::Ui const measuring = detail::measuring_region(ctx);
     auto measure = [&](std::string_view text, float points, float weight) {
-        return detail::measure(ctx, kit, text, points, weight);
+        return kit.text_width(measuring, text, points, weight);
     };
     Size const top = size(entries, measure);
     detail::Frame frame(ctx, kit, opened);

@@ -3,13 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#define XXH_STATIC_LINKING_ONLY
-#define XXH_INLINE_ALL
-// Forced inlining fails to build in lightly optimised test builds; the keys
-// hashed here are short, so the compiler's own choice costs nothing.
-#define XXH_NO_INLINE_HINTS 1
-#include <xxhash.h>
-
 #include "gui/interact.hpp"
 #include "wendle_ui/fonts.hpp"
 
@@ -69,29 +62,6 @@ namespace {
 
 } // namespace
 
-struct KeyHasher::State {
-    static XXH3_state_t* of(unsigned char* bytes) { return reinterpret_cast<XXH3_state_t*>(bytes); }
-};
-
-KeyHasher::KeyHasher()
-{
-    static_assert(sizeof(XXH3_state_t) <= sizeof(m_state));
-    static_assert(alignof(XXH3_state_t) <= 64);
-    XXH3_state_t* state = new (m_state) XXH3_state_t;
-    XXH3_INITSTATE(state);
-    XXH3_64bits_reset(state);
-}
-
-KeyHasher::~KeyHasher()
-{
-    State::of(m_state)->~XXH3_state_t();
-}
-
-void KeyHasher::bytes(void const* data, std::size_t size)
-{
-    XXH3_64bits_update(State::of(m_state), data, size);
-}
-
 void KeyHasher::text(std::string_view text)
 {
     bytes(text.data(), text.size());
@@ -109,7 +79,7 @@ std::uint64_t KeyHasher::digest() const
 {
     if (g_forced_key)
         return *g_forced_key;
-    return XXH3_64bits_digest(State::of(const_cast<unsigned char*>(m_state)));
+    return m_hash.finish();
 }
 
 Galleys const* galleys(gui::Context& ctx)

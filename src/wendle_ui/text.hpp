@@ -20,6 +20,7 @@
 #include "gui/fonts.hpp"
 #include "gui/galley.hpp"
 #include "gui/ui.hpp"
+#include "wendle_shared/hash.hpp"
 
 namespace wendle_ui::fonts {
 class FontSet;
@@ -43,15 +44,17 @@ struct Galleys {
 /// The cache of `ctx`, or null before the first text.
 Galleys const* galleys(gui::Context& ctx);
 
-/// Feeds the fields of a cache key to a 64-bit hash, in order.
+/// Feeds the fields of a cache key to SipHash-1-3 with zero keys, in order:
+/// texts as their bytes and 0xFF, numbers as their bytes, colours as a
+/// fixed-size array (its length as 8 bytes, then its elements), booleans as
+/// one byte.
 class KeyHasher {
 public:
-    KeyHasher();
-    ~KeyHasher();
+    KeyHasher() = default;
     KeyHasher(KeyHasher const&) = delete;
     KeyHasher& operator=(KeyHasher const&) = delete;
 
-    void bytes(void const* data, std::size_t size);
+    void bytes(void const* data, std::size_t size) { m_hash.write({ static_cast<std::uint8_t const*>(data), size }); }
     /// A text: its bytes and then 0xFF, so that ("ab", "c") and ("a", "bc") differ.
     void text(std::string_view text);
     void add(std::string_view value) { text(value); }
@@ -78,8 +81,7 @@ private:
         std::memcpy(buf, &value, sizeof(T));
         bytes(buf, sizeof(T));
     }
-    struct State;
-    alignas(64) unsigned char m_state[640];
+    wendle_shared::hash::SipHash13 m_hash;
 };
 
 namespace detail {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "gui/interact_support.hpp"
+#include "wendle_shared/hash.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/kit.hpp"
@@ -163,6 +165,65 @@ TEST(TextCache, TextsSharingAKeyStillComeBackRight)
     });
     EXPECT_EQ(builds, 4) << "a stored text that differs is a miss";
     EXPECT_EQ(s.entries(), 1u);
+}
+
+TEST(TextCache, KeysAreSipHashOfTextScaleAndTheCallersFields)
+{
+    Screen s;
+    s.run([&](Ui& ui) {
+        wendle_ui::KeyHasher h;
+        wendle_ui::detail::begin_key(h, ui.ctx(), "Notes");
+        h.add(std::tuple { std::string_view("k"), std::uint8_t { 7 }, true, Color32::from_rgb(1, 2, 3) });
+        float ppp = ui.ctx().pixels_per_point();
+        std::uint8_t ppp_bytes[4];
+        std::memcpy(ppp_bytes, &ppp, 4);
+        std::uint8_t const tail[] = { 0xFF, 7, 1, 4, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 255 };
+        wendle_shared::hash::SipHash13 want;
+        want.write("Notes").write(std::vector<std::uint8_t> { 0xFF }).write(ppp_bytes).write("k").write(tail);
+        EXPECT_EQ(h.digest(), want.finish());
+    });
+}
+
+TEST(TextCache, CodeViewsKeyTheirNumbersAndTheirHighlighting)
+{
+    FontSet fonts;
+    wendle_ui::theme::Theme theme = wendle_ui::theme::Theme::dark();
+    wendle_ui::widgets::Kit kit { theme, fonts };
+    // The gutter's text, as cached: the one entry made only of digits and blanks.
+    auto number_text = [&](std::string const& code) {
+        Screen fresh;
+        fresh.run([&](Ui& ui) { kit.code(ui, code, nullptr, true); });
+        std::string digits;
+        for (auto const& [key, entry] : wendle_ui::galleys(fresh.ctx())->entries)
+            if (!entry.first.empty() && entry.first.find_first_not_of(" 0123456789\n") == std::string::npos)
+                digits = entry.first;
+        return digits;
+    };
+    EXPECT_EQ(number_text("a\nb\n"), "1\n2\n3");
+    std::string ten;
+    for (int i = 0; i < 10; ++i)
+        ten += i ? "\nx" : "x";
+    EXPECT_EQ(number_text(ten), " 1\n 2\n 3\n 4\n 5\n 6\n 7\n 8\n 9\n10");
+
+    Screen c;
+    auto spans = [](wendle_ui::theme::Token token) {
+        auto out = std::make_shared<wendle_ui::theme::LineSpans>();
+        out->push_back({ { 0, 3, token } });
+        return wendle_ui::theme::SharedLineSpans(out);
+    };
+    wendle_ui::theme::SharedLineSpans first = spans(wendle_ui::theme::Token::Keyword);
+    wendle_ui::theme::SharedLineSpans second = spans(wendle_ui::theme::Token::Keyword);
+    c.run([&](Ui& ui) { kit.code(ui, "let", nullptr, false); });
+    std::size_t plain = c.entries();
+    c.run([&](Ui& ui) { kit.code(ui, "let", first, false); });
+    EXPECT_EQ(c.entries(), plain + 1) << "highlighted apart from plain";
+    c.run([&](Ui& ui) { kit.code(ui, "let", second, false); });
+    EXPECT_EQ(c.entries(), plain + 2) << "a new result adds an entry, even with equal spans";
+    c.run([&](Ui& ui) {
+        kit.code(ui, "let", nullptr, false);
+        kit.code(ui, "let", first, false);
+    });
+    EXPECT_EQ(c.entries(), plain + 2) << "and replaces neither";
 }
 
 TEST(Labels, OneRowCutWithAnEllipsisAndParagraphsWrap)

@@ -2,7 +2,8 @@
 // one control and the keyboard focus on another; takes a screenshot and
 // saves it.
 //   wendle_ui_kit_gallery OUT.png [--scene foundations|pieces|rows|content|pickers|tooltip-below|tooltip-above|
-//       card|dialog|panels|panel-picker|containers|settings|titlebar|tabs|tabs-drag]
+//       card|dialog|panels|panel-picker|containers|settings|titlebar|tabs|tabs-drag|menus|dialogs|dialogs-list|
+//       dialogs-form|wizard]
 //       [--theme dark|light] [--scale N]
 // Exits 77 (a skip for CTest) when there is no display.
 
@@ -19,6 +20,7 @@
 #include "wendle_ui/tools/containers_scene.hpp"
 #include "wendle_ui/tools/content_scene.hpp"
 #include "wendle_ui/tools/foundations_scene.hpp"
+#include "wendle_ui/tools/menus_scene.hpp"
 #include "wendle_ui/tools/overlays_scene.hpp"
 #include "wendle_ui/tools/panels_scene.hpp"
 #include "wendle_ui/tools/pickers_scene.hpp"
@@ -32,7 +34,8 @@ using wendle_ui::theme::Theme;
 
 constexpr char const* USAGE = "usage: wendle_ui_kit_gallery OUT.png [--scene "
                               "foundations|pieces|rows|content|pickers|tooltip-below|tooltip-above|card|dialog|"
-                              "panels|panel-picker|containers|settings|titlebar|tabs|tabs-drag] "
+                              "panels|panel-picker|containers|settings|titlebar|tabs|tabs-drag|menus|dialogs|"
+                              "dialogs-list|dialogs-form|wizard] "
                               "[--theme dark|light] [--scale N]";
 
 gui::Vec2 size_of(std::string const& scene)
@@ -51,6 +54,12 @@ gui::Vec2 size_of(std::string const& scene)
         return chrome_scene::DRAG_SIZE;
     if (scene == "pickers")
         return pickers_scene::SIZE;
+    if (scene == "menus" || scene == "wizard")
+        return menus_scene::MENU_SIZE;
+    if (scene == "dialogs" || scene == "dialogs-form")
+        return menus_scene::DIALOG_SIZE;
+    if (scene == "dialogs-list")
+        return menus_scene::LIST_SIZE;
     return scene == "content" ? content_scene::SIZE : kit_scene::SIZE;
 }
 
@@ -112,6 +121,10 @@ public:
         }
         if (chrome_input(raw))
             return;
+        if (m_scene == "menus") {
+            raw.events.push_back(gui::input::PointerMovedEvent { menus_scene::on_submenu() });
+            return;
+        }
         Pos2 at = m_scene == "tooltip-below" ? overlays_scene::ON_TOOLBAR
             : m_scene == "tooltip-above"     ? overlays_scene::ON_STATUS
             : m_scene == "card"              ? overlays_scene::ON_ENTRY
@@ -157,6 +170,16 @@ public:
             chrome_scene::dragged(ui, kit);
         } else if (m_scene == "pickers") {
             pickers_scene::pickers(ui, kit);
+        } else if (m_scene == "menus") {
+            menus_scene::menus(ui, kit);
+        } else if (m_scene == "dialogs") {
+            menus_scene::delete_dialog(ui, kit);
+        } else if (m_scene == "dialogs-list") {
+            menus_scene::list_dialog(ui, kit);
+        } else if (m_scene == "dialogs-form") {
+            menus_scene::form_dialog(ui, kit, m_form);
+        } else if (m_scene == "wizard") {
+            menus_scene::wizard(ui, kit);
         } else {
             overlays_scene::window(ui, kit);
             if (m_scene == "dialog")
@@ -226,6 +249,7 @@ private:
     pieces_scene::State m_pieces;
     rows_scene::Texts m_texts;
     wendle_ui::side_panel::PanelRegistry m_panels = panels_scene::registry();
+    menus_scene::Form m_form;
     wendle_ui::fonts::FontSet m_fonts;
     std::string m_out;
     std::array<std::size_t, 2> m_expected;
@@ -251,7 +275,8 @@ int main(int argc, char** argv)
     }
     auto args = gui_tools::parse_arguments(static_cast<int>(rest.size()), rest.data(), USAGE,
         { "foundations", "pieces", "rows", "content", "pickers", "tooltip-below", "tooltip-above", "card", "dialog",
-            "panels", "panel-picker", "containers", "settings", "titlebar", "tabs", "tabs-drag" });
+            "panels", "panel-picker", "containers", "settings", "titlebar", "tabs", "tabs-drag", "menus", "dialogs",
+            "dialogs-list", "dialogs-form", "wizard" });
     if (!args)
         return gui_tools::USAGE;
     gui::Vec2 size = size_of(args->scene);

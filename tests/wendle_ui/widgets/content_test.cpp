@@ -196,9 +196,10 @@ TEST(CodeView, NumbersRowsAndLineEnds)
         std::string shown;
     };
     Case const cases[] = {
-        { "ending in a line break", "a\nb\n", 3, 2, "a\nb\n" },
-        { "windows line ends", "a\r\nb\r\r\n", 3, 2, "a\nb\n" },
+        { "ending in a line break: numbers 1 to 3", "a\nb\n", 3, 3, "a\nb\n" },
+        { "windows line ends", "a\r\nb\r\r\n", 3, 3, "a\nb\n" },
         { "one line", "a", 1, 1, "a" },
+        { "an empty text still has its line", "", 1, 1, "" },
     };
     for (Case const& c : cases) {
         auto const& o = s.run([&](Ui& ui) { s.kit.code(ui, c.text, nullptr, true); });

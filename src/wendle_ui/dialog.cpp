@@ -157,6 +157,9 @@ namespace {
 
         void body(gui::ui::Ui& ui, Measured const& m) const
         {
+            // The parts are measured without gaps between them: only the
+            // spaces they add themselves count.
+            ui.set_item_spacing({ 0.0f, 0.0f });
             if (!m.lines.empty())
                 rows(ui, m);
             if (m_d.body)

@@ -219,8 +219,9 @@ namespace {
 
         void callers_body(gui::ui::Ui& ui) const
         {
-            ui.add_space(14.0f);
+            // The space above counts with the body, so the card keeps room for both.
             float const top = ui.cursor().y;
+            ui.add_space(14.0f);
             m_d.body(ui);
             float const used = std::max(0.0f, ui.min_rect().max.y - top);
             gui::Memory& memory = gui::memory_of(m_ctx);

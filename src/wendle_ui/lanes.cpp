@@ -142,9 +142,8 @@ namespace {
             if (std::optional<std::string> text = kit.entry_field(field, j, hint, std::nullopt)) {
                 // The field stays open and focused for the next card.
                 gui::request_focus(ctx, j);
-                std::string trimmed(wendle_shared::utf8::trim(*text));
-                if (!trimmed.empty())
-                    events.push_back(lanes::Add { lane, std::move(trimmed) });
+                // The field gives its text trimmed, and only when something is left.
+                events.push_back(lanes::Add { lane, std::move(*text) });
                 return;
             }
             std::string const* typed = memory.get<std::string>(j);

@@ -8,7 +8,9 @@
 
 #include "gui/interact.hpp"
 #include "gui/scroll.hpp"
+#include "wendle_shared/ascii.hpp"
 #include "wendle_shared/unicode.hpp"
+#include "wendle_shared/utf8.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/access.hpp"
@@ -110,30 +112,14 @@ namespace {
     std::string lowered(std::string_view text)
     {
         bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (!ascii)
-            return wendle_shared::unicode::to_lower(text);
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    }
-
-    std::string_view trimmed(std::string_view text)
-    {
-        auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-        while (!text.empty() && blank(text.front()))
-            text.remove_prefix(1);
-        while (!text.empty() && blank(text.back()))
-            text.remove_suffix(1);
-        return text;
+        return ascii ? wendle_shared::ascii::lower(text) : wendle_shared::unicode::to_lower(text);
     }
 
 } // namespace
 
 std::vector<std::size_t> matching_choices(std::span<Choice const> choices, std::string_view query)
 {
-    std::string needle = lowered(trimmed(query));
+    std::string needle = lowered(wendle_shared::utf8::trim(query));
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < choices.size(); ++i)
         if (needle.empty() || lowered(choices[i].label).find(needle) != std::string::npos)

@@ -241,6 +241,8 @@ public:
 
 private:
     void trace(std::string_view what) const;
+    /// Says "notice {title}: {text}" to the trace and posts the notice.
+    void post_notice(wendle_ui::notices::Kind kind, std::string title, std::string text);
     void draw(gui::Context& ctx);
     void draw_sidebar(gui::ui::Ui& ui, gui::Rect const& rect);
     void draw_editor_area(gui::ui::Ui& ui, gui::Rect const& rect);

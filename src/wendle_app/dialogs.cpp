@@ -40,6 +40,7 @@ void FolderAsk::go_to(fs::path folder)
     line = this->folder.string();
     chosen.reset();
     rows.clear();
+    folder_count = 0;
     std::vector<fs::path> folders;
     std::vector<fs::path> files;
     std::error_code error;
@@ -56,6 +57,7 @@ void FolderAsk::go_to(fs::path folder)
     auto by_name = [](fs::path const& a, fs::path const& b) { return a.filename().string() < b.filename().string(); };
     std::ranges::sort(folders, by_name);
     std::ranges::sort(files, by_name);
+    folder_count = folders.size();
     rows = std::move(folders);
     rows.insert(rows.end(), files.begin(), files.end());
 }
@@ -104,15 +106,15 @@ namespace {
                 inner.advance_cursor_after_rect(Rect::from_min_size({ left, top }, { width, ROW }));
                 return;
             }
-            for (fs::path const& row : ask.rows) {
+            for (std::size_t i = 0; i < ask.rows.size(); ++i) {
+                fs::path const& row = ask.rows[i];
                 Rect const rect = Rect::from_min_size({ left, top }, { width, ROW });
                 gui::Response response = inner.allocate_rect(rect, gui::Sense::click_only());
                 bool const chosen = ask.chosen == row;
                 if (chosen || response.hovered)
                     inner.painter().rect_filled(
                         rect, gui::CornerRadius::same(6.0f), chosen ? theme.selection : theme.hover);
-                std::error_code error;
-                bool const folder = fs::is_directory(row, error);
+                bool const folder = i < ask.folder_count;
                 Rect const icon = Rect::from_min_size({ left + 8.0f, top + 7.0f }, { 16.0f, 16.0f });
                 gui::Painter painter = inner.painter();
                 wendle_ui::widgets::paint_icon(theme, painter,

@@ -44,13 +44,14 @@ struct FolderAsk {
     std::optional<std::filesystem::path> chosen;
     /// The rows of `folder`: sub-folders first, then files of the extension.
     std::vector<std::filesystem::path> rows;
+    /// How many of `rows` are folders (they come first).
+    std::size_t folder_count = 0;
     /// An answer given this frame, handed over on the next.
     struct Picked {
         std::filesystem::path path;
     };
     struct Cancelled { };
     std::optional<std::variant<Picked, Cancelled>> answer;
-    bool answered_last_frame = false;
 
     /// A picker starting in `start` (none: the home folder, else the root).
     static FolderAsk open(std::string title, std::optional<std::filesystem::path> start, Mode mode = Mode::Folder,

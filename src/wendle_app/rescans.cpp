@@ -21,16 +21,6 @@ namespace {
     /// Background rescans are spaced by at least this much.
     constexpr auto RESCAN_GAP = std::chrono::seconds(2);
 
-    void note_paths(std::vector<wendle_core::vault::Node> const& nodes, std::vector<fs::path>& out)
-    {
-        for (auto const& node : nodes) {
-            if (node.children)
-                note_paths(*node.children, out);
-            else if (wendle_core::vault::is_note(node.path))
-                out.push_back(node.path);
-        }
-    }
-
 } // namespace
 
 void WendleApp::vault_frame(gui::Context& ctx)
@@ -164,7 +154,8 @@ bool WendleApp::refresh_corpus(std::optional<std::string_view> palette)
         return answered;
 
     std::vector<fs::path> paths;
-    note_paths(m_vault.tree, paths);
+    for (auto const* note : wendle_core::vault::notes(m_vault.tree))
+        paths.push_back(note->path);
     std::optional<std::pair<fs::path, bool>> sieves_of;
     if (!m_search.sieves_asked && m_vault_path)
         sieves_of.emplace(*m_vault_path, m_fs->shared());

@@ -1,15 +1,15 @@
 #include "wendle_app/saved_index.hpp"
+#include "wendle_app/vault_state.hpp"
 #include "wendle_app/vaults.hpp"
 
+#include <condition_variable>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <system_error>
-#include <thread>
 
 #include "wendle_core/later.hpp"
 #include "wendle_fs/disk.hpp"
+#include "wendle_fs/io.hpp"
 #include "wendle_fs/text.hpp"
 #include "wendle_idx/container.hpp"
 #include "wendle_shared/hash.hpp"
@@ -25,18 +25,6 @@ namespace {
     View as_bytes(std::string_view text)
     {
         return { reinterpret_cast<uint8_t const*>(text.data()), text.size() };
-    }
-
-    std::optional<std::string> read_whole(fs::path const& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        std::ostringstream out;
-        out << in.rdbuf();
-        if (in.bad())
-            return std::nullopt;
-        return std::move(out).str();
     }
 
 } // namespace
@@ -59,14 +47,6 @@ fs::path index_file_in(fs::path const& config, fs::path const& vault)
     return config / "indexes" / (index_name(vault) + ".wdx");
 }
 
-std::optional<fs::path> index_file(fs::path const& vault)
-{
-    auto config = wendle_ui::config::config_dir();
-    if (!config)
-        return std::nullopt;
-    return index_file_in(*config, vault);
-}
-
 std::string read_index(fs::path const& file)
 {
     // A save still queued must be seen, or the vault opens a step behind.
@@ -76,7 +56,7 @@ std::string read_index(fs::path const& file)
     leftover.replace_extension();
     if (leftover != file && fs::is_regular_file(leftover, error))
         fs::remove(leftover, error);
-    return read_whole(file).value_or(std::string());
+    return wendle_fs::io::read_file(file).value_or(std::string());
 }
 
 Place derived_at(std::optional<fs::path> const& config, fs::path const& vault, uint64_t id, bool shared)
@@ -106,7 +86,9 @@ namespace {
     std::optional<std::string> read_place(Place const& place, wendle_fs::Fs const& fs)
     {
         if (place.outside)
-            return read_whole(*place.outside);
+            if (auto bytes = wendle_fs::io::read_file(*place.outside))
+                return std::move(*bytes);
+        return std::nullopt;
         if (place.inside) {
             auto bytes = fs.read(*place.inside);
             if (bytes)
@@ -168,6 +150,19 @@ namespace ahead {
             return SLOT;
         }
 
+        /// The vault a started read-ahead is reading, until its result is put.
+        std::optional<fs::path>& reading()
+        {
+            static std::optional<fs::path> READING;
+            return READING;
+        }
+
+        std::condition_variable& put_done()
+        {
+            static std::condition_variable done;
+            return done;
+        }
+
     } // namespace
 
     Read read_now(fs::path const& vault, std::optional<fs::path> const& config)
@@ -187,8 +182,13 @@ namespace ahead {
 
     void put(Read read)
     {
-        std::lock_guard lock(slot_mutex());
-        slot() = std::move(read);
+        {
+            std::lock_guard lock(slot_mutex());
+            if (reading() && same_parts(*reading(), read.vault))
+                reading().reset();
+            slot() = std::move(read);
+        }
+        put_done().notify_all();
     }
 
     void start(fs::path const& vault, std::optional<fs::path> const& config)
@@ -196,16 +196,26 @@ namespace ahead {
         std::error_code error;
         if (!fs::is_directory(vault, error))
             return;
-        try {
-            std::thread([vault, config] { put(read_now(vault, config)); }).detach();
-        } catch (std::system_error const&) {
-            // Opening the vault reads the index itself when the slot is empty.
+        {
+            std::lock_guard lock(slot_mutex());
+            reading() = vault;
         }
+        if (spawn_detached([vault, config] { put(read_now(vault, config)); }))
+            return;
+        // No thread: opening the vault reads the index itself.
+        {
+            std::lock_guard lock(slot_mutex());
+            reading().reset();
+        }
+        put_done().notify_all();
     }
 
     std::optional<Read> take(fs::path const& vault)
     {
-        std::lock_guard lock(slot_mutex());
+        std::unique_lock lock(slot_mutex());
+        // A read-ahead of this very vault still running is waited for: doing
+        // its walk again here would take at least as long.
+        put_done().wait(lock, [&] { return !reading() || !same_parts(*reading(), vault); });
         auto& held = slot();
         if (!held || !same_parts(held->vault, vault))
             return std::nullopt;

@@ -32,10 +32,7 @@ std::string path_text(std::filesystem::path const& path);
 /// The 16 lower-case hex digits naming a shared vault's index files.
 std::string index_name(std::filesystem::path const& vault);
 
-/// A shared vault's main index file in the configuration folder; none
-/// without a configuration folder.
-std::optional<std::filesystem::path> index_file(std::filesystem::path const& vault);
-/// As `index_file`, under the given configuration folder.
+/// A shared vault's main index file under the configuration folder `config`.
 std::filesystem::path index_file_in(std::filesystem::path const& config, std::filesystem::path const& vault);
 
 /// The bytes of the index file once queued writes have landed; a leftover

@@ -32,9 +32,9 @@ void WendleApp::save_index()
 {
     if (!m_harness.keeps_files || !m_vault_path || !m_fs)
         return;
-    auto const sizes = m_images.sizes();
-    if (!m_vault.index.dirty() && sizes.size() == m_vault.picture_count)
+    if (!m_vault.index.dirty() && m_images.size_count() == m_vault.picture_count)
         return;
+    auto const sizes = m_images.sizes();
     m_vault.picture_count = sizes.size();
 
     bool const shared = m_fs->shared();

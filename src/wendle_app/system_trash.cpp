@@ -22,14 +22,7 @@ namespace {
 
     Result<void> from_errno(int code, std::string const& what)
     {
-        ErrorKind kind = ErrorKind::Other;
-        if (code == EXDEV)
-            kind = ErrorKind::CrossesDevices;
-        else if (code == ENOENT)
-            kind = ErrorKind::NotFound;
-        else if (code == EACCES || code == EPERM)
-            kind = ErrorKind::PermissionDenied;
-        return fail(kind, what + ": " + std::strerror(code));
+        return fail(wendle_shared::Error::from_errno(code, what + ": " + std::strerror(code)));
     }
 
     std::string escaped(std::string const& bytes)

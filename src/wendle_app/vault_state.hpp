@@ -92,29 +92,6 @@ inline constexpr std::string_view TRY_AGAIN = "Try again";
 struct Clocks {
     /// The monotonic clock rescans are spaced by.
     std::function<wendle_perf::Instant()> now = [] { return wendle_perf::Clock::now(); };
-    /// The workers the application started and that still run or wait to run;
-    /// the application waits for them when it goes, so none outlives what it
-    /// uses at process exit.
-    struct Running {
-        std::mutex mutex;
-        std::condition_variable done;
-        size_t count = 0;
-
-        /// Held by a worker's job for as long as the job exists.
-        class Token {
-        public:
-            explicit Token(std::shared_ptr<Running> running);
-            ~Token();
-            Token(Token const&) = delete;
-            Token& operator=(Token const&) = delete;
-
-        private:
-            std::shared_ptr<Running> m_running;
-        };
-
-        void wait();
-    };
-
     /// Whole seconds since 1970 (0 before it).
     std::function<uint64_t()> unix_now;
     /// Runs the job on a new detached thread; false when none could start.

@@ -116,16 +116,6 @@ std::vector<std::string> remembered(
 
 namespace {
 
-    uint64_t fnv1a_from(uint64_t basis, std::string_view bytes)
-    {
-        uint64_t hash = basis;
-        for (char c : bytes) {
-            hash ^= static_cast<uint8_t>(c);
-            hash *= 0x100000001b3ULL;
-        }
-        return hash;
-    }
-
     void put_le(wendle_fs::wvault::Id& id, size_t at, uint64_t value)
     {
         for (size_t i = 0; i < 8; ++i)
@@ -162,7 +152,7 @@ wendle_fs::wvault::Id writer_identity(std::string_view device)
 {
     wendle_fs::wvault::Id id {};
     put_le(id, 0, wendle_shared::hash::fnv1a_64(device));
-    put_le(id, 8, fnv1a_from(WRITER_BASIS, device));
+    put_le(id, 8, wendle_shared::hash::fnv1a_64(device, WRITER_BASIS));
     return id;
 }
 
@@ -225,14 +215,7 @@ void WendleApp::open_remote(fs::path const& path)
     auto record = read_remote_record(path);
     std::string const title = record ? "That remote vault couldn't be opened" : "That remote vault couldn't be read";
     std::string const text = record ? "remote vaults aren't available yet" : record.error().message();
-    trace("notice " + title + ": " + text);
-    if (m_notices) {
-        wendle_ui::notices::Notice notice;
-        notice.text = text;
-        notice.title = title;
-        notice.kind = wendle_ui::notices::Kind::Error;
-        m_notices->notifier().notify(std::move(notice));
-    }
+    post_notice(wendle_ui::notices::Kind::Error, title, text);
 }
 
 void WendleApp::open_encrypted(fs::path const& path)
@@ -335,7 +318,7 @@ void WendleApp::open_vault(fs::path const& path, std::shared_ptr<wendle_fs::Fs> 
     for (auto const& [picture, size] : derived.pictures)
         sizes.emplace_back(picture.string(), gui::Vec2 { size.width, size.height });
     m_images.know_sizes(std::move(sizes));
-    m_vault.picture_count = m_images.sizes().size();
+    m_vault.picture_count = m_images.size_count();
 
     step("read hidden, order, store and favourites");
     m_vault.hidden = wendle_core::hidden::Hidden::load_in(*m_fs);
@@ -423,15 +406,7 @@ void WendleApp::vault_walked(std::vector<fs::path> const& refused)
     if (refused != m_vault.refused) {
         m_vault.refused = refused;
         if (!refused.empty()) {
-            std::string const text = refused_text(refused);
-            trace("notice Some files aren't shown: " + text);
-            if (m_notices) {
-                wendle_ui::notices::Notice notice;
-                notice.text = text;
-                notice.title = "Some files aren't shown";
-                notice.kind = wendle_ui::notices::Kind::Warning;
-                m_notices->notifier().notify(std::move(notice));
-            }
+            post_notice(wendle_ui::notices::Kind::Warning, "Some files aren't shown", refused_text(refused));
         }
     }
     {
@@ -550,15 +525,20 @@ void WendleApp::commit_vault()
         return;
     wendle_core::later::wait();
     if (auto done = sealed->commit(); !done) {
-        trace("notice Vault not saved: " + done.error().message());
-        if (m_notices) {
-            wendle_ui::notices::Notice notice;
-            notice.text = done.error().message();
-            notice.title = "Vault not saved";
-            notice.kind = wendle_ui::notices::Kind::Error;
-            m_notices->notifier().notify(std::move(notice));
-        }
+        post_notice(wendle_ui::notices::Kind::Error, "Vault not saved", done.error().message());
     }
+}
+
+void WendleApp::post_notice(wendle_ui::notices::Kind kind, std::string title, std::string text)
+{
+    trace("notice " + title + ": " + text);
+    if (!m_notices)
+        return;
+    wendle_ui::notices::Notice notice;
+    notice.text = std::move(text);
+    notice.title = std::move(title);
+    notice.kind = kind;
+    m_notices->notifier().notify(std::move(notice));
 }
 
 } // namespace wendle_app::app

@@ -7,13 +7,16 @@
 
 namespace wendle_shared::hash {
 
-/// FNV-1a, 64 bits, one byte at a time. Stored in file formats (the vault's
-/// head checksum, the index container's blob table): never change it.
-uint64_t fnv1a_64(std::span<uint8_t const> bytes);
+/// The standard FNV-1a offset basis.
+inline constexpr uint64_t FNV1A_64_BASIS = 0xcbf29ce484222325ull;
 
-inline uint64_t fnv1a_64(std::string_view bytes)
+/// FNV-1a, 64 bits, one byte at a time, from `basis`. Stored in file formats
+/// (the vault's head checksum, the index container's blob table): never
+/// change it.
+uint64_t fnv1a_64(std::span<uint8_t const> bytes, uint64_t basis = FNV1A_64_BASIS);
+inline uint64_t fnv1a_64(std::string_view bytes, uint64_t basis = FNV1A_64_BASIS)
 {
-    return fnv1a_64({ reinterpret_cast<uint8_t const*>(bytes.data()), bytes.size() });
+    return fnv1a_64({ reinterpret_cast<uint8_t const*>(bytes.data()), bytes.size() }, basis);
 }
 
 /// SipHash-1-3 with both keys zero, fed in pieces: the hash of the pieces'

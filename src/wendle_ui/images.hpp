@@ -110,6 +110,8 @@ public:
     void know_sizes(std::vector<std::pair<std::string, gui::Vec2>> sizes);
     /// The known sizes, in path order.
     std::vector<std::pair<std::string, gui::Vec2>> sizes() const;
+    /// How many sizes `sizes` would give, without copying them.
+    std::size_t size_count() const { return m_sizes.size(); }
     /// The vault was walked again: names may point elsewhere now.
     void rescanned();
 

@@ -1,5 +1,6 @@
 #include "wendle_shared/unicode.hpp"
 
+#include "wendle_shared/ascii.hpp"
 #include "wendle_shared/utf8.hpp"
 
 #include <unicode/ucasemap.h>
@@ -25,16 +26,18 @@ namespace {
         return out;
     }
 
+    bool is_ascii(std::string_view text)
+    {
+        for (char c : text) {
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return false;
+        }
+        return true;
+    }
+
     template<typename Convert> std::string convert(std::string_view text, Convert convert_with)
     {
-        bool ascii = true;
-        for (char c : text) {
-            if (static_cast<unsigned char>(c) >= 0x80) {
-                ascii = false;
-                break;
-            }
-        }
-        std::string input = ascii ? std::string(text) : well_formed(text);
+        std::string input = is_ascii(text) ? std::string(text) : well_formed(text);
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<UCaseMap, void (*)(UCaseMap*)> map(ucasemap_open("", 0, &status), ucasemap_close);
         if (U_FAILURE(status))
@@ -60,11 +63,17 @@ namespace {
 
 std::string to_lower(std::string_view text)
 {
+    // Lowering and folding ASCII in the root locale is plain ASCII lowering;
+    // most texts matched on every keystroke are ASCII and skip ICU.
+    if (is_ascii(text))
+        return ascii::lower(text);
     return convert(text, ucasemap_utf8ToLower);
 }
 
 std::string fold_case(std::string_view text)
 {
+    if (is_ascii(text))
+        return ascii::lower(text);
     return convert(text, ucasemap_utf8FoldCase);
 }
 

@@ -10,8 +10,6 @@
 
 #include "gui/interact.hpp"
 #include "gui/scroll.hpp"
-#include "wendle_shared/utf8.hpp"
-#include "wendle_ui/backdrop.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/theme.hpp"
@@ -70,14 +68,8 @@ namespace {
     GalleyRef card_text(Kit const& kit, gui::ui::Ui const& ui, lanes::Card const& card, float width)
     {
         theme::Theme const& t = kit.theme;
-        gui::TextFormat format;
-        format.font_id = gui::FontId { 13.5f, kit.fonts.family(false, 420.0f).family };
-        format.weight = 420.0f;
-        if (kit.fonts.has_size_axis)
-            format.optical_size = 13.5f;
-        format.color = card.done ? t.text_faint : t.text;
-        if (card.done && !wendle_shared::utf8::trim(card.text).empty())
-            format.strikethrough = gui::Stroke { 1.0f, theme::scaled(t.text_faint, 0.8f) };
+        gui::TextFormat format = Kit::format(kit.fonts,
+            Span { .text = card.text, .color = card.done ? t.text_faint : t.text, .strike = card.done }, 13.5f);
         gui::LayoutJob job;
         job.append(card.text, 0.0f, format);
         job.halign = gui::galley::Align::Left;
@@ -115,18 +107,6 @@ namespace {
             }
         }
         return std::nullopt;
-    }
-
-    /// `chrome`, as translucent as the window's cards where the board lies
-    /// on the window's own background.
-    Color32 lane_fill(gui::ui::Ui const& ui, theme::Theme const& t)
-    {
-        if (ui.layer_id().order != gui::Order::Background)
-            return t.chrome;
-        std::optional<backdrop::Solid> solid = backdrop::get(ui.ctx());
-        if (!solid || !(solid->cards < 1.0f))
-            return t.chrome;
-        return theme::scaled(t.chrome, std::max(solid->cards, 0.0f));
     }
 
     void add_card(Kit const& kit, gui::ui::Ui& ui, gui::Id board, std::size_t lane, Rect row, std::string_view hint,
@@ -220,17 +200,21 @@ void Kit::lanes_in(gui::ui::Ui& ui, gui::Id id, std::vector<Lane> const& board, 
 
     std::optional<Held> held = memory.get_copy<Held>(held_id(id));
     std::optional<Pos2> pointer = ctx.input().pointer.latest_pos;
-    bool held_valid = held && held->first < board.size() && held->second < board[held->first].cards.size();
     std::optional<Target> target;
     if (held && pointer)
         target = target_at(*pointer, area, w, board.size(), placed);
 
     gui::Painter painter = ui.painter();
+    Color32 const fill = well_fill(ui);
+    // Cards out of sight only keep their place: boards of thousands of cards
+    // would otherwise sense and paint every one each frame.
+    bool const none_seen = ui.is_sizing_pass() || ctx.will_discard();
+    Rect const seen = ui.clip_rect();
     for (std::size_t i = 0; i < board.size(); ++i) {
         float x = lane_x(i);
         bool is_target = target && target->lane == i;
         Rect lane({ x, area.min.y }, { x + w, area.max.y });
-        painter.rect(lane, gui::CornerRadius::same(12.0f), is_target ? t.accent_soft : lane_fill(ui, t),
+        painter.rect(lane, gui::CornerRadius::same(12.0f), is_target ? t.accent_soft : fill,
             gui::Stroke { 1.0f, is_target ? theme::scaled(t.accent, 0.5f) : t.border });
 
         std::string count = std::to_string(board[i].cards.size());
@@ -254,6 +238,8 @@ void Kit::lanes_in(gui::ui::Ui& ui, gui::Id id, std::vector<Lane> const& board, 
             lanes::Card const& card = board[i].cards[c];
             Placed const& p = placed[i][c];
             Rect const& r = p.rect;
+            if (none_seen || !seen.intersects(r))
+                continue;
             gui::Id cid = card_id(id, i, c);
             gui::Response response = ui.interact(r, cid, gui::Sense::click_and_drag());
             if (held && *held == Held { i, c }) {
@@ -294,7 +280,7 @@ void Kit::lanes_in(gui::ui::Ui& ui, gui::Id id, std::vector<Lane> const& board, 
         return;
     ctx.set_cursor_icon(gui::CursorIcon::Grabbing);
     ctx.request_repaint();
-    held_valid = held->first < board.size() && held->second < board[held->first].cards.size();
+    bool const held_valid = held->first < board.size() && held->second < board[held->first].cards.size();
     bool released = !ctx.input().any_button_down();
     if (held_valid && pointer) {
         Placed const& lifted = placed[held->first][held->second];

@@ -58,17 +58,7 @@ bool is_lower_ascii(std::string_view text)
 
 std::string lower(std::string_view text)
 {
-    if (is_lower_ascii(text))
-        return std::string(text);
-    bool ascii = std::ranges::none_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (!ascii)
-        return wendle_shared::unicode::to_lower(text);
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    return wendle_shared::unicode::to_lower(text);
 }
 
 } // namespace wendle_core::vault

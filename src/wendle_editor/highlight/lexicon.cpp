@@ -25,23 +25,6 @@ namespace {
             || (byte >= 0x5B && byte <= 0x60 && byte != '_') || (byte >= 0x7B && byte <= 0x7E);
     }
 
-    // Full lower-casing of an ASCII word is ASCII lower-casing; only other
-    // words pay for the general mapping, which may change their length.
-    std::string lower(std::string_view word)
-    {
-        bool ascii = true;
-        for (char byte : word)
-            ascii = ascii && static_cast<unsigned char>(byte) < 0x80;
-        if (!ascii)
-            return unicode::to_lower(word);
-        std::string out(word);
-        for (char& byte : out) {
-            if (byte >= 'A' && byte <= 'Z')
-                byte = static_cast<char>(byte - 'A' + 'a');
-        }
-        return out;
-    }
-
     // Lists come from plugins: the first non-empty marker the text starts with.
     std::string const* first_marker(std::vector<std::string> const& markers, std::string_view rest)
     {
@@ -181,7 +164,7 @@ namespace {
             }
             std::string_view word = m_text.substr(m_at, end - m_at);
             auto const& words = m_lexer.words;
-            auto found = m_lexicon.ignore_case ? words.find(lower(word)) : words.find(word);
+            auto found = m_lexicon.ignore_case ? words.find(unicode::to_lower(word)) : words.find(word);
             if (found != words.end()) {
                 emit(end, found->second);
                 return true;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 #include "gui/interact.hpp"
@@ -98,18 +97,6 @@ namespace {
 
 } // namespace
 
-namespace {
-
-    std::string hex_of(Hsv colour)
-    {
-        Color32 c = to_rgb(colour);
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "#%02x%02x%02x", c.r, c.g, c.b);
-        return hex;
-    }
-
-} // namespace
-
 void Kit::picker_body(gui::ui::Ui& ui, gui::Id id, Hsv& colour) const
 {
     gui::Painter p = ui.painter();
@@ -138,7 +125,7 @@ void Kit::picker_body(gui::ui::Ui& ui, gui::Id id, Hsv& colour) const
     Rect row = ui.allocate_space({ BODY_WIDTH, 30.0f });
     p.circle({ row.min.x + 15.0f, row.center().y }, 13.0f, to_rgb(colour), Stroke { 1.0f, theme.border });
     gui::ui::Ui field = ui.child({ { row.min.x + 38.0f, row.min.y }, row.max });
-    if (auto text = value_field(field, gui::id::child(id, "hex"), hex_of(colour), "#rrggbb"))
+    if (auto text = value_field(field, gui::id::child(id, "hex"), theme::hex_text(to_rgb(colour)), "#rrggbb"))
         if (auto parsed = theme::parse_color(*text))
             colour = to_hsv(*parsed);
 }

@@ -101,29 +101,35 @@ namespace {
         return row;
     }
 
+    bool is_ascii(std::string_view text)
+    {
+        return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    }
+
     bool any_icon(std::span<Choice const> choices)
     {
         return std::any_of(choices.begin(), choices.end(), [](Choice const& c) { return c.icon.has_value(); });
-    }
-
-    // Lower-cased for matching. Labels are mostly ASCII, where ICU's full
-    // mapping in the root locale is plain ASCII lowering; the shortcut keeps a
-    // keystroke in a list of thousands cheap.
-    std::string lowered(std::string_view text)
-    {
-        bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        return ascii ? wendle_shared::ascii::lower(text) : wendle_shared::unicode::to_lower(text);
     }
 
 } // namespace
 
 std::vector<std::size_t> matching_choices(std::span<Choice const> choices, std::string_view query)
 {
-    std::string needle = lowered(wendle_shared::utf8::trim(query));
+    std::string const needle = wendle_shared::unicode::to_lower(wendle_shared::utf8::trim(query));
+    bool const ascii_needle = is_ascii(needle);
+    // An ASCII label lowers to itself letter by letter, so it is searched in
+    // place; others (a Kelvin sign lowers to "k") go through the full mapping.
+    auto same = [](char label, char wanted) { return wendle_shared::ascii::lower(label) == wanted; };
     std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < choices.size(); ++i)
-        if (needle.empty() || lowered(choices[i].label).find(needle) != std::string::npos)
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        std::string_view const label = choices[i].label;
+        bool const hit = needle.empty()
+            || (ascii_needle && is_ascii(label)
+                    ? std::search(label.begin(), label.end(), needle.begin(), needle.end(), same) != label.end()
+                    : wendle_shared::unicode::to_lower(label).find(needle) != std::string::npos);
+        if (hit)
             out.push_back(i);
+    }
     return out;
 }
 

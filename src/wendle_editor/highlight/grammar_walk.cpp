@@ -122,20 +122,13 @@ namespace {
             TSQueryMatch match;
             uint32_t index = 0;
             while (ts_query_cursor_next_capture(m_cursor, &match, &index)) {
-                std::span<TSQueryCapture const> captures(match.captures, match.capture_count);
-                bool ok = true;
-                for (auto const& predicate : m_config.predicates[match.pattern_index]) {
-                    if (!passes(predicate, captures, m_text)) {
-                        ok = false;
-                        break;
-                    }
-                }
-                if (!ok) {
+                if (!satisfies(m_config, match, m_text)) {
                     ts_query_cursor_remove_match(m_cursor, match.id);
                     continue;
                 }
                 m_next.match_id = match.id;
                 m_next.pattern = match.pattern_index;
+                std::span<TSQueryCapture const> captures(match.captures, match.capture_count);
                 m_next.capture = captures[index];
                 m_next.captures.assign(captures.begin(), captures.end());
                 m_has_next = true;
@@ -431,6 +424,18 @@ Result<void> GrammarHighlighter::events(
     if (exceeded)
         return fail(ErrorKind::OutOfMemory, "highlighting the " + config.name + " text met too many matches");
     return {};
+}
+
+bool satisfies(Configuration const& config, TSQueryMatch const& match, std::string_view text)
+{
+    if (match.pattern_index >= config.predicates.size())
+        return true;
+    std::span<TSQueryCapture const> captures(match.captures, match.capture_count);
+    for (auto const& predicate : config.predicates[match.pattern_index]) {
+        if (!passes(predicate, captures, text))
+            return false;
+    }
+    return true;
 }
 
 std::optional<std::vector<Span>> spans_of(std::span<HighlightEvent const> events)

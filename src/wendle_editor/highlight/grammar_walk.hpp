@@ -67,6 +67,10 @@ private:
     WalkLimits m_limits;
 };
 
+/// Whether a match passes its pattern's text predicates. A capture a
+/// predicate names that is not (yet) in the match passes.
+bool satisfies(Configuration const& config, TSQueryMatch const& match, std::string_view text);
+
 /// The spans of a stream of events: source text takes the token of the
 /// nearest open highlight that has one, an end closes the innermost open
 /// highlight (none when nothing is open), and an error fails the whole text.

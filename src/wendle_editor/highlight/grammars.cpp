@@ -4,8 +4,9 @@
 
 namespace wendle_editor::highlight {
 
-Grammars::Grammars(WalkLimits limits)
+Grammars::Grammars(WalkLimits limits, Builder build)
     : m_highlighter(limits)
+    , m_build(std::move(build))
 {
 }
 
@@ -16,7 +17,7 @@ Configuration const* Grammars::configuration(Lang lang)
     auto& entry = m_configs[lang.variant];
     if (!entry) {
         ++m_builds;
-        auto built = build_configuration(lang);
+        auto built = m_build(lang);
         entry.emplace(built ? std::optional<Configuration>(std::move(*built)) : std::nullopt);
     }
     return *entry ? &**entry : nullptr;

@@ -9,6 +9,7 @@
 #include "wendle_editor/highlight/highlighter.hpp"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,10 @@ namespace wendle_editor::highlight {
 
 class Grammars {
 public:
-    explicit Grammars(WalkLimits limits = {});
+    /// Makes a language's configuration; `build_configuration` but in tests.
+    using Builder = std::function<wendle_shared::Result<Configuration>(Lang)>;
+
+    explicit Grammars(WalkLimits limits = {}, Builder build = build_configuration);
 
     /// The spans of `text` in `lang`; none for a language without a
     /// configuration and for a text that fails to highlight.
@@ -33,6 +37,7 @@ private:
     /// An entry is set once: a configuration, or none when building failed.
     std::array<std::optional<std::optional<Configuration>>, BUILT_IN_LANGS> m_configs;
     GrammarHighlighter m_highlighter;
+    Builder m_build;
     size_t m_builds = 0;
 };
 

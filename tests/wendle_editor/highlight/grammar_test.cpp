@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -372,6 +373,329 @@ namespace {
         EXPECT_EQ(token_at(*spans, text.find("b)")), Token::Keyword);
         // Outside the scope the name is not local any more.
         EXPECT_EQ(token_at(*spans, text.find("a);")), Token::Keyword);
+    }
+
+} // namespace
+} // namespace wendle_editor::highlight
+
+namespace wendle_editor::highlight {
+namespace {
+
+    using wendle_ui::theme::Token;
+
+    /// A short text per language and the colour expected at the first byte
+    /// of chosen pieces of it.
+    struct Fixture {
+        Lang lang;
+        std::string_view text;
+        std::vector<std::pair<std::string_view, std::optional<Token>>> expected;
+    };
+
+    std::vector<Fixture> const& fixtures()
+    {
+        using T = Token;
+        static std::vector<Fixture> const all {
+            { Lang::Rust,
+                "// sum\n"
+                "fn add(a: i32) -> Counter {\n"
+                "    let s = \"hi\";\n"
+                "    println!(\"{}\", 42);\n"
+                "    Counter::new(a + 1)\n"
+                "}\n",
+                { { "// sum", T::Comment }, { "fn", T::Keyword }, { "add", T::Function }, { "i32", T::Type },
+                    { "Counter {", T::Type }, { "let", T::Keyword }, { "\"hi\"", T::String },
+                    { "println", T::Function }, { "42", T::Number }, { "new", T::Function } } },
+            { Lang::Python,
+                "# area\n"
+                "def area(r):\n"
+                "    return 3.14 * r * r\n"
+                "class Shape:\n"
+                "    name = \"circle\"\n"
+                "MAX_SIZE = None\n",
+                { { "# area", T::Comment }, { "def", T::Keyword }, { "area(", T::Function }, { "3.14", T::Number },
+                    { "Shape", T::Type }, { "\"circle\"", T::String }, { "MAX_SIZE", T::Number },
+                    { "None", T::Number } } },
+            { Lang::JavaScript,
+                "// greet\n"
+                "function greet(name) {\n"
+                "  const MAX_SIZE = 10;\n"
+                "  return `hi ${name}`;\n"
+                "}\n"
+                "const el = <div className=\"x\">{greet(\"a\")}</div>;\n",
+                { { "// greet", T::Comment }, { "function", T::Keyword }, { "greet(name", T::Function },
+                    { "MAX_SIZE", T::Number }, { "10", T::Number }, { "`hi", T::String },
+                    // The JSX patterns come first in the joined query, so
+                    // reversed they lose to the later "(identifier) @variable".
+                    { "div", std::nullopt }, { "className", T::Property }, { "\"a\"", T::String } } },
+            { Lang::TypeScript,
+                "// point\n"
+                "interface Point { x: number }\n"
+                "function len(p: Point): number { return 1; }\n",
+                { { "// point", T::Comment }, { "interface", T::Keyword }, { "Point", T::Type }, { "number", T::Type },
+                    { "function", T::Keyword }, { "len", T::Function }, { "1;", T::Number } } },
+            { Lang::Tsx,
+                "// box\n"
+                "const b: string = \"s\";\n"
+                "const view = <div>{b}</div>;\n"
+                "function show(n: number) { return 2; }\n",
+                { { "// box", T::Comment }, { "const", T::Keyword }, { "string", T::Type }, { "\"s\"", T::String },
+                    { "div", std::nullopt }, { "show", T::Function }, { "2;", T::Number } } },
+            { Lang::Json, "{\"key\": 1.5, \"ok\": true, \"s\": \"a\\nb\"}",
+                { { "\"key\"", T::String }, { "1.5", T::Number }, { "true", T::Number }, { "\\n", T::Number },
+                    { "\"a", T::String }, { ":", std::nullopt } } },
+            { Lang::Toml,
+                "# config\n"
+                "[server]\n"
+                "port = 8080\n"
+                "name = \"web\"\n"
+                "debug = false\n",
+                { { "# config", T::Comment }, { "port", T::Type }, { "8080", T::Number }, { "\"web\"", T::String },
+                    { "false", T::Number }, { "=", T::Punctuation } } },
+            { Lang::Bash,
+                "# run\n"
+                "greet() {\n"
+                "  echo \"hi $1\"\n"
+                "}\n"
+                "if [ -n \"$X\" ]; then ls -la; fi\n",
+                { { "# run", T::Comment }, { "greet()", T::Function }, { "echo", T::Function }, { "\"hi", T::String },
+                    { "if", T::Keyword }, { "then", T::Keyword },
+                    // The last pattern of the file, reversed to the front.
+                    { "-la", T::Number } } },
+            { Lang::C,
+                "/* sum */\n"
+                "#include <stdio.h>\n"
+                "int add(int a) { return a + 1; }\n"
+                "char const* s = \"x\";\n"
+                "enum { MAX_SIZE = 4 };\n",
+                { { "/* sum", T::Comment }, { "#include", T::Keyword }, { "int add", T::Type }, { "add", T::Function },
+                    { "return", T::Keyword }, { "1;", T::Number }, { "\"x\"", T::String },
+                    { "MAX_SIZE", T::Number } } },
+            { Lang::Cpp,
+                "// sum\n"
+                "namespace geo { class Point {}; }\n"
+                "template <typename T> T twice(T v) { return v * 2; }\n"
+                "auto s = \"x\";\n",
+                { { "// sum", T::Comment }, { "namespace", T::Keyword }, { "class", T::Keyword }, { "Point", T::Type },
+                    { "template", T::Keyword }, { "twice", T::Function }, { "2;", T::Number }, { "\"x\"", T::String },
+                    { "return", T::Keyword } } },
+            { Lang::Go,
+                "// sum\n"
+                "package main\n"
+                "func add(a int) int { return len(\"ab\") + a + 7 }\n",
+                { { "// sum", T::Comment }, { "package", T::Keyword }, { "func", T::Keyword },
+                    // "(identifier) @variable" follows the function patterns in
+                    // the file: reversed, it wins and names stay plain.
+                    { "add", std::nullopt }, { "len", std::nullopt }, { "int)", T::Type }, { "\"ab\"", T::String },
+                    { "7", T::Number } } },
+            { Lang::Zig,
+                "// sum\n"
+                "const std = @import(\"std\");\n"
+                "const MAX_SIZE = 4;\n"
+                "fn add(a: u32) u32 {\n"
+                "    return a + MAX_SIZE;\n"
+                "}\n",
+                // Not reversed: the first pattern, "(identifier) @variable",
+                // takes every name; "@function.builtin" comes before
+                // "@keyword.import".
+                { { "// sum", T::Comment }, { "const", T::Keyword }, { "@import", T::Function },
+                    { "\"std\"", T::String }, { "MAX_SIZE = ", std::nullopt }, { "4;", T::Number },
+                    { "fn", T::Keyword }, { "add", std::nullopt }, { "u32", T::Type } } },
+            { Lang::Yaml,
+                "# app\n"
+                "name: web\n"
+                "port: 8080\n"
+                "debug: true\n"
+                "tags: [a, \"b\"]\n",
+                // Not reversed: "@string" precedes the key patterns.
+                { { "# app", T::Comment }, { "name", T::String }, { "8080", T::Number }, { "true", T::Number },
+                    { "\"b\"", T::String }, { "[", T::Punctuation } } },
+        };
+        return all;
+    }
+
+    TEST(GrammarTest, EachLanguageColoursItsFixture)
+    {
+        Grammars grammars;
+        for (auto const& fixture : fixtures()) {
+            SCOPED_TRACE(fixture.lang.display());
+            auto spans = grammars.colour(fixture.lang, fixture.text);
+            ASSERT_TRUE(spans);
+            SCOPED_TRACE(describe(fixture.text, *spans));
+            for (auto const& [piece, token] : fixture.expected) {
+                size_t at = fixture.text.find(piece);
+                ASSERT_NE(at, std::string_view::npos) << piece;
+                EXPECT_EQ(token_at(*spans, at), token) << "'" << piece << "'";
+            }
+            // Spans come in text order, inside the text, never empty.
+            for (size_t i = 0; i < spans->size(); ++i) {
+                EXPECT_LT((*spans)[i].start, (*spans)[i].end);
+                EXPECT_LE((*spans)[i].end, fixture.text.size());
+                if (i > 0) {
+                    EXPECT_LE((*spans)[i - 1].end, (*spans)[i].start);
+                }
+            }
+        }
+    }
+
+} // namespace
+} // namespace wendle_editor::highlight
+
+namespace wendle_editor::highlight {
+namespace {
+
+    using wendle_ui::theme::Token;
+
+    /// The (capture name, node text) pairs of every match of a configuration's
+    /// query that passes its predicates.
+    std::set<std::pair<std::string, std::string>> passing_captures(Configuration const& config, std::string_view text)
+    {
+        TSParser* parser = ts_parser_new();
+        EXPECT_TRUE(ts_parser_set_language(parser, config.language));
+        TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<uint32_t>(text.size()));
+        TSQueryCursor* cursor = ts_query_cursor_new();
+        ts_query_cursor_exec(cursor, config.query.get(), ts_tree_root_node(tree));
+        std::set<std::pair<std::string, std::string>> found;
+        TSQueryMatch match;
+        while (ts_query_cursor_next_match(cursor, &match)) {
+            if (!satisfies(config, match, text))
+                continue;
+            for (uint16_t i = 0; i < match.capture_count; ++i) {
+                uint32_t length = 0;
+                char const* name = ts_query_capture_name_for_id(config.query.get(), match.captures[i].index, &length);
+                uint32_t start = ts_node_start_byte(match.captures[i].node);
+                uint32_t end = ts_node_end_byte(match.captures[i].node);
+                found.emplace(std::string(name, length), std::string(text.substr(start, end - start)));
+            }
+        }
+        ts_query_cursor_delete(cursor);
+        ts_tree_delete(tree);
+        ts_parser_delete(parser);
+        return found;
+    }
+
+    TEST(GrammarTest, ZigLuaPatternsMatchAsRegularExpressions)
+    {
+        auto config = build_configuration(Lang::Zig);
+        ASSERT_TRUE(config);
+        auto found = passing_captures(*config, "const MAX_SIZE = 4;\nconst std = @import(\"std\");\nvar x = Foo;\n");
+        using P = std::pair<std::string, std::string>;
+        EXPECT_TRUE(found.contains(P { "constant", "MAX_SIZE" }));
+        EXPECT_FALSE(found.contains(P { "constant", "std" }));
+        EXPECT_FALSE(found.contains(P { "constant", "Foo" }));
+        EXPECT_TRUE(found.contains(P { "type", "Foo" }));
+        EXPECT_FALSE(found.contains(P { "type", "x" }));
+        EXPECT_TRUE(found.contains(P { "keyword.import", "@import" }));
+    }
+
+    TEST(GrammarTest, AConfigurationIsBuiltOncePerLanguageAndAFailureIsKept)
+    {
+        size_t calls = 0;
+        Grammars grammars({}, [&](Lang lang) -> wendle_shared::Result<Configuration> {
+            ++calls;
+            if (lang == Lang::Go)
+                return Configuration::make(grammar_of(lang), "Go", "(no_such_node) @keyword", "", "");
+            return build_configuration(lang);
+        });
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_TRUE(grammars.colour(Lang::Json, "[1]"));
+            EXPECT_TRUE(grammars.colour(Lang::Rust, "fn f() {}"));
+            // The query that did not compile is not tried again; the
+            // language stays uncoloured.
+            EXPECT_FALSE(grammars.colour(Lang::Go, "package main"));
+            EXPECT_FALSE(grammars.colour(Lang::plugin(3), "x"));
+        }
+        EXPECT_EQ(calls, 3u);
+        EXPECT_EQ(grammars.builds(), 3u);
+    }
+
+    TEST(GrammarTest, ATextWithASyntaxErrorStillGetsSpans)
+    {
+        Grammars grammars;
+        struct Case {
+            Lang lang;
+            std::string_view text;
+            std::string_view piece;
+            Token token;
+        } const cases[] {
+            { Lang::Rust, "fn main( { let x = \"open\"; @@ }\n// done", "\"open\"", Token::String },
+            { Lang::Python, "def f(:\n    return 1 +\n# done", "# done", Token::Comment },
+            { Lang::Json, "{\"a\": [1, 2,, }", "2", Token::Number },
+        };
+        for (auto const& c : cases) {
+            SCOPED_TRACE(c.lang.display());
+            auto spans = grammars.colour(c.lang, c.text);
+            ASSERT_TRUE(spans);
+            EXPECT_EQ(token_at(*spans, c.text.find(c.piece)), c.token) << describe(c.text, *spans);
+        }
+    }
+
+    TEST(GrammarTest, LimitsFailTheTextAndTheNextTextIsColouredCleanly)
+    {
+        // A long text against a parse limit of a microsecond, then against a
+        // match limit of one; after each failure the same highlighter must
+        // colour a small text from scratch (a timed-out parse must not
+        // resume on it).
+        std::string big;
+        for (int i = 0; big.size() < 200'000; ++i)
+            big += "fn f" + std::to_string(i) + "(a: u32) -> u32 { let s = \"x\"; a + " + std::to_string(i) + " }\n";
+        std::string_view const small = "fn g() { 7 }";
+        auto config = build_configuration(Lang::Rust);
+        ASSERT_TRUE(config);
+        struct Case {
+            char const* name;
+            WalkLimits limits;
+            wendle_shared::ErrorKind kind;
+        } const cases[] {
+            { "parse time", WalkLimits { 1, 1'000'000, 1024 }, wendle_shared::ErrorKind::TimedOut },
+            { "walk time", WalkLimits { 10'000'000, 1, 1024 }, wendle_shared::ErrorKind::TimedOut },
+            { "matches", WalkLimits { 10'000'000, 10'000'000, 1 }, wendle_shared::ErrorKind::OutOfMemory },
+        };
+        for (auto const& c : cases) {
+            SCOPED_TRACE(c.name);
+            GrammarHighlighter highlighter(c.limits);
+            auto failed = highlight(highlighter, *config, big);
+            ASSERT_FALSE(failed);
+            EXPECT_EQ(failed.error().kind(), c.kind) << failed.error().message();
+            if (c.kind == wendle_shared::ErrorKind::OutOfMemory)
+                continue;
+            auto spans = highlight(highlighter, *config, small);
+            ASSERT_TRUE(spans) << spans.error().message();
+            EXPECT_EQ(token_at(*spans, small.find('7')), Token::Number);
+            EXPECT_EQ(token_at(*spans, 0), Token::Keyword);
+        }
+        // The default limits let a long ordinary text through.
+        GrammarHighlighter highlighter;
+        EXPECT_TRUE(highlight(highlighter, *config, big));
+    }
+
+    TEST(GrammarTest, TheWorkerColoursBuiltInLanguages)
+    {
+        auto made = Highlighter::create(std::make_shared<gui::RepaintSignal>(), grammar_highlighting());
+        ASSERT_TRUE(made);
+        Highlighter& h = *made;
+        auto text = std::make_shared<std::string const>("fn main() {\n    let n = 42; // answer\n}");
+        SharedLineSpans lines;
+        for (int i = 0; i < 2000 && !lines; ++i) {
+            lines = h.get(7, Lang::Rust, text);
+            if (!lines) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                h.poll();
+            }
+        }
+        ASSERT_TRUE(lines);
+        ASSERT_EQ(lines->size(), 3u);
+        EXPECT_EQ((*lines)[0].front(), (wendle_ui::theme::TokenSpan { 0, 2, Token::Keyword }));
+        std::string_view second = "    let n = 42; // answer";
+        auto on_second = [&](std::string_view piece) {
+            size_t at = second.find(piece);
+            for (auto const& span : (*lines)[1]) {
+                if (span.start <= at && at < span.end)
+                    return std::optional<Token>(span.token);
+            }
+            return std::optional<Token>();
+        };
+        EXPECT_EQ(on_second("42"), Token::Number);
+        EXPECT_EQ(on_second("// answer"), Token::Comment);
     }
 
 } // namespace

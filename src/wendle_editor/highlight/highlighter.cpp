@@ -3,6 +3,7 @@
 #include "gui/context.hpp"
 #include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_editor/highlight/channel.hpp"
+#include "wendle_editor/highlight/grammars.hpp"
 
 #include <pthread.h>
 
@@ -125,6 +126,8 @@ Result<Highlighter> Highlighter::create(std::shared_ptr<gui::RepaintSignal> repa
 
 Result<Highlighter> Highlighter::create(gui::context::Context const& ctx, GrammarFn grammar)
 {
+    if (!grammar)
+        grammar = grammar_highlighting();
     return create(ctx.repaint_signal(), std::move(grammar));
 }
 

@@ -98,7 +98,9 @@ public:
     /// thread cannot start.
     static wendle_shared::Result<Highlighter> create(
         std::shared_ptr<gui::RepaintSignal> repaint, GrammarFn grammar = {});
-    /// The same, repainting through the context's signal.
+    /// The same, repainting through the context's signal. Without a
+    /// `grammar`, the built-in languages are coloured with their tree-sitter
+    /// grammars (`grammar_highlighting`).
     static wendle_shared::Result<Highlighter> create(gui::context::Context const& ctx, GrammarFn grammar = {});
 
     Highlighter(Highlighter&&) noexcept;

@@ -149,9 +149,7 @@ Framed frame(gui::ui::Ui& ui, Rect const& panel, PanelEntry const& shown, bool p
     theme::Theme const& theme = kit.theme;
     gui::Painter p = ui.painter();
 
-    gui::Color32 fill = theme.chrome;
-    if (std::optional<backdrop::Solid> solid = backdrop::get(ui.ctx()); solid && solid->panel < 1.0f)
-        fill = theme::scaled(theme.chrome, std::max(solid->panel, 0.0f));
+    gui::Color32 const fill = backdrop::fill(ui.ctx(), backdrop::Surface::Panel, theme.chrome);
     p.rect_filled(panel, gui::CornerRadius::same(0), fill);
     p.line_segment(
         { panel.min.x + 0.5f, panel.min.y }, { panel.min.x + 0.5f, panel.max.y }, gui::Stroke { 1.0f, theme.border });

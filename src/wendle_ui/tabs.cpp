@@ -38,9 +38,7 @@ namespace {
 
     void paint_background(gui::ui::Ui& ui, gui::Rect const& rect, theme::Theme const& theme)
     {
-        gui::Color32 fill = theme.tab_bar;
-        if (auto solid = backdrop::get(ui.ctx()); solid && solid->bars < 1.0f)
-            fill = theme::scaled(fill, std::max(0.0f, solid->bars));
+        gui::Color32 const fill = backdrop::fill(ui.ctx(), backdrop::Surface::Bars, theme.tab_bar);
         gui::Painter p = ui.painter();
         p.rect_filled(rect, gui::CornerRadius {}, fill);
         p.hline(rect.min.x, rect.max.x, rect.max.y - 0.5f, { 1.0f, theme.border });

@@ -43,9 +43,7 @@ namespace {
 
     gui::Color32 bar_fill(gui::Context& ctx, theme::Theme const& theme)
     {
-        if (auto solid = backdrop::get(ctx); solid && solid->bars < 1.0f)
-            return theme::scaled(theme.tab_bar, std::max(0.0f, solid->bars));
-        return theme.tab_bar;
+        return backdrop::fill(ctx, backdrop::Surface::Bars, theme.tab_bar);
     }
 
     /// Where a menu opens for a button: at the pointer, else under the button.

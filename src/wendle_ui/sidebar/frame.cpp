@@ -29,9 +29,7 @@ namespace {
 
     void background(gui::ui::Ui& ui, Rect const& rect, theme::Theme const& theme)
     {
-        gui::Color32 fill = theme.sidebar;
-        if (auto solid = backdrop::get(ui.ctx()); solid && solid->sidebar < 1.0f)
-            fill = theme::scaled(fill, std::max(solid->sidebar, 0.0f));
+        gui::Color32 const fill = backdrop::fill(ui.ctx(), backdrop::Surface::Sidebar, theme.sidebar);
         gui::Painter p = ui.painter();
         p.rect_filled(rect, {}, fill);
         p.line_segment({ rect.max.x - 0.5f, rect.min.y }, { rect.max.x - 0.5f, rect.max.y }, { 1.0f, theme.border });

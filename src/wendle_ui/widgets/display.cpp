@@ -194,10 +194,7 @@ Color32 Kit::well_fill(gui::ui::Ui const& ui) const
 {
     if (!on_background(ui))
         return theme.chrome;
-    std::optional<backdrop::Solid> solid = backdrop::get(ui.ctx());
-    if (solid && solid->cards < 1.0f)
-        return theme::scaled(theme.chrome, std::max(solid->cards, 0.0f));
-    return theme.chrome;
+    return backdrop::fill(ui.ctx(), backdrop::Surface::Cards, theme.chrome);
 }
 
 void Kit::well(gui::ui::Ui& ui, Rect const& rect) const

@@ -45,16 +45,19 @@ set(WENDLE_GRAMMAR_QUERIES
   "go_highlights|go/queries/highlights.scm"
   "zig_highlights|zig/queries/highlights.scm")
 
-# The runtime Debian ships reads grammars of these language versions only.
-set(WENDLE_GRAMMAR_MIN_VERSION 13)
-set(WENDLE_GRAMMAR_MAX_VERSION 14)
+include(grammar_version)
 
 # wendle_grammars(TARGET) links TARGET with every grammar library and adds the
 # generated query source to it.
 function(wendle_grammars target)
-  if(NOT EXISTS "${WENDLE_GRAMMAR_DIR}")
-    message(FATAL_ERROR "the tree-sitter grammars are missing from ${WENDLE_GRAMMAR_DIR}: "
-      "run scripts/setup --build-only first")
+  # A tree configured before the grammars were part of the build has not run
+  # the set-up step that fetches them: run it here (it does nothing when the
+  # cache is filled).
+  execute_process(COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/setup.d/build/grammars.sh" "${CMAKE_SOURCE_DIR}"
+    RESULT_VARIABLE fetched)
+  if(NOT fetched EQUAL 0)
+    message(FATAL_ERROR "the tree-sitter grammars could not be fetched into ${WENDLE_GRAMMAR_DIR}: "
+      "run scripts/setup --build-only and see its message")
   endif()
   foreach(entry IN LISTS WENDLE_GRAMMARS)
     string(REPLACE "|" ";" parts "${entry}")
@@ -64,17 +67,7 @@ function(wendle_grammars target)
     if(NOT EXISTS "${src}/parser.c")
       message(FATAL_ERROR "grammar ${name}: ${src}/parser.c is missing: run scripts/setup --build-only")
     endif()
-    # A parser of another ABI would load as garbage or not at all; refuse it
-    # here rather than at the first code block.
-    file(STRINGS "${src}/parser.c" version_line REGEX "^#define LANGUAGE_VERSION [0-9]+" LIMIT_COUNT 1)
-    string(REGEX REPLACE "^#define LANGUAGE_VERSION ([0-9]+).*" "\\1" version "${version_line}")
-    if(NOT version MATCHES "^[0-9]+$")
-      message(FATAL_ERROR "grammar ${name}: ${src}/parser.c states no language version")
-    endif()
-    if(version LESS WENDLE_GRAMMAR_MIN_VERSION OR version GREATER WENDLE_GRAMMAR_MAX_VERSION)
-      message(FATAL_ERROR "grammar ${name}: language version ${version} is outside "
-        "${WENDLE_GRAMMAR_MIN_VERSION}-${WENDLE_GRAMMAR_MAX_VERSION}, which the tree-sitter runtime loads")
-    endif()
+    wendle_check_grammar_version(${name} "${src}/parser.c")
     set(sources "${src}/parser.c")
     if(EXISTS "${src}/scanner.c")
       list(APPEND sources "${src}/scanner.c")

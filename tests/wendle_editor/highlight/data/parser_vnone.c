@@ -1,0 +1,1 @@
+#include "tree_sitter/parser.h"

@@ -5,6 +5,7 @@
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
 #include "wendle_ui/tabs.hpp"
+#include "wendle_ui/text.hpp"
 
 namespace wendle_app::groups::area {
 
@@ -165,6 +166,29 @@ bool apply(Groups& groups, Drop const& drop)
         return groups.split(drop.group, *side, drop.tab).has_value();
     groups.move_tab(drop.tab, drop.group, std::nullopt);
     return true;
+}
+
+void show_file_hint(
+    gui::ui::Ui& ui, gui::Rect const& middle, bool note_open, bool sidebar_target, wendle_ui::widgets::Kit const& kit)
+{
+    gui::Context& ctx = ui.ctx();
+    if (ctx.input().hovered_files().empty())
+        return;
+    // The toolkit hears nothing else while files hover: without asking, the
+    // hint would stay where the pointer first was.
+    ctx.request_repaint();
+    auto const pointer = ctx.input().pointer.latest_pos;
+    if ((pointer && !middle.contains(*pointer)) || sidebar_target)
+        return;
+    auto const& theme = kit.theme;
+    gui::Rect const hint = middle.shrink(16.0f);
+    gui::Painter p(ctx, gui::LayerId { gui::Order::Foreground, gui::id::make("drop-hint") }, ctx.screen_rect());
+    p.rect(hint, gui::CornerRadius::same(12.0f), theme.accent_soft, gui::Stroke { 1.5f, theme.accent });
+    std::string_view const text = note_open ? "Drop to add to this note" : "Drop notes to add them to the vault";
+    auto galley = wendle_ui::styled_paragraph(ui, kit.fonts, text, 15.0f, 500.0f, hint.width() - 32.0f, theme.accent);
+    gui::Pos2 const centre = hint.center();
+    gui::Pos2 const own = galley->rect.center();
+    p.galley(gui::Pos2 { centre.x - own.x, centre.y - own.y }, galley, theme.accent);
 }
 
 } // namespace wendle_app::groups::area

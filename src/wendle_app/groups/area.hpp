@@ -10,6 +10,7 @@
 #include "gui/ui.hpp"
 #include "wendle_app/groups/groups.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/kit.hpp"
 
 namespace wendle_app::groups::area {
 
@@ -80,5 +81,12 @@ std::optional<Drop> show_tab_drop(
 /// tab is alone in that very group); the caller then shows "A split needs a
 /// note on each side: open another one first", else activates the tab.
 bool apply(Groups& groups, Drop const& drop);
+
+/// While files from outside hover over the window, keeps the window painting
+/// and, when the pointer is unknown or over `middle` and the sidebar shows no
+/// drop target of its own, shows where they would go: into the open note
+/// (`note_open`) or the vault. Dropping them is not handled here.
+void show_file_hint(
+    gui::ui::Ui& ui, gui::Rect const& middle, bool note_open, bool sidebar_target, wendle_ui::widgets::Kit const& kit);
 
 } // namespace wendle_app::groups::area

@@ -11,6 +11,7 @@
 #include "wendle_app/groups/strip.hpp"
 #include "wendle_ui/tabs.hpp"
 #include "wendle_ui/views.hpp"
+#include "wendle_ui/widgets/kit_screen.hpp"
 
 namespace {
 
@@ -218,6 +219,52 @@ TEST(EditorsArea, ATabDroppedOnABodySplitsOrJoinsTheGroup)
     Groups alone = made("r(1 g0,1 g1)", { { 1 }, { 2 } });
     EXPECT_FALSE(apply(alone, Drop { 2, 1, Zone::Right }));
     EXPECT_EQ(alone.encode(), "r(1.0000 g0,1.0000 g1)");
+}
+
+TEST(EditorsArea, FilesHoveringFromOutsideShowWhereTheyWouldGo)
+{
+    struct Case {
+        char const* name;
+        std::optional<Pos2> pointer;
+        bool note_open;
+        bool sidebar_target;
+        char const* hint; // none: nothing shown
+    };
+    Rect const middle = rect(100, 50, 600, 400);
+    Case const cases[] = {
+        { "over the middle with a note open", Pos2 { 300, 200 }, true, false, "Drop to add to this note" },
+        { "over the middle with no note", Pos2 { 300, 200 }, false, false, "Drop notes to add them to the vault" },
+        { "the pointer not known", std::nullopt, false, false, "Drop notes to add them to the vault" },
+        { "over the sidebar", Pos2 { 50, 200 }, true, false, nullptr },
+        { "the sidebar has its own target", Pos2 { 300, 200 }, true, true, nullptr },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        kit_test::Screen screen(false, wendle_ui::theme::Theme::light());
+        gui::RawInput raw;
+        if (c.pointer)
+            raw.events.push_back(moved(*c.pointer));
+        raw.hovered_files.push_back({ "/tmp/a.png", "image/png" });
+        auto const& out = screen.frames.headless().run(raw, [&](gui::Context& ctx) {
+            gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("window"), ctx.screen_rect());
+            show_file_hint(ui, middle, c.note_open, c.sidebar_target, screen.kit);
+        });
+        EXPECT_EQ(out.repaint_delay, 0.0) << "the window keeps painting while files hover";
+        auto text = kit_test::text_starting(out, "Drop");
+        ASSERT_EQ(text.has_value(), c.hint != nullptr);
+        if (!text)
+            continue;
+        EXPECT_EQ(text->galley->job.text, c.hint);
+        Rect const at = kit_test::text_rect(*text);
+        EXPECT_NEAR(at.center().x, middle.center().x, 1.0f) << "centred in the hint";
+        EXPECT_NEAR(at.center().y, middle.center().y, 1.0f);
+    }
+
+    // With nothing hovering, nothing is shown or asked for.
+    kit_test::Screen screen;
+    auto const& out = screen.run([&](gui::Ui& ui) { show_file_hint(ui, middle, true, false, screen.kit); });
+    EXPECT_FALSE(kit_test::text_starting(out, "Drop"));
+    EXPECT_NE(out.repaint_delay, 0.0);
 }
 
 TEST(TabStripIndexes, MapShownTabsOntoTheGroupsOwnList)

@@ -41,8 +41,8 @@ void BM_LaidOutHitSixtyChars(benchmark::State& state)
     gui::headless::Headless h({ 800, 600 });
     wendle_ui::fonts::FontSet fonts;
     gui::Color32 ink = gui::Color32::from_gray(220);
-    std::string const text = "Quarterly planning notes for the product and design reviews";
-    static_assert(sizeof("Quarterly planning notes for the product and design reviews") == 61);
+    std::string const text = "Quarterly planning notes for the product and design reviews.";
+    static_assert(sizeof("Quarterly planning notes for the product and design reviews.") == 61);
     auto frame = [&](gui::Context& ctx) {
         gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("bench"), ctx.screen_rect());
         wendle_ui::styled_label(ui, fonts, text, 13.5f, 450.0f, 400.0f, ink, false);

@@ -269,10 +269,18 @@ std::vector<Action> show(
     paint_background(ui, rect, kit.theme);
     gui::Response const strip = strip_widget(ui, rect, group.key);
 
-    std::vector<float> natural(tabs.size());
-    for (std::size_t i = 0; i < tabs.size(); ++i)
-        natural[i] = natural_width(kit.text_width(ui, tabs[i].title, 13.0f, 500.0f));
-    Fit const f = fit(natural, rect.width());
+    // An overflowing strip gives every shown tab one width, so only a strip
+    // that might fit needs its titles measured.
+    std::vector<float> natural;
+    Fit f;
+    if (surely_overflows(tabs.size(), rect.width())) {
+        f = overflowing(tabs.size(), rect.width());
+    } else {
+        natural.resize(tabs.size());
+        for (std::size_t i = 0; i < tabs.size(); ++i)
+            natural[i] = natural_width(kit.text_width(ui, tabs[i].title, 13.0f, 500.0f));
+        f = fit(natural, rect.width());
+    }
 
     std::size_t start = 0;
     if (f.overflow) {

@@ -141,6 +141,13 @@ struct Fit {
 /// Shares a strip `strip_width` wide between tabs of `natural` widths.
 Fit fit(std::span<float const> natural, float strip_width);
 
+/// True when `count` tabs overflow a strip `strip_width` wide whatever their
+/// titles, so a long strip need not measure every title each frame.
+bool surely_overflows(std::size_t count, float strip_width);
+
+/// The share of an overflowing strip, which depends only on the count.
+Fit overflowing(std::size_t count, float strip_width);
+
 /// The first shown index of an overflowing strip of `count` tabs with `shown`
 /// visible: brings a newly active tab into view, scrolls one tab per 40
 /// points of this frame's scrolling while `pointer_over`, keeps the last

@@ -68,12 +68,34 @@ Fit fit(std::span<float const> natural, float strip_width)
     if (all_fit)
         return f;
 
+    Fit o = overflowing(n, strip_width);
+    o.scale = f.scale;
+    return o;
+}
+
+bool surely_overflows(std::size_t count, float strip_width)
+{
+    if (count == 0)
+        return false;
+    float const room = std::max(0.0f, strip_width - STRIP_INSET - BUTTONS_ROOM);
+    auto const n = static_cast<float>(count);
+    // Every natural width is at least MIN_TAB, so the tabs must shrink; and
+    // the narrowest tab's share of the room can be no more than room / n, so
+    // once that share is under KEPT_TAB some tab shrinks too far whatever
+    // the titles say.
+    return n * MIN_TAB + TAB_GAP * (n - 1.0f) > room && n * KEPT_TAB >= room;
+}
+
+Fit overflowing(std::size_t count, float strip_width)
+{
+    Fit f;
     f.overflow = true;
+    float const room = std::max(0.0f, strip_width - STRIP_INSET - BUTTONS_ROOM);
     float const room2 = std::max(0.0f, room - MORE_ROOM);
-    std::size_t k = equal_count(room2, KEPT_TAB + TAB_GAP, n);
+    std::size_t k = equal_count(room2, KEPT_TAB + TAB_GAP, count);
     float width = equal_width(room2, k);
     if (width > MAX_TAB) {
-        k = std::min(k + 1, equal_count(room2, MIN_TAB + TAB_GAP, n));
+        k = std::min(k + 1, equal_count(room2, MIN_TAB + TAB_GAP, count));
         width = equal_width(room2, k);
     }
     f.shown = k;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,35 @@ TEST(TabFit, NaturalWidthsAndSharing)
             EXPECT_FLOAT_EQ(got.scale, c.want.scale) << c.name;
         EXPECT_LE(got.width, 220.0f) << c.name;
     }
+}
+
+// A long strip skips measuring its titles when it overflows whatever they
+// say: that shortcut must agree with measuring them, for any titles.
+TEST(TabFit, SureOverflowAgreesWithMeasuring)
+{
+    std::minstd_rand random(7);
+    std::uniform_real_distribution<float> title(0.0f, 300.0f);
+    int sure = 0;
+    for (float strip : { 120.0f, 352.0f, 600.0f, 900.0f, 1000.0f, 1600.0f }) {
+        for (std::size_t count = 1; count <= 40; ++count) {
+            if (!surely_overflows(count, strip))
+                continue;
+            ++sure;
+            Fit const quick = overflowing(count, strip);
+            for (int round = 0; round < 20; ++round) {
+                std::vector<float> natural(count);
+                for (float& w : natural)
+                    w = natural_width(round == 0 ? 0.0f : round == 1 ? 300.0f : title(random));
+                Fit const got = fit(natural, strip);
+                ASSERT_TRUE(got.overflow) << strip << " " << count;
+                EXPECT_EQ(got.shown, quick.shown) << strip << " " << count;
+                EXPECT_FLOAT_EQ(got.width, quick.width) << strip << " " << count;
+            }
+        }
+    }
+    EXPECT_GT(sure, 100);
+    EXPECT_FALSE(surely_overflows(0, 100.0f));
+    EXPECT_FALSE(surely_overflows(3, 1000.0f));
 }
 
 gui::input::Event wheel(float dy, float dx = 0)

@@ -49,6 +49,7 @@ namespace {
         node->role = gui::accessibility::Role::TreeItem;
         node->label = std::string(*shown.name);
         node->selected = shown.selected || shown.marked;
+        node->level = shown.depth + 1;
         if (shown.detail && !shown.detail->empty())
             node->description = std::string(*shown.detail);
     }

@@ -80,6 +80,7 @@ TEST(SidebarTree, RowsShowTheVaultAsTheIndexDescribesIt)
         EXPECT_EQ(n->role, gui::accessibility::Role::TreeItem) << r.path;
         EXPECT_EQ(n->label, r.label) << r.path;
         EXPECT_EQ(n->selected, r.selected) << r.path;
+        EXPECT_EQ(n->level, r.depth + 1) << r.path;
         // Icons sit 23 right of the indent start, which moves 14 a level.
         auto icon = icon_in_row(calls, row_at(i).y);
         ASSERT_TRUE(icon) << r.path;

@@ -1,5 +1,6 @@
 #include "gui/tessellator.hpp"
 
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <numbers>
@@ -92,18 +93,26 @@ void Tessellator::set_path(std::span<const Pos2> points, bool closed)
     if (n < 2)
         return;
     m_normals.resize(n);
+    // Each edge's normal once: a corner takes the two edges it joins.
     if (closed) {
-        for (std::size_t i = 0; i < n; ++i) {
-            Pos2 prev = m_points[(i + n - 1) % n];
-            Pos2 next = m_points[(i + 1) % n];
-            m_normals[i] = miter(edge_normal(prev, m_points[i]), edge_normal(m_points[i], next));
+        Vec2 const last = edge_normal(m_points[n - 1], m_points[0]);
+        Vec2 before = last;
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            Vec2 const after = edge_normal(m_points[i], m_points[i + 1]);
+            m_normals[i] = miter(before, after);
+            before = after;
         }
+        m_normals[n - 1] = miter(before, last);
         return;
     }
-    m_normals[0] = edge_normal(m_points[0], m_points[1]);
-    m_normals[n - 1] = edge_normal(m_points[n - 2], m_points[n - 1]);
-    for (std::size_t i = 1; i + 1 < n; ++i)
-        m_normals[i] = miter(edge_normal(m_points[i - 1], m_points[i]), edge_normal(m_points[i], m_points[i + 1]));
+    Vec2 before = edge_normal(m_points[0], m_points[1]);
+    m_normals[0] = before;
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        Vec2 const after = edge_normal(m_points[i], m_points[i + 1]);
+        m_normals[i] = miter(before, after);
+        before = after;
+    }
+    m_normals[n - 1] = before;
 }
 
 void Tessellator::fill_path(Color32 fill, float feather, Rect const* uv_from, Rect const* uv_to, Mesh& out)
@@ -233,35 +242,67 @@ void Tessellator::stroke_path(std::span<const Pos2> points, bool closed, shape::
     }
 }
 
+namespace {
+
+    // The unit vectors of a quarter turn in `quarter` equal steps, from angle
+    // 0 to a quarter turn; kept per step count so a frame of rounded boxes
+    // doesn't take sines and cosines for every corner.
+    std::span<Vec2 const> quarter_turn(std::size_t quarter)
+    {
+        constexpr std::size_t MOST = 128;
+        thread_local std::array<std::vector<Vec2>, MOST + 1> kept;
+        thread_local std::vector<Vec2> other;
+        std::vector<Vec2>& steps = quarter <= MOST ? kept[quarter] : other;
+        if (steps.size() != quarter + 1) {
+            steps.clear();
+            constexpr float PI = std::numbers::pi_v<float>;
+            for (std::size_t i = 0; i <= quarter; ++i) {
+                float a = 0.5f * PI * static_cast<float>(i) / static_cast<float>(quarter);
+                steps.push_back({ std::cos(a), std::sin(a) });
+            }
+        }
+        return steps;
+    }
+
+} // namespace
+
 void Tessellator::rounded_rect_points(Rect const& rect, shape::CornerRadius radius)
 {
     m_scratch.clear();
     float max_r = std::max(0.0f, std::min(rect.width(), rect.height()) * 0.5f);
     auto clamp_r = [max_r](float r) { return std::clamp(r, 0.0f, max_r); };
-    // Corners clockwise on screen from the top left; each arc from its start angle
-    // over a quarter turn (angles with y pointing down).
+    // Corners clockwise on screen from the top left; each arc starts a whole
+    // number of quarter turns round (y pointing down), so its points are the
+    // quarter's unit vectors turned by swapping and negating.
     struct Corner {
         float r;
         Pos2 center;
-        float start;
+        int turns;
     };
-    constexpr float PI = std::numbers::pi_v<float>;
     float nw = clamp_r(radius.nw), ne = clamp_r(radius.ne), se = clamp_r(radius.se), sw = clamp_r(radius.sw);
     Corner corners[4] = {
-        { nw, { rect.min.x + nw, rect.min.y + nw }, PI },
-        { ne, { rect.max.x - ne, rect.min.y + ne }, 1.5f * PI },
-        { se, { rect.max.x - se, rect.max.y - se }, 0.0f },
-        { sw, { rect.min.x + sw, rect.max.y - sw }, 0.5f * PI },
+        { nw, { rect.min.x + nw, rect.min.y + nw }, 2 },
+        { ne, { rect.max.x - ne, rect.min.y + ne }, 3 },
+        { se, { rect.max.x - se, rect.max.y - se }, 0 },
+        { sw, { rect.min.x + sw, rect.max.y - sw }, 1 },
     };
+    float last_r = -1.0f;
+    std::size_t quarter = 1;
     for (Corner const& c : corners) {
         if (c.r <= 0.0f) {
             m_scratch.push_back(c.center);
             continue;
         }
-        std::size_t quarter = std::max<std::size_t>(1, arc_segments(c.r) / 4);
-        for (std::size_t i = 0; i <= quarter; ++i) {
-            float a = c.start + 0.5f * PI * static_cast<float>(i) / static_cast<float>(quarter);
-            m_scratch.push_back({ c.center.x + c.r * std::cos(a), c.center.y + c.r * std::sin(a) });
+        if (c.r != last_r) {
+            quarter = std::max<std::size_t>(1, arc_segments(c.r) / 4);
+            last_r = c.r;
+        }
+        for (Vec2 u : quarter_turn(quarter)) {
+            Vec2 turned = c.turns == 0 ? u
+                : c.turns == 1         ? Vec2 { -u.y, u.x }
+                : c.turns == 2         ? Vec2 { -u.x, -u.y }
+                                       : Vec2 { u.y, -u.x };
+            m_scratch.push_back({ c.center.x + c.r * turned.x, c.center.y + c.r * turned.y });
         }
     }
 }

@@ -391,6 +391,7 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     // 3. Parse what changed.
     refresh_blocks(env.syntaxes);
     clamp_out_of_columns();
+    m_find_command_ran = false;
     // 4. What the colour-tag clean-up compares against.
     m_before = document.selections();
     std::uint64_t const edits_before = document.edits();
@@ -421,6 +422,8 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     refresh_blocks(env.syntaxes);
     // 14. The caret in a table; the top out of columns blocks.
     caret_in_table();
+    // 15. The find bar's matches.
+    refresh_find();
     // 16. The caret in view.
     if (reveal_caret || reveal_top) {
         keep_caret_in_view(lay);
@@ -453,6 +456,8 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     pictures(ctx, column, env);
     // 25. Carets, other writers' names and the composition.
     paint_carets(ui, rect, column, env);
+    // 29. The find bar.
+    show_find(ui, rect, env);
     // 30. The output.
     EditorOutput out;
     out.commands = std::move(app_commands);

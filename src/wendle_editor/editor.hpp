@@ -23,6 +23,7 @@
 #include "gui/math.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/markdown/line.hpp"
+#include "wendle_editor/find_bar.hpp"
 #include "wendle_editor/layout/layouter.hpp"
 #include "wendle_editor/layout/records.hpp"
 #include "wendle_editor/marks.hpp"
@@ -301,8 +302,33 @@ public:
     bool slash_key(gui::input::KeyEvent const& key);
     bool link_key(gui::input::KeyEvent const& key);
 
+    // Find and replace.
+
+    /// Opens the find bar with a one-line selection as its query, or puts
+    /// the keyboard back in the open bar's field (taking a new one-line
+    /// selection as its query). True when a new bar took the selection.
+    bool open_find();
+    /// Removes the bar; with `keep_options` its options become the ones the
+    /// next bar starts with.
+    void close_find(bool keep_options);
+    /// The find step of a frame, while the bar is open: keys, matches,
+    /// drawing over the top-right of `rect`, then the one action asked for.
+    void show_find(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env);
+    /// Brings the bar's matches up to date with the note.
+    void refresh_find();
+    void find_action(wendle_editor::find::FindAction action);
+    /// Replaces every match as one undo step, the caret kept where it was.
+    void replace_all();
+    /// Replaces the current match when it still matches as it did, then
+    /// moves on to the next.
+    void replace_one();
+
     wendle_core::document::Document document;
     std::uint64_t id = 0;
+    /// The open find bar, and the options the next one starts with.
+    std::optional<wendle_editor::find::Find> find;
+    bool find_match_case = false;
+    bool find_regular_expression = false;
 
     // The last parse.
     std::optional<std::uint64_t> parsed_edit;
@@ -421,6 +447,8 @@ private:
     /// The selections at the frame's start, kept to spare an allocation a frame.
     std::vector<wendle_core::document::Selection> m_before;
     std::uint64_t m_table_scroll_rev = 0;
+    /// A find command ran from a key this frame; the bar leaves that key be.
+    bool m_find_command_ran = false;
     /// Kept for their capacity, so painting an unchanged frame allocates nothing.
     mutable std::vector<LineBounds> m_bounds;
     std::vector<std::size_t> m_spell_lines;
@@ -432,6 +460,7 @@ private:
     void pointer_input(layout::Layouter const& lay);
     void run_actions(layout::Layouter const& lay);
     void keyboard(gui::context::Context& ctx, layout::Layouter const& lay, EditorEnv const& env);
+    void find_keys(gui::context::Context& ctx, bool replacing);
     void caret_in_table();
     void clamp_out_of_columns();
     void place_lines(layout::Layouter const& lay, float top, float bottom, std::vector<layout::Visible>& out) const;

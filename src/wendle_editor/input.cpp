@@ -371,6 +371,12 @@ namespace {
             return;
         if (menu_key(k))
             return;
+        // Escape from the text closes the find bar without keeping its
+        // options; only the bar's own close keeps them.
+        if (k.key == gui::Key::Escape && k.modifiers.is_none() && m_e.find) {
+            m_e.close_find(false);
+            return;
+        }
         if (command_key(k))
             return;
         table_key(k);

@@ -74,6 +74,16 @@ namespace {
 void Editor::run_id(
     layout::Layouter const& lay, std::string_view id, std::vector<wendle_ui::commands::CommandSpec> const&)
 {
+    if (id == "find_in_note" || id == "replace_in_note") {
+        m_find_command_ran = true;
+        (void)open_find();
+        if (id == "replace_in_note") {
+            find->replace_shown = true;
+            if (!find->query.empty())
+                find->focus = wendle_editor::find::Focus::ReplaceField;
+        }
+        return;
+    }
     if (run_on_document(*this, lay, id))
         return;
     app_commands.emplace_back(id);

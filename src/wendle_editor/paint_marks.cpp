@@ -205,6 +205,11 @@ void Editor::paint_note(gui::ui::Ui& ui, gui::Rect rect, TextColumn const& colum
         if (!s.is_caret())
             paint_range(painter, visible, m_bounds, column.left, column.width, s.start(), s.end(), theme.selection);
     }
+    // Matches of an older text would sit in the wrong places: they wait
+    // for the next computation.
+    if (find && find->current_for(document.edits()))
+        paint_sorted_ranges(painter, visible, m_bounds, column.left, column.width, find->matches, find->current,
+            theme.highlight_bg, theme.accent_soft);
 
     bool const caret_shown = focused && !env.read_only;
     std::optional<Pos2> const pointer = ui.ctx().input().pointer.latest_pos;

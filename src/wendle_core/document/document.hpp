@@ -234,6 +234,17 @@ public:
     /// nothing, not even `edits`. A reversed range or one past the text is
     /// refused with nothing changed.
     wendle_shared::Result<void> replace_range(size_t from, size_t to, std::string_view text);
+    /// Where `rewrite` puts the selection, computed on the text it wrote.
+    using Placer = std::function<Selection(rope::Rope const&)>;
+    /// Replaces the chars from..to by `text` (line breaks written as
+    /// `newline`) as one undo step of `kind` that records only the part that
+    /// really differs, so rewriting a whole note for a few changes keeps the
+    /// history small. Insert and Delete steps join a recent step of their
+    /// kind; Other never joins. The selection then becomes what `place`
+    /// gives, also when nothing changed. A reversed range or one past the
+    /// text is refused with nothing changed.
+    wendle_shared::Result<void> rewrite(
+        size_t from, size_t to, std::string_view text, Placer const& place, EditKind kind);
     /// Inserts `block` on lines of its own at every selection: a line break
     /// goes before and after it unless the primary caret's line is blank on
     /// that side.

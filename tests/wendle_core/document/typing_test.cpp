@@ -209,6 +209,69 @@ TEST(Typing, ReplaceRangeAndInsertBlock)
     }
 }
 
+// Rewriting a range records only what differs, so a whole-note rewrite for a
+// few replacements keeps a small undo step that still restores every byte.
+TEST(Typing, RewriteRecordsOnlyTheDifferingMiddle)
+{
+    struct Case {
+        char const* name;
+        char const* before;
+        char const* after;
+        char const* change;
+        size_t from;
+        size_t to;
+    };
+    Case const cases[] = {
+        { "middle", "banana", "bbnbnb", "bnbnb", 1, 6 },
+        { "shared head and tail", "one two three", "one 2 three", "2", 4, 7 },
+        { "grown", "abc", "abXbc", "Xb", 2, 2 },
+        { "shrunk", "abXbc", "abc", "", 2, 4 },
+        // Shared bytes of different chars ("é" C3 A9, "è" C3 A8) never split a char.
+        { "multi-byte", "café!", "cafè!", "è", 3, 4 },
+        { "same lead byte tail", "xé", "xè", "è", 1, 2 },
+        { "line breaks", "a\r\nb", "a\r\nc", "c", 3, 4 },
+    };
+    for (Case const& c : cases) {
+        std::string const before = c.before;
+        Document doc(before);
+        size_t const chars = doc.len_chars();
+        // Written with a bare line break, it lands as the note's own.
+        std::string const written = c.name == std::string_view("line breaks") ? "a\nc" : c.after;
+        ASSERT_THAT(doc.rewrite(
+                        0, chars, written, [](rope::Rope const& text) { return Selection::caret(text.len_chars()); },
+                        EditKind::Other),
+            IsOk())
+            << c.name;
+        EXPECT_EQ(doc.text().to_string(), c.after) << c.name;
+        ASSERT_EQ(doc.undo_entries().size(), 1u) << c.name;
+        auto const& changes = doc.undo_entries()[0].txns[0].changes;
+        ASSERT_EQ(changes.size(), 1u) << c.name;
+        EXPECT_EQ(changes[0].text, c.change) << c.name;
+        EXPECT_EQ(changes[0].from, c.from) << c.name;
+        EXPECT_EQ(changes[0].to, c.to) << c.name;
+        EXPECT_EQ(doc.selections(), std::vector { Selection::caret(doc.len_chars()) }) << c.name;
+        ASSERT_TRUE(doc.undo());
+        EXPECT_EQ(doc.text().to_string(), before) << c.name;
+        ASSERT_TRUE(doc.redo());
+        EXPECT_EQ(doc.selections(), std::vector { Selection::caret(doc.len_chars()) }) << c.name;
+    }
+
+    // Nothing to change: no step, no edit, but the selection is still placed.
+    Document same("same");
+    uint64_t const edits = same.edits();
+    ASSERT_THAT(same.rewrite(
+                    0, 4, "same", [](rope::Rope const&) { return Selection::range(1, 3); }, EditKind::Other),
+        IsOk());
+    EXPECT_EQ(same.edits(), edits);
+    EXPECT_TRUE(same.undo_entries().empty());
+    EXPECT_EQ(same.selections(), std::vector { Selection::range(1, 3) });
+
+    EXPECT_THAT(same.rewrite(
+                    3, 9, "x", [](rope::Rope const&) { return Selection::caret(0); }, EditKind::Other),
+        FailedWith(ErrorKind::InvalidInput, "the chars 3..9 do not lie inside the text (4 chars)"));
+    EXPECT_EQ(same.text().to_string(), "same");
+}
+
 // Random edits at several carets over texts with colour spans, lists and
 // fences: every colour tag an edit leaves outside code reads back as one of a
 // pair, the

@@ -204,8 +204,10 @@ void Editor::show_find(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
                 gui::request_focus(ctx, field_id);
                 find->focus = fnd::Focus::None;
             }
-            if (field.show(slot).changed())
+            if (field.show(slot).changed()) {
                 find->changed_search();
+                ctx.request_repaint();
+            }
         }
         float const toggles = x0 + t + FIELD + 6.0f;
         gui::Response const case_toggle
@@ -286,8 +288,10 @@ void Editor::show_find(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
         if (all.clicked())
             clicked = fnd::FindAction::ReplaceAll;
     });
-    if (flipped)
+    if (flipped) {
         find->changed_search();
+        ctx.request_repaint();
+    }
     if (!action)
         action = clicked;
     if (!action)

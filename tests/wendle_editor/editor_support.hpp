@@ -37,7 +37,8 @@ struct Screen {
             .images = frame.images,
             .global_macros = global_macros,
             .caret_blink = caret_blink,
-            .card = card };
+            .card = card,
+            .read_only = read_only };
     }
 
     /// One frame at `time`; `around` runs in the same pass after the editor.
@@ -73,6 +74,7 @@ struct Screen {
     layout::testing::Frame frame;
     std::string global_macros;
     bool card = false;
+    bool read_only = false;
     bool caret_blink = true;
     EditorOutput output;
 };

@@ -1,7 +1,7 @@
 // Opens a real window with a note in an editor, as a note tab shows it.
 //   wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card]
 //                         [--sample note|callouts|code] [--scale N] [--screenshot OUT.png]
-//                         [--typing | --compose]
+//                         [--typing | --compose] [--find QUERY [--replace TEXT] [--regex]]
 // Without a note it shows a sample: "note" (the default) has front matter,
 // headings, lists, a callout, quotes, a rule, code and a table, with two other
 // writers, a wrapped selection, misspelt words and an input-method
@@ -52,7 +52,7 @@ using wendle_ui::theme::Theme;
 
 constexpr char const* USAGE = "usage: wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card] "
                               "[--sample note|callouts|code] [--scale N] [--screenshot OUT.png] "
-                              "[--typing | --compose]";
+                              "[--typing | --compose] [--find QUERY [--replace TEXT] [--regex]]";
 
 constexpr char const* SAMPLE = "---\n"
                                "title: Field notes\n"
@@ -148,6 +148,11 @@ struct Options {
     std::string sample = "note";
     bool light = false;
     bool card = false;
+    /// The find bar open on this query, with the replace row when there is
+    /// a replacement.
+    std::optional<std::string> find;
+    std::optional<std::string> replace;
+    bool regex = false;
 };
 
 std::optional<Options> parse(int argc, char** argv)
@@ -163,12 +168,16 @@ std::optional<Options> parse(int argc, char** argv)
             o.card = true;
             continue;
         }
+        if (arg == "--regex") {
+            o.regex = true;
+            continue;
+        }
         if (arg == "--typing" || arg == "--compose") {
             o.script = arg == "--typing" ? Script::Typing : Script::Compose;
             continue;
         }
-        bool const valued
-            = arg == "--theme" || arg == "--size" || arg == "--scale" || arg == "--screenshot" || arg == "--sample";
+        bool const valued = arg == "--theme" || arg == "--size" || arg == "--scale" || arg == "--screenshot"
+            || arg == "--sample" || arg == "--find" || arg == "--replace";
         if (valued && i + 1 >= argc)
             return refuse(std::string(arg) + " needs a value");
         if (arg == "--theme") {
@@ -196,6 +205,10 @@ std::optional<Options> parse(int argc, char** argv)
             o.sample = std::string(v);
         } else if (arg == "--screenshot") {
             o.screenshot = std::string(argv[++i]);
+        } else if (arg == "--find") {
+            o.find = std::string(argv[++i]);
+        } else if (arg == "--replace") {
+            o.replace = std::string(argv[++i]);
         } else if (arg.starts_with("-")) {
             return refuse("unknown option " + std::string(arg));
         } else if (o.note) {
@@ -221,6 +234,10 @@ public:
         m_editor.document.set_selection(wendle_core::document::Selection::caret(0));
         if (m_options.sample == "code")
             m_editor.set_code("python");
+        if (m_options.find) {
+            open_find();
+            return;
+        }
         if (m_options.sample == "note" && !m_options.note && !m_options.card)
             mark_up(text);
     }
@@ -384,6 +401,17 @@ private:
 
     /// Two other writers, a selection over the wrapped paragraph and a
     /// composition at the caret, so every mark over the text shows.
+    void open_find()
+    {
+        (void)m_editor.open_find();
+        wendle_editor::find::Find& f = *m_editor.find;
+        f.query = *m_options.find;
+        f.regular_expression = m_options.regex;
+        f.replace_shown = m_options.replace.has_value();
+        f.replacement = m_options.replace.value_or("");
+        f.changed_search();
+    }
+
     void mark_up(std::string const& text)
     {
         auto at = [&](std::string_view piece) {

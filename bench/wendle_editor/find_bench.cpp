@@ -66,6 +66,14 @@ void BM_ReplacedAllCaseInsensitive(benchmark::State& state)
 }
 BENCHMARK(BM_ReplacedAllCaseInsensitive)->Unit(benchmark::kMillisecond);
 
+// Case ignored through the pattern itself, as any query that is not a
+// plain ASCII literal is searched.
+void BM_ReplacedAllCaseInsensitivePattern(benchmark::State& state)
+{
+    replace_all(state, "garde?n", "yard", false, true);
+}
+BENCHMARK(BM_ReplacedAllCaseInsensitivePattern)->Unit(benchmark::kMillisecond);
+
 // Every word replaced with group expansion: the most matches a pattern gives.
 void BM_ReplacedAllRegexGroups(benchmark::State& state)
 {

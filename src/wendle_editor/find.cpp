@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include <re2/re2.h>
@@ -74,6 +75,82 @@ namespace {
             if (!each(*m))
                 return;
             at = m->end;
+        }
+    }
+
+    unsigned char fold_ascii(unsigned char c)
+    {
+        return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+    }
+
+    /// Whether `compiled` is `query` taken literally with case ignored, and
+    /// a byte-wise ASCII comparison finds exactly what it would in `text`.
+    /// Under simple case folding an ASCII letter pairs only with its other
+    /// case, except k and s, which also take the Kelvin sign and the long s:
+    /// texts holding those go through the pattern.
+    bool ascii_folding_will_do(re2::RE2 const& compiled, std::string_view query, std::string_view text)
+    {
+        if (compiled.options().case_sensitive())
+            return false;
+        bool k_or_s = false;
+        for (char const c : query) {
+            unsigned char const u = fold_ascii(static_cast<unsigned char>(c));
+            if (u >= 0x80)
+                return false;
+            k_or_s = k_or_s || u == 'k' || u == 's';
+        }
+        std::string const& written = compiled.pattern();
+        std::string const literal = re2::RE2::QuoteMeta(re2::StringPiece(query.data(), query.size()));
+        if (written.size() != literal.size() + 4 || !written.starts_with("(?m)")
+            || written.compare(4, std::string::npos, literal) != 0)
+            return false;
+        return !k_or_s
+            || (text.find("\u212A") == std::string_view::npos && text.find("\u017F") == std::string_view::npos);
+    }
+
+    /// Leftmost non-overlapping matches of ASCII `query` in `text`, ASCII
+    /// letters compared without case. An ASCII byte never sits inside a
+    /// multi-byte char, so every match starts and ends on a char boundary.
+    void found_folded(std::string_view text, std::string_view query, std::size_t limit, std::vector<ByteRange>& out)
+    {
+        std::string folded(query);
+        for (char& c : folded)
+            c = static_cast<char>(fold_ascii(static_cast<unsigned char>(c)));
+        unsigned char const first = static_cast<unsigned char>(folded[0]);
+        unsigned char const other
+            = first >= 'a' && first <= 'z' ? static_cast<unsigned char>(first - ('a' - 'A')) : first;
+        std::size_t const m = folded.size();
+        if (m > text.size())
+            return;
+        char const* const data = text.data();
+        std::size_t const last = text.size() - m;
+        // Where each case of the first byte next occurs at or after `at`;
+        // kept until passed, so memchr reads every byte at most once per case.
+        auto const next = [&](unsigned char c, std::size_t from) {
+            void const* p = std::memchr(data + from, c, last + 1 - from);
+            return p ? static_cast<std::size_t>(static_cast<char const*>(p) - data) : text.size();
+        };
+        std::size_t at = 0;
+        std::size_t lower = next(first, 0);
+        std::size_t upper = other != first ? next(other, 0) : text.size();
+        while (out.size() < limit && at <= last) {
+            if (lower < at)
+                lower = next(first, at);
+            if (other != first && upper < at)
+                upper = next(other, at);
+            std::size_t const hit = std::min(lower, upper);
+            if (hit > last)
+                return;
+            std::size_t i = 1;
+            while (
+                i < m && fold_ascii(static_cast<unsigned char>(data[hit + i])) == static_cast<unsigned char>(folded[i]))
+                ++i;
+            if (i == m) {
+                out.push_back({ hit, hit + m });
+                at = hit + m;
+            } else {
+                at = hit + 1;
+            }
         }
     }
 
@@ -228,6 +305,10 @@ std::vector<ByteRange> found_in(
             out.push_back({ hit, hit + query.size() });
             at = hit + query.size();
         }
+        return out;
+    }
+    if (ascii_folding_will_do(*compiled, query, text)) {
+        found_folded(text, query, limit, out);
         return out;
     }
     each_match(*compiled, text, [&](ByteRange m) {

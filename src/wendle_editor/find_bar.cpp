@@ -56,16 +56,17 @@ namespace find {
         {
             out.clear();
             out.reserve(bytes.size());
+            unsigned char const* const data = reinterpret_cast<unsigned char const*>(text.data());
             std::size_t byte = 0;
             std::size_t chars = 0;
-            auto const advance = [&](std::size_t to) {
-                for (; byte < to; ++byte)
-                    chars += (static_cast<unsigned char>(text[byte]) & 0xC0) != 0x80;
-                return chars;
-            };
             for (ByteRange const& r : bytes) {
-                std::size_t const start = advance(r.start);
-                out.emplace_back(start, advance(r.end));
+                // Plain locals and a loop without early exits: it vectorizes.
+                for (std::size_t const to = r.start; byte < to; ++byte)
+                    chars += (data[byte] & 0xC0) != 0x80;
+                std::size_t const start = chars;
+                for (std::size_t const to = r.end; byte < to; ++byte)
+                    chars += (data[byte] & 0xC0) != 0x80;
+                out.emplace_back(start, chars);
             }
         }
 

@@ -326,6 +326,28 @@ namespace {
         std::filesystem::remove_all(dir);
     }
 
+    // Literal queries with case ignored take a byte-wise shortcut; the same
+    // query wrapped in a group goes through RE2, and both must agree, also
+    // where the Kelvin sign and the long s fold to k and s.
+    TEST(FindFoundIn, TheAsciiShortcutFindsWhatThePatternFinds)
+    {
+        std::mt19937 rng(64);
+        std::vector<std::string> const letters = { "k", "K", "\u212A", "s", "S", "\u017F", "a", "A", "é", "-", "\n" };
+        std::vector<std::string> const queries = { "k", "sk", "a-", "ka", "AS", "-", "s", "kk", "aaa", "A\nk" };
+        for (int round = 0; round < 2000; ++round) {
+            std::string text;
+            for (std::size_t n = rng() % 24; n > 0; --n)
+                text += letters[rng() % letters.size()];
+            std::string const& query = queries[rng() % queries.size()];
+            auto const plain = pattern(query, false, false);
+            auto const grouped = pattern("(?:" + re2::RE2::QuoteMeta(query) + ")", false, true);
+            ASSERT_TRUE(plain && grouped);
+            std::size_t const limit = 1 + rng() % 4;
+            EXPECT_EQ(found_in(text, query, *plain, limit), found_in(text, query, *grouped, limit))
+                << query << " in " << text;
+        }
+    }
+
     bool on_boundary(std::string_view text, std::size_t at)
     {
         return at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;

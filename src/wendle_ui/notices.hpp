@@ -17,15 +17,30 @@
 #include <variant>
 #include <vector>
 
+#include "gui/color.hpp"
 #include "gui/repaint_signal.hpp"
+#include "wendle_ui/icons/icon.hpp"
 
 namespace gui::context {
 class Context;
 } // namespace gui::context
 
+namespace wendle_ui::theme {
+struct Theme;
+} // namespace wendle_ui::theme
+
+namespace wendle_ui::widgets {
+struct Kit;
+} // namespace wendle_ui::widgets
+
 namespace wendle_ui::notices {
 
 enum class Kind : std::uint8_t { Info, Success, Warning, Error };
+
+/// The icon a notice of the kind shows.
+icons::Icon icon_of(Kind kind);
+/// The theme colour a notice of the kind is drawn in.
+gui::Color32 color_of(theme::Theme const& theme, Kind kind);
 
 /// What a notice's button does; the centre only hands the chosen one back.
 namespace act {
@@ -72,6 +87,30 @@ struct Notice {
         actions.emplace_back(std::move(label), act::Run { std::move(command) });
         return std::move(*this);
     }
+    /// A button that opens the file.
+    Notice open(std::string label, std::filesystem::path path) &&
+    {
+        actions.emplace_back(std::move(label), act::Open { std::move(path) });
+        return std::move(*this);
+    }
+    /// A button that shows the file in the system's file manager.
+    Notice reveal(std::string label, std::filesystem::path path) &&
+    {
+        actions.emplace_back(std::move(label), act::Reveal { std::move(path) });
+        return std::move(*this);
+    }
+    /// A button that puts the trashed entries back.
+    Notice restore(std::string label, std::vector<std::string> entries) &&
+    {
+        actions.emplace_back(std::move(label), act::Restore { std::move(entries) });
+        return std::move(*this);
+    }
+    /// A button whose meaning only the poster knows, by its token.
+    Notice local(std::string label, std::uint64_t token) &&
+    {
+        actions.emplace_back(std::move(label), act::Local { token });
+        return std::move(*this);
+    }
 
     friend bool operator==(Notice const&, Notice const&) = default;
 };
@@ -108,7 +147,7 @@ public:
     {
     }
 
-    /// Posts the notice; its id is given even when the centre is gone.
+    /// Logs and posts the notice; its id is given even when the centre is gone.
     NoticeId notify(Notice notice) const;
     /// Dropped without a word when the centre is gone; else asks for a frame.
     void send(Request request) const;
@@ -138,6 +177,16 @@ struct Shown {
 
 inline constexpr std::size_t KEPT_MAX = 200;
 inline constexpr std::size_t SHOWN_MAX = 5;
+/// How long a toast takes to fade and slide in, in seconds.
+inline constexpr double FADE_IN = 0.18;
+inline constexpr float TOAST_WIDTH = 340.0f;
+/// How far a toast slides in from the right while it fades in.
+inline constexpr float SLIDE = 24.0f;
+/// How long a toast stays once the pointer leaves it, at least.
+inline constexpr double HOVER_GRACE = 1.5;
+
+/// The log line of a notice: "title: text", or the text alone.
+std::string log_message(Notice const& notice);
 
 class Notices {
 public:
@@ -151,6 +200,18 @@ public:
     /// Drains what was posted and lets toasts whose time is up go; `now` is
     /// the toolkit's clock in seconds.
     void update(double now);
+
+    /// Updates at the frame's input time and draws the toasts, newest at the
+    /// bottom with its bottom-right corner at (`x`, `y`), older ones above.
+    /// Gives the act of a button the user chose this frame.
+    std::optional<Act> show(gui::context::Context& ctx, widgets::Kit const& kit, float x, float y);
+
+    /// Takes the notice's toast down and forgets its kept entry.
+    void forget_one(NoticeId id);
+    /// Forgets every kept entry; toasts on screen stay.
+    void forget_kept();
+    /// Marks every kept entry as looked at (when the panel listing them closes).
+    void mark_seen();
 
     /// Quiet keeps notices off the screen; turning it on takes down the
     /// toasts up now.

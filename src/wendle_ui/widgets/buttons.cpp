@@ -153,6 +153,9 @@ gui::Response Kit::icon_toggle(gui::ui::Ui& ui, Rect const& rect, gui::Id id, ic
         p.rect_filled(rect, CornerRadius::same(6), theme.hover);
     Color32 ink = on ? theme.accent : r.hovered ? theme.text : theme.text_faint;
     paint_icon(theme, p, icon, square(rect.center(), 14.0f), ink);
+    // A toggle reached with Tab must show where the keys will act.
+    if (r.has_focus)
+        p.rect_stroke(rect, CornerRadius::same(6), { 1.5f, theme.accent });
     return r;
 }
 

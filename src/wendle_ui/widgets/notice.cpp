@@ -97,27 +97,43 @@ NoticeCard NoticeCard::with_actions(std::vector<std::string_view> labels) &&
     return std::move(*this);
 }
 
-NoticeEvents NoticeCard::show(gui::ui::Ui& ui) &&
-{
-    theme::Theme const& t = kit.theme;
-    float text_width = width - 84.0f;
-    GalleyRef head;
-    if (title)
-        head = styled_label(ui, kit.fonts, *title, 13.0f, 620.0f, text_width, t.heading, false);
-    GalleyRef body = paragraph(ui, detail, 12.5f, text_width, t.text);
-
-    // Buttons flow left to right and wrap to a new row of their own.
+/// A notice card's texts and button places, laid out for its width.
+struct NoticeCard::Laid {
     struct Placed {
         float x;
         std::size_t row;
         float width;
     };
+    GalleyRef head;
+    GalleyRef body;
+    GalleyRef side;
     std::vector<Placed> placed;
+    float message_top = 0.0f;
+    float height = 0.0f;
+};
+
+NoticeCard::Laid NoticeCard::lay_out(gui::ui::Ui const& ui) const
+{
+    theme::Theme const& t = kit.theme;
+    float text_width = width - 84.0f;
+    Laid l;
+    // The side label keeps its place on the first line: what shares the line
+    // with it is narrowed rather than painted over.
+    float first_line = text_width;
+    if (when) {
+        l.side = styled_label(ui, kit.fonts, *when, 11.0f, 480.0f, 120.0f, t.text_faint, false);
+        first_line = std::max(text_width - l.side->size().x - 8.0f, 40.0f);
+    }
+    if (title)
+        l.head = styled_label(ui, kit.fonts, *title, 13.0f, 620.0f, first_line, t.heading, false);
+    l.body = paragraph(ui, detail, 12.5f, title ? text_width : first_line, t.text);
+
+    // Buttons flow left to right and wrap to a new row of their own.
     std::size_t rows = 0;
     float row_width = 0.0f;
     for (std::string_view label : actions) {
         float w = std::max(std::min(button_label_width(kit, ui, label) + 28.0f, text_width), 72.0f);
-        if (placed.empty()) {
+        if (l.placed.empty()) {
             rows = 1;
             row_width = w;
         } else if (row_width + 8.0f + w > text_width) {
@@ -126,11 +142,28 @@ NoticeEvents NoticeCard::show(gui::ui::Ui& ui) &&
         } else {
             row_width += 8.0f + w;
         }
-        placed.push_back({ row_width - w, rows - 1, w });
+        l.placed.push_back({ row_width - w, rows - 1, w });
     }
     float actions_height = rows == 0 ? 0.0f : static_cast<float>(rows - 1) * 36.0f + 38.0f;
-    float message_top = 14.0f + (head ? head->size().y + 3.0f : 0.0f);
-    float height = std::max(message_top + body->size().y + actions_height + 14.0f, 48.0f);
+    l.message_top = 14.0f + (l.head ? l.head->size().y + 3.0f : 0.0f);
+    l.height = std::max(l.message_top + l.body->size().y + actions_height + 14.0f, 48.0f);
+    return l;
+}
+
+float NoticeCard::height(gui::ui::Ui const& ui) const
+{
+    return lay_out(ui).height;
+}
+
+NoticeEvents NoticeCard::show(gui::ui::Ui& ui) &&
+{
+    theme::Theme const& t = kit.theme;
+    Laid const l = lay_out(ui);
+    GalleyRef const& head = l.head;
+    GalleyRef const& body = l.body;
+    auto const& placed = l.placed;
+    float const message_top = l.message_top;
+    float const height = l.height;
 
     auto [r, response]
         = ui.allocate_exact_size({ width, height }, clickable ? gui::Sense::click_only() : gui::Sense::hover());
@@ -142,6 +175,9 @@ NoticeEvents NoticeCard::show(gui::ui::Ui& ui) &&
     gui::Painter painter = ui.painter();
     t.paint_card(painter, r, 9, t.raised, 1);
     if (stripe) {
+        // A faint wash over the whole card, so a marked card stands out in a
+        // list even where the bar is hard to see.
+        painter.rect_filled(r.shrink(1.0f), gui::CornerRadius::same(8.0f), theme::scaled(*stripe, 0.06f));
         painter.rect_filled(Rect({ r.min.x + 1.0f, r.min.y + 8.0f }, { r.min.x + 4.0f, r.max.y - 8.0f }),
             gui::CornerRadius::same(6.0f), theme::scaled(*stripe, 0.12f));
         painter.rect_filled(Rect({ r.min.x + 1.0f, r.min.y + 8.0f }, { r.min.x + 3.5f, r.max.y - 8.0f }),
@@ -156,7 +192,7 @@ NoticeEvents NoticeCard::show(gui::ui::Ui& ui) &&
 
     float actions_top = body_top + body->size().y + 8.0f;
     for (std::size_t i = 0; i < placed.size(); ++i) {
-        Placed const& p = placed[i];
+        auto const& p = placed[i];
         float x = r.min.x + 48.0f + p.x;
         float y = actions_top + 36.0f * static_cast<float>(p.row);
         gui::Id action_id = gui::id::child(gui::id::child(id, "action"), std::uint64_t { i });
@@ -165,10 +201,8 @@ NoticeEvents NoticeCard::show(gui::ui::Ui& ui) &&
                 .clicked())
             events.action = i;
     }
-    if (when) {
-        GalleyRef label = styled_label(ui, kit.fonts, *when, 11.0f, 480.0f, 120.0f, t.text_faint, false);
-        painter.galley({ r.max.x - 38.0f - label->size().x, r.min.y + 16.0f }, label, t.text_faint);
-    }
+    if (l.side)
+        painter.galley({ r.max.x - 38.0f - l.side->size().x, r.min.y + 16.0f }, l.side, t.text_faint);
     if (!close_on_hover || events.hovered) {
         gui::Response close
             = icon_button(ui, t, Rect({ r.max.x - 34.0f, r.min.y + 14.0f }, { r.max.x - 14.0f, r.min.y + 34.0f }),

@@ -60,7 +60,7 @@ struct NoticeCard {
     std::string_view detail {};
     /// Labels of the action buttons, in order.
     std::vector<std::string_view> actions {};
-    /// A bar along the left edge in the notice's kind.
+    /// A bar along the left edge in the notice's kind, over a faint wash of it.
     std::optional<gui::Color32> stripe {};
     std::optional<std::string_view> title {};
     /// A short text at the top right (how long ago).
@@ -72,8 +72,14 @@ struct NoticeCard {
     bool clickable = false;
 
     NoticeCard with_actions(std::vector<std::string_view> labels) &&;
+    /// The height `show` will take, for callers that place the card first.
+    float height(gui::ui::Ui const& ui) const;
     /// Draws the card as the region's next item.
     NoticeEvents show(gui::ui::Ui& ui) &&;
+
+private:
+    struct Laid;
+    Laid lay_out(gui::ui::Ui const& ui) const;
 };
 
 } // namespace wendle_ui::widgets

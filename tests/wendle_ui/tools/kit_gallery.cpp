@@ -3,7 +3,8 @@
 // saves it.
 //   wendle_ui_kit_gallery OUT.png [--scene foundations|pieces|rows|content|pickers|tooltip-below|tooltip-above|
 //       card|dialog|panels|panel-picker|containers|settings|titlebar|tabs|tabs-drag|menus|dialogs|dialogs-list|
-//       dialogs-form|wizard]
+//       dialogs-form|wizard|notices|notices-empty|
+//       notices-empty-muted]
 //       [--theme dark|light] [--scale N]
 // Exits 77 (a skip for CTest) when there is no display.
 
@@ -21,6 +22,7 @@
 #include "wendle_ui/tools/content_scene.hpp"
 #include "wendle_ui/tools/foundations_scene.hpp"
 #include "wendle_ui/tools/menus_scene.hpp"
+#include "wendle_ui/tools/notices_scene.hpp"
 #include "wendle_ui/tools/overlays_scene.hpp"
 #include "wendle_ui/tools/panels_scene.hpp"
 #include "wendle_ui/tools/pickers_scene.hpp"
@@ -35,7 +37,7 @@ using wendle_ui::theme::Theme;
 constexpr char const* USAGE = "usage: wendle_ui_kit_gallery OUT.png [--scene "
                               "foundations|pieces|rows|content|pickers|tooltip-below|tooltip-above|card|dialog|"
                               "panels|panel-picker|containers|settings|titlebar|tabs|tabs-drag|menus|dialogs|"
-                              "dialogs-list|dialogs-form|wizard] "
+                              "dialogs-list|dialogs-form|wizard|notices|notices-empty|notices-empty-muted] "
                               "[--theme dark|light] [--scale N]";
 
 gui::Vec2 size_of(std::string const& scene)
@@ -60,6 +62,10 @@ gui::Vec2 size_of(std::string const& scene)
         return menus_scene::DIALOG_SIZE;
     if (scene == "dialogs-list")
         return menus_scene::LIST_SIZE;
+    if (scene == "notices")
+        return notices_scene::SIZE;
+    if (scene == "notices-empty" || scene == "notices-empty-muted")
+        return notices_scene::EMPTY_SIZE;
     return scene == "content" ? content_scene::SIZE : kit_scene::SIZE;
 }
 
@@ -96,6 +102,11 @@ public:
             // The cut row label has rested a second and opened fully.
             raw.time = m_frames < 6 ? 100.0 : m_frames < 8 ? 101.0 : 101.5;
             raw.events.push_back(gui::input::PointerMovedEvent { rows_scene::HOVERED });
+            return;
+        }
+        if (m_scene == "notices") {
+            raw.time = notices_scene::clock(m_frames);
+            raw.events.push_back(gui::input::PointerMovedEvent { notices_scene::on_toast() });
             return;
         }
         if (m_scene == "content") {
@@ -180,6 +191,10 @@ public:
             menus_scene::form_dialog(ui, kit, m_form);
         } else if (m_scene == "wizard") {
             menus_scene::wizard(ui, kit);
+        } else if (m_scene == "notices") {
+            notices_scene::notices(ui, kit, m_notices, m_frames);
+        } else if (m_scene == "notices-empty" || m_scene == "notices-empty-muted") {
+            notices_scene::empty(ui, kit, m_notices, m_scene == "notices-empty-muted");
         } else {
             overlays_scene::window(ui, kit);
             if (m_scene == "dialog")
@@ -250,6 +265,7 @@ private:
     rows_scene::Texts m_texts;
     wendle_ui::side_panel::PanelRegistry m_panels = panels_scene::registry();
     menus_scene::Form m_form;
+    notices_scene::State m_notices;
     wendle_ui::fonts::FontSet m_fonts;
     std::string m_out;
     std::array<std::size_t, 2> m_expected;
@@ -276,7 +292,7 @@ int main(int argc, char** argv)
     auto args = gui_tools::parse_arguments(static_cast<int>(rest.size()), rest.data(), USAGE,
         { "foundations", "pieces", "rows", "content", "pickers", "tooltip-below", "tooltip-above", "card", "dialog",
             "panels", "panel-picker", "containers", "settings", "titlebar", "tabs", "tabs-drag", "menus", "dialogs",
-            "dialogs-list", "dialogs-form", "wizard" });
+            "dialogs-list", "dialogs-form", "wizard", "notices", "notices-empty", "notices-empty-muted" });
     if (!args)
         return gui_tools::USAGE;
     gui::Vec2 size = size_of(args->scene);

@@ -489,19 +489,31 @@ TEST(NotificationsPanel, CardsNewestFirstWithCountsAgesAndUnseenTints)
 {
     Screen s;
     std::vector<Kept> const kept {
-        kept_entry(1, note(Kind::Warning, "Offline."), 1000 - 7200),
-        kept_entry(4, note(Kind::Info, "Synced.", "Sync"), 1000 - 300, 3),
+        kept_entry(1,
+            note(Kind::Warning, "Offline, trying the sync server again in a minute and then every five minutes."),
+            1000 - 7200),
+        kept_entry(4, note(Kind::Info, "Synced.", "Syncing every vault on this device and the others"), 1000 - 300, 3),
         kept_entry(9, note(Kind::Error, "Not saved."), 1000 - 10, 1, false),
     };
     Panel p = panel(s, kept, false);
     std::vector<std::string> order;
     for (std::string const& t : p.texts())
-        if (t == "Offline." || t == "Synced." || t == "Not saved.")
-            order.push_back(t);
-    EXPECT_EQ(order, (std::vector<std::string> { "Not saved.", "Synced.", "Offline." }));
-    EXPECT_TRUE(p.has_text("\u00d73  \u00b7  5m ago"));
-    EXPECT_TRUE(p.has_text("2h ago"));
-    EXPECT_TRUE(p.has_text("just now"));
+        if (t.starts_with("Offline") || t == "Synced." || t == "Not saved.")
+            order.push_back(t.substr(0, 7));
+    EXPECT_EQ(order, (std::vector<std::string> { "Not sav", "Synced.", "Offline" }));
+    // What shares the first line with the side label stops short of it.
+    struct Line {
+        char const* first;
+        char const* side;
+    };
+    for (Line const& l : { Line { "Syncing every", "\u00d73  \u00b7  5m ago" }, Line { "Offline", "2h ago" },
+             Line { "Not saved.", "just now" } }) {
+        auto first = kit_test::text_starting(p.out, l.first);
+        auto side = kit_test::text_starting(p.out, l.side);
+        ASSERT_TRUE(first && side) << l.side;
+        EXPECT_EQ(side->galley->job.text, l.side);
+        EXPECT_LT(kit_test::text_rect(*first).max.x, kit_test::text_rect(*side).min.x) << l.first;
+    }
 
     // Only the unseen error carries a marker in its kind's colour.
     std::size_t danger = 0, warning = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gui/headless.hpp"
+#include "wendle_ui/fonts.hpp"
 #include "wendle_ui/notices.hpp"
 #include "wendle_ui/notices_panel.hpp"
 #include "wendle_ui/theme/theme.hpp"

@@ -286,6 +286,9 @@ TEST(LoggingInstall, StderrCopyGateAndSdlForwarding)
                 setenv("WENDLE_LOG", "", 1);
             else
                 unsetenv("WENDLE_LOG");
+            // The child starts with what earlier tests of the process put in
+            // the journal (notices among them): only its own lines count.
+            auto const before = wendle_core::journal::Journal::global().changes();
             set_level(wendle_ui::settings::LogDetail::Debug); // nothing installed yet: no effect
             Guard guard = install(std::nullopt);
             Logger* first = installed();
@@ -302,8 +305,8 @@ TEST(LoggingInstall, StderrCopyGateAndSdlForwarding)
             WENDLE_INFO("t", "info after errors");
             SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "sdl warn after errors");
             plugin("p", 0, "plugin error");
-            auto const entries = wendle_core::journal::Journal::global().count([](auto const&) { return true; });
-            std::fprintf(stderr, "journal %zu\n", entries);
+            auto const entries = wendle_core::journal::Journal::global().changes() - before;
+            std::fprintf(stderr, "journal %llu\n", static_cast<unsigned long long>(entries));
         });
         ASSERT_TRUE(result.exited_with(0)) << result.err;
         auto lines = split_lines(result.err);

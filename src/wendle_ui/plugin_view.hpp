@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gui/ui.hpp"
+#include "wendle_plugin/view.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 
 namespace wendle_ui::plugin_view {
@@ -37,5 +38,11 @@ public:
     /// it when there is none yet (nothing is drawn until it arrives).
     virtual void show_built(gui::ui::Ui& ui, widgets::Kit const& kit, std::string const& key) = 0;
 };
+
+/// Draws `node`, a plugin's card, into `ui` top-down for reading only:
+/// nothing in it answers the pointer. `plugin` is the card's owner, empty
+/// when it has none. Parts nested deeper than a view can hold are left out.
+void draw_card(
+    gui::ui::Ui& ui, widgets::Kit const& kit, std::string_view plugin, wendle_plugin::view::Node const& node);
 
 } // namespace wendle_ui::plugin_view

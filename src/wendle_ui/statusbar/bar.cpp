@@ -1,0 +1,396 @@
+#include "wendle_ui/statusbar/bar.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gui/interact.hpp"
+#include "wendle_ui/backdrop.hpp"
+#include "wendle_ui/plugin_view.hpp"
+#include "wendle_ui/text.hpp"
+#include "wendle_ui/theme/color.hpp"
+#include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/access.hpp"
+#include "wendle_ui/widgets/hover_card.hpp"
+#include "wendle_ui/widgets/icon.hpp"
+#include "wendle_ui/widgets/tip.hpp"
+
+namespace wendle_ui::statusbar {
+
+namespace {
+
+    using gui::Color32;
+    using gui::Pos2;
+    using gui::Rect;
+    using icons::Icon;
+    using Role = gui::accessibility::Role;
+
+    constexpr float TEXT_SIZE = 12.0f;
+    constexpr float TEXT_WEIGHT = 500.0f;
+    constexpr float TEXT_WRAP = 420.0f;
+    constexpr float MARK = 15.0f;
+    constexpr float PIECE_PAD = 18.0f;
+    constexpr float HALF_HEIGHT = 11.0f;
+    constexpr float PIECE_GAP = 10.0f;
+    constexpr float RIGHT_INSET = 20.0f;
+    constexpr float LEFT_GAP = 16.0f;
+    /// Right-side items stop once they reach this share of the bar.
+    constexpr float RIGHT_SHARE = 0.4f;
+    constexpr float CRUMB_START = 31.0f;
+    constexpr float CRUMB_GAP = 14.0f;
+    /// A crumb starting closer than this to the limit is not written.
+    constexpr float CRUMB_ROOM = 24.0f;
+    constexpr std::size_t MINUTE_WORDS = 220;
+
+    GalleyRef piece_text(gui::ui::Ui const& ui, widgets::Kit const& kit, std::string_view text)
+    {
+        return styled_paragraph(ui, kit.fonts, text, TEXT_SIZE, TEXT_WEIGHT, TEXT_WRAP, gui::galley::PLACEHOLDER_COLOR);
+    }
+
+    float mark_width(Mark const& mark)
+    {
+        return std::holds_alternative<Blank>(mark) ? 0.0f : MARK;
+    }
+
+    std::optional<Color32> color_text(theme::Theme const& theme, std::optional<std::string> const& text)
+    {
+        if (!text)
+            return std::nullopt;
+        if (text->starts_with('#'))
+            return theme::parse_color(*text);
+        return theme.color_at(*text);
+    }
+
+    std::string plural(std::size_t n, std::string_view one, std::string_view many)
+    {
+        return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+    }
+
+    /// Lays the bar out right to left, then left to right.
+    class Layout {
+    public:
+        Layout(gui::ui::Ui& ui, widgets::Kit const& kit, Rect const& rect)
+            : m_bar { ui, kit, rect.center().y }
+            , m_rect(rect)
+            , m_x(rect.max.x - RIGHT_INSET)
+        {
+        }
+
+        void right_piece(Piece const& piece, std::optional<Color32> under = std::nullopt)
+        {
+            if (under) {
+                float const w = m_bar.width(piece);
+                Rect r({ m_x - w, m_bar.center - HALF_HEIGHT }, { m_x, m_bar.center + HALF_HEIGHT });
+                m_bar.ui.painter().rect_filled(r, gui::CornerRadius::same(6), *under);
+            }
+            auto [clicked, next] = m_bar.item(m_x, piece);
+            m_clicked = m_clicked || clicked;
+            m_x = next - PIECE_GAP;
+        }
+
+        /// Whether the right side reached its share of the bar.
+        bool right_full() const { return m_x < m_rect.min.x + m_rect.width() * RIGHT_SHARE; }
+
+        float x() const { return m_x; }
+        Bar const& bar() const { return m_bar; }
+        bool take_click() { return std::exchange(m_clicked, false); }
+
+    private:
+        Bar m_bar;
+        Rect m_rect;
+        float m_x;
+        bool m_clicked = false;
+    };
+
+    Piece item_piece(gui::ui::Ui& ui, theme::Theme const& theme, StatusItem const& item)
+    {
+        Piece p;
+        p.icon_color = color_text(theme, item.icon_color);
+        p.color = color_text(theme, item.color);
+        if (item.icon)
+            p.mark = *item.icon;
+        p.text = item.text;
+        p.hint = item.hint;
+        p.id = gui::id::child(ui.make_id("status-item"), item.id);
+        if (item.card)
+            p.card.emplace(item.plugin ? std::string_view(*item.plugin) : std::string_view(), &*item.card);
+        p.clickable = item.command.has_value();
+        return p;
+    }
+
+    // The path's parts from the bar's left edge; gives where the last ends.
+    float breadcrumb(gui::ui::Ui& ui, widgets::Kit const& kit, Rect const& rect, TabInfo const& tab, float limit)
+    {
+        theme::Theme const& theme = kit.theme;
+        gui::Painter p = ui.painter();
+        float const cy = rect.center().y;
+        Icon const icon = tab.board ? Icon::Canvas : Icon::File;
+        widgets::paint_icon(theme, p, icon, Rect::from_center_size({ rect.min.x + 18.0f, cy }, { 14.0f, 14.0f }),
+            tab.color.value_or(theme.text_faint));
+        std::vector<std::string_view> parts = words::crumbs(tab.path);
+        float x = rect.min.x + CRUMB_START;
+        float end = x;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (x > limit - CRUMB_ROOM)
+                break;
+            bool const last = i + 1 == parts.size();
+            Color32 const ink = last ? theme.text : theme.text_faint;
+            GalleyRef text
+                = styled_label(ui, kit.fonts, parts[i], TEXT_SIZE, last ? 560.0f : 460.0f, limit - x, ink, false);
+            p.galley({ x, cy - text->size().y / 2.0f }, text, ink);
+            end = x + text->size().x;
+            if (!last)
+                widgets::paint_icon(theme, p, Icon::ChevronRight,
+                    Rect::from_center_size({ end + 7.0f, cy }, { 10.0f, 10.0f }), theme.text_faint);
+            x = end + CRUMB_GAP;
+        }
+        return end;
+    }
+
+    void message(gui::ui::Ui& ui, widgets::Kit const& kit, float x, float cy, float right, std::string_view text)
+    {
+        theme::Theme const& theme = kit.theme;
+        gui::Painter p = ui.painter();
+        float const left = x + LEFT_GAP;
+        widgets::paint_icon(
+            theme, p, Icon::Info, Rect::from_min_size({ left, cy - 6.0f }, { 12.0f, 12.0f }), theme.accent);
+        float const start = left + 18.0f;
+        GalleyRef laid
+            = styled_paragraph(ui, kit.fonts, text, 11.5f, 520.0f, std::max(right - start, 0.0f), theme.accent);
+        p.galley({ start, cy - laid->size().y / 2.0f }, laid, theme.accent);
+    }
+
+} // namespace
+
+float Bar::width(Piece const& piece) const
+{
+    return piece_text(ui, kit, piece.text)->size().x + mark_width(piece.mark) + PIECE_PAD;
+}
+
+std::pair<bool, float> Bar::item(float right, Piece const& piece) const
+{
+    theme::Theme const& theme = kit.theme;
+    gui::Context& ctx = ui.ctx();
+    GalleyRef text = piece_text(ui, kit, piece.text);
+    float const mark = mark_width(piece.mark);
+    float const w = text->size().x + mark + PIECE_PAD;
+    Rect const rect({ right - w, center - HALF_HEIGHT }, { right, center + HALF_HEIGHT });
+
+    gui::Response r = ui.interact(rect, piece.id, piece.clickable ? gui::Sense::click_only() : gui::Sense::hover());
+    widgets::describe(r, piece.clickable ? Role::Button : Role::Label, std::nullopt, piece.text);
+    if (!piece.hint.empty())
+        gui::name(ctx, piece.id, piece.text, piece.hint);
+
+    gui::Painter p = ui.painter();
+    if (r.hovered)
+        p.rect_filled(rect, gui::CornerRadius::same(6), theme.hover);
+    Color32 const ink = piece.color.value_or(r.hovered ? theme.text : theme.text_muted);
+    if (auto const* icon = std::get_if<Icon>(&piece.mark))
+        widgets::paint_icon(theme, p, *icon, Rect::from_center_size({ rect.min.x + 14.0f, center }, { 12.0f, 12.0f }),
+            piece.icon_color.value_or(ink));
+    else if (auto const* dot = std::get_if<Dot>(&piece.mark))
+        p.circle_filled({ rect.min.x + 13.0f, center }, 3.5f, dot->color);
+    p.galley({ rect.min.x + 9.0f + mark, center - text->size().y / 2.0f }, text, ink);
+
+    if (piece.clickable && r.hovered)
+        ctx.set_cursor_icon(gui::output::CursorIcon::PointingHand);
+    if (piece.card) {
+        widgets::HoverCard card {
+            .glow = std::nullopt, .kit = kit, .id = gui::id::child(piece.id, "card"), .target = r.interact_rect
+        };
+        card.width = 324.0f;
+        card.margin = 12.0f;
+        card.side = widgets::CardSide::Above;
+        auto [plugin, node] = *piece.card;
+        card.show_in(ctx, r.hovered, [&](gui::ui::Ui& body) { plugin_view::draw_card(body, kit, plugin, *node); });
+    } else if (!piece.hint.empty()) {
+        widgets::Tip::tip(r, kit, piece.hint);
+    }
+    return { piece.clickable && r.clicked(), rect.min.x - 2.0f };
+}
+
+std::optional<std::string> show(gui::ui::Ui& ui, Rect const& rect, TabInfo const* tab, widgets::Kit const& kit)
+{
+    theme::Theme const& theme = kit.theme;
+    ui.painter().rect_filled(
+        rect, gui::CornerRadius::same(0), backdrop::fill(ui.ctx(), backdrop::Surface::Bars, theme.status_bar));
+    if (!tab)
+        return std::nullopt;
+
+    std::optional<std::string> result;
+    Layout l(ui, kit, rect);
+    auto took = [&](std::string_view command) {
+        if (l.take_click())
+            result = std::string(command);
+    };
+
+    words::SaveState const state = words::save_state(*tab);
+    bool const busy = tab->edited || tab->saving;
+    Piece save;
+    save.mark = Dot { tab->read_only || !busy ? theme.text_faint : theme.accent };
+    save.text = state.text;
+    save.hint = state.hint;
+    save.id = ui.make_id("status-save");
+    if (busy)
+        save.color = theme.accent;
+    l.right_piece(save, busy ? std::optional<Color32>(theme.accent_soft) : std::nullopt);
+
+    if (tab->notices) {
+        NoticeBadge const& badge = *tab->notices;
+        std::string const text = words::badge(badge.count);
+        std::string const hint = words::badge_hint(badge.count);
+        Piece p;
+        p.mark = Icon::Bell;
+        p.text = text;
+        p.hint = hint;
+        p.color = badge.color;
+        p.id = ui.make_id("status-notices");
+        p.clickable = true;
+        l.right_piece(p, theme::scaled(badge.color, 0.16f));
+        took(badge.command);
+    }
+
+    auto plain = [&](std::string const& text, std::string_view hint, char const* id, Mark mark = Blank {}) {
+        Piece p;
+        p.mark = mark;
+        p.text = text;
+        p.hint = hint;
+        p.id = ui.make_id(id);
+        l.right_piece(p);
+    };
+    if (tab->board) {
+        plain(words::board(*tab->board), "What's on the board", "status-board");
+        plain(words::zoom(tab->board->zoom), "How far in it's zoomed", "status-zoom");
+    } else {
+        if (tab->code)
+            plain(words::lines(tab->lines), "Lines in the file", "status-lines");
+        else
+            plain(words::count(tab->words), words::reading(tab->words), "status-words");
+        plain(words::caret(tab->line, tab->column, tab->selected), "Where the caret is", "status-caret");
+        if (tab->cursors > 1)
+            plain(words::cursors(tab->cursors), "Typing goes to every cursor", "status-cursors", Icon::Caret);
+    }
+
+    for (auto it = tab->items.rbegin(); it != tab->items.rend(); ++it) {
+        if (it->side != Side::Right)
+            continue;
+        if (l.right_full())
+            break;
+        l.right_piece(item_piece(ui, theme, *it));
+        if (it->command)
+            took(*it->command);
+    }
+
+    float const right_end = l.x() - LEFT_GAP;
+    float limit = right_end;
+    if (tab->message)
+        limit = std::max(rect.min.x + 120.0f, right_end - 200.0f);
+    float x = breadcrumb(ui, kit, rect, *tab, limit);
+
+    Bar const& bar = l.bar();
+    for (StatusItem const& item : tab->items) {
+        if (item.side != Side::Left)
+            continue;
+        Piece const piece = item_piece(ui, theme, item);
+        float const w = bar.width(piece);
+        if (x + LEFT_GAP + w > limit)
+            break;
+        if (bar.item(x + LEFT_GAP + w, piece).first && item.command)
+            result = *item.command;
+        x += w + LEFT_GAP;
+    }
+
+    if (tab->message)
+        message(ui, kit, x, rect.center().y, right_end, *tab->message);
+    return result;
+}
+
+namespace words {
+
+    SaveState save_state(TabInfo const& tab)
+    {
+        if (tab.read_only)
+            return { "Only to read", "This isn't a note of yours: nothing in it changes" };
+        if (tab.saving)
+            return { "Saving", "Being written to disk" };
+        if (tab.edited)
+            return { "Edited", "Unsaved changes; they save on their own in a moment" };
+        return { "Saved", "Everything is saved" };
+    }
+
+    std::string count(std::size_t words)
+    {
+        return plural(words, "word", "words");
+    }
+
+    std::string reading(std::size_t words)
+    {
+        if (words == 0)
+            return "Nothing to read yet";
+        std::size_t const minutes = (words + MINUTE_WORDS - 1) / MINUTE_WORDS;
+        if (minutes == 1)
+            return "About a minute to read";
+        return "About " + std::to_string(minutes) + " minutes to read";
+    }
+
+    std::string lines(std::size_t lines)
+    {
+        return plural(lines, "line", "lines");
+    }
+
+    std::string caret(std::size_t line, std::size_t column, std::size_t selected)
+    {
+        std::string text = "Ln " + std::to_string(line) + ", Col " + std::to_string(column);
+        if (selected > 0)
+            text += "  (" + std::to_string(selected) + " selected)";
+        return text;
+    }
+
+    std::string cursors(std::size_t cursors)
+    {
+        return std::to_string(cursors) + " cursors";
+    }
+
+    std::string badge(std::size_t count)
+    {
+        return count >= 100 ? std::string("99+") : std::to_string(count);
+    }
+
+    std::string badge_hint(std::size_t count)
+    {
+        return count == 1 ? std::string("One notice waiting") : std::to_string(count) + " notices waiting";
+    }
+
+    std::string board(BoardInfo const& board)
+    {
+        return plural(board.cards, "card", "cards") + ", " + plural(board.arrows, "arrow", "arrows");
+    }
+
+    std::string zoom(float zoom)
+    {
+        double const percent = std::isfinite(zoom) ? std::round(static_cast<double>(zoom) * 100.0) : 100.0;
+        return std::to_string(static_cast<long long>(percent)) + "%";
+    }
+
+    std::vector<std::string_view> crumbs(std::string_view path)
+    {
+        for (std::string_view ext : { std::string_view(".md"), std::string_view(".canvas") }) {
+            if (path.ends_with(ext)) {
+                path.remove_suffix(ext.size());
+                break;
+            }
+        }
+        std::vector<std::string_view> parts;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= path.size(); ++i) {
+            if (i < path.size() && path[i] != '/' && path[i] != '\\')
+                continue;
+            if (i > start)
+                parts.push_back(path.substr(start, i - start));
+            start = i + 1;
+        }
+        return parts;
+    }
+
+} // namespace words
+
+} // namespace wendle_ui::statusbar

@@ -40,7 +40,8 @@ namespace {
     {
         ToolItem t;
         t.id = row.id;
-        t.hint = row.hint;
+        if (row.hint)
+            t.hint = row.hint;
         t.group = row.group;
         if (row.command)
             t.command = row.command;

@@ -1,0 +1,297 @@
+// The formatting bar on headless frames: where its zones put the tools, which
+// clicks count, and what its drop-down, tile grids and table grid give back.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "wendle_ui/theme/color.hpp"
+#include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/toolbar/bar.hpp"
+#include "wendle_ui/toolbar/built_in.hpp"
+#include "wendle_ui/widgets/icon.hpp"
+#include "wendle_ui/widgets/kit_screen.hpp"
+
+namespace {
+
+using gui::Pos2;
+using gui::Rect;
+using gui::Ui;
+using gui::accessibility::Role;
+using kit_test::box;
+using kit_test::Screen;
+using wendle_ui::icons::Icon;
+using namespace wendle_ui::toolbar;
+using namespace gui_test;
+using Events = std::vector<gui::input::Event>;
+
+ToolItem button_tool(std::string id, Icon icon, Zone zone, std::string group)
+{
+    ToolItem t;
+    t.id = id;
+    t.hint = id;
+    t.group = std::move(group);
+    t.command = "cmd." + id;
+    t.icon = icon;
+    t.zone = zone;
+    return t;
+}
+
+/// The built-in tools without the alignment ones, which all fit in 600 points.
+std::vector<ToolItem> fitting(Formatting const& f)
+{
+    std::vector<ToolItem> tools = built_in(f, 6);
+    std::erase_if(tools, [](ToolItem const& t) { return t.group == "align"; });
+    return tools;
+}
+
+struct BarScreen : Screen {
+    Rect rect = box(0, 20, 600, 36);
+    std::vector<ToolItem> tools;
+    float fade = 1.0f;
+
+    explicit BarScreen(wendle_ui::theme::Theme look = wendle_ui::theme::Theme::dark())
+        : Screen(true, std::move(look))
+    {
+    }
+    std::optional<std::string> frame(Events events = {})
+    {
+        std::optional<std::string> got;
+        run([&](Ui& ui) { got = show(ui, kit, rect, ui.make_id("bar"), tools, fade); }, std::move(events));
+        return got;
+    }
+    gui::FullOutput const& out() { return frames.headless().output(); }
+    /// Moves onto `at`, then clicks there; gives the click's result.
+    std::optional<std::string> click(Pos2 at)
+    {
+        frame({ moved(at) });
+        return frame({ pressed(at), released(at) });
+    }
+    std::optional<gui::accessibility::Node> find(Role role, std::string_view label)
+    {
+        if (!out().accessibility)
+            return std::nullopt;
+        for (auto const& n : out().accessibility->nodes)
+            if (n.role == role && n.label == label)
+                return n;
+        return std::nullopt;
+    }
+    std::size_t count(Role role)
+    {
+        std::size_t n = 0;
+        for (auto const& node : out().accessibility->nodes)
+            n += node.role == role ? 1 : 0;
+        return n;
+    }
+    /// Clicks a tool open and lets its popover settle.
+    void open(Pos2 tool)
+    {
+        (void)click(tool);
+        frame();
+        frame();
+    }
+};
+
+TEST(ToolbarBar, ZonesPlaceTheirTools)
+{
+    BarScreen s;
+    s.tools = { button_tool("a", Icon::Bold, Zone::Left, "a"), button_tool("b", Icon::Italic, Zone::Left, "a"),
+        button_tool("c", Icon::Link, Zone::Left, "b"), button_tool("mid", Icon::Quote, Zone::Center, "m"),
+        button_tool("end", Icon::Table, Zone::Right, "r") };
+    std::map<std::string, Pos2> centres;
+    {
+        wendle_ui::widgets::testing::WatchIcons watch(
+            [&](auto const& call) { centres[std::string(call.icon.name())] = call.rect.center(); });
+        s.frame();
+    }
+    // Buttons 26 wide, 2 apart, 8 more between groups, 8 in from the ends.
+    std::map<std::string, Pos2> const want { { "bold", { 21, 38 } }, { "italic", { 49, 38 } }, { "link", { 85, 38 } },
+        { "quote", { 300, 38 } }, { "table", { 579, 38 } } };
+    EXPECT_EQ(centres, want);
+
+    // All but invisible: the background only, and nothing to click.
+    s.fade = 0.005f;
+    std::size_t icons = 0;
+    wendle_ui::widgets::testing::WatchIcons watch([&](auto const&) { ++icons; });
+    EXPECT_EQ(s.click({ 21, 38 }), std::nullopt);
+    EXPECT_EQ(icons, 0u);
+    EXPECT_FALSE(kit_test::shapes_of<gui::shape::RectShape>(s.out()).empty());
+}
+
+TEST(ToolbarBar, ButtonsClickOnlyWhenEnabledAndShown)
+{
+    struct Case {
+        char const* name;
+        float fade;
+        bool enabled;
+        bool command;
+        std::optional<std::string> want;
+    };
+    std::vector<Case> const cases = {
+        { "enabled, shown", 1.0f, true, true, "cmd.a" },
+        { "disabled", 1.0f, false, true, std::nullopt },
+        { "half faded", 0.5f, true, true, std::nullopt },
+        { "nearly shown", 0.95f, true, true, "cmd.a" },
+        { "no command", 1.0f, true, false, std::nullopt },
+    };
+    for (Case const& c : cases) {
+        BarScreen s;
+        s.tools = { button_tool("a", Icon::Bold, Zone::Left, "a") };
+        s.tools[0].enabled = c.enabled;
+        if (!c.command)
+            s.tools[0].command.reset();
+        s.fade = c.fade;
+        EXPECT_EQ(s.click({ 21, 38 }), c.want) << c.name;
+    }
+}
+
+TEST(ToolbarBar, TileGridsGiveTheirValues)
+{
+    Formatting f;
+    f.heading = 2;
+    BarScreen s;
+    s.tools = fitting(f);
+    // Heading sits after undo, redo and the eight marks: 8 + 2 × 28 + 8 + 8 × 28 + 8.
+    Pos2 const heading { 8 + 56 + 8 + 224 + 8 + 13, 38 };
+    s.frame();
+    EXPECT_TRUE(kit_test::text_starting(s.out(), "H2"));
+    s.open(heading);
+    ASSERT_EQ(s.count(Role::RadioButton), 7u);
+    auto h2 = s.find(Role::RadioButton, "H2");
+    ASSERT_TRUE(h2);
+    EXPECT_EQ(h2->selected, std::optional<bool>(true));
+    auto h4 = s.find(Role::RadioButton, "H4");
+    ASSERT_TRUE(h4);
+    EXPECT_EQ(h4->selected, std::optional<bool>(false));
+    EXPECT_EQ(s.click(h4->bounds.center()), "heading_4");
+    s.frame();
+    EXPECT_EQ(s.count(Role::RadioButton), 0u) << "a pick closes the grid";
+
+    // "P" of a heading line turns it off; of a plain line it gives nothing.
+    s.open(heading);
+    EXPECT_EQ(s.click(s.find(Role::RadioButton, "P")->bounds.center()), "heading_2");
+    s.tools = fitting({});
+    s.open(heading);
+    EXPECT_EQ(s.click(s.find(Role::RadioButton, "P")->bounds.center()), std::nullopt);
+    s.frame();
+    EXPECT_EQ(s.count(Role::RadioButton), 0u);
+
+    // Escape closes with nothing.
+    s.open(heading);
+    EXPECT_EQ(s.frame({ key(gui::Key::Escape) }), std::nullopt);
+    s.frame();
+    EXPECT_EQ(s.count(Role::RadioButton), 0u);
+}
+
+TEST(ToolbarBar, ColorGridRemembersWhatWasPicked)
+{
+    Formatting f;
+    f.color = "#aabbcc";
+    BarScreen s(wendle_ui::theme::Theme::light());
+    s.tools = fitting(f);
+    Pos2 const colors { 8 + 56 + 8 + 4 * 28 + 13, 38 };
+    s.open(colors);
+    // Ten tiles; the custom entry draws none, but starts the picker at its colour.
+    EXPECT_EQ(s.count(Role::RadioButton), 10u);
+    auto circles = kit_test::shapes_of<gui::shape::CircleShape>(s.out());
+    auto filled = [&](gui::Color32 c) {
+        return std::ranges::any_of(circles, [&](auto const& shape) { return shape.fill == c; });
+    };
+    EXPECT_TRUE(filled(*wendle_ui::theme::parse_color("#aabbcc")));
+    auto teal = wendle_ui::toolbar::tile_color(s.theme, "teal");
+    EXPECT_TRUE(filled(*teal));
+    EXPECT_EQ(s.find(Role::RadioButton, "none")->label, "none");
+    EXPECT_EQ(s.click(s.find(Role::RadioButton, "teal")->bounds.center()), "text_color_teal");
+
+    // The caret now in no colour: the bar under the icon shows the teal picked last.
+    s.tools = fitting({});
+    s.frame();
+    auto bars = kit_test::shapes_of<gui::shape::RectShape>(s.out());
+    auto under = std::ranges::find_if(bars, [&](auto const& r) { return r.fill == *teal; });
+    ASSERT_NE(under, bars.end());
+    EXPECT_FLOAT_EQ(under->rect.width(), 13.0f);
+    EXPECT_FLOAT_EQ(under->rect.min.y, 43.0f);
+
+    // Picking "none" forgets it.
+    s.open(colors);
+    EXPECT_EQ(s.click(s.find(Role::RadioButton, "none")->bounds.center()), "text_color_none");
+    s.frame();
+    bars = kit_test::shapes_of<gui::shape::RectShape>(s.out());
+    EXPECT_TRUE(std::ranges::none_of(bars, [&](auto const& r) { return r.fill == *teal; }));
+}
+
+TEST(ToolbarBar, TableGridSweepsRowsAndColumns)
+{
+    BarScreen s;
+    s.tools = fitting({});
+    // After undo, redo, marks, heading, lists and three blocks: the table tool.
+    Pos2 const table { 8 + 56 + 8 + 224 + 8 + 28 + 8 + 84 + 8 + 84 + 13, 38 };
+    s.open(table);
+    auto grid = s.find(Role::Button, "Table size");
+    ASSERT_TRUE(grid);
+    EXPECT_FLOAT_EQ(grid->bounds.width(), 149.0f);
+    EXPECT_TRUE(kit_test::text_starting(s.out(), "Sweep across"));
+
+    Pos2 const corner = grid->bounds.min;
+    struct Case {
+        Pos2 at;
+        char const* label;
+    };
+    for (Case c : { Case { corner + gui::Vec2 { 2, 2 }, "1 x 1" },
+             Case { corner + gui::Vec2 { 19 * 3 + 5, 19 * 2 + 5 }, "3 x 4" },
+             Case { corner + gui::Vec2 { 140, 140 }, "8 x 8" } }) {
+        s.frame({ moved(c.at) });
+        s.frame();
+        EXPECT_TRUE(kit_test::text_starting(s.out(), c.label)) << c.label;
+    }
+    EXPECT_EQ(s.click(corner + gui::Vec2 { 19 * 3 + 5, 19 * 2 + 5 }), "table.new:3x4");
+}
+
+TEST(ToolbarBar, MoreGivesFoldedCommandsEvenOfDisabledTools)
+{
+    BarScreen s;
+    // At 300 points everything that folds goes, down to redo, which is
+    // disabled with nothing to redo.
+    s.rect = box(0, 20, 300, 36);
+    s.tools = built_in({}, 6);
+    s.frame();
+    EXPECT_FALSE(s.find(Role::Button, "Redo"));
+    auto more = s.find(Role::ComboBox, "More");
+    ASSERT_TRUE(more);
+    s.open(more->bounds.center());
+    auto redo = s.find(Role::Button, "Redo");
+    ASSERT_TRUE(redo);
+    EXPECT_EQ(s.click(redo->bounds.center()), "redo");
+
+    // "More" itself gives nothing.
+    s.open(more->bounds.center());
+    auto row = s.find(Role::Button, "More");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(s.click(row->bounds.center()), std::nullopt);
+}
+
+TEST(ToolbarColors, TileColorsAndCustomValues)
+{
+    auto dark = wendle_ui::theme::Theme::dark();
+    auto light = wendle_ui::theme::Theme::light();
+    auto named = *wendle_ui::theme::named_color("teal");
+    EXPECT_EQ(tile_color(dark, "teal"), named);
+    auto dim = [](std::uint8_t c) { return static_cast<std::uint8_t>(c * 0.72f); };
+    EXPECT_EQ(tile_color(light, "Teal"), gui::Color32::from_rgb(dim(named.r), dim(named.g), dim(named.b)));
+    EXPECT_EQ(tile_color(light, "#aabbcc"), wendle_ui::theme::parse_color("#aabbcc"));
+    EXPECT_EQ(tile_color(dark, "none"), std::nullopt);
+
+    struct Case {
+        gui::Color32 picked;
+        char const* value;
+    };
+    for (Case c : { Case { { 0x12, 0x34, 0x56, 255 }, "text-color:#123456" },
+             Case { { 0x40, 0x20, 0x10, 0x80 }, "text-color:#80402080" },
+             Case { { 200, 0, 0, 100 }, "text-color:#ff000064" }, Case { { 0, 0, 0, 0 }, "text-color:#00000000" } })
+        EXPECT_EQ(custom_color_value(c.picked), c.value);
+}
+
+} // namespace

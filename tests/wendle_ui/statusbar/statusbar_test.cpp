@@ -1,0 +1,349 @@
+// The status bar: its item registry, the texts it writes for a tab's facts,
+// and what a headless frame draws and gives back.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "wendle_ui/statusbar/bar.hpp"
+#include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/kit_screen.hpp"
+
+namespace {
+
+using gui::Pos2;
+using gui::Rect;
+using gui::Ui;
+using gui::accessibility::Role;
+using kit_test::box;
+using kit_test::Screen;
+using namespace wendle_ui::statusbar;
+using namespace gui_test;
+using Events = std::vector<gui::input::Event>;
+
+StatusItem item(std::string id, std::int32_t order, Side side = Side::Right)
+{
+    StatusItem i = StatusItem::make(id, "Text " + id);
+    i.order = order;
+    i.side = side;
+    return i;
+}
+
+std::vector<std::string> ids(std::vector<StatusItem> const& items)
+{
+    std::vector<std::string> out;
+    for (auto const& i : items)
+        out.push_back(i.id);
+    return out;
+}
+
+TEST(StatusRegistry, StoresByOwnerAndSortsStably)
+{
+    StatusItem fresh = StatusItem::make("sync", "Synced");
+    EXPECT_EQ(fresh.hint, "");
+    EXPECT_EQ(fresh.order, 0);
+    EXPECT_EQ(fresh.side, Side::Right);
+    EXPECT_FALSE(fresh.command || fresh.color || fresh.icon_color || fresh.plugin || fresh.icon || fresh.card);
+
+    StatusRegistry reg;
+    reg.set("a", item("x", 5));
+    reg.set("b", item("x", 5));
+    reg.set("a", item("early", -1));
+    StatusItem changed = item("x", 5);
+    changed.text = "Changed";
+    reg.set("a", changed);
+    reg.register_maker("b", [](StatusContext const& c) -> std::optional<StatusItem> {
+        if (c.words == 0)
+            return std::nullopt;
+        return item("made", 5);
+    });
+    reg.register_maker("b", [](StatusContext const&) { return std::optional<StatusItem>(item("first", -9)); });
+
+    EXPECT_EQ(ids(reg.kept()), (std::vector<std::string> { "early", "x", "x" }));
+    EXPECT_EQ(reg.kept()[1].text, "Changed");
+    StatusContext words { "a.md", nullptr, 1, 1, 12 };
+    EXPECT_EQ(ids(reg.items(words)), (std::vector<std::string> { "first", "early", "x", "x", "made" }));
+    EXPECT_EQ(ids(reg.items({})), (std::vector<std::string> { "first", "early", "x", "x" }));
+
+    reg.clear("b", "x");
+    EXPECT_EQ(ids(reg.kept()), (std::vector<std::string> { "early", "x" }));
+    reg.unregister("b");
+    EXPECT_EQ(ids(reg.items(words)), (std::vector<std::string> { "early", "x" }));
+    reg.unregister("a");
+    EXPECT_TRUE(reg.kept().empty());
+}
+
+TEST(StatusWords, TextsOfTheFacts)
+{
+    struct Case {
+        std::string got;
+        std::string want;
+    };
+    BoardInfo one { 1, 0, 1.0f };
+    BoardInfo many { 12, 1, 1.5f };
+    std::vector<Case> const cases = {
+        { words::count(1), "1 word" },
+        { words::count(0), "0 words" },
+        { words::reading(0), "Nothing to read yet" },
+        { words::reading(1), "About a minute to read" },
+        { words::reading(220), "About a minute to read" },
+        { words::reading(221), "About 2 minutes to read" },
+        { words::lines(1), "1 line" },
+        { words::lines(40), "40 lines" },
+        { words::caret(3, 7, 0), "Ln 3, Col 7" },
+        { words::caret(3, 7, 12), "Ln 3, Col 7  (12 selected)" },
+        { words::cursors(3), "3 cursors" },
+        { words::badge(1), "1" },
+        { words::badge(99), "99" },
+        { words::badge(100), "99+" },
+        { words::badge_hint(1), "One notice waiting" },
+        { words::badge_hint(100), "100 notices waiting" },
+        { words::board(one), "1 card, 0 arrows" },
+        { words::board(many), "12 cards, 1 arrow" },
+        { words::zoom(1.0f), "100%" },
+        { words::zoom(1.5f), "150%" },
+        { words::zoom(0.333f), "33%" },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(c.got, c.want);
+
+    struct Crumbs {
+        char const* path;
+        std::vector<std::string_view> parts;
+    };
+    for (Crumbs const& c : { Crumbs { "Projects/Plans/Trip.md", { "Projects", "Plans", "Trip" } },
+             Crumbs { "a//b", { "a", "b" } }, Crumbs { "Boards\\Roadmap.canvas", { "Boards", "Roadmap" } },
+             Crumbs { "/notes.md.md", { "notes.md" } }, Crumbs { "", {} } })
+        EXPECT_EQ(words::crumbs(c.path), c.parts) << c.path;
+
+    struct State {
+        bool read_only, saving, edited;
+        char const* text;
+    };
+    for (State s : { State { true, true, true, "Only to read" }, State { false, true, true, "Saving" },
+             State { false, false, true, "Edited" }, State { false, false, false, "Saved" } }) {
+        TabInfo tab;
+        tab.read_only = s.read_only;
+        tab.saving = s.saving;
+        tab.edited = s.edited;
+        EXPECT_EQ(words::save_state(tab).text, s.text);
+    }
+}
+
+struct StatusScreen : Screen {
+    Rect rect = box(0, 370, 600, 26);
+    std::optional<TabInfo> tab;
+
+    StatusScreen()
+        : Screen(true)
+    {
+    }
+    std::optional<std::string> frame(Events events = {})
+    {
+        std::optional<std::string> got;
+        run([&](Ui& ui) { got = show(ui, rect, tab ? &*tab : nullptr, kit); }, std::move(events));
+        return got;
+    }
+    gui::FullOutput const& out() { return frames.headless().output(); }
+    std::optional<std::string> click(Pos2 at)
+    {
+        frame({ moved(at) });
+        return frame({ pressed(at), released(at) });
+    }
+    std::optional<gui::accessibility::Node> find(std::string_view label)
+    {
+        for (auto const& n : out().accessibility->nodes)
+            if (n.label == label)
+                return n;
+        return std::nullopt;
+    }
+    std::vector<gui::shape::TextShape> texts() { return kit_test::texts_of(out()); }
+    std::optional<gui::shape::TextShape> text(std::string const& prefix)
+    {
+        return kit_test::text_starting(out(), prefix);
+    }
+    /// Whether a rounded fill of `color` lies under the text starting with `prefix`.
+    bool filled_under(std::string const& prefix, gui::Color32 color)
+    {
+        auto t = text(prefix);
+        if (!t)
+            return false;
+        Rect const r = kit_test::text_rect(*t);
+        for (auto const& shape : kit_test::shapes_of<gui::shape::RectShape>(out()))
+            if (shape.fill == color && shape.rect.contains(r.center()))
+                return true;
+        return false;
+    }
+};
+
+TEST(StatusBar, NoteFactsRightToLeft)
+{
+    StatusScreen s;
+    TabInfo tab;
+    tab.path = "Projects/Plans/Trip.md";
+    tab.words = 221;
+    tab.line = 3;
+    tab.column = 7;
+    tab.selected = 12;
+    tab.cursors = 2;
+    tab.edited = true;
+    tab.notices = NoticeBadge { "toggle_notices", 3, s.theme.warning };
+    s.tab = tab;
+    s.frame();
+    s.frame();
+    // Save state at the right, then the badge, the words, the caret, the cursors.
+    std::vector<std::string> order;
+    for (char const* prefix : { "2 cursors", "Ln 3, Col 7  (12 selected)", "221 words", "3", "Edited" })
+        if (auto t = s.text(prefix))
+            order.push_back(prefix);
+    ASSERT_EQ(order.size(), 5u);
+    float last = 0;
+    for (char const* prefix : { "2 cursors", "Ln 3", "221 words", "Edited" }) {
+        float x = kit_test::text_rect(*s.text(prefix)).min.x;
+        EXPECT_GT(x, last) << prefix;
+        last = x;
+    }
+    EXPECT_EQ(s.find("221 words")->description, "About 2 minutes to read");
+    EXPECT_EQ(s.find("3")->role, Role::Button);
+    EXPECT_EQ(s.find("3")->description, "3 notices waiting");
+    EXPECT_EQ(s.find("Edited")->role, Role::Label);
+    EXPECT_TRUE(s.filled_under("Edited", s.theme.accent_soft));
+    EXPECT_EQ(s.text("Edited")->fallback_color, s.theme.accent);
+    EXPECT_EQ(s.click(s.find("3")->bounds.center()), "toggle_notices");
+
+    // Breadcrumb: three parts, only the last in the strong colour.
+    // With the caret's pieces taking the room, the path shows its first part only.
+    EXPECT_TRUE(s.text("Projects"));
+    EXPECT_FALSE(s.text("Plans"));
+
+    // Breadcrumb: three parts, only the last in the strong colour.
+    s.tab->notices.reset();
+    s.tab->selected = 0;
+    s.tab->cursors = 1;
+    s.frame();
+    for (char const* part : { "Projects", "Plans" })
+        EXPECT_EQ(s.text(part)->fallback_color, s.theme.text_faint) << part;
+    EXPECT_EQ(s.text("Trip")->fallback_color, s.theme.text);
+    EXPECT_FALSE(s.text("1 cursor"));
+}
+
+TEST(StatusBar, SaveStatesAndBoards)
+{
+    StatusScreen s;
+    TabInfo tab;
+    tab.read_only = true;
+    tab.edited = true;
+    s.tab = tab;
+    s.frame();
+    // A read-only note that changed under it: the faint dot, the accent text on the pill.
+    EXPECT_EQ(s.text("Only to read")->fallback_color, s.theme.accent);
+    EXPECT_TRUE(s.filled_under("Only to read", s.theme.accent_soft));
+    auto dots = kit_test::shapes_of<gui::shape::CircleShape>(s.out());
+    ASSERT_EQ(dots.size(), 1u);
+    EXPECT_EQ(dots[0].fill, s.theme.text_faint);
+
+    s.tab->read_only = false;
+    s.tab->edited = false;
+    s.frame();
+    EXPECT_FALSE(s.filled_under("Saved", s.theme.accent_soft));
+    EXPECT_EQ(s.find("Saved")->description, "Everything is saved");
+
+    s.tab->board = BoardInfo { 1, 0, 1.5f };
+    s.tab->path = "Boards/Roadmap.canvas";
+    s.frame();
+    EXPECT_TRUE(s.text("1 card, 0 arrows"));
+    EXPECT_TRUE(s.text("150%"));
+    EXPECT_FALSE(s.text("0 words"));
+    EXPECT_FALSE(s.text("Ln "));
+    EXPECT_TRUE(s.text("Roadmap"));
+}
+
+TEST(StatusBar, ItemsOnBothSides)
+{
+    StatusScreen s;
+    TabInfo tab;
+    tab.path = "Inbox.md";
+    for (int i = 0; i < 12; ++i) {
+        StatusItem it = item("r" + std::to_string(i), i);
+        it.text = "Right item " + std::to_string(i);
+        tab.items.push_back(it);
+    }
+    StatusItem unknown = item("odd", 20);
+    unknown.text = "Odd colour";
+    unknown.color = "no_such_key";
+    StatusItem hexed = item("hex", 21);
+    hexed.text = "Hex colour";
+    hexed.color = "#ff0000";
+    hexed.command = "plugin.x.run";
+    StatusItem left = item("l", 0, Side::Left);
+    left.text = "Left side item";
+    left.command = "plugin.x.left";
+    tab.items.push_back(unknown);
+    tab.items.push_back(hexed);
+    tab.items.push_back(left);
+    s.tab = tab;
+    s.frame();
+
+    // Right items end next to the built-in pieces in list order, and stop
+    // once they pass 40 % of the bar: the earliest ones are left out.
+    auto hex = s.text("Hex colour");
+    auto odd = s.text("Odd colour");
+    ASSERT_TRUE(hex && odd);
+    EXPECT_LT(kit_test::text_rect(*odd).min.x, kit_test::text_rect(*hex).min.x);
+    EXPECT_EQ(hex->fallback_color, gui::Color32::from_rgb(255, 0, 0));
+    EXPECT_EQ(odd->fallback_color, s.theme.text_muted);
+    EXPECT_FALSE(s.text("Right item 0"));
+    float leftmost = 600;
+    for (auto const& t : s.texts())
+        if (t.galley->job.text.starts_with("Right item"))
+            leftmost = std::min(leftmost, kit_test::text_rect(t).min.x);
+    EXPECT_GT(leftmost, 0.4f * 600 - 40);
+
+    EXPECT_EQ(s.find("Odd colour")->role, Role::Label);
+    EXPECT_EQ(s.click(s.find("Hex colour")->bounds.center()), "plugin.x.run");
+    EXPECT_EQ(s.click(s.find("Odd colour")->bounds.center()), std::nullopt);
+    EXPECT_FALSE(s.text("Left side item")) << "no room left of the right side";
+
+    // Without the right items the left one has room, and answers clicks.
+    std::erase_if(s.tab->items, [](StatusItem const& i) { return i.id != "l"; });
+    s.frame();
+    ASSERT_TRUE(s.text("Left side item"));
+    EXPECT_LT(kit_test::text_rect(*s.text("Inbox")).max.x, kit_test::text_rect(*s.text("Left side item")).min.x);
+    EXPECT_EQ(s.click(s.find("Left side item")->bounds.center()), "plugin.x.left");
+}
+
+TEST(StatusBar, MessageTakesRoomFromTheLeft)
+{
+    StatusScreen s;
+    TabInfo tab;
+    tab.path = "Inbox.md";
+    StatusItem left = item("l", 0, Side::Left);
+    left.text = "A left item that is rather long";
+    tab.items.push_back(left);
+    s.tab = tab;
+    s.frame();
+    EXPECT_TRUE(s.text("A left item"));
+    // The save and word pieces end near 430: 410 of room, pulled to 210 by a message.
+    s.tab->message = "Copied the link";
+    s.frame();
+    EXPECT_FALSE(s.text("A left item"));
+    auto message = s.text("Copied the link");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->fallback_color, s.theme.accent);
+}
+
+TEST(StatusBar, NoTabPaintsOnlyTheBackground)
+{
+    StatusScreen s;
+    s.frame();
+    EXPECT_EQ(s.click({ 300, 383 }), std::nullopt);
+    EXPECT_TRUE(s.texts().empty());
+    auto fills = kit_test::shapes_of<gui::shape::RectShape>(s.out());
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].fill, s.theme.status_bar);
+    EXPECT_EQ(fills[0].rect, s.rect);
+}
+
+} // namespace

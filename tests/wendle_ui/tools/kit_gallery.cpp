@@ -4,7 +4,7 @@
 //   wendle_ui_kit_gallery OUT.png [--scene foundations|pieces|rows|content|pickers|tooltip-below|tooltip-above|
 //       card|dialog|panels|panel-picker|containers|settings|titlebar|tabs|tabs-drag|menus|dialogs|dialogs-list|
 //       dialogs-form|wizard|notices|notices-empty|
-//       notices-empty-muted]
+//       notices-empty-muted|bars]
 //       [--theme dark|light] [--scale N]
 // Exits 77 (a skip for CTest) when there is no display.
 
@@ -17,6 +17,7 @@
 #include "gui/app.hpp"
 #include "gui/tools/screenshot_tool.hpp"
 #include "wendle_ui/fonts.hpp"
+#include "wendle_ui/tools/bars_scene.hpp"
 #include "wendle_ui/tools/chrome_scene.hpp"
 #include "wendle_ui/tools/containers_scene.hpp"
 #include "wendle_ui/tools/content_scene.hpp"
@@ -37,7 +38,7 @@ using wendle_ui::theme::Theme;
 constexpr char const* USAGE = "usage: wendle_ui_kit_gallery OUT.png [--scene "
                               "foundations|pieces|rows|content|pickers|tooltip-below|tooltip-above|card|dialog|"
                               "panels|panel-picker|containers|settings|titlebar|tabs|tabs-drag|menus|dialogs|"
-                              "dialogs-list|dialogs-form|wizard|notices|notices-empty|notices-empty-muted] "
+                              "dialogs-list|dialogs-form|wizard|notices|notices-empty|notices-empty-muted|bars] "
                               "[--theme dark|light] [--scale N]";
 
 gui::Vec2 size_of(std::string const& scene)
@@ -66,6 +67,8 @@ gui::Vec2 size_of(std::string const& scene)
         return notices_scene::SIZE;
     if (scene == "notices-empty" || scene == "notices-empty-muted")
         return notices_scene::EMPTY_SIZE;
+    if (scene == "bars")
+        return bars_scene::SIZE;
     return scene == "content" ? content_scene::SIZE : kit_scene::SIZE;
 }
 
@@ -132,6 +135,10 @@ public:
         }
         if (chrome_input(raw))
             return;
+        if (m_scene == "bars") {
+            raw.events.push_back(gui::input::PointerMovedEvent { bars_scene::ON_TABLE });
+            return;
+        }
         if (m_scene == "menus") {
             raw.events.push_back(gui::input::PointerMovedEvent { menus_scene::on_submenu() });
             return;
@@ -152,6 +159,8 @@ public:
             m_fonts = wendle_ui::fonts::install_picked(ctx, wendle_ui::fonts::SystemFonts::Used, {});
             if (m_scene == "pickers")
                 pickers_scene::open_all(ctx);
+            if (m_scene == "bars")
+                bars_scene::open_all(ctx);
         }
         if (m_frames == 2 && m_scene == "foundations")
             gui::request_focus(ctx, kit_scene::focused_id());
@@ -195,6 +204,8 @@ public:
             notices_scene::notices(ui, kit, m_notices, m_frames);
         } else if (m_scene == "notices-empty" || m_scene == "notices-empty-muted") {
             notices_scene::empty(ui, kit, m_notices, m_scene == "notices-empty-muted");
+        } else if (m_scene == "bars") {
+            bars_scene::bars(ui, kit);
         } else {
             overlays_scene::window(ui, kit);
             if (m_scene == "dialog")
@@ -292,7 +303,7 @@ int main(int argc, char** argv)
     auto args = gui_tools::parse_arguments(static_cast<int>(rest.size()), rest.data(), USAGE,
         { "foundations", "pieces", "rows", "content", "pickers", "tooltip-below", "tooltip-above", "card", "dialog",
             "panels", "panel-picker", "containers", "settings", "titlebar", "tabs", "tabs-drag", "menus", "dialogs",
-            "dialogs-list", "dialogs-form", "wizard", "notices", "notices-empty", "notices-empty-muted" });
+            "dialogs-list", "dialogs-form", "wizard", "notices", "notices-empty", "notices-empty-muted", "bars" });
     if (!args)
         return gui_tools::USAGE;
     gui::Vec2 size = size_of(args->scene);

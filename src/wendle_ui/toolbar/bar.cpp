@@ -1,6 +1,7 @@
 #include "wendle_ui/toolbar/bar.hpp"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "gui/interact.hpp"
@@ -28,6 +29,8 @@ namespace {
     constexpr float GAP = 2.0f;
     constexpr float GROUP_GAP = 8.0f;
     constexpr float INSET = 8.0f;
+    /// Between the zones, as the bar's measure counts them.
+    constexpr float ZONE_GAP = 10.0f;
     /// Between a tool's bottom and the popover it opens.
     constexpr float DROP = 6.0f;
     constexpr float TABLE_WIDTH = 149.0f;
@@ -44,6 +47,37 @@ namespace {
     float drawn_width(ToolItem const& tool)
     {
         return is_dropdown(tool) ? DROPDOWN : BUTTON;
+    }
+
+    /// The width a zone's tools take, the gaps between them included; none
+    /// when the zone has no tools.
+    std::optional<float> zone_width(std::span<ToolItem const> tools, Zone zone)
+    {
+        float sum = 0.0f;
+        std::string const* group = nullptr;
+        for (ToolItem const& t : tools) {
+            if (t.zone != zone)
+                continue;
+            if (group && *group != t.group)
+                sum += GROUP_GAP;
+            sum += measure(t);
+            group = &t.group;
+        }
+        if (!group)
+            return std::nullopt;
+        return std::max(sum - GAP, 0.0f);
+    }
+
+    // Centred on the bar, but kept clear of a long left or right zone while
+    // there is room between them, so that no tool is drawn over another.
+    float center_start(Rect const& rect, float width, std::optional<float> left, std::optional<float> right)
+    {
+        float const centred = rect.center().x - width / 2.0f;
+        float const lowest = left ? rect.min.x + INSET + *left + ZONE_GAP : rect.min.x;
+        float const highest = (right ? rect.max.x - INSET - *right - ZONE_GAP : rect.max.x) - width;
+        if (lowest > highest)
+            return centred;
+        return std::clamp(centred, lowest, highest);
     }
 
     std::optional<Color32> resolve(std::string_view text, ColorLookup lookup)
@@ -304,24 +338,17 @@ std::optional<std::string> show(gui::ui::Ui& ui, widgets::Kit const& kit, Rect c
     std::span<ToolItem const> list = gathered.tools();
     float const top = rect.center().y - HEIGHT / 2.0f;
     Drawing drawing(ui, kit, bar, fade, lookup);
+    std::array<std::optional<float>, 3> widths;
+    for (Zone zone : ZONES)
+        widths[static_cast<std::size_t>(zone)] = zone_width(list, zone);
     for (Zone zone : ZONES) {
-        float sum = 0.0f;
-        std::string const* group = nullptr;
-        for (ToolItem const& t : list) {
-            if (t.zone != zone)
-                continue;
-            if (group && *group != t.group)
-                sum += GROUP_GAP;
-            sum += measure(t);
-            group = &t.group;
-        }
-        if (!group)
+        std::optional<float> const w = widths[static_cast<std::size_t>(zone)];
+        if (!w)
             continue;
-        float const w = std::max(sum - GAP, 0.0f);
         float x = zone == Zone::Left ? rect.min.x + INSET
-            : zone == Zone::Center   ? rect.center().x - w / 2.0f
-                                     : rect.max.x - INSET - w;
-        group = nullptr;
+            : zone == Zone::Center   ? center_start(rect, *w, widths[0], widths[2])
+                                     : rect.max.x - INSET - *w;
+        std::string const* group = nullptr;
         for (ToolItem const& t : list) {
             if (t.zone != zone)
                 continue;

@@ -140,10 +140,10 @@ struct StatusScreen : Screen {
         : Screen(true)
     {
     }
-    std::optional<std::string> frame(Events events = {})
+    std::optional<std::string> frame(Events events = {}, std::optional<double> time = std::nullopt)
     {
         std::optional<std::string> got;
-        run([&](Ui& ui) { got = show(ui, rect, tab ? &*tab : nullptr, kit); }, std::move(events));
+        run([&](Ui& ui) { got = show(ui, rect, tab ? &*tab : nullptr, kit); }, std::move(events), time);
         return got;
     }
     gui::FullOutput const& out() { return frames.headless().output(); }
@@ -332,6 +332,32 @@ TEST(StatusBar, MessageTakesRoomFromTheLeft)
     auto message = s.text("Copied the link");
     ASSERT_TRUE(message);
     EXPECT_EQ(message->fallback_color, s.theme.accent);
+}
+
+TEST(StatusBar, ItemCardShowsInsteadOfTheHint)
+{
+    namespace view = wendle_plugin::view;
+    StatusScreen s;
+    TabInfo tab;
+    tab.path = "Inbox.md";
+    StatusItem synced = StatusItem::make("sync", "Synced");
+    synced.plugin = "sync";
+    synced.hint = "Everything is on the server";
+    synced.card = view::Node::column({ view::Node::caption("Sync"), view::Node::note("Last synced a minute ago") });
+    tab.items = { synced };
+    s.tab = tab;
+    s.frame({}, 0.0);
+    Pos2 const at = s.find("Synced")->bounds.center();
+    EXPECT_EQ(s.find("Synced")->description, "Everything is on the server");
+    s.frame({ moved(at) }, 0.0);
+    for (int i = 1; i <= 10; ++i)
+        s.frame({}, 0.1 * i);
+    auto note = s.text("Last synced");
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(s.text("SYNC"));
+    EXPECT_FALSE(s.text("Everything is on the server"));
+    // Above the bar, which sits at the window's bottom.
+    EXPECT_LT(kit_test::text_rect(*note).max.y, s.rect.min.y);
 }
 
 TEST(StatusBar, NoTabPaintsOnlyTheBackground)

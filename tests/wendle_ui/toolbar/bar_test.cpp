@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -112,6 +113,20 @@ TEST(ToolbarBar, ZonesPlaceTheirTools)
         { "quote", { 300, 38 } }, { "table", { 579, 38 } } };
     EXPECT_EQ(centres, want);
 
+    // A long left zone pushes the centre tool off the middle rather than under it.
+    for (int i = 0; i < 14; ++i)
+        s.tools.insert(s.tools.begin(), button_tool("x" + std::to_string(i), Icon::Plus, Zone::Left, "a"));
+    centres.clear();
+    {
+        wendle_ui::widgets::testing::WatchIcons watch(
+            [&](auto const& call) { centres[std::string(call.icon.name())] = call.rect.center(); });
+        s.frame();
+    }
+    // The left zone ends at 8 + 17 × 28 + 8 − 2 = 490; the centre tool starts 10 after.
+    EXPECT_FLOAT_EQ(centres["quote"].x, 500 + 13);
+    EXPECT_FLOAT_EQ(centres["table"].x, 579);
+    s.tools.erase(s.tools.begin(), s.tools.begin() + 14);
+
     // All but invisible: the background only, and nothing to click.
     s.fade = 0.005f;
     std::size_t icons = 0;
@@ -203,7 +218,7 @@ TEST(ToolbarBar, ColorGridRemembersWhatWasPicked)
     EXPECT_TRUE(filled(*wendle_ui::theme::parse_color("#aabbcc")));
     auto teal = wendle_ui::toolbar::tile_color(s.theme, "teal");
     EXPECT_TRUE(filled(*teal));
-    EXPECT_EQ(s.find(Role::RadioButton, "none")->label, "none");
+    EXPECT_EQ(s.find(Role::RadioButton, "none")->description, "No color");
     EXPECT_EQ(s.click(s.find(Role::RadioButton, "teal")->bounds.center()), "text_color_teal");
 
     // The caret now in no colour: the bar under the icon shows the teal picked last.
@@ -215,7 +230,25 @@ TEST(ToolbarBar, ColorGridRemembersWhatWasPicked)
     EXPECT_FLOAT_EQ(under->rect.width(), 13.0f);
     EXPECT_FLOAT_EQ(under->rect.min.y, 43.0f);
 
+    // The caret in teal: its dot carries the selection ring.
+    f.color = "teal";
+    s.tools = fitting(f);
+    s.open(colors);
+    Pos2 const dot = s.find(Role::RadioButton, "teal")->bounds.center();
+    circles = kit_test::shapes_of<gui::shape::CircleShape>(s.out());
+    auto at_dot = [&](float radius) {
+        return std::ranges::find_if(circles, [&](auto const& c) {
+            return std::abs(c.center.x - dot.x) < 0.01f && std::abs(c.center.y - dot.y) < 0.01f && c.radius == radius;
+        });
+    };
+    ASSERT_NE(at_dot(8.0f), circles.end());
+    EXPECT_EQ(at_dot(8.0f)->fill, *teal);
+    ASSERT_NE(at_dot(11.0f), circles.end());
+    EXPECT_EQ(at_dot(11.0f)->stroke.color, s.theme.heading);
+    (void)s.frame({ key(gui::Key::Escape) });
+
     // Picking "none" forgets it.
+    s.tools = fitting({});
     s.open(colors);
     EXPECT_EQ(s.click(s.find(Role::RadioButton, "none")->bounds.center()), "text_color_none");
     s.frame();
@@ -283,6 +316,10 @@ TEST(ToolbarColors, TileColorsAndCustomValues)
     EXPECT_EQ(tile_color(light, "Teal"), gui::Color32::from_rgb(dim(named.r), dim(named.g), dim(named.b)));
     EXPECT_EQ(tile_color(light, "#aabbcc"), wendle_ui::theme::parse_color("#aabbcc"));
     EXPECT_EQ(tile_color(dark, "none"), std::nullopt);
+
+    EXPECT_FLOAT_EQ(grid_width(6), 200.0f);
+    EXPECT_FLOAT_EQ(grid_width(4), 132.0f);
+    EXPECT_FLOAT_EQ(grid_width(2), 64.0f);
 
     struct Case {
         gui::Color32 picked;

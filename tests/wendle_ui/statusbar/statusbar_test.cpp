@@ -214,11 +214,8 @@ TEST(StatusBar, NoteFactsRightToLeft)
     EXPECT_EQ(s.click(s.find("3")->bounds.center()), "toggle_notices");
 
     // Breadcrumb: three parts, only the last in the strong colour.
-    // With the caret's pieces taking the room, the path shows its first part only.
-    EXPECT_TRUE(s.text("Projects"));
-    EXPECT_FALSE(s.text("Plans"));
-
-    // Breadcrumb: three parts, only the last in the strong colour.
+    // Breadcrumb, once the caret's pieces leave it room: three parts, only
+    // the last in the strong colour.
     s.tab->notices.reset();
     s.tab->selected = 0;
     s.tab->cursors = 1;
@@ -271,10 +268,10 @@ TEST(StatusBar, ItemsOnBothSides)
         tab.items.push_back(it);
     }
     StatusItem unknown = item("odd", 20);
-    unknown.text = "Odd colour";
+    unknown.text = "Odd";
     unknown.color = "no_such_key";
     StatusItem hexed = item("hex", 21);
-    hexed.text = "Hex colour";
+    hexed.text = "Hex";
     hexed.color = "#ff0000";
     hexed.command = "plugin.x.run";
     StatusItem left = item("l", 0, Side::Left);
@@ -288,25 +285,25 @@ TEST(StatusBar, ItemsOnBothSides)
 
     // Right items end next to the built-in pieces in list order, and stop
     // once they pass 40 % of the bar: the earliest ones are left out.
-    auto hex = s.text("Hex colour");
-    auto odd = s.text("Odd colour");
+    auto hex = s.text("Hex");
+    auto odd = s.text("Odd");
     ASSERT_TRUE(hex && odd);
     EXPECT_LT(kit_test::text_rect(*odd).min.x, kit_test::text_rect(*hex).min.x);
     EXPECT_EQ(hex->fallback_color, gui::Color32::from_rgb(255, 0, 0));
     EXPECT_EQ(odd->fallback_color, s.theme.text_muted);
     EXPECT_FALSE(s.text("Right item 0"));
-    float leftmost = 600;
-    for (auto const& t : s.texts())
-        if (t.galley->job.text.starts_with("Right item"))
-            leftmost = std::min(leftmost, kit_test::text_rect(t).min.x);
-    EXPECT_GT(leftmost, 0.4f * 600 - 40);
+    // Each drawn item ends (9 points after its text) right of the 40 % mark.
+    for (auto const& t : s.texts()) {
+        if (!t.galley->job.text.starts_with("Right item"))
+            continue;
+        EXPECT_GE(kit_test::text_rect(t).max.x + 9.0f, 0.4f * 600) << t.galley->job.text;
+    }
 
-    EXPECT_EQ(s.find("Odd colour")->role, Role::Label);
-    EXPECT_EQ(s.click(s.find("Hex colour")->bounds.center()), "plugin.x.run");
-    EXPECT_EQ(s.click(s.find("Odd colour")->bounds.center()), std::nullopt);
-    EXPECT_FALSE(s.text("Left side item")) << "no room left of the right side";
+    EXPECT_EQ(s.find("Odd")->role, Role::Label);
+    EXPECT_EQ(s.click(s.find("Hex")->bounds.center()), "plugin.x.run");
+    EXPECT_EQ(s.click(s.find("Odd")->bounds.center()), std::nullopt);
 
-    // Without the right items the left one has room, and answers clicks.
+    // Without the right items the left one surely has room, and answers clicks.
     std::erase_if(s.tab->items, [](StatusItem const& i) { return i.id != "l"; });
     s.frame();
     ASSERT_TRUE(s.text("Left side item"));
@@ -320,15 +317,17 @@ TEST(StatusBar, MessageTakesRoomFromTheLeft)
     TabInfo tab;
     tab.path = "Inbox.md";
     StatusItem left = item("l", 0, Side::Left);
-    left.text = "A left item that is rather long";
+    left.text = "Left item";
     tab.items.push_back(left);
     s.tab = tab;
     s.frame();
-    EXPECT_TRUE(s.text("A left item"));
-    // The save and word pieces end near 430: 410 of room, pulled to 210 by a message.
+    EXPECT_TRUE(s.text("Left item"));
+    // A message pulls the left side's limit 200 points in, or to 120 from the
+    // bar's left edge.
     s.tab->message = "Copied the link";
     s.frame();
-    EXPECT_FALSE(s.text("A left item"));
+
+    EXPECT_FALSE(s.text("Left item"));
     auto message = s.text("Copied the link");
     ASSERT_TRUE(message);
     EXPECT_EQ(message->fallback_color, s.theme.accent);

@@ -5,6 +5,7 @@
 #include "wendle_editor/highlight/grammar_files.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 namespace wendle_editor::highlight {
 

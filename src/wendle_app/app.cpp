@@ -7,7 +7,9 @@
 #include "gui/context.hpp"
 #include "wendle_app/glue.hpp"
 #include "wendle_app/ime.hpp"
+#include "wendle_app/logging.hpp"
 #include "wendle_app/run.hpp"
+#include "wendle_core/later.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/fs.hpp"
@@ -48,22 +50,23 @@ void WendleApp::started(wendle_update::install::Outcome outcome)
 
 void WendleApp::update(gui::Context& ctx)
 {
-    // A wake from outside the frame (the window came back, files to open) is
-    // turned into this frame's repaint request: one made before the frame
-    // began would be forgotten when it begins.
-    if (m_wake.exchange(false, std::memory_order_acq_rel))
-        ctx.request_repaint();
-    if (m_notices)
-        m_notices->update(ctx.input().time);
-    vault_frame(ctx);
     draw(ctx);
-    if (m_harness.recorder)
-        m_harness.recorder->during_frame(ctx, std::cout);
 }
 
 void WendleApp::on_exit()
 {
+    {
+        auto timed = wendle_perf::span("save notes");
+        for (std::string const& name : save_all(m_now))
+            WENDLE_ERROR("wendle_app::app", "A note couldn't be saved before quitting: " + name);
+    }
+    save_session();
     save_index();
+    {
+        auto timed = wendle_perf::span("finish writing");
+        (void)wendle_core::later::wait();
+        take_writes();
+    }
     QUIT.set(wendle_perf::Clock::now());
 }
 
@@ -87,6 +90,13 @@ void WendleApp::raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw)
             float zoom = ctx.zoom_factor() > 0.0f ? ctx.zoom_factor() : 1.0f;
             raw.events.push_back(gui::input::PointerMovedEvent { { pos->x / zoom, pos->y / zoom } });
         }
+    }
+    // What the application made during the last frame (a menu's paste, say)
+    // is input of this one, after what the user did.
+    if (!m_typing.queued_events.empty()) {
+        for (gui::input::Event& event : m_typing.queued_events)
+            raw.events.push_back(std::move(event));
+        m_typing.queued_events.clear();
     }
     if (m_harness.recorder)
         m_harness.recorder->before_frame(raw, std::cerr);

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "gui/app.hpp"
+#include "gui/input.hpp"
+#include "wendle_app/app/menus.hpp"
+#include "wendle_app/app/tabs.hpp"
 #include "wendle_app/app_states.hpp"
 #include "wendle_app/dialogs.hpp"
 #include "wendle_app/keychain.hpp"
@@ -22,6 +25,7 @@
 #include "wendle_app/rescan_channel.hpp"
 #include "wendle_app/saved_index.hpp"
 #include "wendle_app/vault_state.hpp"
+#include "wendle_perf/record.hpp"
 #include "wendle_ui/config.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/fonts.hpp"
@@ -30,7 +34,9 @@
 #include "wendle_ui/settings.hpp"
 #include "wendle_ui/sidebar/action.hpp"
 #include "wendle_ui/sidebar/sidebar.hpp"
+#include "wendle_ui/tabs.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/titlebar.hpp"
 #include "wendle_update/install.hpp"
 
 namespace wendle_fs {
@@ -55,6 +61,12 @@ using Trace = std::function<void(std::string_view)>;
 
 /// The clipboard's text, if it holds text.
 std::optional<std::string> read_clipboard_text();
+
+/// The `indent_width` setting as the editor takes it: rounded half away
+/// from zero, kept between 1 and 8.
+std::uint8_t indent_width(float setting);
+/// How wide a view asking for `wanted` points is drawn in a body `body` wide.
+float view_width(float wanted, float body);
 
 class WendleApp final : public gui::App {
 public:
@@ -113,10 +125,10 @@ public:
     /// Prepares the preview screen over the sample files written for it;
     /// nothing without a screen.
     void set_up_preview(std::optional<Preview> const& preview, std::vector<std::filesystem::path> const& samples);
-    /// Opens a file in a tab in front, or brings its open tab forward: in a
-    /// tab of its own with `own_tab` (always for the first tab), else in
-    /// place of the tab in front. Notes open read-only for now, so nothing
-    /// typed can be lost.
+    /// Opens a file in a tab of the focused group, or brings its open tab
+    /// forward: an ordinary tab with `own_tab`, else the passing tab, which
+    /// the next such opening replaces. `place` puts the caret at a byte of
+    /// the note.
     void open_looking(
         std::filesystem::path const& path, bool own_tab = true, std::optional<std::size_t> place = std::nullopt);
     void open_view(std::string_view key);
@@ -135,6 +147,73 @@ public:
     /// The text shown in the editor area: the note in front, or why it isn't.
     std::optional<std::string> front_text() const;
 
+    // --- Tabs (app/tabs.cpp). Calls may close or reorder tabs: callers keep
+    // ids and look tabs up again after each call.
+
+    /// Opens a note with the caret at a byte place (clamped) and gives its
+    /// editor the keyboard; other files open by their kind.
+    void open_at(std::filesystem::path const& path, std::optional<std::size_t> place);
+    /// Makes the note tab at `index` the active one, saving the one it leaves.
+    void activate(std::size_t index);
+    /// Makes the tab active in its group and the group focused.
+    void activate_id(std::uint64_t id);
+    /// Saves the tab, takes it out of its group and closes it.
+    void close_id(std::uint64_t id);
+    void close(std::size_t index);
+    /// Makes a new empty note in `folder` (none: the vault's top) and opens it.
+    std::optional<std::uint64_t> new_note(std::optional<std::filesystem::path> folder = std::nullopt);
+    /// Hands the note tab's text to the background writer when it changed
+    /// (or always with `force`); a failure text, shown as a toast too.
+    std::optional<std::string> save_tab(std::size_t index, bool force, double now);
+    /// The file's bytes: through the vault's storage inside it, else from disk.
+    wendle_shared::Result<std::string> read_in_vault(std::filesystem::path const& path) const;
+    /// A real file on this computer, which other programs can open.
+    bool on_disk(std::filesystem::path const& path) const;
+    /// Follows a link the editor reported: kind 0 an outside address or
+    /// file, kind 1 a link target inside the vault.
+    void follow_link(std::pair<std::uint8_t, std::string> const& link, double now);
+    /// Opens a file the way its kind is opened: a tab, or the system.
+    void open_file(std::filesystem::path const& path);
+    /// A short message shown for a moment.
+    void flash(std::string text, double now);
+    /// The file shown in the focused group.
+    std::optional<std::filesystem::path> shown_path() const;
+
+    Tabs const& tabs() const { return m_tabs; }
+    /// The paths of the open note tabs in strip order.
+    std::vector<std::filesystem::path> tab_paths() const;
+    /// The note tab in front, if any.
+    Tab const* front_tab() const;
+    Tab* front_tab_mut();
+    Modals const& modals() const { return m_modals; }
+    Modals& modals_mut() { return m_modals; }
+    std::optional<std::pair<std::string, double>> const& toast() const { return m_toast; }
+    bool focus_editor_asked() const { return m_typing.focus_editor; }
+
+    // --- Menus (app/overlays.cpp, app/pane.cpp).
+
+    /// Replaces the open context menu.
+    void open_menu(std::vector<MenuEntry> entries, gui::Pos2 at, double now);
+    void menu_action(gui::Context& ctx, MenuAction const& action, double now);
+    /// The note editor's context menu for the active tab.
+    std::vector<MenuEntry> editor_menu(
+        std::optional<std::tuple<std::size_t, std::size_t, std::string>> const& misspelt);
+    /// The entries that edit a table from one of its cells.
+    static std::vector<MenuEntry> table_entries(TableCell const& cell, bool rows, bool columns);
+    /// The context menu of the tab `id`.
+    std::vector<MenuEntry> tab_menu(std::uint64_t id);
+    void return_caret();
+    /// The note editor may take keys: no overlay but the palette or a menu open.
+    bool keys_free() const { return !m_modals.blocks_keys(); }
+    /// The suggestions of the spell checker, standing in for it until it comes.
+    void set_suggester(std::function<std::vector<std::string>(std::string_view)> suggest)
+    {
+        m_suggest = std::move(suggest);
+    }
+
+    /// Hears the number of each step of the frame as it starts; for tests.
+    void set_step_hook(std::function<void(int)> hook) { m_step_hook = std::move(hook); }
+
     // --- What start-up settled, for the frame and for tests.
 
     wendle_ui::theme::Theme const& theme() const { return m_theme; }
@@ -148,7 +227,6 @@ public:
     std::optional<std::filesystem::path> const& vault_path() const { return m_vault_path; }
     std::vector<std::filesystem::path> const& files_to_open() const { return m_files_to_open; }
     /// The files opened in tabs, oldest first; the last is in front.
-    std::vector<std::filesystem::path> const& tabs() const { return m_tabs; }
     std::optional<std::string> const& shown_panel() const { return m_shown_panel; }
     std::vector<PluginItem> const& plugin_items() const { return m_plugin_items; }
 
@@ -195,7 +273,7 @@ public:
 
     // Seams for parts built elsewhere: heard, and doing the least.
     /// Saves every changed tab; the names that could not be saved.
-    std::vector<std::string> save_all();
+    std::vector<std::string> save_all(double now = 0.0);
     void save_session();
     void restore_workspace(wendle_ui::config::Workspace const& workspace);
     void refresh_favourites();
@@ -239,13 +317,88 @@ public:
     wendle_core::search::Corpus const& corpus() const { return m_search.corpus; }
     std::vector<PluginZone>& plugin_zones() { return m_zones; }
 
+    /// The window's areas for a content rectangle.
+    struct Areas {
+        gui::Rect title_bar;
+        gui::Rect sidebar;
+        gui::Rect side_panel;
+        gui::Rect strip_row;
+        gui::Rect middle;
+        gui::Rect status_bar;
+    };
+    static Areas areas(gui::Rect const& content, float sidebar_width, std::optional<float> panel_width, bool any_tab);
+    /// One laid-out group.
+    struct Placed {
+        gui::Rect body;
+        gui::Rect strip;
+        gui::Rect tools;
+        std::uint64_t group = 0;
+        bool focused = false;
+        bool list_open = false;
+    };
+    std::vector<Placed> const& placed() const { return m_placed; }
+    Areas const& frame_areas() const { return m_areas; }
+
 private:
     void trace(std::string_view what) const;
     /// Says "notice {title}: {text}" to the trace and posts the notice.
     void post_notice(wendle_ui::notices::Kind kind, std::string title, std::string text);
     void draw(gui::Context& ctx);
-    void draw_sidebar(gui::ui::Ui& ui, gui::Rect const& rect);
-    void draw_editor_area(gui::ui::Ui& ui, gui::Rect const& rect);
+
+    // The frame's forty steps, in order (app/frame.cpp); those of later work
+    // do nothing yet.
+    void step(int number);
+    void window_glue(gui::Context& ctx);
+    void held_input(gui::Context& ctx);
+    void later_launches();
+    void files_asked();
+    void developer_upkeep();
+    void screen_reader(gui::Context& ctx);
+    void spelling_upkeep();
+    void sounds_upkeep();
+    void updates_upkeep();
+    void permissions_changed();
+    void pump_scripts(gui::Context& ctx);
+    void worker_results(gui::Context& ctx);
+    void math_upkeep();
+    void poll_caches();
+    void settings_keys(gui::Context& ctx);
+    void hear_keys(gui::Context& ctx);
+    void shortcuts(gui::Context& ctx);
+    void attachments(gui::Context& ctx);
+    void close_request(gui::Context& ctx);
+    void keep_on_screen(gui::Context& ctx);
+    void track_place(gui::Context& ctx);
+    void focus_changes(gui::Context& ctx);
+    void watch_the_folder();
+    void keep_look_current(gui::Context& ctx);
+    void backdrop(gui::Context& ctx);
+    void show_titlebar(gui::ui::Ui& ui);
+    void show_sidebar(gui::ui::Ui& ui);
+    void show_tab_strips(gui::ui::Ui& ui);
+    void show_tools(gui::ui::Ui& ui);
+    void show_editors(gui::ui::Ui& ui);
+    void show_side_panel(gui::ui::Ui& ui);
+    void show_status(gui::ui::Ui& ui);
+    void show_palette(gui::Context& ctx);
+    void show_settings(gui::Context& ctx);
+    void show_overlays(gui::Context& ctx);
+    void autosave();
+    void end_frame(gui::Context& ctx);
+
+    /// Lays the groups into the middle area.
+    void group_layout();
+    /// Draws the note tab at `index` in `rect` and carries out what it reports.
+    void show_editor(gui::ui::Ui& ui, std::size_t index, gui::Rect const& rect);
+    /// Takes finished background writes of notes in.
+    void take_writes();
+    /// The tab a new opening goes into: the passing tab, or a new one.
+    std::size_t place_note(std::filesystem::path const& path, bool own_tab);
+    void drop_from_group(std::uint64_t id);
+    void strip_action(wendle_ui::tabs::Action const& action, std::span<std::uint64_t const> ids);
+    /// The shortcut bound to a command as the menus show it; empty when unbound.
+    std::string shortcut_of(wendle_ui::keymap::Command command) const;
+    std::size_t group_count() const { return 1; }
 
     void trace_step(int number, std::string_view what) const;
     void build(gui::Context& ctx, bool fonts, bool config);
@@ -268,7 +421,7 @@ private:
     std::string m_device_id;
     std::optional<std::filesystem::path> m_vault_path;
     std::vector<std::filesystem::path> m_files_to_open;
-    std::vector<std::filesystem::path> m_tabs;
+    Tabs m_tabs;
     std::optional<std::string> m_shown_panel;
     std::vector<PluginItem> m_plugin_items;
     /// Pastes a picture from the clipboard into the note in front.
@@ -308,14 +461,31 @@ private:
     uint64_t unix_now() const;
     bool spawn(std::function<void()> job) const;
 
-    /// The editor of the tab in front and the file it shows.
-    std::unique_ptr<wendle_editor::Editor> m_editor;
-    std::optional<std::filesystem::path> m_editor_path;
     /// Why the tab in front shows no note, worded for the user.
     std::optional<std::string> m_editor_problem;
-    std::uint64_t m_next_editor_id = 1;
     /// The platform's command key was held during the frame's input.
     bool m_command_held = false;
+
+    Modals m_modals;
+    wendle_ui::titlebar::Bar m_title_bar;
+    /// Input carried from one frame to the next.
+    struct Typing {
+        std::vector<gui::input::Event> queued_events;
+        /// Give the current editor the keyboard in the next frame.
+        bool focus_editor = false;
+    } m_typing;
+    Writing m_writing;
+    std::optional<std::pair<std::string, double>> m_toast;
+    std::function<std::vector<std::string>(std::string_view)> m_suggest;
+    std::function<void(int)> m_step_hook;
+    /// This frame's time, areas and groups; rebuilt each frame in place.
+    double m_now = 0.0;
+    Areas m_areas;
+    std::vector<Placed> m_placed;
+    std::vector<wendle_ui::tabs::TabInfo> m_tab_infos;
+    std::vector<std::uint64_t> m_strip_ids;
+    gui::Pos2 m_tab_list_at;
+    std::optional<wendle_perf::FrameStart> m_frame_start;
 };
 
 } // namespace wendle_app::app

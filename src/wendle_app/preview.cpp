@@ -107,7 +107,7 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         return;
     case Preview::Kind::Table:
         open_samples();
-        if (!m_tabs.empty())
+        if (!m_tabs.notes.empty())
             trace("caret at Kindred |");
         return;
     case Preview::Kind::Template:
@@ -124,7 +124,7 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         return;
     case Preview::Kind::Drawing:
         open_samples();
-        if (std::ranges::any_of(m_tabs, [](fs::path const& p) { return p.extension() == ".excalidraw"; }))
+        if (std::ranges::any_of(samples, [](fs::path const& p) { return p.extension() == ".excalidraw"; }))
             trace("split the drawing beside the note");
         return;
     case Preview::Kind::Welcome:

@@ -270,7 +270,8 @@ void WendleApp::open_vault(fs::path const& path, std::shared_ptr<wendle_fs::Fs> 
     step("close the tabs");
     // Board and drawing tabs go too: saved later, they would land in the new
     // vault.
-    m_tabs.clear();
+    m_tabs = Tabs {};
+    m_modals.menu.reset();
     m_images.clear();
 
     step("reset the corpus");
@@ -486,15 +487,6 @@ bool WendleApp::spawn(std::function<void()> job) const
 }
 
 // --- Seams: parts built elsewhere do the real work here later.
-
-std::vector<std::string> WendleApp::save_all()
-{
-    trace("save_all");
-    std::vector<std::string> failed = m_saver ? m_saver() : std::vector<std::string> {};
-    if (failed.empty())
-        commit_vault();
-    return failed;
-}
 
 void WendleApp::restore_workspace(wendle_ui::config::Workspace const&)
 {

@@ -84,18 +84,18 @@ TEST(AppFrame, OpensTheHomeNotesFolderAndBrowsesIt)
 
     // A folder without a folder note only opens.
     w.click(w.notes / "Journal");
-    EXPECT_TRUE(w.app->tabs().empty());
+    EXPECT_TRUE(w.app->tab_paths().empty());
     ASSERT_TRUE(w.row(w.notes / "Journal" / "Ideas.md"));
 
     w.click(w.notes / "Journal" / "Ideas.md");
-    ASSERT_EQ(w.app->tabs().size(), 1u);
-    EXPECT_EQ(w.app->tabs().back(), w.notes / "Journal" / "Ideas.md");
+    ASSERT_EQ(w.app->tab_paths().size(), 1u);
+    EXPECT_EQ(w.app->shown_path(), w.notes / "Journal" / "Ideas.md");
     ASSERT_TRUE(w.app->front_text());
     EXPECT_NE(w.app->front_text()->find("A cold frame"), std::string::npos);
 
-    // A folder with a folder note opens and shows it, in place of the tab in front.
+    // A folder with a folder note opens and shows it, in place of the passing tab.
     w.click(w.notes / "Garden");
-    EXPECT_EQ(w.app->tabs(), (std::vector<fs::path> { w.notes / "Garden" / "Garden.md" }));
+    EXPECT_EQ(w.app->tab_paths(), (std::vector<fs::path> { w.notes / "Garden" / "Garden.md" }));
     EXPECT_NE(w.app->front_text()->find("This note stands for its folder"), std::string::npos);
     EXPECT_FALSE(w.row(w.notes / "Garden" / "Garden.md"));
     EXPECT_TRUE(w.row(w.notes / "Garden" / "Seeds.md"));
@@ -106,8 +106,10 @@ TEST(AppFrame, ANoteThatCantBeReadSaysSo)
     Window w;
     w.app->open_looking(w.notes / "Gone.md");
     w.frame();
-    ASSERT_TRUE(w.app->front_text());
-    EXPECT_TRUE(w.app->front_text()->starts_with("Couldn't open “Gone.md”: ")) << *w.app->front_text();
+    EXPECT_FALSE(w.app->front_text());
+    EXPECT_TRUE(w.app->tab_paths().empty());
+    ASSERT_TRUE(w.app->toast());
+    EXPECT_TRUE(w.app->toast()->first.starts_with("Couldn't open “Gone.md”: ")) << w.app->toast()->first;
 }
 
 TEST(AppFrame, CarriesOutTheSidebarsRequests)
@@ -117,13 +119,17 @@ TEST(AppFrame, CarriesOutTheSidebarsRequests)
     fs::path const seeds = w.notes / "Garden" / "Seeds.md";
     fs::path const ideas = w.notes / "Journal" / "Ideas.md";
 
-    // In place unless asked for a tab of its own; an open note comes forward.
+    // A look replaces the passing tab unless a tab of its own is asked for;
+    // an open note comes forward, and asking for its own tab keeps it.
     w.app->sidebar_action(action::Open { seeds, false });
     w.app->sidebar_action(action::Open { ideas, false });
-    EXPECT_EQ(w.app->tabs(), (std::vector<fs::path> { ideas }));
+    EXPECT_EQ(w.app->tab_paths(), (std::vector<fs::path> { ideas }));
+    EXPECT_TRUE(w.app->front_tab()->passing);
     w.app->sidebar_action(action::Open { seeds, true });
     w.app->sidebar_action(action::Open { ideas, true });
-    EXPECT_EQ(w.app->tabs(), (std::vector<fs::path> { seeds, ideas }));
+    EXPECT_EQ(w.app->tab_paths(), (std::vector<fs::path> { ideas, seeds }));
+    EXPECT_EQ(w.app->shown_path(), ideas);
+    EXPECT_FALSE(w.app->front_tab()->passing);
     EXPECT_TRUE(w.app->sidebar().open_folders.contains(w.notes / "Journal"));
     EXPECT_EQ(w.app->sidebar().reveal, ideas);
 

@@ -25,20 +25,6 @@ namespace {
 
 } // namespace
 
-void WendleApp::open_looking(fs::path const& path, bool own_tab, std::optional<std::size_t>)
-{
-    trace("open " + path.filename().string());
-    auto open = std::ranges::find_if(m_tabs, [&](fs::path const& tab) { return same_path(tab, path); });
-    if (open != m_tabs.end()) {
-        std::rotate(open, open + 1, m_tabs.end());
-    } else if (own_tab || m_tabs.empty()) {
-        m_tabs.push_back(path);
-    } else {
-        m_tabs.back() = path;
-    }
-    m_sidebar.show_path(path, m_vault_path);
-}
-
 void WendleApp::save_session()
 {
     trace("save_session");
@@ -60,6 +46,10 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
             using A = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<A, action::Open>) {
                 open_looking(a.path, a.new_tab || m_command_held);
+            } else if constexpr (std::is_same_v<A, action::OpenFile>) {
+                open_file(a.path);
+            } else if constexpr (std::is_same_v<A, action::NewNote>) {
+                (void)new_note(a.folder);
             } else if constexpr (std::is_same_v<A, action::HideSidebar>) {
                 m_sidebar.shown = false;
                 save_session();

@@ -1,19 +1,22 @@
-// The least frame of the window: the sidebar on the left, beside the editor
-// area showing the note in front. Tabs, groups and the title bar come later
-// and take their places around these two.
+// The frame: forty steps in a fixed order. Results of workers come in
+// before any input is read; keys are taken before any widget sees them; the
+// areas are laid out before the chrome that fills them; overlays come last so
+// they draw on top; the autosave runs after everything that can edit a note.
+// Steps of work that hasn't come yet are empty and keep their places.
 
-#include "wendle_ui/sidebar/frame.hpp"
+#include <iostream>
+
 #include "gui/interact.hpp"
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
-#include "wendle_core/document/document.hpp"
-#include "wendle_core/vault/files.hpp"
-#include "wendle_core/vault/index.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_core/later.hpp"
 #include "wendle_editor/editor.hpp"
-#include "wendle_fs/fs.hpp"
 #include "wendle_perf/record.hpp"
+#include "wendle_ui/sidebar/frame.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 #include "wendle_ui/text.hpp"
+#include "wendle_ui/titlebar.hpp"
 
 namespace wendle_app::app {
 
@@ -22,123 +25,381 @@ using gui::Rect;
 
 namespace {
 
-    wendle_shared::Result<std::string> read_front(wendle_fs::Fs const* vault, fs::path const& path)
-    {
-        if (vault) {
-            if (auto inside = wendle_fs::VPath::from_abs(vault->root(), path))
-                return wendle_core::vault::read_note_in(*vault, *inside);
-        }
-        return wendle_core::vault::read_note(path);
-    }
-
-    // The shortcut key that brings a hidden sidebar back, as the keymap binds
-    // "toggle_sidebar".
-    bool toggle_asked(gui::Context& ctx)
-    {
-        return gui::consume_key(ctx, gui::Modifiers { .ctrl = true, .command = true }, gui::Key::Backslash);
-    }
+    constexpr float TITLE_BAR = 32.0f;
+    constexpr float STRIP_ROW = 34.0f;
+    constexpr float STATUS_BAR = 30.0f;
+    constexpr double TOAST_SECONDS = 3.0;
 
 } // namespace
 
-void WendleApp::draw(gui::Context& ctx)
+WendleApp::Areas WendleApp::areas(Rect const& r, float sidebar_width, std::optional<float> panel_width, bool any_tab)
 {
-    m_command_held = ctx.input().modifiers.command || ctx.input().modifiers.ctrl;
-    for (fs::path const& path : std::exchange(m_files_to_open, {}))
-        open_looking(path);
-    if (toggle_asked(ctx))
-        m_sidebar.shown = !m_sidebar.shown;
-
-    Rect const screen = ctx.screen_rect();
-    gui::Painter background = ctx.layer_painter(gui::LayerId::background());
-    background.rect_filled(screen, {}, m_theme.bg);
-    gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("wendle-frame"), screen);
-
-    Rect editor_area = screen;
-    if (m_sidebar.shown) {
-        float const width = std::min(m_sidebar.width, screen.width());
-        Rect const rect = Rect::from_min_max(screen.min, { screen.min.x + width, screen.max.y });
-        draw_sidebar(ui, rect);
-        if (m_sidebar.shown)
-            editor_area.min.x = rect.max.x;
-    }
-    draw_editor_area(ui, editor_area);
+    Areas a;
+    a.title_bar = Rect::from_min_max(r.min, { r.max.x, r.min.y + TITLE_BAR });
+    float const top = a.title_bar.max.y;
+    float const side = std::max(0.0f, std::min(sidebar_width, 0.6f * r.width()));
+    a.sidebar = Rect::from_min_max({ r.min.x, top }, { r.min.x + side, r.max.y });
+    float const room = r.max.x - a.sidebar.max.x;
+    float const panel = panel_width ? std::max(0.0f, std::min(*panel_width, 0.5f * room)) : 0.0f;
+    a.side_panel = Rect::from_min_max({ r.max.x - panel, top }, r.max);
+    float const left = a.sidebar.max.x;
+    float const right = a.side_panel.min.x;
+    a.strip_row = Rect::from_min_max({ left, top }, { right, top + STRIP_ROW });
+    float const status = any_tab ? STATUS_BAR : 0.0f;
+    a.status_bar = Rect::from_min_max({ left, r.max.y - status }, { right, r.max.y });
+    a.middle
+        = Rect::from_min_max({ left, a.strip_row.max.y }, { right, std::max(a.strip_row.max.y, r.max.y - status) });
+    return a;
 }
 
-void WendleApp::draw_sidebar(gui::ui::Ui& ui, Rect const& rect)
+void WendleApp::step(int number)
 {
-    // No menu can be open yet, so a heading is never held past its frame.
-    wendle_ui::sidebar::release_heading(ui.ctx());
+    if (m_step_hook)
+        m_step_hook(number);
+}
+
+void WendleApp::draw(gui::Context& ctx)
+{
+    // The toolkit may run this twice in one frame: answers are taken and the
+    // frame's record is kept once, while everything is drawn in every pass.
+    bool const first_pass = ctx.current_pass_index() == 0;
+    step(1);
+    m_now = ctx.input().time;
+    if (first_pass)
+        m_frame_start = wendle_perf::start();
+    m_command_held = ctx.input().modifiers.command || ctx.input().modifiers.ctrl;
+    step(2);
+    window_glue(ctx);
+    step(3);
+    held_input(ctx);
+    step(4);
+    later_launches();
+    step(5);
+    files_asked();
+    step(6);
+    developer_upkeep();
+    step(7);
+    screen_reader(ctx);
+    step(8);
+    spelling_upkeep();
+    step(9);
+    follow_fonts(ctx);
+    step(10);
+    sounds_upkeep();
+    step(11);
+    {
+        auto timed = wendle_perf::span("updates");
+        updates_upkeep();
+    }
+    step(12);
+    permissions_changed();
+    step(13);
+    pump_scripts(ctx);
+    step(14);
+    if (first_pass) {
+        auto timed = wendle_perf::span("check_disk");
+        worker_results(ctx);
+    }
+    step(15);
+    math_upkeep();
+    step(16);
+    {
+        auto timed = wendle_perf::span("workers");
+        poll_caches();
+    }
+    step(17);
+    settings_keys(ctx);
+    step(18);
+    {
+        auto timed = wendle_perf::span("hear_keys");
+        hear_keys(ctx);
+    }
+    step(19);
+    shortcuts(ctx);
+    step(20);
+    attachments(ctx);
+    step(21);
+    close_request(ctx);
+    step(22);
+    keep_on_screen(ctx);
+    step(23);
+    track_place(ctx);
+    step(24);
+    focus_changes(ctx);
+    step(25);
+    {
+        auto timed = wendle_perf::span("watch_the_folder");
+        watch_the_folder();
+    }
+    step(26);
+    {
+        auto timed = wendle_perf::span("keep_look_current");
+        keep_look_current(ctx);
+    }
+    step(27);
+    backdrop(ctx);
+    gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("wendle-frame"), ctx.screen_rect());
+    step(28);
+    {
+        auto timed = wendle_perf::span("show_titlebar");
+        show_titlebar(ui);
+    }
+    step(29);
+    if (m_sidebar.shown) {
+        auto timed = wendle_perf::span("show_sidebar");
+        show_sidebar(ui);
+    }
+    step(30);
+    show_tab_strips(ui);
+    step(31);
+    show_tools(ui);
+    step(32);
+    {
+        auto timed = wendle_perf::span("show_editors");
+        show_editors(ui);
+    }
+    step(33);
+    {
+        auto timed = wendle_perf::span("show_side_panel");
+        show_side_panel(ui);
+    }
+    step(34);
+    {
+        auto timed = wendle_perf::span("show_status");
+        show_status(ui);
+    }
+    step(35);
+    if (first_pass)
+        (void)refresh_corpus(std::nullopt);
+    step(36);
+    {
+        auto timed = wendle_perf::span("show_palette");
+        show_palette(ctx);
+    }
+    step(37);
+    {
+        auto timed = wendle_perf::span("show_settings");
+        show_settings(ctx);
+    }
+    step(38);
+    show_overlays(ctx);
+    step(39);
+    {
+        auto timed = wendle_perf::span("autosave");
+        autosave();
+    }
+    step(40);
+    end_frame(ctx);
+}
+
+// --- Taking in (steps 2 to 17).
+
+void WendleApp::window_glue(gui::Context&) { }
+
+void WendleApp::held_input(gui::Context& ctx)
+{
+    // A wake from outside the frame (the window came back, files to open) is
+    // turned into this frame's repaint request: one made before the frame
+    // began would be forgotten when it begins.
+    if (m_wake.exchange(false, std::memory_order_acq_rel) || !m_typing.queued_events.empty())
+        ctx.request_repaint();
+}
+
+void WendleApp::later_launches() { }
+
+void WendleApp::files_asked()
+{
+    if (m_files_to_open.empty())
+        return;
+    for (fs::path const& path : std::exchange(m_files_to_open, {}))
+        open_looking(path);
+}
+
+void WendleApp::developer_upkeep() { }
+void WendleApp::screen_reader(gui::Context&) { }
+void WendleApp::spelling_upkeep() { }
+void WendleApp::sounds_upkeep() { }
+
+void WendleApp::updates_upkeep()
+{
+    if (m_notices)
+        m_notices->update(m_now);
+}
+
+void WendleApp::permissions_changed() { }
+
+void WendleApp::pump_scripts(gui::Context& ctx)
+{
+    if (m_harness.recorder)
+        m_harness.recorder->during_frame(ctx, std::cout);
+}
+
+void WendleApp::worker_results(gui::Context&)
+{
+    take_rescan();
+    take_writes();
+}
+
+void WendleApp::math_upkeep() { }
+void WendleApp::poll_caches() { }
+void WendleApp::settings_keys(gui::Context&) { }
+void WendleApp::hear_keys(gui::Context&) { }
+
+void WendleApp::shortcuts(gui::Context& ctx)
+{
+    // The keys the keymap binds to "toggle_sidebar" and "close_tab".
+    gui::Modifiers const command { .ctrl = true, .command = true };
+    if (gui::consume_key(ctx, command, gui::Key::Backslash))
+        m_sidebar.shown = !m_sidebar.shown;
+    if (m_modals.blocks_keys())
+        return;
+    if (gui::consume_key(ctx, command, gui::Key::W)) {
+        if (m_tabs.group.active)
+            close_id(*m_tabs.group.active);
+    }
+    if (gui::consume_key(ctx, command, gui::Key::N))
+        (void)new_note();
+    if (gui::consume_key(ctx, command, gui::Key::S)) {
+        if (m_tabs.active)
+            (void)save_tab(*m_tabs.active, true, m_now);
+    }
+}
+
+void WendleApp::attachments(gui::Context&) { }
+void WendleApp::close_request(gui::Context&) { }
+void WendleApp::keep_on_screen(gui::Context&) { }
+void WendleApp::track_place(gui::Context&) { }
+
+void WendleApp::focus_changes(gui::Context& ctx)
+{
+    // The disk may have changed while the window was elsewhere.
+    bool const focused = ctx.input().focused;
+    if (focused && !m_was_focused) {
+        auto timed = wendle_perf::span("focus: rescan");
+        rescan_in_background();
+    }
+    m_was_focused = focused;
+}
+
+void WendleApp::watch_the_folder() { }
+void WendleApp::keep_look_current(gui::Context&) { }
+
+void WendleApp::backdrop(gui::Context& ctx)
+{
+    Rect const screen = ctx.screen_rect();
+    ctx.layer_painter(gui::LayerId::background()).rect_filled(screen, {}, m_theme.bg);
+    m_areas = areas(screen, m_sidebar.shown ? m_sidebar.width : 0.0f,
+        m_shown_panel ? std::optional(m_panel_width) : std::nullopt, !m_tabs.empty());
+    group_layout();
+}
+
+// --- Drawing (steps 28 to 38).
+
+void WendleApp::show_titlebar(gui::ui::Ui& ui)
+{
+    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    m_title_bar.sidebar_shown = m_sidebar.shown;
+    m_title_bar.palette_open = m_modals.palette;
+    m_title_bar.panels = m_shown_panel.has_value();
+    gui::ui::Ui bar = ui.child(m_areas.title_bar);
+    for (wendle_ui::titlebar::Action const& action :
+        wendle_ui::titlebar::show(bar, m_areas.title_bar, m_title_bar, kit)) {
+        if (std::holds_alternative<wendle_ui::titlebar::action::ToggleSidebar>(action)) {
+            m_sidebar.shown = !m_sidebar.shown;
+            save_session();
+        } else {
+            trace("title bar action not carried out yet");
+        }
+    }
+}
+
+void WendleApp::show_sidebar(gui::ui::Ui& ui)
+{
+    if (!m_modals.menu)
+        wendle_ui::sidebar::release_heading(ui.ctx());
     wendle_ui::sidebar::Actions actions;
     {
-        std::optional<fs::path> active;
-        if (!m_tabs.empty())
-            active = m_tabs.back();
+        std::optional<fs::path> const shown = shown_path();
         wendle_ui::sidebar::SidebarContext const context {
             .theme = m_theme,
             .fonts = m_fonts,
             .vault = m_vault_path,
-            .active = active,
+            .active = shown,
             .fs = m_fs.get(),
             .roots = m_vault.tree,
             .index = &m_vault.index,
+            .no_overlay = !m_modals.any_open(),
             .show_hidden = m_settings.show_hidden,
         };
-        auto timed = wendle_perf::span("show_sidebar");
-        gui::ui::Ui column = ui.child(rect);
-        wendle_ui::sidebar::show(column, rect, m_sidebar, context, actions);
+        gui::ui::Ui column = ui.child(m_areas.sidebar);
+        wendle_ui::sidebar::show(column, m_areas.sidebar, m_sidebar, context, actions);
     }
     for (wendle_ui::sidebar::Action const& action : actions)
         sidebar_action(action);
-    if (m_sidebar.shown && wendle_ui::sidebar::resize_handle(ui, rect, m_sidebar, m_theme))
+}
+
+void WendleApp::show_tools(gui::ui::Ui&) { }
+
+void WendleApp::show_side_panel(gui::ui::Ui&) { }
+
+void WendleApp::show_status(gui::ui::Ui& ui)
+{
+    if (m_toast && m_now - m_toast->second > TOAST_SECONDS)
+        m_toast.reset();
+    if (m_toast) {
+        ui.ctx().request_repaint_after(TOAST_SECONDS);
+        Rect const room = m_areas.middle;
+        wendle_ui::GalleyRef const galley = wendle_ui::styled_paragraph(
+            ui, m_fonts, m_toast->first, 14.0f, 500.0f, std::max(room.width() - 80.0f, 40.0f), m_theme.text);
+        gui::Vec2 const size = galley->size() + gui::Vec2 { 28.0f, 18.0f };
+        Rect const card = Rect::from_center_size({ room.center().x, room.max.y - 24.0f - size.y * 0.5f }, size);
+        gui::Painter painter = ui.ctx().layer_painter(gui::LayerId { gui::Order::Foreground, gui::id::make("toast") });
+        painter.rect_filled(card, gui::CornerRadius::same(8.0f), m_theme.chrome);
+        painter.rect_stroke(card, gui::CornerRadius::same(8.0f), { 1.0f, m_theme.border });
+        painter.galley(card.min + gui::Vec2 { 14.0f, 9.0f }, galley, m_theme.text);
+    }
+    if (m_sidebar.shown && wendle_ui::sidebar::resize_handle(ui, m_areas.sidebar, m_sidebar, m_theme))
         save_session();
 }
 
-void WendleApp::draw_editor_area(gui::ui::Ui& ui, Rect const& rect)
+void WendleApp::show_palette(gui::Context&) { }
+void WendleApp::show_settings(gui::Context&) { }
+
+// --- Closing the frame (steps 39 and 40).
+
+void WendleApp::autosave()
 {
-    std::optional<fs::path> const front = m_tabs.empty() ? std::nullopt : std::optional(m_tabs.back());
-    if (front != m_editor_path) {
-        m_editor.reset();
-        m_editor_problem.reset();
-        m_editor_path = front;
-        if (front) {
-            auto text = read_front(m_fs.get(), *front);
-            if (text)
-                m_editor = std::make_unique<wendle_editor::Editor>(
-                    wendle_core::document::Document(*text), m_next_editor_id++);
-            else
-                m_editor_problem = "Couldn't open “" + front->filename().string() + "”: " + text.error().message();
+    // The timed autosave comes later; until then notes are written when a
+    // tab is left or closed and at exit. An edit keeps a passing tab.
+    for (std::size_t i = 0; i < m_tabs.notes.size(); ++i) {
+        Tab& tab = m_tabs.notes[i];
+        if (!tab.editor)
+            continue;
+        std::uint64_t const edits = tab.editor->document.edits();
+        if (edits != tab.seen) {
+            tab.seen = edits;
+            tab.last_edit = m_now;
+            tab.passing = false;
         }
     }
-    gui::ui::Ui area = ui.child(rect);
-    area.set_clip_rect(ui.clip_rect().intersect(rect));
-    if (m_editor) {
-        wendle_editor::EditorEnv const env {
-            .theme = m_theme,
-            .fonts = m_fonts,
-            .images = m_images,
-            .fs = m_fs.get(),
-            .folder = m_vault_path,
-            .keys_free = !m_sidebar.rename,
-            .read_only = true,
-        };
-        (void)m_editor->show(area, rect, env);
+}
+
+void WendleApp::end_frame(gui::Context& ctx)
+{
+    if (ctx.current_pass_index() + 1 < gui::context::MAX_PASSES && ctx.will_discard())
         return;
+    if (m_frame_start) {
+        (void)wendle_perf::frame(*m_frame_start, m_now, std::nullopt, {});
+        m_frame_start.reset();
     }
-    std::string_view const words = m_editor_problem ? std::string_view(*m_editor_problem)
-        : m_vault.tree.empty()                      ? std::string_view("This folder has no notes yet")
-                                                    : std::string_view("Pick a note in the sidebar to read it");
-    wendle_ui::GalleyRef const galley = wendle_ui::styled_paragraph(
-        area, m_fonts, words, 14.0f, 450.0f, std::max(rect.width() - 80.0f, 40.0f), m_theme.text_faint);
-    area.painter().galley(rect.center() - galley->size() * 0.5f, galley, m_theme.text_faint);
 }
 
 std::optional<std::string> WendleApp::front_text() const
 {
-    if (m_editor_problem)
-        return m_editor_problem;
-    if (!m_editor)
+    Tab const* tab = front_tab();
+    if (!tab || !tab->editor)
         return std::nullopt;
-    return m_editor->document.text().to_string();
+    return tab->editor->document.text().to_string();
 }
 
 } // namespace wendle_app::app

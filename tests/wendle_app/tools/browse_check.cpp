@@ -205,10 +205,8 @@ std::vector<Step> browse(Browser& b, fs::path const& notes, std::string const& o
         { "a click opened the note, its text in the editor area",
             [](gui::Context&, wendle_app::app::WendleApp& app) { return shows(app, "A cold frame for the spring"); },
             [&b, out](gui::Context& ctx, wendle_app::app::WendleApp&) { b.screenshot(ctx, out + "-note.png"); } },
-        { "the note is the tab in front, read-only",
-            [=](gui::Context&, wendle_app::app::WendleApp& app) {
-                return !app.tabs().empty() && app.tabs().back() == note;
-            },
+        { "the note is the tab in front",
+            [=](gui::Context&, wendle_app::app::WendleApp& app) { return app.shown_path() == note; },
             [](gui::Context&, wendle_app::app::WendleApp&) {} },
     };
 }

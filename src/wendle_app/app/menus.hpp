@@ -1,0 +1,204 @@
+#pragma once
+
+// The window's dialogs and overlays, its one context menu and what that
+// menu's entries do when picked.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "gui/math.hpp"
+#include "wendle_ui/keymap.hpp"
+#include "wendle_ui/menu.hpp"
+
+namespace wendle_app::app {
+
+/// A table cell a menu acts on. Until tables in the editor report one, only
+/// tests and the table menu's own builder make it.
+struct TableCell {
+    /// The line the table starts on; it names the table.
+    std::size_t table_line = 0;
+    /// 0 is the header row; body rows count from 1.
+    std::size_t row = 0;
+    std::size_t column = 0;
+    std::size_t rows = 0;
+    std::size_t columns = 0;
+    /// 0 none, 1 left, 2 center, 3 right.
+    std::uint8_t align = 0;
+    bool column_bar = false;
+};
+
+enum class TableOp : std::uint8_t {
+    RowAbove = 0,
+    RowBelow = 1,
+    DuplicateRow = 2,
+    DeleteRow = 3,
+    DeleteTable = 4,
+    RowUp = 5,
+    RowDown = 6,
+    ColumnLeft = 7,
+    ColumnRight = 8,
+    DeleteColumn = 9,
+    MoveColumnLeft = 10,
+    MoveColumnRight = 11,
+    Align = 12,
+    Sort = 13,
+};
+
+/// What the editor is asked to do from a menu.
+namespace editor_action {
+    struct Cut {
+        bool operator==(Cut const&) const = default;
+    };
+    struct Copy {
+        bool operator==(Copy const&) const = default;
+    };
+    struct Paste {
+        bool operator==(Paste const&) const = default;
+    };
+    struct Command {
+        wendle_ui::keymap::Command command;
+        bool operator==(Command const&) const = default;
+    };
+    /// Replaces the char range [start, end) only while it still holds `expected`.
+    struct Replace {
+        std::string expected;
+        std::string replacement;
+        std::size_t start = 0;
+        std::size_t end = 0;
+        bool operator==(Replace const&) const = default;
+    };
+    struct Table {
+        std::size_t table_line = 0;
+        std::size_t row = 0;
+        std::size_t column = 0;
+        TableOp op = TableOp::RowBelow;
+        std::uint8_t argument = 0;
+        bool operator==(Table const&) const = default;
+    };
+    struct RestoreCaret {
+        bool operator==(RestoreCaret const&) const = default;
+    };
+} // namespace editor_action
+using EditorAction = std::variant<editor_action::Cut, editor_action::Copy, editor_action::Paste, editor_action::Command,
+    editor_action::Replace, editor_action::Table, editor_action::RestoreCaret>;
+
+namespace menu_action {
+    struct Editor {
+        EditorAction action;
+        bool operator==(Editor const&) const = default;
+    };
+    struct ExtractToNote {
+        bool operator==(ExtractToNote const&) const = default;
+    };
+    struct PageTitle {
+        std::string url;
+        std::size_t position = 0;
+        bool operator==(PageTitle const&) const = default;
+    };
+    struct LearnWord {
+        std::string word;
+        bool operator==(LearnWord const&) const = default;
+    };
+    struct IgnoreWord {
+        std::string word;
+        bool operator==(IgnoreWord const&) const = default;
+    };
+    // The tab menu's.
+    struct CloseTab {
+        std::uint64_t tab = 0;
+        bool operator==(CloseTab const&) const = default;
+    };
+    struct CloseOthers {
+        std::uint64_t tab = 0;
+        bool operator==(CloseOthers const&) const = default;
+    };
+    struct CloseRight {
+        std::uint64_t tab = 0;
+        bool operator==(CloseRight const&) const = default;
+    };
+    /// Side: 0 left, 1 right, 2 above, 3 below.
+    struct Split {
+        std::uint64_t group = 0;
+        std::uint8_t side = 1;
+        std::uint64_t tab = 0;
+        bool operator==(Split const&) const = default;
+    };
+    struct NextGroup {
+        std::uint64_t tab = 0;
+        bool operator==(NextGroup const&) const = default;
+    };
+    struct RunCommand {
+        wendle_ui::keymap::Command command;
+        bool operator==(RunCommand const&) const = default;
+    };
+    struct MergeInto {
+        std::uint64_t tab = 0;
+        bool operator==(MergeInto const&) const = default;
+    };
+    struct CopyMarkdown {
+        std::uint64_t tab = 0;
+        bool plain = false;
+        bool operator==(CopyMarkdown const&) const = default;
+    };
+    struct CopyPath {
+        std::uint64_t tab = 0;
+        bool operator==(CopyPath const&) const = default;
+    };
+    struct Reveal {
+        std::uint64_t tab = 0;
+        bool operator==(Reveal const&) const = default;
+    };
+    struct SaveCopy {
+        std::uint64_t tab = 0;
+        bool operator==(SaveCopy const&) const = default;
+    };
+} // namespace menu_action
+
+using MenuAction
+    = std::variant<menu_action::Editor, menu_action::ExtractToNote, menu_action::PageTitle, menu_action::LearnWord,
+        menu_action::IgnoreWord, menu_action::CloseTab, menu_action::CloseOthers, menu_action::CloseRight,
+        menu_action::Split, menu_action::NextGroup, menu_action::RunCommand, menu_action::MergeInto,
+        menu_action::CopyMarkdown, menu_action::CopyPath, menu_action::Reveal, menu_action::SaveCopy>;
+
+using MenuEntry = wendle_ui::menu::Entry<MenuAction>;
+
+/// The window's one context menu.
+struct OpenMenu {
+    std::vector<MenuEntry> entries;
+    gui::Pos2 at;
+    /// The frame time it opened at.
+    double opened = 0.0;
+};
+
+/// The window's dialogs and overlays. Those that come with later work are
+/// flags here until then, so "is anything open" already asks all of them.
+struct Modals {
+    bool palette = false;
+    bool settings = false;
+    bool plugin_dialogs = false;
+    bool pending = false;
+    bool new_vault = false;
+    bool board_export = false;
+    bool welcome = false;
+    bool lightbox = false;
+    bool history_compare = false;
+    bool rewrite = false;
+    std::optional<OpenMenu> menu;
+    bool tab_list = false;
+    bool panel_picker = false;
+
+    /// An overlay that takes the keyboard from the note is open: every one
+    /// but the palette and the context menu.
+    bool blocks_keys() const
+    {
+        return lightbox || plugin_dialogs || settings || history_compare || rewrite || new_vault || pending
+            || board_export || welcome;
+    }
+    bool any_open() const { return blocks_keys() || palette || menu || tab_list || panel_picker; }
+};
+
+} // namespace wendle_app::app

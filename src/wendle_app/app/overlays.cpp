@@ -1,0 +1,135 @@
+// The window's overlays, drawn last so they lie on top of everything a
+// frame drew, and what a picked menu entry does.
+
+#include <SDL.h>
+
+#include "gui/context.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_core/document/document.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_ui/menu.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+
+void WendleApp::open_menu(std::vector<MenuEntry> entries, gui::Pos2 at, double now)
+{
+    if (entries.empty())
+        return;
+    m_modals.menu = OpenMenu { std::move(entries), at, now };
+}
+
+void WendleApp::show_overlays(gui::Context& ctx)
+{
+    if (m_asking) {
+        if (auto answer = dialogs::show(ctx, *m_asking, m_theme, m_fonts))
+            answer_folder(*answer);
+    }
+    if (m_modals.menu) {
+        wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+        wendle_ui::menu::Opened const opened { m_modals.menu->at, m_modals.menu->opened };
+        wendle_ui::menu::Outcome<MenuAction> outcome
+            = wendle_ui::menu::show(ctx, opened, std::span<MenuEntry const>(m_modals.menu->entries), kit);
+        if (!outcome.open()) {
+            m_modals.menu.reset();
+            if (outcome.action)
+                menu_action(ctx, *outcome.action, m_now);
+        }
+    }
+}
+
+void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double now)
+{
+    namespace ma = menu_action;
+    namespace ea = editor_action;
+    auto path_of = [&](std::uint64_t id) -> std::optional<fs::path> {
+        if (Tab const* tab = m_tabs.note(id))
+            return tab->path;
+        for (BoardTab const& board : m_tabs.boards) {
+            if (board.id == id)
+                return board.path;
+        }
+        return std::nullopt;
+    };
+    // Closes the tabs of the group from the last, as the user reads them
+    // right to left; a tab that refuses to close (its save failed) stays.
+    auto close_from_end = [&](std::uint64_t keep, bool only_right) {
+        std::vector<std::uint64_t> const order = m_tabs.group.tabs;
+        auto kept = std::ranges::find(order, keep);
+        if (kept == order.end())
+            return;
+        std::size_t const at = static_cast<std::size_t>(kept - order.begin());
+        for (std::size_t i = order.size(); i-- > 0;) {
+            if (i == at || (only_right && i < at))
+                continue;
+            close_id(order[i]);
+        }
+        activate_id(keep);
+    };
+    std::visit(
+        [&](auto const& a) {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, ma::Editor>) {
+                m_typing.focus_editor = true;
+                Tab* tab = front_tab_mut();
+                if (!tab || !tab->editor)
+                    return;
+                std::visit(
+                    [&](auto const& e) {
+                        using E = std::decay_t<decltype(e)>;
+                        if constexpr (std::is_same_v<E, ea::Cut>) {
+                            m_typing.queued_events.emplace_back(gui::input::CutEvent {});
+                        } else if constexpr (std::is_same_v<E, ea::Copy>) {
+                            m_typing.queued_events.emplace_back(gui::input::CopyEvent {});
+                        } else if constexpr (std::is_same_v<E, ea::Paste>) {
+                            if (auto text = read_clipboard_text())
+                                m_typing.queued_events.emplace_back(gui::input::PasteEvent { std::move(*text) });
+                        } else if constexpr (std::is_same_v<E, ea::Replace>) {
+                            // Only while the word is still there: the note may
+                            // have changed since the menu opened.
+                            wendle_core::document::Document& doc = tab->editor->document;
+                            if (e.start <= e.end && e.end <= doc.text().len_chars()
+                                && doc.text().slice(e.start, e.end) == e.expected)
+                                (void)doc.replace_range(e.start, e.end, e.replacement);
+                        } else {
+                            trace("editor action not carried out yet");
+                        }
+                    },
+                    a.action);
+            } else if constexpr (std::is_same_v<A, ma::LearnWord> || std::is_same_v<A, ma::IgnoreWord>) {
+                trace("spelling word " + a.word);
+                return_caret();
+            } else if constexpr (std::is_same_v<A, ma::CloseTab>) {
+                close_id(a.tab);
+            } else if constexpr (std::is_same_v<A, ma::CloseOthers>) {
+                close_from_end(a.tab, false);
+            } else if constexpr (std::is_same_v<A, ma::CloseRight>) {
+                close_from_end(a.tab, true);
+            } else if constexpr (std::is_same_v<A, ma::RunCommand>) {
+                if (a.command == wendle_ui::keymap::Command::TogglePreview)
+                    m_settings.live_preview = !m_settings.live_preview;
+                else
+                    trace("command not carried out yet");
+            } else if constexpr (std::is_same_v<A, ma::CopyMarkdown>) {
+                if (Tab const* tab = m_tabs.note(a.tab); tab && tab->editor)
+                    ctx.copy_text(tab->editor->document.text().to_string());
+            } else if constexpr (std::is_same_v<A, ma::CopyPath>) {
+                if (auto path = path_of(a.tab))
+                    ctx.copy_text(path->string());
+            } else if constexpr (std::is_same_v<A, ma::Reveal>) {
+                if (auto path = path_of(a.tab)) {
+                    std::string const url = "file://" + path->parent_path().string();
+                    if (SDL_OpenURL(url.c_str()) != 0)
+                        flash("Couldn't show the file manager: " + std::string(SDL_GetError()), now);
+                }
+            } else {
+                (void)a;
+                trace("menu action not carried out yet");
+            }
+        },
+        picked);
+}
+
+} // namespace wendle_app::app

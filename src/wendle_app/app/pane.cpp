@@ -1,0 +1,299 @@
+// The editors area and the note pane: each group's active tab drawn in its
+// body, what the note editor reports carried out, and the editor's own menus.
+
+#include <cmath>
+
+#include "gui/interact.hpp"
+#include "gui/ui.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_core/document/document.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_ui/text.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+using gui::Rect;
+using wendle_ui::icons::Icon;
+using wendle_ui::keymap::Command;
+
+std::uint8_t indent_width(float setting)
+{
+    if (!std::isfinite(setting))
+        return 4;
+    float const rounded = std::round(setting);
+    return static_cast<std::uint8_t>(std::clamp(rounded, 1.0f, 8.0f));
+}
+
+float view_width(float wanted, float body)
+{
+    return std::max(std::min(wanted, body - 48.0f), 120.0f);
+}
+
+std::optional<TableCell> table_menu_at_caret(wendle_editor::Editor const&)
+{
+    // Tables report the cell under the caret once the editor's table work
+    // lands; until then there is none, and the menu offers no "Table".
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::string, std::size_t>> bare_url_at(wendle_editor::Editor const& editor)
+{
+    // The web address around the primary caret, when it stands alone in the
+    // text (not inside a link's markup).
+    wendle_core::document::Document const& doc = editor.document;
+    if (doc.selections().empty())
+        return std::nullopt;
+    std::size_t const head = doc.selections()[doc.primary()].head;
+    rope::Rope const& text = doc.text();
+    if (head > text.len_chars())
+        return std::nullopt;
+    std::size_t const line = text.line_of(head);
+    std::string const line_text = text.line_text(line);
+    std::size_t const start = text.line_start(line);
+    std::size_t const caret = text.char_to_byte(head) - text.char_to_byte(start);
+    std::size_t from = caret;
+    while (from > 0 && line_text[from - 1] != ' ' && line_text[from - 1] != '\t')
+        --from;
+    std::size_t to = caret;
+    while (to < line_text.size() && line_text[to] != ' ' && line_text[to] != '\t' && line_text[to] != '\n'
+        && line_text[to] != '\r')
+        ++to;
+    std::string_view const word = std::string_view(line_text).substr(from, to - from);
+    if (!word.starts_with("http://") && !word.starts_with("https://"))
+        return std::nullopt;
+    if (from > 0 && (line_text[from - 1] == '(' || line_text[from - 1] == '<'))
+        return std::nullopt;
+    return std::pair(std::string(word), text.byte_to_char(text.char_to_byte(start) + from));
+}
+
+void WendleApp::show_editors(gui::ui::Ui& ui)
+{
+    // Give the keyboard back to the note once nothing else holds it.
+    if (m_typing.focus_editor && !m_modals.palette && !m_modals.settings && !m_sidebar.rename) {
+        if (Tab* tab = front_tab_mut(); tab && tab->editor) {
+            gui::request_focus(ui.ctx(), gui::Id { tab->editor->id });
+            m_typing.focus_editor = false;
+        }
+    }
+    if (m_tabs.empty()) {
+        Rect const rect = m_areas.middle;
+        std::string_view const words = m_vault.tree.empty() ? std::string_view("This folder has no notes yet")
+                                                            : std::string_view("Pick a note in the sidebar to open it");
+        wendle_ui::GalleyRef const galley = wendle_ui::styled_paragraph(
+            ui, m_fonts, words, 14.0f, 450.0f, std::max(rect.width() - 80.0f, 40.0f), m_theme.text_faint);
+        ui.painter().galley(rect.center() - galley->size() * 0.5f, galley, m_theme.text_faint);
+        return;
+    }
+    for (Placed const& placed : m_placed) {
+        std::optional<std::uint64_t> const active = m_tabs.group.active;
+        if (!active)
+            continue;
+        if (auto at = m_tabs.note_index(*active)) {
+            show_editor(ui, *at, placed.body);
+            continue;
+        }
+        // Boards and views draw themselves once their views come.
+        std::string_view const words = "This kind of tab can't be shown yet";
+        wendle_ui::GalleyRef const galley = wendle_ui::styled_paragraph(
+            ui, m_fonts, words, 14.0f, 450.0f, std::max(placed.body.width() - 80.0f, 40.0f), m_theme.text_faint);
+        ui.painter().galley(placed.body.center() - galley->size() * 0.5f, galley, m_theme.text_faint);
+    }
+}
+
+void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect)
+{
+    Tab& tab = m_tabs.notes[index];
+    std::uint64_t const id = tab.id;
+    wendle_editor::EditorEnv const env {
+        .theme = m_theme,
+        .fonts = m_fonts,
+        .images = m_images,
+        .fs = m_fs.get(),
+        .resolver = &m_vault.resolver,
+        .folder = tab.path.has_parent_path() ? wendle_ui::images::Folder(tab.path.parent_path()) : std::nullopt,
+        .picture_base = m_vault_path,
+        .font_size = m_settings.font_size,
+        .line_width = m_settings.line_width,
+        .rule_width = m_settings.rule_width,
+        .scroll_speed = m_settings.scroll_speed,
+        .indent_spaces = m_settings.indent_spaces,
+        .indent_width = m_settings.indent_spaces ? indent_width(m_settings.indent_width) : std::uint8_t { 4 },
+        .minimap = m_settings.minimap,
+        .live_preview = m_settings.live_preview,
+        .caret_blink = m_settings.caret_blink,
+        .wheel = m_settings.wheel,
+        .show_front_matter = m_settings.show_front_matter,
+        .keys_free = keys_free() && !m_sidebar.rename,
+        .card = false,
+        .read_only = tab.read_only,
+        .keymap = &m_settings.keymap,
+        .commands = &m_registries.commands,
+    };
+    gui::ui::Ui area = ui.child(rect);
+    area.set_clip_rect(ui.clip_rect().intersect(rect));
+    wendle_editor::EditorOutput out = tab.editor->show(area, rect, env);
+    std::optional<std::pair<std::size_t, std::string>> const title = std::exchange(tab.editor->title_request, {});
+    if (title && !m_settings.link_titles)
+        trace("title request dropped");
+
+    // The tab may be gone or moved after any call below: look it up by id.
+    if ((out.link || out.context_menu) && m_tabs.group.active != id)
+        activate_id(id);
+    if (out.link)
+        follow_link(*out.link, m_now);
+    if (out.properties_clicked) {
+        activate_id(id);
+        show_panel("properties");
+    }
+    if (out.open_file)
+        open_file(fs::path(*out.open_file));
+    if (out.context_menu)
+        open_menu(editor_menu(out.misspelt), *out.context_menu, m_now);
+    for (std::string const& command : out.commands)
+        trace("run " + command);
+}
+
+std::vector<MenuEntry> WendleApp::editor_menu(
+    std::optional<std::tuple<std::size_t, std::size_t, std::string>> const& misspelt)
+{
+    namespace ea = editor_action;
+    using menu_action::Editor;
+    std::vector<MenuEntry> base;
+    auto command = [&](std::string label, Icon icon, Command which) {
+        MenuEntry entry = MenuEntry::item(std::move(label),
+            Editor { ea::Command {
+                which } }).with_icon(wendle_ui::widgets::Lead::of(icon));
+        std::string keys = shortcut_of(which);
+        if (!keys.empty())
+            entry.trailing = std::move(keys);
+        return entry;
+    };
+    // The clipboard's keys are fixed, whatever the keymap says.
+    base.push_back(MenuEntry::item("Cut", Editor { ea::Cut {} })
+                       .with_icon(wendle_ui::widgets::Lead::of(Icon::Cut))
+                       .with_trailing("Ctrl+X"));
+    base.push_back(MenuEntry::item("Copy", Editor { ea::Copy {} })
+                       .with_icon(wendle_ui::widgets::Lead::of(Icon::Copy))
+                       .with_trailing("Ctrl+C"));
+    base.push_back(MenuEntry::item("Paste", Editor { ea::Paste {} })
+                       .with_icon(wendle_ui::widgets::Lead::of(Icon::Paste))
+                       .with_trailing("Ctrl+V"));
+    base.push_back(MenuEntry::rule());
+    base.push_back(command("Bold", Icon::Bold, Command::Bold));
+    base.push_back(command("Italic", Icon::Italic, Command::Italic));
+    base.push_back(command("Insert link", Icon::Link, Command::Link));
+    base.push_back(command("Toggle task", Icon::Task, Command::ToggleTask));
+    base.push_back(MenuEntry::rule());
+    base.push_back(command("Select all", Icon::SelectAll, Command::SelectAll));
+
+    Tab* tab = front_tab_mut();
+    if (tab && tab->editor) {
+        auto before_select_all = [&] { return base.end() - 1; };
+        if (auto url = bare_url_at(*tab->editor)) {
+            base.insert(base.begin() + 7,
+                MenuEntry::item("Add the page's title", menu_action::PageTitle { url->first, url->second })
+                    .with_icon(wendle_ui::widgets::Lead::of(Icon::Link)));
+        }
+        auto const& selections = tab->editor->document.selections();
+        if (std::ranges::any_of(selections, [](auto const& s) { return s.anchor != s.head; })) {
+            auto at = base.insert(before_select_all(),
+                MenuEntry::item("Extract to a new note", menu_action::ExtractToNote {})
+                    .with_icon(wendle_ui::widgets::Lead::of(Icon::NewNote)));
+            base.insert(at + 1, MenuEntry::rule());
+        }
+        if (auto cell = table_menu_at_caret(*tab->editor)) {
+            auto at = base.insert(before_select_all(),
+                MenuEntry::submenu(
+                    "Table", table_entries(*cell, true, true), wendle_ui::widgets::Lead::of(Icon::List)));
+            base.insert(at + 1, MenuEntry::rule());
+        }
+    }
+
+    bool const spelling = misspelt && m_suggest && m_settings.spell_check && tab && !tab->read_only;
+    if (!spelling)
+        return base;
+    auto const& [start, end, word] = *misspelt;
+    std::vector<MenuEntry> menu;
+    menu.push_back(MenuEntry::caption(word, true));
+    std::vector<std::string> const suggestions = m_suggest(word);
+    if (suggestions.empty())
+        menu.push_back(MenuEntry::caption("Nothing like it in the dictionary"));
+    auto replace = [&](std::string const& with) {
+        return MenuEntry::item(with, Editor { ea::Replace { word, with, start, end } });
+    };
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, suggestions.size()); ++i)
+        menu.push_back(replace(suggestions[i]).with_icon(wendle_ui::widgets::Lead::of(Icon::Replace)).stronger());
+    if (suggestions.size() > 3) {
+        std::vector<MenuEntry> more;
+        for (std::size_t i = 3; i < suggestions.size(); ++i)
+            more.push_back(replace(suggestions[i]));
+        menu.push_back(MenuEntry::submenu("More spellings", std::move(more), wendle_ui::widgets::Lead::of(Icon::List)));
+    }
+    menu.push_back(MenuEntry::rule());
+    menu.push_back(MenuEntry::item("Add to dictionary", menu_action::LearnWord { word })
+                       .with_icon(wendle_ui::widgets::Lead::of(Icon::Plus)));
+    menu.push_back(MenuEntry::item("Ignore", menu_action::IgnoreWord { word })
+                       .with_icon(wendle_ui::widgets::Lead::of(Icon::EyeOff)));
+    menu.push_back(MenuEntry::rule());
+    for (MenuEntry& entry : base)
+        menu.push_back(std::move(entry));
+    return menu;
+}
+
+std::vector<MenuEntry> WendleApp::table_entries(TableCell const& cell, bool rows, bool columns)
+{
+    std::vector<MenuEntry> out;
+    auto item = [&](std::string label, Icon icon, TableOp op, std::uint8_t argument = 0) {
+        return MenuEntry::item(std::move(label),
+            menu_action::Editor { editor_action::Table { cell.table_line, cell.row, cell.column, op, argument } })
+            .with_icon(wendle_ui::widgets::Lead::of(icon));
+    };
+    if (rows) {
+        if (cell.row > 0)
+            out.push_back(item("Insert row above", Icon::Plus, TableOp::RowAbove));
+        out.push_back(item("Insert row below", Icon::Plus, TableOp::RowBelow));
+        if (cell.row > 1)
+            out.push_back(item("Move row up", Icon::ArrowUp, TableOp::RowUp));
+        if (cell.row >= 1 && cell.row + 1 < cell.rows)
+            out.push_back(item("Move row down", Icon::ArrowDown, TableOp::RowDown));
+        if (cell.row >= 1) {
+            out.push_back(item("Duplicate row", Icon::Copy, TableOp::DuplicateRow));
+            out.push_back(item("Delete row", Icon::Trash, TableOp::DeleteRow).dangerous());
+        }
+    }
+    if (rows && columns)
+        out.push_back(MenuEntry::rule());
+    if (columns) {
+        out.push_back(item("Align left", Icon::AlignLeft, TableOp::Align, 1).checked_if(cell.align <= 1));
+        out.push_back(item("Align center", Icon::AlignCenter, TableOp::Align, 2).checked_if(cell.align == 2));
+        out.push_back(item("Align right", Icon::AlignRight, TableOp::Align, 3).checked_if(cell.align == 3));
+        out.push_back(MenuEntry::rule());
+        out.push_back(item("Sort ascending", Icon::Sort, TableOp::Sort, 0));
+        out.push_back(item("Sort descending", Icon::Sort, TableOp::Sort, 1));
+        out.push_back(MenuEntry::rule());
+        out.push_back(item("Insert column left", Icon::Plus, TableOp::ColumnLeft));
+        out.push_back(item("Insert column right", Icon::Plus, TableOp::ColumnRight));
+        if (cell.column > 0)
+            out.push_back(item("Move column left", Icon::ArrowLeft, TableOp::MoveColumnLeft));
+        if (cell.column + 1 < cell.columns)
+            out.push_back(item("Move column right", Icon::ArrowRight, TableOp::MoveColumnRight));
+        if (cell.columns > 1)
+            out.push_back(item("Delete column", Icon::Trash, TableOp::DeleteColumn).dangerous());
+    }
+    out.push_back(MenuEntry::rule());
+    out.push_back(item("Delete table", Icon::Trash, TableOp::DeleteTable).dangerous());
+    return out;
+}
+
+void WendleApp::return_caret()
+{
+    if (!front_tab())
+        return;
+    // The editor puts back the selections it kept when the menu opened once
+    // it takes queued actions; the keyboard goes back to it now.
+    m_typing.focus_editor = true;
+}
+
+} // namespace wendle_app::app

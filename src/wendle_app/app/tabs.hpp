@@ -1,0 +1,123 @@
+#pragma once
+
+// The open tabs: note tabs with their editors, the tabs of boards and views,
+// and the group that lists them. A tab is known by its id everywhere: calls
+// may close or reorder tabs, so callers keep ids, never indexes, across calls.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/color.hpp"
+#include "wendle_fs/atomic.hpp"
+
+namespace wendle_editor {
+class Editor;
+} // namespace wendle_editor
+
+namespace wendle_app::app {
+
+/// One open note.
+struct Tab {
+    Tab();
+    Tab(Tab&&) noexcept;
+    Tab& operator=(Tab&&) noexcept;
+    ~Tab();
+
+    std::uint64_t id = 0;
+    std::filesystem::path path;
+    /// The file's name as the sidebar shows it.
+    std::string name;
+    std::optional<std::string> custom_title;
+    /// From the note's front matter.
+    std::optional<std::string> title;
+    /// The hover text: the path below the vault, or the whole path.
+    std::string detail;
+    std::optional<gui::Color32> color;
+    /// The plugin whose own file this is.
+    std::optional<std::string> owner;
+    /// Opened only for a look: the next such opening replaces it; an edit
+    /// makes it an ordinary tab.
+    bool passing = false;
+    bool read_only = false;
+    std::optional<std::string> read_only_label;
+    /// The edit count the frame last noticed, and when it changed.
+    std::uint64_t seen = 0;
+    double last_edit = 0.0;
+    bool no_bar = false;
+    /// The file as last read or written by us; an outside write changes it.
+    std::optional<wendle_fs::atomic::Stamp> stamp;
+    std::unique_ptr<wendle_editor::Editor> editor;
+
+    bool dirty() const;
+};
+
+/// An open board. Boards are drawn by their own view, which comes later; the
+/// tab already lists, closes and moves like any other.
+struct BoardTab {
+    std::uint64_t id = 0;
+    std::filesystem::path path;
+    std::uint64_t edits = 0;
+    std::uint64_t saved = 0;
+};
+
+/// A registered view shown in a tab.
+struct ViewTab {
+    std::uint64_t id = 0;
+    std::string key;
+};
+
+/// Until the tab-group tree lands: every tab in the one group.
+struct OneGroup {
+    std::uint64_t id = 1;
+    std::optional<std::uint64_t> active;
+    /// Tab ids in strip order.
+    std::vector<std::uint64_t> tabs;
+};
+
+struct Tabs {
+    std::vector<Tab> notes;
+    std::vector<BoardTab> boards;
+    std::vector<ViewTab> views;
+    /// The current note tab: an index into `notes`.
+    std::optional<std::size_t> active;
+    OneGroup group;
+    /// Note paths opened lately, newest first.
+    std::vector<std::filesystem::path> recent;
+    std::uint64_t next_id = 1;
+
+    std::optional<std::size_t> note_index(std::uint64_t id) const;
+    Tab* note(std::uint64_t id);
+    std::optional<std::size_t> index_of_path(std::filesystem::path const& path) const;
+    bool holds(std::uint64_t id) const;
+    bool empty() const { return notes.empty() && boards.empty() && views.empty(); }
+};
+
+/// One finished background write of a note.
+struct Written {
+    std::filesystem::path path;
+    std::uint64_t edits = 0;
+    /// Empty when it was written.
+    std::optional<std::string> error;
+    std::optional<wendle_fs::atomic::Stamp> stamp;
+};
+
+/// Writes of notes in flight, and those finished, taken in by the frame.
+struct Writing {
+    struct Shared {
+        std::mutex mutex;
+        std::vector<Written> done;
+    };
+    std::vector<std::filesystem::path> in_flight;
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+};
+
+/// A board's title: its file name without the last extension; a name whose
+/// only dot leads, and "..", stay whole.
+std::string board_title(std::filesystem::path const& path);
+
+} // namespace wendle_app::app

@@ -337,6 +337,8 @@ public:
         bool list_open = false;
     };
     std::vector<Placed> const& placed() const { return m_placed; }
+    /// Carries out one request of a strip that showed the tabs `ids`.
+    void strip_action(wendle_ui::tabs::Action const& action, std::span<std::uint64_t const> ids);
     Areas const& frame_areas() const { return m_areas; }
 
 private:
@@ -395,7 +397,6 @@ private:
     /// The tab a new opening goes into: the passing tab, or a new one.
     std::size_t place_note(std::filesystem::path const& path, bool own_tab);
     void drop_from_group(std::uint64_t id);
-    void strip_action(wendle_ui::tabs::Action const& action, std::span<std::uint64_t const> ids);
     /// The shortcut bound to a command as the menus show it; empty when unbound.
     std::string shortcut_of(wendle_ui::keymap::Command command) const;
     std::size_t group_count() const { return 1; }

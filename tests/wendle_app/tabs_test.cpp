@@ -1,0 +1,358 @@
+// Note tabs in the frame: typing reaches the note and is written when the
+// tab is left, closed or the window ends; the strip's requests; the window's
+// areas; the frame's steps in their order.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "gui/headless.hpp"
+#include "home.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_core/later.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_perf/record.hpp"
+
+namespace {
+
+using namespace wendle_app;
+using app::WendleApp;
+using wendle_test::Home;
+namespace fs = std::filesystem;
+namespace tabs_action = wendle_ui::tabs::action;
+
+std::string read_file(fs::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The fixture vault copied into a test home's Notes folder, opened headless.
+struct Window {
+    Home home;
+    fs::path notes = home.path() / "Notes";
+    gui::headless::Headless headless { { 1280, 800 } };
+    std::unique_ptr<WendleApp> app;
+    std::vector<std::string> heard;
+    double clock = 1.0;
+
+    Window()
+    {
+        fs::copy("tests/wendle_app/fixtures/vault", notes, fs::copy_options::recursive);
+        app = WendleApp::new_in(headless.ctx(), Launch {}, false, true);
+        app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
+    }
+
+    void frame(std::vector<gui::input::Event> events = {})
+    {
+        gui::input::RawInput raw;
+        raw.events = std::move(events);
+        clock += 0.5;
+        raw.time = clock;
+        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
+    }
+
+    // Opens a note in a tab of its own and lets its editor take the keyboard.
+    void open(fs::path const& path)
+    {
+        app->open_looking(path, true);
+        frame();
+        frame();
+    }
+
+    std::uint64_t id_of(fs::path const& path) const
+    {
+        for (app::Tab const& tab : app->tabs().notes) {
+            if (tab.path == path)
+                return tab.id;
+        }
+        return 0;
+    }
+};
+
+// 200 key presses with their text, all pushed before one frame.
+std::vector<gui::input::Event> typing(std::string const& text)
+{
+    std::vector<gui::input::Event> events;
+    for (char c : text) {
+        gui::Key key = gui::Key::Space;
+        if (c >= 'a' && c <= 'z')
+            key = static_cast<gui::Key>(static_cast<int>(gui::Key::A) + (c - 'a'));
+        events.emplace_back(gui::input::KeyEvent { key, true, false, {} });
+        events.emplace_back(gui::input::TextEvent { std::string(1, c) });
+        events.emplace_back(gui::input::KeyEvent { key, false, false, {} });
+    }
+    return events;
+}
+
+std::string two_hundred()
+{
+    std::string text;
+    for (int i = 0; text.size() < 200; ++i)
+        text += static_cast<char>('a' + (i * 7) % 26);
+    return text;
+}
+
+TEST(NoteTabs, TypingInOneFrameReachesTheNoteInOrderAndIsSaved)
+{
+    Window w;
+    fs::path const ideas = w.notes / "Journal" / "Ideas.md";
+    std::string const before = read_file(ideas);
+    w.open(ideas);
+    std::string const typed = two_hundred();
+    w.frame(typing(typed));
+    ASSERT_TRUE(w.app->front_text());
+    EXPECT_EQ(*w.app->front_text(), typed + before);
+    EXPECT_TRUE(w.app->front_tab()->dirty());
+
+    // Closing the tab writes the note before the tab goes.
+    w.app->close_id(w.id_of(ideas));
+    EXPECT_EQ(read_file(ideas), typed + before);
+    EXPECT_TRUE(w.app->tab_paths().empty());
+}
+
+TEST(NoteTabs, SavedWhenLeftAndAtExit)
+{
+    Window w;
+    fs::path const ideas = w.notes / "Journal" / "Ideas.md";
+    fs::path const seeds = w.notes / "Garden" / "Seeds.md";
+    std::string const ideas_text = read_file(ideas);
+    std::string const seeds_text = read_file(seeds);
+
+    w.open(ideas);
+    w.frame(typing("left "));
+    w.open(seeds);
+    ASSERT_TRUE(wendle_core::later::wait());
+    w.frame();
+    EXPECT_EQ(read_file(ideas), "left " + ideas_text);
+    app::Tab const* ideas_tab = nullptr;
+    for (app::Tab const& tab : w.app->tabs().notes)
+        ideas_tab = tab.path == ideas ? &tab : ideas_tab;
+    ASSERT_TRUE(ideas_tab);
+    EXPECT_FALSE(ideas_tab->dirty());
+    EXPECT_TRUE(ideas_tab->stamp);
+
+    w.frame(typing("exit "));
+    w.app->on_exit();
+    EXPECT_EQ(read_file(seeds), "exit " + seeds_text);
+}
+
+TEST(NoteTabs, AWriteThatFailsKeepsTheTextAndSaysSo)
+{
+    Window w;
+    fs::path const ideas = w.notes / "Journal" / "Ideas.md";
+    w.open(ideas);
+    w.frame(typing("kept "));
+    // Something else took the note's name: no write can land there.
+    fs::remove(ideas);
+    fs::create_directory(ideas);
+
+    ASSERT_FALSE(w.app->save_tab(*w.app->tabs().active, false, w.clock));
+    ASSERT_TRUE(wendle_core::later::wait());
+    w.frame();
+    ASSERT_TRUE(w.app->toast());
+    EXPECT_TRUE(w.app->toast()->first.starts_with("Couldn't save “Ideas.md”")) << w.app->toast()->first;
+    EXPECT_TRUE(w.app->front_tab()->dirty());
+
+    // Closing it can't write it either: the tab stays with its text.
+    w.app->close_id(w.id_of(ideas));
+    ASSERT_EQ(w.app->tab_paths(), (std::vector<fs::path> { ideas }));
+    EXPECT_TRUE(w.app->front_text()->starts_with("kept "));
+}
+
+TEST(NoteTabs, OpeningAtAPlaceNewNotesAndLinks)
+{
+    Window w;
+    fs::path const welcome = w.notes / "Welcome.md";
+    w.app->open_at(welcome, 1'000'000);
+    ASSERT_TRUE(w.app->front_tab());
+    auto const& doc = w.app->front_tab()->editor->document;
+    EXPECT_EQ(doc.selections()[doc.primary()].head, doc.text().len_chars());
+    EXPECT_TRUE(w.app->focus_editor_asked());
+
+    auto made = w.app->new_note();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(w.app->shown_path(), w.notes / "Untitled.md");
+    EXPECT_TRUE(fs::exists(w.notes / "Untitled.md"));
+
+    // A link to a missing note makes it; one with a path out of the vault
+    // makes nothing.
+    w.app->follow_link({ 1, "Fresh" }, w.clock);
+    EXPECT_EQ(w.app->shown_path(), w.notes / "Fresh.md");
+    w.app->follow_link({ 1, "../Outside" }, w.clock);
+    EXPECT_FALSE(fs::exists(w.home.path() / "Outside.md"));
+    EXPECT_EQ(w.app->shown_path(), w.notes / "Fresh.md");
+}
+
+TEST(NoteTabs, StripRequestsWorkOnTheGroupsOwnList)
+{
+    Window w;
+    fs::path const a = w.notes / "Welcome.md";
+    fs::path const b = w.notes / "Journal" / "Ideas.md";
+    fs::path const c = w.notes / "Garden" / "Seeds.md";
+    for (fs::path const& p : { a, b, c })
+        w.app->open_looking(p, true);
+    // Opened right of the tab in front each time.
+    ASSERT_EQ(w.app->tab_paths(), (std::vector<fs::path> { a, b, c }));
+    std::uint64_t const ia = w.id_of(a), ib = w.id_of(b), ic = w.id_of(c);
+
+    // The strip was shown only a and c (b hidden): swapping them swaps them
+    // in the group's own list, across b.
+    std::vector<std::uint64_t> const shown { ia, ic };
+    w.app->strip_action(tabs_action::Swap { 0, 1 }, shown);
+    EXPECT_EQ(w.app->tab_paths(), (std::vector<fs::path> { c, b, a }));
+
+    struct Case {
+        std::string what;
+        wendle_ui::tabs::Action action;
+        std::vector<fs::path> order;
+        std::optional<fs::path> front;
+    };
+    std::vector<std::uint64_t> const all { ic, ib, ia };
+    std::vector<Case> const cases {
+        { "an index past the shown ids is ignored", tabs_action::Activate { 3 }, { c, b, a }, std::nullopt },
+        { "activate", tabs_action::Activate { 1 }, { c, b, a }, b },
+        { "taken in at the shown tab's place", tabs_action::TakeIn { ia, 0 }, { a, c, b }, a },
+        { "taken in past the end goes last", tabs_action::TakeIn { ia, 7 }, { c, b, a }, a },
+        { "close", tabs_action::Close { 1 }, { c, a }, a },
+    };
+    for (Case const& k : cases) {
+        std::optional<fs::path> const was = w.app->shown_path();
+        w.app->strip_action(k.action, all);
+        EXPECT_EQ(w.app->tab_paths(), k.order) << k.what;
+        EXPECT_EQ(w.app->shown_path(), k.front.value_or(was.value_or(fs::path()))) << k.what;
+    }
+
+    w.app->strip_action(tabs_action::ToggleList { { 10, 10 } }, all);
+    EXPECT_TRUE(w.app->modals().tab_list);
+    w.app->strip_action(tabs_action::ToggleList { { 10, 10 } }, all);
+    EXPECT_FALSE(w.app->modals().tab_list);
+
+    w.app->strip_action(tabs_action::NewNote {}, all);
+    EXPECT_EQ(w.app->shown_path(), w.notes / "Untitled.md");
+}
+
+TEST(NoteTabs, TabMenuAndBoardTitles)
+{
+    Window w;
+    fs::path const a = w.notes / "Welcome.md";
+    w.app->open_looking(a, true);
+    std::vector<std::string> labels;
+    for (app::MenuEntry const& e : w.app->tab_menu(w.id_of(a)))
+        labels.push_back(e.kind == wendle_ui::menu::Kind::Rule ? "—" : e.label);
+    // One group: no "Move to next group"; a file on disk offers its path.
+    std::vector<std::string> const expected { "Close", "Close others", "Close tabs to the right", "—", "Split right",
+        "Split down", "—", "Show the markdown as it's written", "Merge into another note…", "—", "Copy its markdown",
+        "Copy as plain markdown", "—", "Copy path", "Reveal in file manager" };
+    EXPECT_EQ(labels, expected);
+
+    for (auto const& [path, title] : std::vector<std::pair<fs::path, std::string>> {
+             { "a.b.canvas", "a.b" }, { ".canvas", ".canvas" }, { "x/..", ".." }, { "plain", "plain" } })
+        EXPECT_EQ(app::board_title(path), title) << path;
+}
+
+TEST(NoteTabs, TheWindowsAreas)
+{
+    gui::Rect const r = gui::Rect::from_min_max({ 0, 0 }, { 1000, 700 });
+    struct Case {
+        float sidebar;
+        std::optional<float> panel;
+        bool tab;
+        float sidebar_w, panel_w, status_h;
+    };
+    for (Case const& k : std::vector<Case> {
+             { 260, std::nullopt, true, 260, 0, 30 },
+             { 900, std::nullopt, false, 600, 0, 0 },
+             { 0, 340.0f, true, 0, 340, 30 },
+             { 300, 560.0f, true, 300, 350, 30 },
+         }) {
+        WendleApp::Areas const a = WendleApp::areas(r, k.sidebar, k.panel, k.tab);
+        EXPECT_EQ(a.title_bar.height(), 32.0f);
+        EXPECT_EQ(a.sidebar.width(), k.sidebar_w);
+        EXPECT_EQ(a.side_panel.width(), k.panel_w);
+        EXPECT_EQ(a.strip_row.height(), 34.0f);
+        EXPECT_EQ(a.strip_row.min.x, a.sidebar.max.x);
+        EXPECT_EQ(a.status_bar.height(), k.status_h);
+        EXPECT_EQ(a.middle.min.y, 66.0f);
+        EXPECT_EQ(a.middle.max.y, 700.0f - k.status_h);
+    }
+
+    for (auto const& [setting, width] : std::vector<std::pair<float, int>> { { 0.4f, 1 }, { 2.5f, 3 }, { 9.0f, 8 } })
+        EXPECT_EQ(app::indent_width(setting), width) << setting;
+    EXPECT_EQ(app::view_width(1000, 600), 552.0f);
+    EXPECT_EQ(app::view_width(1000, 150), 120.0f);
+}
+
+TEST(NoteTabs, OnlyBlockingOverlaysTakeTheKeys)
+{
+    Window w;
+    EXPECT_TRUE(w.app->keys_free());
+    for (bool app::Modals::*flag : { &app::Modals::lightbox, &app::Modals::plugin_dialogs, &app::Modals::settings,
+             &app::Modals::history_compare, &app::Modals::rewrite, &app::Modals::new_vault, &app::Modals::pending,
+             &app::Modals::board_export, &app::Modals::welcome }) {
+        w.app->modals_mut() = {};
+        w.app->modals_mut().*flag = true;
+        EXPECT_FALSE(w.app->keys_free());
+    }
+    w.app->modals_mut() = {};
+    w.app->modals_mut().palette = true;
+    w.app->modals_mut().menu = app::OpenMenu {};
+    EXPECT_TRUE(w.app->keys_free());
+}
+
+TEST(Frame, AnIdleFrameRunsTheFortyStepsInOrder)
+{
+    Window w;
+    w.open(w.notes / "Welcome.md");
+    std::vector<int> steps;
+    bool menu_seen_at_overlays = false;
+    w.app->set_step_hook([&](int step) {
+        if (w.headless.ctx().current_pass_index() == 0)
+            steps.push_back(step);
+        // A menu opened while the editors are drawn is drawn on top the same frame.
+        if (step == 32 && w.headless.ctx().current_pass_index() == 0)
+            w.app->open_menu(w.app->editor_menu(std::nullopt), { 300, 300 }, w.clock + 0.5);
+        if (step == 39)
+            menu_seen_at_overlays = w.app->modals().menu.has_value();
+    });
+    w.frame();
+    std::vector<int> expected(40);
+    for (int i = 0; i < 40; ++i)
+        expected[static_cast<std::size_t>(i)] = i + 1;
+    EXPECT_EQ(steps, expected);
+    EXPECT_TRUE(menu_seen_at_overlays);
+
+    ASSERT_TRUE(wendle_perf::record().last);
+    std::vector<std::string_view> names;
+    for (wendle_perf::Part const& part : wendle_perf::record().last->parts)
+        names.push_back(part.name.text());
+    for (std::string_view name : { "updates", "check_disk", "workers", "hear_keys", "watch_the_folder",
+             "keep_look_current", "show_titlebar", "show_sidebar", "show_editors", "show_side_panel", "show_status",
+             "refresh_corpus", "show_palette", "show_settings", "autosave" })
+        EXPECT_NE(std::ranges::find(names, name), names.end()) << name;
+}
+
+TEST(Frame, AWorkerThatNeverAnswersNeverHoldsTheFrame)
+{
+    Window w;
+    std::vector<std::function<void()>> held;
+    app::Clocks clocks;
+    // Long after the opening's own walk, so a new rescan may start.
+    clocks.now = [] { return wendle_perf::Clock::now() + std::chrono::hours(1); };
+    clocks.spawn = [&](std::function<void()> job) {
+        held.push_back(std::move(job));
+        return true;
+    };
+    w.app->set_clocks(std::move(clocks));
+    w.app->rescan_in_background();
+    ASSERT_TRUE(w.app->rescanning());
+    for (int i = 0; i < 3; ++i)
+        w.frame();
+    EXPECT_TRUE(w.app->rescanning());
+    held.clear();
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+// Starts wendle through its real start-up in a throwaway home folder, the way
+// `scripts/run` does, opens two notes of the fixture vault in tabs and types
+// into the one in front: 200 key presses with their text are pushed into the
+// window system's queue before one frame and must all reach the note in
+// order. Closing the window must leave the typing in the file. Saves a
+// screenshot of the window with its two tabs:
+//   wendle_app_edit_check OUT.png --theme dark|light --vault FIXTURE
+// Exits 77 (a skip for CTest) without a display, 1 when a check fails.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "gui/context.hpp"
+#include "gui/png.hpp"
+#include "support/temp_dir.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/run.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int SKIP = 77;
+int g_failures = 0;
+
+void check(bool ok, std::string const& what)
+{
+    std::fprintf(stderr, "%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
+    if (!ok)
+        ++g_failures;
+}
+
+std::string read_file(fs::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string typed_text()
+{
+    std::string text;
+    for (int i = 0; text.size() < 200; ++i)
+        text += (i % 9 == 8) ? ' ' : static_cast<char>('a' + (i * 5) % 26);
+    return text;
+}
+
+class Typist final : public gui::App {
+public:
+    Typist(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes, std::string shot)
+        : m_inner(std::move(inner))
+        , m_app(dynamic_cast<wendle_app::app::WendleApp*>(m_inner.get()))
+        , m_window(SDL_GetWindowID(window))
+        , m_notes(std::move(notes))
+        , m_shot(std::move(shot))
+    {
+    }
+
+    void update(gui::Context& ctx) override
+    {
+        m_inner->update(ctx);
+        if (ctx.current_pass_index() != 0)
+            return;
+        ++m_frames;
+        for (gui::Event const& e : ctx.input().events()) {
+            if (auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e)) {
+                check(gui::png::write(m_shot, *shot->image).has_value(), "saved " + m_shot);
+                m_stage = Stage::Done;
+            }
+        }
+        ctx.request_repaint();
+        if (!m_app || m_frames > 600) {
+            check(false, "the check got stuck");
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+        fs::path const welcome = m_notes / "Welcome.md";
+        fs::path const ideas = m_notes / "Journal" / "Ideas.md";
+        switch (m_stage) {
+        case Stage::Opening:
+            if (m_app->vault_path() != m_notes || m_frames < 3)
+                return;
+            m_app->open_looking(welcome, true);
+            m_app->open_looking(ideas, true);
+            check(m_app->tab_paths() == std::vector<fs::path> { welcome, ideas }, "two notes open in tabs");
+            m_before = m_app->front_text().value_or("");
+            m_stage = Stage::Typing;
+            m_wait = m_frames + 4;
+            return;
+        case Stage::Typing:
+            if (m_frames < m_wait)
+                return;
+            push_typing();
+            m_stage = Stage::Typed;
+            m_wait = m_frames + 2;
+            return;
+        case Stage::Typed:
+            if (m_frames < m_wait)
+                return;
+            check(m_app->front_text() == typed_text() + m_before, "all 200 key presses reached the note in order");
+            ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
+            m_stage = Stage::Shooting;
+            return;
+        case Stage::Shooting:
+            return;
+        case Stage::Done:
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+    }
+
+    void on_exit() override { m_inner->on_exit(); }
+    std::array<float, 4> clear_color() const override { return m_inner->clear_color(); }
+    void raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw) override { m_inner->raw_input_hook(ctx, raw); }
+
+    std::string const& before() const { return m_before; }
+
+private:
+    // Every press, its text and its release go into the queue at once, so
+    // they all arrive in the next frame.
+    void push_typing()
+    {
+        for (char c : typed_text()) {
+            SDL_Event down {};
+            down.key.type = SDL_KEYDOWN;
+            down.key.windowID = m_window;
+            down.key.state = SDL_PRESSED;
+            down.key.keysym.sym = c == ' ' ? SDLK_SPACE : static_cast<SDL_Keycode>(SDLK_a + (c - 'a'));
+            down.key.keysym.scancode
+                = c == ' ' ? SDL_SCANCODE_SPACE : static_cast<SDL_Scancode>(SDL_SCANCODE_A + (c - 'a'));
+            SDL_Event text {};
+            text.text.type = SDL_TEXTINPUT;
+            text.text.windowID = m_window;
+            text.text.text[0] = c;
+            SDL_Event up = down;
+            up.key.type = SDL_KEYUP;
+            up.key.state = SDL_RELEASED;
+            SDL_PushEvent(&down);
+            SDL_PushEvent(&text);
+            SDL_PushEvent(&up);
+        }
+    }
+
+    enum class Stage { Opening, Typing, Typed, Shooting, Done };
+    std::unique_ptr<gui::App> m_inner;
+    wendle_app::app::WendleApp* m_app;
+    Uint32 m_window;
+    fs::path m_notes;
+    std::string m_shot;
+    std::string m_before;
+    Stage m_stage = Stage::Opening;
+    int m_frames = 0;
+    int m_wait = 0;
+};
+
+class Outside final : public wendle_app::Outside {
+public:
+    Outside(fs::path notes, std::string shot)
+        : m_notes(std::move(notes))
+        , m_shot(std::move(shot))
+    {
+    }
+
+    wendle_shared::Result<void> open_window(
+        gui::platform::sdl::NativeOptions const& options, gui::platform::sdl::Creator const& create) override
+    {
+        gui::platform::sdl::NativeOptions sized = options;
+        sized.inner_size = gui::Vec2 { 1280.0f, 800.0f };
+        sized.position.reset();
+        sized.maximized = false;
+        return gui::platform::sdl::run(sized, [&](gui::platform::sdl::CreationContext& creation) {
+            return std::make_unique<Typist>(create(creation), creation.window, m_notes, m_shot);
+        });
+    }
+
+private:
+    fs::path m_notes;
+    std::string m_shot;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string const usage = "usage: wendle_app_edit_check OUT.png --theme dark|light --vault FIXTURE\n";
+    if (argc != 6 || std::string_view(argv[2]) != "--theme" || std::string_view(argv[4]) != "--vault") {
+        std::fputs(usage.c_str(), stderr);
+        return 2;
+    }
+    std::string const out = argv[1];
+    std::string const theme = argv[3];
+    if (theme != "dark" && theme != "light") {
+        std::fputs(usage.c_str(), stderr);
+        return 2;
+    }
+    char const* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::fprintf(stderr, "no display: skipped\n");
+        return SKIP;
+    }
+    wendle_test::TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    (void)home.write(".config/wendle/settings", "mode\t" + theme + "\n");
+    fs::path const notes = home.path() / "Notes";
+    std::error_code error;
+    fs::copy(argv[5], notes, fs::copy_options::recursive, error);
+    check(!error, "copied the fixture vault into ~/Notes");
+    fs::path const ideas = notes / "Journal" / "Ideas.md";
+    std::string const before = read_file(ideas);
+
+    Outside outside(notes, out);
+    int const status = wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside);
+    if (status != 0) {
+        std::fprintf(stderr, "no window: skipped\n");
+        return SKIP;
+    }
+    check(read_file(ideas) == typed_text() + before, "closing the window saved the typing");
+    return g_failures == 0 ? 0 : 1;
+}

@@ -338,7 +338,9 @@ public:
     };
     std::vector<Placed> const& placed() const { return m_placed; }
     /// Carries out one request of a strip that showed the tabs `ids`.
-    void strip_action(wendle_ui::tabs::Action const& action, std::span<std::uint64_t const> ids);
+    void strip_action(groups::GroupId group, wendle_ui::tabs::Action const& action, std::span<std::uint64_t const> ids);
+    /// Splits `group` at `side` with the tab, or says why it can't.
+    void split_at(groups::GroupId group, groups::Side side, std::uint64_t tab);
     Areas const& frame_areas() const { return m_areas; }
 
 private:
@@ -396,10 +398,9 @@ private:
     void take_writes();
     /// The tab a new opening goes into: the passing tab, or a new one.
     std::size_t place_note(std::filesystem::path const& path, bool own_tab);
-    void drop_from_group(std::uint64_t id);
     /// The shortcut bound to a command as the menus show it; empty when unbound.
     std::string shortcut_of(wendle_ui::keymap::Command command) const;
-    std::size_t group_count() const { return 1; }
+    std::size_t group_count() const { return m_tabs.groups.list().size(); }
 
     void trace_step(int number, std::string_view what) const;
     void build(gui::Context& ctx, bool fonts, bool config);
@@ -486,6 +487,8 @@ private:
     std::vector<wendle_ui::tabs::TabInfo> m_tab_infos;
     std::vector<std::uint64_t> m_strip_ids;
     gui::Pos2 m_tab_list_at;
+    groups::Laid m_laid;
+    std::vector<groups::Placement> m_bodies;
     std::optional<wendle_perf::FrameStart> m_frame_start;
 };
 

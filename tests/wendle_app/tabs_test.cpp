@@ -198,11 +198,12 @@ TEST(NoteTabs, StripRequestsWorkOnTheGroupsOwnList)
     // Opened right of the tab in front each time.
     ASSERT_EQ(w.app->tab_paths(), (std::vector<fs::path> { a, b, c }));
     std::uint64_t const ia = w.id_of(a), ib = w.id_of(b), ic = w.id_of(c);
+    groups::GroupId const group = w.app->tabs().groups.focused().id;
 
     // The strip was shown only a and c (b hidden): swapping them swaps them
     // in the group's own list, across b.
     std::vector<std::uint64_t> const shown { ia, ic };
-    w.app->strip_action(tabs_action::Swap { 0, 1 }, shown);
+    w.app->strip_action(group, tabs_action::Swap { 0, 1 }, shown);
     EXPECT_EQ(w.app->tab_paths(), (std::vector<fs::path> { c, b, a }));
 
     struct Case {
@@ -216,22 +217,22 @@ TEST(NoteTabs, StripRequestsWorkOnTheGroupsOwnList)
         { "an index past the shown ids is ignored", tabs_action::Activate { 3 }, { c, b, a }, std::nullopt },
         { "activate", tabs_action::Activate { 1 }, { c, b, a }, b },
         { "taken in at the shown tab's place", tabs_action::TakeIn { ia, 0 }, { a, c, b }, a },
-        { "taken in past the end goes last", tabs_action::TakeIn { ia, 7 }, { c, b, a }, a },
-        { "close", tabs_action::Close { 1 }, { c, a }, a },
+        { "a tab of the group itself past the end stays", tabs_action::TakeIn { ia, 7 }, { a, c, b }, a },
+        { "close", tabs_action::Close { 1 }, { a, c }, a },
     };
     for (Case const& k : cases) {
         std::optional<fs::path> const was = w.app->shown_path();
-        w.app->strip_action(k.action, all);
+        w.app->strip_action(group, k.action, all);
         EXPECT_EQ(w.app->tab_paths(), k.order) << k.what;
         EXPECT_EQ(w.app->shown_path(), k.front.value_or(was.value_or(fs::path()))) << k.what;
     }
 
-    w.app->strip_action(tabs_action::ToggleList { { 10, 10 } }, all);
-    EXPECT_TRUE(w.app->modals().tab_list);
-    w.app->strip_action(tabs_action::ToggleList { { 10, 10 } }, all);
-    EXPECT_FALSE(w.app->modals().tab_list);
+    w.app->strip_action(group, tabs_action::ToggleList { { 10, 10 } }, all);
+    EXPECT_EQ(w.app->modals().tab_list, group);
+    w.app->strip_action(group, tabs_action::ToggleList { { 10, 10 } }, all);
+    EXPECT_FALSE(w.app->modals().tab_list.has_value());
 
-    w.app->strip_action(tabs_action::NewNote {}, all);
+    w.app->strip_action(group, tabs_action::NewNote {}, all);
     EXPECT_EQ(w.app->shown_path(), w.notes / "Untitled.md");
 }
 
@@ -248,10 +249,59 @@ TEST(NoteTabs, TabMenuAndBoardTitles)
         "Split down", "—", "Show the markdown as it's written", "Merge into another note…", "—", "Copy its markdown",
         "Copy as plain markdown", "—", "Copy path", "Reveal in file manager" };
     EXPECT_EQ(labels, expected);
+}
 
-    for (auto const& [path, title] : std::vector<std::pair<fs::path, std::string>> {
-             { "a.b.canvas", "a.b" }, { ".canvas", ".canvas" }, { "x/..", ".." }, { "plain", "plain" } })
-        EXPECT_EQ(app::board_title(path), title) << path;
+TEST(NoteTabs, TwoGroups)
+{
+    Window w;
+    fs::path const a = w.notes / "Welcome.md";
+    fs::path const b = w.notes / "Journal" / "Ideas.md";
+    fs::path const c = w.notes / "Garden" / "Seeds.md";
+    for (fs::path const& p : { a, b, c })
+        w.app->open_looking(p, true);
+    std::uint64_t const ia = w.id_of(a), ib = w.id_of(b), ic = w.id_of(c);
+    groups::GroupId const first = w.app->tabs().groups.focused().id;
+
+    // A lone tab can't be split off its own group.
+    w.app->split_at(first, groups::Side::Below, ic);
+    groups::GroupId const lower = w.app->tabs().groups.focused().id;
+    ASSERT_NE(lower, first);
+    w.app->split_at(lower, groups::Side::Right, ic);
+    ASSERT_TRUE(w.app->toast());
+    EXPECT_EQ(w.app->toast()->first, "A split needs a note on each side: open another one first");
+    w.frame();
+
+    // Stacked: the upper strip in the strip row, the lower one in its own top.
+    ASSERT_EQ(w.app->placed().size(), 2u);
+    app::WendleApp::Placed const& up = w.app->placed()[0];
+    app::WendleApp::Placed const& down = w.app->placed()[1];
+    EXPECT_EQ(up.strip, w.app->frame_areas().strip_row.intersect(up.strip));
+    EXPECT_EQ(down.strip.min.y, down.tools.min.y - 34.0f);
+    EXPECT_EQ(down.tools.height(), 36.0f);
+    EXPECT_EQ(w.app->shown_path(), c);
+
+    // The tab menu moves to the next group, wrapping to the first.
+    auto labels = [&](std::uint64_t id) {
+        std::vector<std::string> out;
+        for (app::MenuEntry const& e : w.app->tab_menu(id))
+            out.push_back(e.label);
+        return out;
+    };
+    std::vector<std::string> const menu = labels(ic);
+    EXPECT_NE(std::ranges::find(menu, "Move to next group"), menu.end());
+    w.app->menu_action(w.headless.ctx(), app::menu_action::NextGroup { ic }, w.clock);
+    EXPECT_EQ(w.app->tabs().groups.of_tab(ic), first);
+    EXPECT_EQ(w.app->tab_paths(), (std::vector<fs::path> { a, b, c }));
+    EXPECT_EQ(w.app->tabs().groups.list().size(), 1u);
+
+    // A tab taken into another group's strip lands at the shown tab's place.
+    w.app->split_at(first, groups::Side::Right, ib);
+    groups::GroupId const right = w.app->tabs().groups.focused().id;
+    std::vector<std::uint64_t> const shown_left { ia, ic };
+    w.app->strip_action(first, tabs_action::TakeIn { ib, 1 }, shown_left);
+    EXPECT_EQ(w.app->tabs().groups.find(first)->tabs, (std::vector<std::uint64_t> { ia, ib, ic }));
+    EXPECT_EQ(w.app->shown_path(), b);
+    (void)right;
 }
 
 TEST(NoteTabs, TheWindowsAreas)

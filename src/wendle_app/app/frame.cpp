@@ -254,8 +254,8 @@ void WendleApp::shortcuts(gui::Context& ctx)
     if (m_modals.blocks_keys())
         return;
     if (gui::consume_key(ctx, command, gui::Key::W)) {
-        if (m_tabs.group.active)
-            close_id(*m_tabs.group.active);
+        if (std::optional<std::uint64_t> const front = m_tabs.groups.focused().active)
+            close_id(*front);
     }
     if (gui::consume_key(ctx, command, gui::Key::N))
         (void)new_note();

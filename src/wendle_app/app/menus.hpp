@@ -188,7 +188,8 @@ struct Modals {
     bool history_compare = false;
     bool rewrite = false;
     std::optional<OpenMenu> menu;
-    bool tab_list = false;
+    /// The group the every-tab list is open for.
+    std::optional<std::uint64_t> tab_list;
     bool panel_picker = false;
 
     /// An overlay that takes the keyboard from the note is open: every one

@@ -56,7 +56,10 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
     // Closes the tabs of the group from the last, as the user reads them
     // right to left; a tab that refuses to close (its save failed) stays.
     auto close_from_end = [&](std::uint64_t keep, bool only_right) {
-        std::vector<std::uint64_t> const order = m_tabs.group.tabs;
+        auto holder = m_tabs.groups.of_tab(keep);
+        if (!holder)
+            return;
+        std::vector<std::uint64_t> const order = m_tabs.groups.find(*holder)->tabs;
         auto kept = std::ranges::find(order, keep);
         if (kept == order.end())
             return;
@@ -107,6 +110,18 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
                 close_from_end(a.tab, false);
             } else if constexpr (std::is_same_v<A, ma::CloseRight>) {
                 close_from_end(a.tab, true);
+            } else if constexpr (std::is_same_v<A, ma::Split>) {
+                split_at(a.group, static_cast<groups::Side>(a.side & 3), a.tab);
+            } else if constexpr (std::is_same_v<A, ma::NextGroup>) {
+                // The next group in tree order, the first after the last.
+                std::vector<groups::GroupId> const order = m_tabs.groups.ids();
+                auto holder = m_tabs.groups.of_tab(a.tab);
+                auto at = holder ? std::ranges::find(order, *holder) : order.end();
+                if (at == order.end() || order.size() < 2)
+                    return;
+                groups::GroupId const next = std::next(at) == order.end() ? order.front() : *std::next(at);
+                m_tabs.groups.move_tab(a.tab, next, std::nullopt);
+                activate_id(a.tab);
             } else if constexpr (std::is_same_v<A, ma::RunCommand>) {
                 if (a.command == wendle_ui::keymap::Command::TogglePreview)
                     m_settings.live_preview = !m_settings.live_preview;

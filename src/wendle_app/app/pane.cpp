@@ -6,6 +6,7 @@
 #include "gui/interact.hpp"
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/groups/area.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
@@ -86,12 +87,21 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
         ui.painter().galley(rect.center() - galley->size() * 0.5f, galley, m_theme.text_faint);
         return;
     }
+    groups::GroupId const focused = m_tabs.groups.focused().id;
+    m_bodies.clear();
     for (Placed const& placed : m_placed) {
-        std::optional<std::uint64_t> const active = m_tabs.group.active;
-        if (!active)
+        m_bodies.push_back(groups::Placement { placed.group, placed.body });
+        groups::Group const* group = m_tabs.groups.find(placed.group);
+        if (!group || !group->active)
             continue;
-        if (auto at = m_tabs.note_index(*active)) {
+        std::uint64_t const active = *group->active;
+        if (auto at = m_tabs.note_index(active)) {
             show_editor(ui, *at, placed.body);
+            // Typing into another group's note makes that group the focused one.
+            if (placed.group != focused) {
+                if (Tab const* tab = m_tabs.note(active); tab && tab->editor && tab->editor->focused)
+                    activate_id(active);
+            }
             continue;
         }
         // Boards and views draw themselves once their views come.
@@ -99,6 +109,14 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
         wendle_ui::GalleyRef const galley = wendle_ui::styled_paragraph(
             ui, m_fonts, words, 14.0f, 450.0f, std::max(placed.body.width() - 80.0f, 40.0f), m_theme.text_faint);
         ui.painter().galley(placed.body.center() - galley->size() * 0.5f, galley, m_theme.text_faint);
+    }
+    if (groups::area::show_dividers(ui, m_tabs.groups, m_laid.dividers, m_areas.middle, m_areas.strip_row, m_theme))
+        save_session();
+    if (auto drop = groups::area::show_tab_drop(ui, m_bodies, m_theme)) {
+        if (groups::area::apply(m_tabs.groups, *drop))
+            activate_id(drop->tab);
+        else
+            flash("A split needs a note on each side: open another one first", m_now);
     }
 }
 
@@ -139,7 +157,7 @@ void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect
         trace("title request dropped");
 
     // The tab may be gone or moved after any call below: look it up by id.
-    if ((out.link || out.context_menu) && m_tabs.group.active != id)
+    if ((out.link || out.context_menu) && m_tabs.groups.focused().active != id)
         activate_id(id);
     if (out.link)
         follow_link(*out.link, m_now);

@@ -3,6 +3,8 @@
 
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/groups/area.hpp"
+#include "wendle_app/groups/strip.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/keymap.hpp"
@@ -16,58 +18,44 @@ namespace tabs_action = wendle_ui::tabs::action;
 using wendle_ui::icons::Icon;
 using wendle_ui::keymap::Command;
 
-namespace {
-
-    constexpr float STRIP_ROW = 34.0f;
-    constexpr float BAR = 36.0f;
-
-} // namespace
-
 void WendleApp::group_layout()
 {
     m_placed.clear();
     Rect const middle = m_areas.middle;
-    // One group until the group tree comes: it fills the middle area.
-    Placed placed;
-    placed.group = m_tabs.group.id;
-    placed.focused = true;
-    placed.list_open = m_modals.tab_list;
-    Rect const r = middle;
-    float bar = 0.0f;
-    if (m_settings.formatting_bar != wendle_ui::settings::FormattingBar::Never && m_tabs.group.active) {
-        if (auto at = m_tabs.note_index(*m_tabs.group.active)) {
-            Tab const& tab = m_tabs.notes[*at];
-            if (!tab.read_only && !tab.owner)
-                bar = BAR;
+    m_tabs.groups.rects(middle, m_laid);
+    bool const one = m_laid.groups.size() == 1;
+    for (groups::Placement const& laid : m_laid.groups) {
+        groups::Group const* group = m_tabs.groups.find(laid.group);
+        float bar = 0.0f;
+        if (group && group->active && m_settings.formatting_bar != wendle_ui::settings::FormattingBar::Never) {
+            if (auto at = m_tabs.note_index(*group->active)) {
+                Tab const& tab = m_tabs.notes[*at];
+                if (!tab.read_only && !tab.owner)
+                    bar = groups::area::BAR_HEIGHT;
+            }
         }
+        groups::area::Slots const slots = groups::area::place(laid.rect, middle, m_areas.strip_row, bar);
+        m_placed.push_back(Placed {
+            .body = slots.body,
+            .strip = slots.strip,
+            .tools = slots.tools,
+            .group = laid.group,
+            .focused = one || laid.group == m_tabs.groups.focus(),
+            .list_open = m_modals.tab_list == laid.group,
+        });
     }
-    bool const top_group = std::abs(r.min.y - middle.min.y) <= 1.0f;
-    float const top = top_group ? r.min.y : r.min.y + STRIP_ROW;
-    placed.strip = top_group
-        ? Rect::from_min_max({ r.min.x, m_areas.strip_row.min.y }, { r.max.x, m_areas.strip_row.max.y })
-        : Rect::from_min_max(r.min, { r.max.x, r.min.y + STRIP_ROW });
-    placed.tools = Rect::from_min_max({ r.min.x, top }, { r.max.x, std::min(top + bar, r.max.y) });
-    placed.body = Rect::from_min_max({ r.min.x, placed.tools.max.y }, r.max);
-    m_placed.push_back(placed);
 }
 
 void WendleApp::show_tab_strips(gui::ui::Ui& ui)
 {
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
     for (Placed const& placed : m_placed) {
-        // The group the strip shows: until groups come, the one.
-        OneGroup& group = m_tabs.group;
-        m_strip_ids.clear();
-        for (std::uint64_t id : group.tabs) {
-            if (m_tabs.holds(id))
-                m_strip_ids.push_back(id);
-        }
-        std::optional<std::size_t> active;
-        if (group.active) {
-            auto at = std::ranges::find(m_strip_ids, *group.active);
-            if (at != m_strip_ids.end())
-                active = static_cast<std::size_t>(at - m_strip_ids.begin());
-        }
+        groups::Group const* group = m_tabs.groups.find(placed.group);
+        if (!group)
+            continue;
+        groups::strip::shown(
+            *group, [&](std::uint64_t id) { return m_tabs.holds(id); }, m_strip_ids);
+        std::optional<std::size_t> const active = groups::strip::active_index(*group, m_strip_ids);
         m_tab_infos.clear();
         for (std::uint64_t id : m_strip_ids) {
             wendle_ui::tabs::TabInfo info;
@@ -81,22 +69,13 @@ void WendleApp::show_tab_strips(gui::ui::Ui& ui)
                 info.preview = tab.passing;
             } else if (auto board = std::ranges::find(m_tabs.boards, id, &BoardTab::id); board != m_tabs.boards.end()) {
                 info.icon = Icon::Canvas;
+                info.title = board->title;
+                info.detail = board->detail;
                 info.dirty = board->edits != board->saved;
             } else {
                 info.icon = Icon::List;
             }
             m_tab_infos.push_back(info);
-        }
-        // Board titles are made for the call; the infos borrow them.
-        std::vector<std::string> made;
-        for (std::size_t i = 0; i < m_strip_ids.size(); ++i) {
-            auto board = std::ranges::find(m_tabs.boards, m_strip_ids[i], &BoardTab::id);
-            if (board == m_tabs.boards.end())
-                continue;
-            if (made.capacity() == 0)
-                made.reserve(m_strip_ids.size());
-            made.push_back(board_title(board->path));
-            m_tab_infos[i].title = made.back();
         }
         wendle_ui::tabs::Group const key {
             .key = placed.group, .active = active, .focused = placed.focused, .list_open = placed.list_open
@@ -110,18 +89,22 @@ void WendleApp::show_tab_strips(gui::ui::Ui& ui)
         // close or move tabs, so the ids are copied first.
         std::vector<std::uint64_t> const ids = m_strip_ids;
         for (wendle_ui::tabs::Action const& action : actions)
-            strip_action(action, ids);
+            strip_action(placed.group, action, ids);
     }
-    m_tabs.active = m_tabs.group.active ? m_tabs.note_index(*m_tabs.group.active) : std::nullopt;
+    std::optional<std::uint64_t> const front = m_tabs.groups.focused().active;
+    m_tabs.active = front ? m_tabs.note_index(*front) : std::nullopt;
 }
 
-void WendleApp::strip_action(wendle_ui::tabs::Action const& action, std::span<std::uint64_t const> ids)
+void WendleApp::strip_action(
+    groups::GroupId group_id, wendle_ui::tabs::Action const& action, std::span<std::uint64_t const> ids)
 {
-    OneGroup& group = m_tabs.group;
-    auto id_at = [&](std::size_t index) { return index < ids.size() ? std::optional(ids[index]) : std::nullopt; };
+    auto id_at = [&](std::size_t index) { return groups::strip::at(ids, index); };
     std::visit(
         [&](auto const& a) {
             using A = std::decay_t<decltype(a)>;
+            groups::Group* group = m_tabs.groups.find(group_id);
+            if (!group)
+                return;
             if constexpr (std::is_same_v<A, tabs_action::Activate>) {
                 if (auto id = id_at(a.index))
                     activate_id(*id);
@@ -129,25 +112,17 @@ void WendleApp::strip_action(wendle_ui::tabs::Action const& action, std::span<st
                 if (auto id = id_at(a.index))
                     close_id(*id);
             } else if constexpr (std::is_same_v<A, tabs_action::Swap>) {
-                auto first = id_at(a.index);
-                auto second = id_at(a.other);
-                if (!first || !second)
-                    return;
-                auto wendle_perf_timed = wendle_perf::span("slot_in_group");
-                auto x = std::ranges::find(group.tabs, *first);
-                auto y = std::ranges::find(group.tabs, *second);
-                if (x != group.tabs.end() && y != group.tabs.end())
-                    std::iter_swap(x, y);
+                auto timed = wendle_perf::span("slot_in_group");
+                (void)groups::strip::swap(*group, ids, a.index, a.other);
             } else if constexpr (std::is_same_v<A, tabs_action::TakeIn>) {
                 if (!m_tabs.holds(a.id))
                     return;
-                auto timed = wendle_perf::span("slot_in_group");
-                // In front of the tab shown at the position; past the shown
-                // tabs, at the end.
-                std::optional<std::uint64_t> const before = id_at(a.position);
-                std::erase(group.tabs, a.id);
-                auto at = before && *before != a.id ? std::ranges::find(group.tabs, *before) : group.tabs.end();
-                group.tabs.insert(at, a.id);
+                std::optional<std::size_t> place;
+                {
+                    auto timed = wendle_perf::span("slot_in_group");
+                    place = groups::strip::take_position(*group, ids, a.position);
+                }
+                m_tabs.groups.move_tab(a.id, group_id, place);
                 activate_id(a.id);
             } else if constexpr (std::is_same_v<A, tabs_action::Keep>) {
                 if (auto id = id_at(a.index)) {
@@ -155,19 +130,32 @@ void WendleApp::strip_action(wendle_ui::tabs::Action const& action, std::span<st
                         tab->passing = false;
                 }
             } else if constexpr (std::is_same_v<A, tabs_action::NewNote>) {
+                m_tabs.groups.set_focus(group_id);
                 (void)new_note();
             } else if constexpr (std::is_same_v<A, tabs_action::Menu>) {
                 if (auto id = id_at(a.index))
                     open_menu(tab_menu(*id), a.point, m_now);
             } else if constexpr (std::is_same_v<A, tabs_action::ToggleList>) {
-                m_modals.tab_list = !m_modals.tab_list;
-                m_tab_list_at = a.point;
+                if (m_modals.tab_list == group_id) {
+                    m_modals.tab_list.reset();
+                } else {
+                    m_modals.tab_list = group_id;
+                    m_tab_list_at = a.point;
+                }
             } else if constexpr (std::is_same_v<A, tabs_action::ListAt>) {
-                if (m_modals.tab_list)
+                if (m_modals.tab_list == group_id)
                     m_tab_list_at = a.point;
             }
         },
         action);
+}
+
+void WendleApp::split_at(groups::GroupId group, groups::Side side, std::uint64_t tab)
+{
+    if (m_tabs.groups.split(group, side, tab))
+        activate_id(tab);
+    else
+        flash("A split needs a note on each side: open another one first", m_now);
 }
 
 std::string WendleApp::shortcut_of(Command command) const
@@ -192,10 +180,9 @@ std::vector<MenuEntry> WendleApp::tab_menu(std::uint64_t id)
     entries.push_back(MenuEntry::item("Close others", ma::CloseOthers { id }));
     entries.push_back(MenuEntry::item("Close tabs to the right", ma::CloseRight { id }));
     entries.push_back(MenuEntry::rule());
-    entries.push_back(
-        with_keys(MenuEntry::item("Split right", ma::Split { m_tabs.group.id, 1, id }), Command::SplitRight));
-    entries.push_back(
-        with_keys(MenuEntry::item("Split down", ma::Split { m_tabs.group.id, 3, id }), Command::SplitDown));
+    groups::GroupId const group = m_tabs.groups.of_tab(id).value_or(m_tabs.groups.focused().id);
+    entries.push_back(with_keys(MenuEntry::item("Split right", ma::Split { group, 1, id }), Command::SplitRight));
+    entries.push_back(with_keys(MenuEntry::item("Split down", ma::Split { group, 3, id }), Command::SplitDown));
     if (group_count() >= 2)
         entries.push_back(MenuEntry::item("Move to next group", ma::NextGroup { id }));
 

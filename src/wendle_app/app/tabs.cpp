@@ -11,6 +11,7 @@
 
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/groups/strip.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_app/vaults.hpp"
 #include "wendle_core/document/document.hpp"
@@ -66,17 +67,6 @@ bool Tabs::holds(std::uint64_t id) const
         || std::ranges::any_of(views, [&](ViewTab const& v) { return v.id == id; });
 }
 
-std::string board_title(fs::path const& path)
-{
-    std::string const name = path.filename().string();
-    if (name == "..")
-        return name;
-    std::size_t const dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return name;
-    return name.substr(0, dot);
-}
-
 namespace {
 
     bool is_board(fs::path const& path)
@@ -115,9 +105,11 @@ bool WendleApp::on_disk(fs::path const& path) const
 std::vector<fs::path> WendleApp::tab_paths() const
 {
     std::vector<fs::path> out;
-    for (std::uint64_t id : m_tabs.group.tabs) {
-        if (auto at = m_tabs.note_index(id))
-            out.push_back(m_tabs.notes[*at].path);
+    for (groups::GroupId group : m_tabs.groups.ids()) {
+        for (std::uint64_t id : m_tabs.groups.find(group)->tabs) {
+            if (auto at = m_tabs.note_index(id))
+                out.push_back(m_tabs.notes[*at].path);
+        }
     }
     return out;
 }
@@ -134,9 +126,10 @@ Tab* WendleApp::front_tab_mut()
 
 std::optional<fs::path> WendleApp::shown_path() const
 {
-    if (!m_tabs.group.active)
+    std::optional<std::uint64_t> const active = m_tabs.groups.focused().active;
+    if (!active)
         return std::nullopt;
-    std::uint64_t const id = *m_tabs.group.active;
+    std::uint64_t const id = *active;
     if (auto at = m_tabs.note_index(id))
         return m_tabs.notes[*at].path;
     for (BoardTab const& board : m_tabs.boards) {
@@ -170,9 +163,7 @@ std::size_t WendleApp::place_note(fs::path const& path, bool own_tab)
     Tab tab;
     tab.id = m_tabs.next_id++;
     // New tabs go right of the tab in front, where the eye already is.
-    std::vector<std::uint64_t>& order = m_tabs.group.tabs;
-    auto after = m_tabs.group.active ? std::ranges::find(order, *m_tabs.group.active) : order.end();
-    order.insert(after == order.end() ? order.end() : after + 1, tab.id);
+    m_tabs.groups.insert(tab.id);
     m_tabs.notes.push_back(std::move(tab));
     (void)path;
     return m_tabs.notes.size() - 1;
@@ -187,10 +178,10 @@ void WendleApp::open_looking(fs::path const& path, bool own_tab, std::optional<s
         std::uint64_t id = 0;
         if (open == m_tabs.boards.end()) {
             id = m_tabs.next_id++;
-            m_tabs.boards.push_back(BoardTab { id, path, 0, 0 });
-            std::vector<std::uint64_t>& order = m_tabs.group.tabs;
-            auto after = m_tabs.group.active ? std::ranges::find(order, *m_tabs.group.active) : order.end();
-            order.insert(after == order.end() ? order.end() : after + 1, id);
+            std::string const whole = path.string();
+            m_tabs.boards.push_back(BoardTab { id, path, std::string(groups::strip::file_title(whole)),
+                m_vault_path ? vault_relative(path, *m_vault_path) : whole, 0, 0 });
+            m_tabs.groups.insert(id);
         } else {
             id = open->id;
         }
@@ -262,7 +253,7 @@ void WendleApp::activate(std::size_t index)
     if (!at)
         return;
     m_tabs.active = *at;
-    m_tabs.group.active = id;
+    m_tabs.groups.activate(id);
     m_typing.focus_editor = true;
 }
 
@@ -277,23 +268,7 @@ void WendleApp::activate_id(std::uint64_t id)
     if (m_tabs.active)
         (void)save_tab(*m_tabs.active, false, m_now);
     m_tabs.active.reset();
-    m_tabs.group.active = id;
-}
-
-void WendleApp::drop_from_group(std::uint64_t id)
-{
-    std::vector<std::uint64_t>& order = m_tabs.group.tabs;
-    auto at = std::ranges::find(order, id);
-    if (at == order.end())
-        return;
-    std::size_t const place = static_cast<std::size_t>(at - order.begin());
-    order.erase(at);
-    if (m_tabs.group.active != id)
-        return;
-    // The neighbour that slides into the closed tab's place comes forward.
-    m_tabs.group.active.reset();
-    if (!order.empty())
-        m_tabs.group.active = order[std::min(place, order.size() - 1)];
+    m_tabs.groups.activate(id);
 }
 
 void WendleApp::close_id(std::uint64_t id)
@@ -329,12 +304,10 @@ void WendleApp::close_id(std::uint64_t id)
         std::erase_if(m_tabs.boards, [&](BoardTab const& b) { return b.id == id; });
         std::erase_if(m_tabs.views, [&](ViewTab const& v) { return v.id == id; });
     }
-    drop_from_group(id);
-    if (m_tabs.group.active) {
-        std::uint64_t const next = *m_tabs.group.active;
-        m_tabs.group.active.reset();
-        activate_id(next);
-    }
+    // The neighbour that slides into the closed tab's place comes forward.
+    m_tabs.groups.detach(id);
+    if (std::optional<std::uint64_t> const next = m_tabs.groups.focused().active)
+        activate_id(*next);
     m_typing.focus_editor = true;
     save_session();
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui/color.hpp"
+#include "wendle_app/groups/groups.hpp"
 #include "wendle_fs/atomic.hpp"
 
 namespace wendle_editor {
@@ -61,6 +62,9 @@ struct Tab {
 struct BoardTab {
     std::uint64_t id = 0;
     std::filesystem::path path;
+    /// The file's name without its last extension, and the hover text.
+    std::string title;
+    std::string detail;
     std::uint64_t edits = 0;
     std::uint64_t saved = 0;
 };
@@ -71,21 +75,13 @@ struct ViewTab {
     std::string key;
 };
 
-/// Until the tab-group tree lands: every tab in the one group.
-struct OneGroup {
-    std::uint64_t id = 1;
-    std::optional<std::uint64_t> active;
-    /// Tab ids in strip order.
-    std::vector<std::uint64_t> tabs;
-};
-
 struct Tabs {
     std::vector<Tab> notes;
     std::vector<BoardTab> boards;
     std::vector<ViewTab> views;
     /// The current note tab: an index into `notes`.
     std::optional<std::size_t> active;
-    OneGroup group;
+    groups::Groups groups;
     /// Note paths opened lately, newest first.
     std::vector<std::filesystem::path> recent;
     std::uint64_t next_id = 1;
@@ -115,9 +111,5 @@ struct Writing {
     std::vector<std::filesystem::path> in_flight;
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 };
-
-/// A board's title: its file name without the last extension; a name whose
-/// only dot leads, and "..", stay whole.
-std::string board_title(std::filesystem::path const& path);
 
 } // namespace wendle_app::app

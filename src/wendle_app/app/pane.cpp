@@ -85,6 +85,7 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
         wendle_ui::GalleyRef const galley = wendle_ui::styled_paragraph(
             ui, m_fonts, words, 14.0f, 450.0f, std::max(rect.width() - 80.0f, 40.0f), m_theme.text_faint);
         ui.painter().galley(rect.center() - galley->size() * 0.5f, galley, m_theme.text_faint);
+        groups::area::show_file_hint(ui, rect, false, false, wendle_ui::widgets::Kit { m_theme, m_fonts });
         return;
     }
     groups::GroupId const focused = m_tabs.groups.focused().id;
@@ -118,6 +119,8 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
         else
             flash("A split needs a note on each side: open another one first", m_now);
     }
+    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    groups::area::show_file_hint(ui, m_areas.middle, front_tab() != nullptr, false, kit);
 }
 
 void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect)

@@ -1,0 +1,63 @@
+// A steady frame of the whole window at 1280x800 with one note open in a
+// tab, beside the sidebar over the fixture vault: the UI thread's cost of a
+// frame where nothing happens, and what such an idle frame allocates (it
+// should allocate nothing). Runs on the application's counting allocator.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "gui/headless.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_perf/heap.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A home folder of its own, holding a copy of the fixture vault as ~/Notes.
+struct Home {
+    fs::path dir = fs::temp_directory_path() / ("wendle-frame-bench-" + std::to_string(std::random_device {}()));
+    Home()
+    {
+        fs::create_directories(dir);
+        setenv("HOME", dir.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        fs::copy(WENDLE_FIXTURE_VAULT, dir / "Notes", fs::copy_options::recursive);
+    }
+    ~Home()
+    {
+        std::error_code error;
+        fs::remove_all(dir, error);
+    }
+};
+
+void BM_SteadyFrameOneNote(benchmark::State& state)
+{
+    Home home;
+    gui::headless::Headless headless { { 1280, 800 } };
+    auto app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
+    app->open_looking(home.dir / "Notes" / "Journal" / "Ideas.md", true);
+    double clock = 1.0;
+    auto frame = [&] {
+        gui::input::RawInput raw;
+        clock += 1.0 / 60.0;
+        raw.time = clock;
+        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
+    };
+    for (int i = 0; i < 10; ++i)
+        frame();
+    std::uint64_t const before = wendle_perf::ALLOCATED.count;
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        frame();
+        ++frames;
+    }
+    std::uint64_t const allocations = wendle_perf::ALLOCATED.count - before;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+}
+BENCHMARK(BM_SteadyFrameOneNote)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -538,10 +538,12 @@ namespace {
         s.run(e, { key(gui::Key::F, true) }, 1.1);
         ASSERT_TRUE(e.find);
         e.find->match_case = true;
-        gui::request_focus(s.headless.ctx(), gui::Id { e.id });
-        s.run(e, {}, 1.2);
-        s.run(e, {}, 1.3);
+        // A click in the text takes the keyboard back and leaves the bar open.
+        s.run(e, { testing::moved({ 640, 60 }), testing::press({ 640, 60 }) }, 1.2);
+        s.run(e, { testing::press({ 640, 60 }, false) }, 1.3);
+        s.run(e, {}, 1.35);
         ASSERT_TRUE(e.focused);
+        ASSERT_TRUE(e.find);
         s.run(e, { key(gui::Key::Escape) }, 1.4);
         EXPECT_FALSE(e.find);
         EXPECT_FALSE(e.find_match_case);

@@ -205,6 +205,8 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes)
     while (front_matter_lines < lines.size() && lines[front_matter_lines].kind == md::LineKind::FrontMatter)
         ++front_matter_lines;
     tables.clear();
+    // Measures are keyed by line: a whole re-parse may have moved any table.
+    table_cache->clear();
     columns.clear();
     constexpr std::size_t NONE = static_cast<std::size_t>(-1);
     std::size_t open_columns = NONE;
@@ -257,6 +259,7 @@ layout::Layouter Editor::layouter(gui::context::Context& ctx, EditorEnv const& e
         .images = env.images,
         .fs = env.fs,
         .blocks = diagrams,
+        .tables = table_cache,
         .macros = macros,
         .syntaxes = env.syntaxes,
         .folder = env.folder,

@@ -338,6 +338,8 @@ public:
     std::vector<std::pair<std::string, std::string>> properties;
     std::string note_macros;
     std::vector<LineRange> tables;
+    /// Measured tables, shared with each frame's layouter.
+    std::shared_ptr<layout::TableCache> table_cache = std::make_shared<layout::TableCache>();
     /// A table (by its first line) whose rows were typed into one at a time.
     std::optional<std::uint64_t> stale_table;
     std::vector<FoldSpan> folds;

@@ -9,11 +9,14 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/galley.hpp"
 #include "wendle_core/markdown/line.hpp"
+#include "wendle_core/markdown/table.hpp"
 #include "wendle_editor/layout/records.hpp"
+#include "wendle_editor/layout/tables.hpp"
 #include "wendle_ui/images.hpp"
 
 namespace gui::context {
@@ -52,6 +55,13 @@ class Embeds;
 
 namespace wendle_editor::layout {
 
+/// A styled piece of one table cell: a byte range of the row line.
+struct CellSection {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    gui::TextFormat format;
+};
+
 /// Built once per frame and handed by reference to every layout call of it.
 /// Copies with another width (columns) or folder (embed cards) lay out the
 /// lines of a part of the note or of another document.
@@ -64,6 +74,8 @@ struct Layouter {
     /// The note's blocks a renderer draws, sorted by first line. Never held
     /// across a nested line layout.
     std::shared_ptr<std::vector<DiagramBlock>> blocks = {};
+    /// Measured tables; none measures each table afresh for every row.
+    std::shared_ptr<TableCache> tables = {};
     /// Math macro definitions: the application's, a line break, the note's.
     std::shared_ptr<std::string const> macros = {};
     wendle_core::markdown::syntax::SyntaxRegistry const* syntaxes = nullptr;
@@ -92,6 +104,26 @@ struct Layouter {
     /// with the byte ranges `hidden_ranges` (sorted by start) left out.
     LineLayout line_hiding(rope::Rope const& text, std::span<wendle_core::markdown::LineInfo const> lines,
         std::size_t line, bool concealed, std::span<wendle_core::markdown::ByteRange const> hidden_ranges) const;
+
+    /// A table row line laid out at its table's measured column edges.
+    LineLayout table_row(
+        rope::Rope const& text, std::span<wendle_core::markdown::LineInfo const> lines, std::size_t line) const;
+    /// The measure of the table holding `line`, from the cache when it is
+    /// current; `first` gets the table's first line.
+    std::shared_ptr<TableGeom const> table_of(rope::Rope const& text,
+        std::span<wendle_core::markdown::LineInfo const> lines, std::size_t line, std::size_t& first) const;
+    /// Rows [first, end) of a table, measured whole, with rows `row_height` tall.
+    TableGeom measure_table(rope::Rope const& text, std::span<wendle_core::markdown::LineInfo const> lines,
+        std::size_t first, std::size_t end, float row_height) const;
+    /// The content width of each of a row's `cells` (content byte ranges).
+    std::vector<float> measure_row(wendle_core::markdown::LineInfo const& info, std::string_view text,
+        std::span<wendle_core::markdown::table::Range const> cells, bool header, float row_height) const;
+    /// The styled pieces one cell shows: its spans clipped to the cell, markup
+    /// left out but for line-break tags.
+    std::vector<CellSection> cell_sections(wendle_core::markdown::LineInfo const& info, std::string_view text,
+        wendle_core::markdown::table::Range cell, bool header, float row_height) const;
+    /// The height of a table row line.
+    float table_row_height() const;
 
     /// The text format of a run with style `flags` in a line of `kind` and `level`.
     gui::TextFormat format(std::uint8_t kind, std::uint8_t level, std::uint32_t flags) const;

@@ -326,6 +326,8 @@ LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo 
     static md::LineInfo const PAST_THE_PARSE;
     bool const parsed = line < lines.size();
     md::LineInfo const& info = parsed ? lines[line] : PAST_THE_PARSE;
+    if (concealed && info.kind == md::LineKind::Table)
+        return table_row(rope, lines, line);
     std::string const text
         = parsed && line < rope.len_lines() ? wendle_core::motion::line_text(rope, line) : std::string();
 

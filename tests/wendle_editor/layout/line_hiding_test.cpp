@@ -308,6 +308,13 @@ TEST(LineHiding, EveryLineOfANoteHasSoundMapsAndMeasures)
         for (std::size_t line = 0; line < note.lines.size(); ++line) {
             std::string const what = "line " + std::to_string(line) + (concealed ? " concealed" : " as source");
             LineLayout const l = lay.line_hiding(note.rope, note.lines, line, concealed, {});
+            // A concealed table's separator row takes no room.
+            bool const separator = concealed && note.lines[line].kind == md::LineKind::Table
+                && md::table::is_separator(note.rope.line_text(line));
+            if (separator) {
+                EXPECT_EQ(l.height(), 0.0f) << what;
+                continue;
+            }
             expect_sound(l, note.rope.line_text(line), what);
             EXPECT_GT(l.text_height, 0.0f) << what;
             EXPECT_GE(l.shift_y, 0.0f) << what;

@@ -1,12 +1,14 @@
 // Opens a real window with a note in an editor, as a note tab shows it.
 //   wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card]
-//                         [--sample note|callouts|code] [--scale N] [--screenshot OUT.png]
+//                         [--sample note|callouts|code|tables] [--scale N] [--screenshot OUT.png]
 //                         [--typing | --compose] [--find QUERY [--replace TEXT] [--regex]]
 // Without a note it shows a sample: "note" (the default) has front matter,
 // headings, lists, a callout, quotes, a rule, code and a table, with two other
 // writers, a wrapped selection, misspelt words and an input-method
 // composition, and a column of picture and embed cards beside it;
-// "callouts" every callout kind; "code" a code file with its line numbers.
+// "callouts" every callout kind; "code" a code file with its line numbers;
+// "tables" aligned columns, inline code and breaks in cells, a short row and
+// a table wider than the column.
 // With --screenshot it saves the window after a few frames and closes;
 // otherwise it stays open until closed. Exits 77 (a skip for CTest) when
 // there is no display, 2 on arguments it doesn't know.
@@ -51,7 +53,7 @@ using gui::Vec2;
 using wendle_ui::theme::Theme;
 
 constexpr char const* USAGE = "usage: wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card] "
-                              "[--sample note|callouts|code] [--scale N] [--screenshot OUT.png] "
+                              "[--sample note|callouts|code|tables] [--scale N] [--screenshot OUT.png] "
                               "[--typing | --compose] [--find QUERY [--replace TEXT] [--regex]]";
 
 constexpr char const* SAMPLE = "---\n"
@@ -112,6 +114,24 @@ constexpr char const* CALLOUTS = "# Callouts\n"
                                  "> [!example]\n"
                                  "> > [!quote]\n"
                                  "> > Plant when the soil is warm.\n";
+
+constexpr char const* TABLES
+    = "# Tables\n"
+      "| Crop | Rows | Yield (kg) |\n"
+      "| :--- | :-: | ---: |\n"
+      "| Tomato | 4 | 12.5 |\n"
+      "| Beans `bush` | 12 | 3 |\n"
+      "| Squash<br>winter | 2 | 140 |\n"
+      "| Garlic |\n"
+      "| **Total** |  | 155.5 |\n"
+      "\n"
+      "A week of chores, wider than the column:\n"
+      "\n"
+      "| Week | Monday | Tuesday | Wednesday | Thursday | Friday | Saturday | Sunday | Notes |\n"
+      "| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n"
+      "| 1 | water | weed | water | mulch | water | rest | harvest | frost on the 14th, "
+      "covered the beans overnight |\n"
+      "| 2 | water | `pH 6.5` | water | weed | water | rest | harvest | |\n";
 
 constexpr char const* CODE = "import os\n"
                              "\n"
@@ -200,8 +220,8 @@ std::optional<Options> parse(int argc, char** argv)
             o.scale = n;
         } else if (arg == "--sample") {
             std::string_view const v = argv[++i];
-            if (v != "note" && v != "callouts" && v != "code")
-                return refuse("the sample is note, callouts or code, not '" + std::string(v) + "'");
+            if (v != "note" && v != "callouts" && v != "code" && v != "tables")
+                return refuse("the sample is note, callouts, code or tables, not '" + std::string(v) + "'");
             o.sample = std::string(v);
         } else if (arg == "--screenshot") {
             o.screenshot = std::string(argv[++i]);
@@ -527,7 +547,10 @@ int main(int argc, char** argv)
     std::optional<Options> options = parse(argc, argv);
     if (!options)
         return gui_tools::USAGE;
-    std::string text = options->sample == "callouts" ? CALLOUTS : options->sample == "code" ? CODE : SAMPLE;
+    std::string text = options->sample == "callouts" ? CALLOUTS
+        : options->sample == "code"                  ? CODE
+        : options->sample == "tables"                ? TABLES
+                                                     : SAMPLE;
     if (options->script == Script::Typing)
         text.clear();
     else if (options->script == Script::Compose)

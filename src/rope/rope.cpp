@@ -3,6 +3,7 @@
 #include "wendle_shared/utf8.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cstdint>
@@ -169,7 +170,7 @@ struct Rope::Node {
     Metrics metrics;
     bool leaf = true;
     std::string text;
-    std::vector<std::unique_ptr<Node>> children;
+    std::vector<std::shared_ptr<Node>> children;
 
     void recompute()
     {
@@ -191,7 +192,21 @@ struct Rope::Node {
 namespace {
 
     using Node = Rope::Node;
-    using Nodes = std::vector<std::unique_ptr<Node>>;
+    using Nodes = std::vector<std::shared_ptr<Node>>;
+
+    /// The node behind `slot`, made this rope's own first when a copy of
+    /// the rope still shares it: an edit clones only the shared nodes on its
+    /// path, and every copy keeps reading the text it was made from.
+    Node& own(std::shared_ptr<Node>& slot)
+    {
+        if (slot.use_count() > 1)
+            slot = std::make_shared<Node>(*slot);
+        else
+            // The last other owner may have dropped its copy on another
+            // thread; its reads must come before our writes.
+            std::atomic_thread_fence(std::memory_order_acquire);
+        return *slot;
+    }
 
     bool is_ascii_leaf(Node const& node)
     {
@@ -214,17 +229,17 @@ namespace {
         return chars_before_byte(node.text, byte);
     }
 
-    std::unique_ptr<Node> make_leaf(std::string text)
+    std::shared_ptr<Node> make_leaf(std::string text)
     {
-        auto node = std::make_unique<Node>();
+        auto node = std::make_shared<Node>();
         node->text = std::move(text);
         node->recompute();
         return node;
     }
 
-    std::unique_ptr<Node> make_inner(Nodes children)
+    std::shared_ptr<Node> make_inner(Nodes children)
     {
-        auto node = std::make_unique<Node>();
+        auto node = std::make_shared<Node>();
         node->leaf = false;
         node->children = std::move(children);
         node->recompute();
@@ -293,7 +308,7 @@ namespace {
         size_t before = 0;
         size_t const index = child_at_char(node, at, before);
         Nodes below;
-        insert_into(*node.children[index], at - before, text, below);
+        insert_into(own(node.children[index]), at - before, text, below);
         node.children.insert(node.children.begin() + static_cast<std::ptrdiff_t>(index) + 1,
             std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
         if (node.children.size() > MAX_CHILDREN) {
@@ -312,14 +327,13 @@ namespace {
         return (a.size() < low || b.size() < low) && a.size() + b.size() <= high;
     }
 
-    void merge_into(Node& a, Node& b)
+    /// `b` may still be shared with a copy: it is read, never emptied.
+    void merge_into(Node& a, Node const& b)
     {
-        if (a.leaf) {
+        if (a.leaf)
             a.text += b.text;
-        } else {
-            for (auto& child : b.children)
-                a.children.push_back(std::move(child));
-        }
+        else
+            a.children.insert(a.children.end(), b.children.begin(), b.children.end());
         a.recompute();
     }
 
@@ -345,7 +359,7 @@ namespace {
             if (from <= before && end <= to)
                 child.reset(); // wholly removed: no need to walk it
             else if (end > from && before < to)
-                remove_from(*child, std::max(from, before) - before, std::min(to, end) - before);
+                remove_from(own(child), std::max(from, before) - before, std::min(to, end) - before);
             before = end;
             if (before >= to)
                 break;
@@ -353,7 +367,7 @@ namespace {
         std::erase_if(node.children, [](auto const& child) { return !child || child->metrics.bytes == 0; });
         for (size_t i = 0; i + 1 < node.children.size();) {
             if (should_merge(*node.children[i], *node.children[i + 1])) {
-                merge_into(*node.children[i], *node.children[i + 1]);
+                merge_into(own(node.children[i]), *node.children[i + 1]);
                 node.children.erase(node.children.begin() + static_cast<std::ptrdiff_t>(i) + 1);
                 continue;
             }
@@ -439,6 +453,13 @@ Rope::Rope(std::string_view text)
 Rope::~Rope() = default;
 Rope::Rope(Rope&&) noexcept = default;
 Rope& Rope::operator=(Rope&&) noexcept = default;
+Rope::Rope(Rope const&) = default;
+Rope& Rope::operator=(Rope const&) = default;
+
+bool Rope::shares_root_with(Rope const& other) const
+{
+    return m_root == other.m_root;
+}
 
 size_t Rope::len_chars() const
 {
@@ -479,7 +500,7 @@ char32_t Rope::char_at(size_t at) const
 void Rope::insert_unfixed(size_t at, std::string_view text)
 {
     Nodes spill;
-    insert_into(*m_root, at, text, spill);
+    insert_into(own(m_root), at, text, spill);
     while (!spill.empty()) {
         Nodes level;
         level.push_back(std::move(m_root));
@@ -499,9 +520,10 @@ void Rope::insert_unfixed(size_t at, std::string_view text)
 
 void Rope::remove_unfixed(size_t from, size_t to)
 {
-    remove_from(*m_root, from, to);
+    remove_from(own(m_root), from, to);
+    // Copied, not moved, out of the root: a copy may share the child.
     while (!m_root->leaf && m_root->children.size() == 1)
-        m_root = std::move(m_root->children.front());
+        m_root = std::shared_ptr<Node>(m_root->children.front());
     if (!m_root->leaf && m_root->children.empty())
         m_root = make_leaf({});
 }

@@ -28,6 +28,11 @@ size_t chars_in(std::string_view text);
 /// a "\n" opening the next, so every leaf can count its own line breaks.
 /// The text is expected to be valid UTF-8; malformed bytes count as one char
 /// each and read back as U+FFFD.
+///
+/// A copy costs one reference count: the copies share their nodes, and an
+/// edit of one clones only the shared nodes on the edited path, so the others
+/// keep the text they had. Copies may be read on several threads at once;
+/// one rope object is still written by one thread at a time.
 class Rope {
 public:
     Rope();
@@ -35,8 +40,12 @@ public:
     ~Rope();
     Rope(Rope&&) noexcept;
     Rope& operator=(Rope&&) noexcept;
-    Rope(Rope const&) = delete;
-    Rope& operator=(Rope const&) = delete;
+    Rope(Rope const&);
+    Rope& operator=(Rope const&);
+
+    /// Whether both are the same text without any edit since one was copied
+    /// from the other (a cheap identity check, not a comparison of texts).
+    bool shares_root_with(Rope const& other) const;
 
     size_t len_chars() const;
     size_t len_bytes() const;
@@ -81,7 +90,7 @@ private:
     void remove_unfixed(size_t from, size_t to);
     void fix_seam(size_t at);
 
-    std::unique_ptr<Node> m_root;
+    std::shared_ptr<Node> m_root;
 };
 
 } // namespace rope

@@ -181,7 +181,29 @@ void run_random_edits(uint32_t seed, std::vector<char32_t> const& alphabet, int 
 
     rope::Rope rope;
     Model model;
+    // Copies taken along the way share nodes with the rope and with each
+    // other; whatever is edited later, each must keep the text it was taken with.
+    std::vector<std::pair<rope::Rope, std::u32string>> snapshots;
+    auto check_snapshots = [&] {
+        for (auto const& [copy, text] : snapshots) {
+            ASSERT_EQ(copy.to_string(), to_utf8(text));
+            ASSERT_TRUE(copy.check_invariants());
+        }
+    };
     for (int step = 0; step < steps; ++step) {
+        if (step % 331 == 0) {
+            snapshots.emplace_back(rope, model.text);
+            ASSERT_TRUE(snapshots.back().first.shares_root_with(rope));
+            if (snapshots.size() > 6)
+                snapshots.erase(snapshots.begin());
+        }
+        if (step % 1009 == 0 && !snapshots.empty()) {
+            // Editing a copy leaves the rope and the other copies alone.
+            auto& [copy, text] = snapshots[step % snapshots.size()];
+            size_t const at = std::uniform_int_distribution<size_t>(0, text.size())(random);
+            copy.insert(at, "\n#");
+            text.insert(at, U"\n#");
+        }
         bool const grow = model.text.size() < 6000 ? random() % 5 != 0 : random() % 5 == 0;
         if (grow || model.text.empty()) {
             size_t const at = std::uniform_int_distribution<size_t>(0, model.text.size())(random);
@@ -203,6 +225,7 @@ void run_random_edits(uint32_t seed, std::vector<char32_t> const& alphabet, int 
             ASSERT_EQ(rope.line_of(at), model.line_of(at)) << "step " << step;
         }
         if (step % 2500 == 0) {
+            check_snapshots();
             expect_same(rope, model);
             auto const starts = model.starts();
             size_t line = 0;
@@ -221,6 +244,7 @@ void run_random_edits(uint32_t seed, std::vector<char32_t> const& alphabet, int 
         }
     }
     expect_same(rope, model);
+    check_snapshots();
 }
 
 TEST(Rope, AgreesWithPlainModelOverRandomEdits)

@@ -37,11 +37,6 @@ namespace {
         return d;
     }
 
-    bool is_block_kind_5_to_7(md::LineKind kind)
-    {
-        return kind == md::LineKind::Fence || kind == md::LineKind::Code || kind == md::LineKind::FrontMatter;
-    }
-
 } // namespace
 
 TextColumn text_column(
@@ -186,51 +181,6 @@ void Editor::set_code(std::optional<std::string> lang)
     parsed_edit.reset();
 }
 
-void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes)
-{
-    static md::syntax::SyntaxRegistry const none;
-    md::syntax::SyntaxRegistry const& registry = syntaxes ? *syntaxes : none;
-    if (parsed_edit == document.edits() && parsed_syntaxes == registry.revision)
-        return;
-    auto timed = wendle_perf::span("editor: parse");
-    {
-        auto parsing = wendle_perf::span("editor: parse: markdown");
-        lines = md::parse::parse_with(document.text().to_string(), registry);
-    }
-    parsed_edit = document.edits();
-    parsed_syntaxes = registry.revision;
-    ++blocks_rev;
-
-    front_matter_lines = 0;
-    while (front_matter_lines < lines.size() && lines[front_matter_lines].kind == md::LineKind::FrontMatter)
-        ++front_matter_lines;
-    tables.clear();
-    // Measures are keyed by line: a whole re-parse may have moved any table.
-    table_cache->clear();
-    columns.clear();
-    constexpr std::size_t NONE = static_cast<std::size_t>(-1);
-    std::size_t open_columns = NONE;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        md::LineInfo const& l = lines[i];
-        if (l.kind == md::LineKind::Table) {
-            if (!tables.empty() && tables.back().last + 1 == i)
-                tables.back().last = i;
-            else
-                tables.push_back({ i, i });
-        }
-        if (l.role.tag == md::RoleTag::ColumnsOpen && open_columns == NONE)
-            open_columns = i;
-        if (l.role.tag == md::RoleTag::ColumnsClose && open_columns != NONE) {
-            columns.push_back({ open_columns, i });
-            open_columns = NONE;
-        }
-    }
-    if (top_line >= line_count()) {
-        top_line = line_count() > 0 ? line_count() - 1 : 0;
-        top_offset = 0.0f;
-    }
-}
-
 void Editor::read_env(gui::Rect rect, EditorEnv const& env, TextColumn const& column)
 {
     if (top_line >= line_count()) {
@@ -264,7 +214,9 @@ layout::Layouter Editor::layouter(gui::context::Context& ctx, EditorEnv const& e
         .syntaxes = env.syntaxes,
         .folder = env.folder,
         .picture_base = env.picture_base,
+        .highlighter = env.highlighter,
         .resolver = env.resolver,
+        .diagrams = env.diagrams,
         .width = column.width,
         .scale = column.scale,
         .top_inset = column.top_inset,
@@ -342,7 +294,7 @@ void Editor::drop_left_colour_tags(std::span<Selection const> before, std::uint6
         if (still_held || at > text.len_chars())
             continue;
         std::size_t const line = text.line_of(at);
-        if (line < lines.size() && is_block_kind_5_to_7(lines[line].kind))
+        if (line < lines.size() && md::is_verbatim(lines[line].kind))
             continue;
         std::string const line_text = text.line_text(line);
         if (line_text.find("></") == std::string::npos)
@@ -392,7 +344,7 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     // 2. The frame's layouter.
     layout::Layouter const lay = layouter(ctx, env, column);
     // 3. Parse what changed.
-    refresh_blocks(env.syntaxes);
+    refresh_blocks(env.syntaxes, env.highlighter, env.diagrams);
     clamp_out_of_columns();
     m_find_command_ran = false;
     // 4. What the colour-tag clean-up compares against.
@@ -422,7 +374,7 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     // 12. Empty colour spans the caret walked away from.
     drop_left_colour_tags(m_before, edits_before);
     // 13. Parse this frame's edits.
-    refresh_blocks(env.syntaxes);
+    refresh_blocks(env.syntaxes, env.highlighter, env.diagrams);
     // 14. The caret in a table; the top out of columns blocks.
     caret_in_table();
     // 15. The find bar's matches.

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,8 +23,12 @@
 #include "gui/input.hpp"
 #include "gui/math.hpp"
 #include "wendle_core/document/document.hpp"
+#include "wendle_core/markdown/columns.hpp"
 #include "wendle_core/markdown/line.hpp"
+#include "wendle_core/markdown/partial.hpp"
+#include "wendle_core/markdown/properties.hpp"
 #include "wendle_editor/find_bar.hpp"
+#include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_editor/layout/layouter.hpp"
 #include "wendle_editor/layout/records.hpp"
 #include "wendle_editor/marks.hpp"
@@ -37,6 +42,10 @@
 namespace gui::ui {
 class Ui;
 } // namespace gui::ui
+
+namespace wendle_ui::diagrams {
+class Diagrams;
+} // namespace wendle_ui::diagrams
 
 namespace wendle_editor {
 
@@ -63,6 +72,7 @@ struct FoldSpan {
     /// 0 callout, 1 heading, 2 list item, 3 details block.
     std::uint8_t kind = 0;
     bool folded_by_default = false;
+    bool operator==(FoldSpan const&) const = default;
 };
 
 /// Lines `first` to `last`, both included.
@@ -119,6 +129,27 @@ struct EditorEnv {
     /// are matched against; none uses the defaults of the built-in commands.
     wendle_ui::keymap::Keymap const* keymap = nullptr;
     wendle_ui::commands::CommandRegistry const* commands = nullptr;
+    /// The window's code highlighter and block renderers; without them the
+    /// note has no code or diagram blocks.
+    highlight::Highlighter* highlighter = nullptr;
+    wendle_ui::diagrams::Diagrams* diagrams = nullptr;
+};
+
+/// What the last block refresh did, for tests and benchmarks to read.
+struct RefreshReport {
+    /// The edited lines when they were found.
+    std::optional<wendle_core::markdown::partial::EditedLines> edit;
+    bool whole_parse = false;
+    bool in_part = false;
+    bool footnotes_rebuilt = false;
+    bool folds_rebuilt = false;
+    bool columns_rebuilt = false;
+    bool code_rebuilt = false;
+    bool diagrams_rebuilt = false;
+    bool table_cache_cleared = false;
+    /// The table (its first line) and the edited lines handed to the table
+    /// cache, which kept its other rows.
+    std::optional<std::tuple<std::size_t, std::size_t, std::size_t>> table_rows_changed;
 };
 
 /// What one frame asks of the application; every field is empty unless the
@@ -232,8 +263,46 @@ public:
 
     // The frame's steps that later work fills.
 
-    /// Keeps `lines` and the lists derived from them in step with the text.
-    void refresh_blocks(wendle_core::markdown::syntax::SyntaxRegistry const* syntaxes);
+    /// Keeps `lines` and the lists derived from them in step with the text,
+    /// at a cost that follows the edited lines.
+    void refresh_blocks(wendle_core::markdown::syntax::SyntaxRegistry const* syntaxes,
+        highlight::Highlighter* highlighter = nullptr,
+        wendle_ui::diagrams::Diagrams const* diagrams_registry = nullptr);
+
+    // Folds.
+
+    /// Toggles the fold headed by `header`; a caret left inside a body that
+    /// is now hidden moves out of it.
+    void toggle_fold(std::size_t header);
+    /// The header of the innermost fold at the primary caret.
+    std::optional<std::size_t> fold_at_caret() const;
+    /// The header whose gutter toggle lies under `pointer`.
+    std::optional<std::size_t> gutter_fold_at(
+        std::span<layout::Visible const> shown, float left, gui::Pos2 pointer) const;
+
+    // Footnotes.
+
+    /// The footnote span at char `position`: its label and whether it is a reference.
+    std::optional<std::pair<std::string, bool>> footnote_at(std::size_t position) const;
+    /// Where the definition of `label` starts its text.
+    std::optional<std::size_t> footnote_said_at(std::string_view label) const;
+    /// Where a jump from the footnote at `position` leads.
+    std::optional<std::size_t> footnote_jump(std::size_t position) const;
+
+    // Queries at a position and over blocks.
+
+    std::optional<wendle_core::markdown::Target> link_at_pos(std::size_t position) const;
+    /// The bare web addresses on `line` outside links, as (first char, text);
+    /// none while the parse is stale.
+    std::vector<std::pair<std::size_t, std::string>> bare_urls_on(std::size_t line) const;
+    std::optional<std::pair<std::size_t, std::string>> bare_url_at(std::size_t position) const;
+    /// The front matter's text, fences included; none while the parse is stale.
+    std::optional<std::string> front_matter() const;
+    /// The pictures the lightbox steps through, and the index of `line`'s own.
+    std::pair<std::vector<std::string>, std::size_t> image_list(std::size_t line) const;
+    /// The diagrams the lightbox steps through, and the index of the one on `line`.
+    std::pair<std::vector<wendle_ui::lightbox::DiagramShown>, std::size_t> diagrams_shown(
+        wendle_ui::lightbox::DiagramShown const& shown, std::size_t line) const;
     /// One keyboard, clipboard or input-method event, at frame time `now`;
     /// clipboard text leaves through `ctx`.
     void handle_event(layout::Layouter const& lay, gui::context::Context& ctx, gui::Event const& event, double now,
@@ -332,10 +401,16 @@ public:
 
     // The last parse.
     std::optional<std::uint64_t> parsed_edit;
+    /// The text as that parse read it, shared with the document's.
+    rope::Rope parsed_text;
     std::uint64_t parsed_syntaxes = 0;
+    /// Whether edits of the parsed text may be re-parsed in part.
+    bool partial_ok = false;
     std::vector<wendle_core::markdown::LineInfo> lines;
     std::size_t front_matter_lines = 0;
-    std::vector<std::pair<std::string, std::string>> properties;
+    std::vector<std::pair<std::string, wendle_core::markdown::properties::Value>> properties;
+    /// (label, line) of every footnote definition, in line order.
+    std::vector<std::pair<std::string, std::size_t>> footnote_defs;
     std::string note_macros;
     std::vector<LineRange> tables;
     /// Measured tables, shared with each frame's layouter.
@@ -343,6 +418,8 @@ public:
     /// A table (by its first line) whose rows were typed into one at a time.
     std::optional<std::uint64_t> stale_table;
     std::vector<FoldSpan> folds;
+    /// Keys of the folds the user toggled away from their default.
+    std::set<std::uint64_t> folded_keys;
     /// Indices into `folds` of the spans folded by their stored state.
     std::vector<std::size_t> closed;
     std::vector<std::size_t> concealable;
@@ -350,8 +427,14 @@ public:
     /// Advanced whenever the block refresh rebuilds or moves derived lists.
     std::uint64_t blocks_rev = 0;
     std::shared_ptr<std::vector<layout::DiagramBlock>> diagrams = std::make_shared<std::vector<layout::DiagramBlock>>();
-    /// The note's columns blocks, by line range.
-    std::vector<LineRange> columns;
+    /// The note's columns blocks, in line order.
+    std::vector<wendle_core::markdown::columns::Columns> columns;
+    /// Fenced code blocks with their highlight keys, shared with the layouter.
+    std::shared_ptr<std::vector<highlight::CodeBlock>> code_blocks
+        = std::make_shared<std::vector<highlight::CodeBlock>>();
+    std::uint64_t highlight_rev = 0;
+    std::uint64_t diagram_rev = 0;
+    RefreshReport last_refresh;
     std::shared_ptr<std::string const> macros = std::make_shared<std::string const>();
     std::pair<std::string, std::string> macro_sources;
     std::optional<std::string> code_lang;
@@ -491,6 +574,13 @@ private:
     float height_of(layout::Layouter const& lay, std::size_t line) const;
     std::size_t caret_line() const;
     bool table_line(std::size_t line, LineRange* table) const;
+    void refresh_code_file(highlight::Highlighter* highlighter);
+    void refresh_code_blocks(bool movable, highlight::Highlighter* highlighter);
+    void refresh_diagrams(bool movable, wendle_ui::diagrams::Diagrams const* registry);
+    void rebuild_closed();
+    // What refresh asks of the table cache, noted in `last_refresh` too.
+    void table_cache_rows_changed(std::size_t first, std::size_t start, std::size_t end);
+    void table_cache_clear();
     void follow_caret_in_table(
         layout::Layouter const& lay, std::size_t line, layout::LineLayout const& layout, std::size_t shown_column);
 };

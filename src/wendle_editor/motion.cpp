@@ -101,11 +101,6 @@ namespace motion {
 
 namespace {
 
-    bool is_block_kind_5_to_7(md::LineKind kind)
-    {
-        return kind == md::LineKind::Fence || kind == md::LineKind::Code || kind == md::LineKind::FrontMatter;
-    }
-
     /// The x of the caret before shown column `column` on row `row`.
     float caret_x(gui::Galley const& galley, std::size_t row, std::size_t column)
     {
@@ -249,7 +244,7 @@ std::optional<std::size_t> Editor::word_target(std::size_t position, bool forwar
     rope::Rope const& text = document.text();
     position = std::min(position, text.len_chars());
     std::size_t const line = text.line_of(position);
-    if (line < lines.size() && is_block_kind_5_to_7(lines[line].kind))
+    if (line < lines.size() && md::is_verbatim(lines[line].kind))
         return std::nullopt;
     std::string const source = text.line_text(line);
     std::optional<motion::VisibleText> const visible = motion::without_colour_tags(source);

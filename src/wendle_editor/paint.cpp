@@ -502,4 +502,90 @@ std::optional<std::pair<std::size_t, wendle_ui::lightbox::DiagramShown>> enlarge
     });
 }
 
+std::optional<std::size_t> fold_toggle_at(std::span<layout::Visible const> lines, float left, Pos2 pointer)
+{
+    auto near = [&](Pos2 centre) {
+        return std::abs(pointer.x - centre.x) <= 11.0f && std::abs(pointer.y - centre.y) <= 11.0f;
+    };
+    return first_match(lines, left, [&](layout::Visible const& v, float x, float y) -> std::optional<std::size_t> {
+        if (!v.layout.widget)
+            return std::nullopt;
+        Vec2 const origin { x, y + v.layout.shift_y };
+        if (auto const* fold = std::get_if<layout::widget::Fold>(&*v.layout.widget);
+            fold && near(fold->center + origin))
+            return v.line;
+        auto const* callout = std::get_if<layout::widget::Callout>(&*v.layout.widget);
+        if (callout && callout->foldable && (near(callout->chevron + origin) || near(callout->icon + origin)))
+            return v.line;
+        return std::nullopt;
+    });
+}
+
+std::optional<std::size_t> image_at(std::span<layout::Visible const> lines, float left, Pos2 pointer)
+{
+    return first_match(lines, left, [&](layout::Visible const& v, float x, float y) -> std::optional<std::size_t> {
+        layout::ImageBlock const* image = v.layout.image ? &*v.layout.image : nullptr;
+        if (!image || !image->texture || image->play || image->formula)
+            return std::nullopt;
+        if (picture_rect(*image, x, y).contains(pointer))
+            return v.line;
+        return std::nullopt;
+    });
+}
+
+std::optional<std::string> video_at(std::span<layout::Visible const> lines, float left, Pos2 pointer)
+{
+    return first_match(lines, left, [&](layout::Visible const& v, float x, float y) -> std::optional<std::string> {
+        layout::ImageBlock const* image = v.layout.image ? &*v.layout.image : nullptr;
+        if (image && image->play && picture_rect(*image, x, y).contains(pointer))
+            return *image->play;
+        return std::nullopt;
+    });
+}
+
+bool media_at(std::span<layout::Visible const> lines, float left, Pos2 pointer)
+{
+    return first_match(lines, left, [&](layout::Visible const& v, float x, float y) -> std::optional<bool> {
+        layout::MediaBlock const* media = v.layout.media ? &*v.layout.media : nullptr;
+        if (media && Rect::from_min_size({ x, y + media->offset_y }, { media->width, media->height }).contains(pointer))
+            return true;
+        return std::nullopt;
+    }).has_value();
+}
+
+std::optional<std::pair<layout::PdfBlock, std::optional<wendle_ui::widgets::PagePart>>> pdf_at(
+    std::span<layout::Visible const> lines, float left, Pos2 pointer)
+{
+    using Found = std::optional<std::pair<layout::PdfBlock, std::optional<wendle_ui::widgets::PagePart>>>;
+    return first_match(lines, left, [&](layout::Visible const& v, float x, float y) -> Found {
+        layout::PdfBlock const* pdf = v.layout.pdf ? &*v.layout.pdf : nullptr;
+        if (!pdf || !pdf->page_bar)
+            return std::nullopt;
+        // The same rectangles the block is painted in.
+        Rect const r = Rect::from_min_size({ x, y + pdf->offset_y }, { pdf->width, pdf->height });
+        Rect const page = Rect::from_min_size(r.min, { pdf->width, pdf->page_height });
+        wendle_ui::widgets::PageBar const bar { .navigation = pdf->pages > 0,
+            .pages = pdf->pages,
+            .rect = Rect { { r.min.x, page.max.y }, r.max },
+            .page = pdf->page };
+        if (bar.rect.contains(pointer)) {
+            if (auto const part = bar.part_at(pointer.x, pointer.y))
+                return std::pair { *pdf, part };
+        }
+        if (pdf->texture && page.contains(pointer))
+            return std::pair { *pdf, std::optional<wendle_ui::widgets::PagePart> {} };
+        return std::nullopt;
+    });
+}
+
+std::optional<std::string> embed_at(std::span<layout::Visible const> lines, float left, Pos2 pointer)
+{
+    return first_match(lines, left, [&](layout::Visible const& v, float x, float y) -> std::optional<std::string> {
+        layout::EmbedBlock const* embed = v.layout.embed ? &*v.layout.embed : nullptr;
+        if (embed && Rect::from_min_size({ x, y + embed->offset_y }, { embed->width, embed->height }).contains(pointer))
+            return embed->target;
+        return std::nullopt;
+    });
+}
+
 } // namespace wendle_editor

@@ -32,19 +32,18 @@ namespace {
         return { left + v.layout.indent, v.y + v.layout.top + top };
     }
 
-    /// The fold arrow's centre relative to the line's shifted text origin.
-    Vec2 arrow_centre(layout::LineLayout const& l)
-    {
-        if (l.widget) {
-            if (auto const* b = std::get_if<layout::widget::Bullet>(&*l.widget))
-                return { b->center.x - 16.0f, b->center.y };
-            if (auto const* t = std::get_if<layout::widget::Task>(&*l.widget))
-                return { t->rect.min.x - 12.0f, t->rect.center().y };
-        }
-        return { -16.0f, l.row_height / 2.0f };
-    }
-
 } // namespace
+
+Vec2 fold_arrow_centre(layout::LineLayout const& l)
+{
+    if (l.widget) {
+        if (auto const* b = std::get_if<layout::widget::Bullet>(&*l.widget))
+            return { b->center.x - 16.0f, b->center.y };
+        if (auto const* t = std::get_if<layout::widget::Task>(&*l.widget))
+            return { t->rect.min.x - 12.0f, t->rect.center().y };
+    }
+    return { -16.0f, l.row_height / 2.0f };
+}
 
 std::optional<std::size_t> Editor::fold_of(std::size_t line, bool callouts) const
 {
@@ -157,7 +156,7 @@ void Editor::paint_fold_arrow(gui::Painter& painter, layout::Visible const& v, P
     }
     if (!folded && !hovered && folds[*index].kind != 3)
         return;
-    Pos2 const centre = origin + Vec2 { 0.0f, v.layout.shift_y } + arrow_centre(v.layout);
+    Pos2 const centre = origin + Vec2 { 0.0f, v.layout.shift_y } + fold_arrow_centre(v.layout);
     theme.icon_pack.paint_up_to(painter, folded ? Icon::ChevronRight : Icon::ChevronDown,
         Rect::from_center_size(centre, Vec2::splat(14.0f)), folded ? theme.text_muted : theme.text_faint, 18.0f, 20.0f);
 }

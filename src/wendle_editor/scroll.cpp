@@ -15,11 +15,6 @@ using wendle_core::document::Selection;
 
 namespace {
 
-    bool is_block_kind_5_to_7(md::LineKind kind)
-    {
-        return kind == md::LineKind::Fence || kind == md::LineKind::Code || kind == md::LineKind::FrontMatter;
-    }
-
     /// Whether a selection touches the byte range [from, to) of its line: a
     /// range when they overlap, a caret only strictly inside.
     bool touches(Selection const& s, std::size_t from, std::size_t to)
@@ -81,18 +76,42 @@ bool Editor::conceal(std::size_t line) const
         return true;
     if (!focused)
         return true;
+    // A block drawn by a renderer shows as source while any of it is selected.
+    LineRange block { line, line };
+    for (layout::DiagramBlock const& d : *diagrams) {
+        if (d.first <= line && line <= d.last) {
+            block = { d.first, d.last };
+            break;
+        }
+    }
     rope::Rope const& text = document.text();
     std::vector<Selection> const& selections = document.selections();
-    return std::none_of(selections.begin(), selections.end(),
-        [&](Selection const& s) { return text.line_of(s.start()) <= line && line <= text.line_of(s.end()); });
+    return std::none_of(selections.begin(), selections.end(), [&](Selection const& s) {
+        return text.line_of(s.start()) <= block.last && text.line_of(s.end()) >= block.first;
+    });
 }
 
 std::optional<LineRange> Editor::drawn_columns(std::size_t line) const
 {
-    auto const it = std::find_if(columns.begin(), columns.end(), [&](LineRange const& c) { return c.holds(line); });
-    if (it == columns.end())
+    if (!live_preview)
         return std::nullopt;
-    return *it;
+    auto const after = std::upper_bound(columns.begin(), columns.end(), line,
+        [](std::size_t l, wendle_core::markdown::columns::Columns const& c) { return l < c.start; });
+    if (after == columns.begin())
+        return std::nullopt;
+    LineRange const block { std::prev(after)->start, std::prev(after)->end };
+    if (line > block.last)
+        return std::nullopt;
+    if (focused) {
+        rope::Rope const& text = document.text();
+        std::vector<Selection> const& selections = document.selections();
+        bool const touched = std::any_of(selections.begin(), selections.end(), [&](Selection const& s) {
+            return text.line_of(s.start()) <= block.last && text.line_of(s.end()) >= block.first;
+        });
+        if (touched)
+            return std::nullopt;
+    }
+    return block;
 }
 
 std::size_t Editor::next_shown(std::size_t line) const
@@ -144,7 +163,7 @@ layout::LineLayout Editor::line_layout(layout::Layouter const& lay, std::size_t 
             }
         }
         std::string const source = text.line_text(line);
-        if (!is_block_kind_5_to_7(info.kind) && source.find("></") != std::string::npos) {
+        if (!md::is_verbatim(info.kind) && source.find("></") != std::string::npos) {
             for (md::ColorPair const& pair : md::color_tags(source)) {
                 if (pair.open.end == pair.close.start) {
                     candidates.push_back(pair.open);

@@ -22,8 +22,7 @@ namespace {
 
     bool never_checked(md::LineInfo const& info)
     {
-        return info.kind == md::LineKind::Fence || info.kind == md::LineKind::Code
-            || info.kind == md::LineKind::FrontMatter;
+        return md::is_verbatim(info.kind);
     }
 
     bool in_code(md::LineInfo const* info, std::size_t start, std::size_t end)

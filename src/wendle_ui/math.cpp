@@ -15,6 +15,17 @@ void Measures::script(std::string formula, bool display, Measure measure)
     m_measures.insert_or_assign({ std::move(formula), display }, std::move(measure));
 }
 
+std::string macros(std::span<std::string const> texts)
+{
+    std::string out;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            out += '\n';
+        out += texts[i];
+    }
+    return out;
+}
+
 std::string source(std::string_view macros, std::string_view formula)
 {
     if (macros.empty())

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,10 @@ private:
 /// The text handed to math layout: the formula alone when there are no macro
 /// definitions, else the definitions, a line break and the formula.
 std::string source(std::string_view macros, std::string_view formula);
+
+/// The macro definitions formulas are laid out with: the texts joined by line
+/// breaks, empty for none.
+std::string macros(std::span<std::string const> texts);
 
 /// Set while this thread lays out a formula; the crash hook treats a failure then
 /// as one the layout code recovers from.

@@ -180,6 +180,7 @@ TEST(Marks, FoldArrows)
     };
     for (Case const& c : cases) {
         Editor e = editor_on("## Head\nbody\n\nnext\n");
+        e.refresh_blocks(nullptr);
         e.folds = { FoldSpan { .start = 1, .end = 2, .header = 0, .key = 1, .kind = c.kind } };
         if (c.closed)
             e.closed = { 0 };

@@ -96,7 +96,8 @@ namespace {
     {
         Editor e = editor_on("Before\n::: columns\n::: column\nLeft\n:::\n::: column\nRight\n:::\n:::\nAfter");
         e.refresh_blocks(nullptr);
-        ASSERT_EQ(e.columns, (std::vector<LineRange> { { 1, 8 } }));
+        ASSERT_EQ(e.columns.size(), 1u);
+        ASSERT_EQ(e.drawn_columns(4), (LineRange { 1, 8 }));
         EXPECT_EQ(lines_of(e.visible_lines(lay, 0, 5000)), (std::vector<std::size_t> { 0, 1, 9 }));
         // A top line inside the block moves to its first line.
         e.top_line = 4;

@@ -36,6 +36,12 @@ enum class LineKind : uint8_t {
     Underline = 9,
 };
 
+/// Lines whose text is shown as written: fences, code and front matter.
+constexpr bool is_verbatim(LineKind kind)
+{
+    return kind == LineKind::Fence || kind == LineKind::Code || kind == LineKind::FrontMatter;
+}
+
 /// The tag of a line's part in a fenced or multi-line construct. 12 is unused.
 enum class RoleTag : uint8_t {
     ColumnAuto = 0,

@@ -1,0 +1,430 @@
+#include "wendle_editor/blocks.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <variant>
+
+#include "rope/rope.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_shared/ascii.hpp"
+#include "wendle_shared/hash.hpp"
+#include "wendle_shared/unicode.hpp"
+#include "wendle_shared/utf8.hpp"
+#include "wendle_ui/math.hpp"
+
+namespace wendle_editor {
+
+namespace md = wendle_core::markdown;
+
+namespace {
+
+    constexpr std::uint8_t CALLOUT = 0;
+    constexpr std::uint8_t HEADING = 1;
+    constexpr std::uint8_t ITEM = 2;
+    constexpr std::uint8_t DETAILS = 3;
+
+    std::size_t indent_of(std::string_view line)
+    {
+        std::size_t n = 0;
+        for (char c : line) {
+            if (c == ' ')
+                n += 1;
+            else if (c == '\t')
+                n += 4;
+            else
+                break;
+        }
+        return n;
+    }
+
+    std::string_view trim_start(std::string_view s)
+    {
+        std::size_t i = 0;
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+            ++i;
+        return s.substr(i);
+    }
+
+    /// Occurrences of an ASCII needle, letters compared without case.
+    std::size_t count_nocase(std::string_view text, std::string_view needle)
+    {
+        std::size_t n = 0;
+        for (std::size_t at = 0; at + needle.size() <= text.size(); ++at) {
+            if (wendle_shared::ascii::equals_ignoring_case(text.substr(at, needle.size()), needle)) {
+                ++n;
+                at += needle.size() - 1;
+            }
+        }
+        return n;
+    }
+
+    bool starts_nocase(std::string_view text, std::string_view prefix)
+    {
+        return text.size() >= prefix.size()
+            && wendle_shared::ascii::equals_ignoring_case(text.substr(0, prefix.size()), prefix);
+    }
+
+    /// Whether a details block opens folded: only an "open" attribute (a bare
+    /// word, or one with a value) keeps it open.
+    bool details_folded(std::string_view opening)
+    {
+        std::string const lower = wendle_shared::ascii::lower(trim_start(opening));
+        std::string_view tag = lower;
+        if (std::size_t const close = tag.find('>'); close != std::string_view::npos)
+            tag = tag.substr(0, close);
+        std::size_t at = 0;
+        while (at < tag.size()) {
+            while (at < tag.size() && (tag[at] == ' ' || tag[at] == '\t' || tag[at] == '\n' || tag[at] == '\r'))
+                ++at;
+            std::size_t end = at;
+            while (end < tag.size() && !(tag[end] == ' ' || tag[end] == '\t' || tag[end] == '\n' || tag[end] == '\r'))
+                ++end;
+            std::string_view const word = tag.substr(at, end - at);
+            if (word == "open" || (word.size() > 5 && word.starts_with("open=")))
+                return false;
+            at = end;
+        }
+        return true;
+    }
+
+    void callout_spans(std::span<md::LineInfo const> lines, std::vector<FoldSpan>& out)
+    {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            md::QuoteInfo const& q = lines[i].quote;
+            if (!q.title || q.depth < 1 || q.depth > 4 || q.fold == md::Fold::Fixed)
+                continue;
+            std::size_t const level = q.depth - 1;
+            std::uint8_t const kind = q.callouts[level];
+            if (kind == md::NO_CALLOUT)
+                continue;
+            std::size_t end = i + 1;
+            while (end < lines.size()) {
+                md::QuoteInfo const& b = lines[end].quote;
+                if (b.depth < q.depth || b.callouts[level] != kind || (b.title && b.depth == q.depth))
+                    break;
+                ++end;
+            }
+            out.push_back(FoldSpan { .start = i + 1,
+                .end = end,
+                .header = i,
+                .kind = CALLOUT,
+                .folded_by_default = q.fold == md::Fold::Closed });
+        }
+    }
+
+    bool details_opening(md::LineInfo const& info, std::string_view text)
+    {
+        if (info.spans.empty() || (info.spans.front().style.bits() & md::Style::MARKUP) == 0)
+            return false;
+        if (info.quote.depth != 0 || info.kind == md::LineKind::Fence || info.kind == md::LineKind::Code)
+            return false;
+        md::RoleTag const role = info.role.tag;
+        if (role == md::RoleTag::FenceOpen || role == md::RoleTag::FenceBody || role == md::RoleTag::FenceClose)
+            return false;
+        return starts_nocase(trim_start(text), "<details");
+    }
+
+    std::optional<FoldSpan> details_span(std::size_t open, LineTexts const& texts)
+    {
+        std::size_t opened = 0;
+        std::size_t shut = 0;
+        std::optional<std::size_t> closing;
+        for (std::size_t i = open; i < texts.size(); ++i) {
+            opened += count_nocase(texts[i], "<details");
+            shut += count_nocase(texts[i], "</details>");
+            if (shut >= opened) {
+                closing = i;
+                break;
+            }
+        }
+        std::size_t header = open;
+        if (count_nocase(texts[open], "<summary") == 0) {
+            if (open + 1 >= texts.size() || !starts_nocase(trim_start(texts[open + 1]), "<summary"))
+                return std::nullopt;
+            header = open + 1;
+        }
+        if (!closing || *closing <= header)
+            return std::nullopt;
+        return FoldSpan { .start = header + 1,
+            .end = *closing + 1,
+            .header = header,
+            .kind = DETAILS,
+            .folded_by_default = details_folded(texts[open]) };
+    }
+
+    /// Headings, list items and details blocks in one walk: open headings and
+    /// items wait on stacks until a line ends them.
+    void walked_spans(std::span<md::LineInfo const> lines, LineTexts const& texts, std::vector<FoldSpan>& out)
+    {
+        constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+        std::size_t const first = out.size();
+        // Indices into `out`, each span's end still to be found.
+        std::vector<std::pair<std::size_t, std::uint8_t>> headings;
+        std::vector<std::pair<std::size_t, std::size_t>> items;
+        std::size_t last_text = NONE;
+        auto close = [&](std::size_t index) {
+            FoldSpan& span = out[index];
+            span.end = last_text != NONE && last_text >= span.start ? last_text + 1 : span.start;
+        };
+        std::size_t const count = std::min(lines.size(), texts.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            md::LineInfo const& info = lines[i];
+            std::string_view const text = texts[i];
+            bool const is_blank = blank_line(text);
+            if (!is_blank) {
+                std::size_t const indent = indent_of(text);
+                while (!items.empty() && items.back().second >= indent) {
+                    close(items.back().first);
+                    items.pop_back();
+                }
+            }
+            bool const heading
+                = info.kind == md::LineKind::Heading && info.role.tag == md::RoleTag::Body && info.quote.depth == 0;
+            if (heading) {
+                while (!headings.empty() && headings.back().second >= info.level) {
+                    close(headings.back().first);
+                    headings.pop_back();
+                }
+                headings.emplace_back(out.size(), info.level);
+                out.push_back(FoldSpan { .start = i + 1, .end = i + 1, .header = i, .kind = HEADING });
+            }
+            if (info.kind == md::LineKind::Item && info.quote.depth == 0) {
+                items.emplace_back(out.size(), indent_of(text));
+                out.push_back(FoldSpan { .start = i + 1, .end = i + 1, .header = i, .kind = ITEM });
+            }
+            if (details_opening(info, text)) {
+                if (auto span = details_span(i, texts))
+                    out.push_back(*span);
+            }
+            if (!is_blank)
+                last_text = i;
+        }
+        for (auto const& h : headings)
+            close(h.first);
+        for (auto const& item : items)
+            close(item.first);
+        out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                      [](FoldSpan const& s) { return s.end <= s.start; }),
+            out.end());
+    }
+
+    /// A line that can only be paragraph text.
+    bool plain_text(std::string_view line)
+    {
+        std::size_t at = 0;
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r' || line[at] == '\f'))
+            ++at;
+        if (at == line.size())
+            return false;
+        auto const c = static_cast<unsigned char>(line[at]);
+        if (std::string_view("#$*+-:<=>`~").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+        if (c >= '0' && c <= '9')
+            return false;
+        char32_t const first = wendle_shared::utf8::decode(line, at).code_point;
+        bool const unicode_space = first == 0x85 || first == 0xA0 || first == 0x1680
+            || (first >= 0x2000 && first <= 0x200A) || first == 0x2028 || first == 0x2029 || first == 0x202F
+            || first == 0x205F || first == 0x3000;
+        if (unicode_space)
+            return false;
+        return line.find('<') == std::string_view::npos && line.find("$$") == std::string_view::npos;
+    }
+
+    /// Blank, or plain text at the left edge: an indented line may belong to
+    /// a list item above it, so indenting one changes where the item ends.
+    bool quiet_text(std::string_view text)
+    {
+        return blank_line(text) || (plain_text(text) && text.front() != ' ' && text.front() != '\t');
+    }
+
+    bool new_line_quiet(md::LineInfo const& info, std::string_view text)
+    {
+        if (!quiet_text(text))
+            return false;
+        if (info.quote.depth != 0)
+            return false;
+        if (info.kind == md::LineKind::Heading || info.kind == md::LineKind::Underline)
+            return false;
+        return info.role.tag != md::RoleTag::SetextText && info.role.tag != md::RoleTag::SetextUnderline;
+    }
+
+    bool shift(std::size_t& value, std::ptrdiff_t d)
+    {
+        if (d < 0 && value < static_cast<std::size_t>(-d))
+            return false;
+        if (d > 0 && value > std::numeric_limits<std::size_t>::max() - static_cast<std::size_t>(d))
+            return false;
+        value = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(value) + d);
+        return true;
+    }
+
+} // namespace
+
+LineTexts::LineTexts(rope::Rope const& text)
+    : m_text(text.to_string())
+{
+    m_starts.reserve(text.len_lines());
+    m_starts.push_back(0);
+    for (std::size_t at = m_text.find('\n'); at != std::string::npos; at = m_text.find('\n', at + 1))
+        m_starts.push_back(at + 1);
+}
+
+std::string_view LineTexts::operator[](std::size_t line) const
+{
+    std::size_t const start = m_starts[line];
+    std::size_t end = line + 1 < m_starts.size() ? m_starts[line + 1] - 1 : m_text.size();
+    if (end > start && m_text[end - 1] == '\r')
+        --end;
+    return std::string_view(m_text).substr(start, end - start);
+}
+
+bool blank_line(std::string_view line)
+{
+    return std::all_of(
+        line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; });
+}
+
+std::uint64_t fold_key(std::uint8_t kind, std::string_view text, std::uint64_t n)
+{
+    std::uint8_t const end_mark = 0xFF;
+    return wendle_shared::hash::SipHash13 {}
+        .write(std::span<std::uint8_t const>(&kind, 1))
+        .write(text)
+        .write(std::span<std::uint8_t const>(&end_mark, 1))
+        .write_u64(n)
+        .finish();
+}
+
+std::vector<FoldSpan> find_folds(std::span<md::LineInfo const> lines, LineTexts const& texts)
+{
+    std::vector<FoldSpan> spans;
+    callout_spans(lines.first(std::min(lines.size(), texts.size())), spans);
+    walked_spans(lines, texts, spans);
+    std::map<std::pair<std::uint8_t, std::uint64_t>, std::uint64_t> seen;
+    std::uint8_t const end_mark = 0xFF;
+    for (FoldSpan& span : spans) {
+        std::string_view const text = texts[span.header];
+        std::uint64_t const text_hash
+            = wendle_shared::hash::SipHash13 {}.write(text).write(std::span<std::uint8_t const>(&end_mark, 1)).finish();
+        std::uint64_t const n = ++seen[{ span.kind, text_hash }];
+        span.key = fold_key(span.kind, text, n);
+    }
+    return spans;
+}
+
+bool folds_moved(std::vector<FoldSpan>& spans, EditedLines const& edit)
+{
+    std::size_t const c = edit.first;
+    std::size_t const e = edit.old_end;
+    std::ptrdiff_t const d = static_cast<std::ptrdiff_t>(edit.new_end) - static_cast<std::ptrdiff_t>(edit.old_end);
+    for (FoldSpan& span : spans) {
+        if (span.header >= c && span.header < e)
+            return false;
+        if (span.header >= e && !shift(span.header, d))
+            return false;
+        if (span.end <= c)
+            continue;
+        if (span.start <= c && e <= span.end) {
+            if (!shift(span.end, d))
+                return false;
+            continue;
+        }
+        if (span.start >= e) {
+            if (!shift(span.start, d) || !shift(span.end, d))
+                return false;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool says_nothing_of_blocks(EditedLines const& edit, rope::Rope const& old_text, rope::Rope const& new_text,
+    std::span<md::LineInfo const> new_lines, std::size_t line_count)
+{
+    for (std::size_t i = edit.first; i < edit.old_end && i < old_text.len_lines(); ++i) {
+        if (!quiet_text(old_text.line_text(i)))
+            return false;
+    }
+    std::size_t const from = edit.first > 0 ? edit.first - 1 : 0;
+    std::size_t const to = std::min(edit.new_end + 1, line_count);
+    for (std::size_t i = from; i < to; ++i) {
+        if (i >= new_lines.size() || i >= new_text.len_lines())
+            return false;
+        if (!new_line_quiet(new_lines[i], new_text.line_text(i)))
+            return false;
+    }
+    return true;
+}
+
+bool footnotes_unchanged_by(EditedLines const& edit, rope::Rope const& old_text, rope::Rope const& new_text)
+{
+    auto mentions = [](std::string_view line) { return line.find("[^") != std::string_view::npos; };
+    auto edited_lines_quiet = [&](rope::Rope const& text, std::size_t end) {
+        for (std::size_t i = edit.first; i < end && i < text.len_lines(); ++i) {
+            std::string const line = text.line_text(i);
+            if (mentions(line) || !(blank_line(line) || plain_text(line)))
+                return false;
+        }
+        return true;
+    };
+    if (!edited_lines_quiet(old_text, edit.old_end) || !edited_lines_quiet(new_text, edit.new_end))
+        return false;
+    // A definition right below or above the edit may have joined or left a
+    // paragraph or an indented block.
+    if (edit.first > 0 && mentions(new_text.line_text(edit.first - 1)))
+        return false;
+    return edit.new_end >= new_text.len_lines() || !mentions(new_text.line_text(edit.new_end));
+}
+
+std::vector<std::pair<std::string, std::size_t>> footnotes(std::span<md::LineInfo const> lines, rope::Rope const& text)
+{
+    std::vector<std::pair<std::string, std::size_t>> out;
+    std::size_t const count = std::min(lines.size(), text.len_lines());
+    for (std::size_t i = 0; i < count; ++i) {
+        for (md::Span const& span : lines[i].spans) {
+            std::uint32_t const bits = span.style.bits();
+            if ((bits & md::Style::FOOTNOTE) == 0 || (bits & md::Style::LINK) != 0)
+                continue;
+            std::string const line = text.line_text(i);
+            if (span.end <= line.size())
+                out.emplace_back(line.substr(span.start, span.end - span.start), i);
+            break;
+        }
+    }
+    return out;
+}
+
+bool same_footnote(std::string_view a, std::string_view b)
+{
+    return a == b || wendle_shared::unicode::to_lower(a) == wendle_shared::unicode::to_lower(b);
+}
+
+std::vector<std::pair<std::string, md::properties::Value>> front_matter_summary(
+    md::properties::FrontMatter const& front_matter)
+{
+    std::vector<std::pair<std::string, md::properties::Value>> out;
+    for (md::properties::Property const& p : front_matter.properties) {
+        if (!p.key.empty())
+            out.emplace_back(p.key, p.value);
+    }
+    return out;
+}
+
+std::string note_macros(std::string_view note_text)
+{
+    md::properties::FrontMatter const fm = md::properties::FrontMatter::parse(note_text);
+    for (md::properties::Property const& p : fm.properties) {
+        if (p.key != "math-macros")
+            continue;
+        if (auto const* one = std::get_if<md::properties::Text>(&p.value))
+            return wendle_ui::math::macros(std::vector<std::string> { *one });
+        if (auto const* list = std::get_if<md::properties::List>(&p.value))
+            return wendle_ui::math::macros(*list);
+        return {};
+    }
+    return {};
+}
+
+} // namespace wendle_editor

@@ -1,0 +1,86 @@
+#pragma once
+// The lists an editor derives from its note's line parse (fold spans,
+// footnote definitions, front matter, macros) and what tells whether an edit
+// can have changed them, so that a keystroke moves them instead of finding
+// them again.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "wendle_core/markdown/line.hpp"
+#include "wendle_core/markdown/partial.hpp"
+#include "wendle_core/markdown/properties.hpp"
+
+namespace rope {
+class Rope;
+} // namespace rope
+
+namespace wendle_editor {
+
+struct FoldSpan;
+
+using wendle_core::markdown::partial::EditedLines;
+
+/// The note's lines as views into one copy of its text, split at line feeds
+/// (a carriage return before one is left out), for passes over every line.
+class LineTexts {
+public:
+    explicit LineTexts(rope::Rope const& text);
+    std::size_t size() const { return m_starts.size(); }
+    std::string_view operator[](std::size_t line) const;
+
+private:
+    std::string m_text;
+    std::vector<std::size_t> m_starts;
+};
+
+/// Whether the line is empty or holds only white space.
+bool blank_line(std::string_view line);
+
+/// The note's fold spans: callouts first, then headings, list items and
+/// details blocks in header order; keys made by `fold_key` in that order.
+std::vector<FoldSpan> find_folds(std::span<wendle_core::markdown::LineInfo const> lines, LineTexts const& texts);
+
+/// The key of a fold of `kind` whose header reads `text`, the `n`th (from 1)
+/// with that kind and text.
+std::uint64_t fold_key(std::uint8_t kind, std::string_view text, std::uint64_t n);
+
+/// Moves every span across an edit that left the block structure alone;
+/// false, with `spans` half moved, when the edit cuts into one.
+bool folds_moved(std::vector<FoldSpan>& spans, EditedLines const& edit);
+
+/// Whether an edit leaves the block structure as it was: every edited line
+/// is blank or unindented plain text outside quotes and headings, and so are the new
+/// text's lines just around it.
+bool says_nothing_of_blocks(EditedLines const& edit, rope::Rope const& old_text, rope::Rope const& new_text,
+    std::span<wendle_core::markdown::LineInfo const> new_lines, std::size_t line_count);
+
+/// Whether an edit leaves the footnote definitions where they were, but for
+/// the shift of the lines after it: no edited line or line next to the edit
+/// mentions a footnote, and no edited line can open or close a block.
+bool footnotes_unchanged_by(EditedLines const& edit, rope::Rope const& old_text, rope::Rope const& new_text);
+
+/// The note's footnote definitions as (label, line), in line order.
+std::vector<std::pair<std::string, std::size_t>> footnotes(
+    std::span<wendle_core::markdown::LineInfo const> lines, rope::Rope const& text);
+
+/// Whether two labels name one footnote: equal, or equal once lower-cased
+/// with the full Unicode mapping.
+bool same_footnote(std::string_view a, std::string_view b);
+
+/// The properties shown in the folded front matter: those with a name, as
+/// (name, value) in written order.
+std::vector<std::pair<std::string, wendle_core::markdown::properties::Value>> front_matter_summary(
+    wendle_core::markdown::properties::FrontMatter const& front_matter);
+
+/// The note's math macros from its front matter's "math-macros" property
+/// (one text or a list of them); empty without one.
+std::string note_macros(std::string_view note_text);
+
+} // namespace wendle_editor

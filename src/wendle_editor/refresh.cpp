@@ -1,0 +1,365 @@
+// Keeping the line parse and the lists derived from it in step with the
+// text. Each list is moved across an edit when the edit cannot have changed
+// it and rebuilt otherwise, so a keystroke costs what its lines cost.
+
+#include <algorithm>
+#include <string>
+
+#include "wendle_core/markdown/parse.hpp"
+#include "wendle_core/markdown/syntax.hpp"
+#include "wendle_editor/blocks.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_editor/layout/diagram_blocks.hpp"
+#include "wendle_editor/layout/tables.hpp"
+#include "wendle_perf/record.hpp"
+#include "wendle_ui/diagrams.hpp"
+
+namespace wendle_editor {
+
+namespace md = wendle_core::markdown;
+
+namespace {
+
+    using Shift = std::ptrdiff_t;
+
+    Shift shift_of(EditedLines const& edit)
+    {
+        return static_cast<Shift>(edit.new_end) - static_cast<Shift>(edit.old_end);
+    }
+
+    /// A line number across the edit: kept before it, shifted after it, and
+    /// none inside it (or when the shift would leave the range of lines).
+    std::optional<std::size_t> moved_line(std::size_t line, EditedLines const& edit)
+    {
+        if (line < edit.first)
+            return line;
+        if (line < edit.old_end)
+            return std::nullopt;
+        Shift const d = shift_of(edit);
+        if (d < 0 && line < static_cast<std::size_t>(-d))
+            return std::nullopt;
+        return static_cast<std::size_t>(static_cast<Shift>(line) + d);
+    }
+
+    bool moved_footnotes(std::vector<std::pair<std::string, std::size_t>>& defs, EditedLines const& edit)
+    {
+        for (auto& [label, line] : defs) {
+            std::optional<std::size_t> const to = moved_line(line, edit);
+            if (!to)
+                return false;
+            line = *to;
+        }
+        return true;
+    }
+
+    bool moved_columns(std::vector<md::columns::Columns>& blocks, EditedLines const& edit)
+    {
+        auto move = [&](std::size_t& line) {
+            std::optional<std::size_t> const to = moved_line(line, edit);
+            if (to)
+                line = *to;
+            return to.has_value();
+        };
+        for (md::columns::Columns& block : blocks) {
+            if (!move(block.start) || !move(block.end))
+                return false;
+            for (md::columns::Column& column : block.columns) {
+                if (!move(column.start) || !move(column.end))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    /// Whether a blank edited line may change where a fold ends: it sits in a
+    /// list item's body, or where a heading or item body ends (blank lines
+    /// there are left out of the body, so a moved end would take them in).
+    bool blank_edit_near_folds(std::vector<FoldSpan> const& folds, EditedLines const& edit, rope::Rope const& old_text,
+        rope::Rope const& new_text)
+    {
+        bool any_blank = false;
+        for (std::size_t i = edit.first; i < edit.old_end && !any_blank; ++i)
+            any_blank = i < old_text.len_lines() && blank_line(old_text.line_text(i));
+        for (std::size_t i = edit.first; i < edit.new_end && !any_blank; ++i)
+            any_blank = i < new_text.len_lines() && blank_line(new_text.line_text(i));
+        if (!any_blank)
+            return false;
+        // The lines before the edit read the same in both texts.
+        std::size_t text_before = edit.first;
+        while (text_before > 0 && blank_line(new_text.line_text(text_before - 1)))
+            --text_before;
+        return std::any_of(folds.begin(), folds.end(), [&](FoldSpan const& span) {
+            if (span.kind != 1 && span.kind != 2)
+                return false;
+            if (span.kind == 2 && span.start <= edit.first && edit.first <= span.end)
+                return true;
+            return span.end >= text_before && span.end <= edit.old_end;
+        });
+    }
+
+} // namespace
+
+void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highlight::Highlighter* highlighter,
+    wendle_ui::diagrams::Diagrams const* diagrams_registry)
+{
+    static md::syntax::SyntaxRegistry const none;
+    md::syntax::SyntaxRegistry const& registry = syntaxes ? *syntaxes : none;
+    std::uint64_t const edits = document.edits();
+    if (code_lang) {
+        refresh_code_file(highlighter);
+        return;
+    }
+    if (parsed_edit == edits && parsed_syntaxes == registry.revision) {
+        // Only the services' own revisions can have moved.
+        if (highlighter && highlight_rev != highlighter->revision())
+            refresh_code_blocks(false, highlighter);
+        std::uint64_t const drawn = diagrams_registry ? diagrams_registry->revision() : 0;
+        if (diagram_rev != drawn)
+            refresh_diagrams(false, diagrams_registry);
+        return;
+    }
+    auto timed = wendle_perf::span("editor: parse");
+    rope::Rope const& text = document.text();
+    last_refresh = {};
+    std::optional<EditedLines> edit;
+    bool in_part = false;
+    {
+        auto parsing = wendle_perf::span("editor: parse: markdown");
+        bool const comparable = parsed_edit.has_value() && parsed_syntaxes == registry.revision;
+        bool same_text = false;
+        if (comparable) {
+            md::partial::RopeText const old_text(parsed_text);
+            md::partial::RopeText const new_text(text);
+            edit = md::partial::edited_lines(old_text, new_text);
+            same_text = !edit && lines.size() == text.len_lines();
+            if (edit && partial_ok)
+                in_part = md::partial::reparse(old_text, lines, new_text, registry);
+        }
+        // Texts that read the same (an undo back to the parsed text) keep
+        // the lines they have: a whole parse would make the same ones.
+        if (!in_part && !same_text) {
+            std::string const whole = text.to_string();
+            lines = md::parse::parse_with(whole, registry);
+            partial_ok = md::partial::reparses_in_part(whole);
+            last_refresh.whole_parse = true;
+        }
+    }
+    last_refresh.edit = edit;
+    last_refresh.in_part = in_part;
+    // The footnote test reads the old text's edited lines, so it comes before
+    // the parsed text is replaced.
+    bool const footnotes_quiet = edit && footnotes_unchanged_by(*edit, parsed_text, text);
+    bool const blocks_quiet
+        = edit && says_nothing_of_blocks(*edit, parsed_text, text, lines, std::min(lines.size(), text.len_lines()));
+    bool const fold_edges_moved = edit && blocks_quiet && blank_edit_near_folds(folds, *edit, parsed_text, text);
+    parsed_text = text;
+    parsed_syntaxes = registry.revision;
+    parsed_edit = edits;
+    ++blocks_rev;
+
+    // Front matter, its properties and the note's macros.
+    std::size_t fm = 0;
+    while (fm < lines.size()
+        && (lines[fm].role.tag == md::RoleTag::FrontMatter || lines[fm].role.tag == md::RoleTag::FrontMatterItem))
+        ++fm;
+    front_matter_lines = fm < lines.size() ? fm : 0;
+    properties.clear();
+    note_macros.clear();
+    if (front_matter_lines > 0) {
+        std::string const head = text.slice(0, text.line_start(front_matter_lines));
+        properties = front_matter_summary(md::properties::FrontMatter::parse(head));
+        note_macros = wendle_editor::note_macros(head);
+    }
+
+    // Footnote definitions.
+    if (!footnotes_quiet || !moved_footnotes(footnote_defs, *edit)) {
+        footnote_defs = footnotes(lines, text);
+        last_refresh.footnotes_rebuilt = true;
+    }
+
+    // Folds.
+    if (!blocks_quiet || fold_edges_moved || !folds_moved(folds, *edit)) {
+        folds = find_folds(lines, LineTexts(text));
+        last_refresh.folds_rebuilt = true;
+    }
+    rebuild_closed();
+
+    // Tables, and the measures of the one typed into.
+    tables.clear();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind != md::LineKind::Table)
+            continue;
+        if (!tables.empty() && tables.back().last + 1 == i)
+            tables.back().last = i;
+        else
+            tables.push_back({ i, i });
+    }
+    std::optional<LineRange> typed_table;
+    if (edit && edit->old_end == edit->new_end) {
+        for (LineRange const& t : tables) {
+            bool const holds = t.first <= edit->first && t.last + 1 >= edit->old_end;
+            bool const delimiter_untouched = t.first + 1 < edit->first || t.first + 1 >= edit->old_end;
+            if (holds && delimiter_untouched)
+                typed_table = t;
+        }
+    }
+    if (typed_table)
+        table_cache_rows_changed(typed_table->first, edit->first, edit->old_end);
+    else
+        table_cache_clear();
+
+    // Columns blocks.
+    if (!blocks_quiet || !moved_columns(columns, *edit)) {
+        columns = md::columns::columns(lines);
+        last_refresh.columns_rebuilt = true;
+    }
+
+    // Code and diagram blocks: their lines' roles tell whether the edit
+    // touched a fence or a display formula.
+    bool movable = in_part && edit && edit->new_end <= lines.size();
+    for (std::size_t i = movable ? edit->first : 0; movable && i < edit->new_end; ++i) {
+        md::RoleTag const role = lines[i].role.tag;
+        movable = role != md::RoleTag::FenceOpen && role != md::RoleTag::FenceBody && role != md::RoleTag::FenceClose
+            && role != md::RoleTag::MathBlock;
+    }
+    refresh_code_blocks(movable, highlighter);
+    refresh_diagrams(movable && highlight_rev == (highlighter ? highlighter->revision() : 0), diagrams_registry);
+
+    if (top_line >= line_count()) {
+        top_line = line_count() > 0 ? line_count() - 1 : 0;
+        top_offset = 0.0f;
+    }
+}
+
+void Editor::refresh_code_blocks(bool movable, highlight::Highlighter* highlighter)
+{
+    auto timed = wendle_perf::span("editor: parse: code blocks");
+    std::uint64_t const revision = highlighter ? highlighter->revision() : 0;
+    EditedLines const* edit = last_refresh.edit ? &*last_refresh.edit : nullptr;
+    bool moved = movable && edit && highlight_rev == revision;
+    if (moved) {
+        Shift const d = shift_of(*edit);
+        for (highlight::CodeBlock& block : *code_blocks) {
+            std::size_t const f = block.first_line;
+            if (f + block.line_count < edit->first)
+                continue;
+            if (f >= 1 && f - 1 >= edit->old_end && (d >= 0 || f >= static_cast<std::size_t>(-d) + 1)) {
+                block.first_line = static_cast<std::size_t>(static_cast<Shift>(f) + d);
+                continue;
+            }
+            moved = false;
+            break;
+        }
+    }
+    if (!moved) {
+        std::vector<highlight::CodeBlock> made;
+        if (highlighter)
+            made = highlight::code_blocks(lines, document.text(), *code_blocks, *highlighter);
+        *code_blocks = std::move(made);
+        last_refresh.code_rebuilt = true;
+    }
+    highlight_rev = revision;
+}
+
+void Editor::refresh_diagrams(bool movable, wendle_ui::diagrams::Diagrams const* registry)
+{
+    auto timed = wendle_perf::span("editor: parse: diagrams");
+    std::uint64_t const revision = registry ? registry->revision() : 0;
+    EditedLines const* edit = last_refresh.edit ? &*last_refresh.edit : nullptr;
+    bool moved = movable && edit && diagram_rev == revision;
+    if (moved) {
+        Shift const d = shift_of(*edit);
+        for (layout::DiagramBlock& block : *diagrams) {
+            if (block.last < edit->first)
+                continue;
+            if (block.first >= edit->old_end && (d >= 0 || block.first >= static_cast<std::size_t>(-d))) {
+                block.first = static_cast<std::size_t>(static_cast<Shift>(block.first) + d);
+                block.last = static_cast<std::size_t>(static_cast<Shift>(block.last) + d);
+                continue;
+            }
+            moved = false;
+            break;
+        }
+    }
+    if (!moved) {
+        std::vector<layout::DiagramBlock> made;
+        if (registry)
+            made = layout::diagram_blocks(lines, document.text(), *registry);
+        *diagrams = std::move(made);
+        last_refresh.diagrams_rebuilt = true;
+        ++blocks_rev;
+    }
+    diagram_rev = revision;
+}
+
+void Editor::refresh_code_file(highlight::Highlighter* highlighter)
+{
+    std::uint64_t const revision = highlighter ? highlighter->revision() : 0;
+    auto remake = [&] {
+        std::vector<highlight::CodeBlock> made;
+        if (highlighter) {
+            highlight::CodeBlock const* previous = code_blocks->empty() ? nullptr : &code_blocks->front();
+            made = highlight::whole(document.text(), *code_lang, previous, *highlighter);
+        }
+        *code_blocks = std::move(made);
+        highlight_rev = revision;
+    };
+    if (parsed_edit == document.edits()) {
+        if (highlight_rev != revision)
+            remake();
+        return;
+    }
+    auto timed = wendle_perf::span("editor: parse");
+    last_refresh = {};
+    last_refresh.whole_parse = true;
+    lines = highlight::code_lines(document.text());
+    parsed_edit = document.edits();
+    parsed_text = document.text();
+    partial_ok = false;
+    front_matter_lines = 0;
+    properties.clear();
+    footnote_defs.clear();
+    note_macros.clear();
+    folds.clear();
+    closed.clear();
+    concealable.clear();
+    tables.clear();
+    columns.clear();
+    diagrams->clear();
+    table_cache_clear();
+    ++blocks_rev;
+    remake();
+    if (top_line >= line_count()) {
+        top_line = line_count() > 0 ? line_count() - 1 : 0;
+        top_offset = 0.0f;
+    }
+}
+
+void Editor::rebuild_closed()
+{
+    closed.clear();
+    concealable.clear();
+    for (std::size_t i = 0; i < folds.size(); ++i) {
+        FoldSpan const& span = folds[i];
+        if (span.folded_by_default != folded_keys.contains(span.key))
+            closed.push_back(i);
+        if (span.kind == 3 && span.header > 0)
+            concealable.push_back(span.header - 1);
+    }
+    std::sort(concealable.begin(), concealable.end());
+    concealable.erase(std::unique(concealable.begin(), concealable.end()), concealable.end());
+}
+
+void Editor::table_cache_rows_changed(std::size_t first, std::size_t start, std::size_t end)
+{
+    table_cache->rows_changed(first, start, end);
+    last_refresh.table_rows_changed = std::tuple { first, start, end };
+}
+
+void Editor::table_cache_clear()
+{
+    table_cache->clear();
+    last_refresh.table_cache_cleared = true;
+}
+
+} // namespace wendle_editor

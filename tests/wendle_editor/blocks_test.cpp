@@ -1,0 +1,638 @@
+// The block refresh after edits, folds, footnotes and the queries over
+// positions and blocks.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor_support.hpp"
+#include "wendle_editor/blocks.hpp"
+#include "wendle_editor/paint.hpp"
+#include "wendle_ui/diagrams.hpp"
+
+namespace wendle_editor {
+namespace {
+
+    namespace md = wendle_core::markdown;
+    using testing::editor_on;
+    using wendle_core::document::Selection;
+
+    /// A note holding every kind of block, whose edits may be re-parsed in part.
+    constexpr char const* NOTE = "---\n"
+                                 "title: Plan\n"
+                                 "math-macros: \\R\n"
+                                 "---\n"
+                                 "# Plan\n"
+                                 "\n"
+                                 "A paragraph with words here.\n"
+                                 "\n"
+                                 "> [!note]- Folded\n"
+                                 "> inside[^1]\n"
+                                 "\n"
+                                 "- item\n"
+                                 "    child\n"
+                                 "\n"
+                                 "| a | b |\n"
+                                 "| - | - |\n"
+                                 "| 1 | 2 |\n"
+                                 "| 3 | 4 |\n"
+                                 "\n"
+                                 "::: columns\n"
+                                 "::: column\n"
+                                 "Left\n"
+                                 ":::\n"
+                                 "::: column\n"
+                                 "Right\n"
+                                 ":::\n"
+                                 ":::\n"
+                                 "\n"
+                                 "```python\n"
+                                 "print(1)\n"
+                                 "```\n"
+                                 "\n"
+                                 "```mermaid\n"
+                                 "graph\n"
+                                 "```\n"
+                                 "\n"
+                                 "$$\n"
+                                 "x^2\n"
+                                 "$$\n"
+                                 "\n"
+                                 "Setext title\n"
+                                 "===\n"
+                                 "\n"
+                                 "***\n"
+                                 "\n"
+                                 "Last paragraph.";
+
+    highlight::Highlighter make_highlighter()
+    {
+        auto made = highlight::Highlighter::create(std::shared_ptr<gui::RepaintSignal>());
+        EXPECT_TRUE(made);
+        return std::move(*made);
+    }
+
+    /// The services a refresh reads: plug-in syntaxes, a highlighter and
+    /// renderers for "mermaid" and "math".
+    struct Services {
+        md::syntax::SyntaxRegistry syntaxes;
+        highlight::Highlighter highlighter = make_highlighter();
+        wendle_ui::diagrams::Diagrams diagrams;
+        Services()
+        {
+            diagrams.script_language("mermaid");
+            diagrams.script_language("math");
+        }
+        void refresh(Editor& e) { e.refresh_blocks(&syntaxes, &highlighter, &diagrams); }
+    };
+
+    std::size_t at(Editor const& e, std::size_t line, std::size_t column)
+    {
+        return e.document.text().line_start(line) + column;
+    }
+
+    void replace(Editor& e, std::size_t from, std::size_t to, std::string_view text)
+    {
+        ASSERT_TRUE(e.document.replace_range(from, to, text));
+    }
+
+    bool same_line(md::LineInfo const& a, md::LineInfo const& b)
+    {
+        return a.spans == b.spans && a.links == b.links && a.math == b.math && a.kind == b.kind && a.level == b.level
+            && a.role == b.role && a.quote == b.quote && a.align == b.align;
+    }
+
+    /// Every derived list of `e` equals the one a fresh editor makes from the
+    /// same text; the first difference is named.
+    std::string differs_from_fresh(Editor const& e, Services& services)
+    {
+        Editor fresh = editor_on(e.document.text().to_string());
+        services.refresh(fresh);
+        if (e.lines.size() != fresh.lines.size())
+            return "line count";
+        for (std::size_t i = 0; i < e.lines.size(); ++i) {
+            if (!same_line(e.lines[i], fresh.lines[i]))
+                return "line " + std::to_string(i);
+        }
+        if (e.front_matter_lines != fresh.front_matter_lines || e.properties != fresh.properties)
+            return "front matter";
+        if (e.note_macros != fresh.note_macros)
+            return "macros";
+        if (e.footnote_defs != fresh.footnote_defs) {
+            std::string out = "footnotes:";
+            for (auto const& [label, line] : e.footnote_defs)
+                out += " " + label + "@" + std::to_string(line);
+            out += "\n fresh:";
+            for (auto const& [label, line] : fresh.footnote_defs)
+                out += " " + label + "@" + std::to_string(line);
+            return out;
+        }
+        if (e.folds != fresh.folds) {
+            auto dump = [](std::vector<FoldSpan> const& folds) {
+                std::string out;
+                for (FoldSpan const& f : folds)
+                    out += " " + std::to_string(f.kind) + ":" + std::to_string(f.header) + "/" + std::to_string(f.start)
+                        + "-" + std::to_string(f.end);
+                return out;
+            };
+            return "folds:" + dump(e.folds) + "\n fresh:" + dump(fresh.folds);
+        }
+        if (e.closed != fresh.closed || e.concealable != fresh.concealable)
+            return "closed or concealable";
+        if (e.tables != fresh.tables)
+            return "tables";
+        if (e.columns != fresh.columns)
+            return "columns";
+        auto code = [](Editor const& x) {
+            std::vector<std::tuple<std::size_t, std::size_t, std::uint64_t>> out;
+            for (highlight::CodeBlock const& b : *x.code_blocks)
+                out.emplace_back(b.first_line, b.line_count, b.key);
+            return out;
+        };
+        if (code(e) != code(fresh))
+            return "code blocks";
+        auto drawn = [](Editor const& x) {
+            std::vector<std::tuple<std::size_t, std::size_t, std::string, std::string>> out;
+            for (layout::DiagramBlock const& b : *x.diagrams)
+                out.emplace_back(b.first, b.last, *b.lang, *b.source);
+            return out;
+        };
+        if (drawn(e) != drawn(fresh))
+            return "diagram blocks";
+        return {};
+    }
+
+    TEST(Refresh, TheFixtureNoteHasEveryList)
+    {
+        Services s;
+        Editor e = editor_on(NOTE);
+        s.refresh(e);
+        EXPECT_TRUE(e.partial_ok);
+        EXPECT_EQ(e.front_matter_lines, 4u);
+        ASSERT_EQ(e.properties.size(), 2u);
+        EXPECT_EQ(e.properties[0].first, "title");
+        EXPECT_EQ(e.note_macros, "\\R");
+        EXPECT_EQ(e.tables, (std::vector<LineRange> { { 14, 17 } }));
+        ASSERT_EQ(e.columns.size(), 1u);
+        EXPECT_EQ(e.columns[0].start, 19u);
+        ASSERT_EQ(e.code_blocks->size(), 1u);
+        EXPECT_EQ(e.code_blocks->front().first_line, 29u);
+        ASSERT_EQ(e.diagrams->size(), 2u);
+        EXPECT_EQ(*e.diagrams->at(0).lang, "mermaid");
+        EXPECT_EQ(e.diagrams->at(0).first, 32u);
+        EXPECT_EQ(e.diagrams->at(0).last, 34u);
+        EXPECT_EQ(*e.diagrams->at(0).source, "graph");
+        EXPECT_EQ(*e.diagrams->at(1).lang, "math");
+        EXPECT_EQ(e.diagrams->at(1).first, 36u);
+        EXPECT_EQ(*e.diagrams->at(1).source, "\nx^2\n");
+        // A callout, the heading and the list item.
+        std::vector<std::pair<std::uint8_t, std::size_t>> kinds;
+        for (FoldSpan const& f : e.folds)
+            kinds.emplace_back(f.kind, f.header);
+        EXPECT_EQ(kinds, (std::vector<std::pair<std::uint8_t, std::size_t>> { { 0, 8 }, { 1, 4 }, { 2, 11 } }));
+    }
+
+    TEST(Refresh, MovesWhatAnEditCannotChangeAndRebuildsTheRest)
+    {
+        struct Case {
+            char const* name;
+            std::size_t line;
+            std::size_t column;
+            std::size_t removed;
+            char const* typed;
+            std::optional<md::partial::EditedLines> edit;
+            bool in_part;
+            bool footnotes;
+            bool folds;
+            bool columns;
+            bool code;
+            bool table_cleared;
+            std::optional<std::tuple<std::size_t, std::size_t, std::size_t>> rows_changed;
+        };
+        using E = md::partial::EditedLines;
+        using R = std::tuple<std::size_t, std::size_t, std::size_t>;
+        Case const cases[] = {
+            { "a letter in a paragraph", 6, 2, 0, "x", E { 6, 7, 7 }, true, false, false, false, false, true, {} },
+            { "a footnote mark", 6, 2, 0, "[^", E { 6, 7, 7 }, true, true, false, false, false, true, {} },
+            { "a blank line after the section's last line", 45, 15, 0, "\n", E { 45, 46, 47 }, true, false, true, false,
+                false, true, {} },
+            { "a cell edit", 16, 2, 1, "7", E { 16, 17, 17 }, true, false, false, false, false, false,
+                R { 14, 16, 17 } },
+            { "the delimiter row", 15, 2, 0, "-", E { 15, 16, 16 }, false, false, false, false, true, true, {} },
+            { "a new fence line", 39, 0, 0, "```\n", E { 39, 40, 41 }, false, true, true, true, true, true, {} },
+            { "a heading mark at a line start", 6, 0, 0, "#", E { 6, 7, 7 }, true, true, true, true, false, true, {} },
+        };
+        for (Case const& c : cases) {
+            Services s;
+            Editor e = editor_on(NOTE);
+            s.refresh(e);
+            replace(e, at(e, c.line, c.column), at(e, c.line, c.column) + c.removed, c.typed);
+            s.refresh(e);
+            RefreshReport const& r = e.last_refresh;
+            EXPECT_EQ(r.edit, c.edit) << c.name;
+            EXPECT_EQ(r.in_part, c.in_part) << c.name;
+            EXPECT_EQ(r.whole_parse, !c.in_part) << c.name;
+            EXPECT_EQ(r.footnotes_rebuilt, c.footnotes) << c.name;
+            EXPECT_EQ(r.folds_rebuilt, c.folds) << c.name;
+            EXPECT_EQ(r.columns_rebuilt, c.columns) << c.name;
+            EXPECT_EQ(r.code_rebuilt, c.code) << c.name;
+            EXPECT_EQ(r.diagrams_rebuilt, c.code) << c.name;
+            EXPECT_EQ(r.table_cache_cleared, c.table_cleared) << c.name;
+            EXPECT_EQ(r.table_rows_changed, c.rows_changed) << c.name;
+            EXPECT_EQ(differs_from_fresh(e, s), "") << c.name;
+        }
+    }
+
+    TEST(Refresh, WholeParsesAndCodeFiles)
+    {
+        Services s;
+        // Nothing but front matter is no front matter.
+        Editor only = editor_on("---\na: 1\n---");
+        s.refresh(only);
+        EXPECT_EQ(only.front_matter_lines, 0u);
+        EXPECT_TRUE(only.properties.empty());
+
+        // Unchanged text: nothing is parsed again, until a plug-in syntax comes.
+        Editor e = editor_on(NOTE);
+        s.refresh(e);
+        e.last_refresh = {};
+        s.refresh(e);
+        EXPECT_FALSE(e.last_refresh.whole_parse);
+        s.syntaxes.register_syntax(std::make_shared<md::syntax::Delimited>("x", "%%", "%%", md::syntax::Look {}));
+        ++s.syntaxes.revision;
+        s.refresh(e);
+        EXPECT_TRUE(e.last_refresh.whole_parse);
+        EXPECT_FALSE(e.last_refresh.edit.has_value());
+
+        // A footnote definition keeps edits from being re-parsed in part, yet
+        // the edit is known and the lists still move.
+        Editor noted = editor_on("Intro\n\nText[^a].\n\n[^a]: The text.\n");
+        s.refresh(noted);
+        replace(noted, 0, 0, "x");
+        s.refresh(noted);
+        EXPECT_FALSE(noted.last_refresh.in_part);
+        EXPECT_TRUE(noted.last_refresh.whole_parse);
+        EXPECT_FALSE(noted.last_refresh.footnotes_rebuilt);
+        EXPECT_TRUE(noted.last_refresh.code_rebuilt);
+        EXPECT_EQ(noted.footnote_defs, (std::vector<std::pair<std::string, std::size_t>> { { "a", 4 } }));
+
+        // A code file has no folds, footnotes or front matter.
+        Editor code = editor_on("---\na: 1\n---\n# Not a heading\n[^a]: no\n");
+        code.set_code("python");
+        s.refresh(code);
+        EXPECT_EQ(code.front_matter_lines, 0u);
+        EXPECT_TRUE(code.folds.empty());
+        EXPECT_TRUE(code.footnote_defs.empty());
+        ASSERT_EQ(code.code_blocks->size(), 1u);
+        EXPECT_EQ(code.code_blocks->front().line_count, code.line_count());
+    }
+
+    TEST(Refresh, AgreesWithAFreshEditorOverRandomEdits)
+    {
+        std::vector<std::string_view> const pieces
+            = { "a", "b", " ", "\n", "\n", "#", "- ", "> ", "```", "[^1]", "|", "<details>", "[^1]: ", "$$" };
+        for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+            std::mt19937 random(seed);
+            Services s;
+            Editor e = editor_on(NOTE);
+            s.refresh(e);
+            for (int step = 0; step < 150; ++step) {
+                std::string const before = e.document.text().to_string();
+                std::size_t const length = e.document.len_chars();
+                std::size_t const from = std::uniform_int_distribution<std::size_t>(0, length)(random);
+                if (random() % 4 == 0 && length > 0) {
+                    std::size_t const to = std::min(length, from + 1 + random() % 6);
+                    replace(e, from, to, "");
+                } else {
+                    replace(e, from, from, pieces[random() % pieces.size()]);
+                }
+                s.refresh(e);
+                std::string const wrong = differs_from_fresh(e, s);
+                ASSERT_EQ(wrong, "") << "seed " << seed << " step " << step << "\nbefore:\n"
+                                     << before << "\nafter:\n"
+                                     << e.document.text().to_string();
+            }
+        }
+    }
+
+    // --- Folds ---------------------------------------------------------------------
+
+    TEST(Folds, SpansOfEveryKind)
+    {
+        struct Case {
+            char const* name;
+            char const* text;
+            std::vector<FoldSpan> spans;
+        };
+        auto span = [](std::size_t header, std::size_t start, std::size_t end, std::uint8_t kind, bool folded) {
+            return FoldSpan { .start = start, .end = end, .header = header, .kind = kind, .folded_by_default = folded };
+        };
+        std::vector<Case> const cases = {
+            { "a callout with -", "> [!tip]- T\n> body\n> more\n\nafter", { span(0, 1, 3, 0, true) } },
+            { "a callout with +", "> [!tip]+ T\n> body", { span(0, 1, 2, 0, false) } },
+            { "a callout without a marker", "> [!tip] T\n> body", {} },
+            { "sections stop at a heading of their level or higher, blanks dropped",
+                "# A\none\n## B\ntwo\n\n\n# C\nthree\n\n",
+                { span(0, 1, 4, 1, false), span(2, 3, 4, 1, false), span(6, 7, 8, 1, false) } },
+            { "a section of blanks only", "# A\n\n\n# B\nx", { span(3, 4, 5, 1, false) } },
+            { "list bodies by indent, a tab counting 4", "- a\n\tin\n\n    deeper\n- b\n  c\nout",
+                { span(0, 1, 4, 2, false), span(4, 5, 6, 2, false) } },
+            { "a list item without a body", "- a\n- b", {} },
+            { "details folded", "<details>\n<summary>S</summary>\nbody\n</details>", { span(1, 2, 4, 3, true) } },
+            { "details open", "<details open>\n<summary>S</summary>\nbody\n</details>", { span(1, 2, 4, 3, false) } },
+            { "details opened", "<details opened>\n<summary>S</summary>\nbody\n</details>",
+                { span(1, 2, 4, 3, true) } },
+            { "details with the summary on its line", "<details><summary>S</summary>\nbody\n</details>",
+                { span(0, 1, 3, 3, true) } },
+            { "details never closed", "<details>\n<summary>S</summary>\nbody", {} },
+        };
+        for (Case const& c : cases) {
+            Editor e = editor_on(c.text);
+            e.refresh_blocks(nullptr);
+            std::vector<FoldSpan> found = e.folds;
+            for (FoldSpan& f : found)
+                f.key = 0;
+            EXPECT_EQ(found, c.spans) << c.name;
+        }
+    }
+
+    TEST(Folds, KeysHoldAcrossEdits)
+    {
+        Editor e = editor_on("Intro\n\n# Plan\nbody\n# Plan\nsecond\n");
+        e.refresh_blocks(nullptr);
+        ASSERT_EQ(e.folds.size(), 2u);
+        EXPECT_EQ(e.folds[0].key, 0xf9797b4f96dce043ull);
+        EXPECT_EQ(e.folds[1].key, 0x2c237a5c222f4899ull);
+        EXPECT_EQ(fold_key(1, "# Plan", 1), 0xf9797b4f96dce043ull);
+
+        // Fold the second; typing above keeps it folded and moves it.
+        e.toggle_fold(4);
+        EXPECT_EQ(e.closed, (std::vector<std::size_t> { 1 }));
+        std::uint64_t const version = e.folds_version;
+        replace(e, 0, 0, "More\n");
+        e.refresh_blocks(nullptr);
+        EXPECT_FALSE(e.last_refresh.folds_rebuilt);
+        EXPECT_EQ(e.closed, (std::vector<std::size_t> { 1 }));
+        EXPECT_EQ(e.folds[1].header, 5u);
+        // A "#" at a line start finds the spans again; the fold holds by its key.
+        replace(e, 0, 0, "# ");
+        e.refresh_blocks(nullptr);
+        EXPECT_TRUE(e.last_refresh.folds_rebuilt);
+        ASSERT_EQ(e.folds.size(), 3u);
+        EXPECT_EQ(e.closed, (std::vector<std::size_t> { 2 }));
+        EXPECT_EQ(e.folds[2].header, 5u);
+        EXPECT_EQ(e.folds_version, version);
+        // Deleting the first "# Plan" hands its key to the second, which the
+        // user never folded: it opens.
+        replace(e, at(e, 3, 0), at(e, 5, 0), "");
+        e.refresh_blocks(nullptr);
+        ASSERT_EQ(e.folds.size(), 2u);
+        EXPECT_EQ(e.folds[1].key, 0xf9797b4f96dce043ull);
+        EXPECT_TRUE(e.closed.empty());
+    }
+
+    TEST(Folds, TogglingMovesAHiddenCaretOut)
+    {
+        struct Case {
+            char const* name;
+            char const* text;
+            std::size_t header;
+            std::size_t caret_line;
+            std::size_t to_line;
+            std::size_t to_column;
+        };
+        Case const cases[] = {
+            { "to the line after the section", "# A\nbody\nmore\n# B\n", 0, 2, 3, 0 },
+            { "to the header's end at the note's end", "# A\nbody\nmore", 0, 1, 0, 3 },
+            { "a caret outside stays", "# A\nbody\n# B\nx", 0, 3, 3, 0 },
+        };
+        for (Case const& c : cases) {
+            Editor e = editor_on(c.text);
+            e.refresh_blocks(nullptr);
+            e.document.set_selection(Selection::caret(at(e, c.caret_line, 0)));
+            e.toggle_fold(c.header);
+            ASSERT_EQ(e.document.selections().size(), 1u) << c.name;
+            EXPECT_EQ(e.document.selections()[0], Selection::caret(at(e, c.to_line, c.to_column))) << c.name;
+        }
+        // The innermost fold at the caret: the greatest header.
+        Editor e = editor_on("# A\n- item\n    inner\ntext");
+        e.refresh_blocks(nullptr);
+        e.document.set_selection(Selection::caret(at(e, 2, 2)));
+        EXPECT_EQ(e.fold_at_caret(), 1u);
+        e.document.set_selection(Selection::caret(at(e, 3, 0)));
+        EXPECT_EQ(e.fold_at_caret(), 0u);
+    }
+
+    TEST(Folds, TogglesUnderThePointer)
+    {
+        auto visible = [](std::size_t line, layout::Widget widget) {
+            layout::Visible v;
+            v.line = line;
+            v.y = 100.0f * static_cast<float>(line + 1);
+            v.layout.top = 4.0f;
+            v.layout.indent = 30.0f;
+            v.layout.row_height = 20.0f;
+            v.layout.widget = std::move(widget);
+            return v;
+        };
+        float const left = 200.0f;
+        // Line n's text origin is (230, 100 (n + 1) + 4).
+        std::vector<layout::Visible> const shown = {
+            visible(0, layout::widget::Fold { { -10.0f, 10.0f } }),
+            visible(
+                1, layout::widget::Callout { .icon = { 5.0f, 10.0f }, .foldable = true, .chevron = { 80.0f, 10.0f } }),
+        };
+        struct Case {
+            gui::Pos2 pointer;
+            std::size_t index;
+            std::optional<std::size_t> line;
+        };
+        Case const cases[] = {
+            { { 220.0f + 11.0f, 114.0f }, 0, 0 },
+            { { 220.0f + 11.5f, 114.0f }, 0, std::nullopt },
+            { { 235.0f, 214.0f - 11.0f }, 1, 1 },
+            { { 310.0f, 220.0f }, 1, 1 },
+            { { 270.0f, 214.0f }, 1, std::nullopt },
+        };
+        for (Case const& c : cases)
+            EXPECT_EQ(fold_toggle_at(std::span(&shown[c.index], 1), left, c.pointer), c.line);
+
+        // Gutter toggles: left of a bullet, left of a checkbox, else left of the text.
+        Editor e = editor_on("- a\n  b\n- [ ] c\n  d\n# e\nf");
+        e.refresh_blocks(nullptr);
+        std::vector<layout::Visible> const gutter = {
+            visible(0, layout::widget::Bullet { { -8.0f, 10.0f } }),
+            visible(2, layout::widget::Task { gui::Rect::from_min_size({ -20.0f, 2.0f }, { 16.0f, 16.0f }), false }),
+            visible(4, layout::widget::Fold { { -16.0f, 10.0f } }),
+        };
+        EXPECT_EQ(e.gutter_fold_at(gutter, left, { 230.0f - 24.0f, 114.0f }), 0u);
+        EXPECT_EQ(e.gutter_fold_at(gutter, left, { 230.0f - 32.0f + 11.0f, 314.0f }), 2u);
+        EXPECT_EQ(e.gutter_fold_at(gutter, left, { 230.0f - 16.0f, 514.0f }), 4u);
+        EXPECT_EQ(e.gutter_fold_at(gutter, left, { 230.0f + 20.0f, 114.0f }), std::nullopt);
+    }
+
+    // --- Footnotes -----------------------------------------------------------------
+
+    TEST(Footnotes, LabelsMatchWithoutCase)
+    {
+        struct Case {
+            char const* a;
+            char const* b;
+            bool same;
+        };
+        Case const cases[] = {
+            { "Note", "note", true },
+            { "NOTE", "note", true },
+            { "Ärger", "ärger", true },
+            { "note", "notes", false },
+        };
+        for (Case const& c : cases)
+            EXPECT_EQ(same_footnote(c.a, c.b), c.same) << c.a << " " << c.b;
+    }
+
+    TEST(Footnotes, JumpsBetweenReferencesAndDefinitions)
+    {
+        Editor e = editor_on("See[^Note] and[^x].\n\n[^NOTE]:   text\n[^note]: second\n[^lone]: unused\n");
+        e.refresh_blocks(nullptr);
+        ASSERT_EQ(e.footnote_defs.size(), 3u);
+        struct Case {
+            char const* name;
+            std::size_t from;
+            std::optional<std::size_t> to;
+        };
+        Case const cases[] = {
+            { "a reference leads to its first definition's text", at(e, 0, 6), at(e, 2, 11) },
+            { "an undefined label goes nowhere", at(e, 0, 17), std::nullopt },
+            { "a label leads one past its first reference's end", at(e, 2, 3), at(e, 0, 10) },
+            { "an unreferenced label goes nowhere", at(e, 4, 3), std::nullopt },
+            { "plain text is no footnote", at(e, 0, 1), std::nullopt },
+        };
+        for (Case const& c : cases)
+            EXPECT_EQ(e.footnote_jump(c.from), c.to) << c.name;
+    }
+
+    // --- Queries ---------------------------------------------------------------------
+
+    TEST(Queries, BareAddressesAndTheFrontMatter)
+    {
+        Editor e = editor_on("---\nmath-macros: \\A\n---\nGo https://a.example/x or [s](https://b.example) now");
+        e.refresh_blocks(nullptr);
+        std::vector<std::pair<std::size_t, std::string>> const urls = e.bare_urls_on(3);
+        ASSERT_EQ(urls.size(), 1u);
+        EXPECT_EQ(urls[0], (std::pair<std::size_t, std::string> { at(e, 3, 3), "https://a.example/x" }));
+        EXPECT_EQ(e.bare_url_at(at(e, 3, 3 + 19)), urls[0]);
+        EXPECT_EQ(e.bare_url_at(at(e, 3, 2)), std::nullopt);
+        EXPECT_EQ(e.front_matter(), "---\nmath-macros: \\A\n---\n");
+        EXPECT_EQ(e.note_macros, "\\A");
+        // A stale parse answers nothing.
+        replace(e, e.document.len_chars(), e.document.len_chars(), "!");
+        EXPECT_TRUE(e.bare_urls_on(3).empty());
+        EXPECT_EQ(e.front_matter(), std::nullopt);
+
+        EXPECT_EQ(note_macros("---\nmath-macros:\n  - \\A\n  - \\B\n---\n"), "\\A\n\\B");
+        EXPECT_EQ(note_macros("no front matter"), "");
+    }
+
+    TEST(Queries, ColumnsDrawnAndPicturesListed)
+    {
+        Editor e = editor_on("x\n::: columns\n::: column\nL\n:::\n:::\n![[a.png]]\n![[b.excalidraw.md]]\n![[c.png]]");
+        e.refresh_blocks(nullptr);
+        e.document.set_selection(Selection::caret(at(e, 3, 0)));
+        e.focused = false;
+        EXPECT_EQ(e.drawn_columns(3), (LineRange { 1, 5 }));
+        e.focused = true;
+        EXPECT_EQ(e.drawn_columns(3), std::nullopt);
+        e.document.set_selection(Selection::caret(0));
+        EXPECT_EQ(e.drawn_columns(3), (LineRange { 1, 5 }));
+        EXPECT_EQ(e.drawn_columns(6), std::nullopt);
+
+        auto const [pictures, index] = e.image_list(8);
+        EXPECT_EQ(pictures, (std::vector<std::string> { "a.png", "c.png" }));
+        EXPECT_EQ(index, 1u);
+    }
+
+    TEST(Queries, HoppingOverColourTags)
+    {
+        std::string const line = "a<span style=\"color:red\"></span><span style=\"color:blue\">b</span>";
+        std::size_t const open = 1;
+        std::size_t const b = line.find(">b<") + 1;
+        struct Case {
+            char const* name;
+            bool live;
+            Selection before;
+            bool forward;
+            Selection after;
+        };
+        Case const cases[] = {
+            { "touching tags pass in one press", true, Selection::caret(open), true, Selection::caret(b) },
+            { "a selection keeps its anchor", true, Selection::range(0, open), true, Selection::range(0, b) },
+            { "backward from after the tags", true, Selection::caret(b), false, Selection::caret(open) },
+            { "nothing in source mode", false, Selection::caret(open), true, Selection::caret(open) },
+        };
+        for (Case const& c : cases) {
+            Editor e = editor_on(line);
+            e.refresh_blocks(nullptr);
+            e.live_preview = c.live;
+            e.document.set_selection(c.before);
+            e.hop_color_tags(c.forward);
+            EXPECT_TRUE(e.document.selections()[0].same_ends(c.after)) << c.name;
+        }
+    }
+
+    TEST(Queries, PointerOverPicturesPagesAndCards)
+    {
+        auto line = [](std::size_t n) {
+            layout::Visible v;
+            v.line = n;
+            v.y = 0.0f;
+            return v;
+        };
+        layout::ImageBlock picture;
+        picture.size = { 100.0f, 50.0f };
+        picture.texture = gui::TextureId {};
+        layout::ImageBlock loading = picture;
+        loading.texture.reset();
+        layout::ImageBlock video = picture;
+        video.play = "clip.mp4";
+        std::vector<layout::Visible> shown(3, line(0));
+        shown[0].layout.image = loading;
+        shown[1].line = 1;
+        shown[1].layout.image = video;
+        shown[1].y = 100.0f;
+        shown[2].line = 2;
+        shown[2].y = 200.0f;
+        shown[2].layout.image = picture;
+        EXPECT_EQ(image_at(shown, 0.0f, { 10.0f, 10.0f }), std::nullopt);
+        EXPECT_EQ(image_at(shown, 0.0f, { 10.0f, 110.0f }), std::nullopt);
+        EXPECT_EQ(video_at(shown, 0.0f, { 10.0f, 110.0f }), "clip.mp4");
+        EXPECT_EQ(image_at(shown, 0.0f, { 10.0f, 210.0f }), 2u);
+
+        layout::PdfBlock pdf;
+        pdf.width = 200.0f;
+        pdf.pages = 3;
+        pdf.page = 1;
+        pdf.texture = gui::TextureId {};
+        pdf.set_page_height(100.0f, true);
+        std::vector<layout::Visible> page(1, line(0));
+        page[0].layout.pdf = pdf;
+        auto const over_page = pdf_at(page, 0.0f, { 50.0f, 50.0f });
+        ASSERT_TRUE(over_page);
+        EXPECT_EQ(over_page->second, std::nullopt);
+        wendle_ui::widgets::PageBar const bar {
+            .navigation = true, .pages = 3, .rect = gui::Rect { { 0.0f, 100.0f }, { 200.0f, 136.0f } }, .page = 1
+        };
+        for (float x = 1.0f; x < 200.0f; x += 3.0f) {
+            if (auto const part = bar.part_at(x, 118.0f)) {
+                auto const over_bar = pdf_at(page, 0.0f, { x, 118.0f });
+                ASSERT_TRUE(over_bar);
+                EXPECT_EQ(over_bar->second, part);
+                break;
+            }
+        }
+        EXPECT_EQ(pdf_at(page, 0.0f, { 250.0f, 50.0f }), std::nullopt);
+    }
+
+} // namespace
+} // namespace wendle_editor

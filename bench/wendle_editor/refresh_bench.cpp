@@ -1,0 +1,102 @@
+// The block refresh of a 10,000-line note: after a one-character edit in a
+// paragraph (to be held against a whole parse of the note), and when nothing
+// changed (which must allocate nothing).
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "wendle_core/document/document.hpp"
+#include "wendle_core/markdown/parse.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_perf/heap.hpp"
+
+namespace {
+
+constexpr std::size_t LINES = 10'000;
+
+std::string note_text()
+{
+    static char const* const SAMPLES[] = {
+        "## Section heading",
+        "",
+        "Plain text of a paragraph with a few words that wraps onto a second row once it runs long enough to pass "
+        "the column's width.",
+        "",
+        "Some **bold**, *italic*, `inline code`, ==highlight== and ~~struck~~ words.",
+        "- [ ] A task to do with a [[Wiki link|alias]]",
+        "- A bullet with a [link](https://example.com/path) in it",
+        "",
+        "> [!note]- A callout title",
+        "> A quoted line with #tag and a footnote[^1].",
+        "",
+        "1. An ordered item",
+        "",
+    };
+    std::string text;
+    for (std::size_t i = 0; i < LINES; ++i) {
+        std::string_view const sample = SAMPLES[i % std::size(SAMPLES)];
+        text += sample;
+        if (!sample.empty())
+            text += " " + std::to_string(i);
+        text += '\n';
+    }
+    return text;
+}
+
+/// A paragraph line near the middle of the note.
+std::size_t paragraph_line(wendle_editor::Editor const& e)
+{
+    for (std::size_t line = LINES / 2;; ++line) {
+        if (e.document.text().line_text(line).starts_with("Plain text"))
+            return line;
+    }
+}
+
+void BM_WholeParse(benchmark::State& state)
+{
+    std::string const text = note_text();
+    wendle_core::markdown::syntax::SyntaxRegistry const registry;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wendle_core::markdown::parse::parse_with(text, registry));
+}
+BENCHMARK(BM_WholeParse)->Unit(benchmark::kMicrosecond);
+
+void BM_RefreshAfterOneCharacter(benchmark::State& state)
+{
+    wendle_editor::Editor e(wendle_core::document::Document(note_text()), 1);
+    e.refresh_blocks(nullptr);
+    std::size_t const at = e.document.text().line_start(paragraph_line(e)) + 6;
+    bool typed = false;
+    std::uint64_t whole = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Typing then deleting keeps the note the same over the run.
+        if (typed)
+            (void)e.document.replace_range(at, at + 1, "");
+        else
+            (void)e.document.replace_range(at, at, "x");
+        typed = !typed;
+        state.ResumeTiming();
+        e.refresh_blocks(nullptr);
+        whole += e.last_refresh.whole_parse ? 1 : 0;
+    }
+    state.counters["whole_parses"] = static_cast<double>(whole);
+}
+BENCHMARK(BM_RefreshAfterOneCharacter)->Unit(benchmark::kMicrosecond);
+
+void BM_UnchangedRefresh(benchmark::State& state)
+{
+    wendle_editor::Editor e(wendle_core::document::Document(note_text()), 1);
+    e.refresh_blocks(nullptr);
+    std::uint64_t const before = wendle_perf::ALLOCATED.count;
+    for (auto _ : state)
+        e.refresh_blocks(nullptr);
+    std::uint64_t const made = wendle_perf::ALLOCATED.count - before;
+    state.counters["allocations"] = static_cast<double>(made);
+    if (made != 0)
+        state.SkipWithError("an unchanged refresh allocated");
+}
+BENCHMARK(BM_UnchangedRefresh)->Unit(benchmark::kNanosecond);
+
+} // namespace

@@ -222,8 +222,11 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
         movable = role != md::RoleTag::FenceOpen && role != md::RoleTag::FenceBody && role != md::RoleTag::FenceClose
             && role != md::RoleTag::MathBlock;
     }
+    // Diagram blocks move under the same conditions as code blocks, which
+    // include code blocks made with the highlighter's current languages.
+    bool const code_current = highlight_rev == (highlighter ? highlighter->revision() : 0);
     refresh_code_blocks(movable, highlighter);
-    refresh_diagrams(movable && highlight_rev == (highlighter ? highlighter->revision() : 0), diagrams_registry);
+    refresh_diagrams(movable && code_current, diagrams_registry);
 
     if (top_line >= line_count()) {
         top_line = line_count() > 0 ? line_count() - 1 : 0;

@@ -1,6 +1,6 @@
 // Opens a real window with a note in an editor, as a note tab shows it.
 //   wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card]
-//                         [--sample note|callouts|code|tables] [--scale N] [--screenshot OUT.png]
+//                         [--sample note|callouts|code|tables|folds] [--scale N] [--screenshot OUT.png]
 //                         [--typing | --compose] [--find QUERY [--replace TEXT] [--regex]]
 // Without a note it shows a sample: "note" (the default) has front matter,
 // headings, lists, a callout, quotes, a rule, code and a table, with two other
@@ -8,7 +8,9 @@
 // composition, and a column of picture and embed cards beside it;
 // "callouts" every callout kind; "code" a code file with its line numbers;
 // "tables" aligned columns, inline code and breaks in cells, a short row and
-// a table wider than the column.
+// a table wider than the column;
+// "folds" folded front matter, a folded section, callouts that start folded
+// and open, and details blocks folded and open.
 // With --screenshot it saves the window after a few frames and closes;
 // otherwise it stays open until closed. Exits 77 (a skip for CTest) when
 // there is no display, 2 on arguments it doesn't know.
@@ -53,7 +55,7 @@ using gui::Vec2;
 using wendle_ui::theme::Theme;
 
 constexpr char const* USAGE = "usage: wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card] "
-                              "[--sample note|callouts|code|tables] [--scale N] [--screenshot OUT.png] "
+                              "[--sample note|callouts|code|tables|folds] [--scale N] [--screenshot OUT.png] "
                               "[--typing | --compose] [--find QUERY [--replace TEXT] [--regex]]";
 
 constexpr char const* SAMPLE = "---\n"
@@ -132,6 +134,38 @@ constexpr char const* TABLES
       "| 1 | water | weed | water | mulch | water | rest | harvest | frost on the 14th, "
       "covered the beans overnight |\n"
       "| 2 | water | `pH 6.5` | water | weed | water | rest | harvest | |\n";
+constexpr char const* FOLDS = "---\n"
+                              "title: Fold sample\n"
+                              "tags: [garden, log]\n"
+                              "---\n"
+                              "# Season\n"
+                              "The sections below fold away.\n"
+                              "## Harvest\n"
+                              "Hidden while the section is folded.\n"
+                              "Hidden as well.\n"
+                              "## Sowing\n"
+                              "- Beans\n"
+                              "    - Runner\n"
+                              "    - Broad\n"
+                              "- Peas\n"
+                              "\n"
+                              "> [!tip]- A callout that starts folded\n"
+                              "> Hidden inside.\n"
+                              "\n"
+                              "> [!note]+ A callout that starts open\n"
+                              "> Shown inside.\n"
+                              "\n"
+                              "<details>\n"
+                              "<summary>Details, folded</summary>\n"
+                              "Hidden details.\n"
+                              "</details>\n"
+                              "\n"
+                              "<details open>\n"
+                              "<summary>Details, open</summary>\n"
+                              "Shown details.\n"
+                              "</details>\n"
+                              "\n"
+                              "After the blocks.\n";
 
 constexpr char const* CODE = "import os\n"
                              "\n"
@@ -220,8 +254,8 @@ std::optional<Options> parse(int argc, char** argv)
             o.scale = n;
         } else if (arg == "--sample") {
             std::string_view const v = argv[++i];
-            if (v != "note" && v != "callouts" && v != "code" && v != "tables")
-                return refuse("the sample is note, callouts, code or tables, not '" + std::string(v) + "'");
+            if (v != "note" && v != "callouts" && v != "code" && v != "tables" && v != "folds")
+                return refuse("the sample is note, callouts, code, tables or folds, not '" + std::string(v) + "'");
             o.sample = std::string(v);
         } else if (arg == "--screenshot") {
             o.screenshot = std::string(argv[++i]);
@@ -254,6 +288,10 @@ public:
         m_editor.document.set_selection(wendle_core::document::Selection::caret(0));
         if (m_options.sample == "code")
             m_editor.set_code("python");
+        if (m_options.sample == "folds" && !m_options.note) {
+            m_editor.refresh_blocks(nullptr);
+            m_editor.toggle_fold(6);
+        }
         if (m_options.find) {
             open_find();
             return;
@@ -550,6 +588,7 @@ int main(int argc, char** argv)
     std::string text = options->sample == "callouts" ? CALLOUTS
         : options->sample == "code"                  ? CODE
         : options->sample == "tables"                ? TABLES
+        : options->sample == "folds"                 ? FOLDS
                                                      : SAMPLE;
     if (options->script == Script::Typing)
         text.clear();

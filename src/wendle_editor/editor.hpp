@@ -554,8 +554,9 @@ private:
     void paint_quotes(gui::Painter& painter, std::span<layout::Visible const> run, wendle_ui::theme::Theme const& theme,
         float left, float width, float top) const;
     void paint_line_numbers(gui::Painter& painter, TextColumn const& column, EditorEnv const& env) const;
-    void paint_fold_arrow(gui::Painter& painter, layout::Visible const& v, gui::Pos2 origin, gui::Rect rect,
-        std::optional<gui::Pos2> pointer, wendle_ui::theme::Theme const& theme) const;
+    /// `first` is the first fold span headed by the line, callouts included.
+    void paint_fold_arrow(gui::Painter& painter, layout::Visible const& v, std::optional<std::size_t> first,
+        gui::Pos2 origin, gui::Rect rect, std::optional<gui::Pos2> pointer, wendle_ui::theme::Theme const& theme) const;
     void paint_squiggles(gui::Painter& painter, layout::Visible const& v, gui::Pos2 origin, bool caret_shown,
         wendle_ui::theme::Theme const& theme) const;
     void paint_columns(gui::Painter& painter, layout::Visible const& v, gui::Pos2 origin,

@@ -141,10 +141,11 @@ void Editor::paint_line_numbers(gui::Painter& painter, TextColumn const& column,
     }
 }
 
-void Editor::paint_fold_arrow(gui::Painter& painter, layout::Visible const& v, Pos2 origin, gui::Rect rect,
-    std::optional<Pos2> pointer, wendle_ui::theme::Theme const& theme) const
+void Editor::paint_fold_arrow(gui::Painter& painter, layout::Visible const& v, std::optional<std::size_t> first,
+    Pos2 origin, gui::Rect rect, std::optional<Pos2> pointer, wendle_ui::theme::Theme const& theme) const
 {
-    std::optional<std::size_t> const index = fold_of(v.line, false);
+    // As `fold_of(line, false)`: a callout's own span gets no arrow.
+    std::optional<std::size_t> const index = first && folds[*first].kind != 0 ? first : std::nullopt;
     if (!index)
         return;
     bool const folded = counts_folded(*index);
@@ -210,12 +211,35 @@ void Editor::paint_note(gui::ui::Ui& ui, gui::Rect rect, TextColumn const& colum
         paint_sorted_ranges(painter, visible, m_bounds, column.left, column.width, find->matches, find->current,
             theme.highlight_bg, theme.accent_soft);
 
+    // The first span headed by each line in view, found in one pass over the
+    // spans: a long note has thousands of them, too many to scan per line.
+    thread_local std::vector<std::pair<std::size_t, std::size_t>> headed;
+    headed.clear();
+    if (!visible.empty()) {
+        std::size_t const low = visible.front().line;
+        std::size_t const high = visible.back().line;
+        for (std::size_t i = 0; i < folds.size(); ++i) {
+            if (folds[i].header >= low && folds[i].header <= high)
+                headed.emplace_back(folds[i].header, i);
+        }
+        std::stable_sort(headed.begin(), headed.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+    }
+    auto const first_headed = [&](std::size_t line) -> std::optional<std::size_t> {
+        auto const it = std::lower_bound(
+            headed.begin(), headed.end(), line, [](auto const& h, std::size_t l) { return h.first < l; });
+        if (it == headed.end() || it->first != line)
+            return std::nullopt;
+        return it->second;
+    };
+
     bool const caret_shown = focused && !env.read_only;
     std::optional<Pos2> const pointer = ui.ctx().input().pointer.latest_pos;
     for (layout::Visible const& v : visible) {
         Pos2 const origin = origin_of(v, column.left);
-        paint_line(painter, v.layout, theme, fold_state(v.line), origin.x, origin.y);
-        paint_fold_arrow(painter, v, origin, rect, pointer, theme);
+        std::optional<std::size_t> const first = first_headed(v.line);
+        std::optional<bool> const state = first ? std::optional<bool>(counts_folded(*first)) : std::nullopt;
+        paint_line(painter, v.layout, theme, state, origin.x, origin.y);
+        paint_fold_arrow(painter, v, first, origin, rect, pointer, theme);
         paint_squiggles(painter, v, origin, caret_shown, theme);
         paint_embed(painter, v.layout, theme, origin.x, origin.y);
         if (v.layout.columns)

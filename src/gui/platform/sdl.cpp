@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -665,6 +666,22 @@ namespace {
         return text ? text : "";
     }
 
+    // With no session bus to find, the bus library would fork a launcher
+    // from this already threaded process when video starts; that child can
+    // hang before it runs, and the window never opens. A bus started that way
+    // carries no input method or screensaver anyway, so go without one.
+    void skip_bus_autolaunch()
+    {
+        if (std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+            return;
+        if (char const* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+            std::error_code error;
+            if (std::filesystem::exists(std::filesystem::path(runtime) / "bus", error))
+                return;
+        }
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    }
+
     // A window with an OpenGL 3.3 core context and the renderer on it.
     wendle_shared::Result<void> open_window(NativeOptions const& options, Window& w)
     {
@@ -735,6 +752,7 @@ wendle_shared::Result<void> run(NativeOptions const& options, Creator const& cre
     }
     // Long compositions (a sentence of CJK text) would otherwise arrive cut at 32 bytes.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    skip_bus_autolaunch();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(ErrorKind::Unsupported, std::string("Couldn't open the display: ") + SDL_GetError());
     Window w;

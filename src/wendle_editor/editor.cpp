@@ -160,13 +160,6 @@ Editor::Editor(wendle_core::document::Document document_, std::uint64_t id_)
 {
 }
 
-void Editor::finish_edits()
-{
-    // The canonical rewrite of the table comes with table editing; taking the
-    // mark is what keeps the frame from asking again.
-    stale_table.reset();
-}
-
 void Editor::set_peers(std::vector<Peer> peers_)
 {
     peers = std::move(peers_);
@@ -321,6 +314,20 @@ void Editor::drop_left_colour_tags(std::span<Selection const> before, std::uint6
 
 void Editor::caret_in_table()
 {
+    // A caret on a table line belongs in a cell's text: the separator and
+    // the bars are never edited by hand.
+    std::vector<Selection> const& all = document.selections();
+    if (all.size() == 1 && all.front().is_caret()) {
+        std::size_t const head = all.front().head;
+        std::size_t const line = document.text().line_of(head);
+        if (std::optional<LineRange> const t = table_at(line)) {
+            std::optional<table::CellAt> const at = cell_at(head);
+            table::CellPos const cell = at ? at->cell : table::CellPos { t->first, 0, 0 };
+            std::size_t const place = table::cell_pos(document.text(), cell, at ? at->offset : 0);
+            if (place != head)
+                document.set_selection(Selection::caret(place));
+        }
+    }
     clamp_out_of_columns();
 }
 

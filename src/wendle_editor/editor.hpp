@@ -34,6 +34,7 @@
 #include "wendle_editor/marks.hpp"
 #include "wendle_editor/slash.hpp"
 #include "wendle_editor/spelling.hpp"
+#include "wendle_editor/table/editing.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/images.hpp"
 #include "wendle_ui/keymap.hpp"
@@ -371,6 +372,44 @@ public:
     bool slash_key(gui::input::KeyEvent const& key);
     bool link_key(gui::input::KeyEvent const& key);
 
+    // Table cells. Nothing here edits with live preview off.
+
+    /// The table block holding `line`: at least two lines, inside the note,
+    /// its second line a separator.
+    std::optional<LineRange> table_at(std::size_t line) const;
+    /// The table holding `line`, parsed from the note's text.
+    std::optional<table::TableRead> read_table(std::size_t line) const;
+    /// The cell under the char `position`; none on the separator line.
+    std::optional<table::CellAt> cell_at(std::size_t position) const;
+    /// The trimmed cell texts of a row of the table starting at `first`.
+    std::vector<std::string> row_cells(std::size_t first, std::size_t row) const;
+    /// Writes `table` over its lines with the caret at `offset` in the cell
+    /// (row and column clamped to the table).
+    void write_cell(LineRange lines, wendle_core::markdown::table::Table const& table, std::size_t row,
+        std::size_t column, std::size_t offset, wendle_core::document::EditKind kind);
+    /// Writes `table` and `suffix` over the table's lines as a step of its own.
+    void write_table(LineRange lines, wendle_core::markdown::table::Table const& table, std::string_view suffix,
+        wendle_core::document::Document::Placer const& place);
+    /// Writes `table` and puts the caret on the line after it, adding a
+    /// blank line first when the table ends the note.
+    void leave_table(LineRange lines, wendle_core::markdown::table::Table const& table);
+    /// Types `text` (empty deletes) into the cells the single selection
+    /// covers; false when no table cell takes it.
+    bool table_type(std::string_view text);
+    /// Replaces chars a..b of a cell by `text` rewriting only the row's
+    /// line; false when the row is not as the editor last wrote it.
+    bool edit_cell_in_row(
+        table::CellPos cell, std::size_t a, std::size_t b, std::string_view text, wendle_core::document::EditKind kind);
+    /// A pressed key with the single caret in a table cell; false when the
+    /// general key handling is to have it.
+    bool table_key(gui::input::KeyEvent const& key);
+    /// Cut with the single selection's head in a cell: false when the
+    /// general cut is to run; `copied` gets what goes to the clipboard.
+    bool table_cut(std::string& copied);
+    /// A paste that is no web address: spread over cells, typed into one,
+    /// or pasted as it came.
+    void table_paste(std::string_view pasted);
+
     // Find and replace.
 
     /// Opens the find bar with a one-line selection as its query, or puts
@@ -417,6 +456,9 @@ public:
     std::shared_ptr<layout::TableCache> table_cache = std::make_shared<layout::TableCache>();
     /// A table (by its first line) whose rows were typed into one at a time.
     std::optional<std::uint64_t> stale_table;
+    /// The table the editor last wrote (its first line) and the edit count
+    /// right after; trusted only while the count is unchanged.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> written_table;
     std::vector<FoldSpan> folds;
     /// Keys of the folds the user toggled away from their default.
     std::set<std::uint64_t> folded_keys;
@@ -547,6 +589,11 @@ private:
     void keyboard(gui::context::Context& ctx, layout::Layouter const& lay, EditorEnv const& env);
     void find_keys(gui::context::Context& ctx, bool replacing);
     void caret_in_table();
+    /// `tables` and the write marks after a table starting at `first` was
+    /// written with `rows` rows over lines up to `old_last`.
+    void table_written(std::size_t first, std::size_t old_last, std::size_t rows);
+    /// Removes the body row of `cell` and writes the table.
+    void delete_table_row(table::CellPos cell);
     void clamp_out_of_columns();
     void place_lines(layout::Layouter const& lay, float top, float bottom, std::vector<layout::Visible>& out) const;
     void update_spelling(gui::context::Context& ctx, spelling::Speller* speller);

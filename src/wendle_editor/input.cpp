@@ -270,6 +270,12 @@ namespace {
 
     void Input::cut()
     {
+        std::string table_copied;
+        if (m_e.table_cut(table_copied)) {
+            if (!table_copied.empty())
+                m_ctx.copy_text(std::move(table_copied));
+            return;
+        }
         wendle_core::document::Document& doc = m_e.document;
         std::vector<Selection> const& all = doc.selections();
         if (std::all_of(all.begin(), all.end(), [](Selection const& s) { return s.is_caret(); }))
@@ -282,6 +288,11 @@ namespace {
     {
         if (m_e.preedit || ignored_text(typed))
             return;
+        if (m_e.table_type(typed)) {
+            if (typed.back() == '[')
+                m_e.open_links();
+            return;
+        }
         m_e.document.insert(typed);
         if (typed == "/") {
             m_e.open_slash();
@@ -302,7 +313,7 @@ namespace {
             return;
         case gui::input::ImeKind::Commit:
             m_e.preedit.reset();
-            if (!ignored_text(ime.text))
+            if (!ignored_text(ime.text) && !m_e.table_type(ime.text))
                 m_e.document.insert(ime.text);
             return;
         case gui::input::ImeKind::Disabled:
@@ -320,7 +331,7 @@ namespace {
         std::string_view const trimmed = utf8::trim(pasted);
         if (web_address(trimmed) && paste_address(trimmed))
             return;
-        m_e.document.paste(pasted);
+        m_e.table_paste(pasted);
     }
 
     // A bare address becomes a link over selected words, or is pasted
@@ -377,6 +388,8 @@ namespace {
             m_e.close_find(false);
             return;
         }
+        if (m_e.table_key(k))
+            return;
         if (command_key(k))
             return;
         table_key(k);

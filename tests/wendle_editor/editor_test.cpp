@@ -152,14 +152,16 @@ namespace {
             { "typing after a second", { gui::input::TextEvent { "x" } }, 1.2, false },
         };
         for (Case const& c : cases) {
-            Editor e = editor_on("| a | b |\n| --- | --- |\n| 1 | 2 |\n");
+            Editor e = editor_on("note\n| a | b |\n| --- | --- |\n| 1 | 2 |\n");
             Screen s;
             s.focus(e, inside, 0.0);
             ASSERT_TRUE(e.focused) << c.name;
             // The click was the last input; the clock counts from it.
             ASSERT_NEAR(e.last_event, -0.01, 1e-9);
             e.last_event = 0.0;
-            e.stale_table = 0;
+            // Typed outside the table, so no write of the table clears its mark.
+            e.document.set_selection(wendle_core::document::Selection::caret(0));
+            e.stale_table = 1;
             // A steady caret, so the only repaint asked for is the table's:
             // every handled event restarts the blink.
             s.caret_blink = false;

@@ -207,7 +207,7 @@ namespace {
             { "in front matter", "---\na: 1\n---\n", { Selection::caret(5) }, "https://x.org",
                 "---\nahttps://x.org: 1\n---\n", std::nullopt },
             { "in a table row", "| a | b |\n| - | - |\n| c | d |", { Selection::caret(2) }, "https://x.org",
-                "| https://x.orga | b |\n| - | - |\n| c | d |", std::nullopt },
+                "| https://x.orga | b   |\n| -------------- | --- |\n| c              | d   |", std::nullopt },
             { "with a stale parse", "ab", { Selection::caret(2) }, "https://x.org", "abhttps://x.org", std::nullopt,
                 true },
             { "with two carets", "ab\ncd", { Selection::caret(1), Selection::caret(4) }, "https://x.org",

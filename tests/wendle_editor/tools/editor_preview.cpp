@@ -1,7 +1,7 @@
 // Opens a real window with a note in an editor, as a note tab shows it.
 //   wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card]
 //                         [--sample note|callouts|code|tables|folds] [--scale N] [--screenshot OUT.png]
-//                         [--typing | --compose] [--find QUERY [--replace TEXT] [--regex]]
+//                         [--typing | --compose | --table-edit] [--find QUERY [--replace TEXT] [--regex]]
 // Without a note it shows a sample: "note" (the default) has front matter,
 // headings, lists, a callout, quotes, a rule, code and a table, with two other
 // writers, a wrapped selection, misspelt words and an input-method
@@ -20,7 +20,9 @@
 // arrows) and checks that the one frame that drains them applies them all, in
 // order: the note and its caret must equal a plain model's. --compose drives
 // an input-method composition the same way, screenshotting it while it shows
-// at the caret. Both exit 1 when the note is wrong.
+// at the caret. --table-edit goes through a table with Tab, types into the
+// new row until a cell outgrows its column, screenshots that, and leaves
+// with Enter twice. All exit 1 when the note is wrong.
 
 #include <cmath>
 #include <cstdio>
@@ -56,7 +58,15 @@ using wendle_ui::theme::Theme;
 
 constexpr char const* USAGE = "usage: wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card] "
                               "[--sample note|callouts|code|tables|folds] [--scale N] [--screenshot OUT.png] "
-                              "[--typing | --compose] [--find QUERY [--replace TEXT] [--regex]]";
+                              "[--typing | --compose | --table-edit] [--find QUERY [--replace TEXT] [--regex]]";
+
+constexpr char const* TABLE_EDIT = "# Planting\n"
+                                   "\n"
+                                   "| Bed | Crop | Sown  |\n"
+                                   "| --- | ---- | ----: |\n"
+                                   "| 1   | Peas | 3 Mar |\n"
+                                   "\n"
+                                   "Water the new rows twice a week.\n";
 
 constexpr char const* SAMPLE = "---\n"
                                "title: Field notes\n"
@@ -191,7 +201,7 @@ public:
     wendle_editor::spelling::State state() const override { return wendle_editor::spelling::State::Other; }
 };
 
-enum class Script : std::uint8_t { None, Typing, Compose };
+enum class Script : std::uint8_t { None, Typing, Compose, Table };
 
 struct Options {
     std::optional<std::string> note;
@@ -226,8 +236,8 @@ std::optional<Options> parse(int argc, char** argv)
             o.regex = true;
             continue;
         }
-        if (arg == "--typing" || arg == "--compose") {
-            o.script = arg == "--typing" ? Script::Typing : Script::Compose;
+        if (arg == "--typing" || arg == "--compose" || arg == "--table-edit") {
+            o.script = arg == "--typing" ? Script::Typing : arg == "--compose" ? Script::Compose : Script::Table;
             continue;
         }
         bool const valued = arg == "--theme" || arg == "--size" || arg == "--scale" || arg == "--screenshot"
@@ -370,7 +380,9 @@ private:
         paint(ctx);
         ++m_frames;
         ctx.request_repaint();
-        bool const done = m_options.script == Script::Typing ? typing_step(acting) : compose_step(ctx, shot);
+        bool const done = m_options.script == Script::Typing ? typing_step(acting)
+            : m_options.script == Script::Table              ? table_step(ctx, shot)
+                                                             : compose_step(ctx, shot);
         if (done || m_frames > 120) {
             if (!done)
                 fail("the script didn't finish");
@@ -454,6 +466,71 @@ private:
                 fail("an emptied composition stayed");
             std::printf("compose: committed once, long preedit of %zu bytes whole\n", long_preedit.size());
             return true;
+        }
+    }
+
+    bool table_step(gui::Context& ctx, bool shot)
+    {
+        std::string const outgrown = "| 2   | Broad beans | 9 Mar |";
+        switch (m_stage) {
+        case 0: {
+            if (m_frames < 3)
+                return false;
+            // The caret at the end of "Peas"; then to the next cell, into a
+            // new row, and typing until a cell is wider than its column.
+            std::size_t const at = wendle_editor::table::cell_pos(m_editor.document.text(), { 2, 1, 1 }, 4);
+            m_editor.document.set_selection(wendle_core::document::Selection::caret(at));
+            for (int i = 0; i < 2; ++i) {
+                editor_preview::push_key(SDLK_TAB, true);
+                editor_preview::push_key(SDLK_TAB, false);
+            }
+            editor_preview::push_text("2");
+            editor_preview::push_key(SDLK_TAB, true);
+            editor_preview::push_key(SDLK_TAB, false);
+            editor_preview::push_text("Broad beans");
+            editor_preview::push_key(SDLK_TAB, true);
+            editor_preview::push_key(SDLK_TAB, false);
+            editor_preview::push_text("9 Mar");
+            editor_preview::push_key(SDLK_LEFT, true);
+            editor_preview::push_key(SDLK_LEFT, false);
+            editor_preview::push_key(SDLK_UP, true);
+            editor_preview::push_key(SDLK_UP, false);
+            editor_preview::push_key(SDLK_DOWN, true);
+            editor_preview::push_key(SDLK_DOWN, false);
+            ++m_stage;
+            return false;
+        }
+        case 1:
+            if (m_editor.document.text().line_text(5) != outgrown)
+                fail(("the typed row reads '" + m_editor.document.text().line_text(5) + "'").c_str());
+            if (m_options.screenshot)
+                ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
+            ++m_stage;
+            return false;
+        case 2:
+            if (m_options.screenshot && !shot && m_frames < 60)
+                return false;
+            editor_preview::push_key(SDLK_RETURN, true);
+            editor_preview::push_key(SDLK_RETURN, false);
+            editor_preview::push_key(SDLK_RETURN, true);
+            editor_preview::push_key(SDLK_RETURN, false);
+            ++m_stage;
+            return false;
+        default: {
+            std::string const expected = "# Planting\n\n"
+                                         "| Bed | Crop        | Sown  |\n"
+                                         "| --- | ----------- | ----: |\n"
+                                         "| 1   | Peas        | 3 Mar |\n"
+                                         "| 2   | Broad beans | 9 Mar |\n"
+                                         "\n"
+                                         "Water the new rows twice a week.\n";
+            if (m_editor.document.text().to_string() != expected)
+                fail(("the note reads\n" + m_editor.document.text().to_string()).c_str());
+            if (m_editor.document.text().line_of(caret()) != 6)
+                fail("Enter twice didn't leave the table");
+            std::printf("table edit: a row typed and left\n");
+            return true;
+        }
         }
     }
 
@@ -594,6 +671,8 @@ int main(int argc, char** argv)
         text.clear();
     else if (options->script == Script::Compose)
         text = "Compose: ";
+    else if (options->script == Script::Table)
+        text = TABLE_EDIT;
     if (options->note) {
         std::ifstream in(*options->note, std::ios::binary);
         if (!in) {

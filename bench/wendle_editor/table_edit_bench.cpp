@@ -1,0 +1,81 @@
+// A keystroke in a cell of a 1,000-row table: the quick path that rewrites
+// one row line, against the whole-table write the same keystroke costs when
+// the editor did not write the table last. Each iteration types a letter and
+// deletes it again; items are keystrokes.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "gui/input.hpp"
+#include "wendle_core/document/document.hpp"
+#include "wendle_editor/editor.hpp"
+
+namespace {
+
+constexpr std::size_t BODY_ROWS = 1000;
+
+std::string note_text()
+{
+    std::string text = "A table of the season's beds.\n\n"
+                       "| Bed  | Crop     | Sown     | Notes                 |\n"
+                       "| ---- | -------- | -------- | --------------------- |\n";
+    for (std::size_t i = 0; i < BODY_ROWS; ++i) {
+        std::string bed = std::to_string(i + 1);
+        bed.resize(4, ' ');
+        text += "| " + bed + " | Tomato   | April 12 | staked and mulched    |\n";
+    }
+    return text + "\nAfter the table.\n";
+}
+
+struct Setup {
+    Setup()
+        : editor(wendle_core::document::Document(note_text()), 9)
+    {
+        editor.refresh_blocks(nullptr);
+        // The caret after "Tomato" in the middle of the table.
+        std::size_t const line = 2 + 2 + BODY_ROWS / 2;
+        std::size_t const start = editor.document.text().line_start(line);
+        editor.document.set_selection(wendle_core::document::Selection::caret(start + 15));
+        editor.written_table = std::pair<std::uint64_t, std::uint64_t> { 2, editor.document.edits() };
+    }
+
+    void keystrokes(bool quick)
+    {
+        gui::input::KeyEvent const backspace { gui::Key::Backspace, true, false, {} };
+        if (!quick)
+            editor.written_table.reset();
+        bool typed = editor.table_type("x");
+        if (!quick)
+            editor.written_table.reset();
+        bool deleted = editor.table_key(backspace);
+        benchmark::DoNotOptimize(typed);
+        benchmark::DoNotOptimize(deleted);
+    }
+
+    wendle_editor::Editor editor;
+};
+
+void BM_TableKeystrokeInRow(benchmark::State& state)
+{
+    Setup s;
+    for (auto _ : state)
+        s.keystrokes(true);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 2);
+    if (s.editor.stale_table)
+        state.SkipWithError("the quick path left the table stale");
+}
+BENCHMARK(BM_TableKeystrokeInRow)->Unit(benchmark::kMicrosecond);
+
+void BM_TableKeystrokeWholeTable(benchmark::State& state)
+{
+    Setup s;
+    for (auto _ : state)
+        s.keystrokes(false);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 2);
+}
+BENCHMARK(BM_TableKeystrokeWholeTable)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -377,8 +377,10 @@ namespace {
             EXPECT_EQ(e.written_table, (std::pair<std::uint64_t, std::uint64_t> { 0, e.document.edits() })) << c.name;
 
             std::optional<table::CellAt> const typed = e.cell_at(e.document.selections().front().head);
+            e.reveal_caret = false;
             e.finish_edits();
             EXPECT_FALSE(e.stale_table) << c.name;
+            EXPECT_FALSE(e.reveal_caret) << c.name << ": the pause never scrolls";
             std::string const now = text(e);
             std::vector<std::string> lines;
             for (std::size_t l = 0; l < e.document.text().len_lines(); ++l)
@@ -387,6 +389,10 @@ namespace {
             EXPECT_EQ(now, md::table::Table::parse(views)->text()) << c.name << ": canonical after the pause";
             EXPECT_EQ(e.cell_at(e.document.selections().front().head), typed) << c.name << ": the caret stays put";
             ASSERT_TRUE(cell) << c.name;
+            // The padding is undone with the keystroke it followed.
+            ASSERT_TRUE(e.document.undo()) << c.name;
+            EXPECT_EQ(text(e), unmark(note).first) << c.name;
+            EXPECT_EQ(e.cell_at(e.document.selections().front().head), cell) << c.name;
         }
     }
 

@@ -134,6 +134,10 @@ struct EditorEnv {
     /// note has no code or diagram blocks.
     highlight::Highlighter* highlighter = nullptr;
     wendle_ui::diagrams::Diagrams* diagrams = nullptr;
+    /// Formula sizes; without them formulas show as source.
+    wendle_ui::math::Measures* math = nullptr;
+    /// The window's embed cache; without it embed and media lines show as text.
+    embed::Embeds* embeds = nullptr;
 };
 
 /// What the last block refresh did, for tests and benchmarks to read.

@@ -45,9 +45,14 @@ class Diagrams;
 } // namespace wendle_ui::diagrams
 namespace wendle_ui::math {
 class Measures;
+struct Metrics;
 } // namespace wendle_ui::math
+namespace wendle_core::markdown {
+struct EmbedRef;
+} // namespace wendle_core::markdown
 namespace wendle_editor::highlight {
 class Highlighter;
+struct CodeBlock;
 } // namespace wendle_editor::highlight
 namespace wendle_editor::embed {
 class Embeds;
@@ -71,6 +76,9 @@ struct Layouter {
     wendle_ui::fonts::FontSet const& fonts;
     wendle_ui::images::Images& images;
     wendle_fs::Fs* fs = nullptr;
+    /// The note's fenced code blocks with their highlight keys, sorted by
+    /// first line; none colours no code.
+    std::shared_ptr<std::vector<highlight::CodeBlock> const> code = {};
     /// The note's blocks a renderer draws, sorted by first line. Never held
     /// across a nested line layout.
     std::shared_ptr<std::vector<DiagramBlock>> blocks = {};
@@ -104,6 +112,13 @@ struct Layouter {
     /// with the byte ranges `hidden_ranges` (sorted by start) left out.
     LineLayout line_hiding(rope::Rope const& text, std::span<wendle_core::markdown::LineInfo const> lines,
         std::size_t line, bool concealed, std::span<wendle_core::markdown::ByteRange const> hidden_ranges) const;
+
+    /// The picture of a math block whose formula measured `extent` (ems),
+    /// centred in the width and shrunk to fit it.
+    ImageBlock math_picture(
+        std::shared_ptr<std::string const> const& source, wendle_ui::math::Metrics const& extent, float offset_y) const;
+    /// The card of an embed line.
+    EmbedBlock embed(wendle_core::markdown::EmbedRef const& ref, float offset_y, float indent) const;
 
     /// A table row line laid out at its table's measured column edges.
     LineLayout table_row(

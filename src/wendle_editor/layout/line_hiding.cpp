@@ -11,6 +11,8 @@
 #include "wendle_core/markdown/markers.hpp"
 #include "wendle_core/motion.hpp"
 #include "wendle_editor/layout/layouter.hpp"
+#include "wendle_editor/layout/line_parts.hpp"
+#include "wendle_ui/math.hpp"
 #include "wendle_ui/theme/theme.hpp"
 
 namespace wendle_editor::layout {
@@ -24,6 +26,9 @@ namespace {
     constexpr std::uint8_t HEADING = 1;
     constexpr std::uint8_t QUOTE = 2;
     constexpr std::uint8_t RULE = 4;
+    constexpr std::uint8_t FENCE = 5;
+    constexpr std::uint8_t CODE = 6;
+    constexpr float BLOCK_GAP = 8.0f;
 
     constexpr float BULLET_LEAD = 18.0f;
     constexpr float TASK_LEAD = 26.0f;
@@ -97,6 +102,16 @@ namespace {
 
         /// The line's list prefix is hidden and a widget drawn in its place.
         void take_list_prefix(md::ListPrefix prefix) { m_prefix = std::move(prefix); }
+        /// The line holds only a reference: its text hides whole.
+        void take_reference() { m_reference = true; }
+        /// A code line's highlight tokens.
+        void take_tokens(std::span<wendle_ui::theme::TokenSpan const> tokens) { m_tokens = tokens; }
+        /// The line's nominal size and height, for the room of its formulas.
+        void take_nominal(float size, float height)
+        {
+            m_size = size;
+            m_nominal = height;
+        }
         /// The line is a callout's title line of this kind.
         void take_callout(std::uint8_t kind)
         {
@@ -136,6 +151,8 @@ namespace {
             return { std::move(m_to_shown), std::move(m_to_source) };
         }
         std::vector<std::pair<Color32, std::size_t>> take_code_fills() { return std::move(m_code_fills); }
+        std::vector<Room> const& rooms() const { return m_rooms; }
+        std::vector<MathError> const& math_errors() const { return m_errors; }
 
     private:
         std::string_view part(std::size_t start, std::size_t end) const { return m_text.substr(start, end - start); }
@@ -165,7 +182,12 @@ namespace {
             }
             Style const style = span.style;
             if (style.has(Style::MATH)) {
-                show(span, mark);
+                if (!formula(span))
+                    show(span, mark);
+                return;
+            }
+            if (m_reference) {
+                hide(chars_in(part(span.start, span.end)));
                 return;
             }
             if (style.has(Style::MARKUP)) {
@@ -223,6 +245,59 @@ namespace {
             hide(chars_in(part(span.start, span.end)));
         }
 
+        /// One span of an inline formula: the first puts in the formula's
+        /// placeholder and the rest map onto it. False when the span shows
+        /// as source: there is no formula to measure, or it failed.
+        bool formula(md::Span const& span)
+        {
+            if (!m_lay.math)
+                return false;
+            auto const it = std::find_if(m_info.math.begin(), m_info.math.end(),
+                [&](md::MathSpan const& m) { return m.start <= span.start && span.start < m.end; });
+            if (it == m_info.math.end())
+                return false;
+            auto const index = static_cast<std::size_t>(it - m_info.math.begin());
+            if (index != m_math_index) {
+                m_math_index = index;
+                start_formula(*it);
+            }
+            std::uint32_t const n = chars_in(part(span.start, span.end));
+            if (!m_placeholder) {
+                show(span, nullptr);
+                // The mark runs on to the end of the formula's source.
+                m_errors.back().end = m_shown;
+                return true;
+            }
+            if (m_maps)
+                m_to_shown.insert(m_to_shown.end(), n, *m_placeholder);
+            m_source += n;
+            return true;
+        }
+
+        void start_formula(md::MathSpan const& math)
+        {
+            m_placeholder.reset();
+            std::size_t const inner_end = std::min(math.inner_end, m_text.size());
+            std::string_view const inner
+                = math.inner_start < inner_end ? part(math.inner_start, inner_end) : std::string_view();
+            std::string source = wendle_ui::math::source(m_lay.macros ? *m_lay.macros : std::string(), inner);
+            wendle_ui::math::Measure const measure = m_lay.math->get(source, math.display);
+            if (auto const* failed = std::get_if<std::shared_ptr<std::string const>>(&measure)) {
+                m_errors.push_back({ m_shown, m_shown, *failed });
+                return;
+            }
+            auto const& extent = std::get<wendle_ui::math::Metrics>(measure);
+            parts::Reserve const room
+                = parts::reserve(m_lay, m_lay.format(m_kind, m_info.level, 0), extent, m_size, m_nominal);
+            m_job.append("0", m_leading, room.format);
+            m_leading = room.after;
+            m_rooms.push_back({ std::move(source), m_shown, extent, m_size * 1.15f, room.line_height, math.display });
+            if (m_maps)
+                m_to_source.push_back(m_source);
+            m_placeholder = m_shown;
+            ++m_shown;
+        }
+
         void hide(std::uint32_t chars)
         {
             if (m_maps)
@@ -243,7 +318,12 @@ namespace {
             } else {
                 f = m_lay.format(m_kind, m_info.level, bits);
             }
-            append(text, f);
+            if (m_kind == CODE && !m_tokens.empty()) {
+                parts::append_code(m_job, m_text, span.start, span.end, f, m_leading, m_tokens, m_lay.theme);
+                m_leading = 0.0f;
+            } else {
+                append(text, f);
+            }
             std::uint32_t const n = chars_in(text);
             if (m_maps) {
                 for (std::uint32_t i = 0; i < n; ++i) {
@@ -279,6 +359,14 @@ namespace {
         float m_leading = 0.0f;
         std::optional<md::ListPrefix> m_prefix;
         std::optional<std::uint8_t> m_callout;
+        bool m_reference = false;
+        std::span<wendle_ui::theme::TokenSpan const> m_tokens;
+        float m_size = 16.0f;
+        float m_nominal = 0.0f;
+        std::size_t m_math_index = static_cast<std::size_t>(-1);
+        std::optional<std::uint32_t> m_placeholder;
+        std::vector<Room> m_rooms;
+        std::vector<MathError> m_errors;
     };
 
     /// "Heading N" on a heading of nothing but hashes, the alignment word on
@@ -328,13 +416,24 @@ LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo 
     md::LineInfo const& info = parsed ? lines[line] : PAST_THE_PARSE;
     if (concealed && info.kind == md::LineKind::Table)
         return table_row(rope, lines, line);
+    auto const kind = static_cast<std::uint8_t>(info.kind);
+    bool const block_text = kind >= 5 && kind <= 8;
+
+    DiagramBlock const* const block = parsed ? parts::block_at(*this, line) : nullptr;
+    bool const math_block = block && parts::is_math_block(*block);
+    std::optional<wendle_ui::math::Measure> const measure
+        = math_block ? parts::measure_block(*this, *block) : std::nullopt;
+    if (concealed && block && (math_block || (kind >= 5 && kind <= 7)))
+        return parts::rendered_block(*this, *block, measure, line);
+
     std::string const text
         = parsed && line < rope.len_lines() ? wendle_core::motion::line_text(rope, line) : std::string();
+    if (concealed && kind == FENCE
+        && (info.role.tag == md::RoleTag::FenceOpen || info.role.tag == md::RoleTag::FenceClose))
+        return parts::fence_label(*this, text, info, line);
 
-    auto const kind = static_cast<std::uint8_t>(info.kind);
     float const size = nominal_size(kind, info.level);
     float const line_height = size * line_factor(kind);
-    bool const block_text = kind >= 5 && kind <= 8;
     bool const faint = is_faint_role(info.role.tag);
     // Fenced, code, front-matter and table lines keep their source until
     // their own layouts take them over.
@@ -346,6 +445,14 @@ LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo 
     float const wrap = std::max(width - quote_indent, 0.0f);
 
     Walk walk(*this, text, info, hide_markup, hidden);
+    walk.take_nominal(size, line_height);
+    std::optional<parts::Reference> const reference
+        = info.kind == md::LineKind::Plain ? parts::reference_of(*this, text) : std::nullopt;
+    if (hide_markup && reference)
+        walk.take_reference();
+    parts::CodeTokens const tokens = kind == CODE ? parts::code_tokens(*this, line) : parts::CodeTokens {};
+    if (tokens.line)
+        walk.take_tokens(*tokens.line);
     if (hide_markup && info.kind == md::LineKind::Item) {
         if (auto prefix = md::list_prefix(text)) {
             std::string_view const marker = prefix->marker;
@@ -388,6 +495,8 @@ LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo 
     out.code_fills = walk.take_code_fills();
     out.text = ctx.layout_job(std::move(job));
     out.row_height = ctx.fonts().row_height(base.font_id);
+    if (!walk.rooms().empty() || !walk.math_errors().empty())
+        parts::place_formulas(*this, out, walk.rooms(), walk.math_errors());
 
     // The toolkit centres the first row's text in its minimum height, so the
     // text's own box (the base row height tall) starts that much lower.
@@ -431,12 +540,21 @@ LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo 
         out.side_text = ctx.layout_job(std::move(side));
     }
 
+    // A concealed reference line shows only its block.
+    out.text_height = hide_markup && reference ? 0.0f : out.text->size().y;
+    if (reference)
+        parts::hang_reference(*this, *reference, out, wrap, quote_indent);
+    else if (info.kind == md::LineKind::Plain)
+        out.image = parts::video_block(*this, text, out.text_height + BLOCK_GAP, wrap);
+    if (!concealed && math_block && line == block->last && live_preview && measure)
+        out.image = parts::formula_preview(*this, *block, *measure, out.text_height, wrap);
+
     // A line of nothing but markup would vanish: show its source instead.
     bool const decorated = kind == HEADING || kind == QUOTE || kind == RULE;
-    if (hide_markup && shown_blank && !is_blank(text) && !out.side_text && !out.widget && !decorated)
+    bool const blocks = out.image || out.pdf || out.embed || out.media;
+    if (hide_markup && shown_blank && !is_blank(text) && !out.side_text && !out.widget && !decorated && !blocks)
         return line_hiding(rope, lines, line, false, {});
 
-    out.text_height = out.text->size().y;
     if (line == 0)
         out.top = top_inset;
     else if (kind == HEADING)
@@ -448,7 +566,15 @@ LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo 
     float const side_width = out.side_text ? out.side_text->size().x : 0.0f;
     float shift = 0.0f;
     if (info.align == md::TextAlign::Center || info.align == md::TextAlign::Right) {
-        float const content = out.text->size().x + side_width;
+        float content = out.text->size().x + side_width;
+        if (out.image)
+            content = std::max(content, out.image->size.x);
+        if (out.embed)
+            content = std::max(content, out.embed->width);
+        if (out.pdf)
+            content = std::max(content, out.pdf->width);
+        if (out.media)
+            content = std::max(content, out.media->width);
         shift = std::round(std::max(0.0f, wrap - content));
         if (info.align == md::TextAlign::Center)
             shift /= 2.0f;

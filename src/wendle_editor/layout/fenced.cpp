@@ -137,9 +137,11 @@ std::optional<wendle_ui::math::Measure> measure_block(Layouter const& lay, Diagr
 }
 
 LineLayout rendered_block(Layouter const& lay, DiagramBlock const& block,
-    std::optional<wendle_ui::math::Measure> const& measure, std::size_t line)
+    std::optional<wendle_ui::math::Measure> const& measure, std::size_t line, std::uint32_t chars)
 {
     LineLayout out = lay.hidden();
+    // The caret anywhere on a hidden line sits at its start.
+    out.col_map->to_shown.assign(chars + 1, 0);
     if (line != block.first)
         return out;
     if (line == 0)

@@ -423,11 +423,10 @@ LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo 
     bool const math_block = block && parts::is_math_block(*block);
     std::optional<wendle_ui::math::Measure> const measure
         = math_block ? parts::measure_block(*this, *block) : std::nullopt;
-    if (concealed && block && (math_block || (kind >= 5 && kind <= 7)))
-        return parts::rendered_block(*this, *block, measure, line);
-
     std::string const text
         = parsed && line < rope.len_lines() ? wendle_core::motion::line_text(rope, line) : std::string();
+    if (concealed && block && (math_block || (kind >= 5 && kind <= 7)))
+        return parts::rendered_block(*this, *block, measure, line, chars_in(text));
     if (concealed && kind == FENCE
         && (info.role.tag == md::RoleTag::FenceOpen || info.role.tag == md::RoleTag::FenceClose))
         return parts::fence_label(*this, text, info, line);

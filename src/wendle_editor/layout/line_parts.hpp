@@ -57,10 +57,10 @@ namespace parts {
     bool is_math_block(DiagramBlock const& block);
     /// A math block's formula measured as display math; none without `math`.
     std::optional<wendle_ui::math::Measure> measure_block(Layouter const& lay, DiagramBlock const& block);
-    /// A concealed line of a renderer-drawn block: nothing, or on its first
-    /// line the block's picture.
+    /// A concealed line of `chars` characters of a renderer-drawn block:
+    /// nothing, or on its first line the block's picture.
     LineLayout rendered_block(Layouter const& lay, DiagramBlock const& block,
-        std::optional<wendle_ui::math::Measure> const& measure, std::size_t line);
+        std::optional<wendle_ui::math::Measure> const& measure, std::size_t line, std::uint32_t chars);
     /// The formula shown below the last line of a math block being edited.
     ImageBlock formula_preview(Layouter const& lay, DiagramBlock const& block, wendle_ui::math::Measure const& measure,
         float text_height, float wrap);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,13 @@ inline void expect_sound(LineLayout const& layout, std::string_view source, std:
             EXPECT_LE(m.to_source[i - 1], m.to_source[i]) << what << " shown " << i;
         }
     }
+    // A line shown as something else entirely (a fence's label, a folded
+    // block's summary) sends every position to 0, so the caret anywhere on
+    // it sits at its start; every other map meets at both ends.
+    bool const collapsed = std::all_of(m.to_shown.begin(), m.to_shown.end(), [](auto v) { return v == 0; })
+        && std::all_of(m.to_source.begin(), m.to_source.end(), [](auto v) { return v == 0; });
+    if (collapsed)
+        return;
     EXPECT_EQ(m.to_shown.back(), shown) << what;
     EXPECT_EQ(m.to_source.back(), n) << what;
 }

@@ -1,6 +1,7 @@
 // Opens a real window with a note in an editor, as a note tab shows it.
 //   wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card]
-//                         [--sample note|callouts|code|tables|folds] [--scale N] [--screenshot OUT.png]
+//                         [--sample note|callouts|code|tables|folds|formulas|pictures|cards] [--scale N]
+//                         [--screenshot OUT.png]
 //                         [--typing | --compose | --table-edit] [--find QUERY [--replace TEXT] [--regex]]
 // Without a note it shows a sample: "note" (the default) has front matter,
 // headings, lists, a callout, quotes, a rule, code and a table, with two other
@@ -37,6 +38,7 @@
 
 #include <SDL.h>
 
+#include "block_services.hpp"
 #include "gui/app.hpp"
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
@@ -57,7 +59,8 @@ using gui::Vec2;
 using wendle_ui::theme::Theme;
 
 constexpr char const* USAGE = "usage: wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card] "
-                              "[--sample note|callouts|code|tables|folds] [--scale N] [--screenshot OUT.png] "
+                              "[--sample note|callouts|code|tables|folds|formulas|pictures|cards] [--scale N] "
+                              "[--screenshot OUT.png] "
                               "[--typing | --compose | --table-edit] [--find QUERY [--replace TEXT] [--regex]]";
 
 constexpr char const* TABLE_EDIT = "# Planting\n"
@@ -264,8 +267,10 @@ std::optional<Options> parse(int argc, char** argv)
             o.scale = n;
         } else if (arg == "--sample") {
             std::string_view const v = argv[++i];
-            if (v != "note" && v != "callouts" && v != "code" && v != "tables" && v != "folds")
-                return refuse("the sample is note, callouts, code, tables or folds, not '" + std::string(v) + "'");
+            if (v != "note" && v != "callouts" && v != "code" && v != "tables" && v != "folds"
+                && !editor_preview::draws_blocks(v))
+                return refuse("the sample is note, callouts, code, tables, folds, formulas, pictures or cards, not '"
+                    + std::string(v) + "'");
             o.sample = std::string(v);
         } else if (arg == "--screenshot") {
             o.screenshot = std::string(argv[++i]);
@@ -329,7 +334,11 @@ public:
         if (m_frames == 0) {
             m_theme.apply(ctx);
             m_fonts = wendle_ui::fonts::install_picked(ctx, wendle_ui::fonts::SystemFonts::Used, {});
+            if (editor_preview::draws_blocks(m_options.sample) && !m_options.note)
+                m_blocks.emplace().script(ctx, m_theme, m_images);
         }
+        if (m_blocks && m_blocks->highlighter)
+            m_blocks->highlighter->poll();
         paint(ctx);
         ++m_frames;
         if (m_options.screenshot) {
@@ -632,12 +641,18 @@ private:
             m_theme.paint_card(painter, rect, 8, m_theme.raised, 1);
         }
         gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::Id { 1 }, rect);
-        wendle_editor::EditorEnv const env { .theme = m_theme,
+        wendle_editor::EditorEnv env { .theme = m_theme,
             .fonts = m_fonts,
             .images = m_images,
             .keys_free = true,
             .card = m_options.card,
             .speller = &m_speller };
+        if (m_blocks) {
+            env.highlighter = m_blocks->highlighter ? &*m_blocks->highlighter : nullptr;
+            env.diagrams = &m_blocks->diagrams;
+            env.math = &m_blocks->math;
+            env.embeds = &m_blocks->embeds;
+        }
         (void)m_editor.show(ui, rect, env);
     }
 
@@ -647,6 +662,7 @@ private:
     wendle_ui::images::Images m_images;
     wendle_editor::Editor m_editor;
     SampleSpeller m_speller;
+    std::optional<editor_preview::BlockServices> m_blocks;
     int m_frames = 0;
     bool m_focus = false;
     editor_preview::Model m_model;
@@ -666,6 +682,9 @@ int main(int argc, char** argv)
         : options->sample == "code"                  ? CODE
         : options->sample == "tables"                ? TABLES
         : options->sample == "folds"                 ? FOLDS
+        : options->sample == "formulas"              ? editor_preview::FORMULAS
+        : options->sample == "pictures"              ? editor_preview::PICTURES
+        : options->sample == "cards"                 ? editor_preview::CARDS
                                                      : SAMPLE;
     if (options->script == Script::Typing)
         text.clear();

@@ -1,0 +1,186 @@
+#pragma once
+// The editor preview's block services: a real highlighter, and block
+// renderers, formula sizes and pictures answered from tables filled with
+// drawn stand-in pictures, so the samples "formulas", "pictures" and "cards"
+// show code colours, diagrams in every state, formulas, pictures, a PDF page,
+// a media card and a video thumbnail.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "gui/context.hpp"
+#include "gui/texture.hpp"
+#include "wendle_editor/embed/embeds.hpp"
+#include "wendle_editor/highlight/highlighter.hpp"
+#include "wendle_ui/diagrams.hpp"
+#include "wendle_ui/images.hpp"
+#include "wendle_ui/math.hpp"
+#include "wendle_ui/theme/theme.hpp"
+
+namespace editor_preview {
+
+constexpr char const* FORMULAS = "# Formulas and fenced blocks\n"
+                                 "Euler's identity $e^{i\\pi} + 1 = 0$ sits in the line, a fraction "
+                                 "$\\frac{a+b}{2}$ makes its row taller, and $x$ stays small.\n"
+                                 "## The area $\\int_0^r 2\\pi t\\,dt$ in a heading\n"
+                                 "A formula that can't be drawn: $\\oops{x}$ is marked.\n"
+                                 "```python\n"
+                                 "def water(bed):\n"
+                                 "    # deep and rare\n"
+                                 "    return bed.dry(level=3)\n"
+                                 "```\n"
+                                 "```mermaid\n"
+                                 "graph LR\n"
+                                 "A-->B\n"
+                                 "```\n"
+                                 "```mermaid\n"
+                                 "sequenceDiagram\n"
+                                 "```\n"
+                                 "```mermaid\n"
+                                 "graph oops\n"
+                                 "```\n"
+                                 "$$\n"
+                                 "\\sum_{k=1}^{n} k = \\frac{n(n+1)}{2}\n"
+                                 "$$\n";
+
+constexpr char const* PICTURES = "![[garden.png|400]]\n"
+                                 "![[tower.png|60]]\n"
+                                 "![[seedlings.png|300]]\n";
+
+constexpr char const* CARDS = "![[beds.jpg]]\n"
+                              "![[plan.pdf|280]]\n"
+                              "![[clip.mp4]]\n"
+                              "https://www.youtube.com/watch?v=dQw4w9WgXcQ\n";
+
+inline bool draws_blocks(std::string_view sample)
+{
+    return sample == "formulas" || sample == "pictures" || sample == "cards";
+}
+
+struct BlockServices {
+    std::optional<wendle_editor::highlight::Highlighter> highlighter;
+    wendle_ui::diagrams::Diagrams diagrams;
+    wendle_ui::math::Measures math;
+    wendle_editor::embed::Embeds embeds;
+
+    /// Fills the tables; once, on the first frame.
+    void script(gui::Context& ctx, wendle_ui::theme::Theme const& theme, wendle_ui::images::Images& images)
+    {
+        namespace dia = wendle_ui::diagrams;
+        namespace shown = wendle_ui::images::shown;
+        using wendle_ui::math::Metrics;
+        if (auto made = wendle_editor::highlight::Highlighter::create(ctx))
+            highlighter.emplace(std::move(*made));
+
+        gui::Color32 const ink = theme.text;
+        for (char const* lang : { "mermaid", "math", "math-inline" })
+            diagrams.script_language(lang);
+        diagrams.script("mermaid", "graph LR\nA-->B",
+            dia::diagram_state::Ready { diagram(ctx, theme), false, 1.0 / 24.0, { 360.0f, 150.0f } });
+        diagrams.script("mermaid", "graph oops",
+            dia::diagram_state::Failed {
+                std::make_shared<std::string const>("Parse error on line 1: unexpected 'oops'") });
+
+        struct Inline {
+            char const* source;
+            Metrics extent;
+            bool display;
+        };
+        Inline const formulas[] = {
+            { "e^{i\\pi} + 1 = 0", { 5.6f, 0.85f, 0.1f }, false },
+            { "\\frac{a+b}{2}", { 2.4f, 1.45f, 0.95f }, false },
+            { "x", { 0.6f, 0.45f, 0.0f }, false },
+            { "\\int_0^r 2\\pi t\\,dt", { 4.2f, 1.1f, 0.45f }, false },
+            { "\n\\sum_{k=1}^{n} k = \\frac{n(n+1)}{2}\n", { 9.0f, 1.5f, 1.2f }, true },
+        };
+        for (Inline const& f : formulas) {
+            math.script(f.source, f.display, f.extent);
+            auto const w = static_cast<std::size_t>(std::ceil(f.extent.width * 18.4f + 2.3f));
+            auto const h = static_cast<std::size_t>(std::ceil((f.extent.height + f.extent.depth) * 18.4f + 2.3f));
+            diagrams.script(f.display ? "math" : "math-inline", f.source,
+                dia::diagram_state::Ready {
+                    formula(ctx, w, h, ink), false, 1.0 / 24.0, { static_cast<float>(w), static_cast<float>(h) } });
+        }
+
+        images.script("garden.png",
+            shown::Ready { photo(ctx, "garden", 200, 100, { 70, 140, 90 }, { 230, 200, 120 }), { 2000.0f, 1000.0f } });
+        images.script("tower.png",
+            shown::Ready { photo(ctx, "tower", 60, 280, { 90, 120, 200 }, { 220, 230, 240 }), { 300.0f, 1400.0f } });
+        images.script("seedlings.png", shown::Loading {});
+        images.script_page("plan.pdf", 0,
+            wendle_ui::images::pdf::page_shown::Ready {
+                photo(ctx, "plan", 280, 196, { 250, 250, 246 }, { 225, 225, 215 }), 3, 0.7f });
+        images.script("https://i.ytimg.com/vi/dQw4w9WgXcQ/mqdefault.jpg",
+            shown::Ready { photo(ctx, "thumbnail", 160, 90, { 150, 40, 50 }, { 40, 30, 60 }), { 320.0f, 180.0f } });
+    }
+
+private:
+    struct Rgb {
+        int r, g, b;
+    };
+    static gui::Color32 mix(Rgb a, Rgb b, float t)
+    {
+        auto c = [&](int x, int y) { return static_cast<std::uint8_t>(std::lround(x + (y - x) * t)); };
+        return gui::Color32::from_rgb(c(a.r, b.r), c(a.g, b.g), c(a.b, b.b));
+    }
+
+    /// A vertical wash with a sun in its corner.
+    static gui::TextureId photo(gui::Context& ctx, char const* name, std::size_t w, std::size_t h, Rgb top, Rgb bottom)
+    {
+        gui::ColorImage image(w, h);
+        for (std::size_t y = 0; y < h; ++y) {
+            for (std::size_t x = 0; x < w; ++x) {
+                float const dx = static_cast<float>(x) - static_cast<float>(w) * 0.78f;
+                float const dy = static_cast<float>(y) - static_cast<float>(h) * 0.22f;
+                bool const sun = dx * dx + dy * dy < static_cast<float>(std::min(w, h) * std::min(w, h)) * 0.02f;
+                image.at(x, y) = sun ? gui::Color32::from_rgb(250, 220, 120)
+                                     : mix(top, bottom, static_cast<float>(y) / static_cast<float>(h));
+            }
+        }
+        return ctx.load_texture(name, image);
+    }
+
+    /// Two boxes joined by an arrow, in the theme's text colour.
+    static gui::TextureId diagram(gui::Context& ctx, wendle_ui::theme::Theme const& theme)
+    {
+        std::size_t const w = 360;
+        std::size_t const h = 150;
+        gui::ColorImage image(w, h);
+        auto box = [&](std::size_t x0, std::size_t y0, std::size_t bw, std::size_t bh) {
+            for (std::size_t y = y0; y < y0 + bh; ++y)
+                for (std::size_t x = x0; x < x0 + bw; ++x) {
+                    bool const edge = x < x0 + 2 || x >= x0 + bw - 2 || y < y0 + 2 || y >= y0 + bh - 2;
+                    image.at(x, y) = edge ? theme.accent : theme.raised;
+                }
+        };
+        box(20, 45, 110, 60);
+        box(230, 45, 110, 60);
+        for (std::size_t x = 130; x < 226; ++x)
+            for (std::size_t y = 74; y < 76; ++y)
+                image.at(x, y) = theme.text;
+        for (std::size_t i = 0; i < 8; ++i)
+            for (std::size_t y = 75 - i; y <= 75 + i; ++y)
+                image.at(229 - i, y) = theme.text;
+        return ctx.load_texture("diagram", image);
+    }
+
+    /// Strokes where glyphs would be, so the formula's box shows.
+    static gui::TextureId formula(gui::Context& ctx, std::size_t w, std::size_t h, gui::Color32 ink)
+    {
+        gui::ColorImage image(w, h);
+        for (std::size_t y = 0; y < h; ++y)
+            for (std::size_t x = 0; x < w; ++x) {
+                bool const stroke = (x / 3) % 3 == 0 && y > h / 5 && y < h - h / 5;
+                bool const bar = y == h / 2 && x > 2 && x < w - 2;
+                if (stroke || bar)
+                    image.at(x, y) = ink;
+            }
+        return ctx.load_texture("formula", image);
+    }
+};
+
+} // namespace editor_preview

@@ -199,7 +199,8 @@ std::optional<ImageBlock> video_block(Layouter const& lay, std::string_view text
     if (!video)
         return std::nullopt;
     // Fetching a remote thumbnail, or refusing to, is the picture cache's affair.
-    wendle_ui::images::Shown const answer = lay.images.get_with(thumbnail_address(video->id), lay.folder, lay.picture_base);
+    wendle_ui::images::Shown const answer
+        = lay.images.get_with(thumbnail_address(video->id), lay.folder, lay.picture_base);
     float const w = std::min(wrap, VIDEO_WIDTH);
     ImageBlock out;
     out.play = video->url;

@@ -31,9 +31,9 @@ namespace {
         }
     }
 
-    /// The key a note is entered under by path: its path below the root with the
-    /// last extension removed, lower-cased. None when it is not below the root.
-    std::optional<std::string> path_key(std::filesystem::path const& root, std::filesystem::path const& path)
+    /// The key a note is entered under by path, worked out component by
+    /// component: for roots and paths the quick form below cannot take.
+    std::optional<std::string> path_key_by_parts(std::filesystem::path const& root, std::filesystem::path const& path)
     {
         if (!starts_with(path, root))
             return std::nullopt;
@@ -56,6 +56,72 @@ namespace {
         return lower(wendle_fs::text::lossy(text));
     }
 
+    /// The root's text without trailing separators; empty when that leaves
+    /// nothing but a separator (or nothing at all).
+    std::string_view bare_root(std::filesystem::path const& root)
+    {
+        std::string_view text = root.native();
+        while (!text.empty() && text.back() == '/')
+            text.remove_suffix(1);
+        return text;
+    }
+
+    /// The key a note is entered under by path: its path below the root with the
+    /// last extension removed, lower-cased. None when it is not below the root.
+    ///
+    /// A path whose text is the root's text, a separator and more has the
+    /// root's components first, so the key is cut from the text without
+    /// splitting either into components: that split was most of the cost of
+    /// building a resolver for a large vault.
+    std::optional<std::string> path_key(
+        std::filesystem::path const& root, std::string_view bare, std::filesystem::path const& path)
+    {
+        std::string_view const whole = path.native();
+        if (bare.empty() || whole.size() <= bare.size() + 1 || !whole.starts_with(bare) || whole[bare.size()] != '/')
+            return path_key_by_parts(root, path);
+        std::string_view rest = whole.substr(bare.size() + 1);
+        // Runs of separators and a trailing one name no component.
+        while (!rest.empty() && rest.back() == '/')
+            rest.remove_suffix(1);
+        while (!rest.empty() && rest.front() == '/')
+            rest.remove_prefix(1);
+        if (rest.empty())
+            return std::nullopt;
+        auto const slash = rest.rfind('/');
+        std::string_view const name = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+        std::string text;
+        text.reserve(rest.size());
+        std::string_view const folders = slash == std::string_view::npos ? std::string_view {} : rest.substr(0, slash);
+        for (char c : folders) {
+            if (c == '/' && (text.empty() || text.back() == '/'))
+                continue;
+            text += c;
+        }
+        if (!text.empty())
+            text += '/';
+        text += stem_of(name);
+        if (wendle_shared::utf8::is_valid(text))
+            return lower(text);
+        return lower(wendle_fs::text::lossy(text));
+    }
+
+    struct FileCount {
+        size_t files = 0;
+        size_t notes = 0;
+    };
+
+    void count_files(std::vector<Node> const& nodes, FileCount& count)
+    {
+        for (auto const& node : nodes) {
+            if (node.children) {
+                count_files(*node.children, count);
+                continue;
+            }
+            ++count.files;
+            count.notes += is_note(node.path) ? 1 : 0;
+        }
+    }
+
     std::string_view after_last_slash(std::string_view text)
     {
         auto slash = text.rfind('/');
@@ -67,15 +133,25 @@ namespace {
 Resolver::Resolver(std::filesystem::path root, std::vector<Node> const& tree)
     : m_root(std::move(root))
 {
-    enter(tree);
+    // Sized once for the whole tree: growing the lists and maps step by step
+    // moved every entry and hashed every key again at each step.
+    FileCount count;
+    count_files(tree, count);
+    m_paths.reserve(count.files);
+    m_keyed.reserve(count.files + count.notes);
+    m_files.reserve(count.files);
+    m_notes_by_path.reserve(count.notes);
+    m_notes_by_name.reserve(count.notes);
+    m_others_by_name.reserve(count.files - count.notes);
+    enter(tree, bare_root(m_root));
 }
 
-void Resolver::enter(std::vector<Node> const& nodes)
+void Resolver::enter(std::vector<Node> const& nodes, std::string_view bare_root)
 {
     auto const path_at = [this](uint32_t place) { return std::string_view(m_paths[place].native()); };
     for (auto const& node : nodes) {
         if (node.children) {
-            enter(*node.children);
+            enter(*node.children, bare_root);
             continue;
         }
         auto const file = static_cast<uint32_t>(m_paths.size());
@@ -88,7 +164,7 @@ void Resolver::enter(std::vector<Node> const& nodes)
             enter_key(m_others_by_name, lower(node.name), file);
             continue;
         }
-        if (auto key = path_key(m_root, node.path))
+        if (auto key = path_key(m_root, bare_root, node.path))
             enter_key(m_notes_by_path, std::move(*key), file);
         enter_key(m_notes_by_name, lower(node.name), file);
     }

@@ -72,7 +72,8 @@ private:
         uint32_t file;
     };
 
-    void enter(std::vector<Node> const& nodes);
+    /// `bare_root`: the root's text without trailing separators.
+    void enter(std::vector<Node> const& nodes, std::string_view bare_root);
     void enter_key(TextSlots& map, std::string key, uint32_t file);
     std::filesystem::path const* exact(std::string_view base, std::string_view target, std::string& scratch) const;
     std::filesystem::path const* by_key(TextSlots const& map, std::string_view key) const;

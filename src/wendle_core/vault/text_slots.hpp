@@ -55,6 +55,20 @@ public:
 
     size_t size() const { return m_count; }
 
+    /// Makes room for `count` texts at once, so filling an empty index never
+    /// grows it step by step (each step hashes every text again). Does
+    /// nothing once texts are entered.
+    void reserve(size_t count)
+    {
+        if (m_count != 0)
+            return;
+        size_t slots = 16;
+        while (count * 4 > slots * 3)
+            slots *= 2;
+        if (slots > m_slots.size())
+            m_slots.assign(slots, Slot {});
+    }
+
 private:
     struct Slot {
         uint32_t tag = 0;

@@ -1,6 +1,6 @@
 // The sidebar's frame over a fully open tree scrolled to its middle, 40 rows
-// in view: the rows out of sight only take their space, so a tree 100 times
-// larger must cost little more than the rows drawn.
+// in view: open folders out of sight are stepped over by their kept heights,
+// so a tree 100 times larger must cost little more than the rows drawn.
 
 #include <benchmark/benchmark.h>
 
@@ -62,6 +62,7 @@ void BM_SidebarFrameOpenTree(benchmark::State& state)
             .vault = fs::path("/vault"),
             .active = roots[roots.size() / 2].path / "Note 3.md",
             .roots = roots,
+            .tree_generation = 1,
             .index = &index };
         actions.clear();
         show(ui, gui::Rect::from_min_size({ 0, 0 }, { DEFAULT_WIDTH, height }), sidebar, context, actions);

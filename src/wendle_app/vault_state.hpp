@@ -54,6 +54,9 @@ struct VaultState {
     bool plugins_follow = false;
     /// Counts every rescan carried out or taken in.
     uint64_t rescans = 0;
+    /// Raised whenever `tree` changes, so the sidebar knows when the
+    /// heights it keeps of the tree's rows no longer hold.
+    uint64_t tree_generation = 0;
 };
 
 /// A named place in the window a plugin fills.

@@ -403,6 +403,7 @@ void WendleApp::vault_walked(std::vector<fs::path> const& refused)
 {
     if (m_vault_path && !m_vault.order.folders().empty())
         m_vault.order.apply_to(*m_vault_path, *m_vault_path, m_vault.tree);
+    ++m_vault.tree_generation;
     refresh_favourites();
     if (refused != m_vault.refused) {
         m_vault.refused = refused;

@@ -327,6 +327,7 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
             .active = shown,
             .fs = m_fs.get(),
             .roots = m_vault.tree,
+            .tree_generation = m_vault.tree_generation,
             .index = &m_vault.index,
             .no_overlay = !m_modals.any_open(),
             .show_hidden = m_settings.show_hidden,

@@ -1,6 +1,7 @@
 #pragma once
 // What the application hands the sidebar each frame: borrowed, never kept.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -39,6 +40,9 @@ struct SidebarContext {
     wendle_fs::Fs const* fs = nullptr;
     /// The vault tree's top entries; empty for a vault without entries.
     std::span<wendle_core::vault::Node const> roots = {};
+    /// Differs from every earlier value whenever `roots` or anything below
+    /// them changed; 0 when unknown, which has the tree walk every row.
+    std::uint64_t tree_generation = 0;
     /// Each tag with its number of notes.
     std::span<std::pair<std::string, std::size_t> const> tags = {};
     /// Recently opened vaults, newest first.

@@ -8,11 +8,16 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "wendle_core/vault/meta.hpp"
 #include "wendle_ui/sections.hpp"
+
+namespace wendle_core::vault {
+struct Node;
+} // namespace wendle_core::vault
 
 namespace wendle_ui::sidebar {
 
@@ -74,6 +79,15 @@ struct TagsSize {
     bool operator==(TagsSize const&) const = default;
 };
 
+/// How tall each open folder's rows below it were when last laid out, so a
+/// frame steps over a subtree out of sight in one go instead of walking its
+/// rows. Good while `key` holds: the tree's generation and which folders are
+/// open and which entries hidden.
+struct TreeHeights {
+    std::uint64_t key = 0;
+    std::unordered_map<wendle_core::vault::Node const*, float> below;
+};
+
 struct Sidebar {
     std::optional<TagsSize> tags_size;
     /// Where files dropped in from outside the application would go.
@@ -91,6 +105,7 @@ struct Sidebar {
     std::optional<sections::Dragged> dragged;
     std::optional<SectionTarget> section_target;
     PathSet open_folders;
+    TreeHeights tree_heights;
     /// Kept in the session; ordered so it is written the same way each time.
     std::set<std::string> closed_sections;
     std::unordered_set<std::string> open_items;

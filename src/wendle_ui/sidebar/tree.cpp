@@ -268,6 +268,83 @@ namespace {
         return note && same(sidebar.reveal->parent_path(), node.path) && same(*sidebar.reveal, note->path);
     }
 
+    /// Spreads a hash over all 64 bits, so sums of them tell sets apart.
+    std::uint64_t mixed(std::uint64_t value)
+    {
+        value ^= value >> 30;
+        value *= 0xbf58476d1ce4e5b9ULL;
+        value ^= value >> 27;
+        value *= 0x94d049bb133111ebULL;
+        return value ^ (value >> 31);
+    }
+
+    /// A fingerprint of a set of paths that ignores the order it is walked in.
+    /// Two spellings of one path count as different sets: that only costs the
+    /// kept heights, never a wrong row.
+    std::uint64_t fingerprint(wendle_core::vault::PathSet const& paths)
+    {
+        std::uint64_t sum = paths.size();
+        for (fs::path const& path : paths)
+            sum += mixed(std::hash<std::string_view> {}(path.native()));
+        return sum;
+    }
+
+    /// What the kept heights hold for: 0 when they can't be kept at all.
+    std::uint64_t heights_key(Sidebar const& sidebar, SidebarContext const& context)
+    {
+        if (context.tree_generation == 0)
+            return 0;
+        std::uint64_t key = mixed(context.tree_generation);
+        key = mixed(key ^ reinterpret_cast<std::uintptr_t>(context.roots.data())) + context.roots.size();
+        key = mixed(key ^ fingerprint(sidebar.open_folders));
+        key = mixed(key ^ (context.hidden ? fingerprint(*context.hidden) : 0) ^ (context.show_hidden ? 1 : 0));
+        return key == 0 ? 1 : key;
+    }
+
+    /// True when the folder is open. Only open folders have kept heights, and
+    /// those hold only while the open folders stay the same: a kept height
+    /// answers without hashing the folder's path.
+    bool is_open(Sidebar const& sidebar, Node const& folder)
+    {
+        TreeHeights const& heights = sidebar.tree_heights;
+        if (heights.key != 0 && heights.below.contains(&folder))
+            return true;
+        return sidebar.open_folders.contains(folder.path);
+    }
+
+    /// True when the rows below `folder` hold one that must draw even out of
+    /// sight, or take part in a drag over the tree.
+    bool holds_drawn_row(Sidebar const& sidebar, Node const& folder)
+    {
+        using wendle_core::vault::starts_with;
+        return sidebar.moving || (sidebar.rename && starts_with(sidebar.rename->path, folder.path))
+            || (sidebar.reveal && starts_with(*sidebar.reveal, folder.path));
+    }
+
+    /// The rows below an open folder: stepped over in one go when the kept
+    /// height shows them all out of sight, else drawn and their height kept.
+    /// `note`: the folder's note when already looked for.
+    void rows_below(gui::ui::Ui& ui, Node const& folder, std::optional<Node const*> note, std::uint32_t depth,
+        bool dimmed, Sidebar& sidebar, SidebarContext const& context, Actions& actions)
+    {
+        TreeHeights& heights = sidebar.tree_heights;
+        float const top = ui.cursor().y;
+        if (heights.key != 0 && !holds_drawn_row(sidebar, folder)) {
+            if (auto kept = heights.below.find(&folder); kept != heights.below.end()) {
+                gui::Rect const clip = ui.clip_rect();
+                bool const none_seen = !ui.is_visible() || ui.ctx().will_discard();
+                if (none_seen || top + kept->second <= clip.min.y || top >= clip.max.y) {
+                    ui.add_space(kept->second);
+                    return;
+                }
+            }
+        }
+        Node const* const skip = note ? *note : folder_note(folder);
+        tree(ui, *folder.children, depth + 1, skip ? &skip->path : nullptr, dimmed, sidebar, context, actions);
+        if (heights.key != 0)
+            heights.below.insert_or_assign(&folder, ui.cursor().y - top);
+    }
+
 } // namespace
 
 gui::Id keys_id()
@@ -298,11 +375,20 @@ Node const* folder_note(Node const& folder)
 void tree(gui::ui::Ui& ui, std::span<Node const> nodes, std::uint32_t depth, fs::path const* skip, bool dimmed,
     Sidebar& sidebar, SidebarContext const& context, Actions& actions)
 {
-    // Every frame walks the whole open tree, so what a row out of sight costs
-    // is kept to a few comparisons: its room is added to the cursor and
-    // nothing else is done for it.
+    // What a row out of sight costs is kept to a few comparisons: its room is
+    // added to the cursor and nothing else is done for it; whole open
+    // subtrees out of sight are stepped over by rows_below.
     gui::Rect const clip = ui.clip_rect();
     bool const none_seen = !ui.is_visible() || ui.ctx().will_discard();
+    if (depth == 0) {
+        // Open subtrees out of sight are stepped over by their kept heights
+        // while nothing they depend on changed.
+        std::uint64_t const key = heights_key(sidebar, context);
+        if (key != sidebar.tree_heights.key) {
+            sidebar.tree_heights.below.clear();
+            sidebar.tree_heights.key = key;
+        }
+    }
     for (Node const& node : nodes) {
         // The skip path is a child's own path in this same tree: the same text.
         if (skip && node.path.native() == skip->native())
@@ -312,9 +398,9 @@ void tree(gui::ui::Ui& ui, std::span<Node const> nodes, std::uint32_t depth, fs:
             continue;
         bool const row_dimmed = hidden || dimmed;
         bool const folder = node.is_folder();
-        bool const open = folder && sidebar.open_folders.contains(node.path);
+        bool const open = folder && is_open(sidebar, node);
         bool const renaming = sidebar.rename && same(sidebar.rename->path, node.path);
-        Node const* note = folder && (open || sidebar.reveal) ? folder_note(node) : nullptr;
+        Node const* note = folder && sidebar.reveal ? folder_note(node) : nullptr;
         bool const revealing = reveal_target(sidebar, node, note);
         float const top = ui.cursor().y;
 
@@ -322,8 +408,8 @@ void tree(gui::ui::Ui& ui, std::span<Node const> nodes, std::uint32_t depth, fs:
         if (!renaming && !revealing && unseen) {
             ui.add_space(ROW_HEIGHT);
             if (open)
-                tree(
-                    ui, *node.children, depth + 1, note ? &note->path : nullptr, row_dimmed, sidebar, context, actions);
+                rows_below(ui, node, sidebar.reveal ? std::optional(note) : std::nullopt, depth, row_dimmed, sidebar,
+                    context, actions);
             if (sidebar.moving && sidebar.moving->into && !sidebar.moving->lit
                 && same(*sidebar.moving->into, node.path)) {
                 sidebar.moving->lit = true;
@@ -374,7 +460,7 @@ void tree(gui::ui::Ui& ui, std::span<Node const> nodes, std::uint32_t depth, fs:
         clicks(ui, Hit { node, note, drawn, renaming }, sidebar, context, actions);
 
         if (open && node.children)
-            tree(ui, *node.children, depth + 1, note ? &note->path : nullptr, row_dimmed, sidebar, context, actions);
+            rows_below(ui, node, note, depth, row_dimmed, sidebar, context, actions);
         if (sidebar.moving && sidebar.moving->into && !sidebar.moving->lit && same(*sidebar.moving->into, node.path)) {
             sidebar.moving->lit = true;
             sidebar.moving->top = top;

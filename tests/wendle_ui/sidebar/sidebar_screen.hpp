@@ -69,6 +69,8 @@ public:
     wendle_core::vault::PathSet favourites;
     std::optional<fs::path> active;
     bool show_hidden = false;
+    /// The tree's generation; 0 has every frame walk the whole tree.
+    std::uint64_t generation = 0;
     /// Runs in the frame before the sidebar draws.
     std::function<void(gui::Context&)> before;
     Actions actions;
@@ -80,6 +82,7 @@ public:
             .vault = fs::path("/v"),
             .active = active,
             .roots = roots,
+            .tree_generation = generation,
             .index = &index,
             .favourite_paths = &favourites,
             .hidden = &hidden,

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "gui/scroll.hpp"
 #include "gui/text_edit.hpp"
 #include "sidebar_screen.hpp"
 #include "wendle_core/time.hpp"
@@ -292,6 +295,83 @@ TEST(SidebarTree, RenamedAndRevealedRowsDrawEvenOutOfSight)
     gui::accessibility::Node const* shown = node_of(s, "/v/z130.md");
     ASSERT_NE(shown, nullptr);
     EXPECT_NEAR(shown->bounds.center().y, (50.0f + 600.0f) / 2.0f, 1.0f);
+}
+
+// Each tree row of the last frame: its label and top.
+std::vector<std::pair<std::string, float>> tree_rows(Screen const& s)
+{
+    std::vector<std::pair<std::string, float>> rows;
+    if (!s.last || !s.last->accessibility)
+        return rows;
+    for (gui::accessibility::Node const& n : s.last->accessibility->nodes) {
+        if (n.role == gui::accessibility::Role::TreeItem)
+            rows.emplace_back(n.label, n.bounds.min.y);
+    }
+    return rows;
+}
+
+TEST(SidebarTree, KeptHeightsLayOutTheRowsAFullWalkDoes)
+{
+    // Thirty open folders of a folder note and four notes, scrolled so the
+    // first folders lie above the view and the last below it.
+    std::vector<Node> roots;
+    for (int f = 10; f < 40; ++f) {
+        fs::path const folder_path = "/v/f" + std::to_string(f);
+        std::vector<Node> notes { file(folder_path / ("f" + std::to_string(f) + ".md")) };
+        for (int n = 1; n < 5; ++n)
+            notes.push_back(file(folder_path / ("n" + std::to_string(n) + ".md")));
+        roots.push_back(folder(folder_path, std::move(notes)));
+    }
+    Screen kept(true);
+    Screen walked(true);
+    kept.generation = 1;
+    for (Screen* s : { &kept, &walked }) {
+        s->roots = roots;
+        for (Node const& f : roots)
+            s->sidebar.open_folders.insert(f.path);
+        s->run();
+        gui::ScrollArea::scroll_to(s->frames.ctx(), gui::id::make("tree"), { 0.0f, 60.0f * ROW_HEIGHT });
+    }
+
+    struct Change {
+        std::string_view what;
+        std::function<void(Screen&)> apply;
+    };
+    // A change to the tree itself comes with a new generation.
+    auto walked_again = [](Screen& s) { s.generation += s.generation != 0 ? 1 : 0; };
+    std::vector<Change> const changes {
+        { "nothing", [](Screen&) {} },
+        { "a folder above the view closed", [](Screen& s) { s.sidebar.open_folders.erase("/v/f11"); } },
+        { "it opened again", [](Screen& s) { s.sidebar.open_folders.insert("/v/f11"); } },
+        { "an entry above hidden", [](Screen& s) { s.hidden.insert("/v/f12/n2.md"); } },
+        { "hidden entries shown", [](Screen& s) { s.show_hidden = true; } },
+        { "a note added above",
+            [&](Screen& s) {
+                s.roots[1].children->push_back(file("/v/f11/n5.md"));
+                walked_again(s);
+            } },
+        { "a folder above emptied",
+            [&](Screen& s) {
+                s.roots[2].children->clear();
+                walked_again(s);
+            } },
+        { "a row above renamed",
+            [](Screen& s) {
+                s.sidebar.rename = Rename { "/v/f10/n1.md", "n1", false };
+            } },
+        { "a row below revealed", [](Screen& s) { s.sidebar.show_path("/v/f38/n3.md", fs::path("/v")); } },
+    };
+    for (Change const& change : changes) {
+        for (Screen* s : { &kept, &walked }) {
+            change.apply(*s);
+            s->run();
+            s->run();
+        }
+        auto const rows = tree_rows(walked);
+        EXPECT_GT(rows.size(), 10u) << change.what;
+        EXPECT_EQ(tree_rows(kept), rows) << change.what;
+    }
+    EXPECT_NE(node_of(kept, "/v/f10/n1.md"), nullptr) << "the renamed row draws out of sight";
 }
 
 TEST(SidebarTree, TopsLeaveOutWhatLiesInsideAnotherPicked)

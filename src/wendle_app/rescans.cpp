@@ -59,7 +59,7 @@ void WendleApp::rescan_from(std::optional<Walk> walk, std::optional<Resolver> re
     }
     {
         wendle_perf::Span span("rescan: tags");
-        (void)m_vault.index.refresh_in(*m_fs, m_vault.tree);
+        (void)m_vault.index.refresh_in(*m_fs, m_vault.tree, {}, walk->note_facts);
         m_vault.tags = m_vault.index.all();
     }
     vault_walked(walk->unusable);

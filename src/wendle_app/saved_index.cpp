@@ -175,7 +175,7 @@ namespace ahead {
         read.pictures = std::move(derived.pictures);
         wendle_fs::disk::DiskFs disk(vault);
         read.walk = wendle_core::vault::scan_in(disk);
-        (void)read.index.refresh_in(disk, read.walk.tree);
+        (void)read.index.refresh_in(disk, read.walk.tree, {}, read.walk.note_facts);
         read.resolver = wendle_core::vault::Resolver(vault, read.walk.tree);
         return read;
     }

@@ -153,6 +153,19 @@ Result<void> DiskFs::append(VPath const& path, std::string_view bytes)
 
 Result<std::vector<DirEntry>> DiskFs::read_dir(std::optional<VPath> const& folder) const
 {
+    return list(folder, nullptr);
+}
+
+Result<std::vector<DirEntry>> DiskFs::read_dir_with_facts(
+    std::optional<VPath> const& folder, std::vector<std::optional<Metadata>>& facts) const
+{
+    facts.clear();
+    return list(folder, &facts);
+}
+
+Result<std::vector<DirEntry>> DiskFs::list(
+    std::optional<VPath> const& folder, std::vector<std::optional<Metadata>>* facts) const
+{
     std::filesystem::path abs = m_root;
     if (folder)
         abs = WENDLE_TRY(absolute(*folder));
@@ -179,11 +192,18 @@ Result<std::vector<DirEntry>> DiskFs::read_dir(std::optional<VPath> const& folde
             m_listing_hook(name);
         // Status relative to the open folder: the same answer as the joined
         // path, without resolving the folder again for every entry.
-        struct stat info { };
-        if (::fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        auto status = platform::status_at(folder_fd, entry->d_name, platform::Follow::NoLinks);
+        if (!status)
             continue;
-        uint32_t type = info.st_mode & TYPE_MASK;
+        uint32_t type = status->mode & TYPE_MASK;
         entries.push_back(DirEntry { text::lossy(name), type == TYPE_FOLDER, type == TYPE_LINK });
+        if (facts) {
+            // A link's own status is not what metadata gives for it.
+            if (type == TYPE_LINK)
+                facts->emplace_back(std::nullopt);
+            else
+                facts->emplace_back(of(*status));
+        }
     }
 }
 

@@ -37,6 +37,10 @@ public:
     /// In the system's order, dot-names included; an entry that vanishes
     /// before its status is read is left out.
     Result<std::vector<DirEntry>> read_dir(std::optional<VPath> const& folder) const override;
+    /// The status read_dir reads of each entry, kept: a walk then needs no
+    /// second look at each file for its stamp.
+    Result<std::vector<DirEntry>> read_dir_with_facts(
+        std::optional<VPath> const& folder, std::vector<std::optional<Metadata>>& facts) const override;
     /// Follows links.
     Result<Metadata> metadata(VPath const& path) const override;
     /// Opens each run of paths' common folder once and reads the files'
@@ -59,6 +63,9 @@ public:
 private:
     /// The absolute path, or the NUL failure.
     Result<std::filesystem::path> absolute(VPath const& path) const;
+    /// read_dir, keeping each entry's metadata in `facts` when given.
+    Result<std::vector<DirEntry>> list(
+        std::optional<VPath> const& folder, std::vector<std::optional<Metadata>>* facts) const;
 
     std::filesystem::path m_root;
     std::function<void(std::string_view)> m_listing_hook;

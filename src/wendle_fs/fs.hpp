@@ -238,6 +238,16 @@ public:
     virtual Result<void> append(VPath const& path, std::string_view bytes) = 0;
     /// The folder's direct entries (none: the root), in the backend's order.
     virtual Result<std::vector<DirEntry>> read_dir(std::optional<VPath> const& folder) const = 0;
+    /// As read_dir, and into `facts` the metadata of each listed entry, in
+    /// the same order, where listing the folder looked it up anyway: none
+    /// for a link, whose metadata is its target's. Left empty by backends
+    /// that learn nothing while listing.
+    virtual Result<std::vector<DirEntry>> read_dir_with_facts(
+        std::optional<VPath> const& folder, std::vector<std::optional<Metadata>>& facts) const
+    {
+        facts.clear();
+        return read_dir(folder);
+    }
     virtual Result<Metadata> metadata(VPath const& path) const = 0;
     /// The metadata of each path, in order, each as `metadata` gives it.
     /// For asking about many files at once: backends override it where that

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -111,9 +112,10 @@ public:
     /// Re-reads every note of the tree whose stamp differs from the indexed
     /// one and drops notes no longer in the tree. Gives the number read; when
     /// looking up the notes' stamps fails (out of memory), the index is left
-    /// as it was and the error given.
-    wendle_shared::Result<size_t> refresh_in(
-        wendle_fs::Fs const& fs, std::vector<Node> const& tree, Workers const& workers = {});
+    /// as it was and the error given. `listed_facts`: the walk's `note_facts`
+    /// for this tree, which spare looking each note up again.
+    wendle_shared::Result<size_t> refresh_in(wendle_fs::Fs const& fs, std::vector<Node> const& tree,
+        Workers const& workers = {}, std::span<std::optional<wendle_fs::Metadata> const> listed_facts = {});
     /// Stores a background rescan's results unless the index learned of the
     /// note since the rescan's snapshot, and drops notes the rescan did not
     /// see (sparing edited ones). True when anything changed.

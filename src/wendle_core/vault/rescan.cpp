@@ -10,6 +10,8 @@ namespace wendle_core::vault {
 
 namespace {
 
+    using Known = std::span<std::optional<wendle_fs::Metadata> const>;
+
     /// Notes stamped in one go: small enough that threads which start late
     /// still find work, large enough to ask the file system about many at once.
     constexpr size_t STAMP_BLOCK = 128;
@@ -36,24 +38,57 @@ namespace {
     /// Looks up the listed notes' metadata in blocks on the readers' threads
     /// and gathers, in list order, the work items `pick` makes of them. Fails
     /// with what the first failing block threw, once every block has ended.
+    /// The metadata of the listed notes [first, last): what the walk's
+    /// listing gave (`known`, in list order, or empty), the rest looked up.
+    std::vector<std::optional<wendle_fs::Metadata>> facts_of(wendle_fs::Fs const& fs, std::filesystem::path const& root,
+        std::vector<Node const*> const& listed, Known known, size_t first, size_t last)
+    {
+        auto const block = std::span(listed).subspan(first, last - first);
+        if (known.size() != listed.size())
+            return metadata_in(fs, root, block);
+        std::vector<std::optional<wendle_fs::Metadata>> facts(
+            known.begin() + static_cast<std::ptrdiff_t>(first), known.begin() + static_cast<std::ptrdiff_t>(last));
+        std::vector<Node const*> asked;
+        std::vector<size_t> asked_for;
+        for (size_t at = 0; at < facts.size(); ++at) {
+            if (!facts[at]) {
+                asked.push_back(block[at]);
+                asked_for.push_back(at);
+            }
+        }
+        if (asked.empty())
+            return facts;
+        auto found = metadata_in(fs, root, asked);
+        for (size_t each = 0; each < found.size(); ++each)
+            facts[asked_for[each]] = std::move(found[each]);
+        return facts;
+    }
+
     template<class Pick>
     wendle_shared::Result<std::vector<WorkItem>> stamp_blocks(wendle_fs::Fs const& fs,
-        std::filesystem::path const& root, std::vector<Node const*> const& listed, Workers const& workers,
+        std::filesystem::path const& root, std::vector<Node const*> const& listed, Known known, Workers const& workers,
         Pick const& pick)
     {
         std::vector<std::vector<WorkItem>> changed(blocks_of(listed.size()));
         std::vector<std::exception_ptr> failed(changed.size());
-        for_blocks(listed.size(), STAMP_BLOCK, workers, [&](size_t block, size_t first, size_t last) {
-            try {
-                auto const facts = metadata_in(fs, root, std::span(listed).subspan(first, last - first));
-                for (size_t at = first; at < last; ++at) {
-                    if (auto item = pick(at, facts[at - first]))
-                        changed[block].push_back(std::move(*item));
+        // With every note's metadata known from the walk only lookups in
+        // memory are left: helper threads would cost more to start than
+        // they could take over.
+        bool const all_known = known.size() == listed.size()
+            && std::ranges::all_of(known, [](auto const& facts) { return facts.has_value(); });
+        Workers const one_thread { 1, workers.start };
+        for_blocks(
+            listed.size(), STAMP_BLOCK, all_known ? one_thread : workers, [&](size_t block, size_t first, size_t last) {
+                try {
+                    auto const facts = facts_of(fs, root, listed, known, first, last);
+                    for (size_t at = first; at < last; ++at) {
+                        if (auto item = pick(at, facts[at - first]))
+                            changed[block].push_back(std::move(*item));
+                    }
+                } catch (...) {
+                    failed[block] = std::current_exception();
                 }
-            } catch (...) {
-                failed[block] = std::current_exception();
-            }
-        });
+            });
         for (auto const& failure : failed) {
             if (failure)
                 return tl::unexpected(error_of(failure));
@@ -83,8 +118,8 @@ namespace {
 
 } // namespace
 
-wendle_shared::Result<size_t> NoteIndex::refresh_in(
-    wendle_fs::Fs const& fs, std::vector<Node> const& tree, Workers const& workers)
+wendle_shared::Result<size_t> NoteIndex::refresh_in(wendle_fs::Fs const& fs, std::vector<Node> const& tree,
+    Workers const& workers, std::span<std::optional<wendle_fs::Metadata> const> listed_facts)
 {
     auto const root = fs.root();
     auto const listed = vault::notes(tree);
@@ -94,7 +129,7 @@ wendle_shared::Result<size_t> NoteIndex::refresh_in(
     // them too while this thread stores the results in order.
     std::vector<std::optional<NoteId>> ids(listed.size());
     std::vector<char> known(listed.size(), 0);
-    auto work = WENDLE_TRY(stamp_blocks(fs, root, listed, workers,
+    auto work = WENDLE_TRY(stamp_blocks(fs, root, listed, listed_facts, workers,
         [&](size_t at, std::optional<wendle_fs::Metadata> const& own) -> std::optional<WorkItem> {
             auto const& path = listed[at]->path;
             Note const* note = nullptr;
@@ -155,9 +190,10 @@ wendle_shared::Result<Rescan> Rescan::run_in(wendle_fs::Fs const& fs, Stamps kno
     auto const listed = notes(rescan.tree);
     for (auto const* node : listed)
         rescan.seen.insert(node->path);
-    // Stamping runs on the readers' threads, one look at each file telling
-    // both whether it is still a note and its stamp.
-    auto work = WENDLE_TRY(stamp_blocks(fs, root, listed, workers,
+    // One look at each file tells both whether it is still a note and its
+    // stamp: the walk's listing, or for notes it gave nothing on, a look on
+    // the readers' threads.
+    auto work = WENDLE_TRY(stamp_blocks(fs, root, listed, walk.note_facts, workers,
         [&](size_t at, std::optional<wendle_fs::Metadata> const& own) -> std::optional<WorkItem> {
             auto const& path = listed[at]->path;
             // A note that turned into a folder since the walk stays seen but

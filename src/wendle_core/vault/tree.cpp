@@ -44,29 +44,46 @@ std::string shown_as(std::filesystem::path const& path, std::string_view name)
     return std::string(stem_of(name));
 }
 
+namespace {
+
+    /// Where each node goes when the siblings are put in order: entry i of
+    /// the result is the index of the node that comes i-th.
+    std::vector<size_t> order_of(std::vector<Node> const& nodes)
+    {
+        struct Key {
+            bool file;
+            std::string name;
+        };
+        std::vector<Key> keys;
+        keys.reserve(nodes.size());
+        for (auto const& node : nodes)
+            keys.push_back({ !node.is_folder(), lower(node.name) });
+        std::vector<size_t> order(nodes.size());
+        std::iota(order.begin(), order.end(), size_t { 0 });
+        // UTF-8 bytes compare in the same order as the code points they encode.
+        std::ranges::stable_sort(order, [&](size_t a, size_t b) {
+            if (keys[a].file != keys[b].file)
+                return !keys[a].file;
+            return keys[a].name < keys[b].name;
+        });
+        return order;
+    }
+
+    std::vector<Node> moved_in_order(std::vector<Node>& nodes, std::vector<size_t> const& order)
+    {
+        std::vector<Node> sorted;
+        sorted.reserve(nodes.size());
+        for (size_t index : order)
+            sorted.push_back(std::move(nodes[index]));
+        return sorted;
+    }
+
+} // namespace
+
 void in_order(std::vector<Node>& nodes)
 {
-    struct Key {
-        bool file;
-        std::string name;
-    };
-    std::vector<Key> keys;
-    keys.reserve(nodes.size());
-    for (auto const& node : nodes)
-        keys.push_back({ !node.is_folder(), lower(node.name) });
-    std::vector<size_t> order(nodes.size());
-    std::iota(order.begin(), order.end(), size_t { 0 });
-    // UTF-8 bytes compare in the same order as the code points they encode.
-    std::ranges::stable_sort(order, [&](size_t a, size_t b) {
-        if (keys[a].file != keys[b].file)
-            return !keys[a].file;
-        return keys[a].name < keys[b].name;
-    });
-    std::vector<Node> sorted;
-    sorted.reserve(nodes.size());
-    for (size_t index : order)
-        sorted.push_back(std::move(nodes[index]));
-    nodes = std::move(sorted);
+    auto const order = order_of(nodes);
+    nodes = moved_in_order(nodes, order);
 }
 
 void sort_paths(std::vector<std::filesystem::path>& paths)
@@ -78,16 +95,26 @@ void sort_paths(std::vector<std::filesystem::path>& paths)
 namespace {
 
     /// walk_in below a folder `depth` folders under the one the walk began in.
+    /// With `note_facts`, appends each note's metadata as the listing gave it
+    /// (none where it gave none), in the order `notes` lists the notes: the
+    /// folders are walked after their level is sorted, so this walk visits
+    /// the notes in that very order.
     std::vector<Node> walk_below(wendle_fs::Fs const& fs, std::optional<wendle_fs::VPath> const& folder, size_t depth,
-        std::vector<std::filesystem::path>& unusable)
+        std::vector<std::filesystem::path>& unusable, std::vector<std::optional<wendle_fs::Metadata>>* note_facts)
     {
-        auto listed = fs.read_dir(folder);
+        std::vector<std::optional<wendle_fs::Metadata>> facts;
+        auto listed = note_facts ? fs.read_dir_with_facts(folder, facts) : fs.read_dir(folder);
         if (!listed)
             return {};
+        bool const have_facts = facts.size() == listed->size();
         auto const root = fs.root();
         auto const base = folder ? folder->to_abs(root) : root;
         std::vector<Node> nodes;
-        for (auto const& entry : *listed) {
+        // Beside each node: a folder's vault path, a file's listed metadata.
+        std::vector<std::optional<wendle_fs::VPath>> inner_of;
+        std::vector<std::optional<wendle_fs::Metadata>> facts_of;
+        for (size_t at = 0; at < listed->size(); ++at) {
+            auto const& entry = (*listed)[at];
             if (!entry.name.empty() && entry.name.front() == '.')
                 continue;
             auto path = base / entry.name;
@@ -101,15 +128,26 @@ namespace {
                     unusable.push_back(std::move(path));
                     continue;
                 }
-                auto children = walk_below(fs, inner, depth + 1, unusable);
-                nodes.push_back(Node { entry.name, std::move(path), std::move(children) });
+                nodes.push_back(Node { entry.name, std::move(path), std::vector<Node> {} });
+                inner_of.push_back(std::move(inner));
+                facts_of.emplace_back(std::nullopt);
                 continue;
             }
             auto name = shown_as(path, entry.name);
             nodes.push_back(Node { std::move(name), std::move(path), std::nullopt });
+            inner_of.emplace_back(std::nullopt);
+            facts_of.push_back(have_facts ? std::move(facts[at]) : std::nullopt);
         }
-        in_order(nodes);
-        return nodes;
+        auto const order = order_of(nodes);
+        auto sorted = moved_in_order(nodes, order);
+        for (size_t at = 0; at < sorted.size(); ++at) {
+            Node& node = sorted[at];
+            if (node.children)
+                *node.children = walk_below(fs, inner_of[order[at]], depth + 1, unusable, note_facts);
+            else if (note_facts && is_note(node.path))
+                note_facts->push_back(std::move(facts_of[order[at]]));
+        }
+        return sorted;
     }
 
 } // namespace
@@ -117,7 +155,7 @@ namespace {
 std::vector<Node> walk_in(wendle_fs::Fs const& fs, std::optional<wendle_fs::VPath> const& folder,
     std::vector<std::filesystem::path>& unusable)
 {
-    return walk_below(fs, folder, 0, unusable);
+    return walk_below(fs, folder, 0, unusable, nullptr);
 }
 
 std::optional<wendle_fs::VPath> child_path(std::optional<wendle_fs::VPath> const& folder, std::string_view name)
@@ -142,8 +180,10 @@ std::optional<wendle_fs::VPath> child_path(std::optional<wendle_fs::VPath> const
 Walk scan_in(wendle_fs::Fs const& fs)
 {
     Walk walk;
-    walk.tree = walk_in(fs, std::nullopt, walk.unusable);
+    walk.tree = walk_below(fs, std::nullopt, 0, walk.unusable, &walk.note_facts);
     sort_paths(walk.unusable);
+    if (std::ranges::none_of(walk.note_facts, [](auto const& facts) { return facts.has_value(); }))
+        walk.note_facts.clear();
     return walk;
 }
 

@@ -40,6 +40,10 @@ struct Walk {
     /// Entries left out because their names cannot be vault path parts, and
     /// folders deeper than MAX_DEPTH, sorted component by component.
     std::vector<std::filesystem::path> unusable;
+    /// The metadata the listing gave each note of `tree`, in the order
+    /// `notes` lists them (none for a note it gave none); empty when the
+    /// file system gave none at all.
+    std::vector<std::optional<wendle_fs::Metadata>> note_facts;
 };
 
 /// True when the last component is a plain name with the extension "md",

@@ -4,6 +4,8 @@
 // corpus refresh a content search asks for.
 
 #include <chrono>
+#include <memory>
+#include <utility>
 
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
@@ -20,6 +22,19 @@ namespace {
 
     /// Background rescans are spaced by at least this much.
     constexpr auto RESCAN_GAP = std::chrono::seconds(2);
+
+    /// What taking a rescan in leaves behind.
+    struct Spent {
+        std::vector<wendle_core::vault::Node> tree;
+        Resolver resolver;
+        std::optional<RescanResult> rescan;
+    };
+
+    /// Frees it on a thread of its own; here when none starts.
+    void let_go(std::shared_ptr<Spent> spent)
+    {
+        (void)spawn_detached([spent = std::move(spent)]() mutable { spent.reset(); });
+    }
 
 } // namespace
 
@@ -76,9 +91,12 @@ void WendleApp::rescan_in_background()
             return;
     }
     auto [sender, receiver] = one_shot<RescanResult>();
-    auto job = [storage = m_fs, known = m_vault.index.stamps(), repaint = m_repaint,
-                   sender = std::make_shared<Sender<RescanResult>>(std::move(sender))]() mutable {
-        (void)sender->send(wendle_core::vault::Rescan::run_in(*storage, std::move(known)));
+    auto job = [storage = m_fs, known = m_vault.index.stamps(), notes = m_vault.index.notes_generation(),
+                   repaint = m_repaint, sender = std::make_shared<Sender<RescanResult>>(std::move(sender))]() mutable {
+        auto rescan = wendle_core::vault::Rescan::run_in(*storage, std::move(known));
+        if (rescan)
+            rescan->known_notes = notes;
+        (void)sender->send(std::move(rescan));
         if (repaint)
             repaint->request();
     };
@@ -113,10 +131,15 @@ void WendleApp::take_rescan()
     m_noticing.last_rescan = m_clocks.now();
     m_vault.index.apply(rescan);
     m_vault.tags = m_vault.index.all();
-    m_vault.tree = std::move(rescan.tree);
-    m_vault.resolver = std::move(rescan.resolver);
+    auto spent = std::make_shared<Spent>();
+    spent->tree = std::exchange(m_vault.tree, std::move(rescan.tree));
+    spent->resolver = std::exchange(m_vault.resolver, std::move(rescan.resolver));
     trace("background rescan taken in");
     vault_walked(rescan.unusable);
+    // Freeing a vault's worth of paths (the rescan's snapshot and sets, the
+    // tree and links replaced) took longer than the rest of taking it in.
+    spent->rescan = std::move(*result);
+    let_go(std::move(spent));
 }
 
 bool WendleApp::refresh_corpus(std::optional<std::string_view> palette)

@@ -3,6 +3,7 @@
 #include "wendle_core/vault/names.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 namespace wendle_core::vault {
 
@@ -81,8 +82,16 @@ std::pair<NoteId, SharedPath> NoteIndex::name(std::filesystem::path const& path)
     return intern(std::filesystem::path(path));
 }
 
+void NoteIndex::notes_changed()
+{
+    // Shared by every index, so one replaced by another never repeats a value.
+    static std::atomic<uint64_t> generations { 0 };
+    m_notes_generation = ++generations;
+}
+
 std::pair<NoteId, SharedPath> NoteIndex::intern(std::filesystem::path&& path)
 {
+    notes_changed();
     auto id = m_next_id++;
     auto shared = std::make_shared<std::filesystem::path const>(std::move(path));
     m_ids.emplace(shared, id);
@@ -258,6 +267,7 @@ void NoteIndex::drop(NoteId id)
     auto found = m_notes.find(id);
     if (found == m_notes.end())
         return;
+    notes_changed();
     m_tags.forget(id, found->second.meta.tags);
     m_notes.erase(found);
 }

@@ -166,6 +166,9 @@ public:
     NoteId next_id() const { return m_next_id; }
     /// Raised by every change views that cache answers must notice.
     uint64_t changes() const { return m_changes; }
+    /// Changes whenever a note enters or leaves the index or moves, to a
+    /// value no index had before: equal values mean the same notes.
+    uint64_t notes_generation() const { return m_notes_generation; }
     /// Changed since last saved.
     bool dirty() const { return m_dirty; }
     void set_dirty(bool dirty) { m_dirty = dirty; }
@@ -186,8 +189,12 @@ private:
     Ids m_ids;
     Notes m_notes;
     ByTag m_tags;
+    /// Marks a change to which notes the index holds.
+    void notes_changed();
+
     NoteId m_next_id = 0;
     uint64_t m_changes = 0;
+    uint64_t m_notes_generation = 0;
     bool m_dirty = false;
 };
 

@@ -185,11 +185,18 @@ wendle_shared::Result<Rescan> Rescan::run_in(wendle_fs::Fs const& fs, Stamps kno
 {
     auto const root = fs.root();
     auto walk = scan_in(fs);
-    Rescan rescan { std::move(walk.tree), std::move(walk.unusable), {}, {}, {}, std::move(known) };
+    Rescan rescan { std::move(walk.tree), std::move(walk.unusable), {}, {}, {}, std::move(known), {}, std::nullopt };
     rescan.resolver = Resolver(root, rescan.tree);
     auto const listed = notes(rescan.tree);
+    rescan.seen.reserve(listed.size());
     for (auto const* node : listed)
         rescan.seen.insert(node->path);
+    // Found here, on the worker's thread, so taking the rescan in needn't
+    // look up every note of the index in what the walk saw.
+    for (auto const& [path, stamp] : rescan.known) {
+        if (!rescan.seen.contains(path))
+            rescan.unseen.push_back(path);
+    }
     // One look at each file tells both whether it is still a note and its
     // stamp: the walk's listing, or for notes it gave nothing on, a look on
     // the readers' threads.
@@ -212,6 +219,10 @@ wendle_shared::Result<Rescan> Rescan::run_in(wendle_fs::Fs const& fs, Stamps kno
 
 bool NoteIndex::apply(Rescan& rescan)
 {
+    // While the notes are still the snapshot's, the rescan's own list of
+    // those it did not see stands in for looking up every note in what it
+    // saw. Every note stored below is one it saw.
+    bool const same_notes = rescan.known_notes && *rescan.known_notes == m_notes_generation;
     auto results = std::move(rescan.metas);
     rescan.metas.clear();
     size_t stored = 0;
@@ -227,7 +238,22 @@ bool NoteIndex::apply(Rescan& rescan)
         put(path, std::move(meta));
         ++stored;
     }
-    auto const dropped = keep_only(rescan.seen, SpareEdited::Yes);
+    size_t dropped = 0;
+    if (same_notes) {
+        for (auto const& path : rescan.unseen) {
+            auto id = m_ids.find(path);
+            if (id == m_ids.end())
+                continue;
+            auto note = m_notes.find(id->second);
+            if (note == m_notes.end() || note->second.meta.edited)
+                continue;
+            drop(id->second);
+            m_ids.erase(id);
+            ++dropped;
+        }
+    } else {
+        dropped = keep_only(rescan.seen, SpareEdited::Yes);
+    }
     if (dropped > 0)
         ++m_changes;
     bool const changed = dropped > 0 || stored > 0;
@@ -261,6 +287,7 @@ void NoteIndex::moved(std::filesystem::path const& from, std::filesystem::path c
         if (auto note = m_notes.find(id); note != m_notes.end())
             note->second.path = std::move(shared);
     }
+    notes_changed();
     ++m_changes;
     m_dirty = true;
 }

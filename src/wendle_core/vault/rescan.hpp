@@ -10,7 +10,9 @@
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_fs/fs.hpp"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace wendle_core::vault {
@@ -28,6 +30,11 @@ struct Rescan {
     PathSet seen;
     /// The index's stamps when the rescan started.
     Stamps known;
+    /// The notes of `known` the walk did not find.
+    std::vector<std::filesystem::path> unseen;
+    /// NoteIndex::notes_generation() of the index `known` came from, when
+    /// the one who took it says so.
+    std::optional<uint64_t> known_notes;
 
     /// Walks the vault, builds a resolver and reads every note whose stamp
     /// differs from `known`. Touches nothing shared but the file system.

@@ -243,6 +243,39 @@ TEST_F(VaultRescan, ApplyLetsNewerFactsWin)
     EXPECT_EQ(index.meta(ROOT / "sub/c.md"), nullptr);
 }
 
+TEST_F(VaultRescan, ApplyDropsWhatTheWalkMissedHoweverTheSnapshotIsTagged)
+{
+    struct Case {
+        std::string_view what;
+        bool tagged;
+        bool note_added_after;
+    };
+    for (Case const c : { Case { "tagged, notes as in the snapshot", true, false },
+             Case { "tagged, a note added since", true, true }, Case { "untagged", false, false } }) {
+        NoteIndex fresh;
+        index = std::move(fresh);
+        write("b.md", "#b");
+        write("sub/c.md", "#c");
+        refresh();
+        auto snapshot = index.stamps();
+        auto const generation = index.notes_generation();
+        ASSERT_TRUE(vault->remove(vpath("b.md")));
+        ASSERT_TRUE(vault->remove(vpath("sub/c.md")));
+        EXPECT_TRUE(index.set_tags(ROOT / "sub/c.md", { "edited" })) << c.what;
+        if (c.note_added_after)
+            index.put(ROOT / "x.md", NoteMeta {});
+        auto rescan = value_of(Rescan::run_in(*vault, snapshot));
+        if (c.tagged)
+            rescan.known_notes = generation;
+        EXPECT_TRUE(index.apply(rescan)) << c.what;
+        EXPECT_NE(index.meta(ROOT / "a.md"), nullptr) << c.what;
+        EXPECT_EQ(index.meta(ROOT / "b.md"), nullptr) << c.what;
+        EXPECT_EQ(index.ids().count(ROOT / "b.md"), 0U) << c.what;
+        EXPECT_NE(index.meta(ROOT / "sub/c.md"), nullptr) << c.what << ": edited notes are spared";
+        EXPECT_EQ(index.meta(ROOT / "x.md"), nullptr) << c.what;
+    }
+}
+
 TEST_F(VaultRescan, MovesCarryIds)
 {
     NoteIndex moved;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -52,6 +53,36 @@ TEST(VaultTree, WalkHidesDotEntriesAndSetsAsideUnusableNames)
         walk.unusable, (std::vector<fs::path> { root / "a" / "z:", root / "a b:", root / "a:b.md", root / "x:y" }));
     EXPECT_EQ(walk.tree[2].path, root / "Notes");
     EXPECT_EQ((*walk.tree[2].children)[1].path, root / "Notes" / "Plan.md");
+}
+
+TEST(VaultTree, WalkKeepsEachNotesListedMetadataInNoteOrder)
+{
+    wendle_test::TempDir dir;
+    auto root = dir / "vault";
+    // Sizes tell the notes apart; listing order differs from note order.
+    for (auto [file, size] : std::initializer_list<std::pair<char const*, size_t>> {
+             { "z.md", 1 }, { "B/y.md", 22 }, { "B/a.md", 333 }, { "a.md", 4444 }, { "pic.png", 5 } })
+        dir.write("vault/" + std::string(file), std::string(size, 'x'));
+    fs::create_symlink(root / "a.md", root / "link.md");
+    wendle_fs::disk::DiskFs disk(root);
+
+    auto walk = scan_in(disk);
+
+    auto const listed = notes(walk.tree);
+    ASSERT_EQ(walk.note_facts.size(), listed.size());
+    for (size_t at = 0; at < listed.size(); ++at) {
+        auto const& path = listed[at]->path;
+        if (path.filename() == "link.md") {
+            // A link's own status is not the note's.
+            EXPECT_FALSE(walk.note_facts[at]);
+            continue;
+        }
+        ASSERT_TRUE(walk.note_facts[at]) << path;
+        auto own = disk.metadata(*wendle_fs::VPath::from_abs(root, path));
+        ASSERT_TRUE(own) << path;
+        EXPECT_EQ(*walk.note_facts[at], *own) << path;
+    }
+    EXPECT_TRUE(scan_in(*mem_vault({ { "a.md", "x" } })).note_facts.empty()) << "a store that lists no metadata";
 }
 
 TEST(VaultTree, NamesWithOuterSpacesKeepThem)

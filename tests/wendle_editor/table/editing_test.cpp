@@ -396,6 +396,49 @@ namespace {
         }
     }
 
+    // The pause's reformat: nothing to do leaves the history alone, and a
+    // caret outside any cell keeps its line and column.
+    TEST_F(TableEditing, TheReformatWritesOnlyAStaleTable)
+    {
+        struct Case {
+            char const* name;
+            char const* before;
+            std::optional<std::uint64_t> stale;
+            std::vector<Selection> more;
+            char const* after;
+        };
+        Case const cases[] = {
+            { "nothing stale", "| ab  | cd  |\n| --- | --- |\n| e   | fghij^ |", std::nullopt, {},
+                "| ab  | cd  |\n| --- | --- |\n| e   | fghij^ |" },
+            { "a canonical table", "| ab^  | cd  |\n| --- | --- |", 0, {}, "| ab^  | cd  |\n| --- | --- |" },
+            { "a mark on no table", "| ab  | cd  |\n| --- | --- |\n| e   | fghij |\n\nte^xt", 4, {},
+                "| ab  | cd  |\n| --- | --- |\n| e   | fghij |\n\nte^xt" },
+            { "a caret on the separator keeps its column", "| ab  | cd  |\n| --- | --^- |\n| e   | fghij |\n\ntext", 2,
+                {}, "| ab  | cd    |\n| --- | --^--- |\n| e   | fghij |\n\ntext" },
+            { "several selections keep the primary's place", "| ab  | cd  |\n| --- | --- |\n| e   | fghij |\n\nt^ext",
+                0, { Selection::caret(1) }, "| ab  | cd    |\n| --- | ----- |\n| e   | fghij |\n\nt^ext" },
+        };
+        for (Case const& c : cases) {
+            Editor e = open(c.before);
+            // The last selection added is the primary one.
+            Selection const primary = e.document.selections().front();
+            for (Selection const& s : c.more)
+                e.document.set_selection(s);
+            if (!c.more.empty())
+                e.document.add_selection(primary);
+            e.stale_table = c.stale;
+            std::size_t const undo = e.document.undo_entries().size();
+            e.finish_edits();
+            EXPECT_FALSE(e.stale_table) << c.name;
+            EXPECT_EQ(marked(e), c.after) << c.name;
+            bool const wrote = unmark(c.after).first != unmark(c.before).first;
+            EXPECT_EQ(e.document.undo_entries().size(), undo + (wrote ? 1 : 0)) << c.name;
+            if (wrote) {
+                EXPECT_EQ(e.document.selections().size(), 1u) << c.name;
+            }
+        }
+    }
+
     TEST_F(TableEditing, TheQuickPathRefusesWhatItDidNotWrite)
     {
         constexpr char const* NOTE = "| ab  | cd  |\n| --- | --- |\n| e   | fgh |\n| e | f |\n| e   | f   | g |\n\n"

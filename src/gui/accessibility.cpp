@@ -70,6 +70,8 @@ char const* role_name(Role role)
         return "document";
     case Role::Splitter:
         return "splitter";
+    case Role::ListBoxOption:
+        return "list box option";
     }
     return "unknown";
 }

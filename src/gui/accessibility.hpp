@@ -54,6 +54,9 @@ enum class Role : std::uint8_t {
     Document,
     /// A handle that resizes what lies on either side of it.
     Splitter,
+    /// One entry of a list the user picks from while the keyboard stays in
+    /// a text field (a palette's rows).
+    ListBoxOption,
 };
 
 /// The role's name as logs and tests show it ("button", "combo box").
@@ -122,6 +125,9 @@ struct Node {
     std::optional<TextSelection> text_selection;
     /// ACTION_* bits.
     std::uint8_t actions = 0;
+    /// The node that the keyboard acts on while this one keeps the focus (the
+    /// highlighted row under a search field).
+    std::optional<NodeId> active_descendant;
 };
 
 /// The whole tree of one frame; nodes[0] is the root (the window).

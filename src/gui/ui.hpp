@@ -104,6 +104,9 @@ public:
             m_painter.multiply_opacity(DISABLED_OPACITY);
         m_enabled = false;
     }
+    /// Fades what the region and the regions made from it paint from now on
+    /// by `factor` (0..1), on top of any fading already in force.
+    void multiply_opacity(float factor) { m_painter.multiply_opacity(factor); }
     /// The region is laid out only to measure its content: nothing shows.
     bool is_sizing_pass() const { return m_sizing_pass; }
     void set_sizing_pass();

@@ -226,8 +226,7 @@ void mode_pills(gui::ui::Ui& ui, Palette& palette, Mode mode, gui::Color32 accen
     float const right = gui::animate_value(ctx, gui::id::make("palette-mode-right"), now.max.x, 0.12f);
     Rect const mark({ left, now.min.y }, { right, now.max.y });
     p.rect_filled(mark, gui::CornerRadius::same(6.0f), theme::scaled(accent, 0.16f));
-    p.rect_stroke(
-        mark, gui::CornerRadius::same(6.0f), { 1.0f, theme::scaled(accent, 0.35f) }, gui::StrokeKind::Inside);
+    p.rect_stroke(mark, gui::CornerRadius::same(6.0f), { 1.0f, theme::scaled(accent, 0.35f) }, gui::StrokeKind::Inside);
 
     std::optional<Mode> clicked;
     for (std::size_t i = 0; i < MODES.size(); ++i) {
@@ -249,13 +248,17 @@ void mode_pills(gui::ui::Ui& ui, Palette& palette, Mode mode, gui::Color32 accen
         p.galley({ pill.min.x + 27.0f, cy - label->size().y / 2.0f }, label, ink);
         if (m != Mode::Notes)
             kit.key_hint(ui, prefix_of(m), pill.min.x + 27.0f + label_w[i] + 7.0f + cap_w[i] + 12.0f, cy);
-        if (r.clicked() && !current)
+        if (r.clicked())
             clicked = m;
     }
-    if (clicked) {
+    if (!clicked)
+        return;
+    // The click took the keyboard from the field; it goes back there, with
+    // the caret at the end, whether or not the mode changed.
+    palette.focused = false;
+    if (*clicked != mode) {
         palette.query = switched(palette.query, mode, *clicked);
         palette.selected = 0;
-        palette.focused = false;
     }
 }
 

@@ -247,8 +247,8 @@ Place place_borrowed(
 std::pair<std::string, std::string> place(
     std::filesystem::path const& path, std::filesystem::path const* root, wendle_core::vault::NoteIndex const& index);
 /// The `Note` row of a tree node.
-item::Note note_item(
-    wendle_core::vault::Node const& node, std::filesystem::path const* root, wendle_core::vault::NoteIndex const& index);
+item::Note note_item(wendle_core::vault::Node const& node, std::filesystem::path const* root,
+    wendle_core::vault::NoteIndex const& index);
 
 /// The tag at the start of `text` and the rest after it.
 std::pair<std::string_view, std::string_view> split_tag(

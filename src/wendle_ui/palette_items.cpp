@@ -445,9 +445,8 @@ std::vector<Item> choice_items(std::string_view query, Picker const& picker)
                 kept.push_back({ false, *d, &choice });
         }
     }
-    std::stable_sort(kept.begin(), kept.end(), [](Kept const& a, Kept const& b) {
-        return a.label != b.label ? a.label : a.score > b.score;
-    });
+    std::stable_sort(kept.begin(), kept.end(),
+        [](Kept const& a, Kept const& b) { return a.label != b.label ? a.label : a.score > b.score; });
     std::vector<Item> rows;
     rows.reserve(kept.size());
     for (Kept const& k : kept) {
@@ -548,7 +547,8 @@ std::optional<Action> preview(Palette& palette, std::span<Item const> rows)
 Palette Palette::pick(Picker picker)
 {
     Palette palette;
-    auto current = std::find_if(picker.choices.begin(), picker.choices.end(), [](Choice const& c) { return c.current; });
+    auto current
+        = std::find_if(picker.choices.begin(), picker.choices.end(), [](Choice const& c) { return c.current; });
     palette.selected = current == picker.choices.end() ? 0 : static_cast<std::size_t>(current - picker.choices.begin());
     if (!picker.choices.empty())
         palette.previewed = picker.choices[palette.selected].value;

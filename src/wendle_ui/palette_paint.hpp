@@ -34,7 +34,6 @@ struct ListView {
 
 /// The highlight and the rows at the region's cursor; the pointer moving over
 /// a row takes the highlight. Gives the row clicked, if any.
-std::optional<std::size_t> draw_rows(
-    gui::ui::Ui& ui, widgets::Kit const& kit, Palette& palette, ListView const& view);
+std::optional<std::size_t> draw_rows(gui::ui::Ui& ui, widgets::Kit const& kit, Palette& palette, ListView const& view);
 
 } // namespace wendle_ui::palette

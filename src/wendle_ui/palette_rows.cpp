@@ -151,18 +151,18 @@ namespace {
                 auto const& s = *row.swatch;
                 Rect const w = Rect::from_center_size({ x() + 20.0f, cy() }, { 28.0f, 22.0f });
                 p.rect_filled(w, gui::CornerRadius::same(6.0f), s[0]);
-                p.rect_filled(Rect::from_min_size(w.min, { 8.0f, w.height() }), gui::CornerRadius { 5.0f, 0.0f, 5.0f, 0.0f },
-                    s[1]);
-                p.rect_filled(
-                    Rect::from_min_size({ w.min.x + 11.0f, w.min.y + 6.0f }, { 12.0f, 2.0f }), gui::CornerRadius {}, s[3]);
+                p.rect_filled(Rect::from_min_size(w.min, { 8.0f, w.height() }),
+                    gui::CornerRadius { 5.0f, 0.0f, 5.0f, 0.0f }, s[1]);
+                p.rect_filled(Rect::from_min_size({ w.min.x + 11.0f, w.min.y + 6.0f }, { 12.0f, 2.0f }),
+                    gui::CornerRadius {}, s[3]);
                 p.rect_filled(Rect::from_min_size({ w.min.x + 11.0f, w.min.y + 11.0f }, { 8.0f, 2.0f }),
                     gui::CornerRadius {}, theme::scaled(s[3], 0.5f));
                 p.circle_filled({ w.max.x - 5.0f, w.max.y - 5.0f }, 2.5f, s[2]);
                 p.rect_stroke(w, gui::CornerRadius::same(6.0f), { 1.0f, theme().border }, gui::StrokeKind::Inside);
             } else {
                 icons::Icon const icon = view.picker ? view.picker->icon : icons::Icon::Search;
-                icon_at(kit, p, icon, { x() + 16.0f, cy() },
-                    row.current || selected ? theme().accent : theme().text_faint);
+                icon_at(
+                    kit, p, icon, { x() + 16.0f, cy() }, row.current || selected ? theme().accent : theme().text_faint);
             }
             float end = right();
             if (row.current)

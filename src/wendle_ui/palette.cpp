@@ -37,6 +37,8 @@ namespace {
     constexpr float RULE_ROW = 9.0f;
     constexpr float CAPTION_ROW = 28.0f;
     constexpr float GAP = 4.0f;
+    /// Above and below the empty state, as the kit sets one in a column.
+    constexpr float EMPTY_PAD = 20.0f;
     constexpr std::size_t SHOWN = 10;
     constexpr double OPENING = 0.16;
     constexpr gui::Sense CLICKS { true, false, false };
@@ -178,6 +180,13 @@ bool query_field(gui::ui::Ui& ui, Palette& palette, Mode mode, gui::Color32 acce
         format.optical_size = 13.5f;
     format.color = theme.heading;
     gui::Response r = gui::TextEdit(palette.query, id).format(format).show(ui, text).response;
+    if (r.gained_focus) {
+        // The editor selects everything when the keyboard brings it the
+        // focus; the palette keeps what was typed and goes on after it.
+        gui::text_edit::State state = gui::text_edit::State::load(ctx, id).value_or(gui::text_edit::State {});
+        state.selection = gui::text_edit::Selection::at(gui::text_edit::char_count(palette.query));
+        state.store(ctx, id);
+    }
     if (gui::accessibility::Node* node = gui::access_node(ctx, id); node && node->label.empty())
         node->label = std::string(hint);
     if (!r.changed())
@@ -329,7 +338,7 @@ std::optional<Action> show(gui::Context& ctx, Palette& palette, Sources const& s
             std::optional<widgets::LaidEmptyState> laid;
             if (blank) {
                 laid = blank->laid(ui, place.width);
-                height += laid->height;
+                height += laid->height + 2.0f * EMPTY_PAD;
             } else {
                 for (std::size_t i = first; i < end; ++i)
                     height += row_height(list[i]);
@@ -353,8 +362,8 @@ std::optional<Action> show(gui::Context& ctx, Palette& palette, Sources const& s
                 kit.caption_inset(ui, *caption, 12.0f);
             }
             if (laid) {
-                Rect const room = ui.allocate_space({ place.width, laid->height });
-                blank->paint(ui, *laid, room.center().x, room.min.y);
+                Rect const room = ui.allocate_space({ place.width, laid->height + 2.0f * EMPTY_PAD });
+                blank->paint(ui, *laid, room.center().x, room.min.y + EMPTY_PAD);
             } else {
                 ListView view { list, first, end, picker, accent };
                 if (std::optional<std::size_t> clicked = draw_rows(ui, kit, palette, view))

@@ -167,7 +167,9 @@ namespace {
             float end = right();
             if (row.current)
                 end = right_text(ui, kit, "In use", 520.0f, 80.0f, right(), cy(), theme().accent) - 10.0f;
-            name_and_detail(ui, kit, x() + 32.0f, end, cy(), row.label, row.detail, selected, row.current);
+            // The miniature window reaches 34 in; the name keeps clear of it.
+            float const from = row.swatch ? x() + 42.0f : x() + 32.0f;
+            name_and_detail(ui, kit, from, end, cy(), row.label, row.detail, selected, row.current);
         }
     };
 

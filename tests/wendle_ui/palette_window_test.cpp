@@ -69,7 +69,12 @@ struct Window {
     gui::FullOutput const& output() { return frames.headless().output(); }
     gui::accessibility::Node const& node(gui::Id id) { return kit_test::node(output(), id); }
     Rect row(std::size_t i) { return node(row_id(i)).bounds; }
-    std::size_t caret() { return gui::text_edit::State::load(frames.ctx(), field())->selection.caret; }
+    /// The caret, or none while a selection is made.
+    std::optional<std::size_t> caret()
+    {
+        auto const s = gui::text_edit::State::load(frames.ctx(), field())->selection;
+        return s.empty() ? std::optional(s.caret) : std::nullopt;
+    }
 };
 
 TEST(PaletteWindow, KeysMoveTheHighlightPickAndClose)
@@ -176,6 +181,7 @@ TEST(PaletteWindow, TheBackdropClosesCentredOrAnchored)
 TEST(PaletteWindow, PillsRewriteTheQueryAndRefocus)
 {
     Window w("#plans");
+    EXPECT_EQ(w.caret(), 6u) << "opened with the caret after the query";
     struct Step {
         char const* pill;
         char const* query;
@@ -189,7 +195,8 @@ TEST(PaletteWindow, PillsRewriteTheQueryAndRefocus)
         EXPECT_EQ(w.palette.query, s.query) << s.pill;
         w.frame();
         EXPECT_TRUE(w.palette.focused);
-        EXPECT_EQ(w.caret(), gui::text_edit::char_count(s.query)) << s.pill;
+        EXPECT_EQ(w.caret(), gui::text_edit::char_count(s.query))
+            << s.pill << ": the caret at the end, nothing selected";
         EXPECT_EQ(w.node(field()).role, Role::TextInput);
         EXPECT_TRUE(gui::has_focus(w.frames.ctx(), field())) << s.pill;
         for (char const* other : { "Notes", "Text", "Tags", "Commands" })

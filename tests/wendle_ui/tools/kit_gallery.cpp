@@ -4,7 +4,9 @@
 //   wendle_ui_kit_gallery OUT.png [--scene foundations|pieces|rows|content|pickers|tooltip-below|tooltip-above|
 //       card|dialog|panels|panel-picker|containers|settings|titlebar|tabs|tabs-drag|menus|dialogs|dialogs-list|
 //       dialogs-form|wizard|notices|notices-empty|
-//       notices-empty-muted|bars]
+//       notices-empty-muted|bars|palette|palette-commands|palette-text|palette-picker|palette-dropdown|
+//       palette-empty-notes|palette-empty-reading|palette-empty-text|palette-empty-nothing|palette-empty-tags|
+//       palette-empty-commands|palette-empty-picker]
 //       [--theme dark|light] [--scale N]
 // Exits 77 (a skip for CTest) when there is no display.
 
@@ -25,6 +27,7 @@
 #include "wendle_ui/tools/menus_scene.hpp"
 #include "wendle_ui/tools/notices_scene.hpp"
 #include "wendle_ui/tools/overlays_scene.hpp"
+#include "wendle_ui/tools/palette_scene.hpp"
 #include "wendle_ui/tools/panels_scene.hpp"
 #include "wendle_ui/tools/pickers_scene.hpp"
 #include "wendle_ui/tools/pieces_scene.hpp"
@@ -38,7 +41,10 @@ using wendle_ui::theme::Theme;
 constexpr char const* USAGE = "usage: wendle_ui_kit_gallery OUT.png [--scene "
                               "foundations|pieces|rows|content|pickers|tooltip-below|tooltip-above|card|dialog|"
                               "panels|panel-picker|containers|settings|titlebar|tabs|tabs-drag|menus|dialogs|"
-                              "dialogs-list|dialogs-form|wizard|notices|notices-empty|notices-empty-muted|bars] "
+                              "dialogs-list|dialogs-form|wizard|notices|notices-empty|notices-empty-muted|bars|"
+                              "palette|palette-commands|palette-text|palette-picker|palette-dropdown|"
+                              "palette-empty-notes|palette-empty-reading|palette-empty-text|palette-empty-nothing|"
+                              "palette-empty-tags|palette-empty-commands|palette-empty-picker] "
                               "[--theme dark|light] [--scale N]";
 
 gui::Vec2 size_of(std::string const& scene)
@@ -69,6 +75,8 @@ gui::Vec2 size_of(std::string const& scene)
         return notices_scene::EMPTY_SIZE;
     if (scene == "bars")
         return bars_scene::SIZE;
+    if (palette_scene::is_palette(scene))
+        return palette_scene::size_of(scene);
     return scene == "content" ? content_scene::SIZE : kit_scene::SIZE;
 }
 
@@ -206,6 +214,8 @@ public:
             notices_scene::empty(ui, kit, m_notices, m_scene == "notices-empty-muted");
         } else if (m_scene == "bars") {
             bars_scene::bars(ui, kit);
+        } else if (palette_scene::is_palette(m_scene)) {
+            palette_scene::draw(ui, kit, m_palette, m_scene);
         } else {
             overlays_scene::window(ui, kit);
             if (m_scene == "dialog")
@@ -277,6 +287,7 @@ private:
     wendle_ui::side_panel::PanelRegistry m_panels = panels_scene::registry();
     menus_scene::Form m_form;
     notices_scene::State m_notices;
+    palette_scene::State m_palette;
     wendle_ui::fonts::FontSet m_fonts;
     std::string m_out;
     std::array<std::size_t, 2> m_expected;
@@ -303,7 +314,10 @@ int main(int argc, char** argv)
     auto args = gui_tools::parse_arguments(static_cast<int>(rest.size()), rest.data(), USAGE,
         { "foundations", "pieces", "rows", "content", "pickers", "tooltip-below", "tooltip-above", "card", "dialog",
             "panels", "panel-picker", "containers", "settings", "titlebar", "tabs", "tabs-drag", "menus", "dialogs",
-            "dialogs-list", "dialogs-form", "wizard", "notices", "notices-empty", "notices-empty-muted", "bars" });
+            "dialogs-list", "dialogs-form", "wizard", "notices", "notices-empty", "notices-empty-muted", "bars",
+            "palette", "palette-commands", "palette-text", "palette-picker", "palette-dropdown", "palette-empty-notes",
+            "palette-empty-reading", "palette-empty-text", "palette-empty-nothing", "palette-empty-tags",
+            "palette-empty-commands", "palette-empty-picker" });
     if (!args)
         return gui_tools::USAGE;
     gui::Vec2 size = size_of(args->scene);

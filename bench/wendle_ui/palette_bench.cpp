@@ -62,11 +62,14 @@ struct Vault {
     wendle_ui::widgets::Kit kit { theme, fonts };
 
     /// `count` notes in folders of a hundred; every tenth has a title and
-    /// every note a tag.
-    explicit Vault(std::size_t count)
+    /// every note a tag. `accented` names are half non-ASCII.
+    explicit Vault(std::size_t count, bool accented = false)
     {
-        static char const* const WORDS[] = { "meeting", "plan", "budget", "garden", "travel", "recipe", "review",
+        static char const* const PLAIN[] = { "meeting", "plan", "budget", "garden", "travel", "recipe", "review",
             "draft", "journal", "ideas", "reading", "project" };
+        static char const* const ACCENTED[] = { "meeting", "plän", "budget", "jardín", "travel", "recette", "révision",
+            "draft", "Ημερολόγιο", "idées", "reading", "проект" };
+        char const* const* WORDS = accented ? ACCENTED : PLAIN;
         for (std::size_t f = 0; f * 100 < count; ++f) {
             fs::path folder = root / ("area " + std::to_string(f));
             std::vector<Node> notes;
@@ -94,7 +97,7 @@ struct Vault {
 // Alternating queries, so every call is a new query and rebuilds.
 void BM_PaletteKeystroke(benchmark::State& state)
 {
-    Vault v(static_cast<std::size_t>(state.range(0)));
+    Vault v(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
     palette::Palette p;
     std::vector<palette::Item> scratch;
     char const* const queries[] = { "meet", "meeti" };
@@ -111,7 +114,12 @@ void BM_PaletteKeystroke(benchmark::State& state)
     }
     state.counters["allocs"] = static_cast<double>(allocations) / static_cast<double>(rebuilds);
 }
-BENCHMARK(BM_PaletteKeystroke)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// Arguments: the number of notes, and whether half the names are non-ASCII.
+BENCHMARK(BM_PaletteKeystroke)
+    ->Args({ 1000, 0 })
+    ->Args({ 10000, 0 })
+    ->Args({ 10000, 1 })
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_PaletteCachedRows(benchmark::State& state)
 {

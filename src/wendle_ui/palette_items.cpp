@@ -2,6 +2,7 @@
 // cache and what a chosen or highlighted row asks for.
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "wendle_core/search/corpus.hpp"
@@ -33,23 +34,36 @@ namespace {
         }
     }
 
-    /// Appends `text` lower-cased one character at a time, so that no
-    /// character's mapping depends on its neighbours (no final sigma). ASCII
-    /// stays off the Unicode tables: this runs over every note per keystroke.
-    void push_lower_each(std::string_view text, std::vector<char32_t>& out)
-    {
-        for (std::size_t at = 0; at < text.size();) {
-            auto const lead = static_cast<unsigned char>(text[at]);
-            if (lead < 0x80) {
-                out.push_back(static_cast<char32_t>(wendle_shared::ascii::lower(text[at])));
-                ++at;
-                continue;
+    /// Lowers text one character at a time, so that no character's mapping
+    /// depends on its neighbours (no final sigma). ASCII stays off the
+    /// Unicode tables and every other character is looked up there once per
+    /// rebuild: this runs over every note's name per keystroke.
+    class LowerEach {
+    public:
+        void push(std::string_view text, std::vector<char32_t>& out)
+        {
+            for (std::size_t at = 0; at < text.size();) {
+                auto const lead = static_cast<unsigned char>(text[at]);
+                if (lead < 0x80) {
+                    out.push_back(static_cast<char32_t>(wendle_shared::ascii::lower(text[at])));
+                    ++at;
+                    continue;
+                }
+                utf8::Decoded d = utf8::decode(text, at);
+                auto [found, fresh] = m_known.try_emplace(d.code_point);
+                if (fresh) {
+                    std::vector<char32_t> lowered;
+                    decode_into(wendle_shared::unicode::to_lower(text.substr(at, d.length)), lowered);
+                    found->second.assign(lowered.begin(), lowered.end());
+                }
+                out.insert(out.end(), found->second.begin(), found->second.end());
+                at += d.length;
             }
-            utf8::Decoded d = utf8::decode(text, at);
-            decode_into(wendle_shared::unicode::to_lower(text.substr(at, d.length)), out);
-            at += d.length;
         }
-    }
+
+    private:
+        std::unordered_map<char32_t, std::u32string> m_known;
+    };
 
     std::string replaced(std::string_view text)
     {
@@ -328,6 +342,7 @@ std::vector<Item> items(std::string_view query, Sources const& sources)
     }
 
     Best best;
+    LowerEach lower;
     // One haystack buffer for every note: the rebuild allocates the same
     // whatever the vault's size.
     std::vector<char32_t> hay;
@@ -349,15 +364,15 @@ std::vector<Item> items(std::string_view query, Sources const& sources)
         Place const p = place_borrowed(node.path, sources.root, sources.index);
         hay.clear();
         if (!p.detail.empty()) {
-            push_lower_each(p.detail, hay);
+            lower.push(p.detail, hay);
             hay.push_back(U'/');
         }
         std::size_t const name_from = hay.size();
-        push_lower_each(p.name, hay);
+        lower.push(p.name, hay);
         std::size_t const name_to = hay.size();
         if (p.name != node.name) {
             hay.push_back(U' ');
-            push_lower_each(node.name, hay);
+            lower.push(node.name, hay);
         }
         std::optional<std::int32_t> sum = earnings(hay, wanted);
         if (!sum)
@@ -394,12 +409,13 @@ std::vector<Item> command_items(std::string_view query, Sources const& sources)
     std::vector<Scored> scored;
     scored.reserve(sources.commands.size());
     std::vector<char32_t> hay;
+    LowerEach lower;
     for (commands::PaletteCommand const& command : sources.commands) {
         std::string label = command.category + ": " + command.title;
         std::int32_t s = 0;
         if (!search.empty()) {
             hay.clear();
-            push_lower_each(label, hay);
+            lower.push(label, hay);
             std::optional<std::int32_t> sum = earnings(hay, wanted);
             if (!sum)
                 continue;

@@ -41,6 +41,7 @@ void Context::add_plugin(std::shared_ptr<Plugin> plugin)
 
 void Context::begin_frame(input::RawInput& raw, output::FullOutput& out)
 {
+    keep_points(out.shapes);
     out.clear();
     for (auto& plugin : m_plugins)
         plugin->input_hook(raw);
@@ -83,8 +84,10 @@ void Context::begin_pass(input::RawInput& raw, bool first)
     }
     if (m_fonts)
         m_fonts->set_pixels_per_point(m_input.pixels_per_point);
-    for (LayerShapes& layer : m_graphics)
+    for (LayerShapes& layer : m_graphics) {
+        keep_points(layer.shapes);
         layer.shapes.clear();
+    }
     m_ui->begin_pass(*this, first);
     for (auto& plugin : m_plugins)
         plugin->on_begin_pass(*this);
@@ -100,6 +103,28 @@ Context::LayerShapes& Context::layer_shapes(layer::LayerId layer)
     if (std::find(m_layer_order.begin(), m_layer_order.end(), layer) == m_layer_order.end())
         m_layer_order.push_back(layer);
     return m_graphics.back();
+}
+
+std::vector<math::Pos2> Context::take_points()
+{
+    if (m_spare_points.empty())
+        return {};
+    std::vector<math::Pos2> points = std::move(m_spare_points.back());
+    m_spare_points.pop_back();
+    points.clear();
+    return points;
+}
+
+void Context::keep_points(std::vector<shape::ClippedShape>& shapes)
+{
+    // Bounded, so one frame of many paths does not hold its memory for good.
+    constexpr std::size_t MAX_SPARE = 4096;
+    for (shape::ClippedShape& clipped : shapes) {
+        if (m_spare_points.size() >= MAX_SPARE)
+            return;
+        if (auto* path = std::get_if<shape::PathShape>(&clipped.shape.value); path && path->points.capacity() > 0)
+            m_spare_points.push_back(std::move(path->points));
+    }
 }
 
 std::size_t Context::add_shape(layer::LayerId layer, shape::ClippedShape shape)
@@ -163,6 +188,7 @@ void Context::end_pass(output::FullOutput& out)
         return std::none_of(m_graphics.begin(), m_graphics.end(), [&](const LayerShapes& e) { return e.layer == id; });
     });
 
+    keep_points(out.shapes);
     out.shapes.clear();
     out.layers.clear();
     // By order, sublayers right above their parents; layer opacity and transforms applied.

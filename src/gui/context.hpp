@@ -94,6 +94,10 @@ public:
     Painter layer_painter(layer::LayerId layer);
     /// A painter over the whole screen on the debug tier, above everything.
     Painter debug_painter();
+    /// An empty list of points for a path shape: the storage of one painted
+    /// in an earlier frame when there is one, so that steady painting asks
+    /// for no memory.
+    std::vector<math::Pos2> take_points();
     /// Adds a shape to a layer directly; gives its index within the layer.
     std::size_t add_shape(layer::LayerId layer, shape::ClippedShape shape);
     void set_shape(layer::LayerId layer, std::size_t index, shape::ClippedShape shape);
@@ -191,12 +195,15 @@ private:
     void begin_pass(input::RawInput& raw, bool first);
     void end_pass(output::FullOutput& out);
     LayerShapes& layer_shapes(layer::LayerId layer);
+    /// Keeps the point lists of the path shapes among `shapes` for `take_points`.
+    void keep_points(std::vector<shape::ClippedShape>& shapes);
 
     input_state::InputState m_input;
     // Shared so that texture handles can tell whether the context is still there.
     std::shared_ptr<TextureManager> m_textures;
     std::vector<std::shared_ptr<Plugin>> m_plugins;
     std::unique_ptr<fonts::Fonts> m_fonts;
+    std::vector<std::vector<math::Pos2>> m_spare_points;
     std::optional<fonts::FontDefinitions> m_pending_fonts;
     std::vector<LayerShapes> m_graphics;
     std::vector<layer::LayerId> m_layer_order;

@@ -9,6 +9,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 
@@ -401,6 +402,14 @@ float Fonts::row_height(galley::FontId const& font)
 
 // --- The atlas.
 
+namespace {
+
+    // Unique across every font set of the process, so a generation also tells
+    // a replaced font set from the one it replaced.
+    std::atomic<std::uint64_t> g_generations { 0 };
+
+} // namespace
+
 void Fonts::clear_atlas()
 {
     m_atlas = texture::ColorImage(ATLAS_WIDTH, ATLAS_MIN_HEIGHT);
@@ -415,7 +424,7 @@ void Fonts::clear_atlas()
     m_atlas_full = false;
     m_glyphs.clear();
     m_galleys.clear();
-    ++m_generation;
+    m_generation = g_generations.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 bool Fonts::allocate(std::size_t w, std::size_t h, std::array<std::size_t, 2>& pos)

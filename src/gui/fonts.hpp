@@ -139,7 +139,8 @@ public:
     /// Changes the scale: cached glyphs and galleys are dropped.
     void set_pixels_per_point(float ppp);
     /// Bumped whenever the fonts or the scale change, or the atlas was emptied:
-    /// galleys of an older generation must be laid out again.
+    /// galleys of an older generation must be laid out again. Never the same
+    /// for two font sets of one process.
     std::uint64_t generation() const { return m_generation; }
 
     /// The cached galley for this job, or a new one (then cached). The cache

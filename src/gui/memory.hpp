@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <utility>
@@ -143,6 +144,16 @@ private:
     template<typename T> T& put(Id id, T value, SaveFn save, std::string_view type_name)
     {
         Entry& e = m_entries[Key { id.value, typeid(T) }];
+        // Assigned in place when the entry holds one already: a value too big
+        // for std::any's own room would otherwise be allocated anew each time.
+        if constexpr (std::is_move_assignable_v<T>) {
+            if (T* held = std::any_cast<T>(&e.value)) {
+                *held = std::move(value);
+                e.save = save;
+                e.type_name = type_name;
+                return *held;
+            }
+        }
         e.value = std::move(value);
         e.save = save;
         e.type_name = type_name;

@@ -12,6 +12,7 @@
 #include "wendle_core/later.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_editor/highlight/highlighter.hpp"
 #include "wendle_fs/fs.hpp"
 #include "wendle_perf/record.hpp"
 
@@ -34,6 +35,17 @@ WendleApp::WendleApp(Launch launch)
 {
 }
 
+namespace {
+
+    // Empties a member now: what it held is released here, not when the
+    // object's members go in the reverse of their declaration order.
+    template<typename T> void release(T& member)
+    {
+        [[maybe_unused]] T gone = std::move(member);
+    }
+
+} // namespace
+
 WendleApp::~WendleApp()
 {
     // Workers use the vault's storage and the process's log: they finish
@@ -41,6 +53,57 @@ WendleApp::~WendleApp()
     m_rescan.reset();
     m_refresh.reset();
     m_running->wait();
+    // Dialogs first, then plugins, looks and fonts, the vault's storage and
+    // index, the caches, the registries, settings, tabs and sidebar, and last
+    // the vault-opening and search states.
+    auto told = [&](std::string_view name) {
+        if (m_release_probe)
+            m_release_probe(name);
+    };
+    release(m_modals);
+    told("modals");
+    release(m_plugins);
+    told("plugins");
+    release(m_theme);
+    told("theme");
+    release(m_fonts);
+    told("fonts");
+    release(m_fs);
+    told("fs");
+    release(m_vault);
+    told("vault");
+    release(m_images);
+    told("images");
+    release(m_diagrams);
+    told("diagrams");
+    release(m_highlighter);
+    told("highlighter");
+    release(m_registries);
+    told("registries");
+    release(m_notices);
+    told("notices");
+    release(m_settings);
+    told("settings");
+    release(m_tabs);
+    told("tabs");
+    release(m_sidebar);
+    told("sidebar");
+    release(m_toast);
+    told("toast");
+    release(m_harness);
+    told("harness");
+    release(m_typing);
+    told("typing");
+    release(m_writing);
+    told("writing");
+    release(m_recent_vaults);
+    told("recent_vaults");
+    release(m_search);
+    told("search");
+    release(m_noticing);
+    told("noticing");
+    release(m_sealing);
+    told("sealing");
 }
 
 void WendleApp::started(wendle_update::install::Outcome outcome)
@@ -167,6 +230,19 @@ void WendleApp::show_release_notes()
 void WendleApp::open_view(std::string_view key)
 {
     trace("open_view " + std::string(key));
+    if (!m_registries.views.get(key))
+        return;
+    // One tab per kind of view: asking again brings it forward.
+    auto open = std::ranges::find(m_tabs.views, key, &ViewTab::key);
+    std::uint64_t id = 0;
+    if (open != m_tabs.views.end()) {
+        id = open->id;
+    } else {
+        id = m_tabs.next_id++;
+        m_tabs.views.push_back(ViewTab { id, std::string(key) });
+        m_tabs.groups.insert(id);
+    }
+    activate_id(id);
 }
 
 void WendleApp::show_panel(std::string_view id)

@@ -47,7 +47,11 @@ class Ui;
 } // namespace gui::ui
 namespace wendle_editor {
 class Editor;
+struct EditorOutput;
 } // namespace wendle_editor
+namespace wendle_editor::highlight {
+class Highlighter;
+} // namespace wendle_editor::highlight
 
 namespace wendle_app::app {
 
@@ -195,6 +199,10 @@ public:
     /// Replaces the open context menu.
     void open_menu(std::vector<MenuEntry> entries, gui::Pos2 at, double now);
     void menu_action(gui::Context& ctx, MenuAction const& action, double now);
+    /// Carries out what the note editor of tab `id` reported this frame, and
+    /// the table bar clicked in it, in the pane's order.
+    void editor_reported(
+        std::uint64_t id, wendle_editor::EditorOutput const& out, std::optional<TableBar> const& table_bar);
     /// The note editor's context menu for the active tab.
     std::vector<MenuEntry> editor_menu(
         std::optional<std::tuple<std::size_t, std::size_t, std::string>> const& misspelt);
@@ -211,6 +219,9 @@ public:
         m_suggest = std::move(suggest);
     }
 
+    /// Hears the name of each part of the object as the destructor releases
+    /// it, in order; for tests.
+    void set_release_probe(std::function<void(std::string_view)> probe) { m_release_probe = std::move(probe); }
     /// Hears the number of each step of the frame as it starts; for tests.
     void set_step_hook(std::function<void(int)> hook) { m_step_hook = std::move(hook); }
 
@@ -235,6 +246,7 @@ public:
     Noticing const& noticing() const { return m_noticing; }
     Harness const& harness() const { return m_harness; }
     Plugins const& plugins() const { return m_plugins; }
+    Plugins& plugins_mut() { return m_plugins; }
     Registries const& registries() const { return m_registries; }
     wendle_ui::notices::Notices* notices() { return m_notices.get(); }
     wendle_ui::images::Images const& images() const { return m_images; }
@@ -394,6 +406,8 @@ private:
     void group_layout();
     /// Draws the note tab at `index` in `rect` and carries out what it reports.
     void show_editor(gui::ui::Ui& ui, std::size_t index, gui::Rect const& rect);
+    /// The file shown in the focused group, where its tab keeps it.
+    std::filesystem::path const* shown_file() const;
     /// Takes finished background writes of notes in.
     void take_writes();
     /// The tab a new opening goes into: the passing tab, or a new one.
@@ -432,6 +446,8 @@ private:
 
     wendle_ui::images::Images m_images;
     wendle_ui::diagrams::Diagrams m_diagrams;
+    /// Colours code blocks on its own thread; none when it couldn't start.
+    std::unique_ptr<wendle_editor::highlight::Highlighter> m_highlighter;
     std::unique_ptr<wendle_ui::notices::Notices> m_notices;
     Registries m_registries;
     Search m_search;
@@ -456,8 +472,6 @@ private:
     /// The window had the focus last frame.
     bool m_was_focused = true;
 
-    /// The vault's share of a frame: answers, rescans, corpus batches.
-    void vault_frame(gui::Context& ctx);
     void open_remote(std::filesystem::path const& path);
     void open_encrypted(std::filesystem::path const& path);
     uint64_t unix_now() const;
@@ -480,6 +494,7 @@ private:
     std::optional<std::pair<std::string, double>> m_toast;
     std::function<std::vector<std::string>(std::string_view)> m_suggest;
     std::function<void(int)> m_step_hook;
+    std::function<void(std::string_view)> m_release_probe;
     /// This frame's time, areas and groups; rebuilt each frame in place.
     double m_now = 0.0;
     Areas m_areas;
@@ -490,6 +505,12 @@ private:
     groups::Laid m_laid;
     std::vector<groups::Placement> m_bodies;
     std::optional<wendle_perf::FrameStart> m_frame_start;
+    /// The vault and shown file as the sidebar was last given them: copied
+    /// only when they change, so a steady frame copies no path.
+    std::optional<std::filesystem::path> m_sidebar_vault;
+    std::optional<std::filesystem::path> m_sidebar_shown;
+    /// The vault's folder as the editors are given it, kept the same way.
+    std::optional<std::filesystem::path> m_editor_base;
 };
 
 } // namespace wendle_app::app

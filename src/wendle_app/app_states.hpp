@@ -16,6 +16,7 @@
 #include "wendle_plugin/installed.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/side_panel.hpp"
+#include "wendle_ui/sidebar/header_action.hpp"
 #include "wendle_ui/views.hpp"
 
 namespace wendle_app::app {
@@ -67,11 +68,25 @@ struct Harness {
     bool frame_timings = false;
 };
 
+/// A menu entry a plugin's script added; its place names where it goes.
+struct PluginMenu {
+    std::string plugin;
+    std::string id;
+    std::string tip;
+    std::string place;
+    wendle_ui::icons::Icon icon = wendle_ui::icons::Icon::Plus;
+};
+
 /// The plugins: those installed, and those a preview names.
 struct Plugins {
     std::vector<wendle_plugin::installed::Installed> installed;
     std::vector<wendle_plugin::installed::Installed> preview;
     bool started = false;
+    std::vector<PluginMenu> menus;
+    /// The sidebar's header buttons, built from `menus` while the sidebar
+    /// is shown and `menus_changed` says they are out of date.
+    std::vector<wendle_ui::sidebar::HeaderAction> header_actions;
+    bool menus_changed = false;
 };
 
 /// What plugins and the application add to: commands, panels, kinds of view.

@@ -38,21 +38,6 @@ namespace {
 
 } // namespace
 
-void WendleApp::vault_frame(gui::Context& ctx)
-{
-    if (m_asking) {
-        if (auto answer = dialogs::show(ctx, *m_asking, m_theme, m_fonts))
-            answer_folder(*answer);
-    }
-    // The disk may have changed while the window was elsewhere.
-    bool const focused = ctx.input().focused;
-    if (focused && !m_was_focused)
-        rescan_in_background();
-    m_was_focused = focused;
-    take_rescan();
-    (void)refresh_corpus(std::nullopt);
-}
-
 void WendleApp::rescan_from(std::optional<Walk> walk, std::optional<Resolver> resolver)
 {
     ++m_vault.rescans;

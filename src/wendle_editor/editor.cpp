@@ -194,8 +194,23 @@ void Editor::read_env(gui::Rect rect, EditorEnv const& env, TextColumn const& co
     }
 }
 
-layout::Layouter Editor::layouter(gui::context::Context& ctx, EditorEnv const& env, TextColumn const& column) const
+namespace {
+
+    // Copies only when the kept folder differs.
+    void keep_folder(wendle_ui::images::Folder& kept, wendle_ui::images::Folder const& now)
+    {
+        if (!now)
+            kept.reset();
+        else if (!kept || kept->native() != now->native())
+            kept = now;
+    }
+
+} // namespace
+
+layout::Layouter Editor::layouter(gui::context::Context& ctx, EditorEnv const& env, TextColumn const& column)
 {
+    keep_folder(m_lent_folder, env.folder);
+    keep_folder(m_lent_base, env.picture_base);
     return layout::Layouter { .ctx = ctx,
         .theme = env.theme,
         .fonts = env.fonts,
@@ -206,8 +221,8 @@ layout::Layouter Editor::layouter(gui::context::Context& ctx, EditorEnv const& e
         .tables = table_cache,
         .macros = macros,
         .syntaxes = env.syntaxes,
-        .folder = env.folder,
-        .picture_base = env.picture_base,
+        .folder = std::move(m_lent_folder),
+        .picture_base = std::move(m_lent_base),
         .highlighter = env.highlighter,
         .resolver = env.resolver,
         .embeds = env.embeds,
@@ -352,7 +367,7 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     // 1. Settings of the frame.
     read_env(rect, env, column);
     // 2. The frame's layouter.
-    layout::Layouter const lay = layouter(ctx, env, column);
+    layout::Layouter lay = layouter(ctx, env, column);
     // 3. Parse what changed.
     refresh_blocks(env.syntaxes, env.highlighter, env.diagrams);
     clamp_out_of_columns();
@@ -424,6 +439,8 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     // 29. The find bar.
     show_find(ui, rect, env);
     // 30. The output.
+    m_lent_folder = std::move(lay.folder);
+    m_lent_base = std::move(lay.picture_base);
     EditorOutput out;
     out.commands = std::move(app_commands);
     app_commands.clear();

@@ -585,7 +585,11 @@ private:
     std::vector<std::size_t> m_spell_lines;
 
     void read_env(gui::Rect rect, EditorEnv const& env, TextColumn const& column);
-    layout::Layouter layouter(gui::context::Context& ctx, EditorEnv const& env, TextColumn const& column) const;
+    layout::Layouter layouter(gui::context::Context& ctx, EditorEnv const& env, TextColumn const& column);
+    /// The note's folders as the last frame's layouter held them: lent to
+    /// the next one, so a steady frame copies no path.
+    wendle_ui::images::Folder m_lent_folder;
+    wendle_ui::images::Folder m_lent_base;
     void guard_focus(gui::context::Context& ctx, bool has_focus);
     void read_input(gui::context::Context& ctx);
     void pointer_input(layout::Layouter const& lay);

@@ -23,6 +23,16 @@ namespace {
         return std::strong_order(a.ms, b.ms) > 0;
     }
 
+    // A stable sort that asks for no buffer (std::stable_sort does): the
+    // lists sorted every frame hold a few dozen entries at most.
+    template<typename T> void sort_slowest_first(std::vector<T>& list)
+    {
+        for (std::size_t i = 1; i < list.size(); ++i) {
+            for (std::size_t j = i; j > 0 && slower(list[j], list[j - 1]); --j)
+                std::swap(list[j], list[j - 1]);
+        }
+    }
+
     std::array<std::uint16_t, 4> cause_ids(std::vector<Cause>& table, std::vector<Cause> const& causes)
     {
         std::array<std::uint16_t, 4> ids {};
@@ -134,7 +144,7 @@ FrameFigures frame(FrameStart started, double at, std::optional<double> before_m
     done.causes.assign(causes.begin(), causes.end());
     done.causes.erase(std::unique(done.causes.begin(), done.causes.end()), done.causes.end());
     std::swap(PARTS, done.parts);
-    std::stable_sort(done.parts.begin(), done.parts.end(), slower<Part>);
+    sort_slowest_first(done.parts);
     done.at = at;
     done.before_ms = before_ms;
     done.ms = ms;
@@ -162,7 +172,7 @@ void Record::keep(Frame frame)
 
     if (slowest.size() < SLOWEST_LIMIT || slower(frame, slowest.back())) {
         slowest.push_back(frame);
-        std::stable_sort(slowest.begin(), slowest.end(), slower<Frame>);
+        sort_slowest_first(slowest);
         if (slowest.size() > SLOWEST_LIMIT)
             slowest.resize(SLOWEST_LIMIT);
     }

@@ -158,11 +158,11 @@ void Notices::update(double now)
 {
     // Everything queued is taken at once: posters are held up only for the
     // swap, and a drain always ends even while they keep posting.
-    std::deque<Request> taken;
     {
         std::lock_guard lock(m_channel->mutex);
-        taken.swap(m_channel->queue);
+        m_taken.swap(m_channel->queue);
     }
+    std::deque<Request>& taken = m_taken;
     for (Request& request : taken) {
         if (auto const* dismiss = std::get_if<request::Dismiss>(&request)) {
             std::erase_if(m_shown, [&](Shown const& s) { return s.id == dismiss->id; });
@@ -189,6 +189,7 @@ void Notices::update(double now)
         if (m_shown.size() >= SETTLE_SHOWN_AT)
             settle(m_shown, now);
     }
+    taken.clear();
     trim_kept(m_kept);
     settle(m_shown, now);
 }

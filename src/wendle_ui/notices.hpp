@@ -227,6 +227,9 @@ private:
     std::shared_ptr<gui::RepaintSignal> m_repaint;
     std::vector<Shown> m_shown;
     std::vector<Kept> m_kept;
+    /// What `update` took from the channel; kept between calls so taking
+    /// makes no deque each frame.
+    std::deque<Request> m_taken;
     bool m_quiet = false;
 };
 

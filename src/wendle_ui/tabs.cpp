@@ -271,7 +271,10 @@ std::vector<Action> show(
 
     // An overflowing strip gives every shown tab one width, so only a strip
     // that might fit needs its titles measured.
-    std::vector<float> natural;
+    // Kept from strip to strip: a steady frame asks for no memory.
+    thread_local std::vector<float> natural;
+    thread_local std::vector<gui::Rect> rects;
+    natural.clear();
     Fit f;
     if (surely_overflows(tabs.size(), rect.width())) {
         f = overflowing(tabs.size(), rect.width());
@@ -293,7 +296,7 @@ std::vector<Action> show(
     }
 
     float const top = rect.center().y - SLOT_HEIGHT / 2.0f;
-    std::vector<gui::Rect> rects(f.shown);
+    rects.assign(f.shown, gui::Rect {});
     float x = rect.min.x + STRIP_INSET;
     for (std::size_t s = 0; s < f.shown; ++s) {
         float w = f.overflow ? f.width : natural[start + s] * f.scale;

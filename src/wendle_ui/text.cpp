@@ -24,27 +24,21 @@ namespace {
         return id;
     }
 
-    // Laid out every pass through the toolkit's own cache, which hands back the
-    // very same block until its fonts or the scale change.
-    GalleyRef probe(gui::Context& ctx)
-    {
-        gui::LayoutJob job = gui::LayoutJob::simple(
-            "Wy", gui::FontId { 14.0f, gui::FontFamily::proportional() }, gui::Color32::from_gray(160), INFINITY);
-        return ctx.fonts().layout(std::move(job));
-    }
-
+    // The fonts' generation changes with the fonts, the scale and an emptied
+    // atlas, whichever font set the context holds: a block laid out under
+    // another is stale.
     void check_once_per_pass(gui::Context& ctx)
     {
         gui::Memory& memory = gui::memory_of(ctx);
         std::uint64_t pass = ctx.cumulative_pass_nr();
         if (std::uint64_t const* last = memory.get<std::uint64_t>(cache_pass_id()); last && *last == pass)
             return;
-        GalleyRef now = probe(ctx);
+        std::uint64_t const now = ctx.fonts().generation();
         memory.insert_temp<std::uint64_t>(cache_pass_id(), pass);
         Galleys& cache = memory.get_temp_or_insert<Galleys>(cache_id());
-        if (cache.probe != now || cache.entries.size() > TEXT_CACHE_LIMIT)
+        if (cache.generation != now || cache.entries.size() > TEXT_CACHE_LIMIT)
             cache.entries.clear();
-        cache.probe = std::move(now);
+        cache.generation = now;
     }
 
     float width_limit(float width)

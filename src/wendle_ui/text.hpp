@@ -37,8 +37,8 @@ inline constexpr std::size_t TEXT_CACHE_LIMIT = 4096;
 struct Galleys {
     /// By key: the text (to tell two texts with one key apart) and its block.
     std::unordered_map<std::uint64_t, std::pair<std::string, GalleyRef>> entries;
-    /// The probe laid out at the last check.
-    GalleyRef probe;
+    /// The fonts' generation at the last check.
+    std::uint64_t generation = 0;
 };
 
 /// The cache of `ctx`, or null before the first text.

@@ -11,7 +11,9 @@
 #include "gui/interact.hpp"
 #include "home.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_perf/record.hpp"
 #include "wendle_ui/config.hpp"
+#include "wendle_ui/sidebar/header_action.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 
 namespace {
@@ -175,6 +177,57 @@ TEST(AppFrame, HidingTheSidebarSavesTheSession)
     w.frame();
     EXPECT_TRUE(w.app->sidebar().shown);
     EXPECT_TRUE(w.row(w.notes / "Garden"));
+}
+
+TEST(Sidebar, HiddenItIsNeitherDrawnNorRebuiltAndItsActionsRunBeforeTheStrips)
+{
+    Window w;
+    app::Plugins& plugins = w.app->plugins_mut();
+    for (std::string_view place : { "header/own/x", "header/own", "header/", "drawing-tray", "header/files" })
+        plugins.menus.push_back(app::PluginMenu { "p", "id", "tip", std::string(place) });
+    plugins.menus_changed = true;
+
+    w.app->sidebar_state().shown = false;
+    w.frame();
+    auto drawn = [] {
+        for (wendle_perf::Part const& part : wendle_perf::record().last->parts) {
+            if (part.name.text() == "show_sidebar")
+                return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(drawn());
+    EXPECT_TRUE(w.app->plugins().menus_changed);
+    EXPECT_TRUE(w.app->plugins().header_actions.empty());
+
+    w.app->sidebar_state().shown = true;
+    w.frame();
+    EXPECT_TRUE(drawn());
+    EXPECT_FALSE(w.app->plugins().menus_changed);
+    std::vector<std::string> sections;
+    for (wendle_ui::sidebar::HeaderAction const& action : w.app->plugins().header_actions)
+        sections.push_back(action.section);
+    EXPECT_EQ(sections, (std::vector<std::string> { "p/x", "own", "", "files" }));
+
+    // A double-click on a note asks for two things, done in that order and
+    // before the strips are drawn: the note opens, then its rename starts.
+    fs::path const welcome = w.notes / "Welcome.md";
+    std::optional<bool> done_before_strips;
+    w.app->set_step_hook([&](int step) {
+        if (step == 30 && w.headless.ctx().current_pass_index() == 0 && !done_before_strips && w.app->sidebar().rename)
+            done_before_strips = w.app->shown_path() == welcome;
+    });
+    auto at = w.row(welcome);
+    ASSERT_TRUE(at);
+    w.frame({ gui::input::PointerMovedEvent { *at } });
+    for (bool down : { true, false, true, false }) {
+        w.clock -= 0.45;
+        w.frame({ gui::input::PointerButtonEvent { *at, gui::input::PointerButton::Primary, down, {} } });
+    }
+    ASSERT_TRUE(w.app->sidebar().rename);
+    EXPECT_EQ(w.app->sidebar().rename->path, welcome);
+    EXPECT_EQ(done_before_strips, true);
+    EXPECT_EQ(w.app->tab_paths(), (std::vector<fs::path> { welcome }));
 }
 
 } // namespace

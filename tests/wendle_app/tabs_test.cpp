@@ -405,4 +405,199 @@ TEST(Frame, AWorkerThatNeverAnswersNeverHoldsTheFrame)
     held.clear();
 }
 
+// A menu written out one entry a word: "—" a rule, "~" before a caption with
+// the wavy underline, "*" after a strong or checked item, "!" after a
+// dangerous one, "[a, b]" a submenu's entries.
+std::string spelled(std::vector<app::MenuEntry> const& entries)
+{
+    std::string out;
+    for (app::MenuEntry const& e : entries) {
+        if (!out.empty())
+            out += " | ";
+        if (e.kind == wendle_ui::menu::Kind::Rule) {
+            out += "—";
+            continue;
+        }
+        if (e.marked)
+            out += "~";
+        out += e.label;
+        if (e.strong || e.checked)
+            out += "*";
+        if (e.danger)
+            out += "!";
+        if (!e.entries.empty())
+            out += " [" + spelled(e.entries) + "]";
+    }
+    return out;
+}
+
+constexpr std::string_view BASE_MENU
+    = "Cut | Copy | Paste | — | Bold | Italic | Insert link | Toggle task | — | Select all";
+
+TEST(NotePane, TheSpellingBlockOfTheContextMenu)
+{
+    Window w;
+    w.open(w.notes / "Welcome.md");
+    std::tuple<std::size_t, std::size_t, std::string> const misspelt { 0, 5, "wlcome" };
+    struct Case {
+        std::string_view name;
+        std::vector<std::string> suggestions;
+        bool read_only;
+        std::string expected;
+    };
+    std::string const base(BASE_MENU);
+    for (Case const& c : std::vector<Case> {
+             { "five", { "welcome", "wicome", "come", "lcome", "whelm" }, false,
+                 "~wlcome | welcome* | wicome* | come* | More spellings [lcome | whelm] | — | Add to dictionary | "
+                 "Ignore | — | "
+                     + base },
+             { "none", {}, false,
+                 "~wlcome | Nothing like it in the dictionary | — | Add to dictionary | Ignore | — | " + base },
+             { "read-only", { "welcome" }, true, base },
+         }) {
+        SCOPED_TRACE(c.name);
+        w.app->front_tab_mut()->read_only = c.read_only;
+        w.app->set_suggester([&](std::string_view) { return c.suggestions; });
+        std::vector<app::MenuEntry> const menu = w.app->editor_menu(misspelt);
+        EXPECT_EQ(spelled(menu), c.expected);
+        // A suggestion replaces the word only while it is still there.
+        if (c.name == "five") {
+            auto const* replace = std::get_if<app::menu_action::Editor>(&*menu[1].action);
+            ASSERT_TRUE(replace);
+            EXPECT_EQ(
+                replace->action, (app::EditorAction { app::editor_action::Replace { "wlcome", "welcome", 0, 5 } }));
+        }
+    }
+    // Without a misspelt word there is no block at all.
+    EXPECT_EQ(spelled(w.app->editor_menu(std::nullopt)), base);
+}
+
+TEST(TableMenu, EntriesForTheCellAndTheBars)
+{
+    struct Case {
+        std::string_view name;
+        app::TableCell cell;
+        bool rows;
+        bool columns;
+        std::string expected;
+    };
+    using app::TableCell;
+    for (Case const& c : std::vector<Case> {
+             { "header cell, first of two columns", TableCell { .row = 0, .column = 0, .rows = 3, .columns = 2 }, true,
+                 true,
+                 "Insert row below | — | Align left* | Align center | Align right | — | Sort ascending | "
+                 "Sort descending | — | Insert column left | Insert column right | Move column right | "
+                 "Delete column! | — | Delete table!" },
+             { "last body row", TableCell { .row = 2, .column = 1, .rows = 3, .columns = 2, .align = 3 }, true, true,
+                 "Insert row above | Insert row below | Move row up | Duplicate row | Delete row! | — | Align left | "
+                 "Align center | Align right* | — | Sort ascending | Sort descending | — | Insert column left | "
+                 "Insert column right | Move column left | Delete column! | — | Delete table!" },
+             { "one column", TableCell { .row = 1, .column = 0, .rows = 3, .columns = 1, .align = 2 }, true, true,
+                 "Insert row above | Insert row below | Move row down | Duplicate row | Delete row! | — | "
+                 "Align left | Align center* | Align right | — | Sort ascending | Sort descending | — | "
+                 "Insert column left | Insert column right | — | Delete table!" },
+             { "column bar", TableCell { .row = 0, .column = 1, .rows = 2, .columns = 3, .column_bar = true }, false,
+                 true,
+                 "Align left* | Align center | Align right | — | Sort ascending | Sort descending | — | "
+                 "Insert column left | Insert column right | Move column left | Move column right | "
+                 "Delete column! | — | Delete table!" },
+             { "row bar", TableCell { .row = 1, .column = 0, .rows = 2, .columns = 2 }, true, false,
+                 "Insert row above | Insert row below | Duplicate row | Delete row! | — | Delete table!" },
+         }) {
+        EXPECT_EQ(spelled(WendleApp::table_entries(c.cell, c.rows, c.columns)), c.expected) << c.name;
+    }
+    // Each entry names its table, cell and operation.
+    std::vector<app::MenuEntry> const bar = WendleApp::table_entries(
+        TableCell { .table_line = 7, .row = 2, .column = 1, .rows = 4, .columns = 2 }, true, false);
+    app::MenuAction const above = app::menu_action::Editor { app::editor_action::Table {
+        .table_line = 7, .row = 2, .column = 1, .op = app::TableOp::RowAbove } };
+    EXPECT_EQ(bar[0].action, above);
+}
+
+TEST(NotePane, WhatTheEditorReportsActivatesItsTabFirst)
+{
+    Window w;
+    fs::path const a = w.notes / "Welcome.md";
+    fs::path const b = w.notes / "Journal" / "Ideas.md";
+    w.open(a);
+    w.open(b);
+    std::uint64_t const ia = w.id_of(a);
+    std::uint64_t const ib = w.id_of(b);
+    // Two groups: the second one holds b and has the focus.
+    w.app->split_at(w.app->tabs().groups.focused().id, groups::Side::Right, ib);
+    w.frame();
+    app::TableBar const column_bar {
+        app::TableCell { .row = 0, .column = 0, .rows = 2, .columns = 2, .column_bar = true }, { 200, 200 }
+    };
+    struct Case {
+        std::string_view name;
+        bool menu;
+        bool bar;
+        std::string_view first_entry;
+    };
+    for (Case const& c : std::vector<Case> {
+             { "context menu", true, false, "Cut" },
+             { "table bar", false, true, "Align left" },
+             { "both: the bar's menu wins", true, true, "Align left" },
+         }) {
+        SCOPED_TRACE(c.name);
+        w.app->activate_id(ib);
+        w.app->modals_mut().menu.reset();
+        wendle_editor::EditorOutput out;
+        if (c.menu)
+            out.context_menu = gui::Pos2 { 100, 100 };
+        w.app->editor_reported(ia, out, c.bar ? std::optional(column_bar) : std::nullopt);
+        EXPECT_EQ(w.app->tabs().groups.focused().active, ia);
+        EXPECT_EQ(w.app->shown_path(), a);
+        ASSERT_TRUE(w.app->modals().menu);
+        EXPECT_EQ(w.app->modals().menu->entries.front().label, c.first_entry);
+    }
+
+    // A link opens in the group of the tab it was clicked in.
+    w.app->activate_id(ib);
+    groups::GroupId const left = *w.app->tabs().groups.of_tab(ia);
+    wendle_editor::EditorOutput out;
+    out.link = std::pair<std::uint8_t, std::string> { 1, "Seeds" };
+    w.app->editor_reported(ia, out, std::nullopt);
+    EXPECT_EQ(w.app->shown_path(), w.notes / "Garden" / "Seeds.md");
+    EXPECT_EQ(w.app->tabs().groups.focused().id, left);
+}
+
+TEST(NoteTabs, ViewTabs)
+{
+    Window w;
+    fs::path const a = w.notes / "Welcome.md";
+    w.open(a);
+    w.app->open_view("wendle.graph");
+    w.app->open_view("no.such.view");
+    ASSERT_EQ(w.app->tabs().views.size(), 1u);
+    std::uint64_t const view = w.app->tabs().views[0].id;
+    // A view shows no file: the sidebar marks nothing, the menu has no file entries.
+    EXPECT_EQ(w.app->tabs().groups.focused().active, view);
+    EXPECT_FALSE(w.app->shown_path());
+    EXPECT_EQ(spelled(w.app->tab_menu(view)),
+        "Close | Close others | Close tabs to the right | — | Split right | Split down");
+    w.app->split_at(w.app->tabs().groups.focused().id, groups::Side::Right, w.id_of(a));
+    EXPECT_EQ(spelled(w.app->tab_menu(view)),
+        "Close | Close others | Close tabs to the right | — | Split right | Split down | Move to next group");
+    w.app->open_view("wendle.graph");
+    EXPECT_EQ(w.app->tabs().views.size(), 1u);
+    EXPECT_EQ(w.app->tabs().groups.focused().active, view);
+    w.frame();
+}
+
+TEST(Frame, PartsAreReleasedFromTheDialogsToTheVaultOpeningStates)
+{
+    Window w;
+    w.open(w.notes / "Welcome.md");
+    std::vector<std::string> released;
+    w.app->set_release_probe([&](std::string_view part) { released.emplace_back(part); });
+    w.app->on_exit();
+    w.app.reset();
+    EXPECT_EQ(released,
+        (std::vector<std::string> { "modals", "plugins", "theme", "fonts", "fs", "vault", "images", "diagrams",
+            "highlighter", "registries", "notices", "settings", "tabs", "sidebar", "toast", "harness", "typing",
+            "writing", "recent_vaults", "search", "noticing", "sealing" }));
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "wendle_app/logging.hpp"
 #include "wendle_core/later.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_editor/highlight/highlighter.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/sidebar/frame.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
@@ -29,6 +30,15 @@ namespace {
     constexpr float STRIP_ROW = 34.0f;
     constexpr float STATUS_BAR = 30.0f;
     constexpr double TOAST_SECONDS = 3.0;
+
+    // Copies `now` into `kept` only when it differs.
+    void keep_same(std::optional<fs::path>& kept, fs::path const* now)
+    {
+        if (!now)
+            kept.reset();
+        else if (!kept || kept->native() != now->native())
+            kept = *now;
+    }
 
 } // namespace
 
@@ -241,7 +251,11 @@ void WendleApp::worker_results(gui::Context&)
 }
 
 void WendleApp::math_upkeep() { }
-void WendleApp::poll_caches() { }
+void WendleApp::poll_caches()
+{
+    if (m_highlighter)
+        m_highlighter->poll();
+}
 void WendleApp::settings_keys(gui::Context&) { }
 void WendleApp::hear_keys(gui::Context&) { }
 
@@ -315,16 +329,28 @@ void WendleApp::show_titlebar(gui::ui::Ui& ui)
 
 void WendleApp::show_sidebar(gui::ui::Ui& ui)
 {
+    // Only while shown: a hidden sidebar leaves the flag set, so showing it
+    // again brings the buttons up to date in that frame.
+    if (std::exchange(m_plugins.menus_changed, false)) {
+        m_plugins.header_actions.clear();
+        for (PluginMenu const& menu : m_plugins.menus) {
+            if (std::optional<std::string> section = wendle_ui::sidebar::header_section(menu.plugin, menu.place))
+                m_plugins.header_actions.push_back(
+                    { std::move(*section), menu.plugin, menu.place, menu.id, menu.tip, menu.icon });
+        }
+    }
     if (!m_modals.menu)
         wendle_ui::sidebar::release_heading(ui.ctx());
     wendle_ui::sidebar::Actions actions;
     {
-        std::optional<fs::path> const shown = shown_path();
-        wendle_ui::sidebar::SidebarContext const context {
+        keep_same(m_sidebar_vault, m_vault_path ? &*m_vault_path : nullptr);
+        keep_same(m_sidebar_shown, shown_file());
+        // The kept paths are lent to the sidebar for its pass and taken back.
+        wendle_ui::sidebar::SidebarContext context {
             .theme = m_theme,
             .fonts = m_fonts,
-            .vault = m_vault_path,
-            .active = shown,
+            .vault = std::move(m_sidebar_vault),
+            .active = std::move(m_sidebar_shown),
             .fs = m_fs.get(),
             .roots = m_vault.tree,
             .tree_generation = m_vault.tree_generation,
@@ -334,6 +360,8 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
         };
         gui::ui::Ui column = ui.child(m_areas.sidebar);
         wendle_ui::sidebar::show(column, m_areas.sidebar, m_sidebar, context, actions);
+        m_sidebar_vault = std::move(context.vault);
+        m_sidebar_shown = std::move(context.active);
     }
     for (wendle_ui::sidebar::Action const& action : actions)
         sidebar_action(action);

@@ -31,6 +31,13 @@ struct TableCell {
     bool column_bar = false;
 };
 
+/// A click on a table's row or column bar: the cell it names and where the
+/// menu goes.
+struct TableBar {
+    TableCell cell;
+    gui::Pos2 at;
+};
+
 enum class TableOp : std::uint8_t {
     RowAbove = 0,
     RowBelow = 1,

@@ -39,6 +39,13 @@ std::optional<TableCell> table_menu_at_caret(wendle_editor::Editor const&)
     return std::nullopt;
 }
 
+std::optional<TableBar> table_bar_clicked(wendle_editor::Editor const&)
+{
+    // The editor reports clicks on a table's row and column bars once its
+    // table work lands; until then there are none.
+    return std::nullopt;
+}
+
 std::optional<std::pair<std::string, std::size_t>> bare_url_at(wendle_editor::Editor const& editor)
 {
     // The web address around the primary caret, when it stands alone in the
@@ -123,18 +130,48 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
     groups::area::show_file_hint(ui, m_areas.middle, front_tab() != nullptr, false, kit);
 }
 
+namespace {
+
+    // The folder part of `path` as `parent_path` gives it, without making a path.
+    std::optional<std::string_view> folder_of(fs::path const& path)
+    {
+        std::string_view const text = path.native();
+        std::size_t const slash = text.find_last_of('/');
+        if (slash == std::string_view::npos)
+            return std::nullopt;
+        std::size_t end = slash;
+        while (end > 0 && text[end - 1] == '/')
+            --end;
+        return text.substr(0, end == 0 ? 1 : end);
+    }
+
+    // Copies only when the kept value differs.
+    void keep_folder(std::optional<fs::path>& kept, std::optional<std::string_view> now)
+    {
+        if (!now)
+            kept.reset();
+        else if (!kept || kept->native() != *now)
+            kept = fs::path(*now);
+    }
+
+} // namespace
+
 void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect)
 {
     Tab& tab = m_tabs.notes[index];
     std::uint64_t const id = tab.id;
-    wendle_editor::EditorEnv const env {
+    keep_folder(tab.folder, folder_of(tab.path));
+    keep_folder(m_editor_base,
+        m_vault_path ? std::optional<std::string_view>(m_vault_path->native()) : std::optional<std::string_view>());
+    // The kept folders are lent to the editor for its pass and taken back.
+    wendle_editor::EditorEnv env {
         .theme = m_theme,
         .fonts = m_fonts,
         .images = m_images,
         .fs = m_fs.get(),
         .resolver = &m_vault.resolver,
-        .folder = tab.path.has_parent_path() ? wendle_ui::images::Folder(tab.path.parent_path()) : std::nullopt,
-        .picture_base = m_vault_path,
+        .folder = std::move(tab.folder),
+        .picture_base = std::move(m_editor_base),
         .font_size = m_settings.font_size,
         .line_width = m_settings.line_width,
         .rule_width = m_settings.rule_width,
@@ -151,16 +188,28 @@ void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect
         .read_only = tab.read_only,
         .keymap = &m_settings.keymap,
         .commands = &m_registries.commands,
+        .highlighter = m_highlighter.get(),
+        .diagrams = &m_diagrams,
     };
     gui::ui::Ui area = ui.child(rect);
     area.set_clip_rect(ui.clip_rect().intersect(rect));
     wendle_editor::EditorOutput out = tab.editor->show(area, rect, env);
+    tab.folder = std::move(env.folder);
+    m_editor_base = std::move(env.picture_base);
     std::optional<std::pair<std::size_t, std::string>> const title = std::exchange(tab.editor->title_request, {});
     if (title && !m_settings.link_titles)
         trace("title request dropped");
+    std::optional<TableBar> const bar = table_bar_clicked(*tab.editor);
+    editor_reported(id, out, bar);
+}
 
-    // The tab may be gone or moved after any call below: look it up by id.
-    if ((out.link || out.context_menu) && m_tabs.groups.focused().active != id)
+void WendleApp::editor_reported(
+    std::uint64_t id, wendle_editor::EditorOutput const& out, std::optional<TableBar> const& table_bar)
+{
+    // The tab may be gone or moved after any call below: it is known by id.
+    // What the menus read is the active tab's, so the tab is made active
+    // before anything that opens one.
+    if ((out.link || out.context_menu || table_bar) && m_tabs.groups.focused().active != id)
         activate_id(id);
     if (out.link)
         follow_link(*out.link, m_now);
@@ -172,6 +221,10 @@ void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect
         open_file(fs::path(*out.open_file));
     if (out.context_menu)
         open_menu(editor_menu(out.misspelt), *out.context_menu, m_now);
+    // A bar's menu wins over a context menu asked for in the same frame.
+    if (table_bar)
+        open_menu(table_entries(table_bar->cell, !table_bar->cell.column_bar, table_bar->cell.column_bar),
+            table_bar->at, m_now);
     for (std::string const& command : out.commands)
         trace("run " + command);
 }

@@ -124,18 +124,25 @@ Tab* WendleApp::front_tab_mut()
     return m_tabs.active && *m_tabs.active < m_tabs.notes.size() ? &m_tabs.notes[*m_tabs.active] : nullptr;
 }
 
-std::optional<fs::path> WendleApp::shown_path() const
+fs::path const* WendleApp::shown_file() const
 {
     std::optional<std::uint64_t> const active = m_tabs.groups.focused().active;
     if (!active)
-        return std::nullopt;
+        return nullptr;
     std::uint64_t const id = *active;
     if (auto at = m_tabs.note_index(id))
-        return m_tabs.notes[*at].path;
+        return &m_tabs.notes[*at].path;
     for (BoardTab const& board : m_tabs.boards) {
         if (board.id == id)
-            return board.path;
+            return &board.path;
     }
+    return nullptr;
+}
+
+std::optional<fs::path> WendleApp::shown_path() const
+{
+    if (fs::path const* shown = shown_file())
+        return *shown;
     return std::nullopt;
 }
 

@@ -31,6 +31,9 @@ struct Tab {
 
     std::uint64_t id = 0;
     std::filesystem::path path;
+    /// The folder of `path` as its editor is given it; kept between frames
+    /// so a steady frame copies no path.
+    std::optional<std::filesystem::path> folder;
     /// The file's name as the sidebar shows it.
     std::string name;
     std::optional<std::string> custom_title;

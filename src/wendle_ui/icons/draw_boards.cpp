@@ -140,7 +140,7 @@ void help(Painter& painter, Rect const& rect, Color32 color)
 {
     Pen pen = Pen::scaled(painter, rect, color);
     pen.ring({ 0.0f, 0.0f }, 6.5f);
-    std::vector<Pos2> hook;
+    std::vector<Pos2> hook = pen.fresh();
     hook.reserve(12);
     pen.arc(hook, { 0.0f, -1.8f }, 2.3f, 180.0f, 405.0f, 11);
     hook.push_back(pen.at({ 0.0f, 1.2f }));
@@ -151,14 +151,14 @@ void help(Painter& painter, Rect const& rect, Color32 color)
 void bell(Painter& painter, Rect const& rect, Color32 color)
 {
     Pen pen = Pen::scaled(painter, rect, color);
-    std::vector<Pos2> body;
+    std::vector<Pos2> body = pen.fresh();
     body.reserve(23);
     body.push_back(pen.at({ -4.2f, 3.2f }));
     pen.arc(body, { 0.0f, -1.2f }, 4.2f, 180.0f, 360.0f, 21);
     body.push_back(pen.at({ 4.2f, 3.2f }));
     pen.polyline(std::move(body));
     pen.line({ -5.8f, 3.2f }, { 5.8f, 3.2f });
-    std::vector<Pos2> clapper;
+    std::vector<Pos2> clapper = pen.fresh();
     clapper.reserve(11);
     pen.arc(clapper, { 0.0f, 3.2f }, 1.7f, 0.0f, 180.0f, 11);
     pen.polyline(std::move(clapper));
@@ -188,7 +188,7 @@ void star(Painter& painter, Rect const& rect, Color32 color, bool filled)
         fan.add_triangle(0, 10, 1);
         painter.mesh(std::move(fan));
     }
-    std::vector<Pos2> outline;
+    std::vector<Pos2> outline = pen.fresh();
     outline.reserve(corners.size());
     for (Vec2 corner : corners)
         outline.push_back(pen.at(corner));
@@ -207,7 +207,7 @@ void pin(Painter& painter, Rect const& rect, Color32 color)
 void bulb(Painter& painter, Rect const& rect, Color32 color)
 {
     Pen pen = Pen::scaled(painter, rect, color);
-    std::vector<Pos2> glass;
+    std::vector<Pos2> glass = pen.fresh();
     glass.reserve(21);
     pen.arc(glass, { 0.0f, -1.6f }, 4.4f, 140.4f, 399.6f, 19);
     glass.push_back(pen.at({ 2.0f, 4.0f }));

@@ -68,7 +68,7 @@ void lock(Painter& painter, Rect const& rect, Color32 color)
 {
     Pen pen = Pen::fixed(painter, rect, color);
     pen.box({ -5.5f, -1.5f }, { 5.5f, 6.5f }, CornerRadius::same(2.0f));
-    std::vector<Pos2> shackle;
+    std::vector<Pos2> shackle = pen.fresh();
     shackle.reserve(13);
     shackle.push_back(pen.at({ -3.2f, -1.5f }));
     pen.arc(shackle, { 0.0f, -3.7f }, 3.2f, 180.0f, 360.0f, 11);
@@ -168,7 +168,7 @@ void link(Painter& painter, Rect const& rect, Color32 color)
 {
     Pen pen = Pen::scaled(painter, rect, color);
     auto capsule = [&pen](Vec2 first, Vec2 second) {
-        std::vector<Pos2> points;
+        std::vector<Pos2> points = pen.fresh();
         points.reserve(18);
         pen.arc(points, first, 2.5f, -135.0f, 45.0f, 9);
         pen.arc(points, second, 2.5f, 45.0f, 225.0f, 9);
@@ -184,7 +184,7 @@ void attachment(Painter& painter, Rect const& rect, Color32 color)
     Pen pen = Pen::scaled(painter, rect, color);
     // The frame's points, as a pen whose grid is that frame.
     Pen frame(painter, { 0.0f, 0.0f }, 1.0f, color);
-    std::vector<Pos2> clip;
+    std::vector<Pos2> clip = pen.fresh();
     clip.reserve(20);
     clip.push_back({ 1.2f, -2.0f });
     frame.arc(clip, { 0.0f, 2.6f }, 1.2f, 0.0f, 180.0f, 9);
@@ -236,7 +236,7 @@ void clock(Painter& painter, Rect const& rect, Color32 color)
 void cloud(Painter& painter, Rect const& rect, Color32 color)
 {
     Pen pen = Pen::scaled(painter, rect, color);
-    std::vector<Pos2> outline;
+    std::vector<Pos2> outline = pen.fresh();
     outline.reserve(41);
     outline.push_back(pen.at({ -4.0f, 5.0f }));
     pen.arc(outline, { -4.0f, 1.5f }, 3.5f, 90.0f, 270.0f, 13);

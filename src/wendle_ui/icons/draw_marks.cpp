@@ -34,7 +34,7 @@ namespace {
     // Grid points placed and then snapped to the pixel grid.
     std::vector<Pos2> snapped(Pen const& pen, Snap const& snap, std::initializer_list<Vec2> grid)
     {
-        std::vector<Pos2> out;
+        std::vector<Pos2> out = pen.fresh();
         out.reserve(grid.size());
         for (Vec2 g : grid)
             out.push_back(snap(pen.at(g)));
@@ -235,7 +235,7 @@ void undo(Painter& painter, Rect const& rect, Color32 color)
 {
     Pen pen = Pen::scaled(painter, rect, color);
     float u = pen.unit();
-    std::vector<Pos2> arc;
+    std::vector<Pos2> arc = pen.fresh();
     arc.reserve(29);
     pen.arc(arc, { 0.0f, 0.0f }, 5.4f, 190.0f, 480.0f, 29);
     Pos2 start = arc.front();
@@ -284,7 +284,7 @@ void palette(Painter& painter, Rect const& rect, Color32 color)
     auto rim = [](float degrees) {
         return Vec2 { 6.8f * std::cos(degrees * DEGREE), 6.0f * std::sin(degrees * DEGREE) };
     };
-    std::vector<Pos2> outline;
+    std::vector<Pos2> outline = pen.fresh();
     outline.reserve(29);
     for (int i = 0; i <= 28; ++i)
         outline.push_back(pen.at(rim(40.0f + 300.0f * static_cast<float>(i) / 28.0f)));
@@ -331,8 +331,8 @@ void moon(Painter& painter, Rect const& rect, Color32 color)
     float inner_radius = 4.6f * u;
     float phi = std::atan2(inner_center.y - outer_center.y, inner_center.x - outer_center.x);
 
-    std::vector<Pos2> outer_arc;
-    std::vector<Pos2> inner_arc;
+    std::vector<Pos2> outer_arc = pen.fresh();
+    std::vector<Pos2> inner_arc = pen.fresh();
     outer_arc.reserve(49);
     inner_arc.reserve(49);
     for (int i = 0; i <= 48; ++i) {
@@ -352,7 +352,7 @@ void moon(Painter& painter, Rect const& rect, Color32 color)
 void eye(Painter& painter, Rect const& rect, Color32 color)
 {
     Pen pen = Pen::fixed(painter, rect, color);
-    std::vector<Pos2> almond;
+    std::vector<Pos2> almond = pen.fresh();
     almond.reserve(25);
     for (int i = 0; i <= 24; ++i) {
         float t = 15.0f * DEGREE * static_cast<float>(i);

@@ -72,9 +72,14 @@ Pen Pen::tinted(float k) const
     return in(theme::scaled(m_color, k));
 }
 
+std::vector<Pos2> Pen::fresh() const
+{
+    return m_painter->ctx().take_points();
+}
+
 std::vector<Pos2> Pen::points(std::initializer_list<Vec2> grid) const
 {
-    std::vector<Pos2> out;
+    std::vector<Pos2> out = fresh();
     out.reserve(grid.size());
     for (Vec2 g : grid)
         out.push_back(at(g));

@@ -51,6 +51,8 @@ public:
     Pen tinted(float k) const;
 
     Pos2 at(Vec2 grid) const { return { m_center.x + grid.x * m_unit, m_center.y + grid.y * m_unit }; }
+    /// An empty list of points whose storage the context reuses frame to frame.
+    std::vector<Pos2> fresh() const;
     std::vector<Pos2> points(std::initializer_list<Vec2> grid) const;
     /// Appends n points of the circle (centre m, radius r) from a0 to a1
     /// degrees, both ends included, clockwise on screen for a1 > a0.

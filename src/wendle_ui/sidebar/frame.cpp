@@ -180,9 +180,10 @@ std::string vault_name(std::optional<fs::path> const& vault)
 {
     if (!vault)
         return "No vault";
-    fs::path folder = *vault;
-    if (!folder.has_filename())
-        folder = folder.parent_path();
+    // Asked every frame: the folder's name without copying its path.
+    if (vault->has_filename())
+        return vault->filename().string();
+    fs::path const folder = vault->parent_path();
     std::string name = folder.filename().string();
     return name.empty() ? folder.string() : name;
 }

@@ -161,11 +161,12 @@ namespace {
         std::optional<gui::Pos2> const pointer
             = r.interact_pointer_pos ? r.interact_pointer_pos : ctx.input().pointer.latest_pos;
         bool const in_chevron = node.is_folder() && pointer && pointer->x < hit.drawn.x0 + INDENT;
-        std::optional<fs::path> target;
+        // Asked of every row every frame: points at the path, never copies it.
+        fs::path const* target = nullptr;
         if (!node.is_folder() && wendle_core::vault::is_note(node.path))
-            target = node.path;
+            target = &node.path;
         else if (node.is_folder() && !in_chevron && hit.note)
-            target = hit.note->path;
+            target = &hit.note->path;
 
         if (r.double_clicked() && !hit.renaming && !in_chevron) {
             if (target)

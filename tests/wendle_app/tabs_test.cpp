@@ -12,6 +12,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_core/later.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_perf/record.hpp"
 
 namespace {
@@ -598,6 +599,17 @@ TEST(Frame, PartsAreReleasedFromTheDialogsToTheVaultOpeningStates)
         (std::vector<std::string> { "modals", "plugins", "theme", "fonts", "fs", "vault", "images", "diagrams",
             "highlighter", "registries", "notices", "settings", "tabs", "sidebar", "toast", "harness", "typing",
             "writing", "recent_vaults", "search", "noticing", "sealing" }));
+}
+
+TEST(NotePane, CodeBlocksGoToTheWindowsHighlighter)
+{
+    Window w;
+    w.open(w.notes / "Journal" / "Ideas.md");
+    app::Tab const* tab = w.app->front_tab();
+    ASSERT_TRUE(tab && tab->editor && tab->editor->code_blocks);
+    // Without a highlighter the editor keeps no code blocks to colour.
+    ASSERT_EQ(tab->editor->code_blocks->size(), 1u);
+    EXPECT_EQ(tab->editor->code_blocks->front().lang, wendle_editor::highlight::Lang::Python);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 #include "gui/headless.hpp"
@@ -102,9 +103,14 @@ gui::Event key(gui::Key k)
 void BM_TypedCharacter(benchmark::State& state)
 {
     Typing t(LINES / 2);
-    for (auto _ : state)
+    std::uint64_t whole = 0;
+    for (auto _ : state) {
         t.frame({ gui::input::TextEvent { "x" } });
+        whole += t.editor.last_refresh.whole_parse ? 1 : 0;
+    }
     state.counters["edits"] = static_cast<double>(t.editor.document.edits());
+    state.counters["whole_parses"] = static_cast<double>(whole);
+    std::fprintf(stderr, "line %zu: %s\n", t.caret_line(), t.editor.document.text().line_text(t.caret_line()).c_str());
 }
 BENCHMARK(BM_TypedCharacter)->Unit(benchmark::kMicrosecond);
 

@@ -1,9 +1,11 @@
 // The partial re-parse. Its safety argument: with no HTML block and no link
-// reference definition in the note, a run of paragraph lines between blank
-// lines reads the same by itself as inside the note, as long as the lines
-// around it are ordinary top-level lines too. Every check below guards one
-// way in which that could fail; whatever is not known to be safe answers
-// false.
+// or footnote definition in the note, a run of lines that starts with a line
+// of text at the margin after a blank line, and ends before the next such
+// line, reads the same by itself as inside the note, as long as nothing in
+// it reaches past blank lines (fences, display formulas, column fences) and
+// neither end can join a list across the blank lines. Every check below
+// guards one way in which that could fail; whatever is not known to be safe
+// answers false.
 #include "wendle_core/markdown/partial.hpp"
 
 #include "wendle_core/markdown/parse.hpp"
@@ -20,6 +22,8 @@
 #include <cstring>
 
 namespace wendle_core::markdown::partial {
+
+namespace utf8 = wendle_shared::utf8;
 
 namespace {
 
@@ -181,12 +185,6 @@ namespace {
             window = std::min(window * 2, LAST_WINDOW);
         }
         return limit;
-    }
-
-    bool is_window_safe(LineInfo const& record)
-    {
-        return (record.kind == LineKind::Plain || record.kind == LineKind::Heading) && record.role.tag == RoleTag::Body
-            && record.quote.depth == 0 && record.align == TextAlign::None;
     }
 
     bool is_table_body(LineInfo const& record)
@@ -517,6 +515,83 @@ bool plain(std::string_view line, bool after_text)
     return wendle_shared::unicode::is_alphanumeric(wendle_shared::utf8::decode(line, spaces).code_point);
 }
 
+namespace {
+
+    bool starts_with_white(std::string_view line)
+    {
+        return !line.empty() && is_space_or_tab(line.front());
+    }
+
+    // Whether the line opens a list item at its very start ("- ", "* ",
+    // "+ ", "1. ", "2) ", or the marker alone).
+    bool starts_item(std::string_view line)
+    {
+        auto marker_ends = [&](size_t at) {
+            return at >= line.size() || is_space_or_tab(line[at]) || line[at] == '\r' || line[at] == '\n';
+        };
+        if (line.empty())
+            return false;
+        if (line.front() == '-' || line.front() == '*' || line.front() == '+')
+            return marker_ends(1);
+        size_t digits = 0;
+        while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
+            ++digits;
+        return digits > 0 && digits < line.size() && (line[digits] == '.' || line[digits] == ')')
+            && marker_ends(digits + 1);
+    }
+
+    bool is_fence_line(std::string_view line)
+    {
+        return utf8::trim_end(line) == "---";
+    }
+
+    // Whether the line may open a block that runs on past the blank lines
+    // around a window (a fence, a display formula, an HTML block), a column
+    // or alignment fence (read across the whole note), or a link or footnote
+    // definition (read by lines far from it). Errs towards yes.
+    bool may_reach_far(std::string_view line)
+    {
+        if (!line_allows_partial(line) || line.starts_with(":::"))
+            return true;
+        std::string_view const rest = line.substr(after_container_markers(line));
+        return rest.starts_with("```") || rest.starts_with("~~~") || rest.starts_with("$$") || rest.starts_with(":::");
+    }
+
+    // A record that a window may replace: no code, front matter or display
+    // formula (an open one above would take the window's lines too), and no
+    // alignment block around it.
+    bool record_in_window(LineInfo const& record)
+    {
+        RoleTag const role = record.role.tag;
+        return !is_verbatim(record.kind)
+            && (role == RoleTag::Body || role == RoleTag::SetextText || role == RoleTag::SetextUnderline)
+            && record.align == TextAlign::None;
+    }
+
+    // Whether the non-blank line `line`, after a blank one, starts afresh at
+    // the top level whatever the blocks above it were: no indent (which
+    // could continue a list item or make code), and no list marker (which
+    // could join the list above and change how loose it is) unless the last
+    // line of text above closes every list (an ATX heading or a quote line
+    // at the margin), and nothing that reads as front matter.
+    bool starts_afresh(std::string_view line, LineInfo const& record, std::optional<size_t> above, Text const& text,
+        std::vector<LineInfo> const& lines)
+    {
+        if (starts_with_white(line) || is_fence_line(line))
+            return false;
+        if (!line.starts_with('>') && record.quote.depth != 0)
+            return false;
+        if (!starts_item(line) || !above)
+            return true;
+        std::string const previous = text.line(*above);
+        LineInfo const& previous_record = lines[*above];
+        if (previous.starts_with('#'))
+            return previous_record.kind == LineKind::Heading && previous_record.role.tag == RoleTag::Body;
+        return previous.starts_with('>') && previous_record.kind == LineKind::Quote;
+    }
+
+} // namespace
+
 bool reparse(
     Text const& old_text, std::vector<LineInfo>& lines, Text const& new_text, syntax::SyntaxRegistry const& registry)
 {
@@ -535,54 +610,64 @@ bool reparse(
         && reparse_table_row(lines, old_text, new_text, first, registry))
         return true;
 
-    // The window: the edited lines and the non-blank lines around them.
+    // The window: the edited lines and the text around them, from a line of
+    // text after a blank one (in both texts) down to the next line of text
+    // after a blank one, the blank lines before it included. The lines
+    // before `first` read the same in both texts.
+    auto new_blank = [&](size_t line) { return blank(new_text.line(line)); };
     size_t start = first;
-    while (start > 0 && !blank(new_text.line(start - 1)))
+    while (start > 0) {
+        bool const solid = !new_blank(start) && (start != first || !blank(old_text.line(start)));
+        if (solid && new_blank(start - 1))
+            break;
         --start;
-    bool const at_top = start == 0;
-    size_t stop = new_end;
-    while (stop < new_count && !blank(new_text.line(stop)))
-        ++stop;
-    bool const ends_on_blank = stop < new_count;
-    size_t const old_stop = stop + old_end - new_end;
-
-    // The blank lines around the window must be top-level lines outside any
-    // block, or the window's lines could belong to that block.
-    bool const boundary_safe
-        = (at_top || is_window_safe(lines[start - 1])) && (old_stop == old_count || is_window_safe(lines[old_stop]));
-
-    // A blank line's record does not show whether it lies inside a list
-    // item that goes on below it. An old window with text in it began at
-    // the top level, since its first text line has no indent and no marker;
-    // one made only of blank lines may have sat inside a list that new text
-    // in the window now ends.
-    bool old_safe = true;
-    bool old_has_text = false;
-    std::string previous;
-    for (size_t line = start; line < old_stop && old_safe; ++line) {
-        std::string text = old_text.line(line);
-        bool const after_text = line > start && !blank(previous);
-        old_safe = is_window_safe(lines[line]) && plain(text, after_text);
-        old_has_text = old_has_text || !blank(text);
-        previous = std::move(text);
     }
+    size_t stop = new_end;
+    while (stop < new_count && !new_blank(stop))
+        ++stop;
+    while (stop < new_count && new_blank(stop))
+        ++stop;
+    size_t const old_stop = stop - new_end + old_end;
 
+    // Both window tops must start afresh, so the lines above read the same
+    // and so do the window's lines by themselves.
+    if (start > 0) {
+        std::optional<size_t> above;
+        for (size_t line = start - 1; line-- > 0 && !above;) {
+            if (!new_blank(line))
+                above = line;
+        }
+        if (!starts_afresh(new_text.line(start), lines[start], above, old_text, lines)
+            || !starts_afresh(old_text.line(start), lines[start], above, old_text, lines))
+            return false;
+    } else if (is_fence_line(new_text.line(0)) || is_fence_line(old_text.line(0))) {
+        return false;
+    }
+    // An opening front matter fence with no closing one yet: a fence line
+    // typed anywhere below would close it.
+    if (start > 0 && lines[0].kind != LineKind::FrontMatter && is_fence_line(new_text.line(0)))
+        return false;
+    // The line of text below must start afresh too, so that nothing in either
+    // window reaches it (it stays out of any list item above it).
+    if (stop < new_count) {
+        std::string const below = new_text.line(stop);
+        if (starts_with_white(below) || starts_item(below))
+            return false;
+    }
+    for (size_t line = start; line < old_stop; ++line) {
+        if (!record_in_window(lines[line]) || may_reach_far(old_text.line(line)))
+            return false;
+    }
     std::string window;
-    bool all_blank = true;
     for (size_t line = start; line < stop; ++line) {
         std::string text = new_text.line(line);
-        bool const after_text = line > start && !blank(previous);
-        if (!plain(text, after_text))
+        if (may_reach_far(text))
             return false;
-        all_blank = all_blank && blank(text);
         window += text;
-        previous = std::move(text);
     }
-    if (all_blank || !boundary_safe || !old_safe || !old_has_text)
-        return false;
 
     std::vector<LineInfo> records = parse::parse_with(window, registry);
-    if (!records_line_up(records, stop - start, ends_on_blank))
+    if (!records_line_up(records, stop - start, stop < new_count))
         return false;
     records.resize(stop - start);
     auto const from = lines.begin() + static_cast<ptrdiff_t>(start);

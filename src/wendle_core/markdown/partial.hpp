@@ -1,7 +1,7 @@
 #pragma once
 
 // Bringing a note's line records up to date after an edit without parsing the
-// whole note: the lines an edit touched, and a re-parse of the paragraph
+// whole note: the lines an edit touched, and a re-parse of the blocks
 // around them (or of one table row) spliced into the records. Whenever a
 // small re-parse might differ from a whole one the answer is false and the
 // caller parses the note whole.
@@ -105,7 +105,8 @@ std::optional<EditedLines> edited_lines(Text const& old_text, Text const& new_te
 bool reparses_in_part(std::string_view text);
 
 /// Brings `lines`, the records of `old_text`, up to date for `new_text` by
-/// re-parsing only the paragraph around the edit, or the one table row it
+/// re-parsing only the blocks between the blank lines around the edit
+/// (paragraphs, headings, lists, quotes, tables), or the one table row it
 /// touched. True when `lines` now equals the records of a whole parse of
 /// `new_text`; false, with `lines` untouched, when the caller must parse the
 /// whole text. Only for texts whose last whole parse allowed it

@@ -355,69 +355,90 @@ TEST_P(Reparse, SplicesOnlyWhatIsSafe)
 
 INSTANTIATE_TEST_SUITE_P(Partial, Reparse,
     testing::Values(ReparseCase { "equal_texts_change_nothing", "a\n\nb\n", "a\n\nb\n", true, true, 0, 0 },
+        // A window runs from a line of text after a blank one to the next
+        // such line, taking the blank lines before that in.
         ReparseCase { "letter_in_a_paragraph", "Intro\n\nfirst *line\nsecond* line\n\nOutro\n",
-            "Intro\n\nfirst *line\nsecxond* line\n\nOutro\n", true, true, 2, 4 },
+            "Intro\n\nfirst *line\nsecxond* line\n\nOutro\n", true, true, 2, 5 },
         ReparseCase { "first_paragraph_starts_the_window_at_the_top", "top line\nnext\n\nafter\n",
-            "top line\nnext one\n\nafter\n", true, true, 0, 2 },
+            "top line\nnext one\n\nafter\n", true, true, 0, 3 },
         ReparseCase { "last_paragraph_runs_to_the_end", "a\n\nlast", "a\n\nlast word", true, true, 2, 3 },
-        ReparseCase { "heading", "# Title\n\ntext\n", "# Title **x**\n\ntext\n", true, true, 0, 1 },
-        ReparseCase { "paste_of_paragraphs", "a\n\nb\n\nc\n", "a\n\nb x\n\ny *z*\n\nc\n", true, true, 2, 5 },
-        ReparseCase { "three_space_continuation_passes", "a\n\nfirst\nsecond\n\nb\n", "a\n\nfirst\n   second\n\nb\n",
-            true, true, 2, 4 },
-        ReparseCase { "four_space_continuation_fails", "a\n\nfirst\nsecond\n\nb\n", "a\n\nfirst\n    second\n\nb\n",
-            false, false },
+        ReparseCase { "heading", "# Title\n\ntext\n", "# Title **x**\n\ntext\n", true, true, 0, 2 },
+        ReparseCase { "paste_of_paragraphs", "a\n\nb\n\nc\n", "a\n\nb x\n\ny *z*\n\nc\n", true, true, 2, 6 },
+        ReparseCase {
+            "three_space_continuation", "a\n\nfirst\nsecond\n\nb\n", "a\n\nfirst\n   second\n\nb\n", true, true, 2, 5 },
+        ReparseCase {
+            "four_space_continuation", "a\n\nfirst\nsecond\n\nb\n", "a\n\nfirst\n    second\n\nb\n", true, true, 2, 5 },
+        ReparseCase { "heading_list_and_quote_in_one_run", "# H\n- a\n> q\n1. b\n\nnext\n",
+            "# Hx\n- a\n> q\n1. b\n\nnext\n", true, true, 0, 5 },
+        ReparseCase { "letter_in_a_quote", "a\n\n> q\n> r\n\nb\n", "a\n\n> q\n> rs\n\nb\n", true, true, 2, 5 },
+        ReparseCase { "becomes_a_quote", "a\n\nword\n\nb\n", "a\n\n> quote\n\nb\n", true, true, 2, 4 },
+        ReparseCase { "becomes_a_table_line", "a\n\nword\n\nb\n", "a\n\n|a|\n\nb\n", true, true, 2, 4 },
+        ReparseCase { "item_at_the_top", "- item\n  more\n\nb\n", "- item\n  mores\n\nb\n", true, true, 0, 3 },
+        ReparseCase { "item_below_a_heading", "# H\n\nword\n", "# H\n\n- word\n", true, true, 2, 4 },
+        ReparseCase { "item_below_a_quote", "> q\n\nword\n", "> q\n\n1. word\n", true, true, 2, 4 },
+        // An item after a blank line may join the list above and make it
+        // loose; a paragraph line above may be a lazy line of an item.
         ReparseCase { "becomes_a_list_item", "a\n\nword\n\nb\n", "a\n\n- item\n\nb\n", false, false },
-        ReparseCase { "becomes_a_quote", "a\n\nword\n\nb\n", "a\n\n> quote\n\nb\n", false, false },
         ReparseCase { "becomes_an_ordered_item", "a\n\nword\n\nb\n", "a\n\n1. item\n\nb\n", false, false },
-        ReparseCase { "becomes_a_fence", "a\n\nword\n\nb\n", "a\n\n```\n\nb\n", false, false },
-        ReparseCase { "becomes_a_table_line", "a\n\nword\n\nb\n", "a\n\n|a|\n\nb\n", false, false },
+        ReparseCase { "item_below_an_item", "- a\n\nword\n", "- a\n\n- word\n", false, false },
+        ReparseCase { "item_below_a_lazy_line", "- a\nlazy\n\nword\n", "- a\nlazy\n\n- word\n", false, false },
+        ReparseCase { "item_above_an_item", "- a\n\n- b\n", "- ab\n\n- b\n", false, false },
+        // Indented lines may continue an item above or below.
         ReparseCase { "becomes_indented_code", "a\n\nword\n\nb\n", "a\n\n    word\n\nb\n", false, false },
-        ReparseCase { "inside_a_list_item", "- item\n  more\n\nb\n", "- item\n  mores\n\nb\n", false, false },
+        ReparseCase { "indented_below_an_item", "- a\n\nmore\n", "- a\n\n  more\n", false, false },
+        ReparseCase { "above_an_indented_line", "- a\n\n  more\n", "- ab\n\n  more\n", false, false },
+        // Blocks that run on past blank lines.
+        ReparseCase { "becomes_a_fence", "a\n\nword\n\nb\n", "a\n\n```\n\nb\n", false, false },
+        ReparseCase { "fence_in_an_item", "- a\n\nb\n", "- ```\n\nb\n", false, false },
+        ReparseCase { "becomes_a_display_formula", "a\n\nword\n\nb\n", "a\n\n> $$\n\nb\n", false, false },
         ReparseCase { "below_an_open_fence", "```\n\ncode\n", "```\n\ncodes\n", false, false },
+        ReparseCase { "closes_open_front_matter", "---\na: 1\n\ntext\n", "---\na: 1\n\n---\n", false, false },
         ReparseCase { "deleting_the_only_blank_line_joins_the_paragraphs", "p1a\np1b\n\np2a\np2b\n\nend\n",
-            "p1a\np1b\np2a\np2b\n\nend\n", true, true, 0, 4 },
-        ReparseCase { "window_of_only_blank_lines", "a\n\nxyz\nuvw\n\nb\n", "a\n\n\n\n\nb\n", false, false },
+            "p1a\np1b\np2a\np2b\n\nend\n", true, true, 0, 5 },
+        ReparseCase { "window_of_only_blank_lines", "a\n\nxyz\nuvw\n\nb\n", "a\n\n\n\n\nb\n", true, true, 0, 5 },
         ReparseCase { "body_row_takes_the_table_path", "| a | b |\n| :-- | --: |\n| 1 | 2 |\n| 3 | 4 |\n\nText\n",
             "| a | b |\n| :-- | --: |\n| 1 | 2 |\n| 3 | **45** |\n\nText\n", true, true, 3, 4 },
         ReparseCase { "body_row_keeps_the_block_alignment",
             "::: center\n| a | b |\n| :-- | --: |\n| 1 | 2 |\n| 3 | 4 |\n:::\n\nText\n",
             "::: center\n| a | b |\n| :-- | --: |\n| 1 | [[x]] |\n| 3 | 4 |\n:::\n\nText\n", true, true, 3, 4 },
         ReparseCase { "last_row_of_the_text", "| a |\n|---|\n| 1 |", "| a |\n|---|\n| 12 |", true, true, 2, 3 },
-        ReparseCase {
-            "header_edit", "| a | b |\n|---|---|\n| 1 | 2 |\n", "| ax | b |\n|---|---|\n| 1 | 2 |\n", false, false },
-        ReparseCase {
-            "separator_edit", "| a | b |\n|---|---|\n| 1 | 2 |\n", "| a | b |\n|---|:--|\n| 1 | 2 |\n", false, false },
+        // Where the one-row path refuses, the whole table is the window.
+        ReparseCase { "header_edit", "| a | b |\n|---|---|\n| 1 | 2 |\n", "| ax | b |\n|---|---|\n| 1 | 2 |\n", true,
+            true, 0, 4 },
+        ReparseCase { "separator_edit", "| a | b |\n|---|---|\n| 1 | 2 |\n", "| a | b |\n|---|:--|\n| 1 | 2 |\n", true,
+            true, 0, 4 },
         ReparseCase { "table_without_leading_bars", "a | b\n--|--\n1 | 2\n3 | 4\n", "a | b\n--|--\n1 | 2\n3 | 45\n",
-            false, false },
+            true, true, 0, 5 },
         // A lone CR: the rope ends a line there as the parser does; split at
         // line feeds only, the note has fewer lines than records.
-        ReparseCase { "lone_cr_in_the_note", "a\rb\n\nc d\n", "a\rb\n\nc dx\n", false, true, 3, 4 },
-        ReparseCase { "lone_cr_typed_into_a_paragraph", "a\n\nc d\n", "a\n\nc\rd\n", false, true, 2, 4 },
-        ReparseCase { "crlf_note", "a\r\n\r\nc d\r\n", "a\r\n\r\nc dx\r\n", true, true, 2, 3 },
+        ReparseCase { "lone_cr_in_the_note", "a\rb\n\nc d\n", "a\rb\n\nc dx\n", false, true, 3, 5 },
+        ReparseCase { "lone_cr_typed_into_a_paragraph", "a\n\nc d\n", "a\n\nc\rd\n", false, true, 2, 5 },
+        ReparseCase { "crlf_note", "a\r\n\r\nc d\r\n", "a\r\n\r\nc dx\r\n", true, true, 2, 4 },
         // Regressions found by the differential test below.
         ReparseCase { "lone_cr_ending_the_last_table_row", "| x | y |\n|---|---|\n| 1 | 2 |",
-            "| x | y |\n|---|---|\n| 1 | 2 |\r", false, false },
+            "| x | y |\n|---|---|\n| 1 | 2 |\r", false, true, 0, 4 },
         ReparseCase { "text_typed_among_the_blank_lines_of_a_list_item", "- item\n\n\n\n\tcode $x$\n",
             "- item\n\nX\n\n\tcode $x$\n", false, false },
         ReparseCase { "separator_of_a_stacked_table", "| a |\n|---|\n| 1 |\nnt\n|\n|---|\n",
-            "| a |\n|---|\n| 1 |\nnt\n|\n|--\"|\n", false, false },
+            "| a |\n|---|\n| 1 |\nnt\n|\n|--\"|\n", true, true, 0, 7 },
         ReparseCase { "header_of_a_stacked_table", "| a |\n|---|\n| 1 |\nnt\n|\n|---|\n",
-            "| a |\n|---|\n| 1 |\nnt\n| x\n|---|\n", false, false },
+            "| a |\n|---|\n| 1 |\nnt\n| x\n|---|\n", true, true, 0, 7 },
         // A style tag left open in a cell runs on over the table's later
         // rows: the one-row path must not take a row that opens or closes
         // one, or that lies below one.
         ReparseCase { "style_tag_typed_into_a_row", "| a |\n|---|\n| 1 |\n| y |\n", "| a |\n|---|\n| 1 <b> |\n| y |\n",
-            false, false },
+            true, true, 0, 5 },
         ReparseCase { "mark_tag_typed_into_a_row", "| a |\n|---|\n| 1 |\n| y |\n",
-            "| a |\n|---|\n| 1 <mark> |\n| y |\n", false, false },
-        ReparseCase { "style_tag_taken_out_of_a_row", "|\n|-\n|<b>\n\x08", "|\n|-\n|<>\n\x08", false, false },
+            "| a |\n|---|\n| 1 <mark> |\n| y |\n", true, true, 0, 5 },
+        ReparseCase { "style_tag_taken_out_of_a_row", "|\n|-\n|<b>\n\x08", "|\n|-\n|<>\n\x08", true, true, 0, 4 },
         ReparseCase { "row_below_an_open_style_tag", "| a |\n|---|\n| <b>1 |\n| y |\n",
-            "| a |\n|---|\n| <b>1 |\n| yz |\n", false, false },
+            "| a |\n|---|\n| <b>1 |\n| yz |\n", true, true, 0, 5 },
         ReparseCase { "row_below_a_style_tag_in_the_header", "| <i>a |\n|---|\n| 1 |\n", "| <i>a |\n|---|\n| 12 |\n",
-            false, false },
+            true, true, 0, 4 },
         // A row without a pipe ends its table: giving it one makes the
         // next line a row.
-        ReparseCase { "row_without_a_pipe_gets_one", "| a |\n|---|\n$\nb\n", "| a |\n|---|\n|$\nb\n", false, false },
+        ReparseCase {
+            "row_without_a_pipe_gets_one", "| a |\n|---|\n$\nb\n", "| a |\n|---|\n|$\nb\n", true, true, 0, 5 },
         ReparseCase { "row_with_a_line_break_tag_keeps_the_fast_path", "| a |\n|---|\n| 1<br>2 |\n| y |\n",
             "| a |\n|---|\n| 1<br>2 |\n| yz |\n", true, true, 3, 4 }),
     [](testing::TestParamInfo<ReparseCase> const& info) { return info.param.name; });
@@ -433,7 +454,7 @@ TEST(Partial, AListOfTheWrongLengthIsLeftAlone)
 
 // --- The differential test ---------------------------------------------------
 
-std::array<char const*, 15> const NOTES = {
+std::array<char const*, 19> const NOTES = {
     "# Title\n\nFirst paragraph with *emphasis\nspanning* two lines and a #tag.\n\nSecond paragraph, "
     "[[Wiki link|alias]] and ==highlight==.\nIt goes on with `code` and $x^2$.\n\n## Part two\n\nLast words.",
     "A paragraph at the top\nwith two lines\n\n   Indented by three\n    and four after text\n\nEnd\n",
@@ -452,9 +473,18 @@ std::array<char const*, 15> const NOTES = {
     "| Name | Qty | Note |\n| :-- | --: | :-: |\n| apples | 3 | fresh |\n| pears | 10 | `x|y` |\n| plums | 2,5 | "
     "==ripe== |\n| figs | 7 | #tag |\n\n| k | v |\n|---|---|\n| a | b |\nlazy row\n| c | d |\n",
     "日本語の段落\nÉcole et café\n\n# Überschrift\n\n(parenthesis) and 'quote' and \"double\"\n\n2024 was a year\n",
+    // Mixed runs of lines between blank ones: headings, lists, quotes.
+    "## Section 1\nPlain text\n- [ ] task with [[link]]\n- bullet\n> quoted #tag\n1. ordered\n\n## Section 2\nMore "
+    "text\n- [x] done <b>bold\n  on</b> and *em*\n> [!note]- Callout\n> body\n\n## Section 3\n",
+    "- a\n\n- b\n\n  para in b\n\n# H\n\n1. one\n\n2. two\n3) three\n\n* star\n+ plus\n\nText\n\n> q\n\n- after "
+    "quote\n",
+    "> quote\n> - item\n>   more\n> > nested\nlazy\n\n- item\n  > quote in item\n  - sub\n    - subsub\n\n## H\n\n"
+    "Tail\n\n# A\n- x\n\n# B\n- y\n",
+    "Heading\n===\n- item\n| a | b |\n|---|---|\n| 1 | 2 |\n\nPara\n---\n\n> | t |\n> |---|\n> | r |\n\n"
+    "- [x] done `code` *em*\n  ```\n  fenced in item\n  ```\n- [ ] open\n\nText\n",
 };
 
-std::array<char const*, 20> const PASTES = {
+std::array<char const*, 25> const PASTES = {
     "\n",
     "\n\n",
     "word ",
@@ -475,6 +505,11 @@ std::array<char const*, 20> const PASTES = {
     "<div>",
     "[x]: /y\n",
     "$$\n",
+    "> ",
+    "- [x] ",
+    "2. ",
+    "## ",
+    "  - nested\n",
 };
 
 constexpr std::string_view KEYS = "abcXYZ 019.)#-*+>|`~=_$:[]!<%\"'(\n\n\n\t\\";

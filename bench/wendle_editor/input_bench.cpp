@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 
 #include "gui/headless.hpp"
@@ -110,7 +109,6 @@ void BM_TypedCharacter(benchmark::State& state)
     }
     state.counters["edits"] = static_cast<double>(t.editor.document.edits());
     state.counters["whole_parses"] = static_cast<double>(whole);
-    std::fprintf(stderr, "line %zu: %s\n", t.caret_line(), t.editor.document.text().line_text(t.caret_line()).c_str());
 }
 BENCHMARK(BM_TypedCharacter)->Unit(benchmark::kMicrosecond);
 
@@ -127,12 +125,22 @@ void BM_Backspace(benchmark::State& state)
 }
 BENCHMARK(BM_Backspace)->Unit(benchmark::kMicrosecond);
 
-/// Enter on a list item: the smart newline reads the markdown around the caret.
+/// Enter on a list item: the smart newline reads the markdown around the
+/// caret. Each one is taken back before the next, so that every Enter
+/// continues the same item (a second one would end the list).
 void BM_Enter(benchmark::State& state)
 {
     Typing t(LINES / 2 + 3);
-    for (auto _ : state)
+    std::uint64_t whole = 0;
+    for (auto _ : state) {
         t.frame({ key(gui::Key::Enter) });
+        whole += t.editor.last_refresh.whole_parse ? 1 : 0;
+        state.PauseTiming();
+        (void)t.editor.document.undo();
+        t.frame({});
+        state.ResumeTiming();
+    }
+    state.counters["whole_parses"] = static_cast<double>(whole);
 }
 BENCHMARK(BM_Enter)->Unit(benchmark::kMicrosecond);
 

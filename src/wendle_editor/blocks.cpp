@@ -249,6 +249,40 @@ namespace {
         return info.role.tag != md::RoleTag::SetextText && info.role.tag != md::RoleTag::SetextUnderline;
     }
 
+    std::uint64_t header_hash(std::string_view text)
+    {
+        std::uint8_t const end_mark = 0xFF;
+        return wendle_shared::hash::SipHash13 {}
+            .write(text)
+            .write(std::span<std::uint8_t const>(&end_mark, 1))
+            .finish();
+    }
+
+    /// What the fold walk reads of a line, but for its text.
+    struct FoldPart {
+        bool blank = false;
+        std::size_t indent = 0;
+        std::uint8_t heading = 0;
+        bool item = false;
+        bool details = false;
+        md::QuoteInfo quote;
+        bool operator==(FoldPart const&) const = default;
+    };
+
+    FoldPart fold_part(md::LineInfo const& info, std::string_view text)
+    {
+        FoldPart part;
+        part.blank = blank_line(text);
+        part.indent = part.blank ? 0 : indent_of(text);
+        bool const heading
+            = info.kind == md::LineKind::Heading && info.role.tag == md::RoleTag::Body && info.quote.depth == 0;
+        part.heading = heading ? info.level : 0;
+        part.item = info.kind == md::LineKind::Item && info.quote.depth == 0;
+        part.details = details_opening(info, text);
+        part.quote = info.quote;
+        return part;
+    }
+
     bool shift(std::size_t& value, std::ptrdiff_t d)
     {
         if (d < 0 && value < static_cast<std::size_t>(-d))
@@ -298,19 +332,87 @@ std::uint64_t fold_key(std::uint8_t kind, std::string_view text, std::uint64_t n
 
 std::vector<FoldSpan> find_folds(std::span<md::LineInfo const> lines, LineTexts const& texts)
 {
+    std::vector<std::uint64_t> text_hashes;
+    return find_folds(lines, texts, text_hashes);
+}
+
+std::vector<FoldSpan> find_folds(
+    std::span<md::LineInfo const> lines, LineTexts const& texts, std::vector<std::uint64_t>& text_hashes)
+{
     std::vector<FoldSpan> spans;
     callout_spans(lines.first(std::min(lines.size(), texts.size())), spans);
     walked_spans(lines, texts, spans);
     std::map<std::pair<std::uint8_t, std::uint64_t>, std::uint64_t> seen;
-    std::uint8_t const end_mark = 0xFF;
+    text_hashes.clear();
+    text_hashes.reserve(spans.size());
     for (FoldSpan& span : spans) {
         std::string_view const text = texts[span.header];
-        std::uint64_t const text_hash
-            = wendle_shared::hash::SipHash13 {}.write(text).write(std::span<std::uint8_t const>(&end_mark, 1)).finish();
+        std::uint64_t const text_hash = header_hash(text);
         std::uint64_t const n = ++seen[{ span.kind, text_hash }];
         span.key = fold_key(span.kind, text, n);
+        text_hashes.push_back(text_hash);
     }
     return spans;
+}
+
+bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<std::uint64_t>& text_hashes,
+    md::partial::Replaced const& replaced, rope::Rope const& old_text, rope::Rope const& new_text,
+    std::span<md::LineInfo const> new_lines)
+{
+    std::size_t const first = replaced.first;
+    std::size_t const end = replaced.old_end;
+    if (spans.size() != text_hashes.size() || end != replaced.new_end || replaced.old_records.size() != end - first
+        || end > new_lines.size())
+        return false;
+    struct Retitled {
+        std::size_t span;
+        std::string old_text;
+        std::string new_text;
+        std::uint64_t old_hash;
+        std::uint64_t new_hash;
+    };
+    std::vector<Retitled> retitled;
+    for (std::size_t line = first; line < end; ++line) {
+        std::string old_line = old_text.line_text(line);
+        std::string new_line = new_text.line_text(line);
+        if (!(fold_part(replaced.old_records[line - first], old_line) == fold_part(new_lines[line], new_line)))
+            return false;
+        if (old_line == new_line)
+            continue;
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            if (spans[i].kind == DETAILS)
+                return false;
+            if (spans[i].header == line) {
+                std::uint64_t const old_hash = header_hash(old_line);
+                std::uint64_t const new_hash = header_hash(new_line);
+                retitled.push_back({ i, std::move(old_line), std::move(new_line), old_hash, new_hash });
+                break;
+            }
+        }
+        // Each retitled header costs a pass over the spans.
+        if (retitled.size() > 4)
+            return false;
+    }
+    if (retitled.empty())
+        return true;
+    // A key counts the spans before it with its kind and text: those of a
+    // retitled header's old or new text are the ones that can change.
+    for (Retitled const& r : retitled)
+        text_hashes[r.span] = r.new_hash;
+    for (Retitled const& r : retitled) {
+        std::uint8_t const kind = spans[r.span].kind;
+        std::uint64_t old_seen = 0;
+        std::uint64_t new_seen = 0;
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            if (spans[i].kind != kind)
+                continue;
+            if (text_hashes[i] == r.old_hash && r.old_hash != r.new_hash)
+                spans[i].key = fold_key(kind, r.old_text, ++old_seen);
+            else if (text_hashes[i] == r.new_hash)
+                spans[i].key = fold_key(kind, r.new_text, ++new_seen);
+        }
+    }
+    return true;
 }
 
 bool folds_moved(std::vector<FoldSpan>& spans, EditedLines const& edit)

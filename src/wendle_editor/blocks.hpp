@@ -47,6 +47,21 @@ bool blank_line(std::string_view line);
 /// details blocks in header order; keys made by `fold_key` in that order.
 std::vector<FoldSpan> find_folds(std::span<wendle_core::markdown::LineInfo const> lines, LineTexts const& texts);
 
+/// The same, with the hash of each span's header text, in span order, for
+/// `fold_keys_moved`.
+std::vector<FoldSpan> find_folds(std::span<wendle_core::markdown::LineInfo const> lines, LineTexts const& texts,
+    std::vector<std::uint64_t>& text_hashes);
+
+/// Brings the spans and their header hashes up to date after a re-parse that
+/// left the line count alone and every re-parsed line as the fold walk reads
+/// it (blank or not, indent, heading level, list item, quote), so that the
+/// spans keep their lines: only the keys of retitled headers change, and
+/// those of spans that share a retitled header's old or new text. False,
+/// with the spans as they were, when the spans may have moved.
+bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<std::uint64_t>& text_hashes,
+    wendle_core::markdown::partial::Replaced const& replaced, rope::Rope const& old_text, rope::Rope const& new_text,
+    std::span<wendle_core::markdown::LineInfo const> new_lines);
+
 /// The key of a fold of `kind` whose header reads `text`, the `n`th (from 1)
 /// with that kind and text.
 std::uint64_t fold_key(std::uint8_t kind, std::string_view text, std::uint64_t n);

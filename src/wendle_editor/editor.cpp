@@ -282,8 +282,12 @@ void Editor::keyboard(gui::context::Context& ctx, layout::Layouter const& lay, E
     // editor must keep from it.
     gui::lock_keys(ctx, gui::Id { id });
     double const now = ctx.input().time;
+    // Enter and Backspace read line kinds from this frame's parse instead of
+    // parsing the note again; the loan ends with the first edit.
+    document.lend_lines(parsed_edit == document.edits() ? &lines : nullptr);
     for (gui::Event const& event : ctx.input().events())
         handle_event(lay, ctx, event, now, env);
+    document.lend_lines(nullptr);
 }
 
 void Editor::drop_left_colour_tags(std::span<Selection const> before, std::uint64_t edits)

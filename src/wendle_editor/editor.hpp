@@ -148,6 +148,8 @@ struct RefreshReport {
     bool in_part = false;
     bool footnotes_rebuilt = false;
     bool folds_rebuilt = false;
+    /// The folds kept their lines; only keys of retitled headers changed.
+    bool fold_keys_kept = false;
     bool columns_rebuilt = false;
     bool code_rebuilt = false;
     bool diagrams_rebuilt = false;
@@ -464,6 +466,12 @@ public:
     /// right after; trusted only while the count is unchanged.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> written_table;
     std::vector<FoldSpan> folds;
+    /// The hash of each fold's header text, while `folds` is as the block
+    /// refresh made it; lets a retitled heading change only the keys it can.
+    std::vector<std::uint64_t> fold_hashes;
+    /// Whether the lines `folds` was found on are the text's lines (no lone
+    /// carriage return, which ends a line for the parser only).
+    bool fold_lines_match = false;
     /// Keys of the folds the user toggled away from their default.
     std::set<std::uint64_t> folded_keys;
     /// Indices into `folds` of the spans folded by their stored state.

@@ -97,6 +97,19 @@ namespace {
         });
     }
 
+    /// Whether the re-parsed lines end one at a lone carriage return.
+    bool lone_carriage_return(rope::Rope const& text, md::partial::Replaced const& replaced)
+    {
+        std::size_t const from = text.line_start(replaced.first);
+        std::size_t const to = std::min(text.len_chars(), text.line_start(replaced.new_end) + 1);
+        std::string const bytes = text.slice(from, to);
+        for (std::size_t at = bytes.find('\r'); at != std::string::npos; at = bytes.find('\r', at + 1)) {
+            if (at + 1 >= bytes.size() ? to == text.len_chars() : bytes[at + 1] != '\n')
+                return true;
+        }
+        return false;
+    }
+
 } // namespace
 
 void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highlight::Highlighter* highlighter,
@@ -123,6 +136,7 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     last_refresh = {};
     std::optional<EditedLines> edit;
     bool in_part = false;
+    md::partial::Replaced replaced;
     {
         auto parsing = wendle_perf::span("editor: parse: markdown");
         bool const comparable = parsed_edit.has_value() && parsed_syntaxes == registry.revision;
@@ -133,7 +147,7 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
             edit = md::partial::edited_lines(old_text, new_text);
             same_text = !edit && lines.size() == text.len_lines();
             if (edit && partial_ok)
-                in_part = md::partial::reparse(old_text, lines, new_text, registry);
+                in_part = md::partial::reparse(old_text, lines, new_text, registry, *edit, &replaced);
         }
         // Texts that read the same (an undo back to the parsed text) keep
         // the lines they have: a whole parse would make the same ones.
@@ -148,10 +162,18 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     last_refresh.in_part = in_part;
     // The footnote test reads the old text's edited lines, so it comes before
     // the parsed text is replaced.
-    bool const footnotes_quiet = edit && footnotes_unchanged_by(*edit, parsed_text, text);
+    // A note that reads in part holds no footnote definition (none can
+    // start a line of it), so none can have come or gone.
+    bool const footnotes_quiet
+        = edit && ((in_part && footnote_defs.empty()) || footnotes_unchanged_by(*edit, parsed_text, text));
     bool const blocks_quiet
         = edit && says_nothing_of_blocks(*edit, parsed_text, text, lines, std::min(lines.size(), text.len_lines()));
     bool const fold_edges_moved = edit && blocks_quiet && blank_edit_near_folds(folds, *edit, parsed_text, text);
+    // A retitled heading, or an edit that leaves every line's part in the
+    // folds alone, keeps the spans where they are.
+    bool const fold_keys_kept = in_part && fold_lines_match && !lone_carriage_return(text, replaced)
+        && (!blocks_quiet || fold_edges_moved)
+        && fold_keys_moved(folds, fold_hashes, replaced, parsed_text, text, lines);
     parsed_text = text;
     parsed_syntaxes = registry.revision;
     parsed_edit = edits;
@@ -178,9 +200,15 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     }
 
     // Folds.
-    if (!blocks_quiet || fold_edges_moved || !folds_moved(folds, *edit)) {
-        folds = find_folds(lines, LineTexts(text));
+    if (fold_keys_kept) {
+        last_refresh.fold_keys_kept = true;
+    } else if (!blocks_quiet || fold_edges_moved || !folds_moved(folds, *edit)) {
+        LineTexts const texts(text);
+        folds = find_folds(lines, texts, fold_hashes);
+        fold_lines_match = texts.size() == text.len_lines();
         last_refresh.folds_rebuilt = true;
+    } else {
+        fold_lines_match = fold_lines_match && in_part && !lone_carriage_return(text, replaced);
     }
     rebuild_closed();
 
@@ -324,6 +352,8 @@ void Editor::refresh_code_file(highlight::Highlighter* highlighter)
     footnote_defs.clear();
     note_macros.clear();
     folds.clear();
+    fold_hashes.clear();
+    fold_lines_match = false;
     closed.clear();
     concealable.clear();
     tables.clear();

@@ -175,6 +175,12 @@ public:
     ParseResult parsed() const;
     /// How many times `parsed` has parsed the text.
     uint64_t parse_count() const { return m_parse_count; }
+    /// Lends the caller's line records of the current text to Enter and
+    /// Backspace, which read only line kinds and roles, so that they need not
+    /// parse the note again. Holds until the next edit or `lend_lines(nullptr)`;
+    /// the caller keeps the records alive and unchanged meanwhile. A copied
+    /// or moved document borrows nothing.
+    void lend_lines(std::vector<markdown::LineInfo> const* lines);
 
     /// Drops the oldest undo steps beyond the entry and byte limits; the
     /// newest step stays however large.
@@ -387,6 +393,21 @@ private:
     Clock m_clock;
 
     mutable std::optional<std::pair<uint64_t, ParseResult>> m_parse_cache;
+    /// Records lent by `lend_lines`, for the edit count they were lent at.
+    struct LentLines {
+        std::vector<markdown::LineInfo> const* lines = nullptr;
+        uint64_t edits = 0;
+        LentLines() = default;
+        LentLines(LentLines const&) noexcept { }
+        LentLines& operator=(LentLines const&) noexcept
+        {
+            lines = nullptr;
+            return *this;
+        }
+    };
+    LentLines m_lent;
+    /// The lent records when they are current, else `parsed()`.
+    ParseResult line_kinds() const;
     mutable uint64_t m_parse_count = 0;
     mutable WrapCache m_wrap_cache;
     mutable FenceMemo m_fences;

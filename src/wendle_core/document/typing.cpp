@@ -196,7 +196,7 @@ void Document::delete_backward(MotionUnit reach)
         bool const any = std::any_of(m_selections.begin(), m_selections.end(),
             [&](Selection const& selection) { return selection.is_caret() && marker_before(m_text, selection.head); });
         if (any)
-            parse = parsed();
+            parse = line_kinds();
     }
     committed(edit_each(EditKind::Delete, [&](Document const& doc, Selection const& selection) {
         rope::Rope const& text = doc.text();
@@ -261,7 +261,7 @@ void Document::delete_forward(MotionUnit reach)
 
 void Document::newline(Smart smart)
 {
-    ParseResult const parse = smart == Smart::Yes ? parsed() : nullptr;
+    ParseResult const parse = smart == Smart::Yes ? line_kinds() : nullptr;
     committed(edit_each(EditKind::Other, [&](Document const& doc, Selection const& selection) {
         rope::Rope const& text = doc.text();
         EnterLine at;

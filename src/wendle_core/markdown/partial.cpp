@@ -517,6 +517,60 @@ bool plain(std::string_view line, bool after_text)
 
 namespace {
 
+    // Reads a text's lines a block at a time: a rope finds a line's start
+    // by a search of its leaf, which a window of many lines should not pay
+    // for each of its lines again.
+    class LineReader {
+    public:
+        explicit LineReader(Text const& text)
+            : m_text(text)
+            , m_count(text.line_count())
+        {
+        }
+
+        std::string_view operator()(size_t line)
+        {
+            if (line < m_first || line >= m_first + m_lines.size())
+                load(line);
+            return m_lines[line - m_first];
+        }
+
+    private:
+        static constexpr size_t BLOCK = 64;
+
+        void load(size_t line)
+        {
+            size_t const from = line >= BLOCK / 2 ? line - BLOCK / 2 : 0;
+            size_t const to = std::min(m_count, from + BLOCK);
+            m_first = from;
+            m_lines.clear();
+            std::string const bytes = m_text.slice(m_text.line_start(from), m_text.line_start(to));
+            bool const lone_cr = m_text.lone_carriage_return_ends_lines();
+            size_t at = 0;
+            for (size_t i = 0; i < bytes.size(); ++i) {
+                bool const ends = bytes[i] == '\n'
+                    || (bytes[i] == '\r' && lone_cr && (i + 1 == bytes.size() || bytes[i + 1] != '\n'));
+                if (ends) {
+                    m_lines.push_back(bytes.substr(at, i + 1 - at));
+                    at = i + 1;
+                }
+            }
+            if (to == m_count)
+                m_lines.push_back(bytes.substr(at));
+            if (m_lines.size() == to - from)
+                return;
+            // Split otherwise than the text splits itself: read line by line.
+            m_lines.clear();
+            for (size_t i = from; i < to; ++i)
+                m_lines.push_back(m_text.line(i));
+        }
+
+        Text const& m_text;
+        size_t m_count;
+        size_t m_first = 0;
+        std::vector<std::string> m_lines;
+    };
+
     bool starts_with_white(std::string_view line)
     {
         return !line.empty() && is_space_or_tab(line.front());
@@ -574,50 +628,67 @@ namespace {
     // could join the list above and change how loose it is) unless the last
     // line of text above closes every list (an ATX heading or a quote line
     // at the margin), and nothing that reads as front matter.
-    bool starts_afresh(std::string_view line, LineInfo const& record, std::optional<size_t> above, Text const& text,
-        std::vector<LineInfo> const& lines)
+    bool starts_afresh(
+        std::string_view line, LineInfo const& record, std::string_view above, LineInfo const* above_record)
     {
         if (starts_with_white(line) || is_fence_line(line))
             return false;
         if (!line.starts_with('>') && record.quote.depth != 0)
             return false;
-        if (!starts_item(line) || !above)
+        if (!starts_item(line) || !above_record)
             return true;
-        std::string const previous = text.line(*above);
-        LineInfo const& previous_record = lines[*above];
-        if (previous.starts_with('#'))
-            return previous_record.kind == LineKind::Heading && previous_record.role.tag == RoleTag::Body;
-        return previous.starts_with('>') && previous_record.kind == LineKind::Quote;
+        if (above.starts_with('#'))
+            return above_record->kind == LineKind::Heading && above_record->role.tag == RoleTag::Body;
+        return above.starts_with('>') && above_record->kind == LineKind::Quote;
     }
 
 } // namespace
 
-bool reparse(
-    Text const& old_text, std::vector<LineInfo>& lines, Text const& new_text, syntax::SyntaxRegistry const& registry)
+bool reparse(Text const& old_text, std::vector<LineInfo>& lines, Text const& new_text,
+    syntax::SyntaxRegistry const& registry, Replaced* replaced)
 {
-    size_t const old_count = old_text.line_count();
-    if (lines.size() != old_count)
+    if (lines.size() != old_text.line_count())
         return false;
     std::optional<EditedLines> const edited = edited_lines(old_text, new_text);
     if (!edited)
         return true;
-    size_t const first = edited->first;
-    size_t const old_end = edited->old_end;
-    size_t const new_end = edited->new_end;
+    return reparse(old_text, lines, new_text, registry, *edited, replaced);
+}
+
+bool reparse(Text const& old_text, std::vector<LineInfo>& lines, Text const& new_text,
+    syntax::SyntaxRegistry const& registry, EditedLines const& edited, Replaced* replaced)
+{
+    size_t const old_count = old_text.line_count();
+    if (lines.size() != old_count)
+        return false;
+    size_t const first = edited.first;
+    size_t const old_end = edited.old_end;
+    size_t const new_end = edited.new_end;
     size_t const new_count = new_text.line_count();
 
-    if (old_end == first + 1 && new_end == first + 1 && first < lines.size() && is_table_body(lines[first])
-        && reparse_table_row(lines, old_text, new_text, first, registry))
-        return true;
+    if (old_end == first + 1 && new_end == first + 1 && first < lines.size() && is_table_body(lines[first])) {
+        std::optional<LineInfo> kept;
+        if (replaced)
+            kept = lines[first];
+        if (reparse_table_row(lines, old_text, new_text, first, registry)) {
+            if (replaced) {
+                *replaced = Replaced { first, first + 1, first + 1, {} };
+                replaced->old_records.push_back(std::move(*kept));
+            }
+            return true;
+        }
+    }
 
     // The window: the edited lines and the text around them, from a line of
     // text after a blank one (in both texts) down to the next line of text
     // after a blank one, the blank lines before it included. The lines
     // before `first` read the same in both texts.
-    auto new_blank = [&](size_t line) { return blank(new_text.line(line)); };
+    LineReader new_line(new_text);
+    LineReader old_line(old_text);
+    auto new_blank = [&](size_t line) { return blank(new_line(line)); };
     size_t start = first;
     while (start > 0) {
-        bool const solid = !new_blank(start) && (start != first || !blank(old_text.line(start)));
+        bool const solid = !new_blank(start) && (start != first || !blank(old_line(start)));
         if (solid && new_blank(start - 1))
             break;
         --start;
@@ -637,10 +708,12 @@ bool reparse(
             if (!new_blank(line))
                 above = line;
         }
-        if (!starts_afresh(new_text.line(start), lines[start], above, old_text, lines)
-            || !starts_afresh(old_text.line(start), lines[start], above, old_text, lines))
+        std::string const above_text = above ? std::string(new_line(*above)) : std::string();
+        LineInfo const* above_record = above ? &lines[*above] : nullptr;
+        if (!starts_afresh(new_line(start), lines[start], above_text, above_record)
+            || !starts_afresh(old_line(start), lines[start], above_text, above_record))
             return false;
-    } else if (is_fence_line(new_text.line(0)) || is_fence_line(old_text.line(0))) {
+    } else if (is_fence_line(new_line(0)) || is_fence_line(old_line(0))) {
         return false;
     }
     // An opening front matter fence with no closing one yet: a fence line
@@ -650,17 +723,17 @@ bool reparse(
     // The line of text below must start afresh too, so that nothing in either
     // window reaches it (it stays out of any list item above it).
     if (stop < new_count) {
-        std::string const below = new_text.line(stop);
+        std::string_view const below = new_line(stop);
         if (starts_with_white(below) || starts_item(below))
             return false;
     }
     for (size_t line = start; line < old_stop; ++line) {
-        if (!record_in_window(lines[line]) || may_reach_far(old_text.line(line)))
+        if (!record_in_window(lines[line]) || may_reach_far(old_line(line)))
             return false;
     }
     std::string window;
     for (size_t line = start; line < stop; ++line) {
-        std::string text = new_text.line(line);
+        std::string_view const text = new_line(line);
         if (may_reach_far(text))
             return false;
         window += text;
@@ -672,6 +745,10 @@ bool reparse(
     records.resize(stop - start);
     auto const from = lines.begin() + static_cast<ptrdiff_t>(start);
     auto const to = lines.begin() + static_cast<ptrdiff_t>(old_stop);
+    if (replaced) {
+        *replaced = Replaced { start, old_stop, stop, {} };
+        replaced->old_records.assign(std::make_move_iterator(from), std::make_move_iterator(to));
+    }
     size_t const shared = std::min(old_stop, stop) - start;
     std::move(records.begin(), records.begin() + static_cast<ptrdiff_t>(shared), from);
     if (old_stop > stop)

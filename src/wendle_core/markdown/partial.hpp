@@ -42,6 +42,8 @@ public:
     virtual void pieces(size_t from, size_t to, std::function<void(std::string_view)> const& visit) const = 0;
     /// The whole text, when it is kept in one piece.
     virtual std::optional<std::string_view> contiguous() const { return std::nullopt; }
+    /// Whether a carriage return with no line feed after it ends a line.
+    virtual bool lone_carriage_return_ends_lines() const { return false; }
 
     /// The bytes [from, to).
     std::string slice(size_t from, size_t to) const;
@@ -80,6 +82,7 @@ public:
     size_t line_of(size_t at) const override;
     size_t line_start(size_t line) const override;
     void pieces(size_t from, size_t to, std::function<void(std::string_view)> const& visit) const override;
+    bool lone_carriage_return_ends_lines() const override { return true; }
 
 private:
     rope::Rope const& m_rope;
@@ -104,15 +107,28 @@ std::optional<EditedLines> edited_lines(Text const& old_text, Text const& new_te
 /// change how lines far from an edit read.
 bool reparses_in_part(std::string_view text);
 
+/// What a true `reparse` replaced: the records of old lines [first,
+/// old_end), now those of new lines [first, new_end).
+struct Replaced {
+    size_t first = 0;
+    size_t old_end = 0;
+    size_t new_end = 0;
+    std::vector<LineInfo> old_records;
+};
+
 /// Brings `lines`, the records of `old_text`, up to date for `new_text` by
 /// re-parsing only the blocks between the blank lines around the edit
 /// (paragraphs, headings, lists, quotes, tables), or the one table row it
 /// touched. True when `lines` now equals the records of a whole parse of
 /// `new_text`; false, with `lines` untouched, when the caller must parse the
-/// whole text. Only for texts whose last whole parse allowed it
-/// (`reparses_in_part`) and with the registry that parse used.
-bool reparse(
-    Text const& old_text, std::vector<LineInfo>& lines, Text const& new_text, syntax::SyntaxRegistry const& registry);
+/// whole text. `replaced`, when given, receives the records taken out. Only
+/// for texts whose last whole parse allowed it (`reparses_in_part`) and with
+/// the registry that parse used.
+bool reparse(Text const& old_text, std::vector<LineInfo>& lines, Text const& new_text,
+    syntax::SyntaxRegistry const& registry, Replaced* replaced = nullptr);
+/// The same with the edited lines the caller found already.
+bool reparse(Text const& old_text, std::vector<LineInfo>& lines, Text const& new_text,
+    syntax::SyntaxRegistry const& registry, EditedLines const& edited, Replaced* replaced = nullptr);
 
 /// True when the line holds nothing but spaces, tabs, carriage returns and
 /// line feeds (an empty line too).

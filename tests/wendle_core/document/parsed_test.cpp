@@ -38,4 +38,64 @@ TEST(DocumentParse, ParsesOncePerEditCount)
     EXPECT_EQ(doc.parse_count(), 3u);
 }
 
+TEST(DocumentParse, EnterAndBackspaceReadLentLinesUntilTheNextEdit)
+{
+    using wendle_core::markdown::LineInfo;
+    using wendle_core::markdown::LineKind;
+    std::string const text = "- item\n```\ncode";
+    std::vector<LineInfo> const parse = *Document(text).parsed();
+    // Records that say what a parse would not: a code line where the list
+    // item is. Enter there keeps only the indent, which shows they were read.
+    std::vector<LineInfo> code = parse;
+    code[0].kind = LineKind::Code;
+
+    Document doc(text);
+    doc.set_selection(Selection::caret(6));
+    doc.lend_lines(&parse);
+    doc.newline(Smart::Yes);
+    EXPECT_EQ(doc.text().to_string(), "- item\n- \n```\ncode") << "continues the item, as a parse would";
+    EXPECT_EQ(doc.parse_count(), 0u);
+    // The edit ended the loan: the next Enter parses.
+    doc.newline(Smart::Yes);
+    EXPECT_EQ(doc.parse_count(), 1u);
+
+    Document lent(text);
+    lent.set_selection(Selection::caret(6));
+    lent.lend_lines(&code);
+    Document copy = lent;
+    lent.newline(Smart::Yes);
+    EXPECT_EQ(lent.text().to_string(), "- item\n\n```\ncode");
+    EXPECT_EQ(lent.parse_count(), 0u);
+    // A copy borrows nothing.
+    copy.newline(Smart::Yes);
+    EXPECT_EQ(copy.text().to_string(), "- item\n- \n```\ncode");
+    EXPECT_EQ(copy.parse_count(), 1u);
+
+    // Backspace after a marker reads them too; records of the wrong length
+    // are not read, and neither are withdrawn ones.
+    struct Case {
+        std::vector<LineInfo> const* records;
+        bool withdrawn;
+        char const* after;
+        uint64_t parses;
+    };
+    std::vector<LineInfo> const short_list(1);
+    Case const cases[] = {
+        { &code, false, "-item\n```\ncode", 0 },
+        { &parse, false, "item\n```\ncode", 0 },
+        { &short_list, false, "item\n```\ncode", 1 },
+        { &code, true, "item\n```\ncode", 1 },
+    };
+    for (Case const& c : cases) {
+        Document backspace(text);
+        backspace.set_selection(Selection::caret(2));
+        backspace.lend_lines(c.records);
+        if (c.withdrawn)
+            backspace.lend_lines(nullptr);
+        backspace.delete_backward(MotionUnit::Grapheme);
+        EXPECT_EQ(backspace.text().to_string(), c.after);
+        EXPECT_EQ(backspace.parse_count(), c.parses);
+    }
+}
+
 } // namespace

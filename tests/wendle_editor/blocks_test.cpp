@@ -210,19 +210,31 @@ namespace {
             bool code;
             bool table_cleared;
             std::optional<std::tuple<std::size_t, std::size_t, std::size_t>> rows_changed;
+            bool fold_keys_kept = false;
         };
         using E = md::partial::EditedLines;
         using R = std::tuple<std::size_t, std::size_t, std::size_t>;
         Case const cases[] = {
             { "a letter in a paragraph", 6, 2, 0, "x", E { 6, 7, 7 }, true, false, false, false, false, true, {} },
-            { "a footnote mark", 6, 2, 0, "[^", E { 6, 7, 7 }, true, true, false, false, false, true, {} },
+            // A note that reads in part holds no footnote definition.
+            { "a footnote mark", 6, 2, 0, "[^", E { 6, 7, 7 }, true, false, false, false, false, true, {} },
             { "a blank line after the section's last line", 45, 15, 0, "\n", E { 45, 46, 47 }, true, false, true, false,
                 false, true, {} },
             { "a cell edit", 16, 2, 1, "7", E { 16, 17, 17 }, true, false, false, false, false, false,
                 R { 14, 16, 17 } },
-            { "the delimiter row", 15, 2, 0, "-", E { 15, 16, 16 }, false, false, false, false, true, true, {} },
+            { "the delimiter row", 15, 2, 0, "-", E { 15, 16, 16 }, true, false, false, false, false, true, {} },
             { "a new fence line", 39, 0, 0, "```\n", E { 39, 40, 41 }, false, true, true, true, true, true, {} },
-            { "a heading mark at a line start", 6, 0, 0, "#", E { 6, 7, 7 }, true, true, true, true, false, true, {} },
+            // "#A" is no heading: the folds keep their lines.
+            { "a heading mark at a line start", 6, 0, 0, "#", E { 6, 7, 7 }, true, false, false, true, false, true, {},
+                true },
+            { "a heading made", 6, 0, 0, "# ", E { 6, 7, 7 }, true, false, true, true, false, true, {} },
+            { "a letter in a heading", 4, 3, 0, "x", E { 4, 5, 5 }, true, false, false, true, false, true, {}, true },
+            { "a letter in a callout title", 8, 12, 0, "x", E { 8, 9, 9 }, true, false, false, true, false, true, {},
+                true },
+            { "a letter in a list item", 11, 3, 0, "x", E { 11, 12, 12 }, true, false, false, true, false, true, {},
+                true },
+            { "a heading level", 4, 0, 0, "#", E { 4, 5, 5 }, true, false, true, true, false, true, {} },
+            { "an item's child outdented", 12, 0, 2, "", E { 12, 13, 13 }, true, false, true, true, false, true, {} },
         };
         for (Case const& c : cases) {
             Services s;
@@ -236,6 +248,7 @@ namespace {
             EXPECT_EQ(r.whole_parse, !c.in_part) << c.name;
             EXPECT_EQ(r.footnotes_rebuilt, c.footnotes) << c.name;
             EXPECT_EQ(r.folds_rebuilt, c.folds) << c.name;
+            EXPECT_EQ(r.fold_keys_kept, c.fold_keys_kept) << c.name;
             EXPECT_EQ(r.columns_rebuilt, c.columns) << c.name;
             EXPECT_EQ(r.code_rebuilt, c.code) << c.name;
             EXPECT_EQ(r.diagrams_rebuilt, c.code) << c.name;

@@ -178,8 +178,8 @@ public:
     /// Lends the caller's line records of the current text to Enter and
     /// Backspace, which read only line kinds and roles, so that they need not
     /// parse the note again. Holds until the next edit or `lend_lines(nullptr)`;
-    /// the caller keeps the records alive and unchanged meanwhile. A copied
-    /// or moved document borrows nothing.
+    /// the caller keeps the records alive and unchanged meanwhile. A moved
+    /// document borrows nothing.
     void lend_lines(std::vector<markdown::LineInfo> const* lines);
 
     /// Drops the oldest undo steps beyond the entry and byte limits; the

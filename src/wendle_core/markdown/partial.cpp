@@ -622,12 +622,22 @@ namespace {
             && record.align == TextAlign::None;
     }
 
+    // Whether a line of text at the margin ends every list above it: an ATX
+    // heading or a quote line (which starts a block, so it is no lazy line
+    // of an item).
+    bool closes_lists(std::string_view line, LineInfo const& record)
+    {
+        if (line.starts_with('#'))
+            return record.kind == LineKind::Heading && record.role.tag == RoleTag::Body;
+        return line.starts_with('>') && record.kind == LineKind::Quote;
+    }
+
     // Whether the non-blank line `line`, after a blank one, starts afresh at
     // the top level whatever the blocks above it were: no indent (which
     // could continue a list item or make code), and no list marker (which
     // could join the list above and change how loose it is) unless the last
-    // line of text above closes every list (an ATX heading or a quote line
-    // at the margin), and nothing that reads as front matter.
+    // line of text above closes every list, and nothing that reads as front
+    // matter.
     bool starts_afresh(
         std::string_view line, LineInfo const& record, std::string_view above, LineInfo const* above_record)
     {
@@ -635,11 +645,7 @@ namespace {
             return false;
         if (!line.starts_with('>') && record.quote.depth != 0)
             return false;
-        if (!starts_item(line) || !above_record)
-            return true;
-        if (above.starts_with('#'))
-            return above_record->kind == LineKind::Heading && above_record->role.tag == RoleTag::Body;
-        return above.starts_with('>') && above_record->kind == LineKind::Quote;
+        return !starts_item(line) || !above_record || closes_lists(above, *above_record);
     }
 
 } // namespace
@@ -686,10 +692,14 @@ bool reparse(Text const& old_text, std::vector<LineInfo>& lines, Text const& new
     LineReader new_line(new_text);
     LineReader old_line(old_text);
     auto new_blank = [&](size_t line) { return blank(new_line(line)); };
+    // The body after front matter is parsed as a note of its own, so the
+    // line after the closing fence starts afresh too.
+    auto after_front_matter
+        = [&](size_t line) { return line - 1 < first && lines[line - 1].kind == LineKind::FrontMatter; };
     size_t start = first;
     while (start > 0) {
         bool const solid = !new_blank(start) && (start != first || !blank(old_line(start)));
-        if (solid && new_blank(start - 1))
+        if (solid && (new_blank(start - 1) || after_front_matter(start)))
             break;
         --start;
     }
@@ -702,7 +712,10 @@ bool reparse(Text const& old_text, std::vector<LineInfo>& lines, Text const& new
 
     // Both window tops must start afresh, so the lines above read the same
     // and so do the window's lines by themselves.
-    if (start > 0) {
+    if (start > 0 && after_front_matter(start)) {
+        if (is_fence_line(new_line(start)) || is_fence_line(old_line(start)))
+            return false;
+    } else if (start > 0) {
         std::optional<size_t> above;
         for (size_t line = start - 1; line-- > 0 && !above;) {
             if (!new_blank(line))
@@ -721,11 +734,25 @@ bool reparse(Text const& old_text, std::vector<LineInfo>& lines, Text const& new
     if (start > 0 && lines[0].kind != LineKind::FrontMatter && is_fence_line(new_text.line(0)))
         return false;
     // The line of text below must start afresh too, so that nothing in either
-    // window reaches it (it stays out of any list item above it).
+    // window reaches it (it stays out of any list item above it), unless the
+    // windows' last lines of text end every list.
+    auto last_text = [&](LineReader& read, size_t end) -> std::optional<size_t> {
+        for (size_t line = end; line-- > start;) {
+            if (!blank(read(line)))
+                return line;
+        }
+        return std::nullopt;
+    };
+    std::optional<size_t> const new_last = last_text(new_line, stop);
+    bool below_checked = true;
     if (stop < new_count) {
         std::string_view const below = new_line(stop);
-        if (starts_with_white(below) || starts_item(below))
-            return false;
+        if (starts_with_white(below) || starts_item(below)) {
+            std::optional<size_t> const old_last = last_text(old_line, old_stop);
+            if (!old_last || !new_last || !closes_lists(old_line(*old_last), lines[*old_last]))
+                return false;
+            below_checked = false;
+        }
     }
     for (size_t line = start; line < old_stop; ++line) {
         if (!record_in_window(lines[line]) || may_reach_far(old_line(line)))
@@ -741,6 +768,8 @@ bool reparse(Text const& old_text, std::vector<LineInfo>& lines, Text const& new
 
     std::vector<LineInfo> records = parse::parse_with(window, registry);
     if (!records_line_up(records, stop - start, stop < new_count))
+        return false;
+    if (!below_checked && !closes_lists(new_line(*new_last), records[*new_last - start]))
         return false;
     records.resize(stop - start);
     auto const from = lines.begin() + static_cast<ptrdiff_t>(start);

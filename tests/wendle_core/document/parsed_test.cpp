@@ -62,14 +62,19 @@ TEST(DocumentParse, EnterAndBackspaceReadLentLinesUntilTheNextEdit)
     Document lent(text);
     lent.set_selection(Selection::caret(6));
     lent.lend_lines(&code);
-    Document copy = lent;
     lent.newline(Smart::Yes);
     EXPECT_EQ(lent.text().to_string(), "- item\n\n```\ncode");
     EXPECT_EQ(lent.parse_count(), 0u);
-    // A copy borrows nothing.
-    copy.newline(Smart::Yes);
-    EXPECT_EQ(copy.text().to_string(), "- item\n- \n```\ncode");
-    EXPECT_EQ(copy.parse_count(), 1u);
+
+    // A moved document borrows nothing: the lender's records may not move
+    // along with it.
+    Document lender(text);
+    lender.set_selection(Selection::caret(6));
+    lender.lend_lines(&code);
+    Document moved = std::move(lender);
+    moved.newline(Smart::Yes);
+    EXPECT_EQ(moved.text().to_string(), "- item\n- \n```\ncode");
+    EXPECT_EQ(moved.parse_count(), 1u);
 
     // Backspace after a marker reads them too; records of the wrong length
     // are not read, and neither are withdrawn ones.

@@ -454,7 +454,7 @@ TEST(Partial, AListOfTheWrongLengthIsLeftAlone)
 
 // --- The differential test ---------------------------------------------------
 
-std::array<char const*, 19> const NOTES = {
+std::array<char const*, 20> const NOTES = {
     "# Title\n\nFirst paragraph with *emphasis\nspanning* two lines and a #tag.\n\nSecond paragraph, "
     "[[Wiki link|alias]] and ==highlight==.\nIt goes on with `code` and $x^2$.\n\n## Part two\n\nLast words.",
     "A paragraph at the top\nwith two lines\n\n   Indented by three\n    and four after text\n\nEnd\n",
@@ -482,6 +482,8 @@ std::array<char const*, 19> const NOTES = {
     "Tail\n\n# A\n- x\n\n# B\n- y\n",
     "Heading\n===\n- item\n| a | b |\n|---|---|\n| 1 | 2 |\n\nPara\n---\n\n> | t |\n> |---|\n> | r |\n\n"
     "- [x] done `code` *em*\n  ```\n  fenced in item\n  ```\n- [ ] open\n\nText\n",
+    "---\ntitle: x\n---\n# Heading\n- item\n\n> quote\n\n- list after a quote\n  more\n\n# H2\n- a\n\n> [!tip] T\n> "
+    "b\n\n1. x\n",
 };
 
 std::array<char const*, 25> const PASTES = {

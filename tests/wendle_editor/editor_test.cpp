@@ -180,6 +180,35 @@ namespace {
         EXPECT_FALSE(e.stale_table);
     }
 
+    // Enter and Backspace read the line kinds of the frame's own parse; a
+    // second smart key in the same frame, after an edit, parses for itself.
+    TEST(Editor, EnterAndBackspaceReadTheFramesParse)
+    {
+        struct Case {
+            char const* name;
+            std::size_t caret;
+            std::vector<gui::Event> events;
+            char const* text;
+            std::uint64_t parses;
+        };
+        std::vector<Case> const cases = {
+            { "Enter", 6, { key(gui::Key::Enter) }, "- item\n- \n```\ncode\n", 0 },
+            { "Enter twice", 6, { key(gui::Key::Enter), key(gui::Key::Enter) }, "- item\n\n```\ncode\n", 1 },
+            { "Backspace after a marker", 2, { key(gui::Key::Backspace) }, "item\n```\ncode\n", 0 },
+            { "Enter in the fence", 15, { key(gui::Key::Enter) }, "- item\n```\ncode\n\n", 0 },
+        };
+        for (Case const& c : cases) {
+            Editor e = editor_on("- item\n```\ncode\n");
+            Screen s;
+            s.focus(e, { 100, 100 }, 0.0);
+            ASSERT_TRUE(e.focused) << c.name;
+            e.document.set_selection(wendle_core::document::Selection::caret(c.caret));
+            s.run(e, c.events, 0.5);
+            EXPECT_EQ(e.document.text().to_string(), c.text) << c.name;
+            EXPECT_EQ(e.document.parse_count(), c.parses) << c.name;
+        }
+    }
+
     TEST(Editor, OnlyRealInputMovesTheLastEventTime)
     {
         Editor e = editor_on("text");

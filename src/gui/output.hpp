@@ -85,6 +85,9 @@ namespace command {
     };
     /// Brings the window to the front and gives it keyboard focus.
     struct Focus { };
+    /// Asks for the user's attention once, the informational kind: a brief
+    /// flash where the desktop offers one.
+    struct Attention { };
     struct InnerSize {
         Vec2 size;
     };
@@ -100,9 +103,9 @@ namespace command {
     };
 } // namespace command
 
-using ViewportCommand
-    = std::variant<command::Close, command::CancelClose, command::Title, command::Minimized, command::Maximized,
-        command::Fullscreen, command::Focus, command::InnerSize, command::Screenshot, command::StartMove>;
+using ViewportCommand = std::variant<command::Close, command::CancelClose, command::Title, command::Minimized,
+    command::Maximized, command::Fullscreen, command::Focus, command::InnerSize, command::Screenshot,
+    command::StartMove, command::Attention>;
 
 /// The shapes of one layer: `shapes[begin, end)` of the output.
 struct LayerSpan {

@@ -20,6 +20,7 @@
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_app/app_states.hpp"
 #include "wendle_app/dialogs.hpp"
+#include "wendle_app/instance.hpp"
 #include "wendle_app/keychain.hpp"
 #include "wendle_app/launch.hpp"
 #include "wendle_app/rescan_channel.hpp"
@@ -112,6 +113,12 @@ public:
     /// Switches to the vault at `path` once everything open is saved; a
     /// failed save leaves the unsaved-changes dialog pending instead.
     void set_vault(std::filesystem::path const& path);
+    /// Later launches handed over to this one arrive here; the frame takes
+    /// them as they come.
+    void hear_launches(wendle_shared::channel::Receiver<instance::Launched> launched)
+    {
+        m_launched.emplace(std::move(launched));
+    }
     /// Opens the tabs an older session file kept.
     void restore_tabs();
     void load_plugins();
@@ -366,7 +373,7 @@ private:
     void step(int number);
     void window_glue(gui::Context& ctx);
     void held_input(gui::Context& ctx);
-    void later_launches();
+    void later_launches(gui::Context& ctx);
     void files_asked();
     void developer_upkeep();
     void screen_reader(gui::Context& ctx);
@@ -437,6 +444,7 @@ private:
     std::string m_device_id;
     std::optional<std::filesystem::path> m_vault_path;
     std::vector<std::filesystem::path> m_files_to_open;
+    std::optional<wendle_shared::channel::Receiver<instance::Launched>> m_launched;
     Tabs m_tabs;
     std::optional<std::string> m_shown_panel;
     std::vector<PluginItem> m_plugin_items;

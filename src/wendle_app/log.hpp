@@ -43,6 +43,11 @@ inline void warn(std::string message, std::vector<Field> fields = {})
     write({ Level::Warn, std::move(message), std::move(fields) });
 }
 
+inline void debug(std::string message, std::vector<Field> fields = {})
+{
+    write({ Level::Debug, std::move(message), std::move(fields) });
+}
+
 /// Puts `sink` in place of the current one until the guard goes; guards
 /// nest. Lines may come from any thread.
 class [[nodiscard]] Capture {

@@ -127,16 +127,9 @@ void Outside::install_crash_hook(std::filesystem::path const& config_dir, std::s
     crash::install(config_dir, version);
 }
 
-void Outside::wait_until_free(std::filesystem::path const&, std::uint32_t pid, std::chrono::seconds limit)
+void Outside::wait_until_free(std::filesystem::path const& config_dir, std::uint32_t, std::chrono::seconds limit)
 {
-    // Until the instance lock can be asked, the old process ending is what
-    // frees the folder.
-    auto const until = Clock::now() + limit;
-    while (Clock::now() < until) {
-        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    instance::wait_until_free(config_dir, limit);
 }
 
 wendle_update::install::Outcome Outside::look_at_update(
@@ -150,9 +143,14 @@ wendle_shared::Result<void> Outside::start_after(std::filesystem::path const& ex
     return wendle_update::install::start_after(executable, pid);
 }
 
-Claim Outside::claim(std::filesystem::path const&, Launch const&)
+Claim Outside::claim(std::filesystem::path const& config_dir, Launch const&)
 {
-    return Claim::Unavailable;
+    auto claimed = instance::claim(config_dir, instance::Launched::now());
+    if (auto* primary = std::get_if<instance::Primary>(&claimed)) {
+        m_primary.emplace(std::move(*primary));
+        return Claim::Primary;
+    }
+    return std::holds_alternative<instance::HandedOver>(claimed) ? Claim::HandedOver : Claim::Unavailable;
 }
 
 void Outside::read_ahead(std::filesystem::path const& vault)
@@ -174,7 +172,11 @@ std::optional<gui::platform::sdl::NativeOptions::Icon> Outside::draw_mark()
     return gui::platform::sdl::NativeOptions::Icon { SIDE, SIDE, std::move(*pixels) };
 }
 
-void Outside::serve(gui::Context&, app::WendleApp&) { }
+void Outside::serve(gui::Context& ctx, app::WendleApp& app)
+{
+    if (m_primary)
+        app.hear_launches(instance::Primary::serve(*std::exchange(m_primary, std::nullopt), ctx.repaint_signal()));
+}
 
 wendle_shared::Result<void> Outside::open_window(
     gui::platform::sdl::NativeOptions const& options, gui::platform::sdl::Creator const& create)

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "gui/platform/sdl.hpp"
+#include "wendle_app/instance.hpp"
 #include "wendle_app/launch.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_shared/result.hpp"
@@ -77,6 +78,11 @@ public:
     /// Runs the window until it closes.
     virtual wendle_shared::Result<void> open_window(
         gui::platform::sdl::NativeOptions const& options, gui::platform::sdl::Creator const& create);
+
+private:
+    /// Held from a claim that made this process the one wendle until the
+    /// application starts serving.
+    std::optional<instance::Primary> m_primary;
 };
 
 /// Runs the process from its start options to its exit status: 0 when the

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.hpp"
+#include "wendle_app/instance.hpp"
 #include "wendle_perf/heap.hpp"
 
 namespace {
@@ -90,6 +92,33 @@ TEST(Process, RefusesBadLinesBeforeTouchingTheConfigurationFolder)
         }
         EXPECT_FALSE(std::filesystem::exists(home / ".config"));
     }
+}
+
+// With a wendle already running for the configuration folder, a later launch
+// hands its command line over and ends: no window (there is no display here),
+// no log files.
+TEST(Process, ALaterLaunchHandsItsVaultToTheRunningOne)
+{
+    using namespace wendle_app::instance;
+    wendle_test::TempDir home;
+    auto config = home / ".config/wendle";
+    auto claimed = claim(config, {});
+    ASSERT_TRUE(std::holds_alternative<Primary>(claimed));
+    auto launches = Primary::serve(std::move(std::get<Primary>(claimed)), nullptr);
+    std::filesystem::create_directories(home / "Vault");
+
+    Exit e = run_wendle(home, "'" + (home / "Vault").string() + "'");
+    EXPECT_EQ(e.code, 0);
+    EXPECT_EQ(e.err, "");
+    std::optional<Launched> got;
+    for (int i = 0; i < 200 && !got; ++i) {
+        got = launches.try_receive();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->args, std::vector<std::string> { (home / "Vault").string() });
+    EXPECT_EQ(got->vault(), std::filesystem::canonical(home / "Vault"));
+    EXPECT_FALSE(std::filesystem::exists(config / "logs"));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "gui/interact.hpp"
 #include "home.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/log.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/config.hpp"
 #include "wendle_ui/sidebar/header_action.hpp"
@@ -228,6 +229,51 @@ TEST(Sidebar, HiddenItIsNeitherDrawnNorRebuiltAndItsActionsRunBeforeTheStrips)
     EXPECT_EQ(w.app->sidebar().rename->path, welcome);
     EXPECT_EQ(done_before_strips, true);
     EXPECT_EQ(w.app->tab_paths(), (std::vector<fs::path> { welcome }));
+}
+
+} // namespace
+
+namespace {
+
+TEST(AppFrame, TakesLaterLaunchesAndComesForward)
+{
+    Window w;
+    w.frame();
+    fs::path other = w.home.path() / "Other";
+    fs::create_directories(other);
+    auto [sender, receiver] = wendle_shared::channel::make<instance::Launched>();
+    w.app->hear_launches(std::move(receiver));
+    std::vector<wendle_app::log::Line> lines;
+    wendle_app::log::Capture capture([&lines](wendle_app::log::Line const& line) { lines.push_back(line); });
+
+    ASSERT_TRUE(sender.send({ { "Other" }, w.home.path() }));
+    w.frame();
+    EXPECT_EQ(w.app->vault_path(), fs::canonical(other));
+    namespace command = gui::output::command;
+    auto const& sent = w.headless.output().viewport_commands;
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_TRUE(
+        std::holds_alternative<command::Minimized>(sent[0]) && !std::get<command::Minimized>(sent[0]).minimized);
+    EXPECT_TRUE(std::holds_alternative<command::Focus>(sent[1]));
+    EXPECT_TRUE(std::holds_alternative<command::Attention>(sent[2]));
+
+    // The open vault is left alone; a note is opened; a missing path still
+    // brings the window forward.
+    fs::path note = other / "Hello.md";
+    std::ofstream(note) << "# Hello\n";
+    ASSERT_TRUE(sender.send({ { "Other" }, w.home.path() }));
+    ASSERT_TRUE(sender.send({ { note.string() }, {} }));
+    ASSERT_TRUE(sender.send({ { "Nowhere" }, w.home.path() }));
+    w.frame();
+    EXPECT_EQ(w.app->vault_path(), fs::canonical(other));
+    EXPECT_EQ(w.headless.output().viewport_commands.size(), 9u);
+    EXPECT_TRUE(w.app->files_to_open().empty()) << "taken in the same frame";
+    EXPECT_TRUE(w.app->tabs().index_of_path(note) || w.app->tabs().index_of_path(fs::canonical(note)));
+    int handed = 0;
+    for (auto const& line : lines)
+        handed += line.message == "Another start handed over to this one";
+    EXPECT_EQ(handed, 4);
+    EXPECT_NE(std::find(w.heard.begin(), w.heard.end(), "publish app.second_instance"), w.heard.end());
 }
 
 } // namespace

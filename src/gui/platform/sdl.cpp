@@ -592,6 +592,8 @@ namespace {
                         SDL_SetWindowSize(window, static_cast<int>(c.size.x), static_cast<int>(c.size.y));
                     } else if constexpr (std::is_same_v<T, output::command::StartMove>) {
                         start_window_move(window);
+                    } else if constexpr (std::is_same_v<T, output::command::Attention>) {
+                        SDL_FlashWindow(window, SDL_FLASH_BRIEFLY);
                     } else {
                         static_assert(std::is_same_v<T, output::command::Screenshot>);
                         m_screenshot_requests.push_back(c.user_data);

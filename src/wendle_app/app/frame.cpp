@@ -83,7 +83,7 @@ void WendleApp::draw(gui::Context& ctx)
     step(3);
     held_input(ctx);
     step(4);
-    later_launches();
+    later_launches(ctx);
     step(5);
     files_asked();
     step(6);
@@ -214,8 +214,6 @@ void WendleApp::held_input(gui::Context& ctx)
     if (m_wake.exchange(false, std::memory_order_acq_rel) || !m_typing.queued_events.empty())
         ctx.request_repaint();
 }
-
-void WendleApp::later_launches() { }
 
 void WendleApp::files_asked()
 {

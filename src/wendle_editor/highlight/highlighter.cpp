@@ -2,8 +2,8 @@
 
 #include "gui/context.hpp"
 #include "wendle_editor/highlight/blocks.hpp"
-#include "wendle_editor/highlight/channel.hpp"
 #include "wendle_editor/highlight/grammars.hpp"
+#include "wendle_shared/channel.hpp"
 
 #include <pthread.h>
 
@@ -20,6 +20,7 @@ namespace wendle_editor::highlight {
 using wendle_shared::ErrorKind;
 using wendle_shared::fail;
 using wendle_shared::Result;
+namespace channel = wendle_shared::channel;
 
 struct Pending {
     std::mutex mutex;

@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-namespace wendle_editor::highlight::channel {
+namespace wendle_shared::channel {
 
 template<typename T> struct State {
     std::mutex mutex;
@@ -135,4 +135,4 @@ template<typename T> std::pair<Sender<T>, Receiver<T>> make()
     return { Sender<T>(state), Receiver<T>(state) };
 }
 
-} // namespace wendle_editor::highlight::channel
+} // namespace wendle_shared::channel

@@ -421,8 +421,11 @@ LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo 
 
     DiagramBlock const* const block = parsed ? parts::block_at(*this, line) : nullptr;
     bool const math_block = block && parts::is_math_block(*block);
+    // Only a concealed block's first line and an edited block's last line
+    // show the formula: the lines between don't measure it again.
+    bool const shows_formula = math_block && (concealed ? line == block->first : line == block->last && live_preview);
     std::optional<wendle_ui::math::Measure> const measure
-        = math_block ? parts::measure_block(*this, *block) : std::nullopt;
+        = shows_formula ? parts::measure_block(*this, *block) : std::nullopt;
     std::string const text
         = parsed && line < rope.len_lines() ? wendle_core::motion::line_text(rope, line) : std::string();
     if (concealed && block && (math_block || (kind >= 5 && kind <= 7)))

@@ -145,7 +145,9 @@ namespace {
             out.path = decoded;
             file = under_root(lay, decoded);
         } else if (lay.resolver && lay.folder) {
-            if (std::filesystem::path const* found = lay.resolver->resolve_in(*lay.folder, decoded)) {
+            // The resolver decodes the link itself; handing it decoded text
+            // would decode twice and cut a name at an encoded "#".
+            if (std::filesystem::path const* found = lay.resolver->resolve_in(*lay.folder, ref.target)) {
                 out.path = found->string();
                 file = *found;
             }

@@ -241,8 +241,9 @@ bool Editor::table_type(std::string_view text)
     if (document.selections().size() != 1)
         return false;
     Selection const s = document.selections().front();
+    // A caret is one cell: the keystroke's quick path looks it up once.
     std::optional<table::CellAt> from = cell_at(s.start());
-    std::optional<table::CellAt> to = cell_at(s.end());
+    std::optional<table::CellAt> to = s.is_caret() ? from : cell_at(s.end());
     if (!from || !to)
         return false;
     std::string const typed = table::cell_text(text);
@@ -251,8 +252,10 @@ bool Editor::table_type(std::string_view text)
         std::vector<std::string> const cells = row_cells(p.line, p.row);
         return p.col < cells.size() ? cells[p.col] : std::string();
     };
-    from->offset = table::out_of_escape(text_of(from->cell), from->offset, false);
-    to->offset = table::out_of_escape(text_of(to->cell), to->offset, !s.is_caret());
+    std::string const from_text = text_of(from->cell);
+    from->offset = table::out_of_escape(from_text, from->offset, false);
+    to->offset
+        = table::out_of_escape(to->cell == from->cell ? from_text : text_of(to->cell), to->offset, !s.is_caret());
     EditKind const kind = typed.empty() ? EditKind::Delete : s.is_caret() ? EditKind::Insert : EditKind::Other;
     if (from->cell == to->cell && edit_cell_in_row(from->cell, from->offset, to->offset, typed, kind))
         return true;

@@ -175,11 +175,13 @@ struct MediaVault {
         std::filesystem::create_directories(root / "clips");
         std::ofstream(root / "clips" / "my clip.mp4") << std::string(1234, 'v');
         std::ofstream(root / "song.mp3") << std::string(99, 'a');
+        std::ofstream(root / "C#.mp3") << "c";
         std::vector<wendle_core::vault::Node> tree;
         tree.push_back({ "clips", root / "clips",
             std::vector<wendle_core::vault::Node> {
                 { "my clip.mp4", root / "clips" / "my clip.mp4", std::nullopt } } });
         tree.push_back({ "song.mp3", root / "song.mp3", std::nullopt });
+        tree.push_back({ "C#.mp3", root / "C#.mp3", std::nullopt });
         resolver = wendle_core::vault::Resolver(root, tree);
     }
     ~MediaVault()
@@ -210,6 +212,8 @@ TEST(ReferenceLines, MediaFilesGetAPlayerCardResolvedOrNot)
             std::nullopt },
         { "a vault path is taken as written", "![[/clips/my%20clip.mp4]]", true, "/clips/my clip.mp4", "my clip.mp4",
             true, std::nullopt },
+        { "an encoded # is part of the name", "![[C%23.mp3]]", true, (vault.root / "C#.mp3").string(), "C#.mp3", false,
+            std::nullopt },
         { "unresolved still gets its card", "![[gone.mp4]]", true, std::nullopt, "gone.mp4", true, std::nullopt },
         { "without a resolver nothing resolves", "![[song.mp3]]", false, std::nullopt, "song.mp3", false,
             std::nullopt },

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <string_view>
 
 namespace gui::context {
 
@@ -12,6 +13,8 @@ Context::Context()
     : m_textures(std::make_shared<TextureManager>())
     , m_ui(std::make_shared<ui_state::UiState>())
 {
+    // Kept storage: asking for a repaint never allocates inside a frame.
+    m_repaint_causes.reserve(REPAINT_CAUSES_MAX);
 }
 
 fonts::Fonts& Context::fonts()
@@ -49,6 +52,7 @@ void Context::begin_frame(input::RawInput& raw, output::FullOutput& out)
     m_platform.clear();
     m_commands.clear();
     m_repaint_delay = output::NO_REPAINT;
+    m_repaint_causes.clear();
     m_repaint_signal->take(); // this frame is the one asked for
     m_pass_index = 0;
     if (raw.max_texture_side)
@@ -160,10 +164,15 @@ Painter Context::debug_painter()
     return layer_painter(layer::LayerId::debug());
 }
 
-void Context::request_repaint_after(double seconds)
+void Context::request_repaint_after(double seconds, std::source_location where)
 {
     if (std::isnan(seconds))
         return;
+    auto same = [&](std::source_location const& kept) {
+        return kept.line() == where.line() && std::string_view(kept.file_name()) == where.file_name();
+    };
+    if (m_repaint_causes.size() < REPAINT_CAUSES_MAX && (m_repaint_causes.empty() || !same(m_repaint_causes.back())))
+        m_repaint_causes.push_back(where);
     m_repaint_delay = std::min(m_repaint_delay, std::max(0.0, seconds));
 }
 

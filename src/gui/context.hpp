@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,8 @@ public:
 
 /// Most passes a frame may take.
 inline constexpr std::uint32_t MAX_PASSES = 2;
+/// Most repaint call sites a frame keeps.
+inline constexpr std::size_t REPAINT_CAUSES_MAX = 32;
 
 class Context {
 public:
@@ -107,10 +110,17 @@ public:
     std::vector<layer::LayerId> const& layer_order() const { return m_layer_order; }
 
     // --- Requests to the platform.
-    /// Run another frame as soon as possible.
-    void request_repaint() { request_repaint_after(0.0); }
+    /// Run another frame as soon as possible. `where` is kept as one of the
+    /// frame's repaint causes, so a frame that keeps waking can be traced.
+    void request_repaint(std::source_location where = std::source_location::current())
+    {
+        request_repaint_after(0.0, where);
+    }
     /// Run another frame within `seconds` even if no input arrives.
-    void request_repaint_after(double seconds);
+    void request_repaint_after(double seconds, std::source_location where = std::source_location::current());
+    /// The call sites that asked for a repaint since this frame began, in
+    /// order, neighbours that repeat kept once; at most REPAINT_CAUSES_MAX.
+    std::vector<std::source_location> const& repaint_causes() const { return m_repaint_causes; }
     /// The handle through which other threads ask for a frame. The next frame
     /// serves the request; one made while a frame runs makes that frame's
     /// output ask for a repaint at once.
@@ -210,6 +220,7 @@ private:
     output::PlatformOutput m_platform;
     std::vector<output::ViewportCommand> m_commands;
     double m_repaint_delay = output::NO_REPAINT;
+    std::vector<std::source_location> m_repaint_causes;
     float m_zoom_factor = 1.0f;
     float m_native_pixels_per_point = 1.0f;
     std::uint64_t m_pass_nr = 0;

@@ -33,6 +33,7 @@ std::optional<std::string> read_clipboard_text()
 WendleApp::WendleApp(Launch launch)
     : m_launch(std::move(launch))
 {
+    m_causes.reserve(gui::context::REPAINT_CAUSES_MAX);
 }
 
 namespace {
@@ -116,55 +117,6 @@ void WendleApp::update(gui::Context& ctx)
     draw(ctx);
 }
 
-void WendleApp::on_exit()
-{
-    {
-        auto timed = wendle_perf::span("save notes");
-        for (std::string const& name : save_all(m_now))
-            WENDLE_ERROR("wendle_app::app", "A note couldn't be saved before quitting: " + name);
-    }
-    save_session();
-    save_index();
-    {
-        auto timed = wendle_perf::span("finish writing");
-        (void)wendle_core::later::wait();
-        take_writes();
-    }
-    QUIT.set(wendle_perf::Clock::now());
-}
-
-std::array<float, 4> WendleApp::clear_color() const
-{
-    if (SEE_THROUGH.get().value_or(false))
-        return { 0.0f, 0.0f, 0.0f, 0.0f };
-    gui::Color32 bg = m_theme.bg;
-    auto f = [](std::uint8_t v) { return static_cast<float>(v) / 255.0f; };
-    return { f(bg.r), f(bg.g), f(bg.b), 1.0f };
-}
-
-void WendleApp::raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw)
-{
-    ime::drop_idle_preedits(raw.events, m_composing);
-    // Files dragged over the window bring no motion events: the pointer is
-    // read from the desktop so the drop lands where the user sees it.
-    glue::Glue& glue = glue::the();
-    if (glue.dropping() || !raw.dropped_files.empty()) {
-        if (auto pos = glue.pointer()) {
-            float zoom = ctx.zoom_factor() > 0.0f ? ctx.zoom_factor() : 1.0f;
-            raw.events.push_back(gui::input::PointerMovedEvent { { pos->x / zoom, pos->y / zoom } });
-        }
-    }
-    // What the application made during the last frame (a menu's paste, say)
-    // is input of this one, after what the user did.
-    if (!m_typing.queued_events.empty()) {
-        for (gui::input::Event& event : m_typing.queued_events)
-            raw.events.push_back(std::move(event));
-        m_typing.queued_events.clear();
-    }
-    if (m_harness.recorder)
-        m_harness.recorder->before_frame(raw, std::cerr);
-}
-
 void WendleApp::trace(std::string_view what) const
 {
     if (m_trace)
@@ -222,11 +174,6 @@ void WendleApp::follow_fonts(gui::Context&)
     trace("follow_fonts");
 }
 
-void WendleApp::show_release_notes()
-{
-    trace("show_release_notes");
-}
-
 void WendleApp::open_view(std::string_view key)
 {
     trace("open_view " + std::string(key));
@@ -277,6 +224,8 @@ void WendleApp::set_developer(bool on)
             wendle_ui::commands::CommandSpec("dev.frame-timings", "Developer", "Show frame timings"));
     else
         m_registries.commands.unregister("dev.frame-timings");
+    if (!on)
+        m_harness.frame_timings = false;
 }
 
 } // namespace wendle_app::app

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,7 +98,14 @@ public:
     void wake() { m_wake.store(true, std::memory_order_release); }
 
     void update(gui::Context& ctx) override;
+    /// Before each frame: mends a window SDL still takes for minimized.
+    void logic(gui::Context& ctx) override;
+    /// The shutdown in six timed stages, the last waiting for the background
+    /// writer; runs once whoever calls it.
     void on_exit() override;
+    /// Seals an encrypted vault and closes the window; the exit step follows.
+    void quit(gui::Context& ctx);
+    bool quitting() const { return m_quitting; }
     std::array<float, 4> clear_color() const override;
     void raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw) override;
 
@@ -129,7 +137,18 @@ public:
     void publish(std::string_view event);
     void apply_look(gui::Context& ctx);
     void follow_fonts(gui::Context& ctx);
-    void show_release_notes();
+    /// Writes this version's release notes into a private temporary folder
+    /// and shows them read-only; a failure is flashed at `now`.
+    void show_release_notes(double now = 0.0);
+    /// Shows the file in a read-only tab titled `title`, read anew.
+    void show_read_only(std::filesystem::path const& path, std::string title);
+    /// Shows the newest crash report in the file manager, or says there is none.
+    void show_crash_reports(double now);
+    /// Opens the folder holding the file in the system's file manager.
+    void reveal(std::filesystem::path const& path);
+    /// Tells about the files the last walk left out for their names; the
+    /// same list twice in a row is told once.
+    void show_refused(std::vector<std::filesystem::path> const& refused);
 
     // --- What preview screens use.
 
@@ -149,6 +168,8 @@ public:
     void run_template(std::filesystem::path const& path);
     /// Turns developer mode on or off (only a change does anything).
     void set_developer(bool on);
+    /// Shows or hides the frame timings card (developer mode only).
+    void toggle_frame_timings() { m_harness.frame_timings = !m_harness.frame_timings; }
 
     // --- The frame: the sidebar beside the editor area.
 
@@ -199,7 +220,12 @@ public:
     Modals const& modals() const { return m_modals; }
     Modals& modals_mut() { return m_modals; }
     std::optional<std::pair<std::string, double>> const& toast() const { return m_toast; }
+    /// The toast while it is shown: under four seconds of frame time old.
+    std::optional<std::string_view> shown_toast() const;
     bool focus_editor_asked() const { return m_typing.focus_editor; }
+    /// How long the last frame's autosave waits for the soonest tab to come
+    /// due; none when nothing waits.
+    std::optional<double> autosave_wait() const { return m_autosave_wait; }
 
     // --- Menus (app/overlays.cpp, app/pane.cpp).
 
@@ -255,6 +281,7 @@ public:
     Plugins const& plugins() const { return m_plugins; }
     Plugins& plugins_mut() { return m_plugins; }
     Registries const& registries() const { return m_registries; }
+    Registries& registries_mut() { return m_registries; }
     wendle_ui::notices::Notices* notices() { return m_notices.get(); }
     wendle_ui::images::Images const& images() const { return m_images; }
     wendle_ui::images::Images& images_mut() { return m_images; }
@@ -328,6 +355,12 @@ public:
     void set_keychain(std::shared_ptr<keychain::Keychain> keychain) { m_keychain = std::move(keychain); }
     void set_config_dir(std::optional<std::filesystem::path> dir) { m_config_dir = std::move(dir); }
     void set_keeps_files(bool keeps) { m_harness.keeps_files = keeps; }
+    /// Where temporary files go in place of the system's temporary folder.
+    void set_temp_dir(std::optional<std::filesystem::path> dir) { m_temp_dir = std::move(dir); }
+    /// Release notes in place of the built-in ones.
+    void set_release_notes(std::optional<std::string> notes) { m_release_notes = std::move(notes); }
+    /// Opens addresses in place of the system; true when it could.
+    void set_url_opener(std::function<bool(std::string const&)> open) { m_open_url = std::move(open); }
     void set_edited_notes(std::function<std::vector<std::pair<std::filesystem::path, std::string>>()> edited)
     {
         m_edited_notes = std::move(edited);
@@ -406,7 +439,15 @@ private:
     void show_palette(gui::Context& ctx);
     void show_settings(gui::Context& ctx);
     void show_overlays(gui::Context& ctx);
-    void autosave();
+    /// The notice centre's toasts, above the status bar (app/timings.cpp).
+    void show_notices(gui::Context& ctx);
+    /// The developer's card of frame timings in the top-right corner.
+    void show_frame_timings(gui::Context& ctx);
+    void autosave(gui::Context& ctx);
+    /// Takes in a note tab's new edit count: colour, title, the index's
+    /// front matter and tags, and whether to announce the change.
+    void note_edited(Tab& tab, std::vector<std::filesystem::path>& announce);
+    void save_board(std::size_t index, double now);
     void end_frame(gui::Context& ctx);
 
     /// Lays the groups into the middle area.
@@ -424,6 +465,9 @@ private:
     std::size_t group_count() const { return m_tabs.groups.list().size(); }
 
     void trace_step(int number, std::string_view what) const;
+    // Shutdown's plugin stages (app/entry.cpp).
+    void tell_plugins_unloading();
+    void stop_plugins();
     void build(gui::Context& ctx, bool fonts, bool config);
 
     Launch m_launch;
@@ -519,6 +563,21 @@ private:
     std::optional<std::filesystem::path> m_sidebar_shown;
     /// The vault's folder as the editors are given it, kept the same way.
     std::optional<std::filesystem::path> m_editor_base;
+    /// Input times of the last window repairs; the first may come at once.
+    struct WindowRepairs {
+        double minimized = -std::numeric_limits<double>::infinity();
+        double occluded = -std::numeric_limits<double>::infinity();
+    } m_window_repairs;
+    bool m_quitting = false;
+    bool m_exited = false;
+    std::optional<double> m_autosave_wait;
+    /// This frame's repaint causes as the record keeps them; storage kept.
+    std::vector<wendle_perf::Cause> m_causes;
+    bool m_first_frame_seen = false;
+    std::optional<std::filesystem::path> m_temp_dir;
+    std::optional<std::string> m_release_notes;
+    std::function<bool(std::string const&)> m_open_url;
+    double m_slow_frame_told = -std::numeric_limits<double>::infinity();
 };
 
 } // namespace wendle_app::app

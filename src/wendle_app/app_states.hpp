@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -87,6 +88,8 @@ struct Plugins {
     /// is shown and `menus_changed` says they are out of date.
     std::vector<wendle_ui::sidebar::HeaderAction> header_actions;
     bool menus_changed = false;
+    /// When "note.changed" was last published for each note, frame time.
+    std::map<std::filesystem::path, double> announced;
 };
 
 /// What plugins and the application add to: commands, panels, kinds of view.

@@ -27,6 +27,8 @@ struct Desktop {
     std::function<std::optional<gui::math::Pos2>()> window_origin;
     /// Points per screen unit.
     std::function<float()> points_per_unit;
+    /// Whether the window itself says it is minimized; none without a window.
+    std::function<std::optional<bool>()> window_minimized;
 };
 
 class Glue {
@@ -52,6 +54,9 @@ public:
     /// The pointer relative to the window's content, in points; none
     /// without a window.
     std::optional<gui::math::Pos2> pointer() const;
+    /// Whether the window itself says it is minimized, whatever events
+    /// came; none without a window.
+    std::optional<bool> minimized() const;
     /// Whether files are being dropped on the window right now.
     bool dropping() const;
 

@@ -31,6 +31,11 @@ void Glue::set_up(gui::platform::sdl::CreationContext& creation, std::function<v
         float ppp = ctx->pixels_per_point() > 0.0f ? ctx->pixels_per_point() : 1.0f;
         return pixels_per_unit / ppp;
     };
+    desktop.window_minimized = [window]() -> std::optional<bool> {
+        if (!window)
+            return std::nullopt;
+        return (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
+    };
     // The loop may be asleep waiting for input: an event of our own wakes it,
     // from whichever thread asked.
     static Uint32 const wake_event = SDL_RegisterEvents(1);
@@ -115,6 +120,14 @@ std::optional<gui::math::Pos2> Glue::pointer() const
         return std::nullopt;
     float k = m_desktop.points_per_unit ? m_desktop.points_per_unit() : 1.0f;
     return gui::math::Pos2 { (global->x - origin->x) * k, (global->y - origin->y) * k };
+}
+
+std::optional<bool> Glue::minimized() const
+{
+    std::lock_guard guard(m_lock);
+    if (!m_desktop.window_minimized)
+        return std::nullopt;
+    return m_desktop.window_minimized();
 }
 
 bool Glue::dropping() const

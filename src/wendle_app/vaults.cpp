@@ -405,12 +405,7 @@ void WendleApp::vault_walked(std::vector<fs::path> const& refused)
         m_vault.order.apply_to(*m_vault_path, *m_vault_path, m_vault.tree);
     ++m_vault.tree_generation;
     refresh_favourites();
-    if (refused != m_vault.refused) {
-        m_vault.refused = refused;
-        if (!refused.empty()) {
-            post_notice(wendle_ui::notices::Kind::Warning, "Some files aren't shown", refused_text(refused));
-        }
-    }
+    show_refused(refused);
     {
         wendle_perf::Span span("rescan: waypoints");
         refresh_waypoints();

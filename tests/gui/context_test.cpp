@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <source_location>
 #include <string>
 #include <thread>
 
@@ -318,6 +319,34 @@ TEST(Context, PlatformRequestsReachTheOutput)
     EXPECT_FALSE(next.platform_output.copied_text);
     EXPECT_FALSE(next.platform_output.ime);
     EXPECT_TRUE(next.viewport_commands.empty());
+}
+
+TEST(Context, RepaintRequestsKeepTheirCallSitesForOneFrame)
+{
+    Context ctx;
+    std::uint32_t first_line = 0;
+    std::uint32_t loop_line = 0;
+    (void)ctx.run(RawInput {}, [&](Context& c) {
+        first_line = std::source_location::current().line() + 1;
+        c.request_repaint();
+        for (int i = 0; i < 3; ++i) {
+            loop_line = std::source_location::current().line() + 1;
+            c.request_repaint_after(1.0);
+        }
+        for (std::size_t i = 0; i < 2 * gui::context::REPAINT_CAUSES_MAX; ++i)
+            c.request_repaint_after(static_cast<double>(i % 2)), c.request_repaint();
+    });
+    auto const& causes = ctx.repaint_causes();
+    ASSERT_GE(causes.size(), 2u);
+    // The caller's own line, not the toolkit's forwarding; a loop asking
+    // again and again is one cause; a storm of requests stays bounded.
+    EXPECT_EQ(causes[0].line(), first_line);
+    EXPECT_EQ(causes[1].line(), loop_line);
+    EXPECT_TRUE(std::string_view(causes[0].file_name()).ends_with("context_test.cpp")) << causes[0].file_name();
+    EXPECT_EQ(causes.size(), gui::context::REPAINT_CAUSES_MAX);
+
+    (void)ctx.run(RawInput {}, [](Context&) {});
+    EXPECT_TRUE(ctx.repaint_causes().empty());
 }
 
 class Recorder : public gui::Plugin {

@@ -89,6 +89,7 @@ TEST(Glue, PointerDuringADropIsTheDesktopPointerInTheWindow)
                     },
                     [&origin] { return origin; },
                     [] { return 0.5f; },
+                    {},
                 },
         {});
     EXPECT_EQ(glue.pointer(), std::nullopt);

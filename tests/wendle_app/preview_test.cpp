@@ -112,7 +112,7 @@ TEST(SetUpPreview, PreparesEachScreen)
             { "demo status items", "open Launch plan.md", "show_panel demo.info", "open the title bar's item menu" },
             "demo.info" },
         { screen(Kind::Timings), { "open Launch plan.md" }, {} },
-        { screen(Kind::ReleaseNotes), { "show_release_notes" }, {} },
+        { screen(Kind::ReleaseNotes), { "show_release_notes", "open Release notes.md" }, {} },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.preview.words());

@@ -29,7 +29,6 @@ namespace {
     constexpr float TITLE_BAR = 32.0f;
     constexpr float STRIP_ROW = 34.0f;
     constexpr float STATUS_BAR = 30.0f;
-    constexpr double TOAST_SECONDS = 3.0;
 
     // Copies `now` into `kept` only when it differs.
     void keep_same(std::optional<fs::path>& kept, fs::path const* now)
@@ -196,7 +195,7 @@ void WendleApp::draw(gui::Context& ctx)
     step(39);
     {
         auto timed = wendle_perf::span("autosave");
-        autosave();
+        autosave(ctx);
     }
     step(40);
     end_frame(ctx);
@@ -371,13 +370,10 @@ void WendleApp::show_side_panel(gui::ui::Ui&) { }
 
 void WendleApp::show_status(gui::ui::Ui& ui)
 {
-    if (m_toast && m_now - m_toast->second > TOAST_SECONDS)
-        m_toast.reset();
-    if (m_toast) {
-        ui.ctx().request_repaint_after(TOAST_SECONDS);
+    if (std::optional<std::string_view> const toast = shown_toast()) {
         Rect const room = m_areas.middle;
         wendle_ui::GalleyRef const galley = wendle_ui::styled_paragraph(
-            ui, m_fonts, m_toast->first, 14.0f, 500.0f, std::max(room.width() - 80.0f, 40.0f), m_theme.text);
+            ui, m_fonts, *toast, 14.0f, 500.0f, std::max(room.width() - 80.0f, 40.0f), m_theme.text);
         gui::Vec2 const size = galley->size() + gui::Vec2 { 28.0f, 18.0f };
         Rect const card = Rect::from_center_size({ room.center().x, room.max.y - 24.0f - size.y * 0.5f }, size);
         gui::Painter painter = ui.ctx().layer_painter(gui::LayerId { gui::Order::Foreground, gui::id::make("toast") });
@@ -392,34 +388,7 @@ void WendleApp::show_status(gui::ui::Ui& ui)
 void WendleApp::show_palette(gui::Context&) { }
 void WendleApp::show_settings(gui::Context&) { }
 
-// --- Closing the frame (steps 39 and 40).
-
-void WendleApp::autosave()
-{
-    // The timed autosave comes later; until then notes are written when a
-    // tab is left or closed and at exit. An edit keeps a passing tab.
-    for (std::size_t i = 0; i < m_tabs.notes.size(); ++i) {
-        Tab& tab = m_tabs.notes[i];
-        if (!tab.editor)
-            continue;
-        std::uint64_t const edits = tab.editor->document.edits();
-        if (edits != tab.seen) {
-            tab.seen = edits;
-            tab.last_edit = m_now;
-            tab.passing = false;
-        }
-    }
-}
-
-void WendleApp::end_frame(gui::Context& ctx)
-{
-    if (ctx.current_pass_index() + 1 < gui::context::MAX_PASSES && ctx.will_discard())
-        return;
-    if (m_frame_start) {
-        (void)wendle_perf::frame(*m_frame_start, m_now, std::nullopt, {});
-        m_frame_start.reset();
-    }
-}
+// Closing the frame (steps 39 and 40) is app/autosave.cpp.
 
 std::optional<std::string> WendleApp::front_text() const
 {

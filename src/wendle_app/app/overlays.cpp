@@ -38,6 +38,8 @@ void WendleApp::show_overlays(gui::Context& ctx)
                 menu_action(ctx, *outcome.action, m_now);
         }
     }
+    show_notices(ctx);
+    show_frame_timings(ctx);
 }
 
 void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double now)

@@ -146,12 +146,6 @@ std::optional<fs::path> WendleApp::shown_path() const
     return std::nullopt;
 }
 
-void WendleApp::flash(std::string text, double now)
-{
-    WENDLE_INFO("wendle_app::app", text);
-    m_toast = std::pair(std::move(text), now);
-}
-
 std::size_t WendleApp::place_note(fs::path const& path, bool own_tab)
 {
     // A look at another note replaces the passing tab instead of piling up

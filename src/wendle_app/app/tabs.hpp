@@ -49,6 +49,9 @@ struct Tab {
     bool passing = false;
     bool read_only = false;
     std::optional<std::string> read_only_label;
+    /// The undo steps the document held when it turned read-only: edits
+    /// made before stay, only later ones are taken back.
+    std::size_t read_only_depth = 0;
     /// The edit count the frame last noticed, and when it changed.
     std::uint64_t seen = 0;
     double last_edit = 0.0;
@@ -58,6 +61,8 @@ struct Tab {
     std::unique_ptr<wendle_editor::Editor> editor;
 
     bool dirty() const;
+    /// Shows the note for reading only from now on.
+    void set_read_only(std::optional<std::string> label);
 };
 
 /// An open board. Boards are drawn by their own view, which comes later; the
@@ -70,6 +75,9 @@ struct BoardTab {
     std::string detail;
     std::uint64_t edits = 0;
     std::uint64_t saved = 0;
+    /// The edit count the frame last noticed, and when it changed.
+    std::uint64_t seen = 0;
+    double last_edit = 0.0;
 };
 
 /// A registered view shown in a tab.

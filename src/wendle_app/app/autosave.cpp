@@ -1,0 +1,209 @@
+// The last steps of the frame: a changed note, board or drawing is saved
+// once the autosave delay has passed since its last edit, with a repaint
+// asked for the moment it comes due so nothing waits for more input; then
+// the frame's record is closed and stuck or slow frames are reported.
+
+#include "wendle_app/app/autosave.hpp"
+
+#include <fmt/format.h>
+
+#include "gui/context.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_core/markdown/front_matter.hpp"
+#include "wendle_core/markdown/tags.hpp"
+#include "wendle_core/vault/tree.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_perf/summary.hpp"
+#include "wendle_ui/theme/color.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+
+std::string_view cause_file(std::string_view path)
+{
+    std::size_t const slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::string> stuck_line(double ms)
+{
+    if (ms < STUCK_MS)
+        return std::nullopt;
+    return fmt::format("The window was stuck for {:.1f} s and is answering again", ms / 1000.0);
+}
+
+std::string slow_frame_line(wendle_perf::Frame const& frame)
+{
+    std::string parts;
+    std::size_t const shown = std::min<std::size_t>(frame.parts.size(), 4);
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i)
+            parts += ", ";
+        parts += fmt::format("{} {:.1f} ms", frame.parts[i].name.text(), frame.parts[i].ms);
+    }
+    return fmt::format("Slow frame: {:.1f} ms, {} allocations ({})", frame.ms, frame.allocations, parts);
+}
+
+void Tab::set_read_only(std::optional<std::string> label)
+{
+    read_only = true;
+    read_only_label = std::move(label);
+    if (editor)
+        read_only_depth = editor->document.undo_entries().size();
+}
+
+namespace {
+
+    bool under(fs::path const& path, fs::path const& root)
+    {
+        auto p = path.begin();
+        for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+            if (r->empty() && std::next(r) == root.end())
+                return true; // the root's trailing separator
+            if (p == path.end() || *r != *p)
+                return false;
+        }
+        return true;
+    }
+
+    // Takes back what was typed into a read-only note since it turned
+    // read-only, leaving nothing to redo; what it held before stays.
+    void revert_read_only(Tab& tab)
+    {
+        wendle_core::document::Document& doc = tab.editor->document;
+        if (doc.edits() != doc.saved_edits()) {
+            while (doc.undo_entries().size() > tab.read_only_depth && doc.undo())
+                doc.drop_redo_step();
+            doc.set_saved_edits(doc.edits());
+        }
+        tab.seen = doc.edits();
+    }
+
+    std::optional<gui::Color32> tab_color(std::optional<std::string> const& field)
+    {
+        if (!field)
+            return std::nullopt;
+        if (auto named = wendle_ui::theme::named_color(*field))
+            return named;
+        return wendle_ui::theme::parse_color(*field);
+    }
+
+} // namespace
+
+void WendleApp::note_edited(Tab& tab, std::vector<fs::path>& announce)
+{
+    wendle_editor::Editor const& editor = *tab.editor;
+    std::uint64_t const edits = editor.document.edits();
+    tab.seen = edits;
+    tab.passing = false;
+    tab.last_edit = m_now;
+    std::string const text = editor.document.text().to_string();
+    std::optional<std::string> const head = editor.front_matter();
+    std::string_view const front = head ? std::string_view(*head) : std::string_view(text);
+    std::optional<std::string> const color = wendle_core::markdown::front_matter_field(front, "color");
+    tab.color = tab_color(color);
+    tab.title = wendle_core::markdown::front_matter_field(front, "title");
+    if (!m_vault_path || !under(tab.path, *m_vault_path))
+        return;
+    m_vault.index.set_front_matter(
+        tab.path, color, wendle_core::markdown::front_matter_field(front, "icon"), tab.title);
+    std::vector<std::string> tags = editor.parsed_edit == edits
+        ? wendle_core::markdown::tags_from_lines(text, editor.lines)
+        : wendle_core::markdown::note_tags(text);
+    if (m_vault.index.set_tags(tab.path, std::move(tags)))
+        m_vault.tags = m_vault.index.all();
+    auto const told = m_plugins.announced.find(tab.path);
+    if (told == m_plugins.announced.end() || m_now - told->second >= ANNOUNCE_EVERY)
+        announce.push_back(tab.path);
+}
+
+void WendleApp::autosave(gui::Context& ctx)
+{
+    double const delay = static_cast<double>(m_settings.autosave_delay);
+    m_autosave_wait.reset();
+    auto due = [&](double last_edit) {
+        double const remaining = delay - (m_now - last_edit);
+        if (remaining > 0.0) {
+            ctx.request_repaint_after(remaining);
+            m_autosave_wait = std::min(m_autosave_wait.value_or(remaining), remaining);
+        }
+        return remaining <= 0.0;
+    };
+    std::vector<fs::path> announce;
+    // A save may close or rename tabs: walk only those there were, by index.
+    std::size_t const count = m_tabs.notes.size();
+    for (std::size_t i = 0; i < count && i < m_tabs.notes.size(); ++i) {
+        Tab& tab = m_tabs.notes[i];
+        if (!tab.editor)
+            continue;
+        if (tab.read_only) {
+            revert_read_only(tab);
+            continue;
+        }
+        wendle_core::document::Document const& doc = tab.editor->document;
+        if (doc.edits() != tab.seen)
+            note_edited(tab, announce);
+        if (doc.edits() != doc.saved_edits() && due(tab.last_edit))
+            (void)save_tab(i, false, m_now);
+    }
+    std::size_t const boards = m_tabs.boards.size();
+    for (std::size_t i = 0; i < boards && i < m_tabs.boards.size(); ++i) {
+        BoardTab& board = m_tabs.boards[i];
+        if (board.edits != board.seen) {
+            board.seen = board.edits;
+            board.last_edit = m_now;
+        }
+        if (board.edits != board.saved && due(board.last_edit))
+            save_board(i, m_now);
+    }
+    for (fs::path const& path : announce) {
+        if (!wendle_core::vault::is_note(path))
+            continue;
+        m_plugins.announced[path] = m_now;
+        publish("note.changed");
+        trace("note.changed " + path.filename().string());
+    }
+}
+
+void WendleApp::save_board(std::size_t index, double)
+{
+    // Boards are drawn and written by their own view, which comes later.
+    if (index >= m_tabs.boards.size())
+        return;
+    trace("save_board " + m_tabs.boards[index].path.filename().string());
+    m_tabs.boards[index].saved = m_tabs.boards[index].edits;
+}
+
+void WendleApp::end_frame(gui::Context& ctx)
+{
+    if (ctx.current_pass_index() + 1 < gui::context::MAX_PASSES && ctx.will_discard())
+        return;
+    if (!m_frame_start)
+        return;
+    m_causes.clear();
+    for (std::source_location const& where : ctx.repaint_causes())
+        m_causes.push_back({ cause_file(where.file_name()), where.line() });
+    wendle_perf::FrameFigures const figures = wendle_perf::frame(*m_frame_start, m_now, std::nullopt, m_causes);
+    m_frame_start.reset();
+    double const ms = figures.ms;
+    if (std::optional<std::string> const stuck = stuck_line(ms)) {
+        WENDLE_ERROR("wendle::perf", *stuck);
+        trace(*stuck);
+    }
+    if (!m_first_frame_seen) {
+        m_first_frame_seen = true;
+        trace("first frame");
+    }
+    if (slow_frame_due(ms, m_harness.developer, m_slow_frame_told, m_now)) {
+        if (std::optional<wendle_perf::Frame> const last = wendle_perf::last()) {
+            m_slow_frame_told = m_now;
+            std::string const line = slow_frame_line(*last);
+            WENDLE_WARN("wendle::perf", line);
+            trace(line);
+        }
+    }
+}
+
+} // namespace wendle_app::app

@@ -1,0 +1,166 @@
+// What the toolkit calls around the frame: the raw-input hook, the window
+// repair before each frame, the clear colour, quitting and the exit step
+// with its timed stages.
+
+#include "wendle_app/app/entry.hpp"
+
+#include <cmath>
+#include <iostream>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "gui/context.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/glue.hpp"
+#include "wendle_app/ime.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_app/run.hpp"
+#include "wendle_core/later.hpp"
+#include "wendle_ui/window.hpp"
+
+namespace wendle_app::app {
+
+void cut_after_press(std::vector<gui::input::Event>& events, std::vector<gui::input::Event>& later)
+{
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        auto const* button = std::get_if<gui::input::PointerButtonEvent>(&events[i]);
+        if (!button || !button->pressed)
+            continue;
+        for (std::size_t j = i + 1; j < events.size(); ++j)
+            later.push_back(std::move(events[j]));
+        events.resize(i + 1);
+        return;
+    }
+}
+
+std::size_t texture_side(std::optional<std::size_t> device)
+{
+    return device && *device < TEXTURE_SIDE_MAX ? *device : TEXTURE_SIDE_MAX;
+}
+
+QuitLine quit_line(std::span<Stage const> stages)
+{
+    double total = 0.0;
+    std::string list;
+    for (Stage const& stage : stages) {
+        total += stage.ms;
+        if (!list.empty())
+            list += ", ";
+        list += fmt::format("{} {:.0f} ms", stage.name, stage.ms);
+    }
+    if (total > SLOW_QUIT_MS)
+        return { true, fmt::format("Quitting took {:.0f} ms: {}", total, list) };
+    return { false, fmt::format("Quit in {:.0f} ms: {}", total, list) };
+}
+
+std::array<float, 4> WendleApp::clear_color() const
+{
+    // A see-through window must show the desktop wherever nothing is drawn.
+    if (SEE_THROUGH.get().value_or(false))
+        return { 0.0f, 0.0f, 0.0f, 0.0f };
+    gui::Color32 const fill = m_theme.bg;
+    auto channel = [](std::uint8_t v) { return static_cast<float>(v) / 255.0f; };
+    return { channel(fill.r), channel(fill.g), channel(fill.b), channel(fill.a) };
+}
+
+void WendleApp::raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw)
+{
+    // What waited from the last frame comes before this frame's own input.
+    if (!m_typing.queued_events.empty()) {
+        std::vector<gui::input::Event>& queued = m_typing.queued_events;
+        queued.reserve(queued.size() + raw.events.size());
+        for (gui::input::Event& event : raw.events)
+            queued.push_back(std::move(event));
+        raw.events.swap(queued);
+        queued.clear();
+    }
+    cut_after_press(raw.events, m_typing.queued_events);
+    m_settings.keymap.unclip(m_registries.commands, raw.events, raw.modifiers);
+    // Files dragged over the window bring no motion events: the pointer is
+    // read from the desktop so the drop lands where the user sees it.
+    glue::Glue& glue = glue::the();
+    if (!raw.hovered_files.empty() || !raw.dropped_files.empty() || glue.dropping()) {
+        if (std::optional<gui::Pos2> const at = glue.pointer())
+            raw.events.push_back(gui::input::PointerMovedEvent { *at });
+    }
+    if (m_harness.recorder)
+        m_harness.recorder->before_frame(raw, std::cerr);
+    ime::drop_idle_preedits(raw.events, m_composing);
+    raw.max_texture_side = texture_side(raw.max_texture_side);
+    (void)wendle_ui::window::release_handed_off(ctx, raw);
+}
+
+void WendleApp::logic(gui::Context& ctx)
+{
+    // SDL may keep a window minimized after the window manager gave it back
+    // without saying so; the frame would then wait for input forever.
+    double const now = ctx.input().time;
+    bool const taken_for_minimized = ctx.input().viewport.minimized.value_or(false);
+    if (!taken_for_minimized || !repair_due(m_window_repairs.minimized, now))
+        return;
+    std::optional<bool> const native = glue::the().minimized();
+    if (!native || *native)
+        return;
+    m_window_repairs.minimized = now;
+    WENDLE_INFO("wendle_app::app", "The window was taken for minimized while it isn't: told that it's back");
+    trace("The window was taken for minimized while it isn't: told that it's back");
+    ctx.send_viewport_cmd(gui::output::command::Minimized { false });
+    ctx.request_repaint();
+}
+
+void WendleApp::quit(gui::Context& ctx)
+{
+    commit_vault();
+    m_quitting = true;
+    ctx.send_viewport_cmd(gui::output::command::Close {});
+}
+
+void WendleApp::on_exit()
+{
+    // SDL's own quit and the close command may both end the loop: the
+    // stages run once.
+    if (m_exited)
+        return;
+    m_exited = true;
+    std::array<Stage, 6> stages { Stage { "tell plugins" }, Stage { "stop plugins" }, Stage { "save notes" },
+        Stage { "save the session" }, Stage { "save the index" }, Stage { "finish writing" } };
+    auto timed = [](Stage& stage, auto&& work) {
+        wendle_perf::Instant const from = wendle_perf::Clock::now();
+        work();
+        stage.ms = wendle_perf::elapsed_ms(from, wendle_perf::Clock::now());
+    };
+    timed(stages[0], [&] { tell_plugins_unloading(); });
+    timed(stages[1], [&] { stop_plugins(); });
+    timed(stages[2], [&] {
+        for (std::string const& name : save_all(m_now))
+            WENDLE_ERROR("wendle_app::app", "A note couldn't be saved before quitting: " + name);
+    });
+    timed(stages[3], [&] { save_session(); });
+    timed(stages[4], [&] { save_index(); });
+    // No time limit: what the writer holds is what the user typed.
+    timed(stages[5], [&] {
+        (void)wendle_core::later::wait();
+        take_writes();
+    });
+    QuitLine const line = quit_line(stages);
+    if (line.slow)
+        WENDLE_WARN("wendle_app::app", line.text);
+    else
+        WENDLE_INFO("wendle_app::app", line.text);
+    trace(line.text);
+    (void)QUIT.set(wendle_perf::Clock::now());
+}
+
+void WendleApp::tell_plugins_unloading()
+{
+    for (wendle_plugin::manifest::Manifest const& manifest : running_plugins())
+        trace("tell " + manifest.id.text() + " unloading");
+}
+
+void WendleApp::stop_plugins()
+{
+    trace("stop_plugins");
+}
+
+} // namespace wendle_app::app

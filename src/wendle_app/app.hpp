@@ -263,6 +263,7 @@ public:
     wendle_ui::theme::Theme const& theme() const { return m_theme; }
     wendle_ui::fonts::FontSet const& fonts() const { return m_fonts; }
     wendle_ui::settings::Settings const& settings() const { return m_settings; }
+    wendle_ui::settings::Settings& settings_mut() { return m_settings; }
     std::optional<std::filesystem::path> const& config_dir() const { return m_config_dir; }
     wendle_ui::sidebar::Sidebar const& sidebar() const { return m_sidebar; }
     float panel_width() const { return m_panel_width; }

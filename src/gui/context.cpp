@@ -52,7 +52,6 @@ void Context::begin_frame(input::RawInput& raw, output::FullOutput& out)
     m_platform.clear();
     m_commands.clear();
     m_repaint_delay = output::NO_REPAINT;
-    m_repaint_causes.clear();
     m_repaint_signal->take(); // this frame is the one asked for
     m_pass_index = 0;
     if (raw.max_texture_side)
@@ -74,6 +73,8 @@ void Context::begin_pass(input::RawInput& raw, bool first)
         ++m_pass_index;
     ++m_pass_nr;
     m_discard_requested = false;
+    // A pass that was thrown away is run again, asking again for what it asked.
+    m_repaint_causes.clear();
     if (first) {
         float native = raw.viewport.native_pixels_per_point.value_or(m_native_pixels_per_point);
         if (native > 0.0f && std::isfinite(native))

@@ -290,6 +290,20 @@ TEST(ReleaseNotes, OpenReadOnlyFromAPrivateFolder)
     EXPECT_EQ(w.app->toast()->second, 6.0);
     for (auto const& entry : fs::directory_iterator(folder))
         EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
+
+    // No temporary folder to be had at all: said, not thrown.
+    w.app->set_temp_dir(std::nullopt);
+    std::ofstream(w.home.path() / "not a folder") << "";
+    char const* const was = std::getenv("TMPDIR");
+    std::optional<std::string> const kept = was ? std::optional<std::string>(was) : std::nullopt;
+    setenv("TMPDIR", (w.home.path() / "not a folder").c_str(), 1);
+    w.app->show_release_notes(7.0);
+    if (kept)
+        setenv("TMPDIR", kept->c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(w.app->toast()->second, 7.0);
+    EXPECT_TRUE(w.app->toast()->first.starts_with("Couldn't show the release notes: ")) << w.app->toast()->first;
 }
 
 TEST(Reports, CrashReportsAndUnusableNames)

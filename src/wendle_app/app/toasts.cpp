@@ -177,8 +177,11 @@ void WendleApp::show_release_notes(double now)
 {
     trace("show_release_notes");
     std::string const version(version_text());
-    fs::path const parent = m_temp_dir ? *m_temp_dir : fs::temp_directory_path();
     auto written = [&]() -> wendle_shared::Result<fs::path> {
+        std::error_code error;
+        fs::path const parent = m_temp_dir ? *m_temp_dir : fs::temp_directory_path(error);
+        if (error)
+            return wendle_shared::fail(wendle_shared::Error::from_errno(error.value()));
         fs::path const folder = WENDLE_TRY(private_folder(parent, fmt::format("wendle-{}-{}", version, ::geteuid())));
         WENDLE_TRY(write_through_part(folder, "Release notes.md",
             release_notes_document(m_release_notes ? *m_release_notes : built_in_release_notes(), version)));

@@ -1,0 +1,79 @@
+// The autosave step at the end of a frame over many open, clean note tabs:
+// it should only compare counts, so its time grows with the tabs no faster
+// than their number and it allocates nothing. Read from the frame's "autosave"
+// part; runs on the application's counting allocator.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "gui/headless.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_perf/summary.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A home folder of its own with `notes` small notes in ~/Notes.
+struct Home {
+    fs::path dir = fs::temp_directory_path() / ("wendle-autosave-bench-" + std::to_string(std::random_device {}()));
+    explicit Home(int notes)
+    {
+        fs::create_directories(dir / "Notes");
+        setenv("HOME", dir.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        for (int i = 0; i < notes; ++i)
+            std::ofstream(dir / "Notes" / ("Note " + std::to_string(i) + ".md")) << "# Note " << i << "\n\nText.\n";
+    }
+    ~Home()
+    {
+        std::error_code error;
+        fs::remove_all(dir, error);
+    }
+};
+
+void BM_AutosaveCleanTabs(benchmark::State& state)
+{
+    int const tabs = static_cast<int>(state.range(0));
+    Home home(tabs);
+    gui::headless::Headless headless { { 1280, 800 } };
+    auto app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
+    for (int i = 0; i < tabs; ++i)
+        app->open_looking(home.dir / "Notes" / ("Note " + std::to_string(i) + ".md"), true);
+    double clock = 1.0;
+    auto frame = [&] {
+        gui::input::RawInput raw;
+        clock += 1.0 / 60.0;
+        raw.time = clock;
+        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
+    };
+    for (int i = 0; i < 5; ++i)
+        frame();
+    double ms = 0.0;
+    std::uint64_t allocations = 0;
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        frame();
+        state.PauseTiming();
+        if (std::optional<wendle_perf::Frame> const last = wendle_perf::last()) {
+            for (wendle_perf::Part const& part : last->parts) {
+                if (part.name.text() == "autosave") {
+                    ms += part.ms;
+                    allocations += part.allocations;
+                }
+            }
+        }
+        ++frames;
+        state.ResumeTiming();
+    }
+    state.counters["autosave_us"] = 1000.0 * ms / static_cast<double>(frames);
+    state.counters["autosave_allocs"] = static_cast<double>(allocations) / static_cast<double>(frames);
+}
+BENCHMARK(BM_AutosaveCleanTabs)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+
+} // namespace

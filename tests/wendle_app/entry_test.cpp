@@ -176,11 +176,17 @@ TEST(ClearColour, IsTheLooksFillUnlessTheWindowIsSeeThrough)
     }
     EXPECT_EQ(b.app->persist_toolkit_memory(), true);
     EXPECT_EQ(b.app->auto_save_interval_seconds(), 30.0);
-    (void)SEE_THROUGH.set(true);
-    for (auto theme : { wendle_ui::theme::Theme::light(), wendle_ui::theme::Theme::dark() }) {
-        b.app->set_theme(theme);
-        EXPECT_EQ(b.app->clear_color(), (std::array<float, 4> { 0, 0, 0, 0 }));
-    }
+    // The flag is set once for the process: tried in a child of its own.
+    auto see_through = [&] {
+        (void)SEE_THROUGH.set(true);
+        bool clear = true;
+        for (auto theme : { wendle_ui::theme::Theme::light(), wendle_ui::theme::Theme::dark() }) {
+            b.app->set_theme(theme);
+            clear = clear && b.app->clear_color() == std::array<float, 4> { 0, 0, 0, 0 };
+        }
+        std::_Exit(clear ? 0 : 1);
+    };
+    EXPECT_EXIT(see_through(), testing::ExitedWithCode(0), "");
 }
 
 TEST(WindowRepair, TellsAWindowTakenForMinimizedThatItsBackOnceASecond)
@@ -251,7 +257,12 @@ TEST(Shutdown, WaitsForTheWriterAndRunsOnce)
             stages.push_back(line);
     }
     ASSERT_EQ(stages.size(), 1u);
-    EXPECT_NE(stages[0].find("tell plugins 0 ms, stop plugins 0 ms, save notes "), std::string::npos) << stages[0];
+    std::size_t from = 0;
+    for (char const* stage : { ": tell plugins ", ", stop plugins ", ", save notes ", ", save the session ",
+             ", save the index ", ", finish writing " }) {
+        from = stages[0].find(stage, from);
+        EXPECT_NE(from, std::string::npos) << stage << " in " << stages[0];
+    }
     b.app->on_exit();
     EXPECT_EQ(std::ranges::count_if(b.heard, [](std::string const& l) { return l.starts_with("Quit"); }), 1);
     EXPECT_EQ(QUIT.get(), quit);

@@ -333,8 +333,13 @@ TEST(Context, RepaintRequestsKeepTheirCallSitesForOneFrame)
             loop_line = std::source_location::current().line() + 1;
             c.request_repaint_after(1.0);
         }
-        for (std::size_t i = 0; i < 2 * gui::context::REPAINT_CAUSES_MAX; ++i)
-            c.request_repaint_after(static_cast<double>(i % 2)), c.request_repaint();
+        // Two call sites on lines of their own, taking turns.
+        for (std::size_t i = 0; i < 2 * gui::context::REPAINT_CAUSES_MAX; ++i) {
+            if (i % 2)
+                c.request_repaint_after(1.0);
+            else
+                c.request_repaint();
+        }
     });
     auto const& causes = ctx.repaint_causes();
     ASSERT_GE(causes.size(), 2u);

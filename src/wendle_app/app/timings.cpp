@@ -119,7 +119,10 @@ void WendleApp::show_frame_timings(gui::Context& ctx)
                       kit.group_line(lines, shown);
                   };
             kit.group(ui, [&](gui::ui::Ui& lines) {
-                line(lines, Icon::Clock, rate, figures);
+                // Two lines: beside the rate, the figures were cut to an
+                // ellipsis in a card this narrow.
+                line(lines, Icon::Clock, rate, std::nullopt);
+                line(lines, Icon::Number, figures, std::nullopt);
                 kit.sparkline(lines, times, "ms", 70.0f);
                 line(lines, Icon::Image, painted,
                     last->texture_bytes > 0 ? std::optional<std::string_view>(sent) : std::nullopt);

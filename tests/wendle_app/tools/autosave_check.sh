@@ -50,7 +50,7 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 if [[ -n "$written" ]]; then
-  after=$(echo "$written - $typed" | bc)
+  after=$(awk -v w="$written" -v t="$typed" 'BEGIN { printf "%.2f", w - t }')
   echo "written ${after} s after the last key"
   awk -v s="$after" 'BEGIN { exit !(s >= 2.0 && s <= 6.0) }'
   check $? "the note is written about 3 s after the last key"

@@ -71,8 +71,9 @@ public:
         ++m_frames;
         for (gui::Event const& e : ctx.input().events()) {
             if (auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e)) {
-                check(gui::png::write(m_shot, *shot->image).has_value(), "saved " + m_shot);
-                m_stage = Stage::Done;
+                std::string const name = m_stage == Stage::Shooting ? m_shot : card_shot();
+                check(gui::png::write(name, *shot->image).has_value(), "saved " + name);
+                m_stage = m_stage == Stage::Shooting ? Stage::Developer : Stage::Done;
             }
         }
         ctx.request_repaint();
@@ -109,6 +110,23 @@ public:
             m_stage = Stage::Shooting;
             return;
         case Stage::Shooting:
+        case Stage::ShootingCard:
+            return;
+        case Stage::Developer:
+            // A second picture with a toast and the developer's timings card
+            // over the same window.
+            m_app->set_developer(true);
+            if (!m_app->harness().frame_timings)
+                m_app->toggle_frame_timings();
+            m_app->flash("Copied the link to Ideas", ctx.input().time);
+            m_stage = Stage::Card;
+            m_wait = m_frames + 6;
+            return;
+        case Stage::Card:
+            if (m_frames < m_wait)
+                return;
+            ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
+            m_stage = Stage::ShootingCard;
             return;
         case Stage::Done:
             ctx.send_viewport_cmd(gui::output::command::Close {});
@@ -148,7 +166,9 @@ private:
         }
     }
 
-    enum class Stage { Opening, Typing, Typed, Shooting, Done };
+    std::string card_shot() const { return fs::path(m_shot).replace_extension().string() + "_card.png"; }
+
+    enum class Stage { Opening, Typing, Typed, Shooting, Developer, Card, ShootingCard, Done };
     std::unique_ptr<gui::App> m_inner;
     wendle_app::app::WendleApp* m_app;
     Uint32 m_window;

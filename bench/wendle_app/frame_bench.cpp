@@ -47,7 +47,10 @@ void BM_SteadyFrameOneNote(benchmark::State& state)
         raw.time = clock;
         headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
     };
-    for (int i = 0; i < 10; ++i)
+    // Past two minutes of frames: the window of recent frame figures (a
+    // minute long) is full and its storage has grown to its final size, as
+    // in any window left open for a while.
+    for (int i = 0; i < 8000; ++i)
         frame();
     std::uint64_t const before = wendle_perf::ALLOCATED.count;
     std::size_t frames = 0;
@@ -57,6 +60,8 @@ void BM_SteadyFrameOneNote(benchmark::State& state)
     }
     std::uint64_t const allocations = wendle_perf::ALLOCATED.count - before;
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+    if (allocations != 0)
+        state.SkipWithError("an idle frame allocated");
 }
 BENCHMARK(BM_SteadyFrameOneNote)->Unit(benchmark::kMillisecond);
 

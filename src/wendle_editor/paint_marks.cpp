@@ -222,7 +222,9 @@ void Editor::paint_note(gui::ui::Ui& ui, gui::Rect rect, TextColumn const& colum
             if (folds[i].header >= low && folds[i].header <= high)
                 headed.emplace_back(folds[i].header, i);
         }
-        std::stable_sort(headed.begin(), headed.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+        // Span indices are unique and ascending, so sorting the pairs whole
+        // keeps each line's first span first without stable_sort's buffer.
+        std::sort(headed.begin(), headed.end());
     }
     auto const first_headed = [&](std::size_t line) -> std::optional<std::size_t> {
         auto const it = std::lower_bound(

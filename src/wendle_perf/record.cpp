@@ -170,11 +170,14 @@ void Record::keep(Frame frame)
         total->frames += 1;
     }
 
-    if (slowest.size() < SLOWEST_LIMIT || slower(frame, slowest.back())) {
+    if (slowest.size() < SLOWEST_LIMIT) {
         slowest.push_back(frame);
         sort_slowest_first(slowest);
-        if (slowest.size() > SLOWEST_LIMIT)
-            slowest.resize(SLOWEST_LIMIT);
+    } else if (slower(frame, slowest.back())) {
+        // Copied over the frame it pushes out, whose lists are big enough
+        // more often than not: a new slowest frame then allocates nothing.
+        slowest.back() = frame;
+        sort_slowest_first(slowest);
     }
 
     recent.push_back({ frame.before_ms, frame.at, frame.ms, frame.allocations, frame.heap, frame.texture_bytes,

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -104,10 +103,43 @@ inline constexpr std::size_t RECENT_LIMIT = 20'000;
 inline constexpr double RECENT_SECONDS = 60.0;
 inline constexpr std::size_t SLOWEST_LIMIT = 10;
 
+/// The recent frames, oldest first, in one vector whose dropped front is
+/// moved out in bulk once it makes up half of it. A steady stream of frames
+/// thus allocates nothing once the window is full, where a deque takes and
+/// frees a block every few frames.
+class KeptWindow {
+public:
+    using const_iterator = std::vector<Kept>::const_iterator;
+
+    bool empty() const { return m_head == m_items.size(); }
+    std::size_t size() const { return m_items.size() - m_head; }
+    Kept const& front() const { return m_items[m_head]; }
+    Kept& operator[](std::size_t i) { return m_items[m_head + i]; }
+    Kept const& operator[](std::size_t i) const { return m_items[m_head + i]; }
+    Kept& back() { return m_items.back(); }
+    Kept const& back() const { return m_items.back(); }
+    const_iterator begin() const { return m_items.begin() + static_cast<std::ptrdiff_t>(m_head); }
+    const_iterator end() const { return m_items.end(); }
+
+    void push_back(Kept const& kept) { m_items.push_back(kept); }
+    void pop_front()
+    {
+        m_head += 1;
+        if (m_head * 2 >= m_items.size()) {
+            m_items.erase(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(m_head));
+            m_head = 0;
+        }
+    }
+
+private:
+    std::vector<Kept> m_items;
+    std::size_t m_head = 0;
+};
+
 /// One thread's record.
 struct Record {
     std::optional<Frame> last;
-    std::deque<Kept> recent; // oldest first
+    KeptWindow recent;
     std::vector<Frame> slowest; // slowest first
     std::vector<Total> totals; // first-seen order
     std::vector<Step> steps;

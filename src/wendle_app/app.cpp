@@ -126,11 +126,6 @@ void WendleApp::trace(std::string_view what) const
 // --- Seams. Each part fills its own in when it comes; until then the call
 // is only heard.
 
-void WendleApp::restore_tabs()
-{
-    trace("restore_tabs");
-}
-
 void WendleApp::load_plugins()
 {
     trace("load_plugins");
@@ -186,7 +181,7 @@ void WendleApp::open_view(std::string_view key)
         id = open->id;
     } else {
         id = m_tabs.next_id++;
-        m_tabs.views.push_back(ViewTab { id, std::string(key) });
+        m_tabs.views.push_back(ViewTab { id, std::string(key), m_registries.views.make(key, "") });
         m_tabs.groups.insert(id);
     }
     activate_id(id);

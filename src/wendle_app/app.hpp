@@ -18,6 +18,8 @@
 #include "gui/app.hpp"
 #include "gui/input.hpp"
 #include "wendle_app/app/menus.hpp"
+#include "wendle_app/app/outside.hpp"
+#include "wendle_app/app/relocate.hpp"
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_app/app_states.hpp"
 #include "wendle_app/dialogs.hpp"
@@ -212,6 +214,7 @@ public:
     std::optional<std::filesystem::path> shown_path() const;
 
     Tabs const& tabs() const { return m_tabs; }
+    Tabs& tabs_mut() { return m_tabs; }
     /// The paths of the open note tabs in strip order.
     std::vector<std::filesystem::path> tab_paths() const;
     /// The note tab in front, if any.
@@ -328,6 +331,50 @@ public:
     void refresh_waypoints();
     /// Seals an open encrypted vault.
     void commit_vault();
+
+    // --- Workspaces, outside changes and relocating (app/workspace.cpp,
+    // app/outside.cpp, app/relocate.cpp).
+
+    /// Inside the vault: whether its storage has something at the path;
+    /// outside: whether the disk has (a link counts as itself).
+    bool taken_in_vault(std::filesystem::path const& path) const;
+    /// The file's stamp through the vault's storage inside it, from the disk
+    /// otherwise; none when it can't be taken.
+    std::optional<wendle_fs::atomic::Stamp> stamp_in_vault(std::filesystem::path const& path) const;
+    /// Reads open tabs' files again that something else wrote: every half
+    /// second at most unless `force`, for shared storage only.
+    void check_disk(bool force, double now);
+    /// Takes the background writer's reports in without blocking.
+    void take_written(double now);
+    /// Every 2 s at most, tells once per opened vault when its encrypted
+    /// file was written by something else.
+    void look_at_vault_file(double now);
+    /// The folder watcher saw a change: the vault file is looked at at once.
+    void folder_changed() { m_outside.last_vault_look.reset(); }
+    /// A note was written: what shows it is told.
+    void note_saved(std::filesystem::path const& path);
+    std::vector<PendingView> const& pending_views() const { return m_tabs.pending_views; }
+    /// The channel the background writer reports note writes on.
+    std::shared_ptr<Writing::Shared> const& written_channel() const { return m_writing.shared; }
+
+    /// Moves `from` to `to` and carries everything that names it by path
+    /// along: history, index, links, tabs, settings, order, favourites,
+    /// hidden items, boards and the sidebar; then walks the vault and saves
+    /// the session. A failed move changes nothing and gives its error.
+    wendle_shared::Result<Retargeted> relocate(
+        std::filesystem::path const& from, std::filesystem::path const& to, double now);
+    /// A setting naming `mapped` after the move `map` describes: the new
+    /// vault-relative text, or none when it doesn't move or would leave the
+    /// vault.
+    std::optional<std::string> settings_follow(std::filesystem::path const& mapped,
+        std::function<std::optional<std::filesystem::path>(std::filesystem::path const&)> const& map) const;
+    /// Renames through the vault's storage inside it, on disk outside it.
+    wendle_shared::Result<void> rename_in_vault(std::filesystem::path const& from, std::filesystem::path const& to);
+    /// Writes after the background writer's queue, through the vault's
+    /// storage inside it, on disk outside it.
+    wendle_shared::Result<void> write_in_vault(std::filesystem::path const& path, std::string_view bytes);
+    /// The window's place as the frame last recorded it, kept in the session.
+    void set_window_place(std::optional<wendle_ui::config::WindowPlace> place) { m_window_place = std::move(place); }
 
     /// The name an encrypted vault's key is kept under: its id in hex.
     static std::string vault_key(std::array<uint8_t, 16> const& id);
@@ -459,6 +506,24 @@ private:
     std::filesystem::path const* shown_file() const;
     /// Takes finished background writes of notes in.
     void take_writes();
+    /// A board tab's board read from its file; left as it is when it can't be.
+    void read_board(BoardTab& tab);
+    /// The saved form of an open tab, or none when it isn't kept.
+    std::optional<wendle_ui::config::SavedTab> saved_tab(std::uint64_t id) const;
+    /// Whether the plugin that opens this kind of file opens it read-only.
+    bool read_only_opener(std::filesystem::path const& path) const;
+    using Mapping = std::function<std::optional<std::filesystem::path>(std::filesystem::path const&)>;
+    /// Rewrites links that named a moved path: open notes through their
+    /// editors, the others on storage.
+    Retargeted retarget_links(std::filesystem::path const& from, std::filesystem::path const& to, Mapping const& map);
+    /// File cards pointing into a move: open boards changed as one undo
+    /// step, closed ones rewritten only when a card moved.
+    void retarget_boards(Mapping const& map);
+    /// The settings that name folders or templates follow a move; true when
+    /// one changed.
+    bool settings_follow_all(Mapping const& map);
+    /// Opens a saved file tab again; the id of the tab showing it.
+    std::optional<std::uint64_t> restored_file(std::filesystem::path const& path);
     /// The tab a new opening goes into: the passing tab, or a new one.
     std::size_t place_note(std::filesystem::path const& path, bool own_tab);
     /// The shortcut bound to a command as the menus show it; empty when unbound.
@@ -579,6 +644,11 @@ private:
     std::optional<std::string> m_release_notes;
     std::function<bool(std::string const&)> m_open_url;
     double m_slow_frame_told = -std::numeric_limits<double>::infinity();
+    Outside m_outside;
+    std::optional<wendle_ui::config::WindowPlace> m_window_place;
+    /// The session file as start-up found it, while its older tabs wait to
+    /// come over into the vault.
+    std::optional<wendle_ui::config::Session> m_older_session;
 };
 
 } // namespace wendle_app::app

@@ -106,6 +106,7 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
     trace_step(9, "panel width and vaults");
     m_panel_width = clamped_or(session.panel_width, PANEL_MIN_WIDTH, PANEL_MAX_WIDTH, PANEL_WIDTH);
     m_recent_vaults = session.recent_vaults;
+    m_window_place = session.window;
 
     // Only a start that keeps files writes the id down: a preview leaves the
     // configuration folder as it found it, and still has an id for the run.
@@ -171,6 +172,9 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
         std::error_code error;
         restore_session_tabs = !fs::is_regular_file(*chosen->vault / ".wendle" / "workspace", error);
     }
+    // Opening the vault saves the session: its older tabs are read first.
+    if (restore_session_tabs)
+        m_older_session = session;
 
     setting_up.starting("set wendle up");
     trace_step(20, "recorded set wendle up");

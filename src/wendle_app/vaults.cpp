@@ -252,6 +252,8 @@ void WendleApp::open_vault(fs::path const& path, std::shared_ptr<wendle_fs::Fs> 
     step("drop the watch");
     m_noticing.watched.reset();
     m_noticing.watching = false;
+    m_outside.last_vault_look.reset();
+    m_outside.told = false;
 
     step("log");
     WENDLE_INFO(
@@ -483,11 +485,6 @@ bool WendleApp::spawn(std::function<void()> job) const
 }
 
 // --- Seams: parts built elsewhere do the real work here later.
-
-void WendleApp::restore_workspace(wendle_ui::config::Workspace const&)
-{
-    trace("restore_workspace");
-}
 
 void WendleApp::refresh_favourites()
 {

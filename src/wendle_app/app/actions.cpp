@@ -25,20 +25,6 @@ namespace {
 
 } // namespace
 
-void WendleApp::save_session()
-{
-    trace("save_session");
-    if (!m_harness.keeps_files)
-        return;
-    wendle_ui::config::Session session = wendle_ui::config::load();
-    session.sidebar_width = m_sidebar.width;
-    session.sidebar_visible = m_sidebar.shown;
-    session.sidebar_collapsed.assign(m_sidebar.closed_sections.begin(), m_sidebar.closed_sections.end());
-    if (m_vault_path)
-        session.vault = m_vault_path->string();
-    wendle_ui::config::save(session);
-}
-
 void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
 {
     std::visit(

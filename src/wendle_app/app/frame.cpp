@@ -244,7 +244,9 @@ void WendleApp::pump_scripts(gui::Context& ctx)
 void WendleApp::worker_results(gui::Context&)
 {
     take_rescan();
+    check_disk(false, m_now);
     take_writes();
+    look_at_vault_file(m_now);
 }
 
 void WendleApp::math_upkeep() { }
@@ -287,6 +289,7 @@ void WendleApp::focus_changes(gui::Context& ctx)
     bool const focused = ctx.input().focused;
     if (focused && !m_was_focused) {
         auto timed = wendle_perf::span("focus: rescan");
+        check_disk(true, m_now);
         rescan_in_background();
     }
     m_was_focused = focused;

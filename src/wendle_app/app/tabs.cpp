@@ -182,6 +182,8 @@ void WendleApp::open_looking(fs::path const& path, bool own_tab, std::optional<s
             std::string const whole = path.string();
             m_tabs.boards.push_back(BoardTab { id, path, std::string(groups::strip::file_title(whole)),
                 m_vault_path ? vault_relative(path, *m_vault_path) : whole, 0, 0 });
+            m_tabs.boards.back().stamp = stamp_in_vault(path);
+            read_board(m_tabs.boards.back());
             m_tabs.groups.insert(id);
         } else {
             id = open->id;
@@ -371,13 +373,13 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool force, do
     if (m_vault_path && inside)
         m_vault.index.update(tab.path, text);
     doc.set_saved_edits(edits);
-    if (std::ranges::find(m_writing.in_flight, tab.path) == m_writing.in_flight.end())
-        m_writing.in_flight.push_back(tab.path);
+    std::uint64_t const write = m_writing.next_write++;
+    m_writing.in_flight[tab.path] = Writing::InFlight { write, edits };
     (void)now;
     wendle_core::later::write_first(tab.path,
-        [storage, inside, path = tab.path, text = std::move(text), edits, shared = m_writing.shared,
+        [storage, inside, path = tab.path, text = std::move(text), write, edits, shared = m_writing.shared,
             repaint = m_repaint]() {
-            Written done { path, edits, std::nullopt, std::nullopt };
+            Written done { path, write, edits, std::nullopt, std::nullopt };
             wendle_shared::Result<void> written
                 = storage ? storage->write(*inside, text) : wendle_fs::atomic::write(path, text);
             if (written)
@@ -392,35 +394,6 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool force, do
                 repaint->request();
         });
     return std::nullopt;
-}
-
-void WendleApp::take_writes()
-{
-    std::vector<Written> done;
-    {
-        std::lock_guard lock(m_writing.shared->mutex);
-        if (m_writing.shared->done.empty())
-            return;
-        done.swap(m_writing.shared->done);
-    }
-    for (Written& w : done) {
-        std::erase(m_writing.in_flight, w.path);
-        auto at = m_tabs.index_of_path(w.path);
-        if (w.error) {
-            WENDLE_ERROR("wendle_app::app", "A note couldn't be written: " + w.path.string() + ": " + *w.error);
-            flash("Couldn't save “" + file_name(w.path) + "”: " + *w.error, m_now);
-            // The text on disk is older than the tab's: keep the tab unsaved,
-            // so the next save writes it again.
-            if (at && m_tabs.notes[*at].editor) {
-                wendle_core::document::Document& doc = m_tabs.notes[*at].editor->document;
-                if (doc.saved_edits() == w.edits)
-                    doc.set_saved_edits(std::numeric_limits<std::uint64_t>::max());
-            }
-            continue;
-        }
-        if (at)
-            m_tabs.notes[*at].stamp = w.stamp;
-    }
 }
 
 std::vector<std::string> WendleApp::save_all(double now)

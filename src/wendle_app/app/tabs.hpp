@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,12 @@
 namespace wendle_editor {
 class Editor;
 } // namespace wendle_editor
+namespace wendle_ui::views {
+class View;
+} // namespace wendle_ui::views
+namespace wendle_core::board {
+struct BoardDoc;
+} // namespace wendle_core::board
 
 namespace wendle_app::app {
 
@@ -78,18 +85,36 @@ struct BoardTab {
     /// The edit count the frame last noticed, and when it changed.
     std::uint64_t seen = 0;
     double last_edit = 0.0;
+    /// The file as last read or written by us; an outside write changes it.
+    std::optional<wendle_fs::atomic::Stamp> stamp {};
+    /// The board as read; none until it could be read and parsed.
+    std::shared_ptr<wendle_core::board::BoardDoc> doc {};
 };
 
 /// A registered view shown in a tab.
 struct ViewTab {
     std::uint64_t id = 0;
     std::string key;
+    /// None for a view whose kind made nothing yet.
+    std::shared_ptr<wendle_ui::views::View> view {};
+};
+
+/// A view tab a workspace named whose kind isn't registered yet (its plugin
+/// starts later): kept so the next save puts it back where it was.
+struct PendingView {
+    std::string kind;
+    std::string state;
+    std::size_t group = 0;
+    std::size_t position = 0;
+    bool active = false;
+    friend bool operator==(PendingView const&, PendingView const&) = default;
 };
 
 struct Tabs {
     std::vector<Tab> notes;
     std::vector<BoardTab> boards;
     std::vector<ViewTab> views;
+    std::vector<PendingView> pending_views;
     /// The current note tab: an index into `notes`.
     std::optional<std::size_t> active;
     groups::Groups groups;
@@ -107,6 +132,9 @@ struct Tabs {
 /// One finished background write of a note.
 struct Written {
     std::filesystem::path path;
+    /// Which write of the path this was: a newer one replaces the entry in
+    /// flight, so the report of an older one is told apart and dropped.
+    std::uint64_t write = 0;
     std::uint64_t edits = 0;
     /// Empty when it was written.
     std::optional<std::string> error;
@@ -119,7 +147,14 @@ struct Writing {
         std::mutex mutex;
         std::vector<Written> done;
     };
-    std::vector<std::filesystem::path> in_flight;
+    /// The latest write queued per path: its identity and the edit count it
+    /// carries.
+    struct InFlight {
+        std::uint64_t write = 0;
+        std::uint64_t edits = 0;
+    };
+    std::map<std::filesystem::path, InFlight> in_flight;
+    std::uint64_t next_write = 1;
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 };
 

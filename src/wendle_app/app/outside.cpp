@@ -1,0 +1,313 @@
+// Files open in tabs that something else wrote: read again when their stamp
+// moves, unless the tab holds edits of its own (the user's version wins and
+// autosave writes it over the outside one). The background writer's reports
+// come in here too, so our own writes are never taken for outside ones.
+
+#include "wendle_app/app/outside.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_core/board/board_doc.hpp"
+#include "wendle_core/markdown/front_matter.hpp"
+#include "wendle_core/vault/index.hpp"
+#include "wendle_core/vault/tree.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_fs/fs.hpp"
+#include "wendle_fs/wvault/vault_fs.hpp"
+#include "wendle_ui/theme/color.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+
+/// Shown once per opened vault when its file was written by someone else.
+inline constexpr std::string_view MOVED_ON_TITLE = "This vault has moved on";
+inline constexpr std::string_view MOVED_ON_TEXT
+    = "Something else has written this vault since it was opened here — a sync, or wendle on another machine. "
+      "Nothing you do will be written over it: what you have will be saved beside it instead.";
+
+bool within(fs::path const& path, fs::path const& root)
+{
+    auto p = path.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+        // A trailing separator leaves an empty last part; it names no folder.
+        if (r->empty() && std::next(r) == root.end())
+            return true;
+        if (p == path.end() || *p != *r)
+            return false;
+    }
+    return true;
+}
+
+bool same_text(rope::Rope const& rope, std::string_view text)
+{
+    if (rope.len_bytes() != text.size())
+        return false;
+    std::size_t at = 0;
+    bool same = true;
+    rope.for_each_chunk(0, rope.len_chars(), [&](std::string_view chunk) {
+        if (same && text.substr(at, chunk.size()) != chunk)
+            same = false;
+        at += chunk.size();
+    });
+    return same;
+}
+
+std::optional<std::int64_t> watched_newest(fs::path const& folder, bool scripts_only)
+{
+    constexpr std::size_t STACK_MAX = 64;
+    std::optional<std::int64_t> newest;
+    std::vector<fs::path> stack { folder };
+    while (!stack.empty()) {
+        fs::path const at = std::move(stack.back());
+        stack.pop_back();
+        std::error_code error;
+        for (fs::directory_iterator it(at, error), end; !error && it != end; it.increment(error)) {
+            fs::directory_entry const& entry = *it;
+            std::string const name = entry.path().filename().string();
+            std::error_code kind_error;
+            fs::file_status const status = entry.symlink_status(kind_error);
+            if (kind_error)
+                continue;
+            if (fs::is_directory(status)) {
+                if (!name.starts_with('.') && stack.size() < STACK_MAX)
+                    stack.push_back(entry.path());
+                continue;
+            }
+            // ".rn" alone is a hidden file's name, not a script's extension.
+            bool const script = name.size() > 3 && name.ends_with(".rn");
+            if (scripts_only && !script)
+                continue;
+            // The entry's own time, not following a link: a link's own
+            // change is what happened in the folder.
+            struct stat facts { };
+            if (::lstat(entry.path().c_str(), &facts) != 0)
+                continue;
+            std::int64_t const ns
+                = static_cast<std::int64_t>(facts.st_mtim.tv_sec) * 1'000'000'000 + facts.st_mtim.tv_nsec;
+            newest = newest ? std::max(*newest, ns) : ns;
+        }
+    }
+    return newest;
+}
+
+namespace {
+
+    std::optional<gui::Color32> tab_color(std::optional<std::string> const& field)
+    {
+        if (!field)
+            return std::nullopt;
+        if (auto named = wendle_ui::theme::named_color(*field))
+            return named;
+        return wendle_ui::theme::parse_color(*field);
+    }
+
+    std::string stem_of(fs::path const& path)
+    {
+        return path.stem().string();
+    }
+
+} // namespace
+
+bool WendleApp::taken_in_vault(fs::path const& path) const
+{
+    if (m_fs && m_vault_path) {
+        if (auto inside = wendle_fs::VPath::from_abs(m_fs->root(), path))
+            return m_fs->taken(*inside);
+    }
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+std::optional<wendle_fs::atomic::Stamp> WendleApp::stamp_in_vault(fs::path const& path) const
+{
+    if (m_fs && m_vault_path) {
+        if (auto inside = wendle_fs::VPath::from_abs(m_fs->root(), path)) {
+            // The same clock our own writes are stamped with, where there is
+            // a real file; the storage's facts otherwise.
+            if (auto real = m_fs->real_path(*inside))
+                return wendle_fs::atomic::stamp(*real);
+            auto facts = m_fs->metadata(*inside);
+            if (!facts || !facts->modified || facts->is_dir)
+                return std::nullopt;
+            auto const ns
+                = std::chrono::duration_cast<std::chrono::nanoseconds>(facts->modified->time_since_epoch()).count();
+            return wendle_fs::atomic::Stamp { static_cast<std::uint64_t>(ns), facts->size };
+        }
+    }
+    return wendle_fs::atomic::stamp(path);
+}
+
+void WendleApp::read_board(BoardTab& tab)
+{
+    auto text = read_in_vault(tab.path);
+    if (!text)
+        return;
+    auto board = wendle_core::board::Board::parse(*text);
+    if (!board)
+        return;
+    if (!tab.doc)
+        tab.doc = std::make_shared<wendle_core::board::BoardDoc>();
+    tab.doc->board = std::move(*board);
+}
+
+void WendleApp::check_disk(bool force, double now)
+{
+    // Storage that isn't shared is ours alone but for its one file, which
+    // is looked at on its own.
+    if (!m_fs || !m_fs->shared())
+        return;
+    if (!force && now - m_outside.last_check < 0.5)
+        return;
+    m_outside.last_check = std::max(m_outside.last_check, now);
+    auto tell = [&](std::string text) {
+        trace("toast " + text);
+        flash(std::move(text), now);
+    };
+
+    std::vector<std::uint64_t> reloaded;
+    for (Tab& tab : m_tabs.notes) {
+        if (!tab.editor || m_writing.in_flight.contains(tab.path))
+            continue;
+        std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(tab.path);
+        if (!stamp || stamp == tab.stamp || tab.dirty())
+            continue;
+        auto text = read_in_vault(tab.path);
+        if (!text)
+            continue;
+        tab.stamp = stamp;
+        wendle_core::document::Document& doc = tab.editor->document;
+        if (same_text(doc.text(), *text))
+            continue;
+        std::size_t const caret = doc.selections().empty() ? 0 : doc.selections()[doc.primary()].head;
+        if (!doc.replace_range(0, doc.len_chars(), *text))
+            continue;
+        doc.set_selection(wendle_core::document::Selection::caret(std::min(caret, doc.len_chars())));
+        doc.set_saved_edits(doc.edits());
+        tab.seen = doc.edits();
+        // From the text just read: the editor parses its own copy later.
+        tab.color = tab_color(wendle_core::markdown::front_matter_field(*text, "color"));
+        tab.title = wendle_core::markdown::front_matter_field(*text, "title");
+        reloaded.push_back(tab.id);
+    }
+
+    std::vector<std::string> told;
+    for (BoardTab& tab : m_tabs.boards) {
+        if (tab.edits != tab.saved)
+            continue;
+        std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(tab.path);
+        if (!stamp || stamp == tab.stamp)
+            continue;
+        // Stored before reading: a file that doesn't read is left until it
+        // changes again, not read every half second.
+        tab.stamp = stamp;
+        auto text = read_in_vault(tab.path);
+        if (!text)
+            continue;
+        auto board = wendle_core::board::Board::parse(*text);
+        if (!board)
+            continue;
+        if (tab.doc && tab.doc->board == *board)
+            continue;
+        if (!tab.doc)
+            tab.doc = std::make_shared<wendle_core::board::BoardDoc>();
+        tab.doc->change(wendle_core::board::Merge::No) = std::move(*board);
+        tab.saved = tab.edits;
+        told.push_back(stem_of(tab.path));
+    }
+    for (std::string const& name : told)
+        tell("“" + name + "” changed on disk, and was read again");
+
+    for (std::uint64_t id : reloaded) {
+        Tab* tab = m_tabs.note(id);
+        if (!tab)
+            continue;
+        if (m_vault_path && within(tab->path, *m_vault_path)) {
+            note_saved(tab->path);
+            m_vault.index.update(tab->path, tab->editor->document.text().to_string());
+            m_vault.index.set_dirty(true);
+        }
+        tell("“" + tab->name + "” changed on disk, and was read again");
+    }
+}
+
+void WendleApp::take_written(double now)
+{
+    std::vector<Written> done;
+    {
+        std::lock_guard lock(m_writing.shared->mutex);
+        if (m_writing.shared->done.empty())
+            return;
+        done.swap(m_writing.shared->done);
+    }
+    for (Written& w : done) {
+        auto entry = m_writing.in_flight.find(w.path);
+        // A newer write of the file is queued: its report is the one that
+        // counts, this one's failure included.
+        if (entry == m_writing.in_flight.end() || entry->second.write != w.write)
+            continue;
+        std::uint64_t const edits = entry->second.edits;
+        m_writing.in_flight.erase(entry);
+        auto at = m_tabs.index_of_path(w.path);
+        if (w.error) {
+            WENDLE_ERROR("wendle_app::app", "A note couldn't be written",
+                { logging::plain("path", w.path.string()), logging::plain("error", *w.error) });
+            std::string const name = at ? m_tabs.notes[*at].name : stem_of(w.path);
+            trace("toast Couldn't save " + name + ": " + *w.error);
+            flash("Couldn't save " + name + ": " + *w.error, now);
+            // The text on disk is older than the tab's: keep the tab unsaved,
+            // so the next save writes it again.
+            if (at && m_tabs.notes[*at].editor) {
+                wendle_core::document::Document& doc = m_tabs.notes[*at].editor->document;
+                if (doc.saved_edits() == edits)
+                    doc.set_saved_edits(std::numeric_limits<std::uint64_t>::max());
+            }
+            continue;
+        }
+        if (!at)
+            continue;
+        Tab& tab = m_tabs.notes[*at];
+        tab.stamp = w.stamp;
+        if (tab.editor)
+            tab.editor->document.set_saved_edits(edits);
+        note_saved(tab.path);
+    }
+}
+
+void WendleApp::take_writes()
+{
+    take_written(m_now);
+}
+
+void WendleApp::note_saved(fs::path const& path)
+{
+    trace("note_saved " + path.filename().string());
+    publish("note.saved");
+}
+
+void WendleApp::look_at_vault_file(double now)
+{
+    if (!m_fs || m_fs->shared() || m_outside.told)
+        return;
+    if (m_outside.last_vault_look && now - *m_outside.last_vault_look < 2.0)
+        return;
+    m_outside.last_vault_look = now;
+    wendle_fs::wvault::VaultFs* vault = m_fs->as_vault();
+    if (!vault || !m_vault_path)
+        return;
+    std::optional<std::uint64_t> const on_disk = wendle_fs::wvault::VaultFs::generation_of(*m_vault_path);
+    if (!on_disk || *on_disk == vault->generation())
+        return;
+    m_outside.told = true;
+    WENDLE_INFO("wendle::vault", "The vault's file has been written by something else");
+    post_notice(wendle_ui::notices::Kind::Warning, std::string(MOVED_ON_TITLE), std::string(MOVED_ON_TEXT));
+}
+
+} // namespace wendle_app::app

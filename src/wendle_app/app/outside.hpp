@@ -1,0 +1,40 @@
+#pragma once
+
+// Keeping open tabs true to the disk: what the application remembers between
+// looks, and the helpers the looks share with relocating and plugins.
+
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+#include "rope/rope.hpp"
+
+namespace wendle_app::app {
+
+/// When the disk and the vault file were last looked at.
+struct Outside {
+    /// Input time of the last check of the open tabs' files; only grows.
+    double last_check = -std::numeric_limits<double>::infinity();
+    /// Input time of the last look at an encrypted vault file's generation;
+    /// none makes the next frame look at once.
+    std::optional<double> last_vault_look;
+    /// The user was told this vault's file was written elsewhere.
+    bool told = false;
+};
+
+/// Whether `path` is `root` or lies below it, compared part by part: "a"
+/// holds "a/x" but not "ab/x".
+bool within(std::filesystem::path const& path, std::filesystem::path const& root);
+
+/// Whether the rope holds exactly `text`, compared chunk by chunk so a long
+/// note is never copied to find out.
+bool same_text(rope::Rope const& rope, std::string_view text);
+
+/// The newest modification time (nanoseconds since 1970) of the files below
+/// `folder`, walked depth first: folders whose names start with "." are not
+/// entered, at most 64 folders wait on the stack, and with `scripts_only`
+/// only files named "….rn" count. None when no file counts.
+std::optional<std::int64_t> watched_newest(std::filesystem::path const& folder, bool scripts_only);
+
+} // namespace wendle_app::app

@@ -1,0 +1,377 @@
+// One rename or move, carried through everything that names the item by its
+// path. The writer is drained first, or a queued write would recreate the old
+// path; once the item has moved, no later step undoes it, and a step that
+// fails fails alone.
+
+#include "wendle_app/app/relocate.hpp"
+
+#include <chrono>
+#include <functional>
+#include <string_view>
+#include <system_error>
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/outside.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_app/vaults.hpp"
+#include "wendle_core/board/board_doc.hpp"
+#include "wendle_core/daily.hpp"
+#include "wendle_core/history/history.hpp"
+#include "wendle_core/later.hpp"
+#include "wendle_core/vault/index.hpp"
+#include "wendle_core/vault/queries.hpp"
+#include "wendle_core/vault/retarget.hpp"
+#include "wendle_core/vault/tree.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_fs/fs.hpp"
+#include "wendle_shared/utf8.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+using Mapping = std::function<std::optional<fs::path>(fs::path const&)>;
+
+std::optional<fs::path> map_moved(fs::path const& path, fs::path const& from, fs::path const& to)
+{
+    auto p = path.begin();
+    for (auto f = from.begin(); f != from.end(); ++f, ++p) {
+        if (f->empty() && std::next(f) == from.end())
+            break;
+        if (p == path.end() || *p != *f)
+            return std::nullopt;
+    }
+    fs::path out = to;
+    for (; p != path.end(); ++p) {
+        if (!p->empty())
+            out /= *p;
+    }
+    return out;
+}
+
+std::string tab_title(fs::path const& path)
+{
+    // ".hidden" has no extension to cut: its stem is the whole name.
+    std::string const raw = path.stem().string();
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t at = 0; at < raw.size();) {
+        wendle_shared::utf8::Decoded const one = wendle_shared::utf8::decode(raw, at);
+        wendle_shared::utf8::append(out, one.code_point);
+        at += one.length;
+    }
+    return out;
+}
+
+namespace {
+
+    /// The board with every file card that pointed into the move pointed at
+    /// the new place; none when no card moved.
+    std::optional<wendle_core::board::Board> retargeted(
+        wendle_core::board::Board const& board, fs::path const& root, Mapping const& map)
+    {
+        std::optional<wendle_core::board::Board> out;
+        for (std::size_t i = 0; i < board.nodes.size(); ++i) {
+            auto const* file = std::get_if<wendle_core::board::kind::File>(&board.nodes[i].kind);
+            if (!file)
+                continue;
+            std::optional<fs::path> const moved = map(root / fs::path(file->file));
+            if (!moved || !within(*moved, root))
+                continue;
+            std::string text = vault_relative(*moved, root);
+            if (text == file->file)
+                continue;
+            if (!out)
+                out = board;
+            std::get<wendle_core::board::kind::File>(out->nodes[i].kind).file = std::move(text);
+        }
+        return out;
+    }
+
+    void boards_of(std::vector<wendle_core::vault::Node> const& tree, std::vector<fs::path>& out)
+    {
+        for (wendle_core::vault::Node const& node : tree) {
+            if (node.children)
+                boards_of(*node.children, out);
+            else if (wendle_core::vault::is_board(node.path))
+                out.push_back(node.path);
+        }
+    }
+
+    std::string_view trim_slashes(std::string_view text)
+    {
+        while (!text.empty() && text.front() == '/')
+            text.remove_prefix(1);
+        while (!text.empty() && text.back() == '/')
+            text.remove_suffix(1);
+        return text;
+    }
+
+} // namespace
+
+wendle_shared::Result<void> WendleApp::rename_in_vault(fs::path const& from, fs::path const& to)
+{
+    if (m_fs && m_vault_path) {
+        auto const old_inside = wendle_fs::VPath::from_abs(m_fs->root(), from);
+        auto const new_inside = wendle_fs::VPath::from_abs(m_fs->root(), to);
+        if (old_inside && new_inside)
+            return m_fs->rename(*old_inside, *new_inside);
+        if ((old_inside || new_inside) && !m_fs->shared())
+            return wendle_shared::fail(wendle_shared::ErrorKind::InvalidInput,
+                "Files can't be moved into or out of a vault kept in one file.");
+    }
+    std::error_code error;
+    fs::rename(from, to, error);
+    if (error)
+        return wendle_shared::fail(wendle_shared::Error::from_errno(error.value()));
+    return wendle_shared::ok();
+}
+
+wendle_shared::Result<void> WendleApp::write_in_vault(fs::path const& path, std::string_view bytes)
+{
+    // After what is queued, so an older write can't land over this one.
+    (void)wendle_core::later::wait();
+    if (m_fs && m_vault_path) {
+        if (auto inside = wendle_fs::VPath::from_abs(m_fs->root(), path))
+            return m_fs->write(*inside, bytes);
+    }
+    return wendle_fs::atomic::write(path, bytes);
+}
+
+std::optional<std::string> WendleApp::settings_follow(fs::path const& mapped, Mapping const& map) const
+{
+    if (!m_vault_path)
+        return std::nullopt;
+    std::optional<fs::path> const moved = map(mapped);
+    if (!moved || !within(*moved, *m_vault_path))
+        return std::nullopt;
+    return vault_relative(*moved, *m_vault_path);
+}
+
+Retargeted WendleApp::retarget_links(fs::path const& from, fs::path const& to, Mapping const& map)
+{
+    Retargeted report;
+    if (!m_vault_path)
+        return report;
+    fs::path const& root = *m_vault_path;
+    wendle_core::vault::Resolver const& before = m_vault.resolver;
+    // Notes already carry their new paths; their links were written from
+    // where they stood before the move.
+    auto old_place = [&](fs::path const& now) { return map_moved(now, to, from).value_or(now); };
+    auto links_into_move = [&](fs::path const& note, std::vector<std::string> const& links) {
+        fs::path const folder = wendle_core::vault::links_folder(old_place(note), before.root());
+        for (std::string const& link : links) {
+            fs::path const* target = before.resolve_in(folder, link);
+            if (target && map(*target))
+                return true;
+        }
+        return false;
+    };
+
+    std::vector<fs::path> candidates;
+    for (auto const& [id, note] : m_vault.index.notes()) {
+        (void)id;
+        if (note.path && links_into_move(*note.path, note.meta.links))
+            candidates.push_back(*note.path);
+    }
+    for (Tab const& tab : m_tabs.notes) {
+        if (tab.editor && within(tab.path, root))
+            candidates.push_back(tab.path);
+    }
+    std::ranges::sort(candidates);
+    auto const repeats = std::ranges::unique(candidates);
+    candidates.erase(repeats.begin(), repeats.end());
+
+    for (fs::path const& note : candidates) {
+        Tab* open = nullptr;
+        if (auto at = m_tabs.index_of_path(note); at && m_tabs.notes[*at].editor)
+            open = &m_tabs.notes[*at];
+        std::string const text = open ? open->editor->document.text().to_string() : [&] {
+            auto read = read_in_vault(note);
+            return read ? std::move(*read) : std::string();
+        }();
+        std::vector<wendle_core::vault::Edit> const edits
+            = wendle_core::vault::retarget_links(text, old_place(note), before, map);
+        if (edits.empty())
+            continue;
+        auto changed = wendle_core::vault::apply_edits(text, edits);
+        if (!changed)
+            continue;
+        if (open) {
+            // Through the editor, so the change is one undo step and the
+            // tab's own save writes it.
+            wendle_core::document::Document& doc = open->editor->document;
+            if (!doc.replace_range(0, doc.len_chars(), *changed))
+                continue;
+        } else if (!write_in_vault(note, *changed)) {
+            continue;
+        }
+        m_vault.index.update(note, *changed);
+        report.links += edits.size();
+        ++report.notes;
+    }
+    return report;
+}
+
+void WendleApp::retarget_boards(Mapping const& map)
+{
+    fs::path const& root = *m_vault_path;
+    for (BoardTab& tab : m_tabs.boards) {
+        if (!tab.doc)
+            continue;
+        if (auto changed = retargeted(tab.doc->board, root, map)) {
+            tab.doc->change(wendle_core::board::Merge::No) = std::move(*changed);
+            ++tab.edits;
+        }
+    }
+    std::vector<fs::path> files;
+    boards_of(m_vault.tree, files);
+    wendle_core::vault::PathEqual const same;
+    for (fs::path const& listed : files) {
+        fs::path const path = map(listed).value_or(listed);
+        bool const shown = std::ranges::any_of(m_tabs.boards, [&](BoardTab const& b) { return same(b.path, path); });
+        if (shown)
+            continue;
+        auto text = read_in_vault(path);
+        if (!text)
+            continue;
+        auto board = wendle_core::board::Board::parse(*text);
+        if (!board)
+            continue;
+        if (auto changed = retargeted(*board, root, map))
+            (void)write_in_vault(path, changed->to_json());
+    }
+}
+
+bool WendleApp::settings_follow_all(Mapping const& map)
+{
+    fs::path const& root = *m_vault_path;
+    wendle_ui::settings::Settings& s = m_settings;
+    bool changed = false;
+    auto follow = [&](std::string& value, std::optional<fs::path> const& mapped) {
+        if (!mapped)
+            return;
+        if (auto now = settings_follow(*mapped, map)) {
+            if (*now != value) {
+                value = std::move(*now);
+                changed = true;
+            }
+        }
+    };
+    auto folder = [&](std::string const& value, std::string_view empty) -> std::optional<fs::path> {
+        std::string_view const trimmed = trim_slashes(wendle_shared::utf8::trim(value));
+        if (trimmed.empty())
+            return empty.empty() ? std::nullopt : std::optional(root / fs::path(empty));
+        return root / fs::path(trimmed);
+    };
+    auto templ = [&](std::string const& value) -> std::optional<fs::path> {
+        std::string_view const trimmed = wendle_shared::utf8::trim(value);
+        if (trimmed.empty())
+            return std::nullopt;
+        return wendle_core::daily::template_path(root, trimmed);
+    };
+    for (std::string* value : { &s.daily_folder, &s.weekly_folder, &s.monthly_folder })
+        follow(*value, folder(*value, {}));
+    for (std::string* value : { &s.daily_template, &s.weekly_template, &s.monthly_template })
+        follow(*value, templ(*value));
+    follow(s.templates_folder, folder(s.templates_folder, "Templates"));
+    // "./…" keeps attachments beside each note: no one folder moves.
+    if (!wendle_shared::utf8::trim(s.attachment_folder).starts_with("./"))
+        follow(s.attachment_folder, folder(s.attachment_folder, {}));
+    return changed;
+}
+
+wendle_shared::Result<Retargeted> WendleApp::relocate(fs::path const& from, fs::path const& to, double now)
+{
+    auto step = [&](std::string_view what) { trace("relocate: " + std::string(what)); };
+    Mapping const map = [&](fs::path const& path) { return map_moved(path, from, to); };
+
+    step("drain the writer");
+    (void)wendle_core::later::wait();
+    take_written(now);
+
+    step("move");
+    if (auto moved = rename_in_vault(from, to); !moved) {
+        WENDLE_ERROR("wendle::vault", "An item couldn't be moved",
+            { logging::plain("path", from.string()), logging::plain("error", moved.error().message()) });
+        return wendle_shared::fail(moved.error());
+    }
+    bool const vault = m_fs && m_vault_path.has_value();
+    auto const old_inside = vault ? wendle_fs::VPath::from_abs(m_fs->root(), from) : std::nullopt;
+    auto const new_inside = vault ? wendle_fs::VPath::from_abs(m_fs->root(), to) : std::nullopt;
+
+    step("history");
+    if (old_inside && new_inside) {
+        wendle_core::history::History const history = wendle_core::history::History::new_in(m_fs, m_device_id);
+        history.migrate(old_inside->text());
+        (void)history.moved(old_inside->text(), new_inside->text(), unix_now());
+    }
+
+    step("plugins");
+    if (wendle_core::vault::is_note(to))
+        publish("note.renamed");
+
+    step("index and corpus");
+    m_vault.index.moved(from, to);
+    (void)m_search.corpus.moved(from, to);
+
+    step("links");
+    Retargeted const report = retarget_links(from, to, map);
+
+    step("tabs");
+    for (Tab& tab : m_tabs.notes) {
+        if (auto moved = map(tab.path)) {
+            tab.path = std::move(*moved);
+            tab.folder.reset();
+            tab.name = tab_title(tab.path);
+            tab.detail = m_vault_path ? vault_relative(tab.path, *m_vault_path) : tab.path.string();
+        }
+    }
+    for (BoardTab& tab : m_tabs.boards) {
+        if (auto moved = map(tab.path)) {
+            tab.path = std::move(*moved);
+            tab.title = tab_title(tab.path);
+            tab.detail = m_vault_path ? vault_relative(tab.path, *m_vault_path) : tab.path.string();
+        }
+    }
+
+    step("settings");
+    if (vault && settings_follow_all(map) && m_config_dir && m_harness.keeps_files)
+        (void)m_settings.save_in(*m_config_dir);
+
+    step("order, favourites and hidden");
+    if (vault) {
+        fs::path const& root = *m_vault_path;
+        if (m_vault.order.moved(root, from, to))
+            m_vault.order.save_in(m_fs);
+        if (m_vault.favourites.moved(root, from, to)) {
+            m_vault.store.blobs().put(wendle_core::favourites::BLOB, m_vault.favourites.to_bytes());
+            m_vault.store.save_in(m_fs);
+            refresh_favourites();
+        }
+        if (m_vault.hidden.moved(root, from, to)) {
+            m_vault.hidden.save_in(m_fs);
+            hidden_paths_again();
+        }
+    }
+
+    step("boards");
+    if (vault)
+        retarget_boards(map);
+
+    step("sidebar");
+    wendle_core::vault::PathSet open;
+    for (fs::path const& folder : m_sidebar.open_folders)
+        open.insert(map(folder).value_or(folder));
+    m_sidebar.open_folders = std::move(open);
+    if (m_sidebar.reveal) {
+        if (auto moved = map(*m_sidebar.reveal))
+            m_sidebar.reveal = std::move(*moved);
+    }
+
+    step("walk and save");
+    rescan_from(std::nullopt, std::nullopt);
+    save_session();
+    return report;
+}
+
+} // namespace wendle_app::app

@@ -1,0 +1,239 @@
+// What survives a restart: the installation's session file, and each vault's
+// workspace file with its tabs, groups, layout and focus. Saved files keep no
+// tab ids; restored tabs get fresh ones before the groups are rebuilt.
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/outside.hpp"
+#include "wendle_core/vault/tree.hpp"
+#include "wendle_fs/fs.hpp"
+#include "wendle_ui/config.hpp"
+#include "wendle_ui/views.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+using wendle_ui::config::SavedGroup;
+using wendle_ui::config::SavedTab;
+
+namespace {
+
+    /// Puts view tabs that could not be made yet back where they were, so a
+    /// plugin that is off keeps its tabs' places across runs.
+    void put_back(std::vector<SavedGroup>& groups, std::vector<PendingView> const& pending)
+    {
+        for (PendingView const& view : pending) {
+            if (view.group >= groups.size())
+                continue;
+            SavedGroup& group = groups[view.group];
+            std::size_t const at = std::min(view.position, group.tabs.size());
+            group.tabs.insert(
+                group.tabs.begin() + static_cast<std::ptrdiff_t>(at), SavedTab::view(view.kind, view.state));
+            if (group.active && *group.active >= at)
+                ++*group.active;
+            else if (view.active)
+                group.active = at;
+        }
+    }
+
+} // namespace
+
+bool WendleApp::read_only_opener(fs::path const&) const
+{
+    // No plugin opens files yet, so none opens them read-only.
+    return false;
+}
+
+std::optional<SavedTab> WendleApp::saved_tab(std::uint64_t id) const
+{
+    auto kept_file = [&](fs::path const& path) -> std::optional<SavedTab> {
+        if (!m_vault_path || !within(path, *m_vault_path))
+            return std::nullopt;
+        return SavedTab::file(path.string());
+    };
+    if (auto at = m_tabs.note_index(id)) {
+        Tab const& tab = m_tabs.notes[*at];
+        if (tab.read_only) {
+            // A note shown read-only by us (release notes, a conflict) is not
+            // the user's tab; one the vault itself keeps read-only is.
+            wendle_fs::Synced* synced = m_fs ? m_fs->as_synced() : nullptr;
+            bool const synced_read_only = synced && synced->read_only();
+            bool const opener = !wendle_core::vault::is_note(tab.path) && read_only_opener(tab.path);
+            if (!synced_read_only && !opener)
+                return std::nullopt;
+        }
+        return kept_file(tab.path);
+    }
+    for (BoardTab const& board : m_tabs.boards) {
+        if (board.id == id)
+            return kept_file(board.path);
+    }
+    for (ViewTab const& view : m_tabs.views) {
+        if (view.id == id)
+            return SavedTab::view(view.key, view.view ? view.view->state() : std::string());
+    }
+    return std::nullopt;
+}
+
+void WendleApp::save_session()
+{
+    trace("save_session");
+    if (!m_harness.keeps_files)
+        return;
+    groups::Groups const& tree = m_tabs.groups;
+    std::vector<groups::GroupId> order;
+    groups::ids::walk(tree.layout(), order);
+
+    std::vector<SavedGroup> saved;
+    for (groups::GroupId id : order) {
+        groups::Group const* group = tree.find(id);
+        if (!group)
+            continue;
+        SavedGroup out;
+        for (std::uint64_t tab : group->tabs) {
+            std::optional<SavedTab> kept = saved_tab(tab);
+            if (!kept)
+                continue;
+            if (group->active == tab)
+                out.active = out.tabs.size();
+            out.tabs.push_back(std::move(*kept));
+        }
+        saved.push_back(std::move(out));
+    }
+    put_back(saved, m_tabs.pending_views);
+
+    if (m_vault_path && m_fs) {
+        wendle_ui::config::Workspace workspace;
+        auto focused = std::ranges::find(order, tree.focus());
+        if (focused != order.end())
+            workspace.focus = static_cast<std::uint64_t>(focused - order.begin());
+        workspace.layout = groups::encode::write(tree.layout(), order);
+        workspace.groups = std::move(saved);
+        wendle_ui::config::save_workspace_in(m_fs, workspace);
+    }
+
+    wendle_ui::config::Session session;
+    if (m_vault_path)
+        session.vault = m_vault_path->string();
+    session.recent_vaults = m_recent_vaults;
+    session.sidebar_width = m_sidebar.width;
+    session.sidebar_visible = m_sidebar.shown;
+    session.panel_width = m_panel_width;
+    session.sidebar_collapsed.assign(m_sidebar.closed_sections.begin(), m_sidebar.closed_sections.end());
+    std::ranges::sort(session.sidebar_collapsed);
+    session.window = m_window_place;
+    wendle_ui::config::save(session);
+}
+
+std::optional<std::uint64_t> WendleApp::restored_file(fs::path const& path)
+{
+    std::optional<wendle_fs::VPath> const inside
+        = m_fs && m_vault_path ? wendle_fs::VPath::from_abs(m_fs->root(), path) : std::nullopt;
+    bool accepted = false;
+    if (inside) {
+        accepted = m_fs->taken(*inside);
+    } else {
+        // A file opened from elsewhere comes back while it is there; a link
+        // counts as there even when what it names is gone.
+        std::error_code error;
+        accepted = fs::exists(fs::symlink_status(path, error));
+    }
+    if (!accepted)
+        return std::nullopt;
+    open_looking(path, true);
+    wendle_core::vault::PathEqual const same;
+    for (Tab const& tab : m_tabs.notes) {
+        if (tab.path == path || same(tab.path, path))
+            return tab.id;
+    }
+    for (BoardTab const& board : m_tabs.boards) {
+        if (board.path == path || same(board.path, path))
+            return board.id;
+    }
+    return std::nullopt;
+}
+
+void WendleApp::restore_workspace(wendle_ui::config::Workspace const& workspace)
+{
+    trace("restore_workspace");
+    m_tabs.pending_views.clear();
+    std::vector<std::vector<std::uint64_t>> ids;
+    std::vector<std::optional<std::uint64_t>> actives;
+    // Groups whose active tab was saved but did not come back: they are
+    // rebuilt without one rather than showing a tab the user didn't leave.
+    std::vector<bool> lost_active;
+    std::set<std::uint64_t> placed;
+    for (std::size_t g = 0; g < workspace.groups.size(); ++g) {
+        SavedGroup const& saved = workspace.groups[g];
+        std::vector<std::uint64_t> group;
+        std::optional<std::uint64_t> active;
+        for (std::size_t position = 0; position < saved.tabs.size(); ++position) {
+            std::optional<std::uint64_t> result;
+            if (auto const* file = std::get_if<SavedTab::File>(&saved.tabs[position].tab)) {
+                result = restored_file(fs::path(file->path));
+            } else {
+                auto const& view = std::get<SavedTab::View>(saved.tabs[position].tab);
+                if (std::unique_ptr<wendle_ui::views::View> made = m_registries.views.make(view.kind, view.data)) {
+                    result = m_tabs.next_id++;
+                    m_tabs.views.push_back(ViewTab { *result, view.kind, std::move(made) });
+                } else {
+                    m_tabs.pending_views.push_back(
+                        PendingView { view.kind, view.data, g, position, saved.active == position });
+                }
+            }
+            if (saved.active == position)
+                active = result;
+            if (result && placed.insert(*result).second)
+                group.push_back(*result);
+        }
+        lost_active.push_back(saved.active && *saved.active < saved.tabs.size() && !active);
+        ids.push_back(std::move(group));
+        actives.push_back(active);
+    }
+
+    std::optional<std::string_view> layout;
+    if (workspace.layout)
+        layout = *workspace.layout;
+    std::optional<std::size_t> focus;
+    if (workspace.focus)
+        focus = static_cast<std::size_t>(*workspace.focus);
+    m_tabs.groups = groups::Groups::restore(layout, ids, actives, focus);
+    for (std::size_t g = 0; g < lost_active.size(); ++g) {
+        groups::Group* group = m_tabs.groups.find(g);
+        if (lost_active[g] && group && group->tabs == ids[g])
+            group->active.reset();
+    }
+
+    std::optional<std::uint64_t> const front = m_tabs.groups.focused().active;
+    std::optional<std::size_t> const note = front ? m_tabs.note_index(*front) : std::nullopt;
+    m_tabs.active.reset();
+    if (note)
+        activate(*note);
+    save_session();
+}
+
+void WendleApp::restore_tabs()
+{
+    trace("restore_tabs");
+    if (!m_older_session)
+        return;
+    wendle_ui::config::Session const session = std::move(*m_older_session);
+    m_older_session.reset();
+    if (session.groups.empty()) {
+        for (std::string const& tab : session.tabs) {
+            fs::path const path(tab);
+            if (taken_in_vault(path))
+                open_looking(path, true);
+        }
+        if (session.active && *session.active < m_tabs.notes.size())
+            activate(static_cast<std::size_t>(*session.active));
+        save_session();
+        return;
+    }
+    restore_workspace(wendle_ui::config::Workspace { session.groups, session.layout, session.focus });
+}
+
+} // namespace wendle_app::app

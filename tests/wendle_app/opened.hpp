@@ -1,0 +1,96 @@
+#pragma once
+
+// A vault of a few files written by the test into a fresh home's Notes
+// folder, opened by a headless application that keeps its files there.
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "gui/headless.hpp"
+#include "home.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_core/later.hpp"
+
+namespace wendle_test {
+
+inline std::string read_file(std::filesystem::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void write_file(std::filesystem::path const& path, std::string_view text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+struct Opened {
+    Home home;
+    std::filesystem::path notes = home.path() / "Notes";
+    gui::headless::Headless headless { { 1280, 800 } };
+    std::unique_ptr<wendle_app::app::WendleApp> app;
+    std::vector<std::string> heard;
+
+    /// Writes the files (vault-relative name, text), then starts.
+    explicit Opened(Files const& files)
+    {
+        for (auto const& [name, text] : files)
+            write_file(notes / name, text);
+        start();
+    }
+
+    /// A new application over the same home, as after a restart.
+    void start()
+    {
+        if (app)
+            app->on_exit();
+        app.reset();
+        (void)wendle_core::later::wait();
+        app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
+        app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
+    }
+
+    std::uint64_t open(std::string const& name)
+    {
+        app->open_looking(notes / name, true);
+        for (auto const& tab : app->tabs().notes)
+            if (tab.path == notes / name)
+                return tab.id;
+        for (auto const& tab : app->tabs().boards)
+            if (tab.path == notes / name)
+                return tab.id;
+        return 0;
+    }
+
+    wendle_app::app::Tab* tab(std::string const& name)
+    {
+        for (auto& tab : app->tabs_mut().notes)
+            if (tab.path == notes / name)
+                return &tab;
+        return nullptr;
+    }
+
+    /// What was heard since the last call, starting with `prefix`.
+    std::vector<std::string> take(std::string_view prefix)
+    {
+        std::vector<std::string> out;
+        for (std::string& line : heard)
+            if (line.starts_with(prefix))
+                out.push_back(std::move(line));
+        heard.clear();
+        return out;
+    }
+};
+
+} // namespace wendle_test

@@ -1,0 +1,222 @@
+// Files open in tabs that something else wrote, the background writer's
+// reports, and the newest change of a plugin's folder.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "opened.hpp"
+#include "support/temp_dir.hpp"
+#include "wendle_core/board/board_doc.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_ui/theme/color.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using wendle_test::Opened;
+using wendle_test::write_file;
+
+/// Writes the file with a modification time a second later than before, so
+/// even a write of the same size is seen.
+void rewrite(fs::path const& path, std::string_view text)
+{
+    auto const before = fs::last_write_time(path);
+    write_file(path, text);
+    fs::last_write_time(path, before + std::chrono::seconds(1));
+}
+
+std::string repeat(char c, std::size_t n)
+{
+    return std::string(n, c);
+}
+
+wendle_core::document::Document& doc_of(Opened& o, std::string const& name)
+{
+    return o.tab(name)->editor->document;
+}
+
+TEST(CheckDisk, ReadsAgainWhatOthersWroteUnlessTheTabHoldsEdits)
+{
+    gui::Color32 const SENTINEL = gui::Color32::from_rgb(1, 2, 3);
+    std::string const long_text = repeat('a', 600);
+    struct Case {
+        char const* name;
+        std::string before;
+        std::string after;
+        bool edited;
+        std::string shown;
+        std::size_t caret;
+        std::optional<gui::Color32> color;
+        bool toast;
+    };
+    Case const cases[] = {
+        { "shrunk: the caret goes back to the end", long_text, repeat('b', 120), false, repeat('b', 120), 120,
+            std::nullopt, true },
+        { "touched with the same text: only the stamp", "# Same\n", "# Same\n", false, "# Same\n", 500, SENTINEL,
+            false },
+        { "a colour by name", "# C\n", "---\ncolor: teal\n---\n# C\n", false, "---\ncolor: teal\n---\n# C\n", 500,
+            wendle_ui::theme::named_color("teal"), true },
+        { "a colour by hex", "# C\n", "---\ncolor: \"#00ff00\"\n---\n# C\n", false,
+            "---\ncolor: \"#00ff00\"\n---\n# C\n", 500, gui::Color32::from_rgb(0, 255, 0), true },
+        { "no key, no colour", "---\ncolor: red\n---\n", "---\ntitle: T\n---\n", false, "---\ntitle: T\n---\n", 500,
+            std::nullopt, true },
+        { "unsaved edits win", "# Mine\n", "# Theirs\n", true, "x# Mine\n", 500, SENTINEL, false },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened o(wendle_test::Files { { "N.md", c.before } });
+        o.open("N.md");
+        wendle_core::document::Document& doc = doc_of(o, "N.md");
+        doc.set_selection(wendle_core::document::Selection::caret(std::min<std::size_t>(500, doc.len_chars())));
+        if (c.edited) {
+            ASSERT_TRUE(doc.replace_range(0, 0, "x"));
+        }
+        std::size_t const caret = doc.selections()[doc.primary()].head;
+        o.tab("N.md")->color = SENTINEL;
+        std::uint64_t const edits = doc.edits();
+        auto const stamp = o.tab("N.md")->stamp;
+        rewrite(o.notes / "N.md", c.after);
+        o.heard.clear();
+
+        o.app->check_disk(false, 100.0);
+        EXPECT_EQ(doc.text().to_string(), c.shown);
+        EXPECT_EQ(doc.selections()[doc.primary()].head, std::min({ caret, c.caret, c.shown.size() }));
+        EXPECT_EQ(o.tab("N.md")->color, c.color);
+        EXPECT_EQ(o.take("toast").size(), c.toast ? 1u : 0u);
+        EXPECT_EQ(o.tab("N.md")->stamp != stamp, !c.edited);
+        if (c.toast) {
+            // The old text is one undo away, and the tab counts as saved.
+            EXPECT_FALSE(doc.is_unsaved());
+            ASSERT_TRUE(doc.undo());
+            EXPECT_EQ(doc.text().to_string(), c.before);
+        } else if (!c.edited) {
+            EXPECT_EQ(doc.edits(), edits) << "no edit for a file that didn't change";
+        }
+    }
+}
+
+TEST(CheckDisk, LooksEveryHalfSecondUnlessForcedAndNotWhileWriting)
+{
+    Opened o(wendle_test::Files { { "N.md", "# One\n" } });
+    o.open("N.md");
+    o.app->check_disk(false, 10.0);
+    rewrite(o.notes / "N.md", "# Two\n");
+    o.app->check_disk(false, 10.4);
+    EXPECT_EQ(doc_of(o, "N.md").text().to_string(), "# One\n");
+    o.app->check_disk(true, 10.4);
+    EXPECT_EQ(doc_of(o, "N.md").text().to_string(), "# Two\n");
+
+    // Our own write in flight is not somebody else's.
+    std::size_t const at = *o.app->tabs().index_of_path(o.notes / "N.md");
+    (void)o.app->save_tab(at, true, 11.0);
+    (void)wendle_core::later::wait();
+    rewrite(o.notes / "N.md", "# Three\n");
+    o.app->check_disk(false, 12.0);
+    EXPECT_EQ(doc_of(o, "N.md").text().to_string(), "# Two\n");
+}
+
+TEST(CheckDisk, BoardsComeFirstAndOnlyWhenTheyReallyChanged)
+{
+    std::string const board = R"({"nodes":[{"id":"a","type":"text","text":"hi","x":0,"y":0,"width":10,"height":10}],"edges":[]})";
+    Opened o(wendle_test::Files { { "B.canvas", board }, { "N.md", "# N\n" } });
+    o.open("B.canvas");
+    o.open("N.md");
+    auto const& tab = o.app->tabs().boards.at(0);
+    ASSERT_TRUE(tab.doc);
+    double now = 100.0;
+    auto look = [&] {
+        o.heard.clear();
+        now += 1.0;
+        o.app->check_disk(false, now);
+        return o.take("toast");
+    };
+
+    rewrite(o.notes / "B.canvas", "{\n  \"edges\": [],\n  \"nodes\": [{\"id\": \"a\", \"type\": \"text\", \"text\": \"hi\", "
+                                  "\"x\": 0, \"y\": 0, \"width\": 10, \"height\": 10}]\n}\n");
+    EXPECT_TRUE(look().empty()) << "the same board in other formatting";
+    EXPECT_TRUE(tab.doc->undo.empty());
+
+    rewrite(o.notes / "B.canvas", "{ not a board");
+    EXPECT_TRUE(look().empty());
+    EXPECT_EQ(tab.doc->board.nodes.size(), 1u) << "a broken file leaves the shown board";
+    EXPECT_TRUE(look().empty()) << "and isn't read again until it changes";
+
+    rewrite(o.notes / "B.canvas", R"({"nodes":[],"edges":[]})");
+    rewrite(o.notes / "N.md", "# Changed\n");
+    EXPECT_EQ(look(), (std::vector<std::string> { "toast “B” changed on disk, and was read again",
+                          "toast “N” changed on disk, and was read again" }));
+    EXPECT_TRUE(tab.doc->board.nodes.empty());
+    EXPECT_EQ(tab.doc->undo.size(), 1u);
+    EXPECT_EQ(tab.saved, tab.edits);
+}
+
+TEST(TakeWritten, OnlyTheLatestWriteOfAPathCounts)
+{
+    Opened o(wendle_test::Files { { "N.md", "# N\n" } });
+    o.open("N.md");
+    std::size_t const at = *o.app->tabs().index_of_path(o.notes / "N.md");
+    wendle_core::document::Document& doc = doc_of(o, "N.md");
+    fs::path const path = o.notes / "N.md";
+
+    ASSERT_TRUE(doc.replace_range(0, 0, "a"));
+    (void)o.app->save_tab(at, false, 1.0); // write 1
+    ASSERT_TRUE(doc.replace_range(0, 0, "b"));
+    std::uint64_t const second = doc.edits();
+    (void)o.app->save_tab(at, false, 1.0); // write 2
+    ASSERT_TRUE(wendle_core::later::wait());
+    auto channel = o.app->written_channel();
+    {
+        std::lock_guard lock(channel->mutex);
+        channel->done.clear();
+        // The first write failing late, a stranger's failure, then the second.
+        channel->done.push_back({ path, 1, 1, "the disk is full", std::nullopt });
+        channel->done.push_back({ o.notes / "Other.md", 7, 1, "no room", std::nullopt });
+        channel->done.push_back({ path, 2, second, std::nullopt, wendle_fs::atomic::Stamp { 5, 6 } });
+    }
+    o.heard.clear();
+    o.app->take_written(2.0);
+    EXPECT_TRUE(o.take("toast").empty());
+    EXPECT_FALSE(doc.is_unsaved());
+    EXPECT_EQ(o.tab("N.md")->stamp, (wendle_fs::atomic::Stamp { 5, 6 }));
+
+    // A failure of the latest write is told and leaves the tab unsaved.
+    ASSERT_TRUE(doc.replace_range(0, 0, "c"));
+    (void)o.app->save_tab(at, false, 3.0); // write 3
+    ASSERT_TRUE(wendle_core::later::wait());
+    {
+        std::lock_guard lock(channel->mutex);
+        channel->done.clear();
+        channel->done.push_back({ path, 3, doc.edits(), "the disk is full", std::nullopt });
+    }
+    o.app->take_written(4.0);
+    EXPECT_EQ(o.take("toast"), (std::vector<std::string> { "toast Couldn't save N: the disk is full" }));
+    EXPECT_TRUE(doc.is_unsaved());
+}
+
+TEST(WatchedNewest, WalksVisibleFoldersForScriptsOrEveryFile)
+{
+    wendle_test::TempDir dir;
+    auto at = [&](std::string_view name, long seconds) {
+        fs::path const path = dir.write(name, "x");
+        timespec const times[2] = { { seconds, 0 }, { seconds, 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    at("main.rn", 10);
+    at("notes.txt", 30);
+    at(".rn", 40);
+    at("lib/util.rn", 20);
+    at(".git/hook.rn", 50);
+    auto newest = [&](fs::path const& folder, bool scripts) -> std::optional<std::int64_t> {
+        auto ns = wendle_app::app::watched_newest(folder, scripts);
+        return ns ? std::optional(*ns / 1'000'000'000) : std::nullopt;
+    };
+    EXPECT_EQ(newest(dir.path(), true), 20) << "scripts only: \".rn\" alone is no script, .git isn't entered";
+    EXPECT_EQ(newest(dir.path(), false), 40);
+    EXPECT_EQ(newest(dir.path() / "missing", false), std::nullopt);
+}
+
+} // namespace

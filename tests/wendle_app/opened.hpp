@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -42,11 +43,14 @@ struct Opened {
     std::unique_ptr<wendle_app::app::WendleApp> app;
     std::vector<std::string> heard;
 
-    /// Writes the files (vault-relative name, text), then starts.
-    explicit Opened(Files const& files)
+    /// Writes the files (vault-relative name, text), lets `prepare` add to
+    /// the home, then starts.
+    explicit Opened(Files const& files, std::function<void(Opened&)> const& prepare = {})
     {
         for (auto const& [name, text] : files)
             write_file(notes / name, text);
+        if (prepare)
+            prepare(*this);
         start();
     }
 

@@ -121,7 +121,8 @@ TEST(CheckDisk, LooksEveryHalfSecondUnlessForcedAndNotWhileWriting)
 
 TEST(CheckDisk, BoardsComeFirstAndOnlyWhenTheyReallyChanged)
 {
-    std::string const board = R"({"nodes":[{"id":"a","type":"text","text":"hi","x":0,"y":0,"width":10,"height":10}],"edges":[]})";
+    std::string const board
+        = R"({"nodes":[{"id":"a","type":"text","text":"hi","x":0,"y":0,"width":10,"height":10}],"edges":[]})";
     Opened o(wendle_test::Files { { "B.canvas", board }, { "N.md", "# N\n" } });
     o.open("B.canvas");
     o.open("N.md");
@@ -135,8 +136,9 @@ TEST(CheckDisk, BoardsComeFirstAndOnlyWhenTheyReallyChanged)
         return o.take("toast");
     };
 
-    rewrite(o.notes / "B.canvas", "{\n  \"edges\": [],\n  \"nodes\": [{\"id\": \"a\", \"type\": \"text\", \"text\": \"hi\", "
-                                  "\"x\": 0, \"y\": 0, \"width\": 10, \"height\": 10}]\n}\n");
+    rewrite(o.notes / "B.canvas",
+        "{\n  \"edges\": [],\n  \"nodes\": [{\"id\": \"a\", \"type\": \"text\", \"text\": \"hi\", "
+        "\"x\": 0, \"y\": 0, \"width\": 10, \"height\": 10}]\n}\n");
     EXPECT_TRUE(look().empty()) << "the same board in other formatting";
     EXPECT_TRUE(tab.doc->undo.empty());
 
@@ -147,8 +149,9 @@ TEST(CheckDisk, BoardsComeFirstAndOnlyWhenTheyReallyChanged)
 
     rewrite(o.notes / "B.canvas", R"({"nodes":[],"edges":[]})");
     rewrite(o.notes / "N.md", "# Changed\n");
-    EXPECT_EQ(look(), (std::vector<std::string> { "toast “B” changed on disk, and was read again",
-                          "toast “N” changed on disk, and was read again" }));
+    EXPECT_EQ(look(),
+        (std::vector<std::string> {
+            "toast “B” changed on disk, and was read again", "toast “N” changed on disk, and was read again" }));
     EXPECT_TRUE(tab.doc->board.nodes.empty());
     EXPECT_EQ(tab.doc->undo.size(), 1u);
     EXPECT_EQ(tab.saved, tab.edits);

@@ -155,7 +155,7 @@ TEST(NoteTabs, AWriteThatFailsKeepsTheTextAndSaysSo)
     ASSERT_TRUE(wendle_core::later::wait());
     w.frame();
     ASSERT_TRUE(w.app->toast());
-    EXPECT_TRUE(w.app->toast()->first.starts_with("Couldn't save “Ideas.md”")) << w.app->toast()->first;
+    EXPECT_TRUE(w.app->toast()->first.starts_with("Couldn't save Ideas: ")) << w.app->toast()->first;
     EXPECT_TRUE(w.app->front_tab()->dirty());
 
     // Closing it can't write it either: the tab stays with its text.

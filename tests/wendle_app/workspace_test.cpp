@@ -74,8 +74,8 @@ TEST(SaveSession, KeepsTheVaultsOwnTabsInTheWorkspaceAndTheRestInTheSession)
     Workspace const workspace = saved_workspace(o);
     ASSERT_EQ(workspace.groups.size(), 1u);
     // Outside the vault and read-only by our own doing: not the vault's.
-    std::vector<SavedTab> const tabs = { file(o, "A.md"), file(o, "B.md"), file(o, "Plan.canvas"),
-        SavedTab::view("kept", "") };
+    std::vector<SavedTab> const tabs
+        = { file(o, "A.md"), file(o, "B.md"), file(o, "Plan.canvas"), SavedTab::view("kept", "") };
     EXPECT_EQ(workspace.groups[0].tabs, tabs);
     EXPECT_EQ(workspace.groups[0].active, 0u);
     EXPECT_EQ(workspace.focus, 0u);
@@ -120,9 +120,8 @@ TEST(RestoreWorkspace, RebuildsGroupsFromWhatIsStillThere)
         std::size_t pending;
     };
     Case const cases[] = {
-        { "a note listed twice opens once",
-            { SavedGroup { 1, { file(o, "A.md"), file(o, "A.md"), file(o, "B.md") } } }, { { "A.md", "B.md" } },
-            { 0 }, 0 },
+        { "a note listed twice opens once", { SavedGroup { 1, { file(o, "A.md"), file(o, "A.md"), file(o, "B.md") } } },
+            { { "A.md", "B.md" } }, { 0 }, 0 },
         { "a deleted active note leaves no active tab",
             { SavedGroup { 1, { file(o, "A.md"), file(o, "Gone.md"), file(o, "B.md") } } }, { { "A.md", "B.md" } },
             { std::nullopt }, 0 },
@@ -155,8 +154,8 @@ TEST(RestoreWorkspace, RebuildsGroupsFromWhatIsStillThere)
                 }
             }
             shown.push_back(names);
-            active.push_back(g->active ? std::optional(std::ranges::find(g->tabs, *g->active) - g->tabs.begin())
-                                       : std::nullopt);
+            active.push_back(
+                g->active ? std::optional(std::ranges::find(g->tabs, *g->active) - g->tabs.begin()) : std::nullopt);
         }
         // Without a layout, every group's tabs are gathered into one.
         std::vector<std::string> all;
@@ -176,10 +175,12 @@ TEST(RestoreWorkspace, PendingViewsGoBackInPlaceAndOutsideFilesAreNotSaved)
     Opened o(FILES);
     fs::path const outside = o.home.path() / "elsewhere.md";
     wendle_test::write_file(outside, "# Far\n");
-    Workspace const saved { { SavedGroup { 1, { file(o, "A.md"), SavedTab::view("later", "one"), file(o, "B.md") } },
-                                SavedGroup { 2, { SavedTab::file(outside.string()), file(o, "Gone.md"),
-                                                    SavedTab::view("later", "two") } } },
-        "r(0.5000 g0,0.5000 g1)", 1 };
+    Workspace const saved {
+        { SavedGroup { 1, { file(o, "A.md"), SavedTab::view("later", "one"), file(o, "B.md") } },
+            SavedGroup {
+                2, { SavedTab::file(outside.string()), file(o, "Gone.md"), SavedTab::view("later", "two") } } },
+        "r(0.5000 g0,0.5000 g1)", 1
+    };
     o.app->restore_workspace(saved);
     ASSERT_EQ(o.app->pending_views().size(), 2u);
     EXPECT_EQ(o.app->tabs().groups.list().size(), 2u);

@@ -12,6 +12,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_ui/theme/color.hpp"
 
 namespace {
@@ -198,6 +199,42 @@ TEST(TakeWritten, OnlyTheLatestWriteOfAPathCounts)
     o.app->take_written(4.0);
     EXPECT_EQ(o.take("toast"), (std::vector<std::string> { "toast Couldn't save N: the disk is full" }));
     EXPECT_TRUE(doc.is_unsaved());
+}
+
+TEST(VaultFile, WrittenElsewhereIsToldOncePerOpening)
+{
+    wendle_test::Home home;
+    fs::path const file = home.path() / "Sealed.wvault";
+    wendle_fs::wvault::Kdf const tiny { .memory = 32, .passes = 1, .lanes = 4, .kind = 1 };
+    auto ours = wendle_fs::wvault::VaultFs::create(file, "pass", tiny);
+    ASSERT_TRUE(ours);
+    wendle_app::app::WendleApp app { wendle_app::Launch {} };
+    std::vector<std::string> heard;
+    app.set_trace([&](std::string_view what) {
+        if (what.starts_with("notice "))
+            heard.emplace_back(what);
+    });
+    app.open_vault(file, *ours);
+    app.look_at_vault_file(100.0);
+    EXPECT_TRUE(heard.empty());
+
+    {
+        auto theirs = wendle_fs::wvault::VaultFs::unlock(file, "pass");
+        ASSERT_TRUE(theirs);
+        ASSERT_TRUE((*theirs)->write(*wendle_fs::VPath::parse("n.md"), "theirs"));
+        ASSERT_TRUE((*theirs)->commit());
+    }
+    app.look_at_vault_file(101.0);
+    EXPECT_TRUE(heard.empty()) << "looked at every 2 s";
+    app.folder_changed();
+    app.look_at_vault_file(101.0);
+    ASSERT_EQ(heard.size(), 1u) << "a watcher report makes it look at once";
+    EXPECT_EQ(heard[0],
+        "notice This vault has moved on: Something else has written this vault since it was opened here — a sync, "
+        "or wendle on another machine. Nothing you do will be written over it: what you have will be saved beside "
+        "it instead.");
+    app.look_at_vault_file(200.0);
+    EXPECT_EQ(heard.size(), 1u) << "told once per opening";
 }
 
 TEST(WatchedNewest, WalksVisibleFoldersForScriptsOrEveryFile)

@@ -126,7 +126,7 @@ TEST(Autosave, AFailingSaveIsTriedAgainEachFrameWhileOthersAreSaved)
         (void)wendle_core::later::wait();
         w.frame(at += 0.5);
         ASSERT_TRUE(w.app->toast()) << round;
-        EXPECT_TRUE(w.app->toast()->first.starts_with("Couldn't save “Ideas.md”")) << w.app->toast()->first;
+        EXPECT_TRUE(w.app->toast()->first.starts_with("Couldn't save Ideas: ")) << w.app->toast()->first;
         EXPECT_EQ(w.app->toast()->second, at) << "a fresh failure, round " << round;
         EXPECT_FALSE(w.app->autosave_wait()) << "no repaint is asked for a failure";
     }

@@ -171,6 +171,29 @@ struct Listed {
     std::vector<Item> rows;
 };
 
+/// Every note's lower-cased search text (folder, "/", title, and the file
+/// name where the title differs), in tree order, kept while the tree and the
+/// index stay the same: a keystroke then scores notes without looking each
+/// one up in the index and lower-casing it again.
+struct Haystacks {
+    struct Entry {
+        wendle_core::vault::Node const* node = nullptr;
+        std::uint32_t from = 0;
+        std::uint32_t name_from = 0;
+        std::uint32_t name_to = 0;
+        std::uint32_t to = 0;
+    };
+    std::vector<char32_t> text;
+    std::vector<Entry> entries;
+    // What they were built from.
+    wendle_core::vault::Node const* tree = nullptr;
+    std::size_t tree_size = 0;
+    std::uint64_t generation = 0;
+    std::uint64_t changes = 0;
+    std::string root;
+    bool built = false;
+};
+
 /// The palette's state while it is open.
 struct Palette {
     /// The input time of the first frame shown.
@@ -181,6 +204,7 @@ struct Palette {
     /// The value last sent as a preview, or current when the picker opened.
     std::optional<std::string> previewed;
     std::optional<Listed> listed;
+    Haystacks haystacks;
     /// The highlighted row.
     std::size_t selected = 0;
     /// The first row shown while a picker is open.
@@ -209,7 +233,7 @@ struct Sources {
     widgets::Kit const& kit;
     /// The vault's root folder, if it has one.
     std::filesystem::path const* root = nullptr;
-    /// Goes up each time a rescan replaces the tree.
+    /// Goes up each time the tree changes (a rescan replacing it included).
     std::uint64_t generation = 0;
     /// The search corpus is still being read.
     bool reading = false;
@@ -254,7 +278,9 @@ item::Note note_item(wendle_core::vault::Node const& node, std::filesystem::path
 std::pair<std::string_view, std::string_view> split_tag(
     std::string_view text, std::span<std::pair<std::string, std::size_t> const> tags);
 
-/// The Notes rows of `query`, or the Tags rows when it starts with "#".
+/// The Notes rows of `query`, or the Tags rows when it starts with "#";
+/// `kept` holds the notes' search texts from one call to the next.
+std::vector<Item> items(std::string_view query, Sources const& sources, Haystacks& kept);
 std::vector<Item> items(std::string_view query, Sources const& sources);
 /// The Commands rows of `query` (which starts with ">").
 std::vector<Item> command_items(std::string_view query, Sources const& sources);

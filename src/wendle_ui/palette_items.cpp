@@ -141,6 +141,11 @@ namespace {
         }
     }
 
+    std::uint32_t offset(std::vector<char32_t> const& text)
+    {
+        return static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), UINT32_MAX));
+    }
+
 } // namespace
 
 Mode mode_of(std::string_view query)
@@ -271,6 +276,49 @@ Place place_borrowed(std::filesystem::path const& path, std::filesystem::path co
     return place;
 }
 
+namespace {
+
+    // Builds the notes' search texts unless those kept match the tree,
+    // its generation, the index's changes and the root.
+    void fill(Haystacks& kept, Sources const& sources)
+    {
+        std::string_view const root = sources.root ? std::string_view(sources.root->native()) : std::string_view {};
+        if (kept.built && kept.tree == sources.tree.data() && kept.tree_size == sources.tree.size()
+            && kept.generation == sources.generation && kept.changes == sources.index.changes() && kept.root == root)
+            return;
+        kept.text.clear();
+        kept.entries.clear();
+        LowerEach lower;
+        auto visit = [&](Node const& node) {
+            Place const p = place_borrowed(node.path, sources.root, sources.index);
+            Haystacks::Entry entry;
+            entry.node = &node;
+            entry.from = offset(kept.text);
+            if (!p.detail.empty()) {
+                lower.push(p.detail, kept.text);
+                kept.text.push_back(U'/');
+            }
+            entry.name_from = offset(kept.text);
+            lower.push(p.name, kept.text);
+            entry.name_to = offset(kept.text);
+            if (p.name != node.name) {
+                kept.text.push_back(U' ');
+                lower.push(node.name, kept.text);
+            }
+            entry.to = offset(kept.text);
+            kept.entries.push_back(entry);
+        };
+        each_note(sources.tree, visit);
+        kept.tree = sources.tree.data();
+        kept.tree_size = sources.tree.size();
+        kept.generation = sources.generation;
+        kept.changes = sources.index.changes();
+        kept.root = root;
+        kept.built = true;
+    }
+
+} // namespace
+
 std::pair<std::string, std::string> place(
     std::filesystem::path const& path, std::filesystem::path const* root, NoteIndex const& index)
 {
@@ -314,6 +362,12 @@ std::pair<std::string_view, std::string_view> split_tag(
 
 std::vector<Item> items(std::string_view query, Sources const& sources)
 {
+    Haystacks once;
+    return items(query, sources, once);
+}
+
+std::vector<Item> items(std::string_view query, Sources const& sources, Haystacks& kept)
+{
     bool const tags_mode = mode_of(query) == Mode::Tags;
     std::string_view search = query;
     std::vector<std::filesystem::path> tagged;
@@ -342,15 +396,10 @@ std::vector<Item> items(std::string_view query, Sources const& sources)
     }
 
     Best best;
-    LowerEach lower;
-    // One haystack buffer for every note: the rebuild allocates the same
-    // whatever the vault's size.
-    std::vector<char32_t> hay;
-    hay.reserve(256);
-    auto visit = [&](Node const& node) {
-        if (filtered && !filter.contains(std::string_view(node.path.native())))
-            return;
-        if (empty) {
+    if (empty) {
+        auto visit = [&](Node const& node) {
+            if (filtered && !filter.contains(std::string_view(node.path.native())))
+                return;
             std::int32_t recent = 0;
             for (std::size_t k = 0; k < sources.recent_files.size(); ++k) {
                 if (same_path(node.path, sources.recent_files[k])) {
@@ -359,30 +408,24 @@ std::vector<Item> items(std::string_view query, Sources const& sources)
                 }
             }
             best.offer(recent, &node);
-            return;
+        };
+        each_note(sources.tree, visit);
+    } else {
+        fill(kept, sources);
+        std::span<char32_t const> const text = kept.text;
+        for (Haystacks::Entry const& entry : kept.entries) {
+            if (filtered && !filter.contains(std::string_view(entry.node->path.native())))
+                continue;
+            std::span<char32_t const> const hay = text.subspan(entry.from, entry.to - entry.from);
+            std::optional<std::int32_t> sum = earnings(hay, wanted);
+            if (!sum)
+                continue;
+            std::int32_t s = 4 * *sum - length_penalty(hay.size());
+            if (contains(text.subspan(entry.name_from, entry.name_to - entry.name_from), part))
+                s += 40;
+            best.offer(s, entry.node);
         }
-        Place const p = place_borrowed(node.path, sources.root, sources.index);
-        hay.clear();
-        if (!p.detail.empty()) {
-            lower.push(p.detail, hay);
-            hay.push_back(U'/');
-        }
-        std::size_t const name_from = hay.size();
-        lower.push(p.name, hay);
-        std::size_t const name_to = hay.size();
-        if (p.name != node.name) {
-            hay.push_back(U' ');
-            lower.push(node.name, hay);
-        }
-        std::optional<std::int32_t> sum = earnings(hay, wanted);
-        if (!sum)
-            return;
-        std::int32_t s = 4 * *sum - length_penalty(hay.size());
-        if (contains(std::span(hay).subspan(name_from, name_to - name_from), part))
-            s += 40;
-        best.offer(s, &node);
-    };
-    each_note(sources.tree, visit);
+    }
 
     std::vector<Item> rows;
     rows.reserve(best.count + 1);
@@ -515,8 +558,8 @@ std::vector<Item> const& rows(Palette& palette, Sources const& sources, std::vec
     Listed* listed = palette.listed ? &*palette.listed : nullptr;
     if (!listed || listed->query != palette.query || listed->generation != sources.generation
         || listed->recent != sources.recent_files.size()) {
-        std::vector<Item> built
-            = mode == Mode::Commands ? command_items(palette.query, sources) : items(palette.query, sources);
+        std::vector<Item> built = mode == Mode::Commands ? command_items(palette.query, sources)
+                                                         : items(palette.query, sources, palette.haystacks);
         palette.listed = Listed { palette.query, sources.generation, sources.recent_files.size(), std::move(built) };
     }
     return palette.listed->rows;

@@ -355,6 +355,9 @@ TEST(PaletteCache, RebuildsOnAQueryGenerationOrRecentCount)
     EXPECT_EQ(first(), "+weekly");
     p.query = "monthly";
     EXPECT_EQ(first(), "Monthly sync");
+    v.facts(at("work/meeting notes.md"), { "Yearly sync", {}, std::nullopt });
+    p.query = "yearly";
+    EXPECT_EQ(first(), "Yearly sync") << "the notes' kept search texts follow the index between rescans";
 
     p.query = "";
     EXPECT_EQ(first(), "Plän 1");

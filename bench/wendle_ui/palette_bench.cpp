@@ -114,6 +114,20 @@ void BM_PaletteKeystroke(benchmark::State& state)
     }
     state.counters["allocs"] = static_cast<double>(allocations) / static_cast<double>(rebuilds);
 }
+// The first keystroke after the palette opens, which also gathers every
+// note's search text.
+void BM_PaletteFirstKeystroke(benchmark::State& state)
+{
+    Vault v(static_cast<std::size_t>(state.range(0)), false);
+    std::vector<palette::Item> scratch;
+    for (auto _ : state) {
+        palette::Palette p;
+        p.query = "meet";
+        benchmark::DoNotOptimize(palette::rows(p, v.sources(), scratch).data());
+    }
+}
+BENCHMARK(BM_PaletteFirstKeystroke)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 // Arguments: the number of notes, and whether half the names are non-ASCII.
 BENCHMARK(BM_PaletteKeystroke)
     ->Args({ 1000, 0 })

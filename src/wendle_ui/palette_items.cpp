@@ -288,6 +288,13 @@ namespace {
             return;
         kept.text.clear();
         kept.entries.clear();
+        // Sized up front: grown by doubling, a large vault's texts were
+        // copied into fresh pages again and again, three times the work.
+        std::size_t notes = 0;
+        auto count = [&](Node const&) { ++notes; };
+        each_note(sources.tree, count);
+        kept.entries.reserve(notes);
+        kept.text.reserve(notes * 48);
         LowerEach lower;
         auto visit = [&](Node const& node) {
             Place const p = place_borrowed(node.path, sources.root, sources.index);

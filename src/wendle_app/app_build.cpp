@@ -101,7 +101,8 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
     m_noticing = Noticing {};
     m_harness = Harness {};
     m_repaint = ctx.repaint_signal();
-    m_keychain = std::make_shared<keychain::Empty>();
+    auto lazy_keychain = std::make_shared<keychain::Lazy>();
+    m_keychain = lazy_keychain;
 
     trace_step(9, "panel width and vaults");
     m_panel_width = clamped_or(session.panel_width, PANEL_MIN_WIDTH, PANEL_MAX_WIDTH, PANEL_WIDTH);
@@ -111,6 +112,11 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
     // Only a start that keeps files writes the id down: a preview leaves the
     // configuration folder as it found it, and still has an id for the run.
     bool const keeps_files = config && !m_launch.preview;
+    // Asking the desktop for its Secret Service takes a bus round trip or
+    // more; done now, on its own thread, the first kept vault key doesn't
+    // wait for it in a frame.
+    if (keeps_files)
+        lazy_keychain->open_in_background();
     trace_step(10, "device id");
     m_device_id = ::wendle_app::app::device_id(m_config_dir, keeps_files);
 

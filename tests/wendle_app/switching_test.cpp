@@ -58,6 +58,16 @@ public:
             return std::nullopt;
         return it->second;
     }
+    wendle_shared::Result<void> set(std::string_view name, std::string_view secret) override
+    {
+        entries.insert_or_assign(std::string(name), std::string(secret));
+        return wendle_shared::ok();
+    }
+    wendle_shared::Result<void> remove(std::string_view name) override
+    {
+        entries.erase(std::string(name));
+        return wendle_shared::ok();
+    }
 };
 
 std::string run(std::string const& command)

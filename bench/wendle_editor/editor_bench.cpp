@@ -1,10 +1,12 @@
 // Whole editor frames on a headless 1280x800 screen: an idle frame of a short
 // and of a long note (it must not grow with the note, nor allocate), and a
-// frame that scrolls a whole new screen into view each time.
+// frame that scrolls a whole new screen into view each time, and a frame of a
+// drag-selection scrolling the note past the view's bottom.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "gui/headless.hpp"
 #include "gui/ui.hpp"
@@ -52,10 +54,11 @@ struct Setup {
     }
 
     /// One frame; gives the allocations the editor's `show` made in it.
-    std::uint64_t frame()
+    std::uint64_t frame(std::vector<gui::Event> events = {})
     {
         std::uint64_t made = 0;
         gui::RawInput raw;
+        raw.events = std::move(events);
         raw.time = time += 1.0 / 60.0;
         headless.run(std::move(raw), [&](gui::Context& ctx) {
             gui::Rect const rect = ctx.screen_rect();
@@ -106,5 +109,29 @@ void BM_NewScreenPerFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_NewScreenPerFrame)->Unit(benchmark::kMillisecond);
+
+// A drag-selection held 100 points below the view: every frame scrolls the
+// note 30 points and moves the selection's head with it.
+void BM_DragAutoScrollFrame(benchmark::State& state)
+{
+    Setup s(10000);
+    s.frame();
+    gui::Pos2 const start { 640.0f, 120.0f };
+    s.frame({ gui::input::PointerMovedEvent { start },
+        gui::input::PointerButtonEvent { start, gui::PointerButton::Primary, true, {} } });
+    s.frame({ gui::input::PointerMovedEvent { { 640.0f, 900.0f } } });
+    for (auto _ : state) {
+        if (s.editor.top_line > 9000) {
+            state.PauseTiming();
+            s.editor.top_line = 0;
+            s.editor.top_offset = 0.0f;
+            state.ResumeTiming();
+        }
+        s.frame();
+    }
+    if (!s.editor.drag)
+        state.SkipWithError("the drag ended");
+}
+BENCHMARK(BM_DragAutoScrollFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -176,6 +176,8 @@ void Headless::prepare(input::RawInput& raw)
         raw.events.push_back(input::ScreenshotEvent { m_screenshot, user_data });
     m_screenshot_requests.clear();
     m_screenshot.reset();
+    for (; m_pastes_asked > 0; --m_pastes_asked)
+        raw.events.push_back(input::PasteEvent { m_clipboard, std::nullopt });
 }
 
 void Headless::finish()
@@ -187,7 +189,11 @@ void Headless::finish()
     for (output::ViewportCommand const& command : m_output.viewport_commands) {
         if (auto const* shot = std::get_if<output::command::Screenshot>(&command))
             m_screenshot_requests.push_back(shot->user_data);
+        else if (std::holds_alternative<output::command::RequestPaste>(command))
+            ++m_pastes_asked;
     }
+    if (m_output.platform_output.copied_text)
+        m_clipboard = *m_output.platform_output.copied_text;
     // A screenshot shows the frame that asked for it, painted before the frees apply.
     if (!m_screenshot_requests.empty())
         m_screenshot = std::make_shared<const ColorImage>(render());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +61,10 @@ public:
         return { m_primitives.data(), m_primitive_count };
     }
     TextureStore const& textures() const { return m_textures; }
+    /// The test's clipboard: text a frame copies lands here, and a paste a
+    /// frame asks for arrives with this text in the next frame's input.
+    void set_clipboard(std::string text) { m_clipboard = std::move(text); }
+    std::string const& clipboard() const { return m_clipboard; }
     /// The last frame painted over `clear`, at the screen's pixel size.
     texture::ColorImage render(color::Color32 clear = color::Color32::TRANSPARENT) const;
     std::array<std::size_t, 2> size_in_pixels() const;
@@ -78,6 +83,8 @@ private:
     TextureStore m_textures;
     std::vector<std::uint64_t> m_screenshot_requests;
     std::shared_ptr<const texture::ColorImage> m_screenshot;
+    std::string m_clipboard;
+    std::size_t m_pastes_asked = 0;
     std::uint64_t m_frames = 0;
 };
 

@@ -101,11 +101,14 @@ namespace command {
     struct Screenshot {
         std::uint64_t user_data = 0;
     };
+    /// Asks for the clipboard's text; it arrives as a paste event in the raw
+    /// input of the next frame (an empty one when the clipboard holds no text).
+    struct RequestPaste { };
 } // namespace command
 
 using ViewportCommand = std::variant<command::Close, command::CancelClose, command::Title, command::Minimized,
     command::Maximized, command::Fullscreen, command::Focus, command::InnerSize, command::Screenshot,
-    command::StartMove, command::Attention>;
+    command::StartMove, command::Attention, command::RequestPaste>;
 
 /// The shapes of one layer: `shapes[begin, end)` of the output.
 struct LayerSpan {

@@ -270,10 +270,6 @@ void Editor::read_input(gui::context::Context& ctx)
         last_event = now;
 }
 
-void Editor::pointer_input(layout::Layouter const&) { }
-
-void Editor::run_actions(layout::Layouter const&) { }
-
 void Editor::keyboard(gui::context::Context& ctx, layout::Layouter const& lay, EditorEnv const& env)
 {
     if (env.read_only || !env.keys_free || !focused)
@@ -394,10 +390,11 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     guard_focus(ctx, area.has_focus);
     // 7. Input of the frame, and a table waiting for typing to pause.
     read_input(ctx);
+    EditorOutput out;
     // 8, 9. Wheel, scrollbar and minimap, then the pointer in the text.
-    pointer_input(lay);
+    pointer_input(ctx, lay, area, rect, column, env, out);
     // 10. Queued actions.
-    run_actions(lay);
+    run_actions(ctx, lay, env);
     // 11. Keyboard.
     keyboard(ctx, lay, env);
     // 12. Empty colour spans the caret walked away from.
@@ -424,6 +421,8 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
             m_placed_selections = document.selections();
         }
     }
+    // 18. The pointer's shape.
+    pointer_shape(ctx, area, column, env);
     // 19. Spelling marks of the lines in view.
     update_spelling(ctx, env.speller);
     // 20. Painting.
@@ -438,6 +437,8 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     math_errors(ui, column, env);
     // 23. Pictures hovered and animated.
     pictures(ctx, column, env);
+    // 24. A link dropped from the sidebar.
+    sidebar_drop(ui, area, column, env);
     // 25. Carets, other writers' names and the composition.
     paint_carets(ui, rect, column, env);
     // 29. The find bar.
@@ -445,7 +446,6 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     // 30. The output.
     m_lent_folder = std::move(lay.folder);
     m_lent_base = std::move(lay.picture_base);
-    EditorOutput out;
     out.commands = std::move(app_commands);
     app_commands.clear();
     return out;

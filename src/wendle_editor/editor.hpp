@@ -22,16 +22,19 @@
 #include "gui/id.hpp"
 #include "gui/input.hpp"
 #include "gui/math.hpp"
+#include "gui/response.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/markdown/columns.hpp"
 #include "wendle_core/markdown/line.hpp"
 #include "wendle_core/markdown/partial.hpp"
 #include "wendle_core/markdown/properties.hpp"
+#include "wendle_editor/actions.hpp"
 #include "wendle_editor/find_bar.hpp"
 #include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_editor/layout/layouter.hpp"
 #include "wendle_editor/layout/records.hpp"
 #include "wendle_editor/marks.hpp"
+#include "wendle_editor/pointer.hpp"
 #include "wendle_editor/slash.hpp"
 #include "wendle_editor/spelling.hpp"
 #include "wendle_editor/table/editing.hpp"
@@ -416,6 +419,23 @@ public:
     /// or pasted as it came.
     void table_paste(std::string_view pasted);
 
+    // Actions from outside, and insertions on behalf of templates, snippets and scripts.
+
+    /// Queues an action for the next frame.
+    void queue(EditorAction action);
+    /// Carries out a keymap command; false for one that is no editor's to
+    /// run (the application's, a board's, "insert_image").
+    bool run(layout::Layouter const& lay, wendle_ui::keymap::Command command);
+    /// An operation on the table holding `cell`.
+    void table_op(table::CellPos cell, table::TableOp op);
+    /// Replaces the primary selection by `text`; the caret goes `caret` chars
+    /// into it, or after it.
+    void insert_at_caret(std::string_view text, std::optional<std::size_t> caret = std::nullopt);
+    /// Inserts a filled snippet at the primary selection, the caret at its mark.
+    void insert_snippet(std::string_view snippet, bool block);
+    /// A script's snippet: inserted, then the link menu when it typed "[[".
+    void type_script_snippet(std::string_view text);
+
     // Find and replace.
 
     /// Opens the find bar with a one-line selection as its query, or puts
@@ -493,6 +513,14 @@ public:
     std::pair<std::string, std::string> macro_sources;
     std::optional<std::string> code_lang;
     std::vector<std::string> app_commands;
+    /// Actions queued since the last frame, in order.
+    std::vector<EditorAction> actions;
+    /// The edit count right after the slash menu took out its query.
+    std::optional<std::uint64_t> slash_mark;
+    /// The selections and primary index of the last context press.
+    std::optional<std::pair<std::vector<wendle_core::document::Selection>, std::size_t>> menu_selections;
+    std::optional<DragState> drag;
+    LastClick last_click;
     std::vector<Peer> peers;
     std::optional<slash::MenuState> slash_menu;
     std::optional<slash::MenuState> link_menu;
@@ -600,8 +628,31 @@ private:
     wendle_ui::images::Folder m_lent_base;
     void guard_focus(gui::context::Context& ctx, bool has_focus);
     void read_input(gui::context::Context& ctx);
-    void pointer_input(layout::Layouter const& lay);
-    void run_actions(layout::Layouter const& lay);
+    void pointer_input(gui::context::Context& ctx, layout::Layouter const& lay, gui::Response const& area,
+        gui::Rect rect, TextColumn const& column, EditorEnv const& env, EditorOutput& out);
+    void wheel(gui::context::Context& ctx, layout::Layouter const& lay, gui::Response const& area,
+        TextColumn const& column, EditorEnv const& env);
+    void read_only_press(gui::context::Context& ctx, TextColumn const& column, EditorOutput& out);
+    void primary_press(
+        gui::context::Context& ctx, gui::Pos2 at, TextColumn const& column, EditorEnv const& env, EditorOutput& out);
+    /// Offers a press to what is drawn in the text; true when something took it.
+    bool press_on_blocks(gui::context::Context& ctx, gui::Pos2 at, std::size_t p, TextColumn const& column,
+        EditorEnv const& env, EditorOutput& out);
+    void place_by_clicks(gui::Pos2 at, std::size_t p, gui::Modifiers const& mods);
+    void context_press(
+        gui::context::Context& ctx, gui::Pos2 at, TextColumn const& column, EditorEnv const& env, EditorOutput& out);
+    void drag_step(gui::context::Context& ctx, layout::Layouter const& lay, gui::Rect rect, TextColumn const& column);
+    /// Scrolls the wide table whose row lies under `y` by `by` points, within
+    /// its overflow; false when there is none.
+    bool scroll_table_at(float y, float by, float column_width);
+    void pointer_shape(
+        gui::context::Context& ctx, gui::Response const& area, TextColumn const& column, EditorEnv const& env) const;
+    void sidebar_drop(gui::ui::Ui& ui, gui::Response const& area, TextColumn const& column, EditorEnv const& env);
+    bool over_folded_front_matter(gui::Pos2 at, EditorEnv const& env) const;
+    void run_actions(gui::context::Context& ctx, layout::Layouter const& lay, EditorEnv const& env);
+    void perform(
+        gui::context::Context& ctx, layout::Layouter const& lay, EditorEnv const& env, EditorAction const& action);
+    void restore_menu_selections();
     void keyboard(gui::context::Context& ctx, layout::Layouter const& lay, EditorEnv const& env);
     void find_keys(gui::context::Context& ctx, bool replacing);
     void caret_in_table();

@@ -36,9 +36,11 @@ struct Screen {
             .fonts = frame.fonts,
             .images = frame.images,
             .global_macros = global_macros,
+            .scroll_speed = scroll_speed,
             .caret_blink = caret_blink,
             .card = card,
-            .read_only = read_only };
+            .read_only = read_only,
+            .speller = speller };
     }
 
     /// One frame at `time`; `around` runs in the same pass after the editor.
@@ -48,6 +50,7 @@ struct Screen {
         gui::RawInput raw;
         raw.events = std::move(events);
         raw.time = time;
+        raw.modifiers = modifiers;
         return headless.run(std::move(raw), [&](gui::Context& ctx) {
             gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::Id { 1 }, rect);
             output = e.show(ui, rect, env());
@@ -56,16 +59,19 @@ struct Screen {
         });
     }
 
-    /// Clicks the editor at `at` so that it has the keyboard focus; the clock
-    /// ends at `time`.
+    /// Clicks the editor at `at` so that it has the keyboard focus, keeping
+    /// the selections the test gave it; the clock ends at `time`.
     void focus(Editor& e, gui::Pos2 at, double time)
     {
+        std::vector<wendle_core::document::Selection> const kept = e.document.selections();
+        std::size_t const primary = e.document.primary();
         run(e, {}, time - 0.03);
         run(e,
             { gui::input::PointerMovedEvent { at },
                 gui::input::PointerButtonEvent { at, gui::PointerButton::Primary, true, {} } },
             time - 0.02);
         run(e, { gui::input::PointerButtonEvent { at, gui::PointerButton::Primary, false, {} } }, time - 0.01);
+        e.document.set_selections(kept, primary);
         run(e, {}, time);
     }
 
@@ -76,6 +82,10 @@ struct Screen {
     bool card = false;
     bool read_only = false;
     bool caret_blink = true;
+    float scroll_speed = 1.0f;
+    spelling::Speller* speller = nullptr;
+    /// Held through every frame `run` makes.
+    gui::Modifiers modifiers;
     EditorOutput output;
 };
 

@@ -320,6 +320,64 @@ void EventTranslator::translate(SDL_Event const& event, input::RawInput& raw)
 
 namespace {
 
+    // SDL has no zoom or closed-hand system cursor, so those two are drawn
+    // here: a magnifier with a plus, and a fist, black on white.
+    constexpr char const* FIST[16] = {
+        "                ",
+        "                ",
+        "                ",
+        "    XX XX XX    ",
+        "   X..X..X..XX  ",
+        "   X..X..X..X.X ",
+        "  XX........X.X ",
+        " X.X..........X ",
+        " X............X ",
+        "  X...........X ",
+        "  X..........X  ",
+        "   X.........X  ",
+        "   X........X   ",
+        "    X.......X   ",
+        "    X.......X   ",
+        "    XXXXXXXXX   ",
+    };
+
+    SDL_Cursor* drawn_cursor(output::CursorIcon icon)
+    {
+        constexpr int N = 16;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, N, N, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!surface)
+            return nullptr;
+        auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+        auto put = [&](int x, int y, std::uint8_t v) {
+            std::uint8_t* p = pixels + y * surface->pitch + x * 4;
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        };
+        for (int y = 0; y < N; ++y) {
+            for (int x = 0; x < N; ++x) {
+                if (icon == output::CursorIcon::Grabbing) {
+                    char const c = FIST[y][x];
+                    if (c != ' ')
+                        put(x, y, c == 'X' ? 0 : 255);
+                    continue;
+                }
+                float const dx = static_cast<float>(x) - 6.0f, dy = static_cast<float>(y) - 6.0f;
+                float const r = std::sqrt(dx * dx + dy * dy);
+                bool const handle = x >= 10 && y >= 10 && std::abs(x - y) <= 1;
+                bool const plus
+                    = (std::abs(dx) < 0.5f && std::abs(dy) <= 2.5f) || (std::abs(dy) < 0.5f && std::abs(dx) <= 2.5f);
+                if (r <= 4.5f)
+                    put(x, y, plus ? 0 : 255);
+                else if (r <= 6.3f || handle)
+                    put(x, y, 0);
+            }
+        }
+        int const hot = icon == output::CursorIcon::Grabbing ? 8 : 6;
+        SDL_Cursor* cursor = SDL_CreateColorCursor(surface, hot, hot);
+        SDL_FreeSurface(surface);
+        return cursor;
+    }
+
     SDL_SystemCursor system_cursor(output::CursorIcon icon)
     {
         using output::CursorIcon;
@@ -362,6 +420,10 @@ namespace {
                 if (c)
                     SDL_FreeCursor(c);
             }
+            for (SDL_Cursor* c : { zoom_in, grabbing }) {
+                if (c)
+                    SDL_FreeCursor(c);
+            }
             renderer.reset();
             if (gl)
                 SDL_GL_DeleteContext(gl);
@@ -374,6 +436,8 @@ namespace {
         SDL_GLContext gl = nullptr;
         std::unique_ptr<render::gl::Renderer> renderer;
         std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors {};
+        SDL_Cursor* zoom_in = nullptr;
+        SDL_Cursor* grabbing = nullptr;
         std::optional<output::CursorIcon> shown_cursor;
 
         void show_cursor(output::CursorIcon icon)
@@ -386,6 +450,15 @@ namespace {
                 return;
             }
             SDL_ShowCursor(SDL_ENABLE);
+            if (icon == output::CursorIcon::ZoomIn || icon == output::CursorIcon::Grabbing) {
+                SDL_Cursor*& drawn = icon == output::CursorIcon::ZoomIn ? zoom_in : grabbing;
+                if (!drawn)
+                    drawn = drawn_cursor(icon);
+                if (drawn) {
+                    SDL_SetCursor(drawn);
+                    return;
+                }
+            }
             SDL_SystemCursor which = system_cursor(icon);
             if (!cursors[which])
                 cursors[which] = SDL_CreateSystemCursor(which);
@@ -468,7 +541,7 @@ namespace {
         input::RawInput m_raw;
         std::vector<tessellator::ClippedPrimitive> m_primitives;
         std::vector<std::uint64_t> m_screenshot_requests;
-        std::vector<input::Event> m_screenshots; // delivered with the next frame
+        std::vector<input::Event> m_next_events; // screenshots and pastes, delivered with the next frame
         EventTranslator m_translator;
         std::chrono::steady_clock::time_point const m_start = std::chrono::steady_clock::now();
         double m_next_repaint = 0.0; // run the first frame at once
@@ -480,7 +553,7 @@ namespace {
     std::optional<SDL_Event> Runner::wait_for_event() const
     {
         double wait = m_next_repaint - seconds_since_start();
-        if (!(wait > 0.0) || !m_screenshots.empty())
+        if (!(wait > 0.0) || !m_next_events.empty())
             return std::nullopt;
         SDL_Event event;
         int ms = std::isfinite(wait) ? static_cast<int>(std::ceil(wait * 1000.0)) : -1;
@@ -511,9 +584,9 @@ namespace {
         while (SDL_PollEvent(&event))
             translate(event);
 
-        for (auto& shot : m_screenshots)
+        for (auto& shot : m_next_events)
             m_raw.events.push_back(std::move(shot));
-        m_screenshots.clear();
+        m_next_events.clear();
         m_raw.screen_rect = math::Rect::from_min_size(
             {}, { static_cast<float>(scale.drawable_w) / scale.ppp, static_cast<float>(scale.drawable_h) / scale.ppp });
         m_raw.viewport.native_pixels_per_point = scale.native_ppp;
@@ -594,6 +667,9 @@ namespace {
                         start_window_move(window);
                     } else if constexpr (std::is_same_v<T, output::command::Attention>) {
                         SDL_FlashWindow(window, SDL_FLASH_BRIEFLY);
+                    } else if constexpr (std::is_same_v<T, output::command::RequestPaste>) {
+                        m_next_events.push_back(input::PasteEvent {
+                            m_translator.clipboard ? m_translator.clipboard() : std::string(), std::nullopt });
                     } else {
                         static_assert(std::is_same_v<T, output::command::Screenshot>);
                         m_screenshot_requests.push_back(c.user_data);
@@ -622,7 +698,7 @@ namespace {
         if (!m_screenshot_requests.empty()) {
             auto image = std::make_shared<const texture::ColorImage>(m_w.renderer->read_screen(size_px));
             for (std::uint64_t user_data : m_screenshot_requests)
-                m_screenshots.push_back(input::ScreenshotEvent { image, user_data });
+                m_next_events.push_back(input::ScreenshotEvent { image, user_data });
             m_screenshot_requests.clear();
         }
         m_w.renderer->free_textures(m_out.textures_delta);

@@ -342,6 +342,14 @@ void Document::set_selections(std::vector<Selection> selections)
     normalize();
 }
 
+void Document::set_selections(std::vector<Selection> selections, size_t primary)
+{
+    if (selections.empty())
+        return;
+    m_primary = std::min(primary, selections.size() - 1);
+    set_selections(std::move(selections));
+}
+
 void Document::select_all()
 {
     set_selection(Selection::range(0, m_text.len_chars()));

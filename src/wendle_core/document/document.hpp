@@ -147,6 +147,8 @@ public:
     void set_primary(Selection selection);
     /// Replaces all selections (an empty list is ignored).
     void set_selections(std::vector<Selection> selections);
+    /// The same with selection `primary` (lowered to the last) as the primary one.
+    void set_selections(std::vector<Selection> selections, size_t primary);
     void select_all();
 
     /// The texts of the non-empty selections joined by `newline`.

@@ -2,7 +2,7 @@
 //   wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card]
 //                         [--sample note|callouts|code|tables|folds|formulas|pictures|cards] [--scale N]
 //                         [--screenshot OUT.png]
-//                         [--typing | --compose | --table-edit] [--find QUERY [--replace TEXT] [--regex]]
+//                         [--typing | --compose | --table-edit | --pointer] [--find QUERY [--replace TEXT] [--regex]]
 // Without a note it shows a sample: "note" (the default) has front matter,
 // headings, lists, a callout, quotes, a rule, code and a table, with two other
 // writers, a wrapped selection, misspelt words and an input-method
@@ -58,10 +58,11 @@ namespace {
 using gui::Vec2;
 using wendle_ui::theme::Theme;
 
-constexpr char const* USAGE = "usage: wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card] "
-                              "[--sample note|callouts|code|tables|folds|formulas|pictures|cards] [--scale N] "
-                              "[--screenshot OUT.png] "
-                              "[--typing | --compose | --table-edit] [--find QUERY [--replace TEXT] [--regex]]";
+constexpr char const* USAGE
+    = "usage: wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card] "
+      "[--sample note|callouts|code|tables|folds|formulas|pictures|cards] [--scale N] "
+      "[--screenshot OUT.png] "
+      "[--typing | --compose | --table-edit | --pointer] [--find QUERY [--replace TEXT] [--regex]]";
 
 constexpr char const* TABLE_EDIT = "# Planting\n"
                                    "\n"
@@ -204,7 +205,7 @@ public:
     wendle_editor::spelling::State state() const override { return wendle_editor::spelling::State::Other; }
 };
 
-enum class Script : std::uint8_t { None, Typing, Compose, Table };
+enum class Script : std::uint8_t { None, Typing, Compose, Table, Pointer };
 
 struct Options {
     std::optional<std::string> note;
@@ -239,8 +240,11 @@ std::optional<Options> parse(int argc, char** argv)
             o.regex = true;
             continue;
         }
-        if (arg == "--typing" || arg == "--compose" || arg == "--table-edit") {
-            o.script = arg == "--typing" ? Script::Typing : arg == "--compose" ? Script::Compose : Script::Table;
+        if (arg == "--typing" || arg == "--compose" || arg == "--table-edit" || arg == "--pointer") {
+            o.script = arg == "--typing" ? Script::Typing
+                : arg == "--compose"     ? Script::Compose
+                : arg == "--pointer"     ? Script::Pointer
+                                         : Script::Table;
             continue;
         }
         bool const valued = arg == "--theme" || arg == "--size" || arg == "--scale" || arg == "--screenshot"
@@ -391,6 +395,7 @@ private:
         ctx.request_repaint();
         bool const done = m_options.script == Script::Typing ? typing_step(acting)
             : m_options.script == Script::Table              ? table_step(ctx, shot)
+            : m_options.script == Script::Pointer            ? pointer_step(ctx, shot)
                                                              : compose_step(ctx, shot);
         if (done || m_frames > 120) {
             if (!done)
@@ -543,6 +548,86 @@ private:
         }
     }
 
+    /// Where char `pos` is drawn among the editor's placed lines, in window units.
+    gui::Pos2 spot(gui::Context& ctx, std::size_t pos) const
+    {
+        rope::Rope const& text = m_editor.document.text();
+        std::size_t const line = text.line_of(pos);
+        float const left = wendle_editor::text_column(ctx.screen_rect(), 16.0f, 740.0f, false, std::nullopt).left;
+        for (wendle_editor::layout::Visible const& v : m_editor.visible) {
+            if (v.line != line || !v.layout.text)
+                continue;
+            gui::Rect const r = v.layout.text->pos_from_cursor(v.layout.shown_of(pos - text.line_start(line)));
+            return { left + v.layout.indent + r.min.x + 1.0f, v.y + v.layout.top + v.layout.shift_y + r.center().y };
+        }
+        return {};
+    }
+
+    std::pair<std::size_t, std::size_t> selected() const
+    {
+        auto const& s = m_editor.document.selections()[m_editor.document.primary()];
+        return { s.anchor, s.head };
+    }
+
+    // One stage a frame: what a stage pushed arrives in the next frame, and
+    // the stage after checks what it did.
+    bool pointer_step(gui::Context& ctx, bool shot)
+    {
+        auto expect = [&](std::pair<std::size_t, std::size_t> want, char const* what) {
+            if (selected() != want)
+                fail(what);
+        };
+        switch (m_stage) {
+        case 0:
+            if (m_frames < 3)
+                return false;
+            editor_preview::push_click(spot(ctx, 16));
+            break;
+        case 1:
+            expect({ 16, 16 }, "a click didn't put the caret under the pointer");
+            editor_preview::push_click(spot(ctx, 16));
+            break;
+        case 2:
+            expect({ 15, 19 }, "a double click didn't select the word");
+            SDL_SetModState(KMOD_LSHIFT);
+            editor_preview::push_click(spot(ctx, 63));
+            break;
+        case 3:
+            SDL_SetModState(KMOD_NONE);
+            expect({ 15, 63 }, "a shift click didn't extend the selection");
+            editor_preview::push_motion(spot(ctx, 11));
+            editor_preview::push_button(spot(ctx, 11), true);
+            break;
+        case 4:
+            editor_preview::push_motion(spot(ctx, 40));
+            break;
+        case 5:
+            editor_preview::push_motion(spot(ctx, 66));
+            break;
+        case 6:
+            expect({ 11, 66 }, "a drag over three lines didn't select them");
+            if (m_options.screenshot)
+                ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
+            break;
+        case 7:
+            if (m_options.screenshot && !shot && m_frames < 100)
+                return false;
+            editor_preview::push_button(spot(ctx, 66), false);
+            break;
+        case 8:
+            editor_preview::push_click(spot(ctx, 40), SDL_BUTTON_RIGHT);
+            break;
+        default:
+            expect({ 11, 66 }, "a right click inside the selection moved it");
+            if (!m_context_asked)
+                fail("a right click didn't ask for the context menu");
+            std::printf("pointer: click, double click, shift click, drag over three lines, right click\n");
+            return true;
+        }
+        ++m_stage;
+        return false;
+    }
+
     /// Two other writers, a selection over the wrapped paragraph and a
     /// composition at the caret, so every mark over the text shows.
     void open_find()
@@ -653,7 +738,7 @@ private:
             env.math = &m_blocks->math;
             env.embeds = &m_blocks->embeds;
         }
-        (void)m_editor.show(ui, rect, env);
+        m_context_asked |= m_editor.show(ui, rect, env).context_menu.has_value();
     }
 
     Options m_options;
@@ -669,6 +754,7 @@ private:
     std::size_t m_expected = 0;
     int m_stage = 0;
     bool m_failed = false;
+    bool m_context_asked = false;
 };
 
 } // namespace
@@ -692,6 +778,8 @@ int main(int argc, char** argv)
         text = "Compose: ";
     else if (options->script == Script::Table)
         text = TABLE_EDIT;
+    else if (options->script == Script::Pointer)
+        text = "Pointer: alpha beta gamma delta\nsecond line of the note\nthird line here\nfourth line at last\n";
     if (options->note) {
         std::ifstream in(*options->note, std::ios::binary);
         if (!in) {

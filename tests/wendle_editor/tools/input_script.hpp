@@ -96,6 +96,35 @@ inline void push_key(SDL_Keycode key, bool down, bool repeat = false)
     SDL_PushEvent(&e);
 }
 
+inline void push_motion(gui::Pos2 at)
+{
+    SDL_Event e {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = static_cast<Sint32>(at.x);
+    e.motion.y = static_cast<Sint32>(at.y);
+    SDL_PushEvent(&e);
+}
+
+inline void push_button(gui::Pos2 at, bool down, Uint8 button = SDL_BUTTON_LEFT)
+{
+    SDL_Event e {};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = static_cast<Sint32>(at.x);
+    e.button.y = static_cast<Sint32>(at.y);
+    SDL_PushEvent(&e);
+}
+
+/// A press and release where the pointer moved to.
+inline void push_click(gui::Pos2 at, Uint8 button = SDL_BUTTON_LEFT)
+{
+    push_motion(at);
+    push_button(at, true, button);
+    push_button(at, false, button);
+}
+
 /// Pushes `count` events of fast typing and applies them to `model`; gives
 /// how many of them are presses or text, the events the editor acts on.
 inline std::size_t push_typing(std::size_t count, Model& model)

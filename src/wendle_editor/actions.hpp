@@ -1,0 +1,88 @@
+#pragma once
+// What the application asks of an editor from outside its text: menus, the
+// palette and shortcuts queue these, and the editor carries them out in its
+// next frame, between pointer and keyboard input.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "wendle_editor/table/cell_text.hpp"
+#include "wendle_ui/keymap.hpp"
+
+namespace wendle_editor {
+
+namespace table {
+    /// An operation on a whole table: a code and, for `Align` (1 left, 2
+    /// centre, 3 right) and `Sort` (1 descending), one argument.
+    struct TableOp {
+        enum Code : std::uint8_t {
+            RowAbove = 0,
+            RowBelow = 1,
+            DuplicateRow = 2,
+            DeleteRow = 3,
+            DeleteTable = 4,
+            MoveRowUp = 5,
+            MoveRowDown = 6,
+            ColumnLeft = 7,
+            ColumnRight = 8,
+            DeleteColumn = 9,
+            MoveColumnLeft = 10,
+            MoveColumnRight = 11,
+            Align = 12,
+            Sort = 13,
+        };
+        std::uint8_t code = 0;
+        std::uint8_t arg = 0;
+        bool operator==(TableOp const&) const = default;
+    };
+} // namespace table
+
+namespace action {
+    /// Copies or cuts the selection as the clipboard keys would.
+    struct Copy {
+        bool operator==(Copy const&) const = default;
+    };
+    struct Cut {
+        bool operator==(Cut const&) const = default;
+    };
+    /// Asks the window for the clipboard's text, which comes back as a paste
+    /// event in a later frame.
+    struct Paste {
+        bool operator==(Paste const&) const = default;
+    };
+    struct Command {
+        wendle_ui::keymap::Command command {};
+        bool operator==(Command const&) const = default;
+    };
+    /// A command's snippet, date and time marks not yet filled.
+    struct Snippet {
+        std::string text;
+        bool block = false;
+        bool operator==(Snippet const&) const = default;
+    };
+    struct Table {
+        table::CellPos cell;
+        table::TableOp op;
+        bool operator==(Table const&) const = default;
+    };
+    /// Chars [start, end) become `replacement`, but only while they still
+    /// read `expected`: the note may have changed since the menu opened.
+    struct Replace {
+        std::string expected;
+        std::string replacement;
+        std::size_t start = 0;
+        std::size_t end = 0;
+        bool operator==(Replace const&) const = default;
+    };
+    /// Puts back the selections of the last context press.
+    struct Restore {
+        bool operator==(Restore const&) const = default;
+    };
+} // namespace action
+
+using EditorAction = std::variant<action::Copy, action::Cut, action::Paste, action::Command, action::Snippet,
+    action::Table, action::Replace, action::Restore>;
+
+} // namespace wendle_editor

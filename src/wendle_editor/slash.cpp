@@ -1,0 +1,42 @@
+#include "wendle_editor/slash.hpp"
+
+#include "wendle_core/time.hpp"
+#include "wendle_shared/utf8.hpp"
+
+namespace wendle_editor::slash {
+
+namespace {
+
+    std::string replaced(std::string text, std::string_view mark, std::string const& by)
+    {
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size()))
+            text.replace(at, mark.size(), by);
+        return text;
+    }
+
+} // namespace
+
+std::string fill(std::string_view snippet)
+{
+    std::string text(snippet);
+    if (text.find("{date}") != std::string::npos)
+        text = replaced(std::move(text), "{date}", wendle_core::time::format_now("%Y-%m-%d"));
+    if (text.find("{time}") != std::string::npos)
+        text = replaced(std::move(text), "{time}", wendle_core::time::format_now("%H:%M"));
+    return text;
+}
+
+std::pair<std::string, std::size_t> expand_snippet(std::string_view text, bool block, bool alone_on_line)
+{
+    std::string out;
+    if (block && !alone_on_line)
+        out = "\n";
+    out += text;
+    std::size_t const mark = out.find("$0");
+    if (mark == std::string::npos)
+        return { out, wendle_shared::utf8::count_chars(out) };
+    out.erase(mark, 2);
+    return { out, wendle_shared::utf8::count_chars(std::string_view(out).substr(0, mark)) };
+}
+
+} // namespace wendle_editor::slash

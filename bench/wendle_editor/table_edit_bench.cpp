@@ -1,11 +1,16 @@
 // A keystroke in a cell of a 1,000-row table: the quick path that rewrites
 // one row line, against the whole-table write the same keystroke costs when
 // the editor did not write the table last. Each iteration types a letter and
-// deletes it again; items are keystrokes.
+// deletes it again; items are keystrokes. Then whole-table operations on the
+// same table (a row added below the caret's and deleted again; items are
+// operations), and the controls beside a screenful of its rows, which read
+// only the laid-out lines.
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "gui/input.hpp"
 #include "wendle_core/document/document.hpp"
@@ -75,6 +80,44 @@ void BM_TableKeystrokeWholeTable(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 2);
 }
 BENCHMARK(BM_TableKeystrokeWholeTable)->Unit(benchmark::kMicrosecond);
+
+void BM_TableOpRowBelowAndDelete(benchmark::State& state)
+{
+    Setup s;
+    using Op = wendle_editor::table::TableOp;
+    wendle_editor::table::CellPos const cell { 2, BODY_ROWS / 2, 1 };
+    for (auto _ : state) {
+        s.editor.table_op(cell, { Op::RowBelow });
+        s.editor.table_op({ 2, BODY_ROWS / 2 + 1, 1 }, { Op::DeleteRow });
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 2);
+    if (s.editor.document.text().len_lines() != 2 + 2 + BODY_ROWS + 2 + 1)
+        state.SkipWithError("the row wasn't added and deleted again");
+}
+BENCHMARK(BM_TableOpRowBelowAndDelete)->Unit(benchmark::kMicrosecond);
+
+// Forty rows in view, wider than the column, the pointer over one of them.
+void BM_TableControlsOfAScreen(benchmark::State& state)
+{
+    Setup s;
+    s.editor.focused = true;
+    auto const edges = std::make_shared<std::vector<float> const>(std::vector<float> { 0, 60, 200, 340, 900 });
+    std::vector<wendle_editor::layout::Visible> lines;
+    for (std::size_t i = 0; i < 40; ++i) {
+        wendle_editor::layout::Visible v;
+        v.line = 2 + 2 + 300 + i;
+        v.y = 20.0f * static_cast<float>(i);
+        v.layout.widget = wendle_editor::layout::widget::TableRow { edges, false, 20.0f };
+        lines.push_back(std::move(v));
+    }
+    for (auto _ : state) {
+        auto bars = s.editor.table_bars(lines, 270.0f, 740.0f);
+        auto grips = s.editor.table_grips(lines, gui::Pos2 { 500.0f, 405.0f }, 270.0f, 740.0f);
+        benchmark::DoNotOptimize(bars);
+        benchmark::DoNotOptimize(grips);
+    }
+}
+BENCHMARK(BM_TableControlsOfAScreen)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

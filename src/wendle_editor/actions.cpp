@@ -28,51 +28,6 @@ namespace {
         return first <= c && c <= last;
     }
 
-    /// The table operation a line or table command becomes inside a cell.
-    std::optional<table::TableOp> cell_op(Command c)
-    {
-        using Op = table::TableOp;
-        switch (c) {
-        case Command::DuplicateLine:
-            return Op { Op::DuplicateRow };
-        case Command::MoveLineUp:
-            return Op { Op::MoveRowUp };
-        case Command::MoveLineDown:
-            return Op { Op::MoveRowDown };
-        case Command::DeleteLine:
-        case Command::TableDeleteRow:
-            return Op { Op::DeleteRow };
-        case Command::TableRowAbove:
-            return Op { Op::RowAbove };
-        case Command::TableRowBelow:
-            return Op { Op::RowBelow };
-        case Command::TableDelete:
-            return Op { Op::DeleteTable };
-        case Command::TableColumnLeft:
-            return Op { Op::ColumnLeft };
-        case Command::TableColumnRight:
-            return Op { Op::ColumnRight };
-        case Command::TableDeleteColumn:
-            return Op { Op::DeleteColumn };
-        case Command::TableMoveColumnLeft:
-            return Op { Op::MoveColumnLeft };
-        case Command::TableMoveColumnRight:
-            return Op { Op::MoveColumnRight };
-        case Command::TableAlignLeft:
-            return Op { Op::Align, 1 };
-        case Command::TableAlignCenter:
-            return Op { Op::Align, 2 };
-        case Command::TableAlignRight:
-            return Op { Op::Align, 3 };
-        case Command::TableSortAscending:
-            return Op { Op::Sort, 0 };
-        case Command::TableSortDescending:
-            return Op { Op::Sort, 1 };
-        default:
-            return std::nullopt;
-        }
-    }
-
     /// The cell under the one selection's head.
     std::optional<table::CellPos> head_cell(Editor const& e)
     {
@@ -90,29 +45,6 @@ void Editor::queue(EditorAction action)
     actions.push_back(std::move(action));
 }
 
-// Seam until table operations land: only a body row's removal, which the
-// line commands reach; the header row stays, and every other operation
-// leaves the note as it is.
-void Editor::table_op(table::CellPos cell, table::TableOp op)
-{
-    if (op.code != table::TableOp::DeleteRow || cell.row == 0)
-        return;
-    auto const table
-        = std::find_if(tables.begin(), tables.end(), [&](LineRange const& t) { return t.first == cell.line; });
-    std::size_t const line = static_cast<std::size_t>(cell.line + cell.row + 1);
-    if (table == tables.end() || !table->holds(line))
-        return;
-    rope::Rope const& text = document.text();
-    std::size_t const from = text.line_start(line);
-    std::size_t const to = line + 1 < text.len_lines() ? text.line_start(line + 1) : text.len_chars();
-    // A last row without a line break after it takes the break before it.
-    std::size_t const start = to == text.len_chars() && from > 0 ? from - 1 : from;
-    if (document.replace_range(start, to, "").has_value()) {
-        std::size_t const next = std::min(line, text.len_lines() - 1);
-        document.set_selection(Selection::caret(document.text().line_start(next)));
-    }
-}
-
 bool Editor::run(layout::Layouter const& lay, Command command)
 {
     if (wendle_ui::keymap::scope(command) != wendle_ui::keymap::Scope::Editor || command == Command::InsertImage)
@@ -127,7 +59,7 @@ bool Editor::run(layout::Layouter const& lay, Command command)
         }
         return true;
     }
-    if (std::optional<table::TableOp> const op = cell_op(command)) {
+    if (std::optional<table::TableOp> const op = table::op_for_command(command)) {
         if (std::optional<table::CellPos> const cell = head_cell(*this)) {
             table_op(*cell, *op);
             return true;

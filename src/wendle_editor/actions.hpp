@@ -8,36 +8,10 @@
 #include <string>
 #include <variant>
 
-#include "wendle_editor/table/cell_text.hpp"
+#include "wendle_editor/table/ops.hpp"
 #include "wendle_ui/keymap.hpp"
 
 namespace wendle_editor {
-
-namespace table {
-    /// An operation on a whole table: a code and, for `Align` (1 left, 2
-    /// centre, 3 right) and `Sort` (1 descending), one argument.
-    struct TableOp {
-        enum Code : std::uint8_t {
-            RowAbove = 0,
-            RowBelow = 1,
-            DuplicateRow = 2,
-            DeleteRow = 3,
-            DeleteTable = 4,
-            MoveRowUp = 5,
-            MoveRowDown = 6,
-            ColumnLeft = 7,
-            ColumnRight = 8,
-            DeleteColumn = 9,
-            MoveColumnLeft = 10,
-            MoveColumnRight = 11,
-            Align = 12,
-            Sort = 13,
-        };
-        std::uint8_t code = 0;
-        std::uint8_t arg = 0;
-        bool operator==(TableOp const&) const = default;
-    };
-} // namespace table
 
 namespace action {
     /// Copies or cuts the selection as the clipboard keys would.

@@ -38,6 +38,8 @@
 #include "wendle_editor/slash.hpp"
 #include "wendle_editor/spelling.hpp"
 #include "wendle_editor/table/editing.hpp"
+#include "wendle_editor/table/grips.hpp"
+#include "wendle_editor/table/ops.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/images.hpp"
 #include "wendle_ui/keymap.hpp"
@@ -177,6 +179,8 @@ struct EditorOutput {
     /// The misspelt word under a context press: start, end (chars) and text.
     std::optional<std::tuple<std::size_t, std::size_t, std::string>> misspelt;
     std::optional<gui::Pos2> context_menu;
+    /// A row or column grip was pressed: where, and what the menu acts on.
+    std::optional<std::pair<gui::Pos2, table::TableMenu>> table_menu;
     /// The folded front matter was clicked.
     bool properties_clicked = false;
 };
@@ -426,8 +430,25 @@ public:
     /// Carries out a keymap command; false for one that is no editor's to
     /// run (the application's, a board's, "insert_image").
     bool run(layout::Layouter const& lay, wendle_ui::keymap::Command command);
-    /// An operation on the table holding `cell`.
+    /// An operation on the table whose first line `cell` names, as one undo
+    /// step; nothing when it cannot apply.
     void table_op(table::CellPos cell, table::TableOp op);
+    /// The menu record of the single selection's cell; none without exactly
+    /// one selection in a readable table.
+    std::optional<table::TableMenu> table_menu_at_caret() const;
+
+    // Controls beside the tables in `lines`, a text column `width` wide at `left`.
+
+    /// The scroll bars of the tables wider than the column, in line order.
+    std::vector<table::Bar> table_bars(std::span<layout::Visible const> lines, float left, float width) const;
+    /// Scrolls the table whose first line is `table` as its thumb, grabbed
+    /// `grab` from its left, follows the pointer's `x`.
+    void drag_table_bar(
+        std::span<layout::Visible const> lines, std::uint64_t table, float grab, float x, float left, float width);
+    /// Row and column grips and add strips, for the pointer's row and column
+    /// when it is near a table, else for the focused caret's cell.
+    std::vector<std::pair<table::Grip, gui::Rect>> table_grips(
+        std::span<layout::Visible const> lines, std::optional<gui::Pos2> pointer, float left, float width) const;
     /// Replaces the primary selection by `text`; the caret goes `caret` chars
     /// into it, or after it.
     void insert_at_caret(std::string_view text, std::optional<std::size_t> caret = std::nullopt);
@@ -645,6 +666,17 @@ private:
     /// Scrolls the wide table whose row lies under `y` by `by` points, within
     /// its overflow; false when there is none.
     bool scroll_table_at(float y, float by, float column_width);
+    /// Scrolls the table starting at `first` by `by` within 0..`overflow`.
+    bool scroll_table(std::size_t first, float by, float overflow);
+    /// The bar or grip (its rectangle grown a little) under `at`.
+    std::optional<table::Bar> bar_at(gui::Pos2 at, TextColumn const& column) const;
+    std::optional<table::Grip> grip_at(gui::Pos2 at, TextColumn const& column) const;
+    /// A press on a table's bar, grip or add strip; false when it is on none.
+    bool press_on_table(gui::Pos2 at, TextColumn const& column, EditorOutput& out);
+    void paint_table_controls(gui::Painter& painter, TextColumn const& column, wendle_ui::theme::Theme const& theme,
+        std::optional<gui::Pos2> pointer, bool read_only) const;
+    /// Removes a table's lines as one undo step.
+    void delete_table(LineRange lines);
     void pointer_shape(
         gui::context::Context& ctx, gui::Response const& area, TextColumn const& column, EditorEnv const& env) const;
     void sidebar_drop(gui::ui::Ui& ui, gui::Response const& area, TextColumn const& column, EditorEnv const& env);

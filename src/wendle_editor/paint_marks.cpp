@@ -247,6 +247,8 @@ void Editor::paint_note(gui::ui::Ui& ui, gui::Rect rect, TextColumn const& colum
         if (v.layout.columns)
             paint_columns(painter, v, origin, theme, caret_shown);
     }
+    std::optional<Pos2> const hover = pointer && rect.contains(*pointer) ? pointer : std::nullopt;
+    paint_table_controls(painter, column, theme, hover, env.read_only);
 }
 
 std::optional<gui::Rect> Editor::caret_rect(std::size_t position, float left) const

@@ -62,17 +62,6 @@ std::pair<std::size_t, std::size_t> drag_extent(rope::Rope const& text, DragStat
 
 namespace {
 
-    // Seams until table grips and bars land: no table has a scroll bar or a
-    // grip to press yet, so presses and the wheel pass over them.
-    bool table_bar_at_seam(Pos2)
-    {
-        return false;
-    }
-    bool table_grip_at_seam(Pos2)
-    {
-        return false;
-    }
-
     std::pair<std::uint8_t, std::string> link_of(md::Target target)
     {
         return { target.kind == md::Target::Kind::Url ? 0 : 1, std::move(target.text) };
@@ -124,8 +113,12 @@ void Editor::wheel(gui::context::Context& ctx, layout::Layouter const& lay, gui:
     std::optional<Pos2> const pointer = in.pointer.latest_pos;
     if ((delta.x == 0.0f && delta.y == 0.0f) || !pointer || !area.contains_pointer)
         return;
-    float const h = sideways_wheel(delta.x, delta.y, in.modifiers.shift, table_bar_at_seam(*pointer));
-    if (h != 0.0f)
+    std::optional<table::Bar> const bar = bar_at(*pointer, column);
+    float const h = sideways_wheel(delta.x, delta.y, in.modifiers.shift, bar.has_value());
+    // A bar reaches below its table's last row: it scrolls its own table.
+    if (h != 0.0f && bar)
+        (void)scroll_table(static_cast<std::size_t>(bar->table), -h, bar->max_scroll);
+    else if (h != 0.0f)
         (void)scroll_table_at(pointer->y, -h, column.width);
     if (delta.y != 0.0f && (!env.card || focused)) {
         scroll_by(lay, -delta.y);
@@ -142,10 +135,14 @@ bool Editor::scroll_table_at(float y, float by, float column_width)
     auto const* row = std::get_if<layout::widget::TableRow>(&*v->layout.widget);
     if (!row || !row->edges || row->edges->empty())
         return false;
-    float const overflow = row->edges->back() - column_width;
+    return scroll_table(table.first, by, row->edges->back() - column_width);
+}
+
+bool Editor::scroll_table(std::size_t first, float by, float overflow)
+{
     if (overflow <= 0.0f)
         return false;
-    float& x = table_scroll[table.first];
+    float& x = table_scroll[first];
     float const moved = std::clamp(x + by, 0.0f, overflow);
     if (moved == x)
         return false;
@@ -202,7 +199,7 @@ bool Editor::press_on_blocks(gui::context::Context& ctx, Pos2 at, std::size_t p,
             document.set_selection(Selection::caret(document.text().line_start(1)));
         return true;
     }
-    if (table_bar_at_seam(at) || table_grip_at_seam(at))
+    if (press_on_table(at, column, out))
         return true;
     std::optional<std::size_t> header = fold_toggle_at(visible, left, at);
     if (!header)
@@ -350,9 +347,13 @@ void Editor::drag_step(
         return;
     if (!last_click.moved && (*pointer - last_click.at).length() > gui::ui_state::CLICK_SLOP)
         last_click.moved = true;
-    // Table bars follow the pointer once they are built; nothing to extend.
-    if (drag->unit == DragUnit::TableBar)
+    if (drag->unit == DragUnit::TableBar) {
+        std::uint64_t const rev = m_table_scroll_rev;
+        drag_table_bar(visible, drag->anchor_start, drag->grab, pointer->x, column.left, column.width);
+        if (rev != m_table_scroll_rev)
+            ctx.request_repaint();
         return;
+    }
     if (last_click.moved) {
         float dy = 0.0f;
         if (pointer->y < rect.min.y)
@@ -394,9 +395,9 @@ void Editor::pointer_shape(
     CursorIcon icon = CursorIcon::Text;
     if (env.read_only) {
         icon = embed_at(visible, left, at) || link_here() ? CursorIcon::PointingHand : CursorIcon::Default;
-    } else if (table_bar_at_seam(at)) {
+    } else if (bar_at(at, column)) {
         icon = CursorIcon::Default;
-    } else if (table_grip_at_seam(at)) {
+    } else if (grip_at(at, column)) {
         icon = CursorIcon::PointingHand;
     } else if (fold_toggle_at(visible, left, at) || embed_at(visible, left, at) || video_at(visible, left, at)
         || (pdf_at(visible, left, at) && pdf_at(visible, left, at)->second) || over_folded_front_matter(at, env)

@@ -117,9 +117,10 @@ namespace {
         EXPECT_EQ(text(code), "int x;");
         for (Command const formatting : { Command::Heading2, Command::Divider, Command::AlignCenter })
             EXPECT_EQ(text(ran(formatting, "int x;", 0, 0, "cpp")), "int x;");
-        // In a table cell the line commands act on the table's rows.
+        // In a table cell the line commands act on the table's rows, and the
+        // table is written back in its canonical form.
         std::string const table = "| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n";
-        EXPECT_EQ(text(ran(Command::DeleteLine, table, 24, 24)), "| a | b |\n|---|---|\n| 3 | 4 |\n");
+        EXPECT_EQ(text(ran(Command::DeleteLine, table, 24, 24)), "| a   | b   |\n| --- | --- |\n| 3   | 4   |\n");
         EXPECT_EQ(text(ran(Command::DeleteLine, table, 2, 2)), table);
         // Commands of the application, of boards, and "insert_image" are not the editor's.
         Editor e = editor_on("x");

@@ -98,8 +98,16 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
                             if (e.start <= e.end && e.end <= doc.text().len_chars()
                                 && doc.text().slice(e.start, e.end) == e.expected)
                                 (void)doc.replace_range(e.start, e.end, e.replacement);
+                        } else if constexpr (std::is_same_v<E, ea::Table>) {
+                            tab->editor->queue(wendle_editor::action::Table {
+                                { e.table_line, e.row, e.column },
+                                { static_cast<std::uint8_t>(e.op), e.argument },
+                            });
+                        } else if constexpr (std::is_same_v<E, ea::Command>) {
+                            tab->editor->queue(wendle_editor::action::Command { e.command });
                         } else {
-                            trace("editor action not carried out yet");
+                            static_assert(std::is_same_v<E, ea::RestoreCaret>);
+                            tab->editor->queue(wendle_editor::action::Restore {});
                         }
                     },
                     a.action);

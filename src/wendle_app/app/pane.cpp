@@ -32,18 +32,30 @@ float view_width(float wanted, float body)
     return std::max(std::min(wanted, body - 48.0f), 120.0f);
 }
 
-std::optional<TableCell> table_menu_at_caret(wendle_editor::Editor const&)
+TableCell table_cell(wendle_editor::table::TableMenu const& menu)
 {
-    // Tables report the cell under the caret once the editor's table work
-    // lands; until then there is none, and the menu offers no "Table".
-    return std::nullopt;
+    return TableCell {
+        .table_line = static_cast<std::size_t>(menu.cell.line),
+        .row = static_cast<std::size_t>(menu.cell.row),
+        .column = static_cast<std::size_t>(menu.cell.col),
+        .rows = static_cast<std::size_t>(menu.rows),
+        .columns = static_cast<std::size_t>(menu.columns),
+        .align = static_cast<std::uint8_t>(menu.align),
+        .column_bar = menu.column_menu,
+    };
 }
 
-std::optional<TableBar> table_bar_clicked(wendle_editor::Editor const&)
+std::optional<TableCell> table_menu_at_caret(wendle_editor::Editor const& editor)
 {
-    // The editor reports clicks on a table's row and column bars once its
-    // table work lands; until then there are none.
-    return std::nullopt;
+    std::optional<wendle_editor::table::TableMenu> const menu = editor.table_menu_at_caret();
+    return menu ? std::optional<TableCell>(table_cell(*menu)) : std::nullopt;
+}
+
+std::optional<TableBar> table_bar_clicked(wendle_editor::EditorOutput const& out)
+{
+    if (!out.table_menu)
+        return std::nullopt;
+    return TableBar { table_cell(out.table_menu->second), out.table_menu->first };
 }
 
 std::optional<std::pair<std::string, std::size_t>> bare_url_at(wendle_editor::Editor const& editor)
@@ -199,7 +211,7 @@ void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect
     std::optional<std::pair<std::size_t, std::string>> const title = std::exchange(tab.editor->title_request, {});
     if (title && !m_settings.link_titles)
         trace("title request dropped");
-    std::optional<TableBar> const bar = table_bar_clicked(*tab.editor);
+    std::optional<TableBar> const bar = table_bar_clicked(out);
     editor_reported(id, out, bar);
 }
 

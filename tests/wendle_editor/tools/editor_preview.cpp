@@ -2,7 +2,8 @@
 //   wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card]
 //                         [--sample note|callouts|code|tables|folds|formulas|pictures|cards] [--scale N]
 //                         [--screenshot OUT.png]
-//                         [--typing | --compose | --table-edit | --pointer] [--find QUERY [--replace TEXT] [--regex]]
+//                         [--typing | --compose | --table-edit | --pointer | --table-grips]
+//                         [--find QUERY [--replace TEXT] [--regex]]
 // Without a note it shows a sample: "note" (the default) has front matter,
 // headings, lists, a callout, quotes, a rule, code and a table, with two other
 // writers, a wrapped selection, misspelt words and an input-method
@@ -23,8 +24,13 @@
 // an input-method composition the same way, screenshotting it while it shows
 // at the caret. --table-edit goes through a table with Tab, types into the
 // new row until a cell outgrows its column, screenshots that, and leaves
-// with Enter twice. All exit 1 when the note is wrong.
+// with Enter twice. --table-grips scrolls the "tables" sample's wide table
+// halfway with the pointer over it, then puts the caret in a cell of the
+// narrow one with the pointer at its bottom right corner, screenshotting
+// each (the second picture's name ends in "-narrow"). All exit 1 when the
+// note or what is drawn beside a table is wrong.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +68,7 @@ constexpr char const* USAGE
     = "usage: wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card] "
       "[--sample note|callouts|code|tables|folds|formulas|pictures|cards] [--scale N] "
       "[--screenshot OUT.png] "
-      "[--typing | --compose | --table-edit | --pointer] [--find QUERY [--replace TEXT] [--regex]]";
+      "[--typing | --compose | --table-edit | --pointer | --table-grips] [--find QUERY [--replace TEXT] [--regex]]";
 
 constexpr char const* TABLE_EDIT = "# Planting\n"
                                    "\n"
@@ -205,7 +211,7 @@ public:
     wendle_editor::spelling::State state() const override { return wendle_editor::spelling::State::Other; }
 };
 
-enum class Script : std::uint8_t { None, Typing, Compose, Table, Pointer };
+enum class Script : std::uint8_t { None, Typing, Compose, Table, Pointer, Grips };
 
 struct Options {
     std::optional<std::string> note;
@@ -240,10 +246,12 @@ std::optional<Options> parse(int argc, char** argv)
             o.regex = true;
             continue;
         }
-        if (arg == "--typing" || arg == "--compose" || arg == "--table-edit" || arg == "--pointer") {
+        if (arg == "--typing" || arg == "--compose" || arg == "--table-edit" || arg == "--pointer"
+            || arg == "--table-grips") {
             o.script = arg == "--typing" ? Script::Typing
                 : arg == "--compose"     ? Script::Compose
                 : arg == "--pointer"     ? Script::Pointer
+                : arg == "--table-grips" ? Script::Grips
                                          : Script::Table;
             continue;
         }
@@ -396,6 +404,7 @@ private:
         bool const done = m_options.script == Script::Typing ? typing_step(acting)
             : m_options.script == Script::Table              ? table_step(ctx, shot)
             : m_options.script == Script::Pointer            ? pointer_step(ctx, shot)
+            : m_options.script == Script::Grips              ? grips_step(ctx, shot)
                                                              : compose_step(ctx, shot);
         if (done || m_frames > 120) {
             if (!done)
@@ -628,6 +637,108 @@ private:
         return false;
     }
 
+    /// The frame's controls beside the tables, for the pointer at `at`.
+    std::vector<std::pair<wendle_editor::table::Grip, gui::Rect>> grips(gui::Context& ctx, gui::Pos2 at) const
+    {
+        wendle_editor::TextColumn const column
+            = wendle_editor::text_column(ctx.screen_rect(), 16.0f, 740.0f, false, std::nullopt);
+        return m_editor.table_grips(m_editor.visible, at, column.left, column.width);
+    }
+
+    /// The box of the laid-out rows of the table starting at `first`.
+    gui::Rect table_box(gui::Context& ctx, std::size_t first) const
+    {
+        float const left = wendle_editor::text_column(ctx.screen_rect(), 16.0f, 740.0f, false, std::nullopt).left;
+        gui::Rect box = gui::Rect::nothing();
+        for (wendle_editor::layout::Visible const& v : m_editor.visible) {
+            auto const* row
+                = v.layout.widget ? std::get_if<wendle_editor::layout::widget::TableRow>(&*v.layout.widget) : nullptr;
+            if (!row || !row->edges || row->edges->empty() || !m_editor.table_at(v.line)
+                || m_editor.table_at(v.line)->first != first)
+                continue;
+            float const x = left + v.layout.indent;
+            float const top = v.y + v.layout.top;
+            box = box.union_with(
+                { { x + row->edges->front(), top }, { x + row->edges->back(), top + row->row_height } });
+        }
+        return box;
+    }
+
+    bool grips_step(gui::Context& ctx, bool shot)
+    {
+        using Kind = wendle_editor::table::Grip::Kind;
+        auto has = [](auto const& all, Kind kind) {
+            return std::any_of(all.begin(), all.end(), [&](auto const& g) { return g.first.kind == kind; });
+        };
+        wendle_editor::TextColumn const column
+            = wendle_editor::text_column(ctx.screen_rect(), 16.0f, 740.0f, false, std::nullopt);
+        switch (m_stage) {
+        case 0: {
+            if (m_frames < 3)
+                return false;
+            if (m_editor.tables.size() < 2) {
+                fail("the sample doesn't hold two tables");
+                return true;
+            }
+            std::size_t const wide = m_editor.tables[1].first;
+            std::vector<wendle_editor::table::Bar> const bars
+                = m_editor.table_bars(m_editor.visible, column.left, column.width);
+            if (bars.size() != 1 || bars[0].table != wide) {
+                fail("the wide table has no scroll bar, or the narrow one has one");
+                return true;
+            }
+            m_editor.drag_table_bar(m_editor.visible, wide, 0.0f,
+                column.left + (column.width - bars[0].thumb.width()) / 2.0f, column.left, column.width);
+            gui::Rect const box = table_box(ctx, wide);
+            editor_preview::push_motion({ column.left + 240.0f, box.max.y - 30.0f });
+            break;
+        }
+        case 1: {
+            std::size_t const wide = m_editor.tables[1].first;
+            gui::Rect const box = table_box(ctx, wide);
+            auto const shown = grips(ctx, { column.left + 240.0f, box.max.y - 30.0f });
+            if (!has(shown, Kind::Row) || !has(shown, Kind::Column))
+                fail("the pointer over the wide table shows no row and column grips");
+            if (m_options.screenshot)
+                ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
+            break;
+        }
+        case 2: {
+            if (m_options.screenshot && !shot && m_frames < 60)
+                return false;
+            std::size_t const narrow = m_editor.tables[0].first;
+            std::size_t const at = wendle_editor::table::cell_pos(m_editor.document.text(), { narrow, 2, 1 }, 1);
+            m_editor.document.set_selection(wendle_core::document::Selection::caret(at));
+            gui::Rect const box = table_box(ctx, narrow);
+            editor_preview::push_motion({ box.max.x - 8.0f, box.max.y - 8.0f });
+            if (m_options.screenshot) {
+                std::string& path = *m_options.screenshot;
+                std::size_t const dot = path.rfind(".png");
+                path.insert(dot == std::string::npos ? path.size() : dot, "-narrow");
+            }
+            break;
+        }
+        case 3: {
+            gui::Rect const box = table_box(ctx, m_editor.tables[0].first);
+            auto const shown = grips(ctx, { box.max.x - 8.0f, box.max.y - 8.0f });
+            if (!has(shown, Kind::AddRow) || !has(shown, Kind::AddColumn) || !has(shown, Kind::Row))
+                fail("the pointer at the narrow table's corner shows no add strips");
+            if (m_options.screenshot)
+                ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
+            break;
+        }
+        case 4:
+            if (m_options.screenshot && !shot && m_frames < 100)
+                return false;
+            break;
+        default:
+            std::printf("table grips: a wide table scrolled halfway, a narrow one with the caret in a cell\n");
+            return true;
+        }
+        ++m_stage;
+        return false;
+    }
+
     /// Two other writers, a selection over the wrapped paragraph and a
     /// composition at the caret, so every mark over the text shows.
     void open_find()
@@ -778,6 +889,8 @@ int main(int argc, char** argv)
         text = "Compose: ";
     else if (options->script == Script::Table)
         text = TABLE_EDIT;
+    else if (options->script == Script::Grips)
+        text = TABLES;
     else if (options->script == Script::Pointer)
         text = "Pointer: alpha beta gamma delta\nsecond line of the note\nthird line here\nfourth line at last\n";
     if (options->note) {

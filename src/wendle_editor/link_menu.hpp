@@ -1,0 +1,83 @@
+#pragma once
+// Link completion: the notes a query after "[[" offers, best first, the
+// text each one writes between the brackets, and the menu that lists them.
+// The link text is a note's bare name while that alone finds it, else its
+// path in the vault without the extension, so a written link never points
+// at a different note than the one picked.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui/color.hpp"
+#include "gui/id.hpp"
+#include "gui/math.hpp"
+#include "wendle_editor/slash_menu.hpp"
+
+namespace wendle_core::vault {
+struct Node;
+class NoteIndex;
+} // namespace wendle_core::vault
+
+namespace wendle_editor::link_menu {
+
+/// One offered note.
+struct Candidate {
+    std::string path;
+    /// The front-matter title, else the name the vault tree shows.
+    std::string title;
+    /// Relative to the vault, without a trailing "/"; empty at the root.
+    std::string folder;
+    /// What goes between the brackets.
+    std::string link;
+    std::optional<gui::Color32> color;
+    bool operator==(Candidate const&) const = default;
+};
+
+inline constexpr float ROW = 30.0f;
+inline constexpr float WIDTH = 360.0f;
+inline constexpr std::size_t ROWS_SHOWN = 8;
+inline constexpr std::size_t MOST = 50;
+inline constexpr std::size_t LONGEST_QUERY = 100;
+inline constexpr char const* EMPTY_TEXT = "No notes yet";
+
+/// The notes of `tree` that `query` finds, at most 50, best first: a name or
+/// title starting with it, a word of either starting with it, a path or title
+/// holding it, then its letters in order in the title or name; ties by
+/// title bytes, then the tree's order.
+std::vector<Candidate> matching(std::string_view query, std::vector<wendle_core::vault::Node> const& tree,
+    wendle_core::vault::NoteIndex const& index, std::optional<std::filesystem::path> const& root);
+
+/// The name a new note would get from `query`: none when it is blank or is
+/// a candidate's title or link in other ASCII letter case.
+std::optional<std::string> new_note(std::string_view query, std::span<Candidate const> candidates);
+
+/// Whether the non-blank characters of `query` occur in `text` in order.
+bool in_order(std::string_view text, std::string_view query);
+
+/// The path relative to `root` (when under it), cut before the extension.
+std::string vault_stem(std::filesystem::path const& path, std::optional<std::filesystem::path> const& root);
+
+/// The link text for the note at `path`: its stem when no other note of
+/// `tree` has that name in any letter case, else `vault_stem`.
+std::string link_target(std::filesystem::path const& path, std::vector<wendle_core::vault::Node> const& tree,
+    std::optional<std::filesystem::path> const& root);
+
+/// The label of the new-note row.
+std::string new_note_label(std::string_view name);
+
+/// Paints the row offering a new note called `name`.
+void new_row(gui::ui::Ui& ui, gui::Rect rect, gui::Id id, bool hovered, std::string_view name, bool selected,
+    wendle_ui::widgets::Kit const& kit);
+
+/// Draws the menu: a row per candidate, then the new-note row when there is
+/// a name for it. Outcomes are as the slash menu's.
+slash::MenuOutcome show(gui::ui::Ui& ui, gui::Id area, gui::Rect caret, std::span<Candidate const> candidates,
+    std::optional<std::string> const& new_name, slash::MenuState& state, wendle_ui::theme::Theme const& theme,
+    wendle_ui::widgets::Kit const& kit);
+
+} // namespace wendle_editor::link_menu

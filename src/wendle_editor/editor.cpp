@@ -441,6 +441,8 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     sidebar_drop(ui, area, column, env);
     // 25. Carets, other writers' names and the composition.
     paint_carets(ui, rect, column, env);
+    // 26. The open menu.
+    show_menus(ui, lay, column, env);
     // 29. The find bar.
     show_find(ui, rect, env);
     // 30. The output.

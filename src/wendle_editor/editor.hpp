@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_editor/layout/layouter.hpp"
 #include "wendle_editor/layout/records.hpp"
+#include "wendle_editor/link_menu.hpp"
 #include "wendle_editor/marks.hpp"
 #include "wendle_editor/pointer.hpp"
 #include "wendle_editor/slash.hpp"
@@ -48,6 +50,11 @@
 namespace gui::ui {
 class Ui;
 } // namespace gui::ui
+
+namespace wendle_core::vault {
+struct Node;
+class NoteIndex;
+} // namespace wendle_core::vault
 
 namespace wendle_ui::diagrams {
 class Diagrams;
@@ -143,6 +150,11 @@ struct EditorEnv {
     wendle_ui::math::Measures* math = nullptr;
     /// The window's embed cache; without it embed and media lines show as text.
     embed::Embeds* embeds = nullptr;
+    /// What link completion offers: the vault's tree and index, and its
+    /// root folder; without them it offers only new notes.
+    std::vector<wendle_core::vault::Node> const* tree = nullptr;
+    wendle_core::vault::NoteIndex const* index = nullptr;
+    std::filesystem::path const* vault_root = nullptr;
 };
 
 /// What the last block refresh did, for tests and benchmarks to read.
@@ -382,8 +394,19 @@ public:
     /// Opens the link menu when the one caret follows "[[" but not "[[[".
     void open_links();
     /// A key for the open slash or link menu; false when the menu left it.
-    bool slash_key(gui::input::KeyEvent const& key);
-    bool link_key(gui::input::KeyEvent const& key);
+    bool slash_key(layout::Layouter const& lay, gui::input::KeyEvent const& key,
+        wendle_ui::commands::CommandRegistry const& registry);
+    bool link_key(gui::input::KeyEvent const& key, EditorEnv const& env);
+    /// The text typed after the slash while the menu still stands.
+    std::optional<std::string> slash_query() const;
+    /// Takes out the slash and its query, then runs the command or types its snippet.
+    void apply_slash(layout::Layouter const& lay, wendle_ui::commands::CommandSpec const& spec,
+        std::vector<wendle_ui::commands::CommandSpec> const& specs);
+    /// The link menu's candidates and new-note name; none once the menu no longer stands.
+    std::optional<std::pair<std::vector<link_menu::Candidate>, std::optional<std::string>>> link_items(
+        EditorEnv const& env) const;
+    /// Replaces the brackets and query by a whole link to `text`.
+    void apply_link(std::string_view text);
 
     // Table cells. Nothing here edits with live preview off.
 
@@ -648,6 +671,11 @@ private:
     wendle_ui::images::Folder m_lent_folder;
     wendle_ui::images::Folder m_lent_base;
     void guard_focus(gui::context::Context& ctx, bool has_focus);
+    /// Draws the open menu at the caret and acts on what it gave.
+    void show_menus(gui::ui::Ui& ui, layout::Layouter const& lay, TextColumn const& column, EditorEnv const& env);
+    /// Whether `line` is a fence, code or front-matter line; `typed` says the
+    /// one edit since the frame's parse was typing that leaves line kinds be.
+    bool verbatim_line(std::size_t line, bool typed) const;
     void read_input(gui::context::Context& ctx);
     void pointer_input(gui::context::Context& ctx, layout::Layouter const& lay, gui::Response const& area,
         gui::Rect rect, TextColumn const& column, EditorEnv const& env, EditorOutput& out);

@@ -403,9 +403,9 @@ namespace {
         if (!menu_keys || !no_modifier(k))
             return false;
         if (m_e.slash_menu)
-            return m_e.slash_key(k);
+            return m_e.slash_key(m_lay, k, registry_of(m_env));
         if (m_e.link_menu)
-            return m_e.link_key(k);
+            return m_e.link_key(k, m_env);
         return false;
     }
 

@@ -40,7 +40,11 @@ struct Screen {
             .caret_blink = caret_blink,
             .card = card,
             .read_only = read_only,
-            .speller = speller };
+            .speller = speller,
+            .commands = commands,
+            .tree = tree,
+            .index = index,
+            .vault_root = vault_root };
     }
 
     /// One frame at `time`; `around` runs in the same pass after the editor.
@@ -84,6 +88,11 @@ struct Screen {
     bool caret_blink = true;
     float scroll_speed = 1.0f;
     spelling::Speller* speller = nullptr;
+    /// The slash menu's commands (the built-in ones without) and what link completion offers.
+    wendle_ui::commands::CommandRegistry const* commands = nullptr;
+    std::vector<wendle_core::vault::Node> const* tree = nullptr;
+    wendle_core::vault::NoteIndex const* index = nullptr;
+    std::filesystem::path const* vault_root = nullptr;
     /// Held through every frame `run` makes.
     gui::Modifiers modifiers;
     EditorOutput output;

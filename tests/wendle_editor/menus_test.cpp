@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <regex>
+
+#include "gui/interact.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/tree.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_editor/editor_support.hpp"
 #include "wendle_editor/link_menu.hpp"
 #include "wendle_editor/slash_menu.hpp"
 #include "wendle_ui/theme/color.hpp"
@@ -259,6 +264,338 @@ namespace {
         EXPECT_EQ(link_menu::link_target("/v/work/Ideas.md", v.tree, root), "work/Ideas");
         // Names alike in another letter case count as the same name.
         EXPECT_EQ(link_menu::link_target("/v/b/note.md", v.tree, root), "b/note");
+    }
+
+    // The menus in the editor: opening, the query, keys and what a choice writes.
+
+    using gui::Key;
+    using testing::editor_on;
+    using wendle_core::document::Selection;
+
+    gui::Event press(Key k, gui::Modifiers m = {})
+    {
+        return gui::input::KeyEvent { k, true, false, m };
+    }
+    gui::Event typed(std::string text)
+    {
+        return gui::input::TextEvent { std::move(text) };
+    }
+    gui::input::KeyEvent key_of(Key k)
+    {
+        return gui::input::KeyEvent { k, true, false, {} };
+    }
+
+    /// Commands that type snippets, one that runs, and a vault to link to.
+    CommandRegistry snippet_registry()
+    {
+        CommandRegistry r;
+        auto add = [&](char const* id, char const* title, std::optional<std::string> snippet, bool block) {
+            CommandSpec spec(id, "Insert", title);
+            if (snippet)
+                spec = std::move(spec).types(*snippet, block);
+            spec.slash = Slash("", Icon::Text, "");
+            r.register_spec(std::move(spec));
+        };
+        add("insert.note", "Note callout", "> [!note] $0", true);
+        add("insert.twice", "Twice", "a$0b$0", false);
+        add("insert.stamp", "Stamp", "{date} {time}", false);
+        add("insert.link", "Link to note", "[[$0]]", false);
+        add("app.thing", "Thing", std::nullopt, false);
+        return r;
+    }
+
+    /// Events handed to an editor as its frame does: the note parsed before each.
+    struct Menus : ::testing::Test {
+        layout::testing::Frame frame;
+        layout::Layouter lay = frame.layouter(1.0f, 600.0f);
+        CommandRegistry registry = snippet_registry();
+        Vault vault;
+        bool with_vault = true;
+
+        EditorEnv env()
+        {
+            EditorEnv env { .theme = frame.theme, .fonts = frame.fonts, .images = frame.images, .commands = &registry };
+            if (with_vault) {
+                env.tree = &vault.tree;
+                env.index = &vault.index;
+                env.vault_root = &*vault.root;
+            }
+            return env;
+        }
+
+        void send(Editor& e, std::vector<gui::Event> const& events)
+        {
+            for (gui::Event const& event : events) {
+                e.refresh_blocks(nullptr);
+                e.handle_event(lay, frame.ctx, event, 1.0, env());
+            }
+        }
+
+        static std::string text(Editor const& e) { return e.document.text().to_string(); }
+        static std::size_t head(Editor const& e) { return e.document.selections()[e.document.primary()].head; }
+    };
+
+    TEST_F(Menus, SlashOpensOnlyAfterWhiteSpaceAndOutsideVerbatimLines)
+    {
+        struct Case {
+            char const* name;
+            char const* note;
+            std::size_t caret;
+            bool opens;
+            bool code_file = false;
+            bool two_carets = false;
+        };
+        Case const cases[] = {
+            { "the note's start", "", 0, true },
+            { "after a space", "a ", 2, true },
+            { "a line's start", "a\n", 2, true },
+            { "after a tab", "a\t", 2, true },
+            { "after a no-break space", "a\u00a0", 2, true },
+            { "after a next-line mark", "a\u0085", 2, true },
+            { "after an ideographic space", "a\u3000", 2, true },
+            { "after a letter", "a", 1, false },
+            { "after a digit", "1", 1, false },
+            { "inside a fence", "```\n\n```", 4, false },
+            { "inside front matter", "---\n\n---\nbody", 4, false },
+            { "in a code file", "", 0, false, true },
+            { "with two carets", "a b", 1, false, false, true },
+        };
+        for (Case const& c : cases) {
+            Editor e = editor_on(c.note, c.caret);
+            if (c.code_file)
+                e.set_code("python");
+            if (c.two_carets)
+                e.document.set_selections({ Selection::caret(1), Selection::caret(3) });
+            send(e, { typed("/") });
+            EXPECT_EQ(e.slash_menu.has_value(), c.opens) << c.name;
+            if (c.opens) {
+                EXPECT_EQ(e.slash_menu->start, c.caret) << c.name;
+            }
+        }
+    }
+
+    TEST_F(Menus, SlashQueryStandsUntilTheCaretOrTheTextBreaksIt)
+    {
+        std::string const longest(32, 'a');
+        struct Case {
+            char const* name;
+            std::string note;
+            std::size_t caret;
+            std::optional<std::string> query;
+        };
+        Case const cases[] = {
+            { "letters", "x /cal", 6, "cal" },
+            { "nothing yet", "x /cal", 3, "" },
+            { "the caret on the slash", "x /cal", 2, std::nullopt },
+            { "the caret before it", "x /cal", 1, std::nullopt },
+            { "a leading space", "x / cal", 7, std::nullopt },
+            { "a second slash", "x /a/b", 6, std::nullopt },
+            { "a line break", "x /a\nb", 6, std::nullopt },
+            { "32 characters", "x /" + longest, 35, longest },
+            { "33 characters", "x /" + longest + "a", 36, std::nullopt },
+            { "the slash gone", "x acal", 6, std::nullopt },
+        };
+        for (Case const& c : cases) {
+            Editor e = editor_on(c.note, c.caret);
+            e.slash_menu = slash::MenuState { .start = 2 };
+            EXPECT_EQ(e.slash_query(), c.query) << c.name;
+        }
+        Editor selected = editor_on("x /cal", 6);
+        selected.slash_menu = slash::MenuState { .start = 2 };
+        selected.document.set_selection(Selection::range(4, 6));
+        EXPECT_EQ(selected.slash_query(), std::nullopt);
+    }
+
+    TEST_F(Menus, SlashKeysMoveStopAtTheEndsAndLetGoWithoutRows)
+    {
+        struct Case {
+            char const* name;
+            char const* query;
+            std::vector<Key> keys;
+            bool consumed;
+            std::optional<std::size_t> selected;
+        };
+        std::size_t const last = slash::matching("", registry).size() - 1;
+        Case const cases[] = {
+            { "down", "", { Key::ArrowDown }, true, 1 },
+            { "up at the top", "", { Key::ArrowUp }, true, 0 },
+            { "down past the end", "", std::vector<Key>(12, Key::ArrowDown), true, last },
+            { "escape", "", { Key::Escape }, true, std::nullopt },
+            { "enter without rows", "zzz", { Key::Enter }, false, std::nullopt },
+            { "tab without rows", "zzz", { Key::Tab }, false, std::nullopt },
+            { "escape without rows", "zzz", { Key::Escape }, true, std::nullopt },
+        };
+        for (Case const& c : cases) {
+            Editor e = editor_on("", 0);
+            send(e, { typed("/"), typed(c.query) });
+            ASSERT_TRUE(e.slash_menu) << c.name;
+            bool consumed = false;
+            for (Key k : c.keys)
+                consumed = e.slash_key(lay, key_of(k), registry);
+            EXPECT_EQ(consumed, c.consumed) << c.name;
+            ASSERT_EQ(e.slash_menu.has_value(), c.selected.has_value()) << c.name;
+            if (c.selected) {
+                EXPECT_EQ(e.slash_menu->selected, *c.selected) << c.name;
+                EXPECT_TRUE(e.slash_menu->scroll_to_selected) << c.name;
+            }
+        }
+        // A key the menu lets go keeps its ordinary meaning.
+        Editor e = editor_on("", 0);
+        send(e, { typed("/"), typed("zzz"), press(Key::Enter) });
+        EXPECT_EQ(text(e), "/zzz\n");
+        EXPECT_FALSE(e.slash_menu);
+    }
+
+    TEST_F(Menus, ApplyingAnEntryReplacesTheSlashAndQuery)
+    {
+        struct Case {
+            char const* note;
+            char const* query;
+            Key key;
+            char const* after;
+            std::size_t caret;
+        };
+        Case const cases[] = {
+            { "", "note", Key::Enter, "> [!note] ", 10 },
+            { "  ", "note", Key::Tab, "  > [!note] ", 12 },
+            // A block snippet in the middle of a line starts a line of its own.
+            { "text ", "note", Key::Enter, "text \n> [!note] ", 16 },
+            // Only the first caret mark goes.
+            { "", "twice", Key::Enter, "ab$0", 1 },
+            { "x ", "link", Key::Enter, "x [[]]", 4 },
+        };
+        for (Case const& c : cases) {
+            Editor e = editor_on(c.note, std::string_view(c.note).size());
+            send(e, { typed("/"), typed(c.query), press(c.key) });
+            EXPECT_EQ(text(e), c.after) << c.query;
+            EXPECT_EQ(head(e), c.caret) << c.query;
+            EXPECT_FALSE(e.slash_menu) << c.query;
+        }
+
+        // A snippet leaving the caret after "[[" opens link completion.
+        Editor link = editor_on("x ", 2);
+        send(link, { typed("/"), typed("link"), press(Key::Enter) });
+        ASSERT_TRUE(link.link_menu);
+        EXPECT_EQ(link.link_menu->start, 4u);
+
+        Editor stamp = editor_on("", 0);
+        send(stamp, { typed("/"), typed("stamp"), press(Key::Enter) });
+        EXPECT_TRUE(std::regex_match(text(stamp), std::regex(R"(\d{4}-\d\d-\d\d [0-2]\d:[0-5]\d)"))) << text(stamp);
+
+        // A command: the query goes first, its count marked for the command's
+        // own insertion, and the command leaves for the application.
+        Editor command = editor_on("x ", 2);
+        send(command, { typed("/"), typed("thing"), press(Key::Enter) });
+        EXPECT_EQ(text(command), "x ");
+        EXPECT_EQ(command.slash_mark, command.document.edits());
+        EXPECT_EQ(command.app_commands, std::vector<std::string> { "app.thing" });
+
+        // Applying with the menu closed does nothing.
+        Editor closed = editor_on("/a", 2);
+        closed.apply_slash(lay, *registry.get("insert.twice"), registry.specs());
+        EXPECT_EQ(text(closed), "/a");
+    }
+
+    TEST_F(Menus, LinksOpenAfterTwoBracketsOutsideVerbatimLines)
+    {
+        struct Case {
+            char const* name;
+            char const* note;
+            std::size_t caret;
+            bool opens;
+            bool code_file = false;
+        };
+        Case const cases[] = {
+            { "the note's start", "", 0, true },
+            { "in a line", "see ", 4, true },
+            { "after a third bracket", "[", 1, false },
+            { "inside a fence", "```\n\n```", 4, false },
+            { "inside front matter", "---\n\n---\nbody", 4, false },
+            { "in a code file", "", 0, false, true },
+        };
+        for (Case const& c : cases) {
+            Editor e = editor_on(c.note, c.caret);
+            if (c.code_file)
+                e.set_code("python");
+            send(e, { typed("[[") });
+            EXPECT_EQ(e.link_menu.has_value(), c.opens) << c.name;
+            if (c.opens) {
+                EXPECT_EQ(e.link_menu->start, c.caret + 2) << c.name;
+            }
+        }
+        Editor selected = editor_on("[[ab", 0);
+        selected.document.set_selection(Selection::range(2, 4));
+        selected.open_links();
+        EXPECT_FALSE(selected.link_menu);
+    }
+
+    TEST_F(Menus, LinkItemsEndWithABreakingCharacterOrAGoneBracket)
+    {
+        struct Case {
+            std::string note;
+            std::size_t caret;
+            bool stands;
+        };
+        Case const cases[] = {
+            { "[[pro", 5, true },
+            { "[[", 2, true },
+            { "[[a]", 4, false },
+            { "[[a|", 4, false },
+            { "[[a#", 4, false },
+            { "[[a[", 4, false },
+            { "[[a\nb", 5, false },
+            { "[[" + std::string(100, 'a'), 102, true },
+            { "[[" + std::string(101, 'a'), 103, false },
+            { "[xpro", 5, false },
+            { "[[pro", 1, false },
+        };
+        for (Case const& c : cases) {
+            Editor e = editor_on(c.note, c.caret);
+            e.link_menu = slash::MenuState { .start = 2 };
+            EXPECT_EQ(e.link_items(env()).has_value(), c.stands) << c.note;
+        }
+    }
+
+    TEST_F(Menus, LinkKeysWriteTheChosenLink)
+    {
+        struct Case {
+            char const* name;
+            char const* note;
+            std::size_t caret;
+            std::vector<Key> keys;
+            char const* after;
+            std::size_t end;
+        };
+        Case const cases[] = {
+            { "a candidate", "[[pro", 5, { Key::Enter }, "[[Project plan]]", 16 },
+            { "closing brackets absorbed", "[[pro]]", 5, { Key::Tab }, "[[Project plan]]", 16 },
+            { "the second of two alike", "[[Ideas", 7, { Key::ArrowDown, Key::Enter }, "[[work/Ideas]]", 14 },
+            { "a new note, last row", "[[Brand new", 11, { Key::ArrowDown, Key::ArrowDown, Key::Enter },
+                "[[Brand new]]", 13 },
+            { "escape", "[[pro", 5, { Key::Escape }, "[[pro", 5 },
+        };
+        for (Case const& c : cases) {
+            Editor e = editor_on(c.note, c.caret);
+            e.link_menu = slash::MenuState { .start = 2 };
+            std::vector<gui::Event> events;
+            for (Key k : c.keys)
+                events.push_back(press(k));
+            send(e, events);
+            EXPECT_EQ(text(e), c.after) << c.name;
+            EXPECT_EQ(head(e), c.end) << c.name;
+            EXPECT_FALSE(e.link_menu) << c.name;
+        }
+
+        // Without notes or a query there is no row: Enter is the text's again.
+        with_vault = false;
+        Editor empty = editor_on("[[", 2);
+        empty.link_menu = slash::MenuState { .start = 2 };
+        EXPECT_FALSE(empty.link_key(key_of(Key::Enter), env()));
+        EXPECT_FALSE(empty.link_menu);
+        Editor moved = editor_on("[[a", 3);
+        moved.link_menu = slash::MenuState { .start = 2 };
+        EXPECT_TRUE(moved.link_key(key_of(Key::ArrowUp), env()));
+        EXPECT_TRUE(moved.link_menu->scroll_to_selected);
     }
 
 } // namespace

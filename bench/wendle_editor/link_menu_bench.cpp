@@ -61,12 +61,21 @@ Vault const& vault()
     return v;
 }
 
+/// A frame's matching while the vault stays as it was: the names read once.
 void BM_LinkMatching(benchmark::State& state, char const* query)
 {
     Vault const& v = vault();
-    std::optional<std::filesystem::path> const root = v.root;
+    wendle_editor::link_menu::NoteTexts const texts(v.tree, v.index, v.root);
     for (auto _ : state)
-        benchmark::DoNotOptimize(wendle_editor::link_menu::matching(query, v.tree, v.index, root));
+        benchmark::DoNotOptimize(wendle_editor::link_menu::matching(query, texts));
+}
+
+/// Reading the names again, as a frame does after the vault changed.
+void BM_LinkNoteTexts(benchmark::State& state)
+{
+    Vault const& v = vault();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wendle_editor::link_menu::NoteTexts(v.tree, v.index, v.root));
 }
 
 } // namespace
@@ -75,4 +84,7 @@ void BM_LinkMatching(benchmark::State& state, char const* query)
 // the empty query, which lists the vault by title.
 BENCHMARK_CAPTURE(BM_LinkMatching, prefix, "pro")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LinkMatching, in_order, "pwe")->Unit(benchmark::kMicrosecond);
+// Common letters that pass the quick test on most notes.
+BENCHMARK_CAPTURE(BM_LinkMatching, common_letters, "eai")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LinkMatching, empty, "")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinkNoteTexts)->Unit(benchmark::kMillisecond);

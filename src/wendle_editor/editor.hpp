@@ -155,6 +155,9 @@ struct EditorEnv {
     std::vector<wendle_core::vault::Node> const* tree = nullptr;
     wendle_core::vault::NoteIndex const* index = nullptr;
     std::filesystem::path const* vault_root = nullptr;
+    /// Raised whenever `tree` changes; with it link completion reads the
+    /// vault's names once per tree and index change, without it every frame.
+    std::uint64_t tree_generation = 0;
 };
 
 /// What the last block refresh did, for tests and benchmarks to read.
@@ -676,6 +679,18 @@ private:
     /// Whether `line` is a fence, code or front-matter line; `typed` says the
     /// one edit since the frame's parse was typing that leaves line kinds be.
     bool verbatim_line(std::size_t line, bool typed) const;
+    /// What link completion reads of the vault, kept while the tree and index stay.
+    link_menu::NoteTexts const& note_texts(EditorEnv const& env) const;
+    struct NoteTextsKey {
+        void const* tree = nullptr;
+        std::uint64_t tree_generation = 0;
+        void const* index = nullptr;
+        std::uint64_t index_changes = 0;
+        std::filesystem::path root;
+        bool operator==(NoteTextsKey const&) const = default;
+    };
+    mutable std::optional<NoteTextsKey> m_note_texts_key;
+    mutable std::shared_ptr<link_menu::NoteTexts const> m_note_texts;
     void read_input(gui::context::Context& ctx);
     void pointer_input(gui::context::Context& ctx, layout::Layouter const& lay, gui::Response const& area,
         gui::Rect rect, TextColumn const& column, EditorEnv const& env, EditorOutput& out);

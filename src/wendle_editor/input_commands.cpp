@@ -177,15 +177,31 @@ std::optional<std::pair<std::vector<link_menu::Candidate>, std::optional<std::st
     std::string const query = text.slice(start, *caret);
     if (query.find_first_of("\n\r]|#[") != std::string::npos)
         return std::nullopt;
-    static std::vector<wendle_core::vault::Node> const no_notes;
-    static wendle_core::vault::NoteIndex const no_index;
-    std::optional<std::filesystem::path> root;
-    if (env.vault_root)
-        root = *env.vault_root;
-    std::vector<link_menu::Candidate> candidates
-        = link_menu::matching(query, env.tree ? *env.tree : no_notes, env.index ? *env.index : no_index, root);
+    std::vector<link_menu::Candidate> candidates = link_menu::matching(query, note_texts(env));
     std::optional<std::string> name = link_menu::new_note(query, candidates);
     return std::pair { std::move(candidates), std::move(name) };
+}
+
+link_menu::NoteTexts const& Editor::note_texts(EditorEnv const& env) const
+{
+    static std::vector<wendle_core::vault::Node> const no_notes;
+    static wendle_core::vault::NoteIndex const no_index;
+    std::vector<wendle_core::vault::Node> const& tree = env.tree ? *env.tree : no_notes;
+    wendle_core::vault::NoteIndex const& index = env.index ? *env.index : no_index;
+    NoteTextsKey key { .tree = &tree,
+        .tree_generation = env.tree_generation,
+        .index = &index,
+        .index_changes = index.changes(),
+        .root = env.vault_root ? *env.vault_root : std::filesystem::path {} };
+    // Without a generation a changed tree cannot be told from the same one.
+    if (!m_note_texts || env.tree_generation == 0 || m_note_texts_key != key) {
+        std::optional<std::filesystem::path> root;
+        if (env.vault_root)
+            root = *env.vault_root;
+        m_note_texts = std::make_shared<link_menu::NoteTexts const>(tree, index, root);
+        m_note_texts_key = std::move(key);
+    }
+    return *m_note_texts;
 }
 
 bool Editor::link_key(gui::input::KeyEvent const& key, EditorEnv const& env)

@@ -1,6 +1,7 @@
 #include "wendle_editor/link_menu.hpp"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "gui/ui.hpp"
@@ -23,13 +24,18 @@ namespace utf8 = wendle_shared::utf8;
 
 namespace {
 
+    /// Whether a word of `text` (split at a space, "-" or "_") starts with
+    /// the non-empty `q`. Found from the places `q`'s first byte occurs, as
+    /// this runs for most notes of a vault on every frame.
     bool word_starts(std::string_view text, std::string_view q)
     {
-        for (std::size_t at = 0; at <= text.size();) {
-            std::size_t const end = std::min(text.find_first_of(" -_", at), text.size());
-            if (text.substr(at, end - at).starts_with(q))
+        constexpr std::string_view SEPARATORS = " -_";
+        if (q.find_first_of(SEPARATORS) != std::string_view::npos)
+            return false;
+        for (std::size_t at = text.find(q.front()); at != std::string_view::npos; at = text.find(q.front(), at + 1)) {
+            bool const word = at == 0 || SEPARATORS.find(text[at - 1]) != std::string_view::npos;
+            if (word && text.substr(at).starts_with(q))
                 return true;
-            at = end + 1;
         }
         return false;
     }
@@ -63,12 +69,43 @@ namespace {
         return wendle_ui::theme::parse_color(*meta->color);
     }
 
-    /// What one note scored, and where it is in the tree's order.
-    struct Scored {
-        int score = 0;
-        std::size_t note = 0;
-        std::string title;
-    };
+    /// A bit for a byte: letters and digits each their own, the rest shared.
+    std::uint64_t byte_bit(unsigned char b)
+    {
+        unsigned bit = 0;
+        if (b >= 'a' && b <= 'z')
+            bit = b - 'a';
+        else if (b >= '0' && b <= '9')
+            bit = 26 + (b - '0');
+        else if (b < 0x80)
+            bit = 36 + b % 20;
+        else
+            bit = 56 + b % 8;
+        return std::uint64_t { 1 } << bit;
+    }
+
+    /// The bits of every byte of `text`.
+    std::uint64_t bytes_in(std::string_view text)
+    {
+        std::uint64_t mask = 0;
+        for (char c : text)
+            mask |= byte_bit(static_cast<unsigned char>(c));
+        return mask;
+    }
+
+    /// The bits of the query's bytes outside white space, which letters in
+    /// order pass over.
+    std::uint64_t query_bytes(std::string_view q)
+    {
+        std::uint64_t mask = 0;
+        for (std::size_t at = 0; at < q.size();) {
+            utf8::Decoded const d = utf8::decode(q, at);
+            if (!utf8::is_white_space(d.code_point))
+                mask |= bytes_in(q.substr(at, d.length));
+            at += d.length;
+        }
+        return mask;
+    }
 
 } // namespace
 
@@ -114,10 +151,9 @@ std::string link_target(std::filesystem::path const& path, std::vector<vault::No
     return same <= 1 ? stem : vault_stem(path, root);
 }
 
-std::vector<Candidate> matching(std::string_view query, std::vector<vault::Node> const& tree,
-    vault::NoteIndex const& index, std::optional<std::filesystem::path> const& root)
+NoteTexts::NoteTexts(std::vector<vault::Node> const& tree, vault::NoteIndex const& index,
+    std::optional<std::filesystem::path> const& root)
 {
-    std::string const q = vault::lower(utf8::trim(query));
     std::vector<vault::Node const*> const notes = vault::notes(tree);
     std::vector<std::string> names;
     names.reserve(notes.size());
@@ -127,45 +163,88 @@ std::vector<Candidate> matching(std::string_view query, std::vector<vault::Node>
         names.push_back(vault::lower(note->name));
     for (std::string const& name : names)
         ++named[name];
-
-    std::vector<Scored> scored;
+    struct Read {
+        Candidate candidate;
+        std::string title;
+        std::string rel;
+    };
+    std::vector<Read> read;
+    read.reserve(notes.size());
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        vault::NoteMeta const* meta = index.meta(notes[i]->path);
-        std::string const& title = meta && meta->title ? *meta->title : notes[i]->name;
-        std::string const lower_title = meta && meta->title ? vault::lower(title) : names[i];
+        vault::Node const& note = *notes[i];
+        vault::NoteMeta const* meta = index.meta(note.path);
+        std::string stem = vault_stem(note.path, root);
+        Read r;
+        r.candidate.path = wendle_fs::text::lossy(note.path.generic_string());
+        r.candidate.title = meta && meta->title ? *meta->title : note.name;
+        r.candidate.folder = std::string(folder_of(stem));
+        r.candidate.link = named[names[i]] > 1 ? stem : note.name;
+        r.candidate.color = color_of(meta);
+        r.title = meta && meta->title ? vault::lower(*meta->title) : names[i];
+        r.rel = vault::lower(stem);
+        read.push_back(std::move(r));
+    }
+    std::vector<std::size_t> order(notes.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    // Ties keep the tree's order, so rows never swap places between frames.
+    std::stable_sort(order.begin(), order.end(),
+        [&](std::size_t a, std::size_t b) { return read[a].candidate.title < read[b].candidate.title; });
+    candidates.reserve(order.size());
+    spans.reserve(order.size());
+    for (std::size_t i : order) {
+        Span span {
+            .at = lowered.size(), .name = names[i].size(), .title = read[i].title.size(), .rel = read[i].rel.size()
+        };
+        lowered += names[i];
+        lowered += read[i].title;
+        lowered += read[i].rel;
+        spans.push_back(span);
+        masks.push_back(bytes_in(std::string_view(lowered).substr(span.at, span.name + span.title + span.rel)));
+        candidates.push_back(std::move(read[i].candidate));
+    }
+}
+
+std::vector<Candidate> matching(std::string_view query, NoteTexts const& texts)
+{
+    std::string const q = vault::lower(utf8::trim(query));
+    // The notes are in title order already: a list per score, each filled
+    // in that order, gives the candidates by score then title.
+    std::array<std::vector<std::size_t>, 4> by_score;
+    std::string_view const all = texts.lowered;
+    // Every way of matching needs each non-blank byte of the query somewhere
+    // in the note's texts: most notes fail that on a word of bits.
+    std::uint64_t const needed = query_bytes(q);
+    for (std::size_t i = 0; i < texts.spans.size() && by_score[0].size() < MOST; ++i) {
+        if ((needed & ~texts.masks[i]) != 0)
+            continue;
+        NoteTexts::Span const& span = texts.spans[i];
+        std::string_view const name = all.substr(span.at, span.name);
+        std::string_view const title = all.substr(span.at + span.name, span.title);
+        std::string_view const rel = all.substr(span.at + span.name + span.title, span.rel);
         std::optional<int> s;
-        if (q.empty() || names[i].starts_with(q) || lower_title.starts_with(q))
+        if (q.empty() || name.starts_with(q) || title.starts_with(q))
             s = 0;
         else
-            s = later_score(q, names[i], lower_title, vault::lower(vault_stem(notes[i]->path, root)));
-        if (s)
-            scored.push_back(Scored { *s, i, title });
+            s = later_score(q, name, title, rel);
+        if (s && by_score[static_cast<std::size_t>(*s)].size() < MOST)
+            by_score[static_cast<std::size_t>(*s)].push_back(i);
     }
-    auto const before = [](Scored const& a, Scored const& b) {
-        if (a.score != b.score)
-            return a.score < b.score;
-        if (int const c = a.title.compare(b.title); c != 0)
-            return c < 0;
-        return a.note < b.note;
-    };
-    std::size_t const kept = std::min(scored.size(), MOST);
-    std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(kept), scored.end(), before);
-    scored.resize(kept);
-
     std::vector<Candidate> out;
-    out.reserve(kept);
-    for (Scored& s : scored) {
-        vault::Node const& note = *notes[s.note];
-        std::string const stem = vault_stem(note.path, root);
-        Candidate c;
-        c.path = wendle_fs::text::lossy(note.path.generic_string());
-        c.title = std::move(s.title);
-        c.folder = std::string(folder_of(stem));
-        c.link = named[names[s.note]] > 1 ? stem : note.name;
-        c.color = color_of(index.meta(note.path));
-        out.push_back(std::move(c));
+    for (auto const& list : by_score) {
+        for (std::size_t i : list) {
+            if (out.size() == MOST)
+                return out;
+            out.push_back(texts.candidates[i]);
+        }
     }
     return out;
+}
+
+std::vector<Candidate> matching(std::string_view query, std::vector<vault::Node> const& tree,
+    vault::NoteIndex const& index, std::optional<std::filesystem::path> const& root)
+{
+    return matching(query, NoteTexts(tree, index, root));
 }
 
 std::optional<std::string> new_note(std::string_view query, std::span<Candidate const> candidates)

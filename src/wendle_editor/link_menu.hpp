@@ -6,6 +6,7 @@
 // at a different note than the one picked.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -45,12 +46,38 @@ inline constexpr std::size_t MOST = 50;
 inline constexpr std::size_t LONGEST_QUERY = 100;
 inline constexpr char const* EMPTY_TEXT = "No notes yet";
 
+/// What matching reads of every note of a vault, lower-cased once: kept
+/// while the tree and the index stay as they were, it spares a frame the
+/// case mapping of every name, title and path.
+struct NoteTexts {
+    NoteTexts(std::vector<wendle_core::vault::Node> const& tree, wendle_core::vault::NoteIndex const& index,
+        std::optional<std::filesystem::path> const& root);
+
+    /// Every note, by title bytes, ties in the tree's order.
+    std::vector<Candidate> candidates;
+    /// Lower-cased, back to back for each note: its shown name, its title
+    /// and its path in the vault without extension. One run of text keeps
+    /// the walk over ten thousand notes in the cache.
+    std::string lowered;
+    struct Span {
+        std::size_t at = 0;
+        std::size_t name = 0;
+        std::size_t title = 0;
+        std::size_t rel = 0;
+    };
+    std::vector<Span> spans;
+    /// For each note a bit per kind of byte its texts hold, to pass over
+    /// notes that lack a letter of the query without reading them.
+    std::vector<std::uint64_t> masks;
+};
+
 /// The notes of `tree` that `query` finds, at most 50, best first: a name or
 /// title starting with it, a word of either starting with it, a path or title
 /// holding it, then its letters in order in the title or name; ties by
 /// title bytes, then the tree's order.
 std::vector<Candidate> matching(std::string_view query, std::vector<wendle_core::vault::Node> const& tree,
     wendle_core::vault::NoteIndex const& index, std::optional<std::filesystem::path> const& root);
+std::vector<Candidate> matching(std::string_view query, NoteTexts const& texts);
 
 /// The name a new note would get from `query`: none when it is blank or is
 /// a candidate's title or link in other ASCII letter case.

@@ -4,6 +4,7 @@
 //                         [--screenshot OUT.png]
 //                         [--typing | --compose | --table-edit | --pointer | --table-grips]
 //                         [--find QUERY [--replace TEXT] [--regex]]
+//                         [--menu slash|slash-none|slash-low|link|link-none]
 // Without a note it shows a sample: "note" (the default) has front matter,
 // headings, lists, a callout, quotes, a rule, code and a table, with two other
 // writers, a wrapped selection, misspelt words and an input-method
@@ -29,6 +30,11 @@
 // narrow one with the pointer at its bottom right corner, screenshotting
 // each (the second picture's name ends in "-narrow"). All exit 1 when the
 // note or what is drawn beside a table is wrong.
+//
+// --menu opens a menu at the caret: the slash menu ("slash"), with a query
+// nothing matches ("slash-none"), near the window's bottom so it opens above
+// ("slash-low"); link completion over a small vault with a new-note row
+// ("link"), or with no notes at all ("link-none").
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +58,8 @@
 #include "gui/ui.hpp"
 #include "input_script.hpp"
 #include "wendle_core/document/document.hpp"
+#include "wendle_core/vault/index.hpp"
+#include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/paint.hpp"
 #include "wendle_editor/spelling.hpp"
@@ -68,7 +76,8 @@ constexpr char const* USAGE
     = "usage: wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card] "
       "[--sample note|callouts|code|tables|folds|formulas|pictures|cards] [--scale N] "
       "[--screenshot OUT.png] "
-      "[--typing | --compose | --table-edit | --pointer | --table-grips] [--find QUERY [--replace TEXT] [--regex]]";
+      "[--typing | --compose | --table-edit | --pointer | --table-grips] [--find QUERY [--replace TEXT] [--regex]] "
+      "[--menu slash|slash-none|slash-low|link|link-none]";
 
 constexpr char const* TABLE_EDIT = "# Planting\n"
                                    "\n"
@@ -227,6 +236,7 @@ struct Options {
     std::optional<std::string> find;
     std::optional<std::string> replace;
     bool regex = false;
+    std::optional<std::string> menu;
 };
 
 std::optional<Options> parse(int argc, char** argv)
@@ -256,7 +266,7 @@ std::optional<Options> parse(int argc, char** argv)
             continue;
         }
         bool const valued = arg == "--theme" || arg == "--size" || arg == "--scale" || arg == "--screenshot"
-            || arg == "--sample" || arg == "--find" || arg == "--replace";
+            || arg == "--sample" || arg == "--find" || arg == "--replace" || arg == "--menu";
         if (valued && i + 1 >= argc)
             return refuse(std::string(arg) + " needs a value");
         if (arg == "--theme") {
@@ -290,6 +300,12 @@ std::optional<Options> parse(int argc, char** argv)
             o.find = std::string(argv[++i]);
         } else if (arg == "--replace") {
             o.replace = std::string(argv[++i]);
+        } else if (arg == "--menu") {
+            std::string_view const v = argv[++i];
+            if (v != "slash" && v != "slash-none" && v != "slash-low" && v != "link" && v != "link-none")
+                return refuse(
+                    "the menu is slash, slash-none, slash-low, link or link-none, not '" + std::string(v) + "'");
+            o.menu = std::string(v);
         } else if (arg.starts_with("-")) {
             return refuse("unknown option " + std::string(arg));
         } else if (o.note) {
@@ -321,6 +337,10 @@ public:
         }
         if (m_options.find) {
             open_find();
+            return;
+        }
+        if (m_options.menu) {
+            open_menu();
             return;
         }
         if (m_options.sample == "note" && !m_options.note && !m_options.card)
@@ -752,6 +772,33 @@ private:
         f.changed_search();
     }
 
+    void open_menu()
+    {
+        std::size_t const end = m_editor.document.len_chars();
+        m_editor.document.set_selection(wendle_core::document::Selection::caret(end));
+        std::string const& menu = *m_options.menu;
+        if (menu.starts_with("slash")) {
+            std::size_t const query = menu == "slash-none" ? 3 : 0;
+            m_editor.slash_menu = wendle_editor::slash::MenuState { .start = end - 1 - query, .selected = 1 };
+        } else {
+            m_editor.link_menu = wendle_editor::slash::MenuState { .start = menu == "link" ? end - 3 : end };
+        }
+        if (menu == "link") {
+            auto note = [&](std::string name, std::string folder) {
+                std::filesystem::path const path = m_root / folder / (name + ".md");
+                return wendle_core::vault::Node { std::move(name), path, std::nullopt };
+            };
+            m_tree = { wendle_core::vault::Node { "work", m_root / "work",
+                           std::vector<wendle_core::vault::Node> {
+                               note("Project plan", "work"), note("Weekly review", "work") } },
+                note("Project notes", ""), note("Procurement", ""), note("Reading list", "") };
+            wendle_core::vault::NoteMeta coloured;
+            coloured.color = "green";
+            m_index.put(m_root / "Project notes.md", coloured);
+        }
+        m_focus = true;
+    }
+
     void mark_up(std::string const& text)
     {
         auto at = [&](std::string_view piece) {
@@ -842,7 +889,10 @@ private:
             .images = m_images,
             .keys_free = true,
             .card = m_options.card,
-            .speller = &m_speller };
+            .speller = &m_speller,
+            .tree = &m_tree,
+            .index = &m_index,
+            .vault_root = &m_root };
         if (m_blocks) {
             env.highlighter = m_blocks->highlighter ? &*m_blocks->highlighter : nullptr;
             env.diagrams = &m_blocks->diagrams;
@@ -858,6 +908,10 @@ private:
     wendle_ui::images::Images m_images;
     wendle_editor::Editor m_editor;
     SampleSpeller m_speller;
+    /// The vault link completion offers.
+    std::filesystem::path m_root = "/vault";
+    std::vector<wendle_core::vault::Node> m_tree;
+    wendle_core::vault::NoteIndex m_index;
     std::optional<editor_preview::BlockServices> m_blocks;
     int m_frames = 0;
     bool m_focus = false;
@@ -893,6 +947,16 @@ int main(int argc, char** argv)
         text = TABLES;
     else if (options->script == Script::Pointer)
         text = "Pointer: alpha beta gamma delta\nsecond line of the note\nthird line here\nfourth line at last\n";
+    if (options->menu) {
+        std::string const& menu = *options->menu;
+        text = "# Plans for the week\n\nA few things to sort out before Friday.\n\n";
+        if (menu == "slash-low")
+            text += std::string(22, '\n');
+        text += menu == "slash-none"    ? "/zzz"
+            : menu.starts_with("slash") ? "/"
+            : menu == "link"            ? "See [[pro"
+                                        : "See [[";
+    }
     if (options->note) {
         std::ifstream in(*options->note, std::ios::binary);
         if (!in) {

@@ -598,5 +598,137 @@ namespace {
         EXPECT_TRUE(moved.link_menu->scroll_to_selected);
     }
 
+    // The menus drawn in the editor's frame, and tried from the keyboard.
+
+    struct OnScreen : ::testing::Test {
+        testing::Screen screen;
+        CommandRegistry registry = snippet_registry();
+        Vault vault;
+        double clock = 1.0;
+
+        void SetUp() override
+        {
+            screen.commands = &registry;
+            screen.tree = &vault.tree;
+            screen.index = &vault.index;
+            screen.vault_root = &*vault.root;
+        }
+
+        Editor focused(std::string_view note)
+        {
+            Editor e = editor_on(note, note.size());
+            screen.focus(e, { 1000, 700 }, clock);
+            e.document.set_selection(Selection::caret(note.size()));
+            return e;
+        }
+
+        void frame(Editor& e, std::vector<gui::Event> events = {})
+        {
+            clock += 0.05;
+            screen.run(e, std::move(events), clock);
+        }
+
+        std::optional<gui::Rect> drawn(Editor const& e, std::string_view menu)
+        {
+            return gui::memory_of(screen.headless.ctx()).get_copy<gui::Rect>(menu_id(e.id, menu));
+        }
+
+        void click(Editor& e, gui::Pos2 at)
+        {
+            frame(e, { testing::moved(at), testing::press(at) });
+            frame(e, { testing::press(at, false) });
+        }
+    };
+
+    TEST_F(OnScreen, MenusTakeTheirSizeBesideTheCaret)
+    {
+        struct Case {
+            char const* name;
+            std::vector<gui::Event> typing;
+            char const* menu;
+            gui::Vec2 size;
+        };
+        std::size_t const commands = slash::matching("", registry).size();
+        Case const cases[] = {
+            { "every command", { typed("/") }, "slash-menu",
+                { 320, static_cast<float>(std::min<std::size_t>(commands, 7)) * 44 + 12 } },
+            { "no command", { typed("/"), typed("zzz") }, "slash-menu", { 320, 56 } },
+            // "pro": one note and the new-note row.
+            { "a note", { typed("[["), typed("pro") }, "link-menu", { 360, 2 * 30 + 12 } },
+            // Thirteen notes: eight rows show, the rest scroll.
+            { "every note", { typed("[[") }, "link-menu", { 360, 8 * 30 + 12 } },
+        };
+        for (int i = 0; i < 6; ++i)
+            vault.tree.push_back(note("Extra " + std::to_string(i), "Extra " + std::to_string(i) + ".md"));
+        for (Case const& c : cases) {
+            Editor e = focused("Plans ");
+            frame(e, c.typing);
+            frame(e);
+            std::optional<gui::Rect> const rect = drawn(e, c.menu);
+            ASSERT_TRUE(rect) << c.name;
+            EXPECT_EQ(rect->size(), c.size) << c.name;
+            // Below the caret's line, starting a little left of the caret.
+            EXPECT_GT(rect->min.y, e.visible.front().y) << c.name;
+            EXPECT_LT(rect->min.x, 700.0f) << c.name;
+        }
+    }
+
+    TEST_F(OnScreen, ClickingARowPicksItAndAPressOutsideCloses)
+    {
+        Editor e = focused("");
+        frame(e, { typed("/") });
+        frame(e);
+        std::optional<gui::Rect> const rect = drawn(e, "slash-menu");
+        ASSERT_TRUE(rect);
+        // The second row, "Twice": the press lands in the menu, and the
+        // editor keeps the keyboard.
+        click(e, rect->min + gui::Vec2 { 60, 6 + 44 + 22 });
+        EXPECT_EQ(e.document.text().to_string(), "ab$0");
+        EXPECT_FALSE(e.slash_menu);
+        EXPECT_TRUE(e.focused);
+        frame(e, { typed("x") });
+        EXPECT_EQ(e.document.text().to_string(), "axb$0");
+
+        Editor outside = focused("");
+        frame(outside, { typed("/") });
+        frame(outside);
+        ASSERT_TRUE(outside.slash_menu);
+        click(outside, { 1200, 780 });
+        EXPECT_FALSE(outside.slash_menu);
+        EXPECT_EQ(outside.document.text().to_string(), "/");
+    }
+
+    TEST_F(OnScreen, TriedFromTheKeyboard)
+    {
+        // The built-in commands: a callout chosen from "cal", and undone.
+        screen.commands = nullptr;
+        Editor e = focused("");
+        frame(e, { typed("/") });
+        frame(e, { typed("cal") });
+        frame(e, { press(Key::ArrowDown) });
+        ASSERT_TRUE(e.slash_menu);
+        EXPECT_EQ(e.slash_menu->selected, 1u);
+        frame(e, { press(Key::Enter) });
+        std::string const written = e.document.text().to_string();
+        EXPECT_TRUE(written.starts_with("> [!")) << written;
+        EXPECT_FALSE(e.slash_menu);
+        gui::Modifiers command;
+        command.ctrl = true;
+        command.command = true;
+        frame(e, { press(Key::Z, command) });
+        EXPECT_EQ(e.document.text().to_string(), "/cal");
+
+        // A link to a note that is not there yet, from the last row.
+        Editor link = focused("");
+        frame(link, { typed("[[") });
+        frame(link, { typed("Brand new") });
+        ASSERT_TRUE(link.link_menu);
+        std::vector<gui::Event> downs(5, press(Key::ArrowDown));
+        frame(link, downs);
+        frame(link, { press(Key::Enter) });
+        EXPECT_EQ(link.document.text().to_string(), "[[Brand new]]");
+        EXPECT_FALSE(link.link_menu);
+    }
+
 } // namespace
 } // namespace wendle_editor

@@ -202,6 +202,10 @@ void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect
         .commands = &m_registries.commands,
         .highlighter = m_highlighter.get(),
         .diagrams = &m_diagrams,
+        .tree = &m_vault.tree,
+        .index = &m_vault.index,
+        .vault_root = m_vault_path ? &*m_vault_path : nullptr,
+        .tree_generation = m_vault.tree_generation,
     };
     gui::ui::Ui area = ui.child(rect);
     area.set_clip_rect(ui.clip_rect().intersect(rect));

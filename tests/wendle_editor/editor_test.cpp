@@ -113,8 +113,10 @@ namespace {
             Screen s(gui::Rect { { 0, 0 }, { 640, 800 } });
             s.focus(e, { 100, 100 }, 0.1);
             ASSERT_TRUE(e.focused);
+            // Typed, so the menu has a slash and a query to stay open on.
             if (open)
-                e.slash_menu = slash::MenuState {};
+                s.run(e, { gui::input::TextEvent { "/" } }, 0.15);
+            ASSERT_EQ(e.slash_menu.has_value(), open);
             s.run(e, {}, 0.2,
                 [&](gui::Context& ctx) { gui::memory_of(ctx).insert_temp(menu_id(e.id, "slash-menu"), menu); });
             s.run(e, { moved({ 900, 200 }), press({ 900, 200 }) }, 0.3);

@@ -17,6 +17,7 @@
 
 #include "gui/app.hpp"
 #include "gui/input.hpp"
+#include "wendle_app/app/chrome.hpp"
 #include "wendle_app/app/menus.hpp"
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/relocate.hpp"
@@ -443,6 +444,37 @@ public:
     void split_at(groups::GroupId group, groups::Side side, std::uint64_t tab);
     Areas const& frame_areas() const { return m_areas; }
 
+    // --- Keys, commands and the chrome around the editors (app/commands.cpp,
+    // app/titlebar.cpp, app/statusbar.cpp).
+
+    /// A frame's keys before the toolkit sees them: told to the plugins
+    /// that listen, then the application shortcuts and Ctrl+digit taken out
+    /// for the frame to run.
+    void keys_in(gui::Context& ctx, std::vector<gui::input::Event>& events);
+    void take_shortcuts(std::vector<gui::input::Event>& events);
+    /// Runs a command by id: the application's own, an editor command for
+    /// the note in front, or a toast saying why not. True when it ran.
+    bool run_id(gui::Context& ctx, std::string_view id, double now);
+    /// Runs one of the application's own commands; false when it has none by the id.
+    bool run_command(gui::Context& ctx, std::string_view id, double now);
+    /// Runs a command as if chosen in the palette: it becomes recent.
+    void run_palette_command(gui::Context& ctx, std::string_view id, double now);
+    void notice_act(gui::Context& ctx, wendle_ui::notices::Act const& act, double now);
+    /// Shows the side panel, or hides it when it is the one shown.
+    void toggle_panel(std::string_view id);
+    /// Opens a fresh palette over `query`, replacing an open one.
+    void open_palette(std::string query);
+    /// The title bar's secondary menu of a pinned panel.
+    std::vector<MenuEntry> panel_menu(std::string_view id) const;
+    void chrome_action(menu_action::Chrome const& picked);
+    /// Carries out one of the title bar's requests.
+    void title_click(wendle_ui::titlebar::Action const& click);
+    /// The status bar's facts of the tab in front; none for neither a note nor a board.
+    wendle_ui::statusbar::TabInfo const* status_facts();
+    keys::Focus key_focus(gui::Context& ctx) const;
+    Chrome const& chrome() const { return m_chrome; }
+    Chrome& chrome_mut() { return m_chrome; }
+
 private:
     void trace(std::string_view what) const;
     /// Says "notice {title}: {text}" to the trace and posts the notice.
@@ -491,6 +523,12 @@ private:
     void show_notices(gui::Context& ctx);
     /// The developer's card of frame timings in the top-right corner.
     void show_frame_timings(gui::Context& ctx);
+    void show_tab_list(gui::Context& ctx);
+    void hear_keys_in(gui::Context& ctx, std::vector<gui::input::Event>& events);
+    void title_plugin_items();
+    void notices_badge(std::optional<wendle_ui::statusbar::NoticeBadge>& badge);
+    wendle_ui::statusbar::BoardInfo board_facts(BoardTab const& board) const;
+    void save_settings();
     void autosave(gui::Context& ctx);
     /// Takes in a note tab's new edit count: colour, title, the index's
     /// front matter and tags, and whether to announce the change.
@@ -602,6 +640,7 @@ private:
 
     Modals m_modals;
     wendle_ui::titlebar::Bar m_title_bar;
+    Chrome m_chrome;
     /// Input carried from one frame to the next.
     struct Typing {
         std::vector<gui::input::Event> queued_events;

@@ -18,6 +18,7 @@
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/side_panel.hpp"
 #include "wendle_ui/sidebar/header_action.hpp"
+#include "wendle_ui/statusbar/items.hpp"
 #include "wendle_ui/views.hpp"
 
 namespace wendle_app::app {
@@ -97,6 +98,7 @@ struct Registries {
     wendle_ui::commands::CommandRegistry commands = wendle_ui::commands::CommandRegistry::builtin();
     wendle_ui::side_panel::PanelRegistry panels;
     wendle_ui::views::ViewRegistry views;
+    wendle_ui::statusbar::StatusRegistry status;
 };
 
 /// An item a plugin put in a zone of the window (the title bar's sides).

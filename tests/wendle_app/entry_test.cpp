@@ -162,7 +162,9 @@ TEST(InputHook, SetsTheTextureSideAndAddsWhatTheSystemSwallowed)
     b.app->registries_mut().commands.register_spec(
         wendle_ui::commands::CommandSpec("my.copy", "Mine", "Copy").with_shortcut(*wendle_ui::keymap::parse("Cmd+C")));
     b.app->raw_input_hook(ctx, copy);
-    EXPECT_EQ(words(copy.events), (std::vector<std::string> { "key C cmd" }));
+    // Ctrl+C, and so the command's shortcut, taken before any widget sees it.
+    EXPECT_EQ(words(copy.events), (std::vector<std::string> {}));
+    EXPECT_EQ(b.app->chrome().taken.ids, (std::vector<std::string> { "my.copy" }));
 }
 
 TEST(ClearColour, IsTheLooksFillUnlessTheWindowIsSeeThrough)

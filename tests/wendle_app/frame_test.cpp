@@ -48,6 +48,7 @@ struct Window {
         raw.events = std::move(events);
         clock += 0.5;
         raw.time = clock;
+        app->raw_input_hook(headless.ctx(), raw);
         headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
     }
 

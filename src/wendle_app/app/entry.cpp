@@ -77,6 +77,7 @@ void WendleApp::raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw)
     }
     cut_after_press(raw.events, m_typing.queued_events);
     m_settings.keymap.unclip(m_registries.commands, raw.events, raw.modifiers);
+    keys_in(ctx, raw.events);
     // Files dragged over the window bring no motion events: the pointer is
     // read from the desktop so the drop lands where the user sees it.
     glue::Glue& glue = glue::the();

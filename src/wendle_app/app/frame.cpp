@@ -256,27 +256,8 @@ void WendleApp::poll_caches()
         m_highlighter->poll();
 }
 void WendleApp::settings_keys(gui::Context&) { }
-void WendleApp::hear_keys(gui::Context&) { }
 
-void WendleApp::shortcuts(gui::Context& ctx)
-{
-    // The keys the keymap binds to "toggle_sidebar" and "close_tab".
-    gui::Modifiers const command { .ctrl = true, .command = true };
-    if (gui::consume_key(ctx, command, gui::Key::Backslash))
-        m_sidebar.shown = !m_sidebar.shown;
-    if (m_modals.blocks_keys())
-        return;
-    if (gui::consume_key(ctx, command, gui::Key::W)) {
-        if (std::optional<std::uint64_t> const front = m_tabs.groups.focused().active)
-            close_id(*front);
-    }
-    if (gui::consume_key(ctx, command, gui::Key::N))
-        (void)new_note();
-    if (gui::consume_key(ctx, command, gui::Key::S)) {
-        if (m_tabs.active)
-            (void)save_tab(*m_tabs.active, true, m_now);
-    }
-}
+// Keys, shortcuts and the palette are app/commands.cpp.
 
 void WendleApp::attachments(gui::Context&) { }
 void WendleApp::close_request(gui::Context&) { }
@@ -308,24 +289,6 @@ void WendleApp::backdrop(gui::Context& ctx)
 }
 
 // --- Drawing (steps 28 to 38).
-
-void WendleApp::show_titlebar(gui::ui::Ui& ui)
-{
-    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
-    m_title_bar.sidebar_shown = m_sidebar.shown;
-    m_title_bar.palette_open = m_modals.palette;
-    m_title_bar.panels = m_shown_panel.has_value();
-    gui::ui::Ui bar = ui.child(m_areas.title_bar);
-    for (wendle_ui::titlebar::Action const& action :
-        wendle_ui::titlebar::show(bar, m_areas.title_bar, m_title_bar, kit)) {
-        if (std::holds_alternative<wendle_ui::titlebar::action::ToggleSidebar>(action)) {
-            m_sidebar.shown = !m_sidebar.shown;
-            save_session();
-        } else {
-            trace("title bar action not carried out yet");
-        }
-    }
-}
 
 void WendleApp::show_sidebar(gui::ui::Ui& ui)
 {
@@ -367,28 +330,12 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
         sidebar_action(action);
 }
 
+// The title bar is app/titlebar.cpp, the status bar app/statusbar.cpp.
+
 void WendleApp::show_tools(gui::ui::Ui&) { }
 
 void WendleApp::show_side_panel(gui::ui::Ui&) { }
 
-void WendleApp::show_status(gui::ui::Ui& ui)
-{
-    if (std::optional<std::string_view> const toast = shown_toast()) {
-        Rect const room = m_areas.middle;
-        wendle_ui::GalleyRef const galley = wendle_ui::styled_paragraph(
-            ui, m_fonts, *toast, 14.0f, 500.0f, std::max(room.width() - 80.0f, 40.0f), m_theme.text);
-        gui::Vec2 const size = galley->size() + gui::Vec2 { 28.0f, 18.0f };
-        Rect const card = Rect::from_center_size({ room.center().x, room.max.y - 24.0f - size.y * 0.5f }, size);
-        gui::Painter painter = ui.ctx().layer_painter(gui::LayerId { gui::Order::Foreground, gui::id::make("toast") });
-        painter.rect_filled(card, gui::CornerRadius::same(8.0f), m_theme.chrome);
-        painter.rect_stroke(card, gui::CornerRadius::same(8.0f), { 1.0f, m_theme.border });
-        painter.galley(card.min + gui::Vec2 { 14.0f, 9.0f }, galley, m_theme.text);
-    }
-    if (m_sidebar.shown && wendle_ui::sidebar::resize_handle(ui, m_areas.sidebar, m_sidebar, m_theme))
-        save_session();
-}
-
-void WendleApp::show_palette(gui::Context&) { }
 void WendleApp::show_settings(gui::Context&) { }
 
 // Closing the frame (steps 39 and 40) is app/autosave.cpp.

@@ -163,13 +163,20 @@ namespace menu_action {
         std::uint64_t tab = 0;
         bool operator==(SaveCopy const&) const = default;
     };
+    /// From the title bar's menu of a pinned panel.
+    struct Chrome {
+        enum class What : std::uint8_t { TogglePanel, Mute, Unmute, Clear, Unpin };
+        What what = What::TogglePanel;
+        std::string panel;
+        bool operator==(Chrome const&) const = default;
+    };
 } // namespace menu_action
 
-using MenuAction
-    = std::variant<menu_action::Editor, menu_action::ExtractToNote, menu_action::PageTitle, menu_action::LearnWord,
-        menu_action::IgnoreWord, menu_action::CloseTab, menu_action::CloseOthers, menu_action::CloseRight,
-        menu_action::Split, menu_action::NextGroup, menu_action::RunCommand, menu_action::MergeInto,
-        menu_action::CopyMarkdown, menu_action::CopyPath, menu_action::Reveal, menu_action::SaveCopy>;
+using MenuAction = std::variant<menu_action::Editor, menu_action::ExtractToNote, menu_action::PageTitle,
+    menu_action::LearnWord, menu_action::IgnoreWord, menu_action::CloseTab, menu_action::CloseOthers,
+    menu_action::CloseRight, menu_action::Split, menu_action::NextGroup, menu_action::RunCommand,
+    menu_action::MergeInto, menu_action::CopyMarkdown, menu_action::CopyPath, menu_action::Reveal,
+    menu_action::SaveCopy, menu_action::Chrome>;
 
 using MenuEntry = wendle_ui::menu::Entry<MenuAction>;
 

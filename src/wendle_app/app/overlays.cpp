@@ -38,6 +38,7 @@ void WendleApp::show_overlays(gui::Context& ctx)
                 menu_action(ctx, *outcome.action, m_now);
         }
     }
+    show_tab_list(ctx);
     show_notices(ctx);
     show_frame_timings(ctx);
 }
@@ -137,6 +138,8 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
                     m_settings.live_preview = !m_settings.live_preview;
                 else
                     trace("command not carried out yet");
+            } else if constexpr (std::is_same_v<A, ma::Chrome>) {
+                chrome_action(a);
             } else if constexpr (std::is_same_v<A, ma::CopyMarkdown>) {
                 if (Tab const* tab = m_tabs.note(a.tab); tab && tab->editor)
                     ctx.copy_text(tab->editor->document.text().to_string());

@@ -56,17 +56,8 @@ void WendleApp::show_notices(gui::Context& ctx)
     float const bottom = m_areas.status_bar.height() > 0.0f ? m_areas.status_bar.min.y : screen.max.y;
     std::optional<wendle_ui::notices::Act> const act
         = m_notices->show(ctx, kit, screen.max.x - CARD_MARGIN, bottom - 12.0f);
-    if (!act)
-        return;
-    namespace na = wendle_ui::notices::act;
-    if (auto const* open = std::get_if<na::Open>(&*act))
-        open_file(open->path);
-    else if (auto const* shown = std::get_if<na::Reveal>(&*act))
-        reveal(shown->path);
-    else if (auto const* run = std::get_if<na::Run>(&*act))
-        trace("run " + run->command);
-    else
-        trace("notice action not carried out yet");
+    if (act)
+        notice_act(ctx, *act, m_now);
 }
 
 void WendleApp::show_frame_timings(gui::Context& ctx)

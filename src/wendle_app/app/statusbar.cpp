@@ -1,0 +1,133 @@
+// The status bar along the bottom of the editors: the facts of the note or
+// board in front, the notices badge and the toast, and the command of an
+// item clicked; then the sidebar's resize handle over its edge.
+
+#include "gui/ui.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_core/vault/files.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_ui/sidebar/frame.hpp"
+#include "wendle_ui/statusbar/bar.hpp"
+#include "wendle_ui/text.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+using gui::Rect;
+
+namespace {
+
+    constexpr double TOAST_SECONDS = 4.0;
+
+} // namespace
+
+void WendleApp::notices_badge(std::optional<wendle_ui::statusbar::NoticeBadge>& badge)
+{
+    badge.reset();
+    if (!m_notices)
+        return;
+    if (m_shown_panel == "notices") {
+        m_chrome.notices_panel_was_open = true;
+        return;
+    }
+    // The panel closing is the moment its notices were read.
+    if (std::exchange(m_chrome.notices_panel_was_open, false))
+        m_notices->mark_seen();
+    badge = notice_badge(m_notices->kept(), m_theme);
+}
+
+wendle_ui::statusbar::TabInfo const* WendleApp::status_facts()
+{
+    wendle_ui::statusbar::TabInfo& info = m_chrome.status;
+    std::optional<std::string_view> toast;
+    if (m_toast && m_now - m_toast->second < TOAST_SECONDS)
+        toast = m_toast->first;
+    notices_badge(info.notices);
+    auto set_message = [&] {
+        if (!toast)
+            info.message.reset();
+        else if (!info.message || *info.message != *toast)
+            info.message = std::string(*toast);
+    };
+
+    if (m_tabs.active && *m_tabs.active < m_tabs.notes.size() && m_tabs.notes[*m_tabs.active].editor) {
+        Tab const& tab = m_tabs.notes[*m_tabs.active];
+        wendle_editor::Editor const& editor = *tab.editor;
+        wendle_core::document::Document const& doc = editor.document;
+        Chrome::Counted& counted = m_chrome.counted;
+        if (counted.tab != tab.id || counted.edits != doc.edits()) {
+            counted = { tab.id, doc.edits(), wendle_core::vault::count_words(doc.text().to_string()),
+                doc.text().len_lines() };
+        }
+        info.board.reset();
+        info.code = editor.code_lang.has_value();
+        info.lines = counted.lines;
+        info.words = counted.words;
+        info.color = tab.color;
+        if (tab.read_only && tab.read_only_label)
+            info.path = *tab.read_only_label;
+        else if (tab.owner)
+            info.path = *tab.owner + "/" + tab.path.filename().string();
+        else
+            info.path = breadcrumb_path(tab.path, m_vault_path);
+        auto const [line, column] = editor.caret_position();
+        info.line = line;
+        info.column = column;
+        info.items = m_registries.status.items(wendle_ui::statusbar::StatusContext {
+            .path = info.path, .text = &doc.text(), .line = line, .column = column, .words = counted.words });
+        info.cursors = doc.selections().size();
+        info.selected = selected_chars(doc.selections());
+        info.edited = tab.dirty();
+        info.saving = std::ranges::find(m_writing.in_flight, tab.path) != m_writing.in_flight.end();
+        info.read_only = tab.read_only;
+        set_message();
+        return &info;
+    }
+    groups::Group const& group = m_tabs.groups.focused();
+    auto board = group.active ? std::ranges::find(m_tabs.boards, *group.active, &BoardTab::id) : m_tabs.boards.end();
+    if (board == m_tabs.boards.end())
+        return nullptr;
+    // Only what a board shows; the rest back to its defaults, the badge kept.
+    std::optional<wendle_ui::statusbar::NoticeBadge> badge = std::move(info.notices);
+    info = wendle_ui::statusbar::TabInfo {};
+    info.notices = std::move(badge);
+    info.board = board_facts(*board);
+    info.path = breadcrumb_path(board->path, m_vault_path);
+    info.items = m_registries.status.kept();
+    info.edited = board->edits != board->saved;
+    set_message();
+    return &info;
+}
+
+wendle_ui::statusbar::BoardInfo WendleApp::board_facts(BoardTab const&) const
+{
+    // The board's view counts its cards and arrows once boards are drawn.
+    return {};
+}
+
+void WendleApp::show_status(gui::ui::Ui& ui)
+{
+    Rect const bar = m_areas.status_bar;
+    if (bar.height() > 0.0f) {
+        wendle_ui::statusbar::TabInfo const* facts = status_facts();
+        wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+        gui::ui::Ui strip = ui.child(bar);
+        if (std::optional<std::string> const clicked = wendle_ui::statusbar::show(strip, bar, facts, kit))
+            run_palette_command(ui.ctx(), *clicked, m_now);
+    } else if (std::optional<std::string_view> const toast = shown_toast()) {
+        // No bar while no tab is open: the toast floats over the empty area.
+        Rect const room = m_areas.middle;
+        wendle_ui::GalleyRef const galley = wendle_ui::styled_paragraph(
+            ui, m_fonts, *toast, 14.0f, 500.0f, std::max(room.width() - 80.0f, 40.0f), m_theme.text);
+        gui::Vec2 const size = galley->size() + gui::Vec2 { 28.0f, 18.0f };
+        Rect const card = Rect::from_center_size({ room.center().x, room.max.y - 24.0f - size.y * 0.5f }, size);
+        gui::Painter painter = ui.ctx().layer_painter(gui::LayerId { gui::Order::Foreground, gui::id::make("toast") });
+        painter.rect_filled(card, gui::CornerRadius::same(8.0f), m_theme.chrome);
+        painter.rect_stroke(card, gui::CornerRadius::same(8.0f), { 1.0f, m_theme.border });
+        painter.galley(card.min + gui::Vec2 { 14.0f, 9.0f }, galley, m_theme.text);
+    }
+    if (m_sidebar.shown && wendle_ui::sidebar::resize_handle(ui, m_areas.sidebar, m_sidebar, m_theme))
+        save_session();
+}
+
+} // namespace wendle_app::app

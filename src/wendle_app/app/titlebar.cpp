@@ -1,0 +1,275 @@
+// The title bar: what it is handed each frame and what its clicks do; the
+// side-panel toggle; the tab list a group's strip opens.
+
+#include <fmt/format.h>
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/groups/strip.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_ui/commands.hpp"
+#include "wendle_ui/side_panel.hpp"
+#include "wendle_ui/tab_list.hpp"
+#include "wendle_ui/theme/color.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+namespace ta = wendle_ui::titlebar::action;
+using wendle_ui::icons::Icon;
+using wendle_ui::keymap::Command;
+using wendle_ui::widgets::Lead;
+
+namespace {
+
+    std::optional<wendle_ui::keymap::Shortcut> bound(
+        wendle_ui::keymap::Keymap const& keymap, wendle_ui::commands::CommandRegistry const& commands, Command command)
+    {
+        return keymap.get(commands, wendle_ui::keymap::id(command));
+    }
+
+} // namespace
+
+void WendleApp::show_titlebar(gui::ui::Ui& ui)
+{
+    if (!m_chrome.write)
+        m_chrome.write = &wendle_ui::keymap::display;
+    Hints& hints = m_chrome.hints;
+    if (hints.quick_open.fixed(bound(m_settings.keymap, m_registries.commands, Command::QuickOpen), m_chrome.write))
+        m_title_bar.palette_keys = hints.quick_open.text;
+    if (hints.toggle_sidebar.fixed(
+            bound(m_settings.keymap, m_registries.commands, Command::ToggleSidebar), m_chrome.write))
+        m_title_bar.sidebar_keys = hints.toggle_sidebar.text;
+    wendle_ui::side_panel::PanelRegistry const& panels = m_registries.panels;
+    std::vector<std::string> const& pinned = m_settings.pinned_panels;
+    bool const tips_changed
+        = fix_tips(hints.tool_hints, pinned, panels, m_settings.keymap, m_registries.commands, m_chrome.write);
+    // Hover texts are copied into the buttons only when they changed; the
+    // states are set in place every frame.
+    if (tips_changed || m_title_bar.pinned.size() != hints.tool_hints.size()) {
+        m_title_bar.pinned.clear();
+        for (Tip const& tip : hints.tool_hints) {
+            wendle_ui::titlebar::Tool tool;
+            tool.label = tip.hover;
+            m_title_bar.pinned.push_back(std::move(tool));
+        }
+    }
+    for (std::size_t i = 0; i < hints.tool_hints.size(); ++i) {
+        Tip const& tip = hints.tool_hints[i];
+        wendle_ui::titlebar::Tool& tool = m_title_bar.pinned[i];
+        wendle_ui::side_panel::PanelEntry const* panel = panels.get(tip.id);
+        tool.active = m_shown_panel == tip.id;
+        tool.icon = panel ? panel->icon : Icon::General;
+        tool.badge = panel ? panel->badge : std::nullopt;
+        if (tip.id == "notices") {
+            bool const quiet = m_notices && m_notices->quiet();
+            if (quiet)
+                tool.icon = Icon::BellOff;
+            std::uint32_t const count = m_notices ? unseen(m_notices->kept()) : 0;
+            tool.badge = count > 0 ? std::optional(count) : std::nullopt;
+        }
+    }
+    m_title_bar.panels = panels_button(pinned, panels, m_shown_panel);
+    m_title_bar.picker_open = m_modals.panel_picker;
+    m_title_bar.sidebar_shown = m_sidebar.shown;
+    m_title_bar.palette_open = m_modals.palette;
+    title_plugin_items();
+
+    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    gui::ui::Ui bar = ui.child(m_areas.title_bar);
+    std::vector<wendle_ui::titlebar::Action> const clicks
+        = wendle_ui::titlebar::show(bar, m_areas.title_bar, m_title_bar, kit);
+    for (wendle_ui::titlebar::Action const& click : clicks)
+        title_click(click);
+}
+
+void WendleApp::title_plugin_items()
+{
+    // Rebuilt only when the plugins' items changed.
+    std::size_t left = 0;
+    std::size_t right = 0;
+    for (PluginItem const& item : m_plugin_items) {
+        left += item.zone == "titlebar/left";
+        right += item.zone == "titlebar/right";
+    }
+    if (left == m_chrome.left_items.size() && right == m_chrome.right_items.size())
+        return;
+    m_title_bar.left.clear();
+    m_title_bar.right.clear();
+    m_chrome.left_items.clear();
+    m_chrome.right_items.clear();
+    for (PluginItem const& item : m_plugin_items) {
+        bool const is_left = item.zone == "titlebar/left";
+        if (!is_left && item.zone != "titlebar/right")
+            continue;
+        wendle_ui::titlebar::Tool tool;
+        tool.label = item.title;
+        tool.icon = Icon::named(item.icon, Icon::Plugin);
+        (is_left ? m_title_bar.left : m_title_bar.right).push_back(std::move(tool));
+        (is_left ? m_chrome.left_items : m_chrome.right_items).emplace_back(item.plugin, item.id);
+    }
+}
+
+void WendleApp::title_click(wendle_ui::titlebar::Action const& click)
+{
+    std::visit(
+        [&](auto const& a) {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, ta::ToggleSidebar>) {
+                m_sidebar.shown = !m_sidebar.shown;
+                save_session();
+            } else if constexpr (std::is_same_v<A, ta::OpenPalette>) {
+                open_palette("");
+            } else if constexpr (std::is_same_v<A, ta::Tool>) {
+                if (a.index < m_chrome.hints.tool_hints.size())
+                    toggle_panel(std::string(m_chrome.hints.tool_hints[a.index].id));
+            } else if constexpr (std::is_same_v<A, ta::ToolMenu>) {
+                if (a.index < m_chrome.hints.tool_hints.size())
+                    open_menu(panel_menu(m_chrome.hints.tool_hints[a.index].id), a.point, m_now);
+            } else if constexpr (std::is_same_v<A, ta::Panels>) {
+                m_modals.panel_picker = !m_modals.panel_picker;
+            } else if constexpr (std::is_same_v<A, ta::Slot>) {
+                auto const& items
+                    = a.side == wendle_ui::titlebar::Side::Left ? m_chrome.left_items : m_chrome.right_items;
+                // Told to the plugin's script once scripts run; a stopped
+                // plugin's button does nothing.
+                if (a.index < items.size())
+                    trace("title bar item " + items[a.index].first + " " + items[a.index].second);
+            } else if constexpr (std::is_same_v<A, ta::SlotMenu>) {
+                trace("title bar item menu");
+            }
+        },
+        click);
+}
+
+std::vector<MenuEntry> WendleApp::panel_menu(std::string_view id) const
+{
+    namespace ma = menu_action;
+    using What = ma::Chrome::What;
+    std::vector<MenuEntry> entries;
+    std::string const panel(id);
+    wendle_ui::side_panel::PanelEntry const* entry = m_registries.panels.get(id);
+    Icon const icon = entry ? entry->icon : Icon::General;
+    bool const open = m_shown_panel == id;
+    entries.push_back(
+        MenuEntry::item(open ? "Hide" : "Open", ma::Chrome { What::TogglePanel, panel }).with_icon(Lead::of(icon)));
+    if (id == "notices") {
+        entries.push_back(MenuEntry::rule());
+        bool const quiet = m_notices && m_notices->quiet();
+        entries.push_back(MenuEntry::item(
+            quiet ? "Unmute notices" : "Mute notices", ma::Chrome { quiet ? What::Unmute : What::Mute, panel })
+                              .with_icon(Lead::of(quiet ? Icon::Bell : Icon::BellOff)));
+        if (m_notices && !m_notices->kept().empty())
+            entries.push_back(MenuEntry::item("Clear notifications", ma::Chrome { What::Clear, panel })
+                                  .with_icon(Lead::of(Icon::Trash)));
+    }
+    entries.push_back(MenuEntry::rule());
+    entries.push_back(
+        MenuEntry::item("Unpin from the tab bar", ma::Chrome { What::Unpin, panel }).with_icon(Lead::of(Icon::Pin)));
+    return entries;
+}
+
+void WendleApp::chrome_action(menu_action::Chrome const& picked)
+{
+    using What = menu_action::Chrome::What;
+    switch (picked.what) {
+    case What::TogglePanel:
+        toggle_panel(picked.panel);
+        break;
+    case What::Mute:
+    case What::Unmute:
+        if (m_notices)
+            m_notices->set_quiet(picked.what == What::Mute);
+        m_settings.quiet_notices = picked.what == What::Mute;
+        save_settings();
+        break;
+    case What::Clear:
+        if (m_notices)
+            m_notices->forget_kept();
+        break;
+    case What::Unpin:
+        std::erase(m_settings.pinned_panels, picked.panel);
+        save_settings();
+        break;
+    }
+}
+
+void WendleApp::save_settings()
+{
+    if (!m_harness.keeps_files || !m_config_dir)
+        return;
+    if (wendle_shared::Result<void> const saved = m_settings.save_in(*m_config_dir); !saved)
+        flash("Couldn't save the settings: " + saved.error().message(), m_now);
+}
+
+void WendleApp::show_tab_list(gui::Context& ctx)
+{
+    if (!m_modals.tab_list) {
+        m_chrome.tab_list.reset();
+        return;
+    }
+    groups::Group const* group = m_tabs.groups.find(*m_modals.tab_list);
+    if (!group) {
+        m_modals.tab_list.reset();
+        m_chrome.tab_list.reset();
+        return;
+    }
+    if (!m_chrome.tab_list || m_chrome.tab_list->group != group->id)
+        m_chrome.tab_list = wendle_ui::tab_list::TabList::open(group->id, m_tab_list_at, m_now);
+    m_chrome.tab_list->anchor = m_tab_list_at;
+
+    std::vector<std::string> folders;
+    std::vector<wendle_ui::tab_list::TabRow> rows;
+    groups::strip::shown(
+        *group, [&](std::uint64_t id) { return m_tabs.holds(id); }, m_strip_ids);
+    folders.reserve(m_strip_ids.size());
+    for (std::uint64_t id : m_strip_ids) {
+        wendle_ui::tab_list::TabRow row;
+        row.id = id;
+        row.active = group->active == id;
+        fs::path const* path = nullptr;
+        if (auto at = m_tabs.note_index(id)) {
+            Tab const& tab = m_tabs.notes[*at];
+            row.title = tab.custom_title ? *tab.custom_title : tab.title ? *tab.title : tab.name;
+            row.color = tab.color;
+            row.dirty = tab.dirty();
+            path = &tab.path;
+        } else if (auto board = std::ranges::find(m_tabs.boards, id, &BoardTab::id); board != m_tabs.boards.end()) {
+            row.icon = Icon::Canvas;
+            row.title = board->title;
+            row.dirty = board->edits != board->saved;
+            path = &board->path;
+        } else {
+            row.icon = Icon::List;
+            if (auto view = std::ranges::find(m_tabs.views, id, &ViewTab::id); view != m_tabs.views.end())
+                row.title = view->key;
+        }
+        if (path && path->has_parent_path() && path->has_relative_path()) {
+            folders.push_back(path->parent_path().string());
+            row.detail = folders.back();
+        }
+        rows.push_back(row);
+    }
+    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    wendle_ui::tab_list::Shown const shown = m_chrome.tab_list->show(ctx, rows, kit, m_now);
+    using Outcome = wendle_ui::tab_list::Outcome;
+    switch (shown.outcome) {
+    case Outcome::Nothing:
+        break;
+    case Outcome::Pick:
+        m_modals.tab_list.reset();
+        m_chrome.tab_list.reset();
+        activate_id(shown.tab);
+        m_typing.focus_editor = true;
+        break;
+    case Outcome::Close:
+        close_id(shown.tab);
+        break;
+    case Outcome::Dismiss:
+        m_modals.tab_list.reset();
+        m_chrome.tab_list.reset();
+        m_typing.focus_editor = true;
+        break;
+    }
+}
+
+} // namespace wendle_app::app

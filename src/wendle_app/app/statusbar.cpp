@@ -78,7 +78,7 @@ wendle_ui::statusbar::TabInfo const* WendleApp::status_facts()
         info.cursors = doc.selections().size();
         info.selected = selected_chars(doc.selections());
         info.edited = tab.dirty();
-        info.saving = std::ranges::find(m_writing.in_flight, tab.path) != m_writing.in_flight.end();
+        info.saving = m_writing.in_flight.contains(tab.path);
         info.read_only = tab.read_only;
         set_message();
         return &info;

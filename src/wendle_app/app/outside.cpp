@@ -128,6 +128,10 @@ bool WendleApp::taken_in_vault(fs::path const& path) const
 
 std::optional<wendle_fs::atomic::Stamp> WendleApp::stamp_in_vault(fs::path const& path) const
 {
+    // A folder on disk holds its files at their own paths: asked directly,
+    // a look at many tabs costs one stat each and nothing more.
+    if (m_fs && m_fs->shared() && !m_fs->as_synced())
+        return wendle_fs::atomic::stamp(path);
     if (m_fs && m_vault_path) {
         if (auto inside = wendle_fs::VPath::from_abs(m_fs->root(), path)) {
             // The same clock our own writes are stamped with, where there is

@@ -57,6 +57,22 @@ std::optional<std::string_view> extension(std::string_view path)
     return std::nullopt;
 }
 
+std::string language(std::string_view path)
+{
+    std::string_view name = path;
+    if (auto ext = extension(path)) {
+        name = *ext;
+    } else if (std::size_t slash = path.find_last_of("/\\"); slash != std::string_view::npos) {
+        name = path.substr(slash + 1);
+    }
+    std::string out(name);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
 std::optional<Kind> of_extension(std::string_view extension)
 {
     for (Kind kind : Kind::ALL) {

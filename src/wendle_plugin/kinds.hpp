@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace wendle_plugin::kinds {
@@ -41,6 +42,10 @@ inline constexpr std::array<Kind, 7> Kind::ALL { Kind::Code, Kind::Shell, Kind::
 /// when there is no dot or the dot ends the name. A few build-file names with
 /// no dot ("Makefile") are their own extension.
 std::optional<std::string_view> extension(std::string_view path);
+
+/// The language name of a file: its extension, or its whole last part when
+/// it has none, ASCII letters lowered ("src/Main.RS" gives "rs").
+std::string language(std::string_view path);
 
 /// The kind whose list holds the extension, ignoring ASCII case; none if no list does.
 std::optional<Kind> of_extension(std::string_view extension);

@@ -40,6 +40,13 @@ TEST(FileKinds, ExtensionsAndTheirKinds)
     }
     EXPECT_EQ(kinds::of_extension("tar.gz"), std::nullopt);
 
+    // The language is the extension lowered, or the whole name without one.
+    std::pair<std::string_view, std::string_view> const languages[]
+        = { { "src/Main.RS", "rs" }, { "Makefile", "makefile" }, { "README", "readme" },
+              { "docs/READ.ME/NOTES", "notes" }, { "trailing.", "trailing." } };
+    for (auto const& [path, language] : languages)
+        EXPECT_EQ(kinds::language(path), language) << path;
+
     // 143 extensions, none in two lists, all lower case.
     std::set<std::string_view> seen;
     std::size_t total = 0;

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,7 +58,15 @@ struct CodeBlock;
 } // namespace wendle_editor::highlight
 namespace wendle_editor::embed {
 class Embeds;
+class Doc;
+struct Range;
 } // namespace wendle_editor::embed
+namespace wendle_core::markdown::columns {
+struct Columns;
+} // namespace wendle_core::markdown::columns
+namespace wendle_core::markdown::properties {
+struct Property;
+} // namespace wendle_core::markdown::properties
 
 namespace wendle_editor::layout {
 
@@ -65,6 +75,15 @@ struct CellSection {
     std::size_t start = 0;
     std::size_t end = 0;
     gui::TextFormat format;
+};
+
+/// What a card shows of a parsed document: lines [start, end) of `doc`, whose
+/// own links and pictures resolve from `folder`.
+struct CardContent {
+    std::shared_ptr<embed::Doc const> doc;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    wendle_ui::images::Folder folder;
 };
 
 /// Built once per frame and handed by reference to every layout call of it.
@@ -117,8 +136,25 @@ struct Layouter {
     /// centred in the width and shrunk to fit it.
     ImageBlock math_picture(
         std::shared_ptr<std::string const> const& source, wendle_ui::math::Metrics const& extent, float offset_y) const;
-    /// The card of an embed line.
+    /// The card of an embed line: the note, section, code file or board card
+    /// the reference names, or a missing card saying what was looked for.
     EmbedBlock embed(wendle_core::markdown::EmbedRef const& ref, float offset_y, float indent) const;
+    /// A card with a one-row title and, with `content`, the document's lines
+    /// laid out below it up to a height limit. The lines are laid out without
+    /// this note's caches, embeds or rendered blocks.
+    EmbedBlock card(std::string title, std::string target, std::string icon, float offset_y, float indent,
+        std::optional<CardContent> const& content, std::optional<std::string> message = std::nullopt) const;
+    /// A card showing a picture, board or drawing.
+    EmbedBlock picture_card(std::string const& path, float offset_y, float indent) const;
+    /// The one-line summary that stands for folded front matter `properties`,
+    /// on a line of `chars` characters.
+    LineLayout folded(std::span<wendle_core::markdown::properties::Property const> properties, std::size_t chars) const;
+    /// A columns block laid out on one line: its columns side by side when each
+    /// gets enough room, else stacked. `line_of` lays out one of its lines at
+    /// the column's width; none lays them out with their markup hidden.
+    LineLayout columns(rope::Rope const& text, std::span<wendle_core::markdown::LineInfo const> lines,
+        wendle_core::markdown::columns::Columns const& block,
+        std::function<LineLayout(Layouter const&, std::size_t)> const& line_of = {}) const;
 
     /// A table row line laid out at its table's measured column edges.
     LineLayout table_row(

@@ -171,6 +171,11 @@ struct ColumnsBlock {
     float height = 0.0f;
     float offset_y = 8.0f;
     bool stacked = false;
+
+    /// The line under `point` (relative to the block's top-left corner) in
+    /// the nearest column, the earlier on ties, and that line's text origin;
+    /// none when no column holds lines.
+    std::optional<std::pair<Visible const*, gui::Pos2>> line_at(gui::Pos2 point) const;
 };
 
 /// A fenced block that a block renderer draws, with its source joined by "\n".

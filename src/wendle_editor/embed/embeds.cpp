@@ -115,7 +115,8 @@ namespace {
     /// files a card shows no content of.
     std::optional<kinds::Kind> code_kind(std::filesystem::path const& path)
     {
-        auto const ext = kinds::extension(path.generic_string());
+        std::string const name = path.generic_string();
+        auto const ext = kinds::extension(name);
         if (!ext)
             return std::nullopt;
         return kinds::of_extension(*ext);

@@ -150,7 +150,8 @@ namespace {
         std::optional<CardContent> content;
         std::string icon = "file";
         bool const shown = wendle_core::vault::is_note(*file) || [&] {
-            auto const ext = wendle_plugin::kinds::extension(file->generic_string());
+            std::string const name = file->generic_string();
+            auto const ext = wendle_plugin::kinds::extension(name);
             return ext && wendle_plugin::kinds::of_extension(*ext);
         }();
         if (shown && lay.embeds) {

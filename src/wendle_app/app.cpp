@@ -12,6 +12,7 @@
 #include "wendle_core/later.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_editor/embed/embeds.hpp"
 #include "wendle_editor/highlight/highlighter.hpp"
 #include "wendle_fs/fs.hpp"
 #include "wendle_perf/record.hpp"

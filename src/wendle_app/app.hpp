@@ -57,6 +57,9 @@ struct EditorOutput;
 namespace wendle_editor::highlight {
 class Highlighter;
 } // namespace wendle_editor::highlight
+namespace wendle_editor::embed {
+class Embeds;
+} // namespace wendle_editor::embed
 
 namespace wendle_app::app {
 
@@ -604,6 +607,8 @@ private:
     wendle_ui::diagrams::Diagrams m_diagrams;
     /// Colours code blocks on its own thread; none when it couldn't start.
     std::unique_ptr<wendle_editor::highlight::Highlighter> m_highlighter;
+    /// The notes, code files and boards embed cards show, kept parsed.
+    std::unique_ptr<wendle_editor::embed::Embeds> m_embeds;
     std::unique_ptr<wendle_ui::notices::Notices> m_notices;
     Registries m_registries;
     Search m_search;

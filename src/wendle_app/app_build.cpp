@@ -14,6 +14,7 @@
 #include "wendle_app/painting.hpp"
 #include "wendle_app/start.hpp"
 #include "wendle_editor/board/export.hpp"
+#include "wendle_editor/embed/embeds.hpp"
 #include "wendle_editor/highlight/highlighter.hpp"
 #include "wendle_fs/disk.hpp"
 #include "wendle_perf/watchdog.hpp"
@@ -88,6 +89,7 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
         m_highlighter = std::make_unique<wendle_editor::highlight::Highlighter>(std::move(*highlighter));
     else
         WENDLE_WARN("wendle_app::app", "Code blocks stay uncoloured: " + highlighter.error().message());
+    m_embeds = std::make_unique<wendle_editor::embed::Embeds>();
     m_registries = Registries {};
     m_notices = std::make_unique<wendle_ui::notices::Notices>(ctx);
     m_settings = config ? wendle_ui::settings::Settings::load() : wendle_ui::settings::Settings {};

@@ -271,6 +271,8 @@ public:
     std::size_t next_shown(std::size_t line) const;
     /// One line laid out for this frame.
     layout::LineLayout line_layout(layout::Layouter const& lay, std::size_t line) const;
+    /// A line laid out as text, whatever block it sits in.
+    layout::LineLayout text_line(layout::Layouter const& lay, std::size_t line) const;
     /// The lines between the view's `top` and `bottom`, each with its top y.
     std::vector<layout::Visible> visible_lines(layout::Layouter const& lay, float top, float bottom) const;
     /// The furthest scroll position: the note's end in the middle of the view.

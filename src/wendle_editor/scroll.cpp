@@ -150,6 +150,30 @@ layout::LineLayout Editor::line_layout(layout::Layouter const& lay, std::size_t 
     ++lines_laid_out;
     if (next_shown(line) != line)
         return lay.hidden();
+    if (line == 0 && front_matter_folded()) {
+        std::vector<md::properties::Property> shown;
+        shown.reserve(properties.size());
+        for (auto const& [key, value] : properties) {
+            md::properties::Property p;
+            p.key = key;
+            p.value = value;
+            shown.push_back(std::move(p));
+        }
+        rope::Rope const& text = document.text();
+        return lay.folded(shown, text.line_end(0) - text.line_start(0));
+    }
+    if (auto const drawn = drawn_columns(line); drawn && drawn->first == line) {
+        auto const block = std::find_if(
+            columns.begin(), columns.end(), [&](md::columns::Columns const& c) { return c.start == line; });
+        if (block != columns.end())
+            return lay.columns(document.text(), lines, *block,
+                [this](layout::Layouter const& inner, std::size_t at) { return text_line(inner, at); });
+    }
+    return text_line(lay, line);
+}
+
+layout::LineLayout Editor::text_line(layout::Layouter const& lay, std::size_t line) const
+{
     rope::Rope const& text = document.text();
     bool const concealed = conceal(line);
     std::vector<md::ByteRange> hidden;

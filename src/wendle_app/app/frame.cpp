@@ -12,6 +12,7 @@
 #include "wendle_app/logging.hpp"
 #include "wendle_core/later.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_editor/embed/embeds.hpp"
 #include "wendle_editor/highlight/highlighter.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/sidebar/frame.hpp"
@@ -254,6 +255,8 @@ void WendleApp::poll_caches()
 {
     if (m_highlighter)
         m_highlighter->poll();
+    if (m_embeds)
+        m_embeds->trim();
 }
 void WendleApp::settings_keys(gui::Context&) { }
 

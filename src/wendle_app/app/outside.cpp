@@ -19,6 +19,7 @@
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_editor/embed/embeds.hpp"
 #include "wendle_fs/fs.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_ui/theme/color.hpp"
@@ -224,6 +225,8 @@ void WendleApp::check_disk(bool force, double now)
             tab.doc = std::make_shared<wendle_core::board::BoardDoc>();
         tab.doc->change(wendle_core::board::Merge::No) = std::move(*board);
         tab.saved = tab.edits;
+        if (m_embeds)
+            m_embeds->invalidate(tab.path);
         told.push_back(stem_of(tab.path));
     }
     for (std::string const& name : told)
@@ -293,6 +296,9 @@ void WendleApp::take_writes()
 void WendleApp::note_saved(fs::path const& path)
 {
     trace("note_saved " + path.filename().string());
+    // Cards embedding the note show the text just written or read.
+    if (m_embeds)
+        m_embeds->invalidate(path);
     publish("note.saved");
 }
 

@@ -91,7 +91,6 @@ LineLayout Layouter::folded(std::span<props::Property const> properties, std::si
     out.shift_y = std::round(std::max((ROW * scale - m) / 2.0f, 0.0f));
     out.text_height = out.text->size().y;
     out.row_height = ROW * scale;
-    out.kind = static_cast<std::uint8_t>(wendle_core::markdown::LineKind::FrontMatter);
     return out;
 }
 

@@ -8,14 +8,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "gui/context.hpp"
 #include "gui/texture.hpp"
+#include "wendle_core/vault/resolve.hpp"
+#include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/embed/embeds.hpp"
 #include "wendle_editor/highlight/highlighter.hpp"
+#include "wendle_fs/disk.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/images.hpp"
 #include "wendle_ui/math.hpp"
@@ -56,16 +62,69 @@ constexpr char const* CARDS = "![[beds.jpg]]\n"
                               "![[clip.mp4]]\n"
                               "https://www.youtube.com/watch?v=dQw4w9WgXcQ\n";
 
+/// Embeds of a small vault the preview writes to a temporary folder: a note,
+/// its section, a missing note, a code file and a board's text card; then a
+/// math block. Folded front matter sums up the properties above them.
+constexpr char const* EMBEDS = "---\n"
+                               "tags: [garden, plan]\n"
+                               "color: green\n"
+                               "status: sowing\n"
+                               "beds:\n"
+                               "---\n"
+                               "![[Old plans]]\n"
+                               "![[Seeds#Beans]]\n"
+                               "![[water.py]]\n"
+                               "![[Garden.canvas#^compost]]\n"
+                               "![[Seeds]]\n"
+                               "\n"
+                               "$$\n"
+                               "\\sum_{k=1}^{n} k = \\frac{n(n+1)}{2}\n"
+                               "$$\n";
+
 inline bool draws_blocks(std::string_view sample)
 {
-    return sample == "formulas" || sample == "pictures" || sample == "cards";
+    return sample == "formulas" || sample == "pictures" || sample == "cards" || sample == "embeds";
 }
+
+/// The files the embeds sample shows, in a folder of their own.
+struct SampleVault {
+    SampleVault()
+        : root(std::filesystem::temp_directory_path()
+            / ("wendle_preview_vault_" + std::to_string(reinterpret_cast<std::uintptr_t>(this))))
+    {
+        std::filesystem::create_directories(root);
+        put("Seeds.md",
+            "---\nsown: 2026\n---\n\n# Seeds\nSow under glass in **March**, out in May.\n## Beans\n"
+            "- Blue Lake, two rows\n- Borlotti by the fence\n### Supports\nHazel poles, tied at the top.\n"
+            "## Peas\nKelvedon Wonder\n");
+        put("water.py", "def water(bed):\n    # deep and rare\n    return bed.dry(level=3)\n");
+        put("Garden.canvas",
+            R"({"nodes":[{"id":"compost","type":"text","text":"**Compost** turns in *May*\n- greens\n- browns",)"
+            R"("x":0,"y":0,"width":200,"height":120}]})");
+        fs = std::make_unique<wendle_fs::disk::DiskFs>(root);
+        resolver = wendle_core::vault::Resolver(root, wendle_core::vault::scan_in(*fs).tree);
+    }
+    ~SampleVault()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    SampleVault(SampleVault const&) = delete;
+    SampleVault& operator=(SampleVault const&) = delete;
+
+    void put(std::string const& name, std::string const& text) { std::ofstream(root / name) << text; }
+
+    std::filesystem::path root;
+    std::unique_ptr<wendle_fs::disk::DiskFs> fs;
+    wendle_core::vault::Resolver resolver;
+};
 
 struct BlockServices {
     std::optional<wendle_editor::highlight::Highlighter> highlighter;
     wendle_ui::diagrams::Diagrams diagrams;
     wendle_ui::math::Measures math;
     wendle_editor::embed::Embeds embeds;
+    std::optional<SampleVault> vault;
 
     /// Fills the tables; once, on the first frame.
     void script(gui::Context& ctx, wendle_ui::theme::Theme const& theme, wendle_ui::images::Images& images)
@@ -75,6 +134,7 @@ struct BlockServices {
         using wendle_ui::math::Metrics;
         if (auto made = wendle_editor::highlight::Highlighter::create(ctx))
             highlighter.emplace(std::move(*made));
+        vault.emplace();
 
         gui::Color32 const ink = theme.text;
         for (char const* lang : { "mermaid", "math", "math-inline" })
@@ -111,6 +171,7 @@ struct BlockServices {
         images.script("tower.png",
             shown::Ready { photo(ctx, "tower", 60, 280, { 90, 120, 200 }, { 220, 230, 240 }), { 300.0f, 1400.0f } });
         images.script("seedlings.png", shown::Loading {});
+        images.script("sprouts.png", shown::Coming { { 1600.0f, 900.0f } });
         images.script_page("plan.pdf", 0,
             wendle_ui::images::pdf::page_shown::Ready {
                 photo(ctx, "plan", 280, 196, { 250, 250, 246 }, { 225, 225, 215 }), 3, 0.7f });

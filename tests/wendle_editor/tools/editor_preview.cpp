@@ -1,6 +1,6 @@
 // Opens a real window with a note in an editor, as a note tab shows it.
 //   wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card]
-//                         [--sample note|callouts|code|tables|folds|formulas|pictures|cards] [--scale N]
+//                         [--sample note|callouts|code|tables|folds|formulas|pictures|cards|embeds] [--scale N]
 //                         [--screenshot OUT.png]
 //                         [--typing | --compose | --table-edit | --pointer | --table-grips]
 //                         [--find QUERY [--replace TEXT] [--regex]]
@@ -74,7 +74,7 @@ using wendle_ui::theme::Theme;
 
 constexpr char const* USAGE
     = "usage: wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card] "
-      "[--sample note|callouts|code|tables|folds|formulas|pictures|cards] [--scale N] "
+      "[--sample note|callouts|code|tables|folds|formulas|pictures|cards|embeds] [--scale N] "
       "[--screenshot OUT.png] "
       "[--typing | --compose | --table-edit | --pointer | --table-grips] [--find QUERY [--replace TEXT] [--regex]] "
       "[--menu slash|slash-none|slash-low|link|link-none]";
@@ -291,7 +291,8 @@ std::optional<Options> parse(int argc, char** argv)
             std::string_view const v = argv[++i];
             if (v != "note" && v != "callouts" && v != "code" && v != "tables" && v != "folds"
                 && !editor_preview::draws_blocks(v))
-                return refuse("the sample is note, callouts, code, tables, folds, formulas, pictures or cards, not '"
+                return refuse(
+                    "the sample is note, callouts, code, tables, folds, formulas, pictures, cards or embeds, not '"
                     + std::string(v) + "'");
             o.sample = std::string(v);
         } else if (arg == "--screenshot") {
@@ -828,6 +829,20 @@ private:
         gui::Painter painter = ctx.layer_painter(gui::LayerId::background()).with_clip_rect(column);
         float const x = column.min.x + 16.0f;
         float y = column.min.y + 44.0f;
+        if (m_options.sample == "embeds") {
+            // Picture cards as a link peek shows them: decoded, on its way
+            // with its size known, and on its way with none.
+            layout::Layouter const lay {
+                .ctx = ctx, .theme = m_theme, .fonts = m_fonts, .images = m_images, .width = column.width() - 32.0f
+            };
+            for (char const* path : { "garden.png", "sprouts.png", "seedlings.png" }) {
+                layout::LineLayout line;
+                line.embed = lay.picture_card(path, 0.0f, 0.0f);
+                wendle_editor::paint_embed(painter, line, m_theme, x, y);
+                y += line.embed->height + 16.0f;
+            }
+            return;
+        }
         auto picture = [&](std::string label, gui::Vec2 size) {
             layout::ImageBlock image;
             image.size = size;
@@ -871,7 +886,7 @@ private:
         gui::Painter painter = ctx.layer_painter(gui::LayerId::background());
         painter.rect_filled(screen, {}, m_options.card ? m_theme.chrome : m_theme.bg);
         gui::Rect rect = screen;
-        bool const cards = m_focus && screen.width() >= 900.0f;
+        bool const cards = (m_focus || m_options.sample == "embeds") && screen.width() >= 900.0f;
         if (cards) {
             paint_cards(ctx, gui::Rect { { screen.max.x - 300.0f, screen.min.y }, screen.max });
             rect.max.x -= 300.0f;
@@ -898,6 +913,11 @@ private:
             env.diagrams = &m_blocks->diagrams;
             env.math = &m_blocks->math;
             env.embeds = &m_blocks->embeds;
+            if (m_blocks->vault) {
+                env.fs = m_blocks->vault->fs.get();
+                env.resolver = &m_blocks->vault->resolver;
+                env.folder = m_blocks->vault->root;
+            }
         }
         m_context_asked |= m_editor.show(ui, rect, env).context_menu.has_value();
     }
@@ -936,6 +956,7 @@ int main(int argc, char** argv)
         : options->sample == "formulas"              ? editor_preview::FORMULAS
         : options->sample == "pictures"              ? editor_preview::PICTURES
         : options->sample == "cards"                 ? editor_preview::CARDS
+        : options->sample == "embeds"                ? editor_preview::EMBEDS
                                                      : SAMPLE;
     if (options->script == Script::Typing)
         text.clear();

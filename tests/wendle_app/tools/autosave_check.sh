@@ -9,6 +9,12 @@ set -uo pipefail
 wendle=$1
 fixture=$2
 [[ -n "${DISPLAY:-}" ]] && command -v xdotool >/dev/null && command -v openbox >/dev/null || exit 77
+# A window manager on the display the other window tests share would frame
+# and move their windows while they run in parallel: this check takes a
+# display of its own.
+if [[ -z "${AUTOSAVE_CHECK_OWN_DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
+  AUTOSAVE_CHECK_OWN_DISPLAY=1 exec xvfb-run -a -s '-screen 0 1280x800x24' bash "$0" "$@"
+fi
 
 home=$(mktemp -d)
 openbox >/dev/null 2>&1 &

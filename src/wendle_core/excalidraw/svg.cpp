@@ -1,0 +1,319 @@
+#include "wendle_core/excalidraw/svg.hpp"
+#include "wendle_core/excalidraw/paint.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace wendle_core::excalidraw {
+
+namespace {
+
+    constexpr std::string_view EMPTY = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"/>)";
+    constexpr std::string_view PLACEHOLDER_GREY = "#868e96";
+
+    bool finite(float value)
+    {
+        return std::isfinite(value);
+    }
+
+    bool finite_points(std::span<Point const> points)
+    {
+        return std::ranges::all_of(points, [](Point const& p) { return finite(p.x) && finite(p.y); });
+    }
+
+    /// The shortest text that reads back as the same float, without exponent.
+    void plain(std::string& out, float value)
+    {
+        char buffer[64];
+        auto const result = std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::fixed);
+        out.append(buffer, result.ptr);
+    }
+
+    /// Correctly rounded to `digits` decimals.
+    void fixed(std::string& out, float value, int digits)
+    {
+        char buffer[64];
+        auto const result
+            = std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::fixed, digits);
+        out.append(buffer, result.ptr);
+    }
+
+    void one(std::string& out, float value)
+    {
+        fixed(out, value, 1);
+    }
+
+    /// Characters XML 1.0 forbids, and bytes that are no UTF-8, would make the
+    /// whole document unreadable: they are left out of whatever we write.
+    std::string xml_chars(std::string_view text)
+    {
+        std::string out;
+        out.reserve(text.size());
+        size_t i = 0;
+        while (i < text.size()) {
+            auto const lead = static_cast<unsigned char>(text[i]);
+            size_t length = 1;
+            char32_t code = lead;
+            if (lead >= 0x80) {
+                if (lead >= 0xC2 && lead <= 0xDF)
+                    length = 2, code = lead & 0x1F;
+                else if (lead >= 0xE0 && lead <= 0xEF)
+                    length = 3, code = lead & 0x0F;
+                else if (lead >= 0xF0 && lead <= 0xF4)
+                    length = 4, code = lead & 0x07;
+                else
+                    length = 0;
+                for (size_t k = 1; length != 0 && k < length; ++k) {
+                    auto const next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+                    if ((next & 0xC0) != 0x80)
+                        length = 0;
+                    else
+                        code = (code << 6) | (next & 0x3F);
+                }
+                // Overlong forms, surrogates and values past U+10FFFF.
+                if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF))
+                    || (code >= 0xD800 && code <= 0xDFFF))
+                    length = 0;
+            }
+            if (length == 0) {
+                ++i;
+                continue;
+            }
+            bool const allowed
+                = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code != 0xFFFE && code != 0xFFFF);
+            if (allowed)
+                out.append(text.substr(i, length));
+            i += length;
+        }
+        return out;
+    }
+
+    class Writer {
+    public:
+        Writer(std::string& out, bool dark)
+            : m_out(out)
+            , m_dark(dark)
+        {
+        }
+
+        void write(Prim const& prim)
+        {
+            std::visit([this](auto const& value) { write_one(value); }, prim.value);
+        }
+
+    private:
+        void attribute(std::string_view name, std::string_view value)
+        {
+            m_out += ' ';
+            m_out += name;
+            m_out += "=\"";
+            m_out += value;
+            m_out += '"';
+        }
+
+        void color(std::string_view name, std::string_view color)
+        {
+            std::string const mapped = m_dark && color != "transparent" ? dark_color(color) : std::string(color);
+            attribute(name, escape(xml_chars(mapped)));
+        }
+
+        template<typename Number> void number(std::string_view name, Number write_number)
+        {
+            m_out += ' ';
+            m_out += name;
+            m_out += "=\"";
+            write_number(m_out);
+            m_out += '"';
+        }
+
+        void one_decimal(std::string_view name, float value)
+        {
+            number(name, [value](std::string& out) { one(out, value); });
+        }
+
+        void opacity(float alpha)
+        {
+            number("opacity", [alpha](std::string& out) { fixed(out, alpha, 2); });
+        }
+
+        void write_one(Prim::Stroke const& line)
+        {
+            if (!finite_points(line.path) || !finite(line.line_width) || !finite(line.alpha)
+                || (line.dash && !(finite(line.dash->first) && finite(line.dash->second))))
+                return;
+            m_out += "<path d=\"";
+            for (size_t i = 0; i < line.path.size(); ++i) {
+                m_out += i == 0 ? "M" : " L";
+                one(m_out, line.path[i].x);
+                m_out += ' ';
+                one(m_out, line.path[i].y);
+            }
+            m_out += '"';
+            attribute("fill", "none");
+            color("stroke", line.color);
+            one_decimal("stroke-width", line.line_width);
+            attribute("stroke-linecap", "round");
+            attribute("stroke-linejoin", "round");
+            opacity(line.alpha);
+            if (line.dash) {
+                number("stroke-dasharray", [&](std::string& out) {
+                    one(out, line.dash->first);
+                    out += ' ';
+                    one(out, line.dash->second);
+                });
+            }
+            m_out += "/>";
+        }
+
+        void write_one(Prim::Fill const& fill)
+        {
+            if (!finite_points(fill.area) || !finite(fill.alpha))
+                return;
+            m_out += "<polygon";
+            number("points", [&](std::string& out) {
+                for (size_t i = 0; i < fill.area.size(); ++i) {
+                    if (i != 0)
+                        out += ' ';
+                    one(out, fill.area[i].x);
+                    out += ',';
+                    one(out, fill.area[i].y);
+                }
+            });
+            color("fill", fill.color);
+            opacity(fill.alpha);
+            m_out += "/>";
+        }
+
+        void write_one(Prim::Text const& text)
+        {
+            if (!finite(text.anchor.x) || !finite(text.anchor.y) || !finite(text.size) || !finite(text.alpha))
+                return;
+            std::string_view const anchor = text.align == "right" ? "end" : text.align == "center" ? "middle" : "start";
+            for (size_t j = 0; j < text.lines.size(); ++j) {
+                float const y = text.anchor.y + text.size * (1 + 1.25f * static_cast<float>(j));
+                if (!finite(y))
+                    return;
+                m_out += "<text";
+                one_decimal("x", text.anchor.x);
+                one_decimal("y", y);
+                one_decimal("font-size", text.size);
+                attribute("font-family", text.family == 3 ? "monospace" : "sans-serif");
+                attribute("text-anchor", anchor);
+                color("fill", text.color);
+                opacity(text.alpha);
+                m_out += '>';
+                m_out += escape(xml_chars(text.lines[j]));
+                m_out += "</text>";
+            }
+        }
+
+        void write_one(Prim::Image const& image)
+        {
+            float const width = image.rect[2] - image.rect[0];
+            float const height = image.rect[3] - image.rect[1];
+            if (!std::ranges::all_of(image.rect, finite) || !finite(width) || !finite(height))
+                return;
+            m_out += "<rect";
+            one_decimal("x", image.rect[0]);
+            one_decimal("y", image.rect[1]);
+            one_decimal("width", width);
+            one_decimal("height", height);
+            attribute("fill", "none");
+            color("stroke", PLACEHOLDER_GREY);
+            attribute("stroke-dasharray", "4 4");
+            m_out += "/>";
+        }
+
+        std::string& m_out;
+        bool m_dark;
+    };
+
+    /// The box of the shown elements that paint anything: one whose own box is
+    /// not finite paints nothing, so it must not stretch the picture either.
+    std::optional<Box> painted_bounds(Drawing const& drawing)
+    {
+        std::optional<Box> box;
+        for (Element const& element : drawing.shown()) {
+            Box const each = element.bounds();
+            if (!std::ranges::all_of(each, finite))
+                continue;
+            if (!box) {
+                box = each;
+                continue;
+            }
+            (*box)[0] = std::min((*box)[0], each[0]);
+            (*box)[1] = std::min((*box)[1], each[1]);
+            (*box)[2] = std::max((*box)[2], each[2]);
+            (*box)[3] = std::max((*box)[3], each[3]);
+        }
+        return box;
+    }
+
+} // namespace
+
+std::string escape(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string to_svg(Drawing const& drawing, bool dark, float pad)
+{
+    std::optional<Box> const box = painted_bounds(drawing);
+    if (!box)
+        return std::string(EMPTY);
+    float const w = ((*box)[2] - (*box)[0]) + 2 * pad;
+    float const h = ((*box)[3] - (*box)[1]) + 2 * pad;
+    float const x0 = (*box)[0] - pad;
+    float const y0 = (*box)[1] - pad;
+    if (!finite(w) || !finite(h) || !finite(x0) || !finite(y0))
+        return std::string(EMPTY);
+
+    std::string out;
+    out.reserve(4096);
+    out += R"(<svg xmlns="http://www.w3.org/2000/svg" width=")";
+    plain(out, w);
+    out += R"(" height=")";
+    plain(out, h);
+    out += R"(" viewBox=")";
+    one(out, x0);
+    out += ' ';
+    one(out, y0);
+    out += ' ';
+    one(out, w);
+    out += ' ';
+    one(out, h);
+    out += "\">";
+
+    std::vector<Prim> prims;
+    for (Element const& element : drawing.shown())
+        paint(element, prims);
+    Writer writer(out, dark);
+    for (Prim const& prim : prims)
+        writer.write(prim);
+    out += "</svg>";
+    return out;
+}
+
+} // namespace wendle_core::excalidraw

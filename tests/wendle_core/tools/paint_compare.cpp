@@ -106,11 +106,11 @@ Drawing lines()
     e.back().start_arrowhead = "circle";
     e.back().stroke_style = "dashed";
     // A concave closed line: its fill needs more than one convex piece.
+    e.push_back(
+        filled(linear(Kind::Line, 0, 150, { { 0, 0 }, { 140, 0 }, { 140, 100 }, { 70, 40 }, { 0, 100 }, { 0, 0 } }, 14),
+            "#ffc9c9", "solid"));
     e.push_back(filled(
-        linear(Kind::Line, 0, 150, { { 0, 0 }, { 140, 0 }, { 140, 100 }, { 70, 40 }, { 0, 100 }, { 0, 0 } }, 14),
-        "#ffc9c9", "solid"));
-    e.push_back(filled(linear(Kind::Line, 180, 150, { { 0, 0 }, { 120, 20 }, { 60, 100 }, { 0, 0 } }, 15),
-        "#96f2d7", "cross-hatch"));
+        linear(Kind::Line, 180, 150, { { 0, 0 }, { 120, 20 }, { 60, 100 }, { 0, 0 } }, 15), "#96f2d7", "cross-hatch"));
     e.back().angle = 0.4f;
     e.push_back(linear(Kind::Freedraw, 340, 150,
         { { 0, 0 }, { 10, 5 }, { 25, 20 }, { 30, 45 }, { 50, 60 }, { 80, 62 }, { 100, 40 } }, 16));
@@ -361,8 +361,9 @@ bool compare(std::string const& name, Drawing const& drawing, bool dark, fs::pat
     fs::path const ours = dir / (name + "-gui.png");
     if (!write(full, svg) || !write(shapes_only, without_text(svg)))
         return false;
-    std::string const xml_check = "python3 -c 'import sys, xml.etree.ElementTree as E; [E.parse(f) for f in sys.argv[1:]]' '"
-        + full.string() + "' '" + shapes_only.string() + "'";
+    std::string const xml_check
+        = "python3 -c 'import sys, xml.etree.ElementTree as E; [E.parse(f) for f in sys.argv[1:]]' '" + full.string()
+        + "' '" + shapes_only.string() + "'";
     if (!run(xml_check) || !run("rsvg-convert -o '" + (dir / (name + ".png")).string() + "' '" + full.string() + "'")
         || !run("rsvg-convert -o '" + theirs.string() + "' '" + shapes_only.string() + "'"))
         return false;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace wendle_core::excalidraw {
 
@@ -31,9 +32,34 @@ namespace {
         out.append(buffer, result.ptr);
     }
 
-    /// Correctly rounded to `digits` decimals.
+    /// Correctly rounded to `digits` decimals, as `std::to_chars` with that
+    /// precision writes it. Drawings write hundreds of thousands of these, so the
+    /// usual sizes take a short way: a float times 10 or 100 is exact in double
+    /// precision, and rounding that to the nearest integer (ties to even) is the
+    /// correctly rounded result.
     void fixed(std::string& out, float value, int digits)
     {
+        double const scale = digits == 1 ? 10 : 100;
+        double const scaled = static_cast<double>(value) * scale;
+        if ((digits == 1 || digits == 2) && std::abs(scaled) < 1e15) {
+            auto whole = static_cast<uint64_t>(std::nearbyint(std::abs(scaled)));
+            char buffer[24];
+            char* end = std::end(buffer);
+            char* at = end;
+            for (int i = 0; i < digits; ++i) {
+                *--at = static_cast<char>('0' + whole % 10);
+                whole /= 10;
+            }
+            *--at = '.';
+            do {
+                *--at = static_cast<char>('0' + whole % 10);
+                whole /= 10;
+            } while (whole != 0);
+            if (std::signbit(value))
+                *--at = '-';
+            out.append(at, end);
+            return;
+        }
         char buffer[64];
         auto const result
             = std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::fixed, digits);
@@ -113,10 +139,15 @@ namespace {
             m_out += '"';
         }
 
-        void color(std::string_view name, std::string_view color)
+        /// Drawings use few colours many times over: each is mapped once.
+        void color(std::string_view name, std::string const& color)
         {
-            std::string const mapped = m_dark && color != "transparent" ? dark_color(color) : std::string(color);
-            attribute(name, escape(xml_chars(mapped)));
+            auto found = m_colors.find(color);
+            if (found == m_colors.end()) {
+                std::string const mapped = m_dark && color != "transparent" ? dark_color(color) : color;
+                found = m_colors.emplace(color, escape(xml_chars(mapped))).first;
+            }
+            attribute(name, found->second);
         }
 
         template<typename Number> void number(std::string_view name, Number write_number)
@@ -221,13 +252,14 @@ namespace {
             one_decimal("width", width);
             one_decimal("height", height);
             attribute("fill", "none");
-            color("stroke", PLACEHOLDER_GREY);
+            color("stroke", std::string(PLACEHOLDER_GREY));
             attribute("stroke-dasharray", "4 4");
             m_out += "/>";
         }
 
         std::string& m_out;
         bool m_dark;
+        std::unordered_map<std::string, std::string> m_colors;
     };
 
     /// The box of the shown elements that paint anything: one whose own box is
@@ -290,8 +322,9 @@ std::string to_svg(Drawing const& drawing, bool dark, float pad)
     if (!finite(w) || !finite(h) || !finite(x0) || !finite(y0))
         return std::string(EMPTY);
 
+    // Room for a typical hand-drawn element; pages not written stay untouched.
     std::string out;
-    out.reserve(4096);
+    out.reserve(256 + drawing.elements.size() * 1536);
     out += R"(<svg xmlns="http://www.w3.org/2000/svg" width=")";
     plain(out, w);
     out += R"(" height=")";
@@ -306,12 +339,15 @@ std::string to_svg(Drawing const& drawing, bool dark, float pad)
     one(out, h);
     out += "\">";
 
-    std::vector<Prim> prims;
-    for (Element const& element : drawing.shown())
-        paint(element, prims);
+    // One element at a time keeps the primitives small and in cache.
     Writer writer(out, dark);
-    for (Prim const& prim : prims)
-        writer.write(prim);
+    std::vector<Prim> prims;
+    for (Element const& element : drawing.shown()) {
+        prims.clear();
+        paint(element, prims);
+        for (Prim const& prim : prims)
+            writer.write(prim);
+    }
     out += "</svg>";
     return out;
 }

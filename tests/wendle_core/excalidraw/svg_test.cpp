@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -218,6 +219,36 @@ TEST(Svg, NeverWritesNumbersThatAreNot)
     EXPECT_THAT(svg, Not(HasSubstr("nan")));
     EXPECT_THAT(svg, Not(HasSubstr("inf")));
     EXPECT_THAT(svg, HasSubstr(R"(<path d="M2.0 0.0 L4.0 2.0)"));
+}
+
+std::string to_chars_fixed(float value, int digits)
+{
+    char buffer[64];
+    auto const result = std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::fixed, digits);
+    return std::string(buffer, result.ptr);
+}
+
+TEST(Svg, NumbersAreCorrectlyRounded)
+{
+    // Ties, values just either side of one, negatives that round to zero,
+    // and sizes where float steps are coarse.
+    std::vector<float> const values { 0.25f, 0.35f, 0.05f, 0.95f, -0.04f, -0.25f, 2.25f, 1e7f + 0.5f, 123456.79f,
+        16777215.0f, 3e9f, 9.96f, 99.95f, -0.0f, 0.15f, 1.45f, 5e15f, -7.75f };
+    Element line = shape(Kind::Line, 0, 0, 0, 0);
+    std::string expected = "<path d=\"";
+    for (float value : values) {
+        line.points.push_back({ value, -value });
+        // Points are offsets from the element's place.
+        expected += (line.points.size() == 1 ? "M" : " L") + to_chars_fixed(line.x + value, 1) + " "
+            + to_chars_fixed(line.y - value, 1);
+    }
+    EXPECT_THAT(svg_of({ line }), HasSubstr(expected + "\""));
+
+    for (float opacity : { 12.5f, 45.0f, 0.5f, 99.95f, 33.333f, 0.625f, 100.0f, 0.0f }) {
+        Element dot = shape(Kind::Rectangle, 0, 0, 1, 1);
+        dot.opacity = opacity;
+        EXPECT_THAT(svg_of({ dot }), HasSubstr("opacity=\"" + to_chars_fixed(opacity / 100, 2) + "\"")) << opacity;
+    }
 }
 
 TEST(Svg, SketchMatchesItsGoldenFile)

@@ -15,9 +15,9 @@ namespace {
     constexpr double LEAST_SHARE = 0.08;
     // Weights at or below this are read as it, so no pane vanishes.
     constexpr float LEAST_WEIGHT = 0.01f;
-    // A workspace file is outside input: a deeper tree than any user makes is
-    // taken as damage rather than recursed into.
-    constexpr int DEEPEST = 100;
+    // A workspace file is outside input: a tree nested deeper than any user
+    // splits is taken as damage rather than recursed into.
+    constexpr int DEEPEST = 64;
 
     double sum_of_weights(std::vector<Layout::Child> const& children)
     {
@@ -66,7 +66,9 @@ namespace {
         for (std::size_t i = 0; i < n; ++i) {
             bool const last = i + 1 == n;
             double const weight = equal ? 1.0 : static_cast<double>(children[i].weight);
-            double const e = last ? end : std::round(weight * avail / total + s);
+            // A pane narrower than its gaps would end before it starts; it
+            // ends where it starts instead, and nothing runs past the split.
+            double const e = last ? end : std::min(std::max(std::round(weight * avail / total + s), s), end);
             gui::Rect child = rect;
             if (layout.down) {
                 child.min.y = static_cast<float>(s);
@@ -96,13 +98,14 @@ namespace {
             divider.rect = line;
             divider.parent = rect;
             divider.down = layout.down;
-            s = e + 1.0;
+            s = std::min(e + 1.0, end);
         }
     }
 
+    // `depth` counts the splits around the node being read.
     std::optional<Layout> parse_at(std::string_view& text, int depth)
     {
-        if (depth > DEEPEST || text.empty())
+        if (text.empty())
             return std::nullopt;
         if (text.front() == 'g') {
             std::size_t digits = 1;
@@ -117,7 +120,7 @@ namespace {
             text.remove_prefix(digits);
             return Layout::leaf(id);
         }
-        if (text.size() < 2 || (text[0] != 'r' && text[0] != 'c') || text[1] != '(')
+        if (text.size() < 2 || (text[0] != 'r' && text[0] != 'c') || text[1] != '(' || depth >= DEEPEST)
             return std::nullopt;
         Layout split = Layout::split(text[0] == 'c', {});
         text.remove_prefix(2);
@@ -456,6 +459,24 @@ void Groups::move_tab(TabId tab, GroupId to, std::optional<std::size_t> position
     }
     find(to)->active = tab;
     m_focus = to;
+}
+
+void Groups::merge_all()
+{
+    Group const& kept = focused();
+    Group merged { kept.active, {}, kept.id };
+    for (GroupId id : ids())
+        if (Group const* group = find(id))
+            merged.tabs.insert(merged.tabs.end(), group->tabs.begin(), group->tabs.end());
+    // A group the tree lost track of still gives up its tabs rather than
+    // dropping them out of sight.
+    auto const order = ids();
+    for (Group const& group : m_groups)
+        if (std::find(order.begin(), order.end(), group.id) == order.end())
+            merged.tabs.insert(merged.tabs.end(), group.tabs.begin(), group.tabs.end());
+    m_layout = Layout::leaf(merged.id);
+    m_focus = merged.id;
+    m_groups = { std::move(merged) };
 }
 
 void Groups::resize(Divider const& divider, gui::Pos2 pointer)

@@ -10,6 +10,7 @@
 //   move_tab   moves a tab into a group at a place
 //   detach     takes a tab out of its group (closing a tab)
 //   resize     drags a divider
+//   merge_all  gathers every tab into the focused group
 //   focused, of_tab, ids  look-ups
 //   encode / restore      the layout line of the workspace file and back
 
@@ -139,6 +140,9 @@ public:
     /// Moves `tab` into group `to` at `position` (clamped; the end when none),
     /// makes it active there and focuses `to`. Unknown ids change nothing.
     void move_tab(TabId tab, GroupId to, std::optional<std::size_t> position);
+    /// One group of every tab, group by group in layout order, keeping the
+    /// focused group's id and active tab.
+    void merge_all();
     /// Moves the boundary of `divider` to `pointer`, each side of the pair
     /// keeping at least 0.08 of the split. A divider that no longer matches
     /// the tree changes nothing.

@@ -4,9 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "support/temp_dir.hpp"
 #include "wendle_app/groups/groups.hpp"
 
 namespace {
@@ -235,6 +242,8 @@ TEST(GroupsText, ParseCases)
         { "r(0.5 g0,0.5 c(1 g1,1 g2))x", true, "x", "r(0.5000 g0,0.5000 c(1.0000 g1,1.0000 g2))" },
         { "g", false, "g", "" },
         { "g99999999999999999999999", false, "", "" },
+        { "g18446744073709551616", false, "", "" },
+        { "x(", false, "", "" },
         { "r(0.5 g0", false, "", "" },
         { "r(0.5 g0;0.5 g1)", false, "", "" },
         { "r()", false, "", "" },
@@ -262,12 +271,111 @@ TEST(GroupsText, ParseCases)
         EXPECT_EQ(encode::write(*layout, order), c.written);
     }
 
-    // Damage nested deeper than any user splits is refused, not recursed into.
-    std::string deep;
+    // Damage nested deeper than any user splits is refused, not recursed into:
+    // 64 splits deep still reads, 65 does not.
+    auto nested = [](int splits) {
+        std::string text;
+        for (int i = 0; i < splits; ++i)
+            text += i % 2 ? "c(1 " : "r(1 ";
+        text += "g0";
+        for (int i = 0; i < splits; ++i)
+            text += ")";
+        return text;
+    };
+    std::string deep = nested(64);
+    std::string_view text = deep;
+    EXPECT_TRUE(parse(text));
+    deep = nested(65);
+    text = deep;
+    EXPECT_FALSE(parse(text));
+    deep.clear();
     for (int i = 0; i < 100000; ++i)
         deep += "r(1 ";
-    std::string_view text = deep;
+    text = deep;
     EXPECT_FALSE(parse(text));
+}
+
+// A random tree with leaves 0, 1, ... in depth-first order, so that its
+// text names each leaf by its own id. `shape` gets the text with "{}" in
+// place of each weight and `weights` the exact weights, in order.
+Layout random_tree(std::mt19937& rng, int depth, GroupId& leaves, std::string& shape, std::vector<float>& weights)
+{
+    std::uniform_int_distribution<int> pick(0, 3);
+    if (depth == 0 || (depth < 3 && pick(rng) == 0)) {
+        shape += fmt::format("g{}", leaves);
+        return Layout::leaf(leaves++);
+    }
+    bool const down = pick(rng) % 2 == 1;
+    shape += down ? "c(" : "r(";
+    std::uniform_int_distribution<int> count(2, 4);
+    std::uniform_real_distribution<float> any(0.0101f, 99.0f);
+    int const n = count(rng);
+    Layout split = Layout::split(down, {});
+    for (int i = 0; i < n; ++i) {
+        if (i > 0)
+            shape += ",";
+        // Some weights sit exactly halfway between two four-decimal texts.
+        float const weight = pick(rng) == 0 ? static_cast<float>(std::uniform_int_distribution<int>(1, 3199)(rng)) / 32.0f
+                                            : any(rng);
+        weights.push_back(weight);
+        shape += "{} ";
+        split.children.push_back({ random_tree(rng, depth - 1, leaves, shape, weights), weight });
+    }
+    shape += ")";
+    return split;
+}
+
+TEST(GroupsText, EncodeWritesWeightsAsPythonDoesAndParseReadsThemBack)
+{
+    std::mt19937 rng(97);
+    std::vector<Layout> trees;
+    std::vector<std::string> shapes;
+    std::vector<std::vector<float>> weights;
+    for (int i = 0; i < 10000; ++i) {
+        GroupId leaves = 0;
+        std::string shape;
+        std::vector<float> tree_weights;
+        trees.push_back(random_tree(rng, 3, leaves, shape, tree_weights));
+        shapes.push_back(std::move(shape));
+        weights.push_back(std::move(tree_weights));
+    }
+
+    // Python formats each exact weight (written in hex) as f"{w:.4f}".
+    wendle_test::TempDir dir;
+    std::string input;
+    for (std::size_t i = 0; i < trees.size(); ++i) {
+        input += shapes[i];
+        for (float w : weights[i])
+            input += fmt::format("\t{:a}", static_cast<double>(w));
+        input += "\n";
+    }
+    auto const in = dir.write("trees.txt", input);
+    auto const out = dir / "expected.txt";
+    std::string const script = "import sys\n"
+                               "out = open(sys.argv[2], 'w')\n"
+                               "for line in open(sys.argv[1]):\n"
+                               "    shape, *ws = line.rstrip('\\n').split('\\t')\n"
+                               "    out.write(shape.format(*[f'{float.fromhex(w):.4f}' for w in ws]) + '\\n')\n";
+    auto const program = dir.write("format.py", script);
+    std::string const command = "python3 '" + program.string() + "' '" + in.string() + "' '" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream expected_file(out);
+    std::vector<std::string> expected;
+    for (std::string line; std::getline(expected_file, line);)
+        expected.push_back(line);
+    ASSERT_EQ(expected.size(), trees.size());
+
+    for (std::size_t i = 0; i < trees.size(); ++i) {
+        std::vector<GroupId> order;
+        ids::walk(trees[i], order);
+        std::string const written = encode::write(trees[i], order);
+        ASSERT_EQ(written, expected[i]) << "tree " << i;
+        std::string_view text = written;
+        auto back = parse(text);
+        ASSERT_TRUE(back) << written;
+        EXPECT_TRUE(text.empty());
+        ASSERT_EQ(encode::write(*back, order), written);
+    }
 }
 
 TEST(GroupsText, EncodeNumbersLeavesInLayoutOrder)
@@ -325,6 +433,10 @@ TEST(GroupsRestore, Cases)
         { "every group empty gives a fresh one", "r(0.5 g0,0.5 g1)", { {}, {} }, { {}, {} }, 0, "g0", { {} }, 0,
             std::nullopt, 1 },
         { "nothing saved gives one empty group", std::nullopt, {}, {}, std::nullopt, "g0", { {} }, 0, std::nullopt, 0 },
+        { "a focus no group has falls to the first", "r(0.5 g0,0.5 g1)", { { 1 }, { 2 } }, { {}, {} }, 7,
+            "r(0.5000 g0,0.5000 g1)", { { 1 }, { 2 } }, 0, 1, 2 },
+        { "a focus on a dropped empty group falls to the first", "r(0.5 g0,0.5 g1)", { { 1 }, {} }, { {}, {} }, 1,
+            "g0", { { 1 } }, 0, 1, 2 },
         { "a tab saved twice keeps its first place", "r(0.5 g0,0.5 g1)", { { 1, 2 }, { 2, 3 } }, { 2, 2 }, 1,
             "r(0.5000 g0,0.5000 g1)", { { 1, 2 }, { 3 } }, 1, 3, 2 },
     };
@@ -338,6 +450,39 @@ TEST(GroupsRestore, Cases)
         EXPECT_GE(groups.next(), c.next);
         for (auto const& group : groups.list())
             EXPECT_LT(group.id, groups.next());
+    }
+}
+
+TEST(GroupsMergeAll, KeepsTheFocusedGroupAndItsActiveTab)
+{
+    Groups groups = made("r(0.3 c(0.5 g0,0.5 g1),0.7 g2)", { { 1, 2 }, { 3 }, { 4, 5 } }, 2);
+    groups.find(2)->active = 5;
+    groups.merge_all();
+    ASSERT_EQ(groups.list().size(), 1u);
+    EXPECT_EQ(groups.focus(), 2u);
+    EXPECT_EQ(groups.focused().id, 2u);
+    EXPECT_EQ(groups.focused().active, 5u);
+    EXPECT_EQ(groups.focused().tabs, (std::vector<TabId> { 1, 2, 3, 4, 5 }));
+    EXPECT_EQ(groups.layout(), Layout::leaf(2));
+    EXPECT_EQ(groups.encode(), "g0");
+    EXPECT_FALSE(groups.split(2, Side::Right, 9)) << "a tab no group holds";
+    EXPECT_EQ(groups.split(2, Side::Right, 1), 3u) << "ids go on from where they were";
+}
+
+TEST(GroupsLay, PanesNarrowerThanTheirGapsStayInsideTheSplit)
+{
+    // Four panes in three points: each keeps min <= max inside the split.
+    Groups groups = made("r(1 g0,1 g1,1 g2,1 g3)", { { 1 }, { 2 }, { 3 }, { 4 } });
+    Laid laid = groups.rects(rect(10, 0, 13, 10));
+    ASSERT_EQ(laid.groups.size(), 4u);
+    for (auto const& placed : laid.groups) {
+        EXPECT_LE(placed.rect.min.x, placed.rect.max.x);
+        EXPECT_GE(placed.rect.min.x, 10.0f);
+        EXPECT_LE(placed.rect.max.x, 13.0f);
+    }
+    for (auto const& divider : laid.dividers) {
+        EXPECT_GE(divider.rect.min.x, 10.0f);
+        EXPECT_LE(divider.rect.min.x, 13.0f);
     }
 }
 

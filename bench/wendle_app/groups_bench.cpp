@@ -75,4 +75,19 @@ void BM_LayOutSixGroups(benchmark::State& state)
 }
 BENCHMARK(BM_LayOutSixGroups);
 
+// Eight groups in splits three deep, laid out into fresh lists each time as
+// a caller without kept storage does; the target is a microsecond.
+void BM_RectsEightGroupsThreeDeep(benchmark::State& state)
+{
+    std::vector<std::vector<TabId>> tabs { { 1 }, { 2 }, { 3 }, { 4 }, { 5 }, { 6 }, { 7 }, { 8 } };
+    std::vector<std::optional<TabId>> active(tabs.size());
+    Groups const groups = Groups::restore(
+        "r(0.25 c(0.5 g0,0.5 r(0.5 g1,0.5 g2)),0.25 g3,0.5 c(0.3 g4,0.3 r(0.5 g5,0.5 g6),0.4 g7))", tabs, active, 0);
+    for (auto _ : state) {
+        Laid laid = groups.rects(gui::Rect { { 260, 66 }, { 1280, 770 } });
+        benchmark::DoNotOptimize(laid.dividers.data());
+    }
+}
+BENCHMARK(BM_RectsEightGroupsThreeDeep);
+
 } // namespace

@@ -19,18 +19,6 @@
 
 namespace wendle_app::app {
 
-std::optional<std::string> read_clipboard_text()
-{
-    char* text = SDL_GetClipboardText();
-    if (!text)
-        return std::nullopt;
-    std::optional<std::string> out;
-    if (*text)
-        out = std::string(text);
-    SDL_free(text);
-    return out;
-}
-
 WendleApp::WendleApp(Launch launch)
     : m_launch(std::move(launch))
 {

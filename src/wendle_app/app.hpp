@@ -21,6 +21,7 @@
 #include "wendle_app/app/menus.hpp"
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/relocate.hpp"
+#include "wendle_app/app/system.hpp"
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_app/app_states.hpp"
 #include "wendle_app/dialogs.hpp"
@@ -70,9 +71,6 @@ inline constexpr float PANEL_MAX_WIDTH = 560.0f;
 /// Hears each step of building the object and each call into a part that
 /// isn't there yet, as one line of text; for tests and the benchmark.
 using Trace = std::function<void(std::string_view)>;
-
-/// The clipboard's text, if it holds text.
-std::optional<std::string> read_clipboard_text();
 
 /// The `indent_width` setting as the editor takes it: rounded half away
 /// from zero, kept between 1 and 8.
@@ -203,8 +201,44 @@ public:
     /// Hands the note tab's text to the background writer when it changed
     /// (or always with `force`); a failure text, shown as a toast too.
     std::optional<std::string> save_tab(std::size_t index, bool force, double now);
-    /// The file's bytes: through the vault's storage inside it, else from disk.
+    // --- Every file the application touches by absolute path goes through
+    // these seven (app/vault_files.cpp): a path inside the vault `fs` (none
+    // for no vault) goes to its storage, any other to the disk. Reads and
+    // writes wait for the background writer first, so they never see a
+    // file older than a write already asked for; on the writer's own
+    // thread they don't wait.
+
+    /// The file's text; bytes that aren't UTF-8 fail as invalid data.
+    static wendle_shared::Result<std::string> read_in_vault(
+        std::shared_ptr<wendle_fs::Fs> const& fs, std::filesystem::path const& path);
+    /// Replaces the file atomically; inside the vault missing folders are
+    /// made, outside they aren't.
+    static wendle_shared::Result<void> write_in_vault(
+        std::shared_ptr<wendle_fs::Fs> const& fs, std::filesystem::path const& path, std::string_view bytes);
+    /// The file's stamp; none when it can't be had.
+    static std::optional<wendle_fs::atomic::Stamp> stamp_in_vault(
+        std::shared_ptr<wendle_fs::Fs> const& fs, std::filesystem::path const& path);
+    /// Whether anything is there; a dangling link outside counts.
+    static bool taken_in_vault(std::shared_ptr<wendle_fs::Fs> const& fs, std::filesystem::path const& path);
+    /// Through the storage when both paths are inside, on the disk otherwise.
+    static wendle_shared::Result<void> rename_in_vault(
+        std::shared_ptr<wendle_fs::Fs> const& fs, std::filesystem::path const& from, std::filesystem::path const& to);
+    /// Makes the folder and its missing parents; an existing folder is fine.
+    static wendle_shared::Result<void> make_dirs_in_vault(
+        std::shared_ptr<wendle_fs::Fs> const& fs, std::filesystem::path const& path);
+    /// Makes the file's folder, then writes it; nothing is written when the
+    /// folder can't be made.
+    static wendle_shared::Result<void> create_in_vault(
+        std::shared_ptr<wendle_fs::Fs> const& fs, std::filesystem::path const& path, std::string_view bytes);
+
+    /// The seven over the open vault.
     wendle_shared::Result<std::string> read_in_vault(std::filesystem::path const& path) const;
+    wendle_shared::Result<void> make_dirs_in_vault(std::filesystem::path const& path) const;
+    wendle_shared::Result<void> create_in_vault(std::filesystem::path const& path, std::string_view bytes) const;
+    /// The open vault's storage for the seven: none without a vault folder.
+    std::shared_ptr<wendle_fs::Fs> vault_files() const;
+    /// Lets workers read the clipboard through the frame.
+    std::shared_ptr<ClipboardDesk> const& clipboard_desk() const { return m_clipboard_desk; }
     /// A real file on this computer, which other programs can open.
     bool on_disk(std::filesystem::path const& path) const;
     /// Follows a link the editor reported: kind 0 an outside address or
@@ -601,7 +635,8 @@ private:
     std::vector<PluginItem> m_plugin_items;
     /// Pastes a picture from the clipboard into the note in front.
     void (*m_paste_image)(WendleApp&) = nullptr;
-    std::optional<std::string> (*m_read_clipboard_text)() = nullptr;
+    ClipboardText (*m_read_clipboard_text)() = nullptr;
+    std::shared_ptr<ClipboardDesk> m_clipboard_desk = std::make_shared<ClipboardDesk>();
 
     wendle_ui::images::Images m_images;
     wendle_ui::diagrams::Diagrams m_diagrams;

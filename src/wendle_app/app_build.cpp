@@ -103,6 +103,10 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
     m_noticing = Noticing {};
     m_harness = Harness {};
     m_repaint = ctx.repaint_signal();
+    m_clipboard_desk->on_question([repaint = m_repaint] {
+        if (repaint)
+            repaint->request();
+    });
     auto lazy_keychain = std::make_shared<keychain::Lazy>();
     m_keychain = lazy_keychain;
 

@@ -272,7 +272,7 @@ void WendleApp::open_vault(fs::path const& path, std::shared_ptr<wendle_fs::Fs> 
     step("close the tabs");
     // Board and drawing tabs go too: saved later, they would land in the new
     // vault.
-    m_tabs = Tabs {};
+    m_tabs.clear();
     m_modals.menu.reset();
     m_images.clear();
 

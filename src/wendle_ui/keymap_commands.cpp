@@ -1,5 +1,6 @@
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/keymap.hpp"
+#include "wendle_ui/reveal_label.hpp"
 
 // The built-in commands' table: plain data, read without allocating.
 
@@ -21,13 +22,6 @@ namespace {
     {
         return Shortcut { key, cmd, ctrl, alt, shift };
     }
-
-#if defined(__APPLE__)
-    constexpr std::string_view REVEAL_LABEL = "Reveal in Finder";
-#else
-    // The macOS file browser's name means nothing elsewhere.
-    constexpr std::string_view REVEAL_LABEL = "Reveal in file manager";
-#endif
 
     constexpr std::array<Row, COMMAND_COUNT> ROWS { {
         { "quick_open", "Quick open", "App", Scope::App, S(Key::P, true, false, false, false) },

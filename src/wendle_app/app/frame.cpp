@@ -248,6 +248,8 @@ void WendleApp::worker_results(gui::Context&)
     check_disk(false, m_now);
     take_writes();
     look_at_vault_file(m_now);
+    if (m_read_clipboard_text)
+        (void)m_clipboard_desk->serve(m_read_clipboard_text);
 }
 
 void WendleApp::math_upkeep() { }

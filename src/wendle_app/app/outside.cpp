@@ -117,39 +117,6 @@ namespace {
 
 } // namespace
 
-bool WendleApp::taken_in_vault(fs::path const& path) const
-{
-    if (m_fs && m_vault_path) {
-        if (auto inside = wendle_fs::VPath::from_abs(m_fs->root(), path))
-            return m_fs->taken(*inside);
-    }
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
-std::optional<wendle_fs::atomic::Stamp> WendleApp::stamp_in_vault(fs::path const& path) const
-{
-    // A folder on disk holds its files at their own paths: asked directly,
-    // a look at many tabs costs one stat each and nothing more.
-    if (m_fs && m_fs->shared() && !m_fs->as_synced())
-        return wendle_fs::atomic::stamp(path);
-    if (m_fs && m_vault_path) {
-        if (auto inside = wendle_fs::VPath::from_abs(m_fs->root(), path)) {
-            // The same clock our own writes are stamped with, where there is
-            // a real file; the storage's facts otherwise.
-            if (auto real = m_fs->real_path(*inside))
-                return wendle_fs::atomic::stamp(*real);
-            auto facts = m_fs->metadata(*inside);
-            if (!facts || !facts->modified || facts->is_dir)
-                return std::nullopt;
-            auto const ns
-                = std::chrono::duration_cast<std::chrono::nanoseconds>(facts->modified->time_since_epoch()).count();
-            return wendle_fs::atomic::Stamp { static_cast<std::uint64_t>(ns), facts->size };
-        }
-    }
-    return wendle_fs::atomic::stamp(path);
-}
-
 void WendleApp::read_board(BoardTab& tab)
 {
     auto text = read_in_vault(tab.path);

@@ -43,7 +43,7 @@ void WendleApp::show_overlays(gui::Context& ctx)
     show_frame_timings(ctx);
 }
 
-void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double now)
+void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double /*now*/)
 {
     namespace ma = menu_action;
     namespace ea = editor_action;
@@ -90,7 +90,8 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
                         } else if constexpr (std::is_same_v<E, ea::Copy>) {
                             m_typing.queued_events.emplace_back(gui::input::CopyEvent {});
                         } else if constexpr (std::is_same_v<E, ea::Paste>) {
-                            if (auto text = read_clipboard_text())
+                            ClipboardText read = read_clipboard_text();
+                            if (auto* text = std::get_if<std::string>(&read))
                                 m_typing.queued_events.emplace_back(gui::input::PasteEvent { std::move(*text) });
                         } else if constexpr (std::is_same_v<E, ea::Replace>) {
                             // Only while the word is still there: the note may
@@ -147,11 +148,8 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
                 if (auto path = path_of(a.tab))
                     ctx.copy_text(path->string());
             } else if constexpr (std::is_same_v<A, ma::Reveal>) {
-                if (auto path = path_of(a.tab)) {
-                    std::string const url = "file://" + path->parent_path().string();
-                    if (SDL_OpenURL(url.c_str()) != 0)
-                        flash("Couldn't show the file manager: " + std::string(SDL_GetError()), now);
-                }
+                if (auto path = path_of(a.tab))
+                    reveal(*path);
             } else {
                 (void)a;
                 trace("menu action not carried out yet");

@@ -9,6 +9,7 @@
 #include "wendle_app/groups/area.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/document/document.hpp"
+#include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/text.hpp"
 
@@ -122,6 +123,10 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
                 if (Tab const* tab = m_tabs.note(active); tab && tab->editor && tab->editor->focused)
                     activate_id(active);
             }
+            continue;
+        }
+        if (DrawingTab* drawing = m_tabs.drawing(active); drawing && drawing->view) {
+            drawing->view->show(ui, placed.body, m_fonts, m_theme.text_faint);
             continue;
         }
         // Boards and views draw themselves once their views come.

@@ -108,35 +108,6 @@ namespace {
 
 } // namespace
 
-wendle_shared::Result<void> WendleApp::rename_in_vault(fs::path const& from, fs::path const& to)
-{
-    if (m_fs && m_vault_path) {
-        auto const old_inside = wendle_fs::VPath::from_abs(m_fs->root(), from);
-        auto const new_inside = wendle_fs::VPath::from_abs(m_fs->root(), to);
-        if (old_inside && new_inside)
-            return m_fs->rename(*old_inside, *new_inside);
-        if ((old_inside || new_inside) && !m_fs->shared())
-            return wendle_shared::fail(wendle_shared::ErrorKind::InvalidInput,
-                "Files can't be moved into or out of a vault kept in one file.");
-    }
-    std::error_code error;
-    fs::rename(from, to, error);
-    if (error)
-        return wendle_shared::fail(wendle_shared::Error::from_errno(error.value()));
-    return wendle_shared::ok();
-}
-
-wendle_shared::Result<void> WendleApp::write_in_vault(fs::path const& path, std::string_view bytes)
-{
-    // After what is queued, so an older write can't land over this one.
-    (void)wendle_core::later::wait();
-    if (m_fs && m_vault_path) {
-        if (auto inside = wendle_fs::VPath::from_abs(m_fs->root(), path))
-            return m_fs->write(*inside, bytes);
-    }
-    return wendle_fs::atomic::write(path, bytes);
-}
-
 std::optional<std::string> WendleApp::settings_follow(fs::path const& mapped, Mapping const& map) const
 {
     if (!m_vault_path)

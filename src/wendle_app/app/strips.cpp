@@ -8,6 +8,7 @@
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/keymap.hpp"
+#include "wendle_ui/reveal_label.hpp"
 #include "wendle_ui/tabs.hpp"
 
 namespace wendle_app::app {
@@ -58,24 +59,8 @@ void WendleApp::show_tab_strips(gui::ui::Ui& ui)
         std::optional<std::size_t> const active = groups::strip::active_index(*group, m_strip_ids);
         m_tab_infos.clear();
         for (std::uint64_t id : m_strip_ids) {
-            wendle_ui::tabs::TabInfo info;
-            info.id = id;
-            if (auto at = m_tabs.note_index(id)) {
-                Tab const& tab = m_tabs.notes[*at];
-                info.title = tab.custom_title ? *tab.custom_title : tab.title ? *tab.title : tab.name;
-                info.detail = tab.detail;
-                info.color = tab.color;
-                info.dirty = tab.dirty();
-                info.preview = tab.passing;
-            } else if (auto board = std::ranges::find(m_tabs.boards, id, &BoardTab::id); board != m_tabs.boards.end()) {
-                info.icon = Icon::Canvas;
-                info.title = board->title;
-                info.detail = board->detail;
-                info.dirty = board->edits != board->saved;
-            } else {
-                info.icon = Icon::List;
-            }
-            m_tab_infos.push_back(info);
+            if (std::optional<TabData> info = m_tabs.data(id))
+                m_tab_infos.push_back(*info);
         }
         wendle_ui::tabs::Group const key {
             .key = placed.group, .active = active, .focused = placed.focused, .list_open = placed.list_open
@@ -91,8 +76,7 @@ void WendleApp::show_tab_strips(gui::ui::Ui& ui)
         for (wendle_ui::tabs::Action const& action : actions)
             strip_action(placed.group, action, ids);
     }
-    std::optional<std::uint64_t> const front = m_tabs.groups.focused().active;
-    m_tabs.active = front ? m_tabs.note_index(*front) : std::nullopt;
+    m_tabs.derive_active();
 }
 
 void WendleApp::strip_action(
@@ -210,7 +194,7 @@ std::vector<MenuEntry> WendleApp::tab_menu(std::uint64_t id)
         if (on_disk(*path)) {
             entries.push_back(
                 MenuEntry::item("Copy path", ma::CopyPath { id }).with_icon(wendle_ui::widgets::Lead::of(Icon::Link)));
-            entries.push_back(MenuEntry::item("Reveal in file manager", ma::Reveal { id })
+            entries.push_back(MenuEntry::item(std::string(wendle_ui::REVEAL_LABEL), ma::Reveal { id })
                                   .with_icon(wendle_ui::widgets::Lead::of(Icon::Reveal)));
         } else {
             entries.push_back(MenuEntry::item("Save a copy…", ma::SaveCopy { id })

@@ -14,12 +14,16 @@
 #include "wendle_app/groups/strip.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_app/vaults.hpp"
+#include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/document/document.hpp"
+#include "wendle_core/excalidraw/drawing.hpp"
 #include "wendle_core/later.hpp"
 #include "wendle_core/vault/files.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_core/vault/tree.hpp"
+#include "wendle_editor/board/view.hpp"
+#include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/fs.hpp"
 
@@ -61,10 +65,84 @@ std::optional<std::size_t> Tabs::index_of_path(fs::path const& path) const
     return std::nullopt;
 }
 
+BoardTab* Tabs::board(std::uint64_t id)
+{
+    auto it = std::ranges::find(boards, id, &BoardTab::id);
+    return it == boards.end() ? nullptr : &*it;
+}
+
+DrawingTab* Tabs::drawing(std::uint64_t id)
+{
+    auto it = std::ranges::find(drawings, id, &DrawingTab::id);
+    return it == drawings.end() ? nullptr : &*it;
+}
+
 bool Tabs::holds(std::uint64_t id) const
 {
     return note_index(id) || std::ranges::any_of(boards, [&](BoardTab const& b) { return b.id == id; })
+        || std::ranges::any_of(drawings, [&](DrawingTab const& d) { return d.id == id; })
         || std::ranges::any_of(views, [&](ViewTab const& v) { return v.id == id; });
+}
+
+void Tabs::derive_active()
+{
+    std::optional<std::uint64_t> const front = groups.focused().active;
+    active = front ? note_index(*front) : std::nullopt;
+}
+
+void Tabs::remember_recent(fs::path const& path)
+{
+    std::erase_if(recent, [&](fs::path const& p) { return wendle_core::vault::PathEqual {}(p, path); });
+    recent.insert(recent.begin(), path);
+    if (recent.size() > RECENT_MAX)
+        recent.resize(RECENT_MAX);
+}
+
+void Tabs::remember_closed(fs::path path)
+{
+    closed.push_back(std::move(path));
+    if (closed.size() > CLOSED_MAX)
+        closed.erase(closed.begin(), closed.begin() + static_cast<std::ptrdiff_t>(closed.size() - CLOSED_MAX));
+}
+
+std::optional<TabData> Tabs::data(std::uint64_t id) const
+{
+    TabData info;
+    info.id = id;
+    if (auto at = note_index(id)) {
+        Tab const& tab = notes[*at];
+        info.title = tab.custom_title ? *tab.custom_title : tab.title ? *tab.title : tab.name;
+        info.detail = tab.detail;
+        info.color = tab.color;
+        info.dirty = tab.dirty();
+        info.preview = tab.passing;
+        return info;
+    }
+    if (auto board = std::ranges::find(boards, id, &BoardTab::id); board != boards.end()) {
+        info.icon = wendle_ui::icons::Icon::Canvas;
+        info.title = board->title;
+        info.detail = board->detail;
+        info.dirty = board->edits != board->saved;
+        return info;
+    }
+    if (auto drawing = std::ranges::find(drawings, id, &DrawingTab::id); drawing != drawings.end()) {
+        info.icon = wendle_ui::icons::Icon::Pen;
+        info.title = drawing->title;
+        info.detail = drawing->detail;
+        return info;
+    }
+    if (std::ranges::any_of(views, [&](ViewTab const& v) { return v.id == id; })) {
+        info.icon = wendle_ui::icons::Icon::List;
+        return info;
+    }
+    return std::nullopt;
+}
+
+void Tabs::clear()
+{
+    std::uint64_t const kept = next_id;
+    *this = Tabs {};
+    next_id = kept;
 }
 
 namespace {
@@ -85,15 +163,6 @@ namespace {
     }
 
 } // namespace
-
-wendle_shared::Result<std::string> WendleApp::read_in_vault(fs::path const& path) const
-{
-    if (m_fs && m_vault_path) {
-        if (auto inside = wendle_fs::VPath::from_abs(m_fs->root(), path))
-            return wendle_core::vault::read_note_in(*m_fs, *inside);
-    }
-    return wendle_core::vault::read_note(path);
-}
 
 bool WendleApp::on_disk(fs::path const& path) const
 {
@@ -136,6 +205,10 @@ fs::path const* WendleApp::shown_file() const
         if (board.id == id)
             return &board.path;
     }
+    for (DrawingTab const& drawing : m_tabs.drawings) {
+        if (drawing.id == id)
+            return &drawing.path;
+    }
     return nullptr;
 }
 
@@ -173,22 +246,62 @@ std::size_t WendleApp::place_note(fs::path const& path, bool own_tab)
 void WendleApp::open_looking(fs::path const& path, bool own_tab, std::optional<std::size_t> place)
 {
     trace("open " + file_name(path));
-    if (is_board(path)) {
-        auto open = std::ranges::find_if(
-            m_tabs.boards, [&](BoardTab const& b) { return wendle_core::vault::PathEqual {}(b.path, path); });
-        std::uint64_t id = 0;
-        if (open == m_tabs.boards.end()) {
-            id = m_tabs.next_id++;
-            std::string const whole = path.string();
-            m_tabs.boards.push_back(BoardTab { id, path, std::string(groups::strip::file_title(whole)),
-                m_vault_path ? vault_relative(path, *m_vault_path) : whole, 0, 0 });
-            m_tabs.boards.back().stamp = stamp_in_vault(path);
-            read_board(m_tabs.boards.back());
-            m_tabs.groups.insert(id);
-        } else {
-            id = open->id;
+    bool const board = is_board(path);
+    if (board || wendle_core::vault::is_drawing(path)) {
+        wendle_core::vault::PathEqual const same;
+        std::optional<std::uint64_t> open;
+        if (board) {
+            if (auto it = std::ranges::find_if(m_tabs.boards, [&](BoardTab const& b) { return same(b.path, path); });
+                it != m_tabs.boards.end())
+                open = it->id;
+        } else if (auto it
+                   = std::ranges::find_if(m_tabs.drawings, [&](DrawingTab const& d) { return same(d.path, path); });
+                   it != m_tabs.drawings.end()) {
+            open = it->id;
         }
+        if (open) {
+            activate_id(*open);
+            m_sidebar.show_path(path, m_vault_path);
+            return;
+        }
+        std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(path);
+        std::string const whole = path.string();
+        std::string title(groups::strip::file_title(whole));
+        std::string detail = m_vault_path ? vault_relative(path, *m_vault_path) : whole;
+        auto text = read_in_vault(path);
+        std::optional<std::string> failure;
+        std::uint64_t const id = m_tabs.next_id;
+        if (!text) {
+            failure = text.error().message();
+        } else if (board) {
+            if (auto parsed = wendle_core::board::Board::parse(*text); !parsed) {
+                failure = parsed.error().message();
+            } else {
+                BoardTab tab { m_tabs.take_id(), path, std::move(title), std::move(detail), 0, 0 };
+                tab.stamp = stamp;
+                tab.doc = std::make_shared<wendle_core::board::BoardDoc>();
+                tab.doc->board = std::move(*parsed);
+                tab.view = std::make_shared<wendle_editor::board::BoardView>(
+                    tab.doc, gui::id::child(gui::id::make("board"), id));
+                m_tabs.boards.push_back(std::move(tab));
+            }
+        } else if (auto parsed = wendle_core::excalidraw::Drawing::read(*text); !parsed) {
+            failure = parsed.error().message();
+        } else {
+            DrawingTab tab { m_tabs.take_id(), path, title, std::move(detail), stamp, nullptr };
+            tab.view = std::make_shared<wendle_editor::drawing::DrawingView>(std::move(*parsed), std::move(title),
+                wendle_editor::drawing::Style {}, gui::id::child(gui::id::make("drawing"), id));
+            m_tabs.drawings.push_back(std::move(tab));
+        }
+        if (failure) {
+            flash("Couldn't open " + path.stem().string() + ": " + *failure, m_now);
+            return;
+        }
+        m_tabs.groups.insert(id);
         activate_id(id);
+        save_session();
+        if (!board && m_vault_path && within(path, *m_vault_path))
+            publish("drawing.opened");
         m_sidebar.show_path(path, m_vault_path);
         return;
     }
@@ -214,10 +327,6 @@ void WendleApp::open_looking(fs::path const& path, bool own_tab, std::optional<s
         if (m_vault_path)
             tab.title = m_vault.index.title_of(path);
         tab.detail = m_vault_path ? vault_relative(path, *m_vault_path) : path.string();
-        std::erase_if(m_tabs.recent, [&](fs::path const& p) { return wendle_core::vault::PathEqual {}(p, path); });
-        m_tabs.recent.insert(m_tabs.recent.begin(), path);
-        if (m_tabs.recent.size() > 20)
-            m_tabs.recent.pop_back();
         activate(at);
     }
     if (place) {
@@ -255,9 +364,15 @@ void WendleApp::activate(std::size_t index)
     auto at = m_tabs.note_index(id);
     if (!at)
         return;
-    m_tabs.active = *at;
-    m_tabs.groups.activate(id);
+    if (!m_tabs.groups.activate(id))
+        m_tabs.groups.insert(id);
+    m_tabs.derive_active();
     m_typing.focus_editor = true;
+    // Only files of the open vault folder are remembered; an encrypted
+    // vault has no folder to find them in again.
+    fs::path const& path = m_tabs.notes[*at].path;
+    if (m_vault_path && m_fs && m_fs->shared() && within(path, *m_vault_path))
+        m_tabs.remember_recent(path);
 }
 
 void WendleApp::activate_id(std::uint64_t id)
@@ -270,8 +385,10 @@ void WendleApp::activate_id(std::uint64_t id)
         return;
     if (m_tabs.active)
         (void)save_tab(*m_tabs.active, false, m_now);
-    m_tabs.active.reset();
-    m_tabs.groups.activate(id);
+    if (!m_tabs.groups.activate(id))
+        m_tabs.groups.insert(id);
+    m_tabs.derive_active();
+    m_typing.focus_editor = true;
 }
 
 void WendleApp::close_id(std::uint64_t id)
@@ -299,16 +416,25 @@ void WendleApp::close_id(std::uint64_t id)
             if (m_vault_path)
                 m_vault.index.update(tab.path, text);
         }
-        std::optional<std::uint64_t> const front
-            = m_tabs.active ? std::optional(m_tabs.notes[*m_tabs.active].id) : std::nullopt;
+        // A file only shown to read is reopened only when the vault or its
+        // opener keeps it that way, not when we showed it so ourselves.
+        bool remembered = !tab.read_only;
+        if (!remembered) {
+            wendle_fs::Synced* synced = m_fs ? m_fs->as_synced() : nullptr;
+            remembered = (synced && synced->read_only())
+                || (!wendle_core::vault::is_note(tab.path) && read_only_opener(tab.path));
+        }
+        if (remembered)
+            m_tabs.remember_closed(tab.path);
         m_tabs.notes.erase(m_tabs.notes.begin() + static_cast<std::ptrdiff_t>(*at));
-        m_tabs.active = front && *front != id ? m_tabs.note_index(*front) : std::nullopt;
     } else {
         std::erase_if(m_tabs.boards, [&](BoardTab const& b) { return b.id == id; });
+        std::erase_if(m_tabs.drawings, [&](DrawingTab const& d) { return d.id == id; });
         std::erase_if(m_tabs.views, [&](ViewTab const& v) { return v.id == id; });
     }
     // The neighbour that slides into the closed tab's place comes forward.
     m_tabs.groups.detach(id);
+    m_tabs.derive_active();
     if (std::optional<std::uint64_t> const next = m_tabs.groups.focused().active)
         activate_id(*next);
     m_typing.focus_editor = true;
@@ -421,8 +547,10 @@ void WendleApp::follow_link(std::pair<std::uint8_t, std::string> const& link, do
         bool const web
             = target.starts_with("http://") || target.starts_with("https://") || target.starts_with("mailto:");
         if (web) {
-            if (SDL_OpenURL(target.c_str()) != 0)
-                flash("Couldn't open the address: " + std::string(SDL_GetError()), now);
+            if (m_open_url)
+                (void)m_open_url(target);
+            else
+                open_url(target);
             return;
         }
         open_file(fs::path(target));
@@ -459,7 +587,7 @@ void WendleApp::follow_link(std::pair<std::uint8_t, std::string> const& link, do
 
 void WendleApp::open_file(fs::path const& path)
 {
-    if (wendle_core::vault::is_note(path) || is_board(path)) {
+    if (wendle_core::vault::is_note(path) || is_board(path) || wendle_core::vault::is_drawing(path)) {
         open_looking(path, true);
         return;
     }
@@ -469,9 +597,11 @@ void WendleApp::open_file(fs::path const& path)
         flash("Couldn't open “" + file_name(path) + "”: it isn't there", m_now);
         return;
     }
-    std::string const url = "file://" + fs::absolute(path, error).string();
-    if (SDL_OpenURL(url.c_str()) != 0)
-        flash("Couldn't open “" + file_name(path) + "”: " + std::string(SDL_GetError()), m_now);
+    fs::path const whole = fs::absolute(path, error);
+    if (m_open_url)
+        (void)m_open_url(file_uri(whole));
+    else
+        open_path(whole);
 }
 
 } // namespace wendle_app::app

@@ -16,6 +16,7 @@
 #include "gui/color.hpp"
 #include "wendle_app/groups/groups.hpp"
 #include "wendle_fs/atomic.hpp"
+#include "wendle_ui/tabs.hpp"
 
 namespace wendle_editor {
 class Editor;
@@ -26,6 +27,12 @@ class View;
 namespace wendle_core::board {
 struct BoardDoc;
 } // namespace wendle_core::board
+namespace wendle_editor::board {
+class BoardView;
+} // namespace wendle_editor::board
+namespace wendle_editor::drawing {
+class DrawingView;
+} // namespace wendle_editor::drawing
 
 namespace wendle_app::app {
 
@@ -89,6 +96,19 @@ struct BoardTab {
     std::optional<wendle_fs::atomic::Stamp> stamp {};
     /// The board as read; none until it could be read and parsed.
     std::shared_ptr<wendle_core::board::BoardDoc> doc {};
+    /// Shows and edits `doc`; none until it could be read and parsed.
+    std::shared_ptr<wendle_editor::board::BoardView> view {};
+};
+
+/// An open drawing.
+struct DrawingTab {
+    std::uint64_t id = 0;
+    std::filesystem::path path;
+    /// The file's name without its last extension, and the hover text.
+    std::string title;
+    std::string detail;
+    std::optional<wendle_fs::atomic::Stamp> stamp {};
+    std::shared_ptr<wendle_editor::drawing::DrawingView> view {};
 };
 
 /// A registered view shown in a tab.
@@ -110,23 +130,48 @@ struct PendingView {
     friend bool operator==(PendingView const&, PendingView const&) = default;
 };
 
+/// One entry of a tab strip, as the frame draws it; borrows from the tab.
+using TabData = wendle_ui::tabs::TabInfo;
+
 struct Tabs {
+    static constexpr std::size_t RECENT_MAX = 12;
+    static constexpr std::size_t CLOSED_MAX = 20;
+
     std::vector<Tab> notes;
     std::vector<BoardTab> boards;
+    std::vector<DrawingTab> drawings;
     std::vector<ViewTab> views;
     std::vector<PendingView> pending_views;
-    /// The current note tab: an index into `notes`.
+    /// The note tab the focused group shows: an index into `notes`. Derived
+    /// from the groups by `derive_active`, never set on its own.
     std::optional<std::size_t> active;
     groups::Groups groups;
-    /// Note paths opened lately, newest first.
+    /// Files inside the vault made active lately, newest first.
     std::vector<std::filesystem::path> recent;
+    /// Files of closed tabs, oldest first, for reopening.
+    std::vector<std::filesystem::path> closed;
+    /// Ids of every kind of tab come from here and are never given twice
+    /// while the application lives, across vault switches too.
     std::uint64_t next_id = 1;
 
+    std::uint64_t take_id() { return next_id++; }
     std::optional<std::size_t> note_index(std::uint64_t id) const;
     Tab* note(std::uint64_t id);
+    BoardTab* board(std::uint64_t id);
+    DrawingTab* drawing(std::uint64_t id);
     std::optional<std::size_t> index_of_path(std::filesystem::path const& path) const;
     bool holds(std::uint64_t id) const;
-    bool empty() const { return notes.empty() && boards.empty() && views.empty(); }
+    bool empty() const { return notes.empty() && boards.empty() && drawings.empty() && views.empty(); }
+    /// Points `active` at the focused group's active tab when that is a note.
+    void derive_active();
+    /// Moves `path` to the front of `recent` (once), keeping the newest 12.
+    void remember_recent(std::filesystem::path const& path);
+    /// Appends `path` to `closed`, keeping the newest 20.
+    void remember_closed(std::filesystem::path path);
+    /// What a strip shows for the tab; none when no tab has the id.
+    std::optional<TabData> data(std::uint64_t id) const;
+    /// Everything goes but the id counter, as for another vault.
+    void clear();
 };
 
 /// One finished background write of a note.

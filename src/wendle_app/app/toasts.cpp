@@ -206,11 +206,11 @@ void WendleApp::show_crash_reports(double now)
 
 void WendleApp::reveal(fs::path const& path)
 {
-    // No file manager call selects a file everywhere: its folder is opened.
     trace("reveal " + path.filename().string());
-    std::string const url = "file://" + path.parent_path().string();
-    if (m_open_url ? !m_open_url(url) : SDL_OpenURL(url.c_str()) != 0)
-        flash("Couldn't show “" + path.filename().string() + "”", m_now);
+    if (m_open_url)
+        (void)m_open_url("file://" + path.parent_path().string());
+    else
+        app::reveal(path);
 }
 
 void WendleApp::show_refused(std::vector<fs::path> const& refused)

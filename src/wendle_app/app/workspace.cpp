@@ -71,6 +71,10 @@ std::optional<SavedTab> WendleApp::saved_tab(std::uint64_t id) const
         if (board.id == id)
             return kept_file(board.path);
     }
+    for (DrawingTab const& drawing : m_tabs.drawings) {
+        if (drawing.id == id)
+            return kept_file(drawing.path);
+    }
     for (ViewTab const& view : m_tabs.views) {
         if (view.id == id)
             return SavedTab::view(view.key, view.view ? view.view->state() : std::string());
@@ -153,6 +157,10 @@ std::optional<std::uint64_t> WendleApp::restored_file(fs::path const& path)
         if (board.path == path || same(board.path, path))
             return board.id;
     }
+    for (DrawingTab const& drawing : m_tabs.drawings) {
+        if (drawing.path == path || same(drawing.path, path))
+            return drawing.id;
+    }
     return std::nullopt;
 }
 
@@ -207,11 +215,11 @@ void WendleApp::restore_workspace(wendle_ui::config::Workspace const& workspace)
             group->active.reset();
     }
 
-    std::optional<std::uint64_t> const front = m_tabs.groups.focused().active;
-    std::optional<std::size_t> const note = front ? m_tabs.note_index(*front) : std::nullopt;
-    m_tabs.active.reset();
-    if (note)
+    m_tabs.derive_active();
+    if (std::optional<std::size_t> const note = m_tabs.active) {
+        m_tabs.active.reset();
         activate(*note);
+    }
     save_session();
 }
 

@@ -315,8 +315,8 @@ Layout random_tree(std::mt19937& rng, int depth, GroupId& leaves, std::string& s
         if (i > 0)
             shape += ",";
         // Some weights sit exactly halfway between two four-decimal texts.
-        float const weight = pick(rng) == 0 ? static_cast<float>(std::uniform_int_distribution<int>(1, 3199)(rng)) / 32.0f
-                                            : any(rng);
+        float const weight
+            = pick(rng) == 0 ? static_cast<float>(std::uniform_int_distribution<int>(1, 3199)(rng)) / 32.0f : any(rng);
         weights.push_back(weight);
         shape += "{} ";
         split.children.push_back({ random_tree(rng, depth - 1, leaves, shape, weights), weight });
@@ -435,8 +435,8 @@ TEST(GroupsRestore, Cases)
         { "nothing saved gives one empty group", std::nullopt, {}, {}, std::nullopt, "g0", { {} }, 0, std::nullopt, 0 },
         { "a focus no group has falls to the first", "r(0.5 g0,0.5 g1)", { { 1 }, { 2 } }, { {}, {} }, 7,
             "r(0.5000 g0,0.5000 g1)", { { 1 }, { 2 } }, 0, 1, 2 },
-        { "a focus on a dropped empty group falls to the first", "r(0.5 g0,0.5 g1)", { { 1 }, {} }, { {}, {} }, 1,
-            "g0", { { 1 } }, 0, 1, 2 },
+        { "a focus on a dropped empty group falls to the first", "r(0.5 g0,0.5 g1)", { { 1 }, {} }, { {}, {} }, 1, "g0",
+            { { 1 } }, 0, 1, 2 },
         { "a tab saved twice keeps its first place", "r(0.5 g0,0.5 g1)", { { 1, 2 }, { 2, 3 } }, { 2, 2 }, 1,
             "r(0.5000 g0,0.5000 g1)", { { 1, 2 }, { 3 } }, 1, 3, 2 },
     };

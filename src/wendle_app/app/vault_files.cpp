@@ -1,0 +1,169 @@
+// The seven ways the application touches a file by its absolute path. A
+// path inside the open vault is handed to the vault's storage (a folder, an
+// encrypted file, a synced mirror or memory), any other to the disk.
+
+#include <system_error>
+
+#include "wendle_app/app.hpp"
+#include "wendle_core/later.hpp"
+#include "wendle_core/vault/files.hpp"
+#include "wendle_core/vault/read.hpp"
+#include "wendle_fs/fs.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+using wendle_shared::Result;
+
+namespace {
+
+    std::optional<wendle_fs::VPath> inside_of(std::shared_ptr<wendle_fs::Fs> const& storage, fs::path const& path)
+    {
+        if (!storage)
+            return std::nullopt;
+        return wendle_fs::VPath::from_abs(storage->root(), path);
+    }
+
+    // The vault's root always exists for its storage, whatever stands at
+    // that path on the disk (an encrypted vault's root is its file).
+    bool is_root(std::shared_ptr<wendle_fs::Fs> const& storage, fs::path const& path)
+    {
+        return storage && path.lexically_normal() == storage->root().lexically_normal();
+    }
+
+    Result<void> make_disk_dirs(fs::path const& path)
+    {
+        std::error_code error;
+        fs::create_directories(path, error);
+        if (error)
+            return wendle_shared::fail(wendle_shared::Error::from_errno(error.value()));
+        return wendle_shared::ok();
+    }
+
+} // namespace
+
+Result<std::string> WendleApp::read_in_vault(std::shared_ptr<wendle_fs::Fs> const& storage, fs::path const& path)
+{
+    // Both reads wait for the background writer before reading.
+    if (auto inside = inside_of(storage, path))
+        return wendle_core::vault::read_note_in(*storage, *inside);
+    return wendle_core::vault::read_note(path);
+}
+
+Result<void> WendleApp::write_in_vault(
+    std::shared_ptr<wendle_fs::Fs> const& storage, fs::path const& path, std::string_view bytes)
+{
+    auto const inside = inside_of(storage, path);
+    // After what is queued, so an older write can't land over this one.
+    (void)wendle_core::later::wait();
+    if (inside)
+        return storage->write(*inside, bytes);
+    return wendle_fs::atomic::write(path, bytes);
+}
+
+std::optional<wendle_fs::atomic::Stamp> WendleApp::stamp_in_vault(
+    std::shared_ptr<wendle_fs::Fs> const& storage, fs::path const& path)
+{
+    if (auto inside = inside_of(storage, path)) {
+        // Where there is a real file, the same clock our own writes are
+        // stamped with; the storage's facts otherwise.
+        if (auto real = storage->real_path(*inside))
+            return wendle_fs::atomic::stamp(*real);
+        auto facts = storage->metadata(*inside);
+        if (!facts)
+            return std::nullopt;
+        return wendle_core::vault::stamp_of(*facts);
+    }
+    return wendle_fs::atomic::stamp(path);
+}
+
+bool WendleApp::taken_in_vault(std::shared_ptr<wendle_fs::Fs> const& storage, fs::path const& path)
+{
+    if (auto inside = inside_of(storage, path))
+        return storage->taken(*inside);
+    // A link is an entry of its own, even when what it names is gone.
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+Result<void> WendleApp::rename_in_vault(
+    std::shared_ptr<wendle_fs::Fs> const& storage, fs::path const& from, fs::path const& to)
+{
+    auto const old_inside = inside_of(storage, from);
+    auto const new_inside = inside_of(storage, to);
+    if (old_inside && new_inside)
+        return storage->rename(*old_inside, *new_inside);
+    // The disk can't reach into a vault kept in one file.
+    if ((old_inside || new_inside) && !storage->shared())
+        return wendle_shared::fail(
+            wendle_shared::ErrorKind::InvalidInput, "Files can't be moved into or out of a vault kept in one file.");
+    std::error_code error;
+    fs::rename(from, to, error);
+    if (error)
+        return wendle_shared::fail(wendle_shared::Error::from_errno(error.value()));
+    return wendle_shared::ok();
+}
+
+Result<void> WendleApp::make_dirs_in_vault(std::shared_ptr<wendle_fs::Fs> const& storage, fs::path const& path)
+{
+    if (auto inside = inside_of(storage, path))
+        return storage->create_dir_all(*inside);
+    if (is_root(storage, path))
+        return wendle_shared::ok();
+    return make_disk_dirs(path);
+}
+
+Result<void> WendleApp::create_in_vault(
+    std::shared_ptr<wendle_fs::Fs> const& storage, fs::path const& path, std::string_view bytes)
+{
+    if (path.has_relative_path() && path.has_parent_path()) {
+        fs::path const parent = path.parent_path();
+        if (parent != path.root_path())
+            WENDLE_TRY(make_dirs_in_vault(storage, parent));
+    }
+    return write_in_vault(storage, path, bytes);
+}
+
+// --- The same over the open vault.
+
+std::shared_ptr<wendle_fs::Fs> WendleApp::vault_files() const
+{
+    return m_vault_path ? m_fs : nullptr;
+}
+
+Result<std::string> WendleApp::read_in_vault(fs::path const& path) const
+{
+    return read_in_vault(vault_files(), path);
+}
+
+Result<void> WendleApp::write_in_vault(fs::path const& path, std::string_view bytes)
+{
+    return write_in_vault(vault_files(), path, bytes);
+}
+
+std::optional<wendle_fs::atomic::Stamp> WendleApp::stamp_in_vault(fs::path const& path) const
+{
+    return stamp_in_vault(vault_files(), path);
+}
+
+bool WendleApp::taken_in_vault(fs::path const& path) const
+{
+    return taken_in_vault(vault_files(), path);
+}
+
+Result<void> WendleApp::rename_in_vault(fs::path const& from, fs::path const& to)
+{
+    return rename_in_vault(vault_files(), from, to);
+}
+
+Result<void> WendleApp::make_dirs_in_vault(fs::path const& path) const
+{
+    return make_dirs_in_vault(vault_files(), path);
+}
+
+Result<void> WendleApp::create_in_vault(fs::path const& path, std::string_view bytes) const
+{
+    return create_in_vault(vault_files(), path, bytes);
+}
+
+} // namespace wendle_app::app

@@ -1,0 +1,195 @@
+// The tab set: one id counter for every kind of tab, kept across vaults;
+// the active note tab derived from the focused group; the recent and closed
+// lists; the strip entry of each kind; drawings opening and coming back.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "opened.hpp"
+#include "wendle_fs/disk.hpp"
+
+namespace {
+
+using wendle_test::Files;
+using wendle_test::Opened;
+namespace fs = std::filesystem;
+
+std::string const BOARD
+    = R"({"nodes":[{"id":"n1","type":"text","text":"hi","x":10,"y":20,"width":100,"height":60}],"edges":[]})";
+std::string const DRAWING = R"({"type":"excalidraw","version":2,"elements":[]})";
+
+Files some_files()
+{
+    Files files;
+    for (int i = 0; i < 14; ++i)
+        files.emplace_back("Note " + std::to_string(i) + ".md", "# " + std::to_string(i) + "\n");
+    files.emplace_back("Plan.canvas", BOARD);
+    files.emplace_back("Sketch.excalidraw", DRAWING);
+    files.emplace_back("Empty.excalidraw", "  \n");
+    return files;
+}
+
+std::set<std::uint64_t> open_ids(wendle_app::app::Tabs const& tabs)
+{
+    std::set<std::uint64_t> out;
+    for (auto const& t : tabs.notes)
+        out.insert(t.id);
+    for (auto const& t : tabs.boards)
+        out.insert(t.id);
+    for (auto const& t : tabs.drawings)
+        out.insert(t.id);
+    for (auto const& t : tabs.views)
+        out.insert(t.id);
+    return out;
+}
+
+TEST(TabSet, IdsAreNeverGivenTwiceAcrossOpensClosesAndVaults)
+{
+    Opened o(some_files());
+    o.app->set_keeps_files(false);
+    fs::path const second = o.home.path() / "Second";
+    for (auto const& [name, text] : some_files())
+        wendle_test::write_file(second / name, text);
+
+    std::vector<std::string> names;
+    for (auto const& [name, text] : some_files())
+        names.push_back(name);
+    std::mt19937 rng(97);
+    std::set<std::uint64_t> ever;
+    std::set<std::uint64_t> open = open_ids(o.app->tabs());
+    fs::path folder = o.notes;
+    for (int step = 0; step < 10000; ++step) {
+        if (step == 5000) {
+            folder = second;
+            o.app->open_vault(second, std::make_shared<wendle_fs::disk::DiskFs>(second));
+            ASSERT_TRUE(o.app->tabs().empty());
+            open.clear();
+        }
+        bool const closing = !open.empty() && rng() % 2 == 0;
+        if (closing) {
+            auto it = open.begin();
+            std::advance(it, static_cast<long>(rng() % open.size()));
+            o.app->close_id(*it);
+        } else {
+            o.app->open_looking(folder / names[rng() % names.size()], rng() % 2 == 0);
+        }
+        std::set<std::uint64_t> const now = open_ids(o.app->tabs());
+        for (std::uint64_t id : now) {
+            if (open.contains(id))
+                continue;
+            ASSERT_TRUE(ever.insert(id).second) << "id " << id << " given again at step " << step;
+        }
+        open = now;
+    }
+    EXPECT_GT(ever.size(), 1000u);
+}
+
+TEST(TabSet, TheActiveNoteFollowsTheFocusedGroup)
+{
+    Opened o(some_files());
+    std::uint64_t const note = o.open("Note 1.md");
+    ASSERT_TRUE(o.app->tabs().active);
+    EXPECT_EQ(o.app->tabs().notes[*o.app->tabs().active].id, note);
+
+    std::uint64_t const board = o.open("Plan.canvas");
+    ASSERT_NE(board, 0u);
+    EXPECT_EQ(o.app->tabs().active, std::nullopt) << "a board in front leaves no note active";
+    EXPECT_EQ(o.app->shown_path(), o.notes / "Plan.canvas");
+
+    o.app->open_looking(o.notes / "Sketch.excalidraw", true);
+    ASSERT_EQ(o.app->tabs().drawings.size(), 1u);
+    auto const& drawing = o.app->tabs().drawings.front();
+    EXPECT_EQ(o.app->tabs().active, std::nullopt);
+    EXPECT_EQ(o.app->tabs().groups.focused().active, drawing.id);
+    o.app->open_looking(o.notes / "Sketch.excalidraw", true);
+    EXPECT_EQ(o.app->tabs().drawings.size(), 1u) << "an open drawing is brought forward";
+
+    o.app->activate_id(note);
+    ASSERT_TRUE(o.app->tabs().active);
+    EXPECT_EQ(o.app->tabs().notes[*o.app->tabs().active].id, note);
+    o.app->activate_id(999999);
+    EXPECT_EQ(o.app->tabs().groups.focused().active, note) << "an id no tab has changes nothing";
+
+    // Each kind's strip entry; an id without a tab gives none.
+    struct Case {
+        std::uint64_t id;
+        std::string_view title;
+        wendle_ui::icons::Icon icon;
+    };
+    Case const cases[] = {
+        { note, "Note 1", wendle_ui::icons::Icon::File },
+        { board, "Plan", wendle_ui::icons::Icon::Canvas },
+        { drawing.id, "Sketch", wendle_ui::icons::Icon::Pen },
+    };
+    for (auto const& c : cases) {
+        auto data = o.app->tabs().data(c.id);
+        ASSERT_TRUE(data) << c.title;
+        EXPECT_EQ(data->id, c.id);
+        EXPECT_EQ(data->title, c.title);
+        EXPECT_EQ(data->icon, c.icon);
+        EXPECT_FALSE(data->dirty);
+    }
+    EXPECT_FALSE(o.app->tabs().data(999999));
+
+    // An unreadable board or drawing opens no tab and says why.
+    wendle_test::write_file(o.notes / "Broken.canvas", "{ not json");
+    std::size_t const boards = o.app->tabs().boards.size();
+    o.app->open_looking(o.notes / "Broken.canvas", true);
+    EXPECT_EQ(o.app->tabs().boards.size(), boards);
+    ASSERT_TRUE(o.app->toast());
+    EXPECT_TRUE(o.app->toast()->first.starts_with("Couldn't open Broken: ")) << o.app->toast()->first;
+}
+
+TEST(TabSet, RecentAndClosedKeepTheNewest)
+{
+    Opened o(some_files());
+    for (int i = 0; i < 13; ++i)
+        o.open("Note " + std::to_string(i) + ".md");
+    auto const& recent = o.app->tabs().recent;
+    ASSERT_EQ(recent.size(), 12u);
+    EXPECT_EQ(recent.front(), o.notes / "Note 12.md");
+    EXPECT_EQ(recent.back(), o.notes / "Note 1.md") << "the oldest dropped";
+    o.open("Note 5.md");
+    EXPECT_EQ(recent.front(), o.notes / "Note 5.md");
+    EXPECT_EQ(std::count(recent.begin(), recent.end(), o.notes / "Note 5.md"), 1);
+    EXPECT_EQ(recent.size(), 12u);
+
+    // A file outside the vault folder is never recent.
+    wendle_test::write_file(o.home.path() / "Outside.md", "x");
+    o.app->open_looking(o.home.path() / "Outside.md", true);
+    EXPECT_EQ(recent.front(), o.notes / "Note 5.md");
+
+    // 21 closings keep the 20 newest; a note shown only to read is not kept.
+    for (int i = 0; i < 14; ++i)
+        o.open("Note " + std::to_string(i) + ".md");
+    for (int k = 0; k < 21; ++k) {
+        std::uint64_t const id = o.open("Note " + std::to_string(k % 14) + ".md");
+        o.app->close_id(id);
+    }
+    auto const& closed = o.app->tabs().closed;
+    ASSERT_EQ(closed.size(), 20u);
+    EXPECT_EQ(closed.back(), o.notes / "Note 6.md");
+    EXPECT_EQ(closed.front(), o.notes / "Note 1.md");
+
+    std::uint64_t const shown = o.open("Note 9.md");
+    o.tab("Note 9.md")->set_read_only("Only to read");
+    o.app->close_id(shown);
+    EXPECT_EQ(closed.back(), o.notes / "Note 6.md");
+}
+
+TEST(TabSet, DrawingTabsComeBackWithTheWorkspace)
+{
+    Opened o(some_files());
+    o.open("Note 2.md");
+    o.app->open_looking(o.notes / "Empty.excalidraw", true);
+    ASSERT_EQ(o.app->tabs().drawings.size(), 1u);
+    o.start();
+    ASSERT_EQ(o.app->tabs().drawings.size(), 1u);
+    EXPECT_EQ(o.app->tabs().drawings.front().path, o.notes / "Empty.excalidraw");
+    EXPECT_EQ(o.app->tabs().notes.size(), 1u);
+    EXPECT_EQ(o.app->tabs().groups.focused().active, o.app->tabs().drawings.front().id);
+}
+
+} // namespace

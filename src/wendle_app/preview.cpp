@@ -124,8 +124,10 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         return;
     case Preview::Kind::Drawing:
         open_samples();
-        if (std::ranges::any_of(samples, [](fs::path const& p) { return p.extension() == ".excalidraw"; }))
+        if (!m_tabs.drawings.empty()) {
             trace("split the drawing beside the note");
+            split_at(m_tabs.groups.focused().id, groups::Side::Left, m_tabs.drawings.front().id);
+        }
         return;
     case Preview::Kind::Welcome:
         trace("welcome slide " + std::to_string(std::min(preview->slide, LAST_SLIDE)));

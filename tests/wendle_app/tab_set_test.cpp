@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <random>
 #include <set>
 
@@ -190,6 +191,27 @@ TEST(TabSet, DrawingTabsComeBackWithTheWorkspace)
     EXPECT_EQ(o.app->tabs().drawings.front().path, o.notes / "Empty.excalidraw");
     EXPECT_EQ(o.app->tabs().notes.size(), 1u);
     EXPECT_EQ(o.app->tabs().groups.focused().active, o.app->tabs().drawings.front().id);
+}
+
+TEST(AppClipboard, AWorkerIsAnsweredByTheNextFrame)
+{
+    Opened o(some_files());
+    auto desk = o.app->clipboard_desk();
+    auto answer = std::async(
+        std::launch::async, [desk] { return desk->ask(std::chrono::steady_clock::now() + std::chrono::seconds(20)); });
+    // The question may come after a frame has run: frames go on until it is
+    // answered, the way the repaint it asks for brings one.
+    double clock = 1.0;
+    while (answer.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        gui::input::RawInput raw;
+        raw.time = clock += 0.5;
+        o.headless.run(std::move(raw), [&](gui::Context& ctx) { o.app->update(ctx); });
+    }
+    // A window without a video system has no clipboard to read; what matters
+    // is that the frame answered rather than the deadline.
+    auto const read = answer.get();
+    ASSERT_TRUE(std::holds_alternative<wendle_app::app::ClipboardError>(read));
+    EXPECT_EQ(std::get<wendle_app::app::ClipboardError>(read).fault, wendle_app::app::ClipboardFault::NotSupported);
 }
 
 } // namespace

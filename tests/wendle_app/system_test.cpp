@@ -213,6 +213,7 @@ TEST(Launcher, OpensAndRevealsWithoutAShell)
     EXPECT_EQ(stubs.calls().size(), 1u) << "no address, no program";
 
     open_path("/tmp/a b;c");
+    stubs.wait_for(2); // programs started together may record in either order
     open_path("-rf");
     EXPECT_EQ(stubs.wait_for(3),
         (Calls { { "xdg-open", "https://x y" }, { "xdg-open", "/tmp/a b;c" }, { "xdg-open", "./-rf" } }));

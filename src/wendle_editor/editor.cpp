@@ -128,6 +128,12 @@ std::vector<std::pair<std::size_t, std::size_t>> empty_colour_spans(
         }
         return true;
     };
+    // Only a caret that stood right between two tags left a run empty: one
+    // inside a tag's own text was reading or editing the tag.
+    bool const between = std::any_of(pairs.begin(), pairs.end(),
+        [&](md::ColorPair const& p) { return p.open.end == p.close.start && p.open.end == caret; });
+    if (!between)
+        return {};
     std::vector<std::pair<std::size_t, std::size_t>> bytes;
     for (md::ColorPair const& p : pairs) {
         if (p.open.start < caret && caret < p.close.end && only_tags(p.open.end, p.close.start))
@@ -286,13 +292,12 @@ void Editor::keyboard(gui::context::Context& ctx, layout::Layouter const& lay, E
     document.lend_lines(nullptr);
 }
 
-void Editor::drop_left_colour_tags(std::span<Selection const> before, std::uint64_t edits)
+void Editor::drop_color_left_empty(std::span<Selection const> before, std::uint64_t edits)
 {
     if (!live_preview || document.edits() != edits)
         return;
     std::vector<Selection> const& now = document.selections();
-    if (std::equal(before.begin(), before.end(), now.begin(), now.end(),
-            [](Selection const& a, Selection const& b) { return a.same_ends(b); }))
+    if (std::equal(before.begin(), before.end(), now.begin(), now.end()))
         return;
     rope::Rope const& text = document.text();
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
@@ -318,7 +323,8 @@ void Editor::drop_left_colour_tags(std::span<Selection const> before, std::uint6
     if (ranges.empty())
         return;
     std::sort(ranges.begin(), ranges.end());
-    ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
+    // Two carets may have left runs nested in one another: the document
+    // takes only ranges that do not overlap.
     std::vector<std::pair<std::size_t, std::size_t>> merged;
     for (auto const& r : ranges) {
         if (!merged.empty() && r.first < merged.back().second)
@@ -326,7 +332,7 @@ void Editor::drop_left_colour_tags(std::span<Selection const> before, std::uint6
         else
             merged.push_back(r);
     }
-    // A refused list changes nothing; the spans then stay, which is harmless.
+    // A refused list changes nothing; the runs then stay, which is harmless.
     (void)document.take_out(merged);
 }
 
@@ -398,7 +404,7 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     // 11. Keyboard.
     keyboard(ctx, lay, env);
     // 12. Empty colour spans the caret walked away from.
-    drop_left_colour_tags(m_before, edits_before);
+    drop_color_left_empty(m_before, edits_before);
     // 13. Parse this frame's edits.
     refresh_blocks(env.syntaxes, env.highlighter, env.diagrams);
     // 14. The caret in a table; the top out of columns blocks.

@@ -233,8 +233,9 @@ bool continued_typing(std::span<gui::Event const> events);
 /// accessibility requests and screenshot results.
 bool counts_as_input(gui::Event const& event);
 
-/// The char ranges of empty colour spans on line `text` (starting at char
-/// `line_start`) holding the byte `caret`, nested empty spans merged.
+/// The char ranges of the empty colour runs on line `text` (starting at char
+/// `line_start`) whose inside, the end of the opening tag, is the byte
+/// `caret`; runs holding nothing but such a run go with it, nested ones merged.
 std::vector<std::pair<std::size_t, std::size_t>> empty_colour_spans(
     std::string_view text, std::size_t line_start, std::size_t caret);
 
@@ -273,6 +274,12 @@ public:
     layout::LineLayout line_layout(layout::Layouter const& lay, std::size_t line) const;
     /// A line laid out as text, whatever block it sits in.
     layout::LineLayout text_line(layout::Layouter const& lay, std::size_t line) const;
+    /// The byte ranges of the line `source`, starting at char `first_char`,
+    /// whose colour tags stay hidden, sorted by start: the tags of coloured
+    /// runs and, off code and front matter, empty runs whole; a tag comes back
+    /// while a selection overlaps it or a caret stands strictly inside it.
+    std::vector<wendle_core::markdown::ByteRange> color_tags_hidden(
+        std::string_view source, std::size_t first_char, wendle_core::markdown::LineInfo const& info) const;
     /// The lines between the view's `top` and `bottom`, each with its top y.
     std::vector<layout::Visible> visible_lines(layout::Layouter const& lay, float top, float bottom) const;
     /// The furthest scroll position: the note's end in the middle of the view.
@@ -326,6 +333,11 @@ public:
     /// The bare web addresses on `line` outside links, as (first char, text);
     /// none while the parse is stale.
     std::vector<std::pair<std::size_t, std::string>> bare_urls_on(std::size_t line) const;
+    /// Every line's bare addresses, line by line; none while the parse is stale.
+    std::vector<std::pair<std::size_t, std::string>> bare_urls() const;
+    /// The note's tags from the kept parse, front matter first, each once
+    /// whatever its case; line texts come from the document one at a time.
+    std::vector<std::string> tags() const;
     std::optional<std::pair<std::size_t, std::string>> bare_url_at(std::size_t position) const;
     /// The front matter's text, fences included; none while the parse is stale.
     std::optional<std::string> front_matter() const;
@@ -338,9 +350,10 @@ public:
     /// clipboard text leaves through `ctx`.
     void handle_event(layout::Layouter const& lay, gui::context::Context& ctx, gui::Event const& event, double now,
         EditorEnv const& env);
-    /// Removes the empty colour spans that the carets of `before` (the
-    /// selections at the frame's start, with the edit count `edits`) left.
-    void drop_left_colour_tags(std::span<wendle_core::document::Selection const> before, std::uint64_t edits);
+    /// Removes, in one undo step, the empty colour runs that the carets of
+    /// `before` (the selections before the frame's input, with the edit count
+    /// `edits`) stood in and left without typing.
+    void drop_color_left_empty(std::span<wendle_core::document::Selection const> before, std::uint64_t edits);
     /// Brings the primary caret into view: near the top with `reveal_top`,
     /// else inside a margin.
     void keep_caret_in_view(layout::Layouter const& lay);

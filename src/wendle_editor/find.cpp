@@ -381,4 +381,20 @@ std::optional<std::string> replacement_at(std::string_view text, std::size_t sta
     return out;
 }
 
+std::string tip_text(BarTip tip, std::string_view label)
+{
+    std::string const shown(label);
+    switch (tip) {
+    case BarTip::ReplaceRow:
+        return "Replace (" + shown + ")";
+    case BarTip::MatchCase:
+        return "Match case (" + shown + "C)";
+    case BarTip::RegularExpression:
+        return "Regular expression (" + shown + "R)";
+    case BarTip::ReplaceAll:
+        return "Replace all (" + shown + ")";
+    }
+    return {};
+}
+
 } // namespace wendle_editor::find

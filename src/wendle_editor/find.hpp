@@ -87,6 +87,14 @@ private:
     bool m_regular_expression = false;
 };
 
+/// The bar's controls whose tooltips name a shortcut.
+enum class BarTip { ReplaceRow, MatchCase, RegularExpression, ReplaceAll };
+
+/// A control's tooltip from its words and the shortcut's label: the two
+/// switches get the modifiers alone ("⌥⌘") and add their own letter; the
+/// others get the whole shortcut ("⌥⌘F", "⌘Enter").
+std::string tip_text(BarTip tip, std::string_view label);
+
 /// `text` with every match replaced, and how many were; the pattern's error
 /// when the query is not one. Nothing is replaced on an error.
 wendle_shared::Result<std::pair<std::string, std::size_t>> replaced_all(

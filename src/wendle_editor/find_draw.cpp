@@ -42,6 +42,13 @@ namespace {
         return wendle_ui::keymap::display(wendle_ui::keymap::Shortcut { .key = key, .cmd = true, .alt = alt });
     }
 
+    /// The modifiers of the switches' shortcuts, without their letter.
+    std::string switch_label()
+    {
+        std::string const whole = shortcut(wendle_ui::keymap::Key::C, true);
+        return whole.substr(0, whole.size() - 1);
+    }
+
     gui::Modifiers command_alt()
     {
         gui::Modifiers m;
@@ -188,7 +195,8 @@ void Editor::show_find(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
             Icon const chevron = find->replace_shown ? Icon::ChevronDown : Icon::ChevronRight;
             gui::Response const r = wendle_ui::icon_button(
                 inner, theme, centred(x0 + 11.0f, cy, 22.0f, 24.0f), gui::id::child(bar, "replacing"), chevron);
-            (void)Tip::tip_lazy(r, kit, [&] { return "Replace (" + shortcut(wendle_ui::keymap::Key::F, true) + ")"; });
+            (void)Tip::tip_lazy(r, kit,
+                [&] { return fnd::tip_text(fnd::BarTip::ReplaceRow, shortcut(wendle_ui::keymap::Key::F, true)); });
             if (r.clicked()) {
                 find->replace_shown = !find->replace_shown;
                 find->focus = find->replace_shown ? fnd::Focus::ReplaceField : fnd::Focus::FindField;
@@ -213,8 +221,7 @@ void Editor::show_find(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
         gui::Response const case_toggle
             = kit.text_toggle(inner, Rect::from_min_size({ toggles, cy - 12.0f }, { 28.0f, 24.0f }),
                 gui::id::child(bar, "case"), "Aa", find->match_case);
-        (void)Tip::tip_lazy(
-            case_toggle, kit, [&] { return "Match case (" + shortcut(wendle_ui::keymap::Key::C, true) + ")"; });
+        (void)Tip::tip_lazy(case_toggle, kit, [&] { return fnd::tip_text(fnd::BarTip::MatchCase, switch_label()); });
         if (case_toggle.clicked()) {
             find->match_case = !find->match_case;
             flipped = true;
@@ -222,8 +229,8 @@ void Editor::show_find(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
         gui::Response const regex_toggle
             = kit.text_toggle(inner, Rect::from_min_size({ toggles + 30.0f, cy - 12.0f }, { 28.0f, 24.0f }),
                 gui::id::child(bar, "regex"), ".*", find->regular_expression);
-        (void)Tip::tip_lazy(regex_toggle, kit,
-            [&] { return "Regular expression (" + shortcut(wendle_ui::keymap::Key::R, true) + ")"; });
+        (void)Tip::tip_lazy(
+            regex_toggle, kit, [&] { return fnd::tip_text(fnd::BarTip::RegularExpression, switch_label()); });
         if (regex_toggle.clicked()) {
             find->regular_expression = !find->regular_expression;
             flipped = true;
@@ -283,8 +290,8 @@ void Editor::show_find(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
         gui::Response const all = wendle_ui::icon_button(inner, theme,
             Rect::from_min_size({ buttons + 28.0f, ry - 12.0f }, { 24.0f, 24.0f }), gui::id::child(bar, "replace-all"),
             Icon::ReplaceAll);
-        (void)Tip::tip_lazy(
-            all, kit, [&] { return "Replace all (" + shortcut(wendle_ui::keymap::Key::Enter, false) + ")"; });
+        (void)Tip::tip_lazy(all, kit,
+            [&] { return fnd::tip_text(fnd::BarTip::ReplaceAll, shortcut(wendle_ui::keymap::Key::Enter, false)); });
         if (all.clicked())
             clicked = fnd::FindAction::ReplaceAll;
     });

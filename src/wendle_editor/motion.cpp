@@ -336,7 +336,7 @@ void Editor::hop_color_tags(bool forward)
     std::size_t cached_line = static_cast<std::size_t>(-1);
     std::vector<std::pair<std::size_t, std::size_t>> tags;
     for (Selection& s : moved) {
-        std::size_t const line = text.line_of(s.head);
+        std::size_t const line = text.line_of(std::min(s.head, text.len_chars()));
         if (line != cached_line) {
             cached_line = line;
             tags.clear();
@@ -355,15 +355,19 @@ void Editor::hop_color_tags(bool forward)
             continue;
         Selection const before = s;
         bool const caret = s.is_caret();
+        std::size_t p = std::min(s.head, text.len_chars());
+        // An empty range would hand p back to itself for ever.
         for (bool hopped = true; hopped;) {
             hopped = false;
             for (auto const& [from, to] : tags) {
-                if (forward ? s.head == from && to > from : s.head == to && to > from) {
-                    s.head = forward ? to : from;
+                if (to > from && (forward ? p == from : p == to)) {
+                    p = forward ? to : from;
                     hopped = true;
+                    break;
                 }
             }
         }
+        s.head = p;
         if (caret)
             s.anchor = s.head;
         s.sticky_x.reset();

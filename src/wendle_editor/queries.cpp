@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "rope/rope.hpp"
 #include "wendle_core/markdown/embeds.hpp"
+#include "wendle_core/markdown/tags.hpp"
 #include "wendle_editor/blocks.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/paint.hpp"
@@ -168,12 +170,37 @@ std::vector<std::pair<std::size_t, std::string>> Editor::bare_urls_on(std::size_
             continue;
         if (source.empty())
             source = document.text().line_text(line);
-        if (span.end > source.size())
+        // A parse result that does not fit the line's characters names no address.
+        if (span.start > span.end || span.end > source.size()
+            || !wendle_shared::utf8::is_char_boundary(source, span.start)
+            || !wendle_shared::utf8::is_char_boundary(source, span.end))
             continue;
         out.emplace_back(document.text().line_start(line) + chars_in(source, span.start),
             source.substr(span.start, span.end - span.start));
     }
     return out;
+}
+
+std::vector<std::pair<std::size_t, std::string>> Editor::bare_urls() const
+{
+    std::vector<std::pair<std::size_t, std::string>> out;
+    if (parsed_edit != document.edits())
+        return out;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        std::vector<std::pair<std::size_t, std::string>> on = bare_urls_on(line);
+        std::move(on.begin(), on.end(), std::back_inserter(out));
+    }
+    return out;
+}
+
+std::vector<std::string> Editor::tags() const
+{
+    rope::Rope const& text = document.text();
+    std::optional<std::string> const front = front_matter();
+    if (!front)
+        return md::note_tags(text.to_string());
+    std::size_t const count = std::min(lines.size(), line_count());
+    return md::tags_from_lines(*front, lines, count, [&](std::size_t line) { return text.line_text(line); });
 }
 
 std::optional<std::pair<std::size_t, std::string>> Editor::bare_url_at(std::size_t position) const

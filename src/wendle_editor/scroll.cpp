@@ -7,6 +7,7 @@
 
 #include "wendle_core/markdown/html_tags.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_shared/utf8.hpp"
 
 namespace wendle_editor {
 
@@ -22,6 +23,15 @@ namespace {
         if (s.is_caret())
             return from < s.head && s.head < to;
         return s.start() < to && from < s.end();
+    }
+
+    /// The byte offset of char `n` of `text`, or its length past the end.
+    std::size_t byte_of_char(std::string_view text, std::size_t n)
+    {
+        std::size_t at = 0;
+        for (; at < text.size() && n > 0; --n)
+            at += wendle_shared::utf8::decode(text, at).length;
+        return std::min(at, text.size());
     }
 
 } // namespace
@@ -177,44 +187,8 @@ layout::LineLayout Editor::text_line(layout::Layouter const& lay, std::size_t li
     rope::Rope const& text = document.text();
     bool const concealed = conceal(line);
     std::vector<md::ByteRange> hidden;
-    if (!concealed && live_preview && line < lines.size()) {
-        md::LineInfo const& info = lines[line];
-        std::vector<md::ByteRange> candidates;
-        for (md::syntax::Mark const& mark : info.marks) {
-            if (mark.id && *mark.id == "wendle/color") {
-                candidates.push_back({ mark.start, mark.inner_start });
-                candidates.push_back({ mark.inner_end, mark.end });
-            }
-        }
-        std::string const source = text.line_text(line);
-        if (!md::is_verbatim(info.kind) && source.find("></") != std::string::npos) {
-            for (md::ColorPair const& pair : md::color_tags(source)) {
-                if (pair.open.end == pair.close.start) {
-                    candidates.push_back(pair.open);
-                    candidates.push_back(pair.close);
-                }
-            }
-        }
-        std::sort(candidates.begin(), candidates.end(),
-            [](md::ByteRange const& a, md::ByteRange const& b) { return a.start < b.start; });
-        std::size_t const start_char = text.line_start(line);
-        std::size_t const start_byte = text.char_to_byte(start_char);
-        std::size_t const end_char = text.line_end(line);
-        std::vector<std::pair<std::size_t, std::size_t>> on_line;
-        for (Selection const& s : document.selections()) {
-            if (s.end() < start_char || s.start() > end_char)
-                continue;
-            auto byte_of
-                = [&](std::size_t at) { return text.char_to_byte(std::clamp(at, start_char, end_char)) - start_byte; };
-            on_line.emplace_back(byte_of(s.anchor), byte_of(s.head));
-        }
-        for (md::ByteRange const& c : candidates) {
-            bool const touched = std::any_of(on_line.begin(), on_line.end(),
-                [&](auto const& s) { return touches(Selection::range(s.first, s.second), c.start, c.end); });
-            if (!touched)
-                hidden.push_back(c);
-        }
-    }
+    if (!concealed && live_preview && line < lines.size())
+        hidden = color_tags_hidden(text.line_text(line), text.line_start(line), lines[line]);
     layout::LineLayout out = lay.line_hiding(text, lines, line, concealed, hidden);
     LineRange table;
     if (out.widget && std::holds_alternative<layout::widget::TableRow>(*out.widget) && table_line(line, &table)) {
@@ -222,6 +196,52 @@ layout::LineLayout Editor::text_line(layout::Layouter const& lay, std::size_t li
         shift_table_row(out, lay.width, it == table_scroll.end() ? 0.0f : it->second);
     }
     return out;
+}
+
+std::vector<md::ByteRange> Editor::color_tags_hidden(
+    std::string_view source, std::size_t first_char, md::LineInfo const& info) const
+{
+    std::vector<md::ByteRange> candidates;
+    for (md::syntax::Mark const& mark : info.marks) {
+        if (mark.id && *mark.id == "wendle/color") {
+            candidates.push_back({ mark.start, mark.inner_start });
+            candidates.push_back({ mark.inner_end, mark.end });
+        }
+    }
+    // The parser marks only runs with text inside; an empty run would show
+    // its bare tags.
+    if (!md::is_verbatim(info.kind) && source.find("></") != std::string_view::npos) {
+        for (md::ColorPair const& pair : md::color_tags(source)) {
+            if (pair.open.end == pair.close.start) {
+                candidates.push_back(pair.open);
+                candidates.push_back(pair.close);
+            }
+        }
+    }
+    if (candidates.empty())
+        return candidates;
+    std::stable_sort(candidates.begin(), candidates.end(),
+        [](md::ByteRange const& a, md::ByteRange const& b) { return a.start < b.start; });
+    std::size_t const end_char = first_char + wendle_shared::utf8::count_chars(source);
+    std::vector<Selection> on_line;
+    for (Selection const& s : document.selections()) {
+        if (s.end() < first_char || s.start() > end_char)
+            continue;
+        // Byte offsets in the line; ends past the line's text stop at its end.
+        auto byte_of = [&](std::size_t at) {
+            at = std::max(at, first_char);
+            return at >= end_char ? source.size() : byte_of_char(source, at - first_char);
+        };
+        on_line.push_back(Selection::range(byte_of(s.anchor), byte_of(s.head)));
+    }
+    std::vector<md::ByteRange> hidden;
+    for (md::ByteRange const& c : candidates) {
+        bool const touched = std::any_of(
+            on_line.begin(), on_line.end(), [&](Selection const& s) { return touches(s, c.start, c.end); });
+        if (!touched)
+            hidden.push_back(c);
+    }
+    return hidden;
 }
 
 bool Editor::table_line(std::size_t line, LineRange* table) const

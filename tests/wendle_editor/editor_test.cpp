@@ -263,7 +263,7 @@ namespace {
             std::vector<Selection> const before = e.document.selections();
             std::uint64_t const edits = e.document.edits();
             e.document.set_selections(c.after);
-            e.drop_left_colour_tags(before, edits);
+            e.drop_color_left_empty(before, edits);
             EXPECT_EQ(e.document.text().to_string(), c.expected) << c.name;
             if (c.expected != c.text) {
                 EXPECT_EQ(e.document.undo_entries().size(), 1u) << c.name;
@@ -277,7 +277,7 @@ namespace {
         std::uint64_t const edits = e.document.edits();
         e.document.insert("x");
         e.document.set_selection(Selection::caret(0));
-        e.drop_left_colour_tags(before, edits);
+        e.drop_color_left_empty(before, edits);
         EXPECT_NE(e.document.text().to_string().find("x</span>"), std::string::npos);
     }
 

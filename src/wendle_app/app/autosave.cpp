@@ -109,9 +109,8 @@ void WendleApp::note_edited(Tab& tab, std::vector<fs::path>& announce)
         return;
     m_vault.index.set_front_matter(
         tab.path, color, wendle_core::markdown::front_matter_field(front, "icon"), tab.title);
-    std::vector<std::string> tags = editor.parsed_edit == edits
-        ? wendle_core::markdown::tags_from_lines(text, editor.lines)
-        : wendle_core::markdown::note_tags(text);
+    std::vector<std::string> tags
+        = editor.parsed_edit == edits ? editor.tags() : wendle_core::markdown::note_tags(text);
     if (m_vault.index.set_tags(tab.path, std::move(tags)))
         m_vault.tags = m_vault.index.all();
     auto const told = m_plugins.announced.find(tab.path);

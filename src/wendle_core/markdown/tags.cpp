@@ -6,6 +6,7 @@
 #include "wendle_shared/unicode.hpp"
 #include "wendle_shared/utf8.hpp"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace wendle_core::markdown {
@@ -36,25 +37,40 @@ namespace {
 
 } // namespace
 
-std::vector<std::string> tags_from_lines(std::string_view text, std::span<LineInfo const> lines)
+std::vector<std::string> tags_from_lines(
+    std::string_view front_matter, std::span<LineInfo const> lines, size_t count, LineSource const& line_text)
 {
-    std::vector<std::string> tags = front_matter_tags(text);
-    auto ranges = parse::line_ranges(text);
-    size_t count = std::min(ranges.size(), lines.size());
+    std::vector<std::string> tags = front_matter_tags(front_matter);
+    count = std::min(count, lines.size());
     for (size_t line = 0; line < count; ++line) {
         LineInfo const& info = lines[line];
         // Front-matter lines carry tag chips of their own, already counted.
         if (info.kind == LineKind::FrontMatter)
             continue;
-        std::string_view line_text = text.substr(ranges[line].start, ranges[line].end - ranges[line].start);
+        std::string source;
+        bool read = false;
         for (Span const& span : info.spans) {
             if (!span.style.has(Style::TAG))
                 continue;
-            tags.emplace_back(without_hashes(line_text.substr(span.start, span.end - span.start)));
+            if (!read) {
+                source = line_text(line);
+                read = true;
+            }
+            if (span.start > span.end || span.end > source.size())
+                continue;
+            tags.emplace_back(without_hashes(std::string_view(source).substr(span.start, span.end - span.start)));
         }
     }
     drop_case_duplicates(tags);
     return tags;
+}
+
+std::vector<std::string> tags_from_lines(std::string_view text, std::span<LineInfo const> lines)
+{
+    auto ranges = parse::line_ranges(text);
+    return tags_from_lines(text, lines, ranges.size(), [&](size_t line) {
+        return std::string(text.substr(ranges[line].start, ranges[line].end - ranges[line].start));
+    });
 }
 
 std::vector<std::string> note_tags(std::string_view text)

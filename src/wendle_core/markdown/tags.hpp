@@ -6,6 +6,7 @@
 
 #include "wendle_core/markdown/line.hpp"
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,15 @@ std::vector<std::string> note_tags(std::string_view text);
 /// The tags of a note from lines already parsed from `text` (one record per
 /// line), gathered as `note_tags` gathers them.
 std::vector<std::string> tags_from_lines(std::string_view text, std::span<LineInfo const> lines);
+
+/// Gives the text of one line, without its line break.
+using LineSource = std::function<std::string(size_t)>;
+
+/// The same from a note that is not held as one text: its front matter's
+/// text (empty without one), the first `count` parse records, and each line's
+/// text read through `line_text` only when the line holds a tag.
+std::vector<std::string> tags_from_lines(
+    std::string_view front_matter, std::span<LineInfo const> lines, size_t count, LineSource const& line_text);
 
 /// True when `name` is one whole tag name, exactly what a note recognises
 /// after a "#" at the start of a line.

@@ -60,6 +60,14 @@ std::size_t table::out_of_escape(std::string_view cell, std::size_t offset, bool
     return forward ? offset + 1 : offset - 1;
 }
 
+std::vector<std::string> table::row_cells(std::string_view row_line)
+{
+    std::vector<std::string> out;
+    for (md::table::CellSpan const& span : md::table::cell_spans(row_line))
+        out.emplace_back(row_line.substr(span.whole.start, span.whole.end - span.whole.start));
+    return out;
+}
+
 std::optional<LineRange> Editor::table_at(std::size_t line) const
 {
     if (!live_preview)
@@ -217,7 +225,9 @@ bool Editor::edit_cell_in_row(table::CellPos cell, std::size_t a, std::size_t b,
     std::size_t const old_width = wendle_shared::unicode::display_width(cells[col]);
     cells[col] = table::splice(cells[col], a, b, text);
     std::size_t const new_width = wendle_shared::unicode::display_width(cells[col]);
-    widths[col] = std::max(marked[col], new_width);
+    // The column keeps the width its row line has: shrinking it to the
+    // separator's would leave this row narrower than the rows around it.
+    widths[col] = std::max(widths[col], new_width);
     // A cell that shrank may have been what held its column wide.
     bool const stale = widths != marked || (new_width < old_width && old_width >= marked[col]);
 

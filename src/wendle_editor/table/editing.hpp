@@ -3,7 +3,9 @@
 // the note and a table read back from the note's lines.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "wendle_core/markdown/table.hpp"
 #include "wendle_editor/table/cell_text.hpp"
@@ -32,5 +34,10 @@ struct TableRead {
 /// An edit between the two would leave a bare backslash that escapes
 /// whatever follows, a typed bar included, which then splits the row.
 std::size_t out_of_escape(std::string_view cell, std::size_t offset, bool forward);
+
+/// The texts of a row line's cells as written, padding included: each is the
+/// whole stretch between its two bars. Cell editing reads trimmed texts
+/// through `Editor::row_cells` instead.
+std::vector<std::string> row_cells(std::string_view row_line);
 
 } // namespace wendle_editor::table

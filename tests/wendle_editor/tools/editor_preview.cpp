@@ -1,9 +1,10 @@
 // Opens a real window with a note in an editor, as a note tab shows it.
 //   wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card]
-//                         [--sample note|callouts|code|tables|folds|formulas|pictures|cards|embeds] [--scale N]
+//                         [--sample note|callouts|code|tables|folds|colours|formulas|pictures|cards|embeds]
+//                         [--scale N]
 //                         [--screenshot OUT.png]
 //                         [--typing | --compose | --table-edit | --pointer | --table-grips]
-//                         [--find QUERY [--replace TEXT] [--regex]]
+//                         [--find QUERY [--replace TEXT [--replace-all]] [--regex]]
 //                         [--menu slash|slash-none|slash-low|link|link-none]
 // Without a note it shows a sample: "note" (the default) has front matter,
 // headings, lists, a callout, quotes, a rule, code and a table, with two other
@@ -13,7 +14,10 @@
 // "tables" aligned columns, inline code and breaks in cells, a short row and
 // a table wider than the column;
 // "folds" folded front matter, a folded section, callouts that start folded
-// and open, and details blocks folded and open.
+// and open, and details blocks folded and open; "colours" coloured runs and
+// an empty one, with the caret inside the first opening tag so that tag
+// shows. --replace-all replaces every match before the first frame, so the
+// bar reads how many it replaced.
 // With --screenshot it saves the window after a few frames and closes;
 // otherwise it stays open until closed. Exits 77 (a skip for CTest) when
 // there is no display, 2 on arguments it doesn't know.
@@ -24,8 +28,9 @@
 // order: the note and its caret must equal a plain model's. --compose drives
 // an input-method composition the same way, screenshotting it while it shows
 // at the caret. --table-edit goes through a table with Tab, types into the
-// new row until a cell outgrows its column, screenshots that, and leaves
-// with Enter twice. --table-grips scrolls the "tables" sample's wide table
+// new row until a cell outgrows its column, screenshots that, waits for the
+// pause's reformat and screenshots it again (the second picture's name ends
+// in "-settled"), and leaves with Enter twice. --table-grips scrolls the "tables" sample's wide table
 // halfway with the pointer over it, then puts the caret in a cell of the
 // narrow one with the pointer at its bottom right corner, screenshotting
 // each (the second picture's name ends in "-narrow"). All exit 1 when the
@@ -146,6 +151,12 @@ constexpr char const* CALLOUTS = "# Callouts\n"
                                  "> > [!quote]\n"
                                  "> > Plant when the soil is warm.\n";
 
+constexpr char const* COLOURS = "# Colours\n\n"
+                                "Some <span style=\"color: red\">red</span> words, then "
+                                "<span style=\"color: #2a7\">green ones</span>, and plain text.\n\n"
+                                "An empty run <span style=\"color: blue\"></span>hides whole.\n\n"
+                                "Apples are red, cherries are red, and so are some roses.\n";
+
 constexpr char const* TABLES
     = "# Tables\n"
       "| Crop | Rows | Yield (kg) |\n"
@@ -236,6 +247,7 @@ struct Options {
     std::optional<std::string> find;
     std::optional<std::string> replace;
     bool regex = false;
+    bool replace_all = false;
     std::optional<std::string> menu;
 };
 
@@ -250,6 +262,10 @@ std::optional<Options> parse(int argc, char** argv)
         std::string_view const arg = argv[i];
         if (arg == "--card") {
             o.card = true;
+            continue;
+        }
+        if (arg == "--replace-all") {
+            o.replace_all = true;
             continue;
         }
         if (arg == "--regex") {
@@ -289,10 +305,10 @@ std::optional<Options> parse(int argc, char** argv)
             o.scale = n;
         } else if (arg == "--sample") {
             std::string_view const v = argv[++i];
-            if (v != "note" && v != "callouts" && v != "code" && v != "tables" && v != "folds"
+            if (v != "note" && v != "callouts" && v != "code" && v != "tables" && v != "folds" && v != "colours"
                 && !editor_preview::draws_blocks(v))
-                return refuse(
-                    "the sample is note, callouts, code, tables, folds, formulas, pictures, cards or embeds, not '"
+                return refuse("the sample is note, callouts, code, tables, folds, colours, formulas, pictures, cards "
+                              "or embeds, not '"
                     + std::string(v) + "'");
             o.sample = std::string(v);
         } else if (arg == "--screenshot") {
@@ -338,6 +354,15 @@ public:
         }
         if (m_options.find) {
             open_find();
+            if (m_options.replace_all)
+                m_editor.replace_all();
+            return;
+        }
+        if (m_options.sample == "colours" && !m_options.note) {
+            // Strictly inside the first opening tag: that tag alone shows.
+            std::size_t const at = text.find("<span") + 3;
+            m_editor.document.set_selection(wendle_core::document::Selection::caret(at));
+            m_focus = true;
             return;
         }
         if (m_options.menu) {
@@ -405,10 +430,13 @@ private:
     {
         bool shot = false;
         for (gui::Event const& e : ctx.input().events()) {
-            if (std::holds_alternative<gui::input::ScreenshotEvent>(e) && m_options.screenshot) {
+            auto const* delivered = std::get_if<gui::input::ScreenshotEvent>(&e);
+            if (delivered && m_options.screenshot) {
                 auto const w = static_cast<std::size_t>(std::lround(m_options.size.x * m_options.scale));
                 auto const h = static_cast<std::size_t>(std::lround(m_options.size.y * m_options.scale));
-                if (!gui_tools::save_delivered_screenshot(ctx, *m_options.screenshot, w, h))
+                // Saved without closing: a script may take a second picture,
+                // and its checks after the picture still run.
+                if (!gui_tools::save_screenshot(*delivered->image, *m_options.screenshot, w, h))
                     fail("the screenshot wasn't saved");
                 shot = true;
             }
@@ -554,6 +582,33 @@ private:
         case 2:
             if (m_options.screenshot && !shot && m_frames < 60)
                 return false;
+            m_paused_from = ctx.input().time;
+            if (m_options.screenshot) {
+                std::string& path = *m_options.screenshot;
+                std::size_t const dot = path.rfind(".png");
+                path.insert(dot == std::string::npos ? path.size() : dot, "-settled");
+            }
+            ++m_stage;
+            return false;
+        case 3:
+            // Nothing typed for a while: the frame pads the whole table.
+            if (m_editor.stale_table) {
+                if (ctx.input().time - m_paused_from > 5.0)
+                    fail("the table wasn't reformatted after the pause");
+                else
+                    ctx.request_repaint();
+                return false;
+            }
+            if (m_editor.document.text().line_text(3) != "| --- | ----------- | ----: |")
+                fail(("the reformatted separator reads '" + m_editor.document.text().line_text(3) + "'").c_str());
+            if (m_options.screenshot)
+                ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
+            m_shot_frame = m_frames;
+            ++m_stage;
+            return false;
+        case 4:
+            if (m_options.screenshot && !shot && m_frames < m_shot_frame + 60)
+                return false;
             editor_preview::push_key(SDLK_RETURN, true);
             editor_preview::push_key(SDLK_RETURN, false);
             editor_preview::push_key(SDLK_RETURN, true);
@@ -562,7 +617,7 @@ private:
             return false;
         default: {
             std::string const expected = "# Planting\n\n"
-                                         "| Bed | Crop        | Sown  |\n"
+                                         "| Bed | Crop        |  Sown |\n"
                                          "| --- | ----------- | ----: |\n"
                                          "| 1   | Peas        | 3 Mar |\n"
                                          "| 2   | Broad beans | 9 Mar |\n"
@@ -938,6 +993,8 @@ private:
     editor_preview::Model m_model;
     std::size_t m_expected = 0;
     int m_stage = 0;
+    double m_paused_from = 0.0;
+    int m_shot_frame = 0;
     bool m_failed = false;
     bool m_context_asked = false;
 };
@@ -953,6 +1010,7 @@ int main(int argc, char** argv)
         : options->sample == "code"                  ? CODE
         : options->sample == "tables"                ? TABLES
         : options->sample == "folds"                 ? FOLDS
+        : options->sample == "colours"               ? COLOURS
         : options->sample == "formulas"              ? editor_preview::FORMULAS
         : options->sample == "pictures"              ? editor_preview::PICTURES
         : options->sample == "cards"                 ? editor_preview::CARDS

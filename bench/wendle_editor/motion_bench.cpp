@@ -1,0 +1,162 @@
+// Caret motion, scrolling and the table reformat on large notes, warm (the
+// note parsed, galleys of the lines involved cached as after a frame):
+//   - Page Down with 100 carets spread over a 10,000-line note whose lines
+//     wrap: every caret walks its page row by row through laid-out lines;
+//   - `scroll_by` one view height, on the 10,000-line note and on a 100-line
+//     one: the walk must cost what the lines passed cost, not the note;
+//   - `finish_edits` of a 200 × 6 table whose one row outgrew its column.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/context.hpp"
+#include "gui/texture_manager.hpp"
+#include "wendle_core/document/document.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_editor/layout/layouter.hpp"
+#include "wendle_editor/motion.hpp"
+#include "wendle_ui/fonts.hpp"
+#include "wendle_ui/images.hpp"
+#include "wendle_ui/theme/theme.hpp"
+
+namespace {
+
+namespace layout = wendle_editor::layout;
+using wendle_core::document::Selection;
+
+constexpr float VIEW_HEIGHT = 800.0f;
+constexpr float TEXT_SIZE = 16.0f;
+
+std::string wrapped_note(std::size_t lines)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) {
+        if (i % 7 == 6) {
+            text += '\n';
+            continue;
+        }
+        text += "Line " + std::to_string(i)
+            + " holds a paragraph long enough to wrap onto a second row and a third one in a column of this width, "
+              "with <span style=\"color:red\">coloured</span> and **strong** words among the plain ones.\n";
+    }
+    return text;
+}
+
+struct Setup {
+    explicit Setup(std::string const& text)
+        : theme(wendle_ui::theme::Theme::dark())
+        , editor(wendle_core::document::Document(text), 11)
+    {
+        editor.refresh_blocks(nullptr);
+        editor.view_height = VIEW_HEIGHT;
+        editor.font_size = TEXT_SIZE;
+    }
+
+    layout::Layouter layouter()
+    {
+        return layout::Layouter { .ctx = ctx, .theme = theme, .fonts = fonts, .images = images, .width = 640.0f };
+    }
+
+    void end_frame() { ctx.fonts().end_frame(textures); }
+
+    gui::context::Context ctx;
+    gui::TextureManager textures;
+    wendle_ui::theme::Theme theme;
+    wendle_ui::fonts::FontSet fonts;
+    wendle_ui::images::Images images;
+    wendle_editor::Editor editor;
+};
+
+void BM_PageDownHundredCarets(benchmark::State& state)
+{
+    constexpr std::size_t LINES = 10'000;
+    constexpr std::size_t CARETS = 100;
+    Setup s(wrapped_note(LINES));
+    layout::Layouter const lay = s.layouter();
+    std::size_t const rows = wendle_editor::motion::page_rows(VIEW_HEIGHT, TEXT_SIZE);
+    auto spread = [&] {
+        std::vector<Selection> carets;
+        rope::Rope const& text = s.editor.document.text();
+        for (std::size_t i = 0; i < CARETS; ++i)
+            carets.push_back(Selection::caret(text.line_start(i * (LINES / CARETS)) + 10));
+        s.editor.document.set_selections(std::move(carets));
+    };
+    spread();
+    // One page move first, so the galleys it walks are cached as in a frame.
+    s.editor.move_vertical(lay, false, false, rows);
+    spread();
+    std::size_t moves = 0;
+    for (auto _ : state) {
+        s.editor.move_vertical(lay, false, false, rows);
+        // Back to the start before the carets run into one another.
+        if (++moves % 8 == 0) {
+            state.PauseTiming();
+            spread();
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PageDownHundredCarets)->Unit(benchmark::kMicrosecond);
+
+void BM_ScrollByAViewHeight(benchmark::State& state)
+{
+    std::size_t const lines = static_cast<std::size_t>(state.range(0));
+    Setup s(wrapped_note(lines));
+    layout::Layouter const lay = s.layouter();
+    bool down = true;
+    s.editor.top_line = 0;
+    s.editor.top_offset = 0.0f;
+    for (auto _ : state) {
+        // Down and up again, so both notes scroll over the same lines.
+        s.editor.scroll_by(lay, down ? VIEW_HEIGHT : -VIEW_HEIGHT);
+        down = !down;
+        benchmark::DoNotOptimize(s.editor.top_line);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ScrollByAViewHeight)->Arg(100)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+
+std::string table_note(std::size_t rows)
+{
+    std::string text = "Before the table.\n\n| One | Two | Three | Four | Five | Six |\n"
+                       "| --- | --- | ----- | ---- | ---- | --- |\n";
+    for (std::size_t r = 0; r < rows; ++r)
+        text += "| a   | b   | c     | d    | e    | f   |\n";
+    return text + "\nAfter the table.\n";
+}
+
+void BM_FinishEditsOfAWideTable(benchmark::State& state)
+{
+    constexpr std::size_t ROWS = 200;
+    std::string const note = table_note(ROWS);
+    Setup s(note);
+    // The first body row's first cell outgrows its column, as typing leaves it.
+    std::string const outgrown = "| abcde | b   | c     | d    | e    | f   |";
+    rope::Rope const& text = s.editor.document.text();
+    std::size_t const row_line = 4;
+    for (auto _ : state) {
+        state.PauseTiming();
+        (void)s.editor.document.replace_range(text.line_start(row_line), text.line_end(row_line), outgrown);
+        s.editor.refresh_blocks(nullptr);
+        s.editor.document.set_selection(Selection::caret(text.line_start(row_line) + 4));
+        s.editor.stale_table = 2;
+        state.ResumeTiming();
+        s.editor.finish_edits();
+        state.PauseTiming();
+        if (s.editor.stale_table || text.line_text(3).rfind("| ----- |", 0) != 0)
+            state.SkipWithError("the table wasn't reformatted");
+        // Back to the narrow table for the next round.
+        (void)s.editor.document.replace_range(0, s.editor.document.len_chars(), note);
+        s.editor.refresh_blocks(nullptr);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FinishEditsOfAWideTable)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -20,6 +20,7 @@
 #include "wendle_app/app/chrome.hpp"
 #include "wendle_app/app/menus.hpp"
 #include "wendle_app/app/outside.hpp"
+#include "wendle_app/app/panels.hpp"
 #include "wendle_app/app/relocate.hpp"
 #include "wendle_app/app/system.hpp"
 #include "wendle_app/app/tabs.hpp"
@@ -512,6 +513,26 @@ public:
     Chrome const& chrome() const { return m_chrome; }
     Chrome& chrome_mut() { return m_chrome; }
 
+    // --- The side panel and its built-in bodies (app/side_panel.cpp,
+    // app/links.cpp, app/outline.cpp).
+
+    /// The panel menu's text beside each registered panel, in order.
+    std::vector<std::optional<std::string>> show_panel_menu() const;
+    /// The links panel of the note tab at `index` over `rect`.
+    void links_panel(gui::ui::Ui& ui, std::size_t index, gui::Rect const& rect, double now);
+    /// The names the note at `path` is looked for under, longest first.
+    std::vector<std::string> names_of(std::filesystem::path const& path) const;
+    /// The outline panel of the note tab at `index` over `rect`.
+    void outline_panel(gui::ui::Ui& ui, std::size_t index, gui::Rect const& rect);
+    /// Puts the caret on the heading a link's "#" part names in the note tab
+    /// at `index`, or says there is none.
+    void go_to_heading(std::size_t index, std::string_view name, double now);
+    /// Carries out one answer of the links panel shown for `shown`.
+    void links_answer(wendle_ui::links_panel::Action const& answer, std::filesystem::path const& shown, double now);
+    LastRead const& last_read() const { return m_last_read; }
+    LastRead& last_read_mut() { return m_last_read; }
+    void set_panel_width(float width) { m_panel_width = width; }
+
 private:
     void trace(std::string_view what) const;
     /// Says "notice {title}: {text}" to the trace and posts the notice.
@@ -552,6 +573,25 @@ private:
     void show_tools(gui::ui::Ui& ui);
     void show_editors(gui::ui::Ui& ui);
     void show_side_panel(gui::ui::Ui& ui);
+    void show_notices_body(gui::ui::Ui& ui, gui::Rect const& body);
+    void show_plugin_body(gui::ui::Ui& ui, gui::Rect const& body, std::string const& id,
+        std::shared_ptr<wendle_ui::side_panel::Panel> const& panel, bool with_note);
+    void show_panel_picker(gui::Context& ctx);
+    std::vector<wendle_ui::links_panel::Backlink> backlinks_of(std::filesystem::path const& path) const;
+    std::vector<wendle_ui::links_panel::Backlink> unlinked_of(
+        std::filesystem::path const& path, std::vector<std::string> const& names) const;
+    std::vector<wendle_ui::links_panel::Outgoing> outgoing_of(
+        std::filesystem::path const& path, std::string_view text) const;
+    void link_mention(
+        wendle_ui::links_panel::action::LinkMention const& ask, std::filesystem::path const& shown, double now);
+    /// Makes the start of `line` the only selection of the note tab at
+    /// `index`, brought into view as a jump, and gives the editor the keys.
+    void place_caret_on_line(std::size_t index, std::size_t line);
+    /// A note was saved with `text`: marks what the links panel's lists
+    /// must build again.
+    void links_saved(std::filesystem::path const& path, std::string_view text, bool links_changed);
+    /// Something across the vault changed: every list is built again.
+    void links_all_stale();
     void show_status(gui::ui::Ui& ui);
     void show_palette(gui::Context& ctx);
     void show_settings(gui::Context& ctx);
@@ -679,6 +719,7 @@ private:
     bool m_command_held = false;
 
     Modals m_modals;
+    LastRead m_last_read;
     wendle_ui::titlebar::Bar m_title_bar;
     Chrome m_chrome;
     /// Input carried from one frame to the next.

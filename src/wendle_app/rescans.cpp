@@ -137,6 +137,8 @@ bool WendleApp::refresh_corpus(std::optional<std::string_view> palette)
             m_refresh.reset();
             m_search.corpus.apply(std::move(*changes));
             m_search.ready = true;
+            if (m_last_read.links)
+                m_last_read.links->unlinked_stale = true;
             if (m_edited_notes && m_vault_path) {
                 for (auto const& [path, text] : m_edited_notes()) {
                     if (wendle_fs::VPath::from_abs(*m_vault_path, path))

@@ -406,6 +406,7 @@ void WendleApp::vault_walked(std::vector<fs::path> const& refused)
     if (m_vault_path && !m_vault.order.folders().empty())
         m_vault.order.apply_to(*m_vault_path, *m_vault_path, m_vault.tree);
     ++m_vault.tree_generation;
+    links_all_stale();
     refresh_favourites();
     show_refused(refused);
     {

@@ -339,7 +339,7 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
 
 void WendleApp::show_tools(gui::ui::Ui&) { }
 
-void WendleApp::show_side_panel(gui::ui::Ui&) { }
+// The side panel is app/side_panel.cpp.
 
 void WendleApp::show_settings(gui::Context&) { }
 

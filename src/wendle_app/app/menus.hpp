@@ -205,6 +205,10 @@ struct Modals {
     /// The group the every-tab list is open for.
     std::optional<std::uint64_t> tab_list;
     bool panel_picker = false;
+    /// The group the panel picker was opened for; none when it hangs from
+    /// the side panel's header.
+    std::optional<std::uint64_t> picker_group;
+    gui::Rect picker_anchor;
 
     /// An overlay that takes the keyboard from the note is open: every one
     /// but the palette and the context menu.

@@ -38,6 +38,7 @@ void WendleApp::show_overlays(gui::Context& ctx)
                 menu_action(ctx, *outcome.action, m_now);
         }
     }
+    show_panel_picker(ctx);
     show_tab_list(ctx);
     show_notices(ctx);
     show_frame_timings(ctx);

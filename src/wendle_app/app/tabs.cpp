@@ -496,8 +496,13 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool force, do
         if (inside)
             storage = m_fs;
     }
-    if (m_vault_path && inside)
+    if (m_vault_path && inside) {
+        wendle_core::vault::NoteMeta const* before = m_vault.index.meta(tab.path);
+        std::vector<std::string> const links_before = before ? before->links : std::vector<std::string> {};
         m_vault.index.update(tab.path, text);
+        wendle_core::vault::NoteMeta const* after = m_vault.index.meta(tab.path);
+        links_saved(tab.path, text, !after || after->links != links_before);
+    }
     doc.set_saved_edits(edits);
     std::uint64_t const write = m_writing.next_write++;
     m_writing.in_flight[tab.path] = Writing::InFlight { write, edits };
@@ -558,12 +563,27 @@ void WendleApp::follow_link(std::pair<std::uint8_t, std::string> const& link, do
     }
     fs::path const from = front_tab() ? front_tab()->path.parent_path() : m_vault_path.value_or(fs::path());
     std::string_view name = target;
-    if (auto hash = name.find('#'); hash != std::string_view::npos)
+    std::string heading;
+    if (auto hash = name.find('#'); hash != std::string_view::npos) {
+        heading = name.substr(hash + 1);
         name = name.substr(0, hash);
-    if (name.empty())
+    }
+    // Goes on to the heading the link names in the note it opened.
+    auto to_heading = [&](fs::path const& note) {
+        if (heading.empty())
+            return;
+        if (std::optional<std::size_t> at = m_tabs.index_of_path(note))
+            go_to_heading(*at, heading, now);
+    };
+    if (name.empty()) {
+        if (Tab const* tab = front_tab())
+            to_heading(fs::path(tab->path));
         return;
+    }
     if (fs::path const* found = m_vault.resolver.resolve_in(from, name)) {
-        open_at(*found, std::nullopt);
+        fs::path const note = *found;
+        open_at(note, std::nullopt);
+        to_heading(note);
         return;
     }
     if (!m_fs || !m_vault_path) {
@@ -583,6 +603,7 @@ void WendleApp::follow_link(std::pair<std::uint8_t, std::string> const& link, do
     }
     rescan_from(std::nullopt, std::nullopt);
     open_at(*path, std::nullopt);
+    to_heading(*path);
 }
 
 void WendleApp::open_file(fs::path const& path)

@@ -127,6 +127,8 @@ void WendleApp::title_click(wendle_ui::titlebar::Action const& click)
                     open_menu(panel_menu(m_chrome.hints.tool_hints[a.index].id), a.point, m_now);
             } else if constexpr (std::is_same_v<A, ta::Panels>) {
                 m_modals.panel_picker = !m_modals.panel_picker;
+                m_modals.picker_group = m_tabs.groups.focused().id;
+                m_modals.picker_anchor = a.rect;
             } else if constexpr (std::is_same_v<A, ta::Slot>) {
                 auto const& items
                     = a.side == wendle_ui::titlebar::Side::Left ? m_chrome.left_items : m_chrome.right_items;

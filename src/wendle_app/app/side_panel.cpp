@@ -1,0 +1,226 @@
+// The side panel's column: the frame around the open panel, the body it
+// shows for the active note, the resize handle, and the panel picker that
+// hangs from its header or from the title bar.
+
+#include <fmt/format.h>
+
+#include "gui/context.hpp"
+#include "gui/ui.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_ui/notices_panel.hpp"
+#include "wendle_ui/side_panel.hpp"
+#include "wendle_ui/widgets/notice.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+namespace sp = wendle_ui::side_panel;
+using gui::Rect;
+
+namespace {
+
+    constexpr float EMPTY_TOP = 24.0f;
+    constexpr float EMPTY_HEIGHT = 240.0f;
+
+    std::string_view no_note_text(std::string_view id)
+    {
+        if (id == "links")
+            return "Open a note to see what links to it, and where it links.";
+        if (id == "outline")
+            return "Open a note to see its headings.";
+        if (id == "properties")
+            return "Open a note to see its properties.";
+        return "Open a note to see its versions.";
+    }
+
+} // namespace
+
+void WendleApp::show_side_panel(gui::ui::Ui& ui)
+{
+    if (!m_shown_panel)
+        return;
+    sp::PanelEntry const* entry = m_registries.panels.get(*m_shown_panel);
+    if (!entry) {
+        // Its plugin went away.
+        m_shown_panel.reset();
+        return;
+    }
+    // The layout had no room for it: it shows from the next frame on.
+    Rect const column = m_areas.side_panel;
+    if (column.width() <= 0.0f)
+        return;
+    // Bodies may run commands that change the registry: keep copies.
+    std::string const id = entry->id;
+    bool const owned = entry->owner.has_value();
+    wendle_ui::icons::Icon const icon = entry->icon;
+    std::shared_ptr<sp::Panel> const body = entry->body;
+
+    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    bool const picker_here = m_modals.panel_picker && !m_modals.picker_group;
+    gui::ui::Ui pane = ui.child(column);
+    sp::Framed const framed = sp::frame(pane, column, *entry, picker_here, kit);
+
+    std::optional<std::size_t> const active = m_tabs.active;
+    if (!active || *active >= m_tabs.notes.size() || !m_tabs.notes[*active].editor) {
+        if (id == "notices") {
+            show_notices_body(pane, framed.body);
+        } else if (!owned) {
+            Rect const area = Rect::from_min_size(
+                { framed.body.min.x, framed.body.min.y + EMPTY_TOP }, { framed.body.width(), EMPTY_HEIGHT });
+            wendle_ui::widgets::EmptyState { kit, icon, "No note open", no_note_text(id) }.show_in(pane, area);
+        } else {
+            show_plugin_body(pane, framed.body, id, body, false);
+        }
+    } else if (id == "links") {
+        links_panel(pane, *active, framed.body, m_now);
+    } else if (id == "outline") {
+        outline_panel(pane, *active, framed.body);
+    } else if (id == "notices") {
+        show_notices_body(pane, framed.body);
+    } else if (id == "history" || id == "properties") {
+        // Their bodies come with the version history and the inspector.
+        trace("side panel " + id);
+    } else {
+        show_plugin_body(pane, framed.body, id, body, true);
+    }
+
+    float width = m_panel_width;
+    bool const drag_ended = sp::resize_handle(pane, column, width, m_theme);
+    m_panel_width = width;
+    if (drag_ended)
+        save_session();
+
+    if (framed.switch_clicked) {
+        if (picker_here) {
+            m_modals.panel_picker = false;
+        } else {
+            m_modals.panel_picker = true;
+            m_modals.picker_group.reset();
+            m_modals.picker_anchor = framed.switcher;
+        }
+    }
+    if (framed.close_clicked) {
+        m_modals.panel_picker = false;
+        m_modals.picker_group.reset();
+        m_shown_panel.reset();
+        m_typing.focus_editor = true;
+    }
+}
+
+void WendleApp::show_notices_body(gui::ui::Ui& ui, Rect const& body)
+{
+    if (!m_notices)
+        return;
+    m_notices->update(m_now);
+    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    std::optional<wendle_ui::notices_panel::Action> const asked
+        = wendle_ui::notices_panel::show(ui, body, kit, m_notices->kept(), m_notices->quiet(), m_now);
+    if (!asked)
+        return;
+    namespace na = wendle_ui::notices_panel::action;
+    if (auto const* act = std::get_if<na::Act>(&*asked)) {
+        if (auto const* run = std::get_if<wendle_ui::notices::act::Run>(&act->act))
+            (void)run_id(ui.ctx(), run->command, m_now);
+        else
+            notice_act(ui.ctx(), act->act, m_now);
+    } else if (auto const* forget = std::get_if<na::Forget>(&*asked)) {
+        m_notices->forget_one(forget->id);
+    } else if (auto const* quiet = std::get_if<na::Quiet>(&*asked)) {
+        m_notices->set_quiet(quiet->on);
+        m_settings.quiet_notices = quiet->on;
+        // A preview shows the panel on settings that are not the user's.
+        if (!m_harness.preview)
+            save_settings();
+    } else {
+        m_notices->forget_kept();
+    }
+}
+
+void WendleApp::show_plugin_body(
+    gui::ui::Ui& ui, Rect const& body, std::string const& id, std::shared_ptr<sp::Panel> const& panel, bool with_note)
+{
+    if (!panel)
+        return;
+    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    std::vector<wendle_ui::views::ViewAction> asks;
+    sp::PanelContext context {
+        .kit = kit,
+        .actions = asks,
+        .index = &m_vault.index,
+        .edits = std::nullopt,
+        .note_path = std::nullopt,
+        .note_text = nullptr,
+        .vault_root = std::nullopt,
+    };
+    if (m_vault_path)
+        context.vault_root = m_vault_path->string();
+    if (with_note && m_tabs.active && *m_tabs.active < m_tabs.notes.size()) {
+        Tab const& tab = m_tabs.notes[*m_tabs.active];
+        if (tab.editor) {
+            context.edits = tab.editor->document.edits();
+            context.note_path = tab.path.string();
+            context.note_text = &tab.editor->document.text();
+        }
+    }
+    gui::Id const scroll = gui::id::child(gui::id::make("plugin-panel"), id);
+    kit.panel_body(
+        ui, body, scroll,
+        [&](gui::ui::Ui& inner) {
+            // The body lays out at its own width, never narrower than a word.
+            inner.advance_cursor_after_rect(
+                Rect::from_min_size(inner.cursor(), { std::max(40.0f, inner.available_width() - 12.0f), 0.0f }));
+            panel->show(inner, context);
+        },
+        6.0f);
+    for (wendle_ui::views::ViewAction const& ask : asks) {
+        if (auto const* open = std::get_if<wendle_ui::views::ViewAction::Open>(&ask.what))
+            open_looking(fs::path(open->path), true, std::nullopt);
+        else if (auto const* run = std::get_if<wendle_ui::views::ViewAction::Run>(&ask.what))
+            (void)run_id(ui.ctx(), run->command, m_now);
+    }
+}
+
+std::vector<std::optional<std::string>> WendleApp::show_panel_menu() const
+{
+    return panel_menu_texts(m_registries.panels, m_settings.keymap, m_registries.commands,
+        m_chrome.write ? m_chrome.write : &wendle_ui::keymap::display);
+}
+
+void WendleApp::show_panel_picker(gui::Context& ctx)
+{
+    if (!m_modals.panel_picker)
+        return;
+    std::vector<std::optional<std::string>> const texts = show_panel_menu();
+    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    sp::Picked const picked = sp::picker(ctx, m_modals.picker_anchor, m_registries.panels.entries(), texts,
+        m_settings.pinned_panels, m_shown_panel.value_or(std::string()), kit);
+    switch (picked.kind) {
+    case sp::Picked::Kind::Nothing:
+        break;
+    case sp::Picked::Kind::Show: {
+        std::optional<std::uint64_t> const group = m_modals.picker_group;
+        m_modals.panel_picker = false;
+        m_modals.picker_group.reset();
+        // Opened for a group, it shows the panel for that group's note.
+        if (group) {
+            if (groups::Group const* g = m_tabs.groups.find(*group); g && g->active)
+                activate_id(*g->active);
+        }
+        toggle_panel(picked.id);
+        break;
+    }
+    case sp::Picked::Kind::Pin:
+        std::erase(m_settings.pinned_panels, picked.id);
+        if (picked.pinned)
+            m_settings.pinned_panels.push_back(picked.id);
+        save_settings();
+        break;
+    case sp::Picked::Kind::Close:
+        m_modals.panel_picker = false;
+        m_modals.picker_group.reset();
+        break;
+    }
+}
+
+} // namespace wendle_app::app

@@ -493,6 +493,8 @@ public:
     /// Runs a command by id: the application's own, an editor command for
     /// the note in front, or a toast saying why not. True when it ran.
     bool run_id(gui::Context& ctx, std::string_view id, double now);
+    /// Carries out what a click on the bar of `group` asked for, on that group's note.
+    void tool_clicked(gui::Context& ctx, std::uint64_t group, std::string_view id);
     /// Runs one of the application's own commands; false when it has none by the id.
     bool run_command(gui::Context& ctx, std::string_view id, double now);
     /// Runs a command as if chosen in the palette: it becomes recent.

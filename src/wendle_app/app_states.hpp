@@ -19,6 +19,7 @@
 #include "wendle_ui/side_panel.hpp"
 #include "wendle_ui/sidebar/header_action.hpp"
 #include "wendle_ui/statusbar/items.hpp"
+#include "wendle_ui/toolbar/tools.hpp"
 #include "wendle_ui/views.hpp"
 
 namespace wendle_app::app {
@@ -99,6 +100,7 @@ struct Registries {
     wendle_ui::side_panel::PanelRegistry panels;
     wendle_ui::views::ViewRegistry views;
     wendle_ui::statusbar::StatusRegistry status;
+    wendle_ui::toolbar::ToolRegistry tools;
 };
 
 /// An item a plugin put in a zone of the window (the title bar's sides).

@@ -337,7 +337,7 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
 
 // The title bar is app/titlebar.cpp, the status bar app/statusbar.cpp.
 
-void WendleApp::show_tools(gui::ui::Ui&) { }
+// The formatting bars over the notes are app/format_bar.cpp.
 
 // The side panel is app/side_panel.cpp.
 

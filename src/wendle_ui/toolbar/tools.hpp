@@ -110,6 +110,9 @@ public:
     std::vector<ToolItem> items(std::vector<ToolItem> given, ToolContext const& context) const;
 
     std::span<std::pair<std::string, ToolItem> const> stored() const { return m_items; }
+    /// Whether some tool is made afresh each frame, so a frame's tools can
+    /// differ from the last frame's with nothing stored changed.
+    bool has_makers() const { return !m_makers.empty(); }
 
 private:
     std::vector<std::pair<std::string, ToolMaker>> m_makers;

@@ -1,7 +1,8 @@
 // A steady frame of the whole window at 1280x800 with one note open in a
 // tab, beside the sidebar over the fixture vault: the UI thread's cost of a
 // frame where nothing happens, and what such an idle frame allocates (it
-// should allocate nothing). Runs on the application's counting allocator.
+// should allocate nothing), alone and with two notes under their formatting
+// bars. Runs on the application's counting allocator.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 
 #include "gui/headless.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/tabs.hpp"
 #include "wendle_perf/heap.hpp"
 
 namespace {
@@ -64,5 +66,45 @@ void BM_SteadyFrameOneNote(benchmark::State& state)
         state.SkipWithError("an idle frame allocated");
 }
 BENCHMARK(BM_SteadyFrameOneNote)->Unit(benchmark::kMillisecond);
+
+// Two notes side by side, each group under its formatting bar: the bars are
+// made once and reused while nothing changes, so this frame allocates
+// nothing either.
+void BM_SteadyFrameTwoBars(benchmark::State& state)
+{
+    Home home;
+    gui::headless::Headless headless { { 1280, 800 } };
+    auto app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
+    app->settings_mut().formatting_bar = wendle_ui::settings::FormattingBar::Always;
+    app->open_looking(home.dir / "Notes" / "Journal" / "Ideas.md", true);
+    app->open_looking(home.dir / "Notes" / "Welcome.md", true);
+    std::uint64_t const second = app->front_tab()->id;
+    app->split_at(app->tabs().groups.focused().id, wendle_app::groups::Side::Right, second);
+    double clock = 1.0;
+    auto frame = [&] {
+        gui::input::RawInput raw;
+        clock += 1.0 / 60.0;
+        raw.time = clock;
+        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
+    };
+    for (int i = 0; i < 8000; ++i)
+        frame();
+    if (app->placed().size() != 2 || app->placed()[0].tools.height() <= 0.0f
+        || app->placed()[1].tools.height() <= 0.0f) {
+        state.SkipWithError("two groups with bars expected");
+        return;
+    }
+    std::uint64_t const before = wendle_perf::ALLOCATED.count;
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        frame();
+        ++frames;
+    }
+    std::uint64_t const allocations = wendle_perf::ALLOCATED.count - before;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+    if (allocations != 0)
+        state.SkipWithError("an idle frame allocated");
+}
+BENCHMARK(BM_SteadyFrameTwoBars)->Unit(benchmark::kMillisecond);
 
 } // namespace

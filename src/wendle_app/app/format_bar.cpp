@@ -43,6 +43,65 @@ namespace {
         return c == U' ' || c == U'\t' || c == U'\u00a0' || c == U'\u3000' || (c >= U'\u2000' && c <= U'\u200a');
     }
 
+    /// A bar's tools as last made, and what they were made from: a steady
+    /// frame finds them unchanged and neither reads the note nor allocates.
+    struct BarMemo {
+        std::uint64_t tab = 0;
+        std::uint64_t edits = 0;
+        std::size_t undo = 0;
+        std::size_t redo = 0;
+        std::vector<wendle_core::document::Selection> selections;
+        std::size_t primary = 0;
+        bool live_preview = true;
+        std::filesystem::path note;
+        std::optional<std::filesystem::path> vault;
+        std::vector<std::pair<std::string, wendle_ui::toolbar::ToolItem>> stored;
+        std::vector<wendle_ui::toolbar::ToolItem> items;
+        bool made = false;
+
+        bool fits(Tab const& tab, std::optional<std::filesystem::path> const& root, bool live,
+            wendle_ui::toolbar::ToolRegistry const& registry) const
+        {
+            Document const& doc = tab.editor->document;
+            return made && !registry.has_makers() && this->tab == tab.id && edits == doc.edits()
+                && undo == doc.undo_entries().size() && redo == doc.redo_entries().size() && primary == doc.primary()
+                && selections == doc.selections() && live_preview == live && note == tab.path && vault == root
+                && std::ranges::equal(stored, registry.stored());
+        }
+
+        void refresh(Tab& tab, std::optional<std::filesystem::path> const& root, bool live,
+            wendle_ui::toolbar::ToolRegistry const& registry)
+        {
+            Document& doc = tab.editor->document;
+            wendle_ui::toolbar::Formatting const formatting = formatting_at(doc, live);
+            std::string path;
+            bool inside = false;
+            if (root) {
+                std::filesystem::path const relative = tab.path.lexically_relative(*root);
+                inside = !relative.empty() && *relative.begin() != "..";
+                if (inside)
+                    path = relative.generic_string();
+            }
+            wendle_ui::toolbar::ToolContext const context {
+                .path = inside ? std::optional<std::string_view>(path) : std::nullopt,
+                .has_selection = std::ranges::any_of(doc.selections(), [](auto const& s) { return !s.is_caret(); }),
+            };
+            items
+                = registry.items(wendle_ui::toolbar::built_in(formatting, wendle_ui::toolbar::HEADING_LEVELS), context);
+            this->tab = tab.id;
+            edits = doc.edits();
+            undo = doc.undo_entries().size();
+            redo = doc.redo_entries().size();
+            selections = doc.selections();
+            primary = doc.primary();
+            live_preview = live;
+            note = tab.path;
+            vault = root;
+            stored.assign(registry.stored().begin(), registry.stored().end());
+            made = true;
+        }
+    };
+
 } // namespace
 
 std::optional<std::pair<std::size_t, std::size_t>> table_size(std::string_view size)
@@ -140,34 +199,21 @@ void WendleApp::show_tools(gui::ui::Ui& ui)
         if (!at || !m_tabs.notes[*at].editor)
             continue;
         Tab& tab = m_tabs.notes[*at];
-        Document& document = tab.editor->document;
-        wendle_ui::toolbar::Formatting const formatting = formatting_at(document, m_settings.live_preview);
-
-        std::string path;
-        if (m_vault_path) {
-            std::filesystem::path const inside = tab.path.lexically_relative(*m_vault_path);
-            if (!inside.empty() && *inside.begin() != "..")
-                path = inside.generic_string();
-        }
-        wendle_ui::toolbar::ToolContext const context {
-            .path = m_vault_path && !path.empty() ? std::optional<std::string_view>(path) : std::nullopt,
-            .has_selection = std::ranges::any_of(document.selections(), [](auto const& s) { return !s.is_caret(); }),
-        };
-        std::vector<wendle_ui::toolbar::ToolItem> items;
-        {
+        gui::Id const bar_id = gui::id::child(gui::id::make("formatting-bar"), placed.group);
+        BarMemo& memo = gui::memory_of(ctx).get_temp_or_insert<BarMemo>(gui::id::child(bar_id, "items"));
+        if (!memo.fits(tab, m_vault_path, m_settings.live_preview, m_registries.tools)) {
             auto bar = wendle_perf::span("show_tools: the bar itself");
-            items = m_registries.tools.items(
-                wendle_ui::toolbar::built_in(formatting, wendle_ui::toolbar::HEADING_LEVELS), context);
+            memo.refresh(tab, m_vault_path, m_settings.live_preview, m_registries.tools);
         }
+        std::vector<wendle_ui::toolbar::ToolItem> const& items = memo.items;
 
         float const target = bar_target(m_settings.formatting_bar, m_now, tab.last_edit);
         if (m_settings.formatting_bar == FormattingBar::WhileIdle && target == 0.0f)
             ctx.request_repaint_after(std::max(0.0, tab.last_edit + BAR_IDLE - m_now) + 0.01);
         float const fade = gui::animate_value(
             ctx, gui::id::child(gui::id::make("formatting-bar-fade"), placed.group), target, BAR_FADE_TIME);
-        std::optional<std::string> const clicked = wendle_ui::toolbar::show(ui, kit, placed.tools,
-            gui::id::child(gui::id::make("formatting-bar"), placed.group), items, fade,
-            [&](std::string_view key) { return m_theme.color_at(key); });
+        std::optional<std::string> const clicked = wendle_ui::toolbar::show(
+            ui, kit, placed.tools, bar_id, items, fade, [&](std::string_view key) { return m_theme.color_at(key); });
         if (clicked)
             tool_clicked(ctx, placed.group, *clicked);
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "wendle_ui/backdrop.hpp"
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/toolbar/bar.hpp"
@@ -329,6 +330,94 @@ TEST(ToolbarColors, TileColorsAndCustomValues)
              Case { { 0x40, 0x20, 0x10, 0x80 }, "text-color:#80402080" },
              Case { { 200, 0, 0, 100 }, "text-color:#ff000064" }, Case { { 0, 0, 0, 0 }, "text-color:#00000000" } })
         EXPECT_EQ(custom_color_value(c.picked), c.value);
+}
+
+TEST(ToolbarBar, FillAndSwatchesFollowOpacityAndFade)
+{
+    using wendle_ui::theme::Theme;
+    // The bar's fill takes the window's bar opacity, never the fade.
+    for (float opacity : { 1.0f, 0.5f, -1.0f }) {
+        BarScreen s;
+        wendle_ui::backdrop::set(s.ctx(), { .bars = opacity });
+        s.tools = fitting({});
+        s.fade = 0.3f;
+        s.frame();
+        auto rects = kit_test::shapes_of<gui::shape::RectShape>(s.out());
+        gui::Color32 const want = wendle_ui::theme::scaled(s.theme.chrome, std::max(opacity, 0.0f));
+        EXPECT_TRUE(std::ranges::any_of(rects, [&](auto const& r) { return r.rect == s.rect && r.fill == want; }))
+            << opacity;
+    }
+
+    struct Case {
+        char const* color;
+        bool dark;
+        float fade;
+    };
+    for (Case c : { Case { "red", false, 1.0f }, Case { "red", false, 0.5f }, Case { "red", true, 0.5f },
+             Case { "#11223380", true, 0.5f } }) {
+        BarScreen s(c.dark ? Theme::dark() : Theme::light());
+        Formatting f;
+        f.color = c.color;
+        s.tools = fitting(f);
+        s.fade = c.fade;
+        s.frame();
+        gui::Color32 const want = wendle_ui::theme::scaled(*tile_color(s.theme, c.color), c.fade);
+        auto rects = kit_test::shapes_of<gui::shape::RectShape>(s.out());
+        auto swatch = std::ranges::find_if(rects, [](auto const& r) { return r.rect.width() == 13.0f; });
+        ASSERT_NE(swatch, rects.end()) << c.color;
+        EXPECT_EQ(swatch->fill, want) << c.color << " " << c.fade;
+    }
+}
+
+TEST(ToolbarBar, PopoversSitUnderTheirToolAndKeepOpenWhileHidden)
+{
+    struct Case {
+        char const* name;
+        std::size_t headings;
+        float tool_left;
+        Role role;
+        float margin;
+        float width;
+    };
+    // Heading after undo, redo and the marks; the table tool after the
+    // headings, the lists and three blocks. Tools end at 38 + 13 = 51 and
+    // popovers open 6 below.
+    float const heading = 8 + 56 + 8 + 224 + 8;
+    Case const cases[] = {
+        { "seven text tiles", 6, heading, Role::RadioButton, 6, 132 },
+        { "two text tiles", 1, heading, Role::RadioButton, 6, 64 },
+        { "table size", 6, heading + 28 + 8 + 84 + 8 + 84, Role::Button, 8, 149 },
+    };
+    for (Case const& c : cases) {
+        BarScreen s;
+        s.tools = fitting({});
+        for (ToolItem& t : s.tools)
+            if (t.id == "heading")
+                std::tie(t.choices, t.selected) = heading_choices(std::nullopt, c.headings);
+        s.open({ c.tool_left + 13, 38 });
+        float left = 1e9f, top = 1e9f, right = -1e9f;
+        for (auto const& n : s.out().accessibility->nodes) {
+            if (n.role != c.role || (c.role == Role::Button && n.label != "Table size"))
+                continue;
+            left = std::min(left, n.bounds.min.x);
+            top = std::min(top, n.bounds.min.y);
+            right = std::max(right, n.bounds.max.x);
+        }
+        EXPECT_FLOAT_EQ(left, c.tool_left + c.margin) << c.name;
+        EXPECT_FLOAT_EQ(top, 51 + 6 + c.margin) << c.name;
+        EXPECT_FLOAT_EQ(right - left, c.width) << c.name;
+
+        // Hidden, the bar shows no popover but keeps it open for later.
+        s.fade = 0.005f;
+        s.frame();
+        s.frame();
+        EXPECT_FALSE(s.find(Role::Button, "Table size")) << c.name;
+        EXPECT_EQ(s.count(Role::RadioButton), 0u) << c.name;
+        s.fade = 1.0f;
+        s.frame();
+        s.frame();
+        EXPECT_TRUE(s.find(Role::Button, "Table size") || s.count(Role::RadioButton) > 0) << c.name;
+    }
 }
 
 } // namespace

@@ -363,7 +363,8 @@ TEST(ToolbarBar, FillAndSwatchesFollowOpacityAndFade)
         s.frame();
         gui::Color32 const want = wendle_ui::theme::scaled(*tile_color(s.theme, c.color), c.fade);
         auto rects = kit_test::shapes_of<gui::shape::RectShape>(s.out());
-        auto swatch = std::ranges::find_if(rects, [](auto const& r) { return r.rect.width() == 13.0f; });
+        auto swatch = std::ranges::find_if(
+            rects, [](auto const& r) { return r.rect.width() == 13.0f && r.rect.min.y == 43.0f; });
         ASSERT_NE(swatch, rects.end()) << c.color;
         EXPECT_EQ(swatch->fill, want) << c.color << " " << c.fade;
     }
@@ -403,7 +404,9 @@ TEST(ToolbarBar, PopoversSitUnderTheirToolAndKeepOpenWhileHidden)
             top = std::min(top, n.bounds.min.y);
             right = std::max(right, n.bounds.max.x);
         }
-        EXPECT_FLOAT_EQ(left, c.tool_left + c.margin) << c.name;
+        // Kept inside the 600-point screen when the tool sits too far right.
+        float const outer = c.width + 2 * c.margin;
+        EXPECT_FLOAT_EQ(left, std::min(c.tool_left, 600 - outer) + c.margin) << c.name;
         EXPECT_FLOAT_EQ(top, 51 + 6 + c.margin) << c.name;
         EXPECT_FLOAT_EQ(right - left, c.width) << c.name;
 

@@ -363,10 +363,10 @@ TEST(ToolbarBar, FillAndSwatchesFollowOpacityAndFade)
         s.frame();
         gui::Color32 const want = wendle_ui::theme::scaled(*tile_color(s.theme, c.color), c.fade);
         auto rects = kit_test::shapes_of<gui::shape::RectShape>(s.out());
-        auto swatch = std::ranges::find_if(
-            rects, [](auto const& r) { return r.rect.width() == 13.0f && r.rect.min.y == 43.0f; });
-        ASSERT_NE(swatch, rects.end()) << c.color;
-        EXPECT_EQ(swatch->fill, want) << c.color << " " << c.fade;
+        // The icon's own underline sits there too, in the button's ink.
+        EXPECT_TRUE(std::ranges::any_of(
+            rects, [&](auto const& r) { return r.rect.width() == 13.0f && r.rect.min.y == 43.0f && r.fill == want; }))
+            << c.color << " " << c.fade;
     }
 }
 

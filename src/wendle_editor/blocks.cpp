@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "rope/rope.hpp"
+#include "wendle_editor/carry.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_shared/ascii.hpp"
 #include "wendle_shared/hash.hpp"
@@ -283,16 +284,6 @@ namespace {
         return part;
     }
 
-    bool shift(std::size_t& value, std::ptrdiff_t d)
-    {
-        if (d < 0 && value < static_cast<std::size_t>(-d))
-            return false;
-        if (d > 0 && value > std::numeric_limits<std::size_t>::max() - static_cast<std::size_t>(d))
-            return false;
-        value = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(value) + d);
-        return true;
-    }
-
 } // namespace
 
 LineTexts::LineTexts(rope::Rope const& text)
@@ -417,27 +408,11 @@ bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<std::uint64_t>& t
 
 bool folds_moved(std::vector<FoldSpan>& spans, EditedLines const& edit)
 {
-    std::size_t const c = edit.first;
-    std::size_t const e = edit.old_end;
-    std::ptrdiff_t const d = static_cast<std::ptrdiff_t>(edit.new_end) - static_cast<std::ptrdiff_t>(edit.old_end);
     for (FoldSpan& span : spans) {
-        if (span.header >= c && span.header < e)
+        std::optional<std::size_t> const header = carry::line(span.header, edit);
+        if (!header || !carry::range(span.start, span.end, edit))
             return false;
-        if (span.header >= e && !shift(span.header, d))
-            return false;
-        if (span.end <= c)
-            continue;
-        if (span.start <= c && e <= span.end) {
-            if (!shift(span.end, d))
-                return false;
-            continue;
-        }
-        if (span.start >= e) {
-            if (!shift(span.start, d) || !shift(span.end, d))
-                return false;
-            continue;
-        }
-        return false;
+        span.header = *header;
     }
     return true;
 }
@@ -503,13 +478,20 @@ bool same_footnote(std::string_view a, std::string_view b)
     return a == b || wendle_shared::unicode::to_lower(a) == wendle_shared::unicode::to_lower(b);
 }
 
-std::vector<std::pair<std::string, md::properties::Value>> front_matter_summary(
-    md::properties::FrontMatter const& front_matter)
+FrontMatterSummary front_matter_summary(rope::Rope const& text, std::span<md::LineInfo const> lines)
 {
-    std::vector<std::pair<std::string, md::properties::Value>> out;
-    for (md::properties::Property const& p : front_matter.properties) {
+    FrontMatterSummary out;
+    std::size_t count = 0;
+    while (count < lines.size()
+        && (lines[count].role.tag == md::RoleTag::FrontMatter || lines[count].role.tag == md::RoleTag::FrontMatterItem))
+        ++count;
+    if (count == lines.size() || count > text.len_lines())
+        return out;
+    out.lines = count;
+    std::string const head = text.slice(0, text.line_start(count));
+    for (md::properties::Property const& p : md::properties::FrontMatter::parse(head).properties) {
         if (!p.key.empty())
-            out.emplace_back(p.key, p.value);
+            out.entries.emplace_back(p.key, p.value);
     }
     return out;
 }
@@ -527,6 +509,16 @@ std::string note_macros(std::string_view note_text)
         return {};
     }
     return {};
+}
+
+std::vector<std::size_t> details_openers(std::span<FoldSpan const> folds, std::size_t count)
+{
+    std::vector<std::size_t> out;
+    for (FoldSpan const& span : folds) {
+        if (span.kind == 3 && span.header > 0 && span.header < count)
+            out.push_back(span.header - 1);
+    }
+    return out;
 }
 
 } // namespace wendle_editor

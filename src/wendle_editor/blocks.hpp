@@ -89,13 +89,25 @@ std::vector<std::pair<std::string, std::size_t>> footnotes(
 /// with the full Unicode mapping.
 bool same_footnote(std::string_view a, std::string_view b);
 
-/// The properties shown in the folded front matter: those with a name, as
-/// (name, value) in written order.
-std::vector<std::pair<std::string, wendle_core::markdown::properties::Value>> front_matter_summary(
-    wendle_core::markdown::properties::FrontMatter const& front_matter);
+/// How many lines the note's front matter takes and the properties its
+/// folded summary line lists.
+struct FrontMatterSummary {
+    /// 0 without front matter, and for a note that is nothing but front
+    /// matter, which has no line to fold it into.
+    std::size_t lines = 0;
+    /// Those with a name, as (name, value) in written order.
+    std::vector<std::pair<std::string, wendle_core::markdown::properties::Value>> entries;
+};
+
+/// The front matter of a note read from its line parse.
+FrontMatterSummary front_matter_summary(rope::Rope const& text, std::span<wendle_core::markdown::LineInfo const> lines);
 
 /// The note's math macros from its front matter's "math-macros" property
 /// (one text or a list of them); empty without one.
 std::string note_macros(std::string_view note_text);
+
+/// The line just above the header of every details block whose header is
+/// not the note's first line and lies before line `count`, in fold order.
+std::vector<std::size_t> details_openers(std::span<FoldSpan const> folds, std::size_t count);
 
 } // namespace wendle_editor

@@ -11,6 +11,7 @@
 #include "wendle_core/markdown/parse.hpp"
 #include "wendle_core/markdown/syntax.hpp"
 #include "wendle_editor/access.hpp"
+#include "wendle_editor/hits.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/theme/theme.hpp"
@@ -168,7 +169,9 @@ Editor::Editor(wendle_core::document::Document document_, std::uint64_t id_)
 
 void Editor::set_peers(std::vector<Peer> peers_)
 {
-    peers = std::move(peers_);
+    // Called every frame: an equal list keeps the one in place.
+    if (peers_ != peers)
+        peers = std::move(peers_);
 }
 
 void Editor::set_code(std::optional<std::string> lang)
@@ -249,13 +252,9 @@ void Editor::guard_focus(gui::context::Context& ctx, bool has_focus)
     std::optional<gui::Pos2> const pointer = ctx.input().pointer.latest_pos;
     if (!pointer)
         return;
-    for (std::string_view menu : { "slash-menu", "link-menu" }) {
-        std::optional<gui::Rect> const drawn = gui::memory_of(ctx).get_copy<gui::Rect>(menu_id(id, menu));
-        if (drawn && drawn->contains(*pointer)) {
-            gui::request_focus(ctx, gui::Id { id });
-            focused = true;
-            return;
-        }
+    if (pointer_on_menu(ctx, id, *pointer)) {
+        gui::request_focus(ctx, gui::Id { id });
+        focused = true;
     }
 }
 

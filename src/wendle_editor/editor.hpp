@@ -262,6 +262,7 @@ public:
     /// Moves the view by `delta` points over the shown lines (positive goes
     /// down the note), never above the start nor past `max_scroll`.
     void scroll_by(layout::Layouter const& lay, float delta);
+    /// Replaces the peers, unless the list is the one shown already.
     void set_peers(std::vector<Peer> peers);
     /// Shows the note as code of `lang`, with line numbers, or as a note.
     void set_code(std::optional<std::string> lang);
@@ -295,6 +296,8 @@ public:
     /// Whether the body of a span folded by its stored state is hidden now:
     /// while unfocused, or with no caret head in it.
     bool fold_hides(FoldSpan const& span) const;
+    /// Whether `line` lies in the body of a closed fold that hides it now.
+    bool folded_away(std::size_t line) const;
     /// The columns block drawn on its first line that holds `line`.
     std::optional<LineRange> drawn_columns(std::size_t line) const;
     std::size_t line_count() const { return document.text().len_lines(); }
@@ -312,6 +315,8 @@ public:
     /// Toggles the fold headed by `header`; a caret left inside a body that
     /// is now hidden moves out of it.
     void toggle_fold(std::size_t header);
+    /// The indices of the folds that are closed now.
+    std::vector<std::size_t> find_closed() const;
     /// The header of the innermost fold at the primary caret.
     std::optional<std::size_t> fold_at_caret() const;
     /// The header whose gutter toggle lies under `pointer`.
@@ -324,6 +329,8 @@ public:
     std::optional<std::pair<std::string, bool>> footnote_at(std::size_t position) const;
     /// Where the definition of `label` starts its text.
     std::optional<std::size_t> footnote_said_at(std::string_view label) const;
+    /// The note's headings as (line, level), in line order.
+    std::vector<std::pair<std::size_t, std::uint8_t>> headings() const;
     /// Where a jump from the footnote at `position` leads.
     std::optional<std::size_t> footnote_jump(std::size_t position) const;
 

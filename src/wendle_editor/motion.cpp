@@ -404,19 +404,30 @@ std::size_t Editor::pos_at(std::span<layout::Visible const> placed, float origin
             break;
         }
     }
-    layout::LineLayout const& l = chosen->layout;
+    // Inside a drawn columns block the press goes to the column line under
+    // it, at the origin that line is painted at.
+    layout::LineLayout const* l = &chosen->layout;
+    std::size_t line = chosen->line;
+    gui::Pos2 origin { origin_x + l->indent, chosen->y + l->top };
+    if (l->columns) {
+        gui::Vec2 const corner { origin.x, origin.y + l->columns->offset_y };
+        if (auto const hit = l->columns->line_at(point - corner)) {
+            l = &hit->first->layout;
+            line = hit->first->line;
+            origin = hit->second + corner;
+        }
+    }
     rope::Rope const& text = document.text();
-    std::size_t const line = std::min(chosen->line, text.len_lines() - 1);
+    line = std::min(line, text.len_lines() - 1);
     std::size_t const start = text.line_start(line);
     std::size_t const length = text.line_end(line) - start;
-    if (!l.text)
+    if (!l->text)
         return start;
     // Painting moves the text down by `shift_y`; a point is measured against
     // the text where it is drawn, or the lowest pixel row of a row would land
     // on the row below.
-    gui::Vec2 const origin { origin_x + l.indent, chosen->y + l.top + l.shift_y };
-    std::size_t const shown = l.text->cursor_from_pos(point - origin);
-    return start + std::min(l.source_of(shown), length);
+    std::size_t const shown = l->text->cursor_from_pos(point - (origin + gui::Vec2 { 0.0f, l->shift_y }));
+    return start + std::min(l->source_of(shown), length);
 }
 
 } // namespace wendle_editor

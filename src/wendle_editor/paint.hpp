@@ -16,6 +16,7 @@
 #include "gui/color.hpp"
 #include "gui/math.hpp"
 #include "gui/painter.hpp"
+#include "wendle_editor/hits.hpp"
 #include "wendle_editor/layout/records.hpp"
 #include "wendle_ui/icons/icon.hpp"
 #include "wendle_ui/lightbox.hpp"
@@ -61,29 +62,6 @@ void paint_embed(
 /// The centre of a line's gutter fold arrow, relative to its text origin
 /// shifted down by `shift_y`: left of a bullet or checkbox, else left of the text.
 gui::Vec2 fold_arrow_centre(layout::LineLayout const& line);
-/// The line whose task checkbox (grown by 4 points) is under `pointer`.
-std::optional<std::size_t> checkbox_at(std::span<layout::Visible const> lines, float left, gui::Pos2 pointer);
-
-/// The line and enlarge target of the picture whose enlarge button is under `pointer`.
-std::optional<std::pair<std::size_t, wendle_ui::lightbox::DiagramShown>> enlarge_at(
-    std::span<layout::Visible const> lines, float left, gui::Pos2 pointer);
-
-/// The header line whose fold widget (a heading's chevron, a foldable
-/// callout's icon or chevron) lies within 11 points of `pointer`.
-std::optional<std::size_t> fold_toggle_at(std::span<layout::Visible const> lines, float left, gui::Pos2 pointer);
-/// The line of the loaded picture under `pointer`; videos and rendered blocks
-/// do not count.
-std::optional<std::size_t> image_at(std::span<layout::Visible const> lines, float left, gui::Pos2 pointer);
-/// The address of the video under `pointer`.
-std::optional<std::string> video_at(std::span<layout::Visible const> lines, float left, gui::Pos2 pointer);
-/// Whether a media player card lies under `pointer`.
-bool media_at(std::span<layout::Visible const> lines, float left, gui::Pos2 pointer);
-/// The PDF page block under `pointer`, with the part of its page bar when
-/// the pointer is over one (none over the loaded page itself).
-std::optional<std::pair<layout::PdfBlock, std::optional<wendle_ui::widgets::PagePart>>> pdf_at(
-    std::span<layout::Visible const> lines, float left, gui::Pos2 pointer);
-/// The target of the embed card under `pointer`.
-std::optional<std::string> embed_at(std::span<layout::Visible const> lines, float left, gui::Pos2 pointer);
 /// The enlarge button's square on a picture card `r`; none on a card under
 /// 40 points in either direction.
 std::optional<gui::Rect> enlarge_button(gui::Rect const& r);

@@ -12,6 +12,7 @@
 #include "wendle_editor/blocks.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/paint.hpp"
+#include "wendle_shared/ascii.hpp"
 #include "wendle_shared/utf8.hpp"
 
 namespace wendle_editor {
@@ -72,20 +73,6 @@ std::optional<std::size_t> Editor::fold_at_caret() const
             best = span.header;
     }
     return best;
-}
-
-std::optional<std::size_t> Editor::gutter_fold_at(
-    std::span<layout::Visible const> shown, float left, gui::Pos2 pointer) const
-{
-    for (layout::Visible const& v : shown) {
-        if (!fold_of(v.line, false))
-            continue;
-        gui::Pos2 const origin { left + v.layout.indent, v.y + v.layout.top + v.layout.shift_y };
-        gui::Pos2 const centre = origin + fold_arrow_centre(v.layout);
-        if (std::abs(pointer.x - centre.x) <= 11.0f && std::abs(pointer.y - centre.y) <= 11.0f)
-            return v.line;
-    }
-    return std::nullopt;
 }
 
 std::optional<std::pair<std::string, bool>> Editor::footnote_at(std::size_t position) const
@@ -246,13 +233,39 @@ std::pair<std::vector<wendle_ui::lightbox::DiagramShown>, std::size_t> Editor::d
     std::vector<wendle_ui::lightbox::DiagramShown> list;
     std::optional<std::size_t> index;
     for (layout::DiagramBlock const& block : *diagrams) {
-        if (block.first == line || (block.first <= line && line <= block.last && !index))
+        // Display math is drawn in place only; it is never paged through.
+        if (wendle_shared::ascii::equals_ignoring_case(*block.lang, "math"))
+            continue;
+        if (block.first == line && !index)
             index = list.size();
-        list.push_back({ .width = shown.width, .lang = block.lang, .source = block.source, .scale = shown.scale });
+        // Every diagram is shown the way the clicked one was rendered.
+        wendle_ui::lightbox::DiagramShown entry = shown;
+        entry.lang = block.lang;
+        entry.source = block.source;
+        list.push_back(std::move(entry));
     }
+    // The list changed since the click: the clicked diagram alone.
     if (!index)
         return { { shown }, 0 };
     return { std::move(list), *index };
+}
+
+std::vector<std::pair<std::size_t, std::uint8_t>> Editor::headings() const
+{
+    auto in_table = [&](std::size_t line) {
+        return lines[line].kind == md::LineKind::Table
+            || std::any_of(tables.begin(), tables.end(), [&](LineRange const& t) { return t.holds(line); });
+    };
+    std::vector<std::pair<std::size_t, std::uint8_t>> out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind != md::LineKind::Heading)
+            continue;
+        // A row under a table's first one is a row, whatever its text looks like.
+        if (i > 0 && in_table(i) && in_table(i - 1))
+            continue;
+        out.emplace_back(i, lines[i].level);
+    }
+    return out;
 }
 
 } // namespace wendle_editor

@@ -8,6 +8,7 @@
 #include "wendle_core/markdown/parse.hpp"
 #include "wendle_core/markdown/syntax.hpp"
 #include "wendle_editor/blocks.hpp"
+#include "wendle_editor/carry.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/layout/diagram_blocks.hpp"
 #include "wendle_editor/layout/tables.hpp"
@@ -19,57 +20,6 @@ namespace wendle_editor {
 namespace md = wendle_core::markdown;
 
 namespace {
-
-    using Shift = std::ptrdiff_t;
-
-    Shift shift_of(EditedLines const& edit)
-    {
-        return static_cast<Shift>(edit.new_end) - static_cast<Shift>(edit.old_end);
-    }
-
-    /// A line number across the edit: kept before it, shifted after it, and
-    /// none inside it (or when the shift would leave the range of lines).
-    std::optional<std::size_t> moved_line(std::size_t line, EditedLines const& edit)
-    {
-        if (line < edit.first)
-            return line;
-        if (line < edit.old_end)
-            return std::nullopt;
-        Shift const d = shift_of(edit);
-        if (d < 0 && line < static_cast<std::size_t>(-d))
-            return std::nullopt;
-        return static_cast<std::size_t>(static_cast<Shift>(line) + d);
-    }
-
-    bool moved_footnotes(std::vector<std::pair<std::string, std::size_t>>& defs, EditedLines const& edit)
-    {
-        for (auto& [label, line] : defs) {
-            std::optional<std::size_t> const to = moved_line(line, edit);
-            if (!to)
-                return false;
-            line = *to;
-        }
-        return true;
-    }
-
-    bool moved_columns(std::vector<md::columns::Columns>& blocks, EditedLines const& edit)
-    {
-        auto move = [&](std::size_t& line) {
-            std::optional<std::size_t> const to = moved_line(line, edit);
-            if (to)
-                line = *to;
-            return to.has_value();
-        };
-        for (md::columns::Columns& block : blocks) {
-            if (!move(block.start) || !move(block.end))
-                return false;
-            for (md::columns::Column& column : block.columns) {
-                if (!move(column.start) || !move(column.end))
-                    return false;
-            }
-        }
-        return true;
-    }
 
     /// Whether a blank edited line may change where a fold ends: it sits in a
     /// list item's body, or where a heading or item body ends (blank lines
@@ -180,21 +130,15 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     ++blocks_rev;
 
     // Front matter, its properties and the note's macros.
-    std::size_t fm = 0;
-    while (fm < lines.size()
-        && (lines[fm].role.tag == md::RoleTag::FrontMatter || lines[fm].role.tag == md::RoleTag::FrontMatterItem))
-        ++fm;
-    front_matter_lines = fm < lines.size() ? fm : 0;
-    properties.clear();
+    FrontMatterSummary summary = front_matter_summary(text, lines);
+    front_matter_lines = summary.lines;
+    properties = std::move(summary.entries);
     note_macros.clear();
-    if (front_matter_lines > 0) {
-        std::string const head = text.slice(0, text.line_start(front_matter_lines));
-        properties = front_matter_summary(md::properties::FrontMatter::parse(head));
-        note_macros = wendle_editor::note_macros(head);
-    }
+    if (front_matter_lines > 0)
+        note_macros = wendle_editor::note_macros(text.slice(0, text.line_start(front_matter_lines)));
 
     // Footnote definitions.
-    if (!footnotes_quiet || !moved_footnotes(footnote_defs, *edit)) {
+    if (!footnotes_quiet || !carry::footnotes(footnote_defs, *edit)) {
         footnote_defs = footnotes(lines, text);
         last_refresh.footnotes_rebuilt = true;
     }
@@ -237,7 +181,7 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
         table_cache_clear();
 
     // Columns blocks.
-    if (!blocks_quiet || !moved_columns(columns, *edit)) {
+    if (!blocks_quiet || !carry::columns(columns, *edit)) {
         columns = md::columns::columns(lines);
         last_refresh.columns_rebuilt = true;
     }
@@ -268,20 +212,7 @@ void Editor::refresh_code_blocks(bool movable, highlight::Highlighter* highlight
     std::uint64_t const revision = highlighter ? highlighter->revision() : 0;
     EditedLines const* edit = last_refresh.edit ? &*last_refresh.edit : nullptr;
     bool moved = movable && edit && highlight_rev == revision;
-    if (moved) {
-        Shift const d = shift_of(*edit);
-        for (highlight::CodeBlock& block : *code_blocks) {
-            std::size_t const f = block.first_line;
-            if (f + block.line_count < edit->first)
-                continue;
-            if (f >= 1 && f - 1 >= edit->old_end && (d >= 0 || f >= static_cast<std::size_t>(-d) + 1)) {
-                block.first_line = static_cast<std::size_t>(static_cast<Shift>(f) + d);
-                continue;
-            }
-            moved = false;
-            break;
-        }
-    }
+    moved = moved && carry::code_blocks(*code_blocks, *edit);
     if (!moved) {
         std::vector<highlight::CodeBlock> made;
         if (highlighter)
@@ -298,20 +229,7 @@ void Editor::refresh_diagrams(bool movable, wendle_ui::diagrams::Diagrams const*
     std::uint64_t const revision = registry ? registry->revision() : 0;
     EditedLines const* edit = last_refresh.edit ? &*last_refresh.edit : nullptr;
     bool moved = movable && edit && diagram_rev == revision;
-    if (moved) {
-        Shift const d = shift_of(*edit);
-        for (layout::DiagramBlock& block : *diagrams) {
-            if (block.last < edit->first)
-                continue;
-            if (block.first >= edit->old_end && (d >= 0 || block.first >= static_cast<std::size_t>(-d))) {
-                block.first = static_cast<std::size_t>(static_cast<Shift>(block.first) + d);
-                block.last = static_cast<std::size_t>(static_cast<Shift>(block.last) + d);
-                continue;
-            }
-            moved = false;
-            break;
-        }
-    }
+    moved = moved && carry::diagrams(*diagrams, *edit);
     if (!moved) {
         std::vector<layout::DiagramBlock> made;
         if (registry)
@@ -368,17 +286,20 @@ void Editor::refresh_code_file(highlight::Highlighter* highlighter)
     }
 }
 
+std::vector<std::size_t> Editor::find_closed() const
+{
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < folds.size(); ++i) {
+        if (folds[i].folded_by_default != folded_keys.contains(folds[i].key))
+            out.push_back(i);
+    }
+    return out;
+}
+
 void Editor::rebuild_closed()
 {
-    closed.clear();
-    concealable.clear();
-    for (std::size_t i = 0; i < folds.size(); ++i) {
-        FoldSpan const& span = folds[i];
-        if (span.folded_by_default != folded_keys.contains(span.key))
-            closed.push_back(i);
-        if (span.kind == 3 && span.header > 0)
-            concealable.push_back(span.header - 1);
-    }
+    closed = find_closed();
+    concealable = details_openers(folds, line_count());
     std::sort(concealable.begin(), concealable.end());
     concealable.erase(std::unique(concealable.begin(), concealable.end()), concealable.end());
 }

@@ -66,6 +66,14 @@ bool Editor::front_matter_folded() const
     return std::none_of(selections.begin(), selections.end(), [&](Selection const& s) { return s.start() < end; });
 }
 
+bool Editor::folded_away(std::size_t line) const
+{
+    return std::any_of(closed.begin(), closed.end(), [&](std::size_t index) {
+        return index < folds.size() && folds[index].start <= line && line < folds[index].end
+            && fold_hides(folds[index]);
+    });
+}
+
 bool Editor::fold_hides(FoldSpan const& span) const
 {
     if (!focused)
@@ -176,8 +184,10 @@ layout::LineLayout Editor::line_layout(layout::Layouter const& lay, std::size_t 
         auto const block = std::find_if(
             columns.begin(), columns.end(), [&](md::columns::Columns const& c) { return c.start == line; });
         if (block != columns.end())
-            return lay.columns(document.text(), lines, *block,
-                [this](layout::Layouter const& inner, std::size_t at) { return text_line(inner, at); });
+            return lay.columns(
+                document.text(), lines, *block,
+                [this](layout::Layouter const& inner, std::size_t at) { return text_line(inner, at); },
+                [this](std::size_t at) { return folded_away(at); });
     }
     return text_line(lay, line);
 }

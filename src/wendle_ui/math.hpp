@@ -47,8 +47,10 @@ private:
 /// definitions, else the definitions, a line break and the formula.
 std::string source(std::string_view macros, std::string_view formula);
 
-/// The macro definitions formulas are laid out with: the texts joined by line
-/// breaks, empty for none.
+/// The TeX definitions of macros written "name = body" (the name with or
+/// without its backslash, ASCII letters only; the parameters are as many as
+/// the highest #n in the body), one per line; texts that define nothing are
+/// skipped.
 std::string macros(std::span<std::string const> texts);
 
 /// Set while this thread lays out a formula; the crash hook treats a failure then

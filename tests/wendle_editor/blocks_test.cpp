@@ -22,7 +22,7 @@ namespace {
     /// A note holding every kind of block, whose edits may be re-parsed in part.
     constexpr char const* NOTE = "---\n"
                                  "title: Plan\n"
-                                 "math-macros: \\R\n"
+                                 "math-macros: \\RR = \\mathbb{R}\n"
                                  "---\n"
                                  "# Plan\n"
                                  "\n"
@@ -173,7 +173,7 @@ namespace {
         EXPECT_EQ(e.front_matter_lines, 4u);
         ASSERT_EQ(e.properties.size(), 2u);
         EXPECT_EQ(e.properties[0].first, "title");
-        EXPECT_EQ(e.note_macros, "\\R");
+        EXPECT_EQ(e.note_macros, "\\def\\RR{\\mathbb{R}}");
         EXPECT_EQ(e.tables, (std::vector<LineRange> { { 14, 17 } }));
         ASSERT_EQ(e.columns.size(), 1u);
         EXPECT_EQ(e.columns[0].start, 19u);
@@ -186,7 +186,7 @@ namespace {
         EXPECT_EQ(*e.diagrams->at(0).source, "graph");
         EXPECT_EQ(*e.diagrams->at(1).lang, "math");
         EXPECT_EQ(e.diagrams->at(1).first, 36u);
-        EXPECT_EQ(*e.diagrams->at(1).source, "\nx^2\n");
+        EXPECT_EQ(*e.diagrams->at(1).source, "x^2");
         // A callout, the heading and the list item.
         std::vector<std::pair<std::uint8_t, std::size_t>> kinds;
         for (FoldSpan const& f : e.folds)
@@ -538,14 +538,12 @@ namespace {
         EXPECT_EQ(e.bare_url_at(at(e, 3, 3 + 19)), urls[0]);
         EXPECT_EQ(e.bare_url_at(at(e, 3, 2)), std::nullopt);
         EXPECT_EQ(e.front_matter(), "---\nmath-macros: \\A\n---\n");
-        EXPECT_EQ(e.note_macros, "\\A");
+        // A definition without "=" defines nothing.
+        EXPECT_EQ(e.note_macros, "");
         // A stale parse answers nothing.
         replace(e, e.document.len_chars(), e.document.len_chars(), "!");
         EXPECT_TRUE(e.bare_urls_on(3).empty());
         EXPECT_EQ(e.front_matter(), std::nullopt);
-
-        EXPECT_EQ(note_macros("---\nmath-macros:\n  - \\A\n  - \\B\n---\n"), "\\A\n\\B");
-        EXPECT_EQ(note_macros("no front matter"), "");
     }
 
     TEST(Queries, ColumnsDrawnAndPicturesListed)

@@ -27,7 +27,8 @@ namespace {
 } // namespace
 
 LineLayout Layouter::columns(rope::Rope const& text, std::span<md::LineInfo const> lines,
-    md::columns::Columns const& block, std::function<LineLayout(Layouter const&, std::size_t)> const& line_of) const
+    md::columns::Columns const& block, std::function<LineLayout(Layouter const&, std::size_t)> const& line_of,
+    std::function<bool(std::size_t)> const& folded_away) const
 {
     std::size_t const n = block.columns.size();
     float const g = GAP * scale;
@@ -64,7 +65,12 @@ LineLayout Layouter::columns(rope::Rope const& text, std::span<md::LineInfo cons
         Column column;
         float h = 0.0f;
         for (std::size_t line = first; line < end; ++line) {
+            if (folded_away && folded_away(line))
+                continue;
             LineLayout laid = line_of ? line_of(inner, line) : inner.line_hiding(text, lines, line, true, {});
+            // The column's own top edge is its space above.
+            if (column.lines.empty())
+                laid.top = 0.0f;
             float const lh = laid.height();
             column.lines.push_back(Visible { std::move(laid), line, h });
             h += lh;

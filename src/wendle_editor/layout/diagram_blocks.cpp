@@ -13,23 +13,31 @@ namespace md = wendle_core::markdown;
 
 namespace {
 
+    bool white(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    }
+
     std::string_view trimmed(std::string_view s)
     {
-        while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        while (!s.empty() && white(s.front()))
             s.remove_prefix(1);
-        while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        while (!s.empty() && white(s.back()))
             s.remove_suffix(1);
         return s;
     }
 
-    /// The first word after a fence's backticks or tildes.
+    /// The first word after a fence's backticks or tildes: "~~~ mermaid
+    /// Title" is mermaid.
     std::string fence_language(std::string_view line)
     {
         std::string_view rest = trimmed(line);
         while (!rest.empty() && (rest.front() == '`' || rest.front() == '~'))
             rest.remove_prefix(1);
         rest = trimmed(rest);
-        std::size_t const end = rest.find_first_of(" \t{");
+        std::size_t end = 0;
+        while (end < rest.size() && !white(rest[end]))
+            ++end;
         return std::string(rest.substr(0, end));
     }
 
@@ -44,55 +52,69 @@ namespace {
         return out;
     }
 
+    /// The formula of a display-math run: what lies between its "$$" marks,
+    /// trimmed; empty when the run is not wrapped in two of them.
+    std::string formula_of(std::string const& run)
+    {
+        std::string_view all = trimmed(run);
+        if (all.size() <= 3 || !all.starts_with("$$") || !all.ends_with("$$"))
+            return {};
+        all.remove_prefix(2);
+        all.remove_suffix(2);
+        return std::string(trimmed(all));
+    }
+
 } // namespace
 
-std::vector<DiagramBlock> diagram_blocks(
-    std::span<md::LineInfo const> lines, rope::Rope const& text, wendle_ui::diagrams::Diagrams const& registry)
+std::vector<DiagramBlock> diagram_blocks(std::span<md::LineInfo const> lines, std::size_t count, rope::Rope const& text,
+    std::function<bool(std::string_view)> const& draws)
 {
     std::vector<DiagramBlock> out;
-    std::size_t const count = std::min(lines.size(), text.len_lines());
-    bool const math = registry.draws("math");
+    count = std::min({ count, lines.size(), text.len_lines() });
+    bool const math = draws && draws("math");
     std::shared_ptr<std::string const> math_lang;
     std::size_t i = 0;
     while (i < count) {
         md::RoleTag const role = lines[i].role.tag;
         if (role == md::RoleTag::FenceOpen) {
-            std::size_t end = i + 1;
-            while (end < count && lines[end].role.tag == md::RoleTag::FenceBody)
-                ++end;
-            bool const closed = end < count && lines[end].role.tag == md::RoleTag::FenceClose;
+            std::size_t c = i + 1;
+            while (c < count && lines[c].role.tag == md::RoleTag::FenceBody)
+                ++c;
+            bool const closed = c < count && lines[c].role.tag == md::RoleTag::FenceClose;
             std::string lang = fence_language(text.line_text(i));
-            if (!lang.empty() && registry.draws(lang)) {
+            if (closed && !lang.empty() && draws && draws(lang)) {
                 out.push_back(DiagramBlock { .lang = std::make_shared<std::string const>(std::move(lang)),
-                    .source = std::make_shared<std::string const>(joined(text, i + 1, end)),
+                    .source = std::make_shared<std::string const>(joined(text, i + 1, c)),
                     .first = i,
-                    .last = closed ? end : end - 1 });
+                    .last = c });
             }
-            i = closed ? end + 1 : end;
+            i = c;
             continue;
         }
-        if (role == md::RoleTag::MathBlock && math) {
+        if (role == md::RoleTag::MathBlock) {
             std::size_t end = i + 1;
             while (end < count && lines[end].role.tag == md::RoleTag::MathBlock)
                 ++end;
-            std::string const all = joined(text, i, end);
-            std::string_view formula = trimmed(all);
-            if (formula.starts_with("$$"))
-                formula.remove_prefix(2);
-            if (formula.ends_with("$$"))
-                formula.remove_suffix(2);
-            if (!math_lang)
-                math_lang = std::make_shared<std::string const>("math");
-            out.push_back(DiagramBlock { .lang = math_lang,
-                .source = std::make_shared<std::string const>(std::string(formula)),
-                .first = i,
-                .last = end - 1 });
+            if (math) {
+                if (!math_lang)
+                    math_lang = std::make_shared<std::string const>("math");
+                out.push_back(DiagramBlock { .lang = math_lang,
+                    .source = std::make_shared<std::string const>(formula_of(joined(text, i, end))),
+                    .first = i,
+                    .last = end - 1 });
+            }
             i = end;
             continue;
         }
         ++i;
     }
     return out;
+}
+
+std::vector<DiagramBlock> diagram_blocks(
+    std::span<md::LineInfo const> lines, rope::Rope const& text, wendle_ui::diagrams::Diagrams const& registry)
+{
+    return diagram_blocks(lines, lines.size(), text, [&](std::string_view lang) { return registry.draws(lang); });
 }
 
 } // namespace wendle_editor::layout

@@ -1,7 +1,10 @@
 #pragma once
 // Finding the note's blocks that a block renderer draws.
 
+#include <cstddef>
+#include <functional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "wendle_core/markdown/line.hpp"
@@ -17,10 +20,14 @@ class Diagrams;
 
 namespace wendle_editor::layout {
 
-/// One block per fenced block whose language `registry` draws (fence lines
-/// included in its range, the body as source) and, when it draws "math", one
-/// per display-math block (the formula between its "$$" as source), in line
-/// order.
+/// One block per closed fenced block whose language `draws` accepts (fence
+/// lines included in its range, the body as source) and, when it accepts
+/// "math", one per run of display-math lines (the formula between its "$$"
+/// as source), in line order, over the first `count` lines.
+std::vector<DiagramBlock> diagram_blocks(std::span<wendle_core::markdown::LineInfo const> lines, std::size_t count,
+    rope::Rope const& text, std::function<bool(std::string_view)> const& draws);
+
+/// The same with the languages that `registry` draws, over every parsed line.
 std::vector<DiagramBlock> diagram_blocks(std::span<wendle_core::markdown::LineInfo const> lines, rope::Rope const& text,
     wendle_ui::diagrams::Diagrams const& registry);
 

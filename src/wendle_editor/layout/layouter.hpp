@@ -152,9 +152,11 @@ struct Layouter {
     /// A columns block laid out on one line: its columns side by side when each
     /// gets enough room, else stacked. `line_of` lays out one of its lines at
     /// the column's width; none lays them out with their markup hidden.
+    /// Lines for which `folded_away` holds (a closed fold's body) are left out.
     LineLayout columns(rope::Rope const& text, std::span<wendle_core::markdown::LineInfo const> lines,
         wendle_core::markdown::columns::Columns const& block,
-        std::function<LineLayout(Layouter const&, std::size_t)> const& line_of = {}) const;
+        std::function<LineLayout(Layouter const&, std::size_t)> const& line_of = {},
+        std::function<bool(std::size_t)> const& folded_away = {}) const;
 
     /// A table row line laid out at its table's measured column edges.
     LineLayout table_row(

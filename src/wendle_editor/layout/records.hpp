@@ -110,6 +110,9 @@ struct PdfBlock {
     /// `page_height`, plus the page bar's 36 when there is one.
     float height = 0.0f;
     float offset_y = 0.0f;
+    /// A header band above the page (its height; 0 for none), which takes
+    /// presses of its own without being part of the page bar.
+    float band = 0.0f;
     bool page_bar = false;
 
     static constexpr float PAGE_BAR_HEIGHT = 36.0f;

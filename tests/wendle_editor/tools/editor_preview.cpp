@@ -1,6 +1,7 @@
 // Opens a real window with a note in an editor, as a note tab shows it.
 //   wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card]
-//                         [--sample note|callouts|code|tables|folds|colours|formulas|pictures|cards|embeds]
+//                         [--sample note|callouts|code|tables|folds|colours|columns|formulas|pictures|cards|
+//                                   embeds]
 //                         [--scale N]
 //                         [--screenshot OUT.png]
 //                         [--typing | --compose | --table-edit | --pointer | --table-grips]
@@ -17,7 +18,8 @@
 // and open, and details blocks folded and open; "colours" coloured runs and
 // an empty one, with the caret inside the first opening tag so that tag
 // shows. --replace-all replaces every match before the first frame, so the
-// bar reads how many it replaced.
+// bar reads how many it replaced. "columns" a columns block of three
+// columns, side by side in a wide window and stacked in a narrow one.
 // With --screenshot it saves the window after a few frames and closes;
 // otherwise it stays open until closed. Exits 77 (a skip for CTest) when
 // there is no display, 2 on arguments it doesn't know.
@@ -79,7 +81,7 @@ using wendle_ui::theme::Theme;
 
 constexpr char const* USAGE
     = "usage: wendle_editor_preview [NOTE.md] [--theme dark|light] [--size WxH] [--card] "
-      "[--sample note|callouts|code|tables|folds|formulas|pictures|cards|embeds] [--scale N] "
+      "[--sample note|callouts|code|tables|folds|colours|columns|formulas|pictures|cards|embeds] [--scale N] "
       "[--screenshot OUT.png] "
       "[--typing | --compose | --table-edit | --pointer | --table-grips] [--find QUERY [--replace TEXT] [--regex]] "
       "[--menu slash|slash-none|slash-low|link|link-none]";
@@ -94,7 +96,12 @@ constexpr char const* TABLE_EDIT = "# Planting\n"
 
 constexpr char const* SAMPLE = "---\n"
                                "title: Field notes\n"
+                               "color: teal\n"
                                "tags: [garden, log]\n"
+                               "beds: [north, south]\n"
+                               "status:\n"
+                               "meta:\n"
+                               "  by: me\n"
                                "---\n"
                                "# Field notes\n"
                                "Notes from the **spring** planting, with *a few* `inline` bits and a "
@@ -207,6 +214,27 @@ constexpr char const* FOLDS = "---\n"
                               "\n"
                               "After the blocks.\n";
 
+constexpr char const* COLUMNS = "# Beds this spring\n"
+                                "::: columns\n"
+                                "::: column\n"
+                                "\n"
+                                "## North\n"
+                                "- [ ] Beans\n"
+                                "- [x] Peas\n"
+                                "\n"
+                                ":::\n"
+                                "::: column\n"
+                                "## South\n"
+                                "Tomatoes along the fence, **staked** early.\n"
+                                ":::\n"
+                                "::: column\n"
+                                "## Shed\n"
+                                "> [!note] Tools\n"
+                                "> Sharpen the hoe.\n"
+                                ":::\n"
+                                ":::\n"
+                                "After the columns.\n";
+
 constexpr char const* CODE = "import os\n"
                              "\n"
                              "def water(bed, litres=2):\n"
@@ -306,9 +334,9 @@ std::optional<Options> parse(int argc, char** argv)
         } else if (arg == "--sample") {
             std::string_view const v = argv[++i];
             if (v != "note" && v != "callouts" && v != "code" && v != "tables" && v != "folds" && v != "colours"
-                && !editor_preview::draws_blocks(v))
-                return refuse("the sample is note, callouts, code, tables, folds, colours, formulas, pictures, cards "
-                              "or embeds, not '"
+                && v != "columns" && !editor_preview::draws_blocks(v))
+                return refuse("the sample is note, callouts, code, tables, folds, colours, formulas, pictures, cards, "
+                              "embeds or columns, not '"
                     + std::string(v) + "'");
             o.sample = std::string(v);
         } else if (arg == "--screenshot") {
@@ -1011,6 +1039,7 @@ int main(int argc, char** argv)
         : options->sample == "tables"                ? TABLES
         : options->sample == "folds"                 ? FOLDS
         : options->sample == "colours"               ? COLOURS
+        : options->sample == "columns"               ? COLUMNS
         : options->sample == "formulas"              ? editor_preview::FORMULAS
         : options->sample == "pictures"              ? editor_preview::PICTURES
         : options->sample == "cards"                 ? editor_preview::CARDS

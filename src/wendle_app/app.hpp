@@ -29,6 +29,7 @@
 #include "wendle_app/instance.hpp"
 #include "wendle_app/keychain.hpp"
 #include "wendle_app/launch.hpp"
+#include "wendle_app/remote/servers.hpp"
 #include "wendle_app/rescan_channel.hpp"
 #include "wendle_app/saved_index.hpp"
 #include "wendle_app/vault_state.hpp"
@@ -418,6 +419,55 @@ public:
     /// The name an encrypted vault's key is kept under: its id in hex.
     static std::string vault_key(std::array<uint8_t, 16> const& id);
 
+    // --- Encrypted vaults (app/sealing.cpp) and the pending dialog
+    // (app/pending.cpp).
+
+    /// Makes a new encrypted vault at `path` on a worker; the working dialog
+    /// shows meanwhile.
+    void make_vault(std::filesystem::path const& path, std::string passphrase);
+    /// Unlocks the vault file at `path` on a worker; the working dialog
+    /// shows meanwhile.
+    void unlock_vault(std::filesystem::path const& path, std::string passphrase);
+    /// Changes the open vault's passphrase on a worker; a notice shows meanwhile.
+    void relock_vault(std::string passphrase);
+    /// Keeps the open encrypted vault's key on this computer, or forgets it.
+    void remember_vault_key(bool keep);
+    /// Asks for an encrypted vault file, then switches to it.
+    void open_encrypted_vault();
+    /// Asks for the passphrase of a new encrypted vault at `path`.
+    void new_encrypted_vault(std::filesystem::path const& path);
+    /// Takes a making or unlocking result, when one came.
+    void finish_opening();
+    /// Takes a passphrase change's answer, when one came.
+    void finish_relock();
+    /// Acts on the pending dialog's answer: the index of its button.
+    void resolve_pending(std::size_t answer);
+    /// Sets the pending dialog, dropping the one before.
+    void set_pending(Pending pending) { m_pending = std::move(pending); }
+    Pending* pending_mut() { return m_pending ? &*m_pending : nullptr; }
+
+    // --- Remote vault servers (app/servers.cpp).
+
+    /// Opens the "Connect to a server" dialog at its first step.
+    void connect();
+    /// Acts on the connect dialog's answer code.
+    void connect_answer(int answer);
+    /// Applies the result of the server request in flight, when it came.
+    void take_remote();
+    /// Applies one request's result to the connect dialog.
+    void finish_remote(remote::Done done);
+    using ServerJob = std::function<remote::Done(wendle_remote::client::Client&)>;
+    /// Runs `job` with the client of `address` on a worker; its result is
+    /// the one the dialog waits for.
+    void ask_server(std::string const& address, ServerJob job);
+    /// The keychain of server sign-ins: a preview's own, else the system's.
+    std::shared_ptr<remote::Keychain> server_keychain();
+    /// Keeps the listed vault as a record file and switches to it.
+    void open_server_vault(std::string const& server, wendle_remote::proto::VaultInfo const& vault);
+    /// Signs out of the open remote vault's server.
+    void sign_out_remote();
+    remote::Remotes& remotes() { return m_remotes; }
+
     std::shared_ptr<wendle_fs::Fs> const& storage() const { return m_fs; }
     VaultState const& vault() const { return m_vault; }
     std::vector<wendle_core::vault::Node> const& tree() const { return m_vault.tree; }
@@ -598,6 +648,13 @@ private:
     void show_palette(gui::Context& ctx);
     void show_settings(gui::Context& ctx);
     void show_overlays(gui::Context& ctx);
+    /// Draws the pending dialog and acts on its answer.
+    void show_pending(gui::Context& ctx);
+    /// Shows the working dialog and starts `work` on a worker, whose
+    /// outcome `finish_opening` takes.
+    void start_opening(std::filesystem::path const& path, std::function<Opening::second_type()> work);
+    /// Posts a notice and gives its id (none without a notice centre).
+    std::optional<std::uint64_t> post_notice_id(wendle_ui::notices::Kind kind, std::string title, std::string text);
     /// The notice centre's toasts, above the status bar (app/timings.cpp).
     void show_notices(gui::Context& ctx);
     /// The developer's card of frame timings in the top-right corner.
@@ -696,6 +753,7 @@ private:
 
     VaultState m_vault;
     std::optional<Pending> m_pending;
+    remote::Remotes m_remotes;
     Clocks m_clocks;
     std::shared_ptr<keychain::Keychain> m_keychain;
     std::shared_ptr<gui::RepaintSignal> m_repaint;

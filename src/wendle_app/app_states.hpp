@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "wendle_app/record.hpp"
+#include "wendle_app/rescan_channel.hpp"
 #include "wendle_core/search/corpus.hpp"
+#include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_plugin/installed.hpp"
 #include "wendle_ui/commands.hpp"
@@ -34,11 +36,23 @@ struct Search {
     bool ready = false;
 };
 
+/// What making or unlocking an encrypted vault ends in: the vault opened,
+/// or why it stayed locked.
+using Opening
+    = std::pair<std::filesystem::path, tl::expected<wendle_fs::wvault::VaultFs::Shared, wendle_fs::wvault::Locked>>;
+/// A passphrase change's answer: none when done, else the failure.
+using Relocked = std::optional<std::string>;
+
 /// Encrypted-vault work waited for.
 struct Sealing {
-    bool awaiting_unlock = false;
-    bool awaiting_relock = false;
+    /// Making and unlocking share it: only one of them runs at a time.
+    std::optional<Receiver<Opening>> opening;
+    std::optional<Receiver<Relocked>> relock;
     std::optional<std::string> pending;
+    /// The "Changing the passphrase" notice, taken down with the answer.
+    std::optional<std::uint64_t> progress;
+    /// Keep the key of the vault being opened on this computer; used once.
+    bool keep_key = false;
 };
 
 /// What keeps the open vault in step with the disk.

@@ -36,6 +36,8 @@ struct FolderAsk {
     For purpose = For::ChangeVault;
     /// In file mode, the one extension shown (without the dot).
     std::optional<std::string> extension;
+    /// In file mode, what the files of that extension are called.
+    std::optional<std::string> filter;
     /// The folder whose rows are shown.
     std::filesystem::path folder;
     /// The text of the path line.

@@ -137,6 +137,7 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         return;
     case Preview::Kind::Connect:
         trace(preview->flag ? "connect at its vaults" : "connect");
+        m_pending = pending::Connect { remote::sample(preview->flag) };
         return;
     case Preview::Kind::Tabs:
         open_samples();

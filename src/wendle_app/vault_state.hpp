@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "wendle_app/remote/connect.hpp"
 #include "wendle_core/favourites.hpp"
 #include "wendle_core/hidden.hpp"
 #include "wendle_core/order.hpp"
@@ -23,6 +24,7 @@
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_core/vault/tree.hpp"
+#include "wendle_fs/wvault/crypto.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_shared/result.hpp"
 
@@ -81,10 +83,35 @@ namespace pending {
         std::string passphrase;
         bool refused = false;
         bool keep = false;
+        ~Unlock() { remote::wipe(passphrase); }
         friend bool operator==(Unlock const&, Unlock const&) = default;
     };
+    /// A passphrase is being turned into a key.
+    struct Working {
+        std::filesystem::path path;
+        friend bool operator==(Working const&, Working const&) = default;
+    };
+    /// A new encrypted vault at `path` needs its passphrase, typed twice.
+    struct NewVault {
+        std::filesystem::path path;
+        std::string passphrase;
+        std::string again;
+        bool keep = false;
+        std::optional<std::string> problem;
+        ~NewVault()
+        {
+            remote::wipe(passphrase);
+            remote::wipe(again);
+        }
+        friend bool operator==(NewVault const&, NewVault const&) = default;
+    };
+    /// Signing in to a remote vault server.
+    struct Connect {
+        remote::Connect state;
+        friend bool operator==(Connect const&, Connect const&) = default;
+    };
 } // namespace pending
-using Pending = std::variant<pending::Unsaved, pending::Unlock>;
+using Pending = std::variant<pending::Unsaved, pending::Unlock, pending::Working, pending::NewVault, pending::Connect>;
 
 inline constexpr std::string_view UNSAVED_TITLE = "Couldn't save before switching folders";
 inline constexpr std::string_view SWITCH_ANYWAY = "Switch anyway";
@@ -99,6 +126,9 @@ struct Clocks {
     std::function<uint64_t()> unix_now;
     /// Runs the job on a new detached thread; false when none could start.
     std::function<bool(std::function<void()>)> spawn;
+    /// The key-derivation settings of new encrypted vaults (none: measured
+    /// on this computer).
+    std::function<wendle_fs::wvault::Kdf()> kdf;
     /// Moves a file or folder to the system trash (none: the real one).
     std::function<wendle_shared::Result<void>(std::filesystem::path const&)> to_trash;
 };

@@ -14,7 +14,6 @@
 #include "wendle_app/system_trash.hpp"
 #include "wendle_app/vaults.hpp"
 #include "wendle_core/history/history.hpp"
-#include "wendle_core/json.hpp"
 #include "wendle_core/kept_undo.hpp"
 #include "wendle_core/later.hpp"
 #include "wendle_core/trash.hpp"
@@ -22,6 +21,7 @@
 #include "wendle_fs/io.hpp"
 #include "wendle_fs/text.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
+#include "wendle_remote/remote.hpp"
 #include "wendle_shared/hash.hpp"
 #include "wendle_shared/hex.hpp"
 #include "wendle_shared/utf8.hpp"
@@ -130,22 +130,6 @@ namespace {
         return wendle_fs::text::lossy(name.native());
     }
 
-    // The least of a remote vault's record: a JSON object naming its server
-    // and vault.
-    wendle_shared::Result<void> read_remote_record(fs::path const& path)
-    {
-        auto text = wendle_fs::io::read_file(path);
-        if (!text)
-            return wendle_shared::fail(text.error());
-        auto value = wendle_core::json::parse(*text);
-        if (!value)
-            return wendle_shared::fail(value.error());
-        if (!value->is_object() || !value->contains("server") || !(*value)["server"].is_string()
-            || !value->contains("vault") || !(*value)["vault"].is_string())
-            return wendle_shared::fail(wendle_shared::ErrorKind::InvalidData, "it isn't a remote vault's record");
-        return wendle_shared::ok();
-    }
-
 } // namespace
 
 wendle_fs::wvault::Id writer_identity(std::string_view device)
@@ -210,12 +194,24 @@ void WendleApp::switch_vault(fs::path const& path)
 
 void WendleApp::open_remote(fs::path const& path)
 {
-    // No remote client is built in yet: a record that reads still can't be
-    // reached, and the vault open now stays open.
-    auto record = read_remote_record(path);
-    std::string const title = record ? "That remote vault couldn't be opened" : "That remote vault couldn't be read";
-    std::string const text = record ? "remote vaults aren't available yet" : record.error().message();
-    post_notice(wendle_ui::notices::Kind::Error, title, text);
+    auto record = wendle_remote::remote::Remote::read(path);
+    if (!record) {
+        post_notice(wendle_ui::notices::Kind::Error, "That remote vault couldn't be read", record.error().message());
+        return;
+    }
+    auto server = m_remotes.servers.client(record->server, server_keychain(), m_launch.multi);
+    if (!server->signed_in()) {
+        // Signing in comes first; the dialog finds the server at once.
+        remote::Connect state;
+        state.typed = record->server;
+        state.busy = true;
+        m_pending = pending::Connect { std::move(state) };
+        ask_server(record->server, [](wendle_remote::client::Client& client) { return remote::find(client); });
+        return;
+    }
+    // No synced vault is built in yet: the vault open now stays open.
+    post_notice(wendle_ui::notices::Kind::Error, "That remote vault couldn't be opened",
+        std::string(wendle_remote::client::UNAVAILABLE));
 }
 
 void WendleApp::open_encrypted(fs::path const& path)
@@ -469,7 +465,7 @@ void WendleApp::answer_folder(std::optional<fs::path> picked)
     m_asking.reset();
     if (!picked)
         return;
-    if (purpose == FolderAsk::For::ChangeVault)
+    if (purpose == FolderAsk::For::ChangeVault || purpose == FolderAsk::For::EncryptedVault)
         set_vault(*picked);
 }
 
@@ -500,19 +496,6 @@ void WendleApp::hidden_paths_again()
 void WendleApp::refresh_waypoints()
 {
     trace("refresh_waypoints");
-}
-
-void WendleApp::commit_vault()
-{
-    if (!m_fs)
-        return;
-    wendle_fs::wvault::VaultFs* const sealed = m_fs->as_vault();
-    if (!sealed)
-        return;
-    wendle_core::later::wait();
-    if (auto done = sealed->commit(); !done) {
-        post_notice(wendle_ui::notices::Kind::Error, "Vault not saved", done.error().message());
-    }
 }
 
 void WendleApp::post_notice(wendle_ui::notices::Kind kind, std::string title, std::string text)

@@ -163,7 +163,7 @@ TEST(NewIn, StartsItsPartsAtTheirFirstValues)
         EXPECT_EQ(std::ranges::count(built.heard, "show_release_notes"), c.release_notes ? 1 : 0);
         EXPECT_TRUE(app.search().wanted);
         EXPECT_FALSE(app.search().ready || app.search().stale || app.search().sieves_asked || app.search().refreshing);
-        EXPECT_FALSE(app.sealing().awaiting_unlock || app.sealing().awaiting_relock || app.sealing().pending);
+        EXPECT_FALSE(app.sealing().opening || app.sealing().relock || app.sealing().pending || app.sealing().keep_key);
         EXPECT_FALSE(app.noticing().rescanning || app.noticing().watching || app.noticing().watched);
         EXPECT_TRUE(app.plugins().started);
         EXPECT_EQ(app.theme().name, wendle_ui::theme::Theme::dark().name);

@@ -107,7 +107,7 @@ TEST(SwitchVault, TellsTheKindOfVault)
     std::string wrong_key = key_hex;
     wrong_key[0] = wrong_key[0] == '0' ? '1' : '0';
 
-    enum class Road { Remote, Encrypted, Unlock, Folder };
+    enum class Road { Remote, SignIn, Encrypted, Unlock, Folder };
     struct Case {
         std::string name;
         fs::path path;
@@ -116,8 +116,7 @@ TEST(SwitchVault, TellsTheKindOfVault)
         std::optional<std::string> notice = {};
     };
     Case const cases[] = {
-        { "remote record that reads", record, {}, Road::Remote,
-            "notice That remote vault couldn't be opened: remote vaults aren't available yet" },
+        { "remote record that reads, no sign-in kept", record, {}, Road::SignIn },
         { "remote record that doesn't read", unreadable_record, {}, Road::Remote },
         { "kept key opens it", sealed, key_hex, Road::Encrypted },
         { "kept key trimmed", sealed, "  \t" + key_hex + "\n", Road::Encrypted },
@@ -162,6 +161,15 @@ TEST(SwitchVault, TellsTheKindOfVault)
                 EXPECT_TRUE(std::ranges::any_of(b.heard, [](std::string const& line) {
                     return line.starts_with("notice That remote vault couldn't be read: ");
                 }));
+            break;
+        }
+        case Road::SignIn: {
+            EXPECT_EQ(b.app->vault_path(), before) << "the open vault stays";
+            ASSERT_TRUE(b.app->pending());
+            auto const* connect = std::get_if<app::pending::Connect>(&*b.app->pending());
+            ASSERT_TRUE(connect);
+            EXPECT_TRUE(connect->state.busy);
+            EXPECT_EQ(connect->state.typed, "https://n.example");
             break;
         }
         case Road::Encrypted:

@@ -46,6 +46,12 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
                     set_vault(a.path);
             } else if constexpr (std::is_same_v<A, action::ChangeVault>) {
                 change_vault();
+            } else if constexpr (std::is_same_v<A, action::OpenEncryptedVault>) {
+                open_encrypted_vault();
+            } else if constexpr (std::is_same_v<A, action::ConnectServer>) {
+                connect();
+            } else if constexpr (std::is_same_v<A, action::SignOut>) {
+                sign_out_remote();
             } else if constexpr (std::is_same_v<A, action::StartRename>) {
                 std::string const name = wendle_core::vault::shown_as(a.path, a.path.filename().string());
                 m_sidebar.rename = wendle_ui::sidebar::Rename { a.path, name, false };

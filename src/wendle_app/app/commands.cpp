@@ -175,6 +175,12 @@ bool WendleApp::run_command(gui::Context& ctx, std::string_view id, double now)
     case Command::NewNote:
         (void)new_note();
         return true;
+    case Command::ConnectServer:
+        connect();
+        return true;
+    case Command::SignOutServer:
+        sign_out_remote();
+        return true;
     case Command::Save:
         if (m_tabs.active)
             (void)save_tab(*m_tabs.active, true, now);

@@ -250,6 +250,9 @@ void WendleApp::worker_results(gui::Context&)
     look_at_vault_file(m_now);
     if (m_read_clipboard_text)
         (void)m_clipboard_desk->serve(m_read_clipboard_text);
+    finish_opening();
+    finish_relock();
+    take_remote();
 }
 
 void WendleApp::math_upkeep() { }

@@ -27,6 +27,7 @@ void WendleApp::show_overlays(gui::Context& ctx)
         if (auto answer = dialogs::show(ctx, *m_asking, m_theme, m_fonts))
             answer_folder(*answer);
     }
+    show_pending(ctx);
     if (m_modals.menu) {
         wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
         wendle_ui::menu::Opened const opened { m_modals.menu->at, m_modals.menu->opened };

@@ -1,0 +1,196 @@
+// The application's one pending dialog, drawn over the window each frame,
+// and what its answers do.
+
+#include "wendle_app/app/pending.hpp"
+
+#include <fmt/format.h>
+
+#include "gui/context.hpp"
+#include "gui/interact.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_ui/dialog.hpp"
+#include "wendle_ui/text.hpp"
+#include "wendle_ui/widgets/field.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+using wendle_ui::dialog::ButtonKind;
+using wendle_ui::dialog::Dialog;
+
+bool keep_key_row(gui::ui::Ui& ui, wendle_ui::widgets::Kit const& kit, gui::Id id, bool& keep)
+{
+    // The toolkit clicks a focused control on Enter as on Space; read
+    // before drawing, as the switch then has the focus still.
+    bool const enter_on_switch = gui::focused_id(ui.ctx()) == id
+        && std::ranges::any_of(ui.ctx().input().events(), [](gui::input::Event const& event) {
+               auto const* key = std::get_if<gui::input::KeyEvent>(&event);
+               return key && key->pressed && key->key == gui::input::Key::Enter && key->modifiers.is_none();
+           });
+    ui.add_space(10.0f);
+    gui::Rect const row = ui.allocate_space({ ui.available_width(), 28.0f });
+    auto label = wendle_ui::styled_paragraph(
+        ui, kit.fonts, KEEP_LABEL, 12.5f, 420.0f, std::max(0.0f, row.width() - 56.0f), kit.theme.text);
+    ui.painter().galley({ row.min.x, row.center().y - label->size().y / 2.0f }, label, kit.theme.text);
+    gui::Rect const knob = gui::Rect::from_min_max({ row.max.x - 44.0f, row.min.y }, { row.max.x, row.max.y });
+    bool on = keep;
+    if (kit.switch_(ui, knob, id, on) && !enter_on_switch)
+        keep = on;
+    return enter_on_switch;
+}
+
+namespace {
+
+    std::string shown_name(fs::path const& path)
+    {
+        std::string const stem = path.stem().string();
+        return stem.empty() ? path.string() : stem;
+    }
+
+    // A field that takes the keyboard the first time its dialog shows.
+    void passphrase_field(gui::ui::Ui& ui, wendle_ui::widgets::Kit const& kit, std::string_view key, std::string& text,
+        std::string_view hint, bool focus)
+    {
+        gui::Id const id = gui::id::make(key);
+        if (focus) {
+            bool& shown = gui::memory_of(ui.ctx()).get_temp_or_insert<bool>(gui::id::child(id, "shown"), false);
+            if (!shown) {
+                shown = true;
+                gui::request_focus(ui.ctx(), id);
+            }
+        }
+        wendle_ui::widgets::Field field(kit, id, text);
+        field.hint = hint;
+        // No reveal eye: Tab goes straight from the passphrase to the switch.
+        field.secret = true;
+        field.show(ui);
+    }
+
+    void forget_shown(gui::Context& ctx, std::string_view key)
+    {
+        gui::memory_of(ctx).insert_temp<bool>(gui::id::child(gui::id::make(key), "shown"), false);
+    }
+
+} // namespace
+
+void WendleApp::show_pending(gui::Context& ctx)
+{
+    m_modals.pending = m_pending.has_value();
+    if (!m_pending)
+        return;
+    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    if (auto* connect = std::get_if<pending::Connect>(&*m_pending)) {
+        if (auto code = remote::show(ctx, connect->state, m_theme, m_fonts))
+            resolve_pending(static_cast<std::size_t>(*code));
+        return;
+    }
+    Dialog dialog;
+    dialog.enter = true;
+    bool entered = false;
+    std::visit(
+        [&](auto& p) {
+            using P = std::decay_t<decltype(p)>;
+            if constexpr (std::is_same_v<P, pending::Unsaved>) {
+                dialog.title = std::string(UNSAVED_TITLE);
+                dialog.text = "These notes couldn't be saved, and switching now would lose what wasn't saved.";
+                for (std::string const& name : p.names)
+                    dialog.rows.push_back({ wendle_ui::icons::Icon::Builtin::File, name, {}, true });
+                dialog.buttons = { { std::string(TRY_AGAIN), ButtonKind::Primary },
+                    { std::string(SWITCH_ANYWAY), ButtonKind::Danger }, { "Cancel", ButtonKind::Plain } };
+            } else if constexpr (std::is_same_v<P, pending::Unlock>) {
+                dialog.icon = wendle_ui::icons::Icon::Builtin::Lock;
+                dialog.title = fmt::format("Unlock \u201c{}\u201d", shown_name(p.path));
+                dialog.text = "This vault is one encrypted file. Nothing in it can be read without its passphrase.";
+                if (p.refused)
+                    dialog.callout = std::string(REFUSED);
+                dialog.buttons = { { "Unlock", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } };
+                dialog.body = [&](gui::ui::Ui& ui) {
+                    passphrase_field(ui, kit, "unlock-passphrase", p.passphrase, "Passphrase", true);
+                    entered |= keep_key_row(ui, kit, gui::id::make("unlock-keep"), p.keep);
+                };
+            } else if constexpr (std::is_same_v<P, pending::Working>) {
+                dialog.icon = wendle_ui::icons::Icon::Builtin::Lock;
+                dialog.title = fmt::format("Opening \u201c{}\u201d", shown_name(p.path));
+                dialog.text = "Turning the passphrase into a key. It is slow on purpose: that slowness is most of "
+                              "what keeps the vault shut.";
+                dialog.enter = false;
+                dialog.buttons = { { "Cancel", ButtonKind::Plain } };
+                dialog.body = [&](gui::ui::Ui& ui) {
+                    ui.add_space(6.0f);
+                    kit.progress(ui, remote::busy_fill(ui.ctx().input().time), kit.theme.accent);
+                    ui.ctx().request_repaint();
+                };
+            } else if constexpr (std::is_same_v<P, pending::NewVault>) {
+                dialog.icon = wendle_ui::icons::Icon::Builtin::Lock;
+                dialog.title = "A new encrypted vault";
+                dialog.text = fmt::format("\u201c{}\u201d will be one encrypted file. Nothing in it can be read "
+                                          "without its passphrase, and a forgotten passphrase can't be recovered.",
+                    shown_name(p.path));
+                dialog.callout = p.problem;
+                dialog.buttons = { { "Make the vault", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } };
+                dialog.body = [&](gui::ui::Ui& ui) {
+                    passphrase_field(ui, kit, "nv-passphrase", p.passphrase, "Passphrase", true);
+                    ui.add_space(8.0f);
+                    passphrase_field(ui, kit, "nv-again", p.again, "The same passphrase again", false);
+                    entered |= keep_key_row(ui, kit, gui::id::make("nv-keep"), p.keep);
+                };
+            }
+        },
+        *m_pending);
+    auto answer = wendle_ui::dialog::show(ctx, m_theme, m_fonts, dialog);
+    if (!answer && entered)
+        answer = 0;
+    if (answer) {
+        // The next showing of a passphrase dialog takes the keyboard again.
+        forget_shown(ctx, "unlock-passphrase");
+        forget_shown(ctx, "nv-passphrase");
+        resolve_pending(*answer);
+    }
+    m_modals.pending = m_pending.has_value();
+}
+
+void WendleApp::resolve_pending(std::size_t answer)
+{
+    if (!m_pending)
+        return;
+    // Taken out first: what an answer starts may set the next dialog.
+    Pending taken = std::move(*m_pending);
+    m_pending.reset();
+    std::visit(
+        [&](auto& p) {
+            using P = std::decay_t<decltype(p)>;
+            if constexpr (std::is_same_v<P, pending::Unsaved>) {
+                if (answer == 0)
+                    set_vault(p.target);
+                else if (answer == 1)
+                    switch_vault(p.target);
+            } else if constexpr (std::is_same_v<P, pending::Unlock>) {
+                if (answer != 0)
+                    return;
+                m_sealing.keep_key = p.keep;
+                unlock_vault(p.path, std::exchange(p.passphrase, {}));
+            } else if constexpr (std::is_same_v<P, pending::Working>) {
+                // Cancelled: the worker's result goes nowhere.
+                m_sealing.opening.reset();
+                m_sealing.keep_key = false;
+            } else if constexpr (std::is_same_v<P, pending::NewVault>) {
+                if (answer != 0)
+                    return;
+                if (p.passphrase.empty() || p.passphrase != p.again) {
+                    p.problem = p.passphrase.empty() ? "Type a passphrase, twice." : "The two passphrases differ.";
+                    remote::wipe(p.again);
+                    m_pending = std::move(p);
+                    return;
+                }
+                m_sealing.keep_key = p.keep;
+                make_vault(p.path, std::exchange(p.passphrase, {}));
+            } else {
+                static_assert(std::is_same_v<P, pending::Connect>);
+                m_pending = std::move(p);
+                connect_answer(static_cast<int>(answer));
+            }
+        },
+        taken);
+}
+
+} // namespace wendle_app::app

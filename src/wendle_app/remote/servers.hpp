@@ -1,0 +1,78 @@
+#pragma once
+
+// One shared client per remote server, each keeping its sign-in in the
+// keychain; this computer's device record; and what the application holds
+// of the requests in flight.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "wendle_app/remote/connect.hpp"
+#include "wendle_app/rescan_channel.hpp"
+#include "wendle_plugin/secrets.hpp"
+#include "wendle_remote/client.hpp"
+
+namespace wendle_app::remote {
+
+using Keychain = wendle_plugin::secrets::Keychain;
+
+/// The keychain account of a server's sign-in: "server/{address}", or
+/// "multi/{instance}/server/{address}" for a named instance.
+std::string account_for(std::string_view address, std::optional<std::string> const& instance);
+
+/// A client's sign-in kept under one keychain account.
+class KeychainKeep final : public wendle_remote::client::Keep {
+public:
+    KeychainKeep(std::string account, std::shared_ptr<Keychain> keychain);
+    /// None when the keychain fails or holds nothing.
+    std::optional<std::string> load() override;
+    /// A failure is only logged: the sign-in then lasts this run.
+    void store(std::optional<std::string> text) override;
+
+private:
+    std::string m_account;
+    std::shared_ptr<Keychain> m_keychain;
+};
+
+/// The clients by tidied address; they live as long as the application.
+class Servers {
+public:
+    /// The client of the tidied `address`, made on first use.
+    std::shared_ptr<wendle_remote::client::Client> client(std::string_view address,
+        std::shared_ptr<Keychain> const& keychain, std::optional<std::string> const& instance);
+    /// Where new clients send their requests (tests answer as a server).
+    void set_server(std::shared_ptr<wendle_remote::client::Server> server) { m_server = std::move(server); }
+    std::size_t size() const { return m_clients.size(); }
+
+private:
+    std::map<std::string, std::shared_ptr<wendle_remote::client::Client>, std::less<>> m_clients;
+    std::shared_ptr<wendle_remote::client::Server> m_server = wendle_remote::client::unavailable();
+};
+
+/// Where the device name comes from; the defaults read the environment and
+/// "/etc/hostname".
+struct DeviceSources {
+    std::function<std::optional<std::string>(char const*)> env;
+    std::filesystem::path hostname = "/etc/hostname";
+};
+
+/// This computer as servers know it: the name is HOSTNAME, COMPUTERNAME or
+/// the hostname file (the first that is text and not blank), else "wendle
+/// on linux"; the id is `id`, or the name when `id` is empty.
+wendle_remote::proto::Device device(std::string_view id, DeviceSources const& sources = {});
+
+/// What the application holds for remote servers.
+struct Remotes {
+    /// The one request in flight whose answer the dialog waits for.
+    std::optional<app::Receiver<Done>> receiver;
+    Servers servers;
+    /// A preview's own keychain, so it never touches the system's.
+    std::shared_ptr<Keychain> preview_keychain;
+};
+
+} // namespace wendle_app::remote

@@ -1,0 +1,371 @@
+// Encrypted vaults from the application: making and unlocking them on
+// workers, wrong passphrases, changing the passphrase, keeping the key on
+// this computer, sealing, and the passphrase dialogs driven by keyboard.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "gui/headless.hpp"
+#include "home.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/pending.hpp"
+#include "wendle_fs/wvault/vault_fs.hpp"
+
+namespace {
+
+using namespace wendle_app;
+using app::WendleApp;
+using wendle_test::Home;
+using wendle_test::TempDir;
+namespace fs = std::filesystem;
+namespace wvault = wendle_fs::wvault;
+namespace input = gui::input;
+
+// A keychain holding what the test puts in it; it may refuse to keep anything.
+class FakeKeychain final : public keychain::Keychain {
+public:
+    std::map<std::string, std::string, std::less<>> entries;
+    bool refuse = false;
+
+    wendle_shared::Result<std::optional<std::string>> get(std::string_view name) override
+    {
+        auto it = entries.find(name);
+        if (it == entries.end())
+            return std::nullopt;
+        return it->second;
+    }
+    wendle_shared::Result<void> set(std::string_view name, std::string_view secret) override
+    {
+        if (refuse)
+            return wendle_shared::fail(wendle_shared::ErrorKind::PermissionDenied, "the keychain is locked");
+        entries.insert_or_assign(std::string(name), std::string(secret));
+        return wendle_shared::ok();
+    }
+    wendle_shared::Result<void> remove(std::string_view name) override
+    {
+        entries.erase(std::string(name));
+        return wendle_shared::ok();
+    }
+};
+
+wvault::Kdf const TINY { .memory = 32, .passes = 1, .lanes = 4, .kind = 1 };
+
+// An application whose workers wait in a list until the test runs them.
+struct Sealed {
+    Home home;
+    TempDir dir;
+    gui::headless::Headless headless { { 1000, 700 } };
+    std::unique_ptr<WendleApp> app;
+    std::vector<std::string> heard;
+    std::vector<std::function<void()>> jobs;
+    std::shared_ptr<FakeKeychain> chain = std::make_shared<FakeKeychain>();
+    bool can_spawn = true;
+    fs::path before = dir.path() / "Before";
+    double clock = 1.0;
+
+    Sealed()
+    {
+        fs::create_directories(before);
+        app = WendleApp::new_in(headless.ctx(), {}, false, false);
+        app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
+        app->set_keychain(chain);
+        app::Clocks clocks;
+        clocks.spawn = [this](std::function<void()> job) {
+            if (!can_spawn)
+                return false;
+            jobs.push_back(std::move(job));
+            return true;
+        };
+        clocks.kdf = [] { return TINY; };
+        app->set_clocks(std::move(clocks));
+        app->switch_vault(before);
+        heard.clear();
+        jobs.clear();
+    }
+
+    // Runs the waiting workers, first come first, then takes what they sent.
+    void work()
+    {
+        auto now = std::move(jobs);
+        jobs.clear();
+        for (auto& job : now)
+            job();
+        app->finish_opening();
+        app->finish_relock();
+    }
+
+    bool heard_line(std::string_view line) const { return std::ranges::find(heard, line) != heard.end(); }
+    bool heard_start(std::string_view start) const
+    {
+        return std::ranges::any_of(heard, [&](std::string const& l) { return l.starts_with(start); });
+    }
+    std::optional<app::Pending> pending() const { return app->pending(); }
+
+    void frame(std::vector<input::Event> events = {})
+    {
+        input::RawInput raw;
+        raw.events = std::move(events);
+        clock += 0.25;
+        raw.time = clock;
+        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
+    }
+};
+
+fs::path make_file(fs::path const& path, std::string_view passphrase)
+{
+    fs::create_directories(path.parent_path());
+    auto made = wvault::VaultFs::create(path, passphrase, TINY);
+    EXPECT_TRUE(made);
+    return path;
+}
+
+TEST(EncryptedVaults, MakingAndUnlockingEndInTheVaultOrAReasonToAskAgain)
+{
+    enum class End { Opened, AskedAgain, Failed };
+    struct Case {
+        std::string_view name;
+        bool make;
+        std::vector<std::string> passphrases;
+        bool keep;
+        End end;
+    };
+    Case const cases[] = {
+        { "made, key kept", true, { "pass" }, true, End::Opened },
+        { "unlocked, key not kept", false, { "pass" }, false, End::Opened },
+        { "unlocked, key kept", false, { "pass" }, true, End::Opened },
+        { "refused once", false, { "nope" }, true, End::AskedAgain },
+        { "refused twice", false, { "nope", "still not" }, true, End::AskedAgain },
+        { "refused, switch off", false, { "nope" }, false, End::AskedAgain },
+        { "not a vault", false, { "pass" }, false, End::Failed },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sealed s;
+        fs::path const path = s.dir.path() / "Secrets.wvault";
+        if (c.end == End::Failed)
+            (void)s.dir.write("Secrets.wvault", "not a vault at all");
+        else if (!c.make)
+            make_file(path, "pass");
+        for (std::string const& passphrase : c.passphrases) {
+            // The answer of the dialog, as the user gives it.
+            s.app->set_pending(c.make
+                    ? app::Pending(app::pending::NewVault { path, passphrase, passphrase, c.keep, {} })
+                    : app::Pending(app::pending::Unlock { path, passphrase, false, c.keep }));
+            s.app->resolve_pending(0);
+            ASSERT_TRUE(s.pending());
+            EXPECT_EQ(*s.pending(), app::Pending(app::pending::Working { path })) << "working while the key is made";
+            ASSERT_EQ(s.jobs.size(), 1u);
+            s.work();
+            s.jobs.clear();
+        }
+        switch (c.end) {
+        case End::Opened: {
+            EXPECT_FALSE(s.pending());
+            EXPECT_EQ(s.app->vault_path(), path);
+            wvault::VaultFs* sealed = s.app->storage()->as_vault();
+            ASSERT_TRUE(sealed);
+            EXPECT_EQ(sealed->key_kept(), c.keep);
+            std::string const account = "vault/" + WendleApp::vault_key(sealed->uuid());
+            ASSERT_EQ(s.chain->entries.count(account), c.keep ? 1u : 0u);
+            if (c.keep) {
+                std::string const& hex = s.chain->entries[account];
+                EXPECT_EQ(hex.size(), 64u);
+                EXPECT_TRUE(std::ranges::all_of(hex, [](char ch) { return std::isxdigit(ch) && !std::isupper(ch); }));
+                EXPECT_EQ(account.size(), 6u + 32u);
+            }
+            EXPECT_FALSE(s.app->sealing().keep_key) << "used once";
+            break;
+        }
+        case End::AskedAgain:
+            EXPECT_EQ(s.app->vault_path(), s.before) << "the old vault stays";
+            ASSERT_TRUE(s.pending());
+            EXPECT_EQ(*s.pending(), app::Pending(app::pending::Unlock { path, "", true, c.keep }));
+            EXPECT_FALSE(s.heard_start("notice")) << "no notice for a wrong passphrase";
+            break;
+        case End::Failed:
+            EXPECT_EQ(s.app->vault_path(), s.before);
+            EXPECT_FALSE(s.pending());
+            EXPECT_TRUE(s.heard_start("error Couldn't open the vault: "));
+            EXPECT_TRUE(s.heard_start("notice That vault couldn't be opened: "));
+            break;
+        }
+    }
+}
+
+TEST(EncryptedVaults, OnlyTheNewestUnlockIsTakenAndAStartlessWorkerLeavesNoDialog)
+{
+    Sealed s;
+    fs::path const first = make_file(s.dir.path() / "First.wvault", "one");
+    fs::path const second = make_file(s.dir.path() / "Second.wvault", "two");
+    s.app->unlock_vault(first, "one");
+    s.app->unlock_vault(second, "two");
+    ASSERT_EQ(s.jobs.size(), 2u);
+    s.work();
+    EXPECT_EQ(s.app->vault_path(), second);
+    EXPECT_FALSE(s.pending());
+
+    // A refused passphrase of a replaced unlock doesn't bring the dialog back.
+    s.app->unlock_vault(first, "wrong");
+    s.app->unlock_vault(first, "one");
+    std::swap(s.jobs[0], s.jobs[1]);
+    s.work();
+    EXPECT_EQ(s.app->vault_path(), first);
+    EXPECT_FALSE(s.pending());
+
+    s.can_spawn = false;
+    s.app->set_pending(app::pending::Unlock { second, "two", false, true });
+    s.app->resolve_pending(0);
+    EXPECT_FALSE(s.pending()) << "no working dialog left waiting";
+    EXPECT_FALSE(s.app->sealing().opening);
+    EXPECT_TRUE(s.heard_start("notice That vault couldn't be opened: "));
+    EXPECT_EQ(s.app->vault_path(), first);
+}
+
+TEST(EncryptedVaults, ChangingThePassphraseKeepsAKeptKeyWorking)
+{
+    Sealed s;
+    fs::path const path = make_file(s.dir.path() / "Secrets.wvault", "old");
+    s.app->set_pending(app::pending::Unlock { path, "old", false, true });
+    s.app->resolve_pending(0);
+    s.work();
+    ASSERT_EQ(s.app->vault_path(), path);
+    s.heard.clear();
+
+    s.app->relock_vault("new");
+    EXPECT_TRUE(s.heard_line("notice : Changing the passphrase. Turning a passphrase into a key is slow on purpose."));
+    ASSERT_TRUE(s.app->sealing().progress);
+    s.work();
+    EXPECT_FALSE(s.app->sealing().progress) << "the progress notice goes with the answer";
+    EXPECT_TRUE(s.heard_line("notice Passphrase changed: It opens with the new passphrase from now on."));
+    EXPECT_FALSE(wvault::VaultFs::unlock(path, "old"));
+    EXPECT_TRUE(wvault::VaultFs::unlock(path, "new"));
+
+    // The kept key opens it without asking, as before.
+    s.app->switch_vault(s.before);
+    s.app->switch_vault(path);
+    EXPECT_EQ(s.app->vault_path(), path);
+    EXPECT_FALSE(s.pending());
+
+    // A folder vault has no passphrase; the failure is told and logged.
+    s.app->switch_vault(s.before);
+    s.heard.clear();
+    s.app->relock_vault("new");
+    s.work();
+    EXPECT_TRUE(s.heard_line("error Couldn't change the passphrase: this vault has no passphrase to change"));
+    EXPECT_TRUE(s.heard_line("notice Passphrase not changed: this vault has no passphrase to change"));
+    EXPECT_FALSE(s.app->sealing().progress);
+}
+
+TEST(EncryptedVaults, KeyKeptInStepWithTheKeychain)
+{
+    struct Case {
+        std::string_view name;
+        bool refuse;
+        bool forget_after;
+        bool delete_entry;
+        bool slot;
+        bool entry;
+        bool asks_next_time;
+    };
+    Case const cases[] = {
+        { "kept", false, false, false, true, true, false },
+        { "keychain refuses", true, false, false, false, false, true },
+        { "forgotten", false, true, false, false, false, true },
+        { "entry deleted behind its back", false, false, true, true, false, true },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sealed s;
+        fs::path const path = make_file(s.dir.path() / "Secrets.wvault", "pass");
+        s.app->unlock_vault(path, "pass");
+        s.work();
+        ASSERT_EQ(s.app->vault_path(), path);
+        s.chain->refuse = c.refuse;
+        s.app->remember_vault_key(true);
+        if (c.forget_after)
+            s.app->remember_vault_key(false);
+        std::string const account = *s.app->vault().key_name;
+        if (c.delete_entry)
+            s.chain->entries.erase("vault/" + account);
+        EXPECT_EQ(s.app->storage()->as_vault()->key_kept(), c.slot);
+        EXPECT_EQ(s.chain->entries.count("vault/" + account), c.entry ? 1u : 0u);
+        EXPECT_EQ(s.heard_line("notice Nothing was changed: the keychain is locked"), c.refuse);
+        EXPECT_EQ(s.heard_line("error Couldn't change what this computer keeps for the vault: the keychain is locked"),
+            c.refuse);
+
+        s.app->switch_vault(s.before);
+        s.app->switch_vault(path);
+        EXPECT_EQ(s.pending().has_value(), c.asks_next_time);
+        EXPECT_EQ(s.app->vault_path(), c.asks_next_time ? s.before : path);
+    }
+}
+
+TEST(EncryptedVaults, SealingReportsOnlyAFailure)
+{
+    Sealed s;
+    s.app->commit_vault();
+    EXPECT_TRUE(s.heard.empty()) << "a folder vault reports nothing";
+
+    fs::path const folder = s.dir.path() / "Away";
+    fs::path const path = make_file(folder / "Secrets.wvault", "pass");
+    s.app->unlock_vault(path, "pass");
+    s.work();
+    ASSERT_EQ(s.app->vault_path(), path);
+    ASSERT_TRUE(s.app->write_in_vault(path / "note.md", "kept in memory"));
+    fs::remove_all(folder);
+    s.heard.clear();
+    s.app->commit_vault();
+    EXPECT_TRUE(s.heard_start("error Couldn't seal the vault: "));
+    EXPECT_TRUE(s.heard_start("notice Vault not saved: This vault couldn't be written: "));
+
+    // The contents stay in memory and the next seal writes them.
+    fs::create_directories(folder);
+    s.heard.clear();
+    s.app->commit_vault();
+    EXPECT_FALSE(s.heard_start("error"));
+    auto again = wvault::VaultFs::unlock(path, "pass");
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)->read(*wendle_fs::VPath::parse("note.md")), "kept in memory");
+}
+
+TEST(EncryptedVaults, PickerStartsBesideTheOpenVault)
+{
+    Sealed s;
+    fs::path const path = make_file(s.dir.path() / "Sub" / "Secrets.wvault", "pass");
+    s.app->unlock_vault(path, "pass");
+    s.work();
+    s.app->open_encrypted_vault();
+    ASSERT_TRUE(s.app->asking());
+    EXPECT_EQ(s.app->asking()->title, "Open an encrypted vault");
+    EXPECT_EQ(s.app->asking()->filter, "Encrypted vault");
+    EXPECT_EQ(s.app->asking()->extension, "wvault");
+    EXPECT_EQ(s.app->asking()->folder, path.parent_path());
+    s.app->switch_vault(s.before);
+    s.app->open_encrypted_vault();
+    EXPECT_EQ(s.app->asking()->folder, s.before);
+    s.app->answer_folder(path);
+    EXPECT_TRUE(s.pending()) << "no kept key: the picked vault asks for its passphrase";
+}
+
+TEST(EncryptedVaults, UnlockByKeyboardAlone)
+{
+    Sealed s;
+    fs::path const path = make_file(s.dir.path() / "Secrets.wvault", "pass");
+    s.app->switch_vault(path);
+    ASSERT_TRUE(s.pending());
+    s.frame();
+    s.frame({ input::TextEvent { "pass" } });
+    s.frame({ input::KeyEvent { input::Key::Tab, true, false, {} } });
+    s.frame({ input::KeyEvent { input::Key::Space, true, false, {} },
+        input::KeyEvent { input::Key::Space, false, false, {} } });
+    s.frame({ input::KeyEvent { input::Key::Enter, true, false, {} } });
+    ASSERT_TRUE(s.pending());
+    EXPECT_EQ(*s.pending(), app::Pending(app::pending::Working { path }));
+    EXPECT_TRUE(s.app->sealing().keep_key) << "Space turned the switch on";
+    s.work();
+    EXPECT_EQ(s.app->vault_path(), path);
+    EXPECT_TRUE(s.app->storage()->as_vault()->key_kept());
+}
+
+} // namespace

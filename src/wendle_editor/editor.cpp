@@ -25,9 +25,6 @@ using wendle_core::document::Selection;
 
 namespace {
 
-    /// The rightmost strip the scrollbar takes, and the minimap's left of it.
-    constexpr float MINIMAP_WIDTH = 96.0f;
-
     std::size_t digits(std::size_t n)
     {
         std::size_t d = 1;
@@ -383,12 +380,13 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     // 5. Widgets.
     gui::Response const area
         = ui.interact(rect, gui::Id { id }, env.read_only ? gui::Sense::hover() : gui::Sense::click_and_drag());
+    StripResponses strips;
     if (column.strip > 0.0f) {
         gui::Rect const strip { { rect.max.x - column.strip, rect.min.y }, rect.max };
-        (void)ui.interact(strip, gui::id::child(gui::Id { id }, "scrollbar"), gui::Sense::drag_only());
+        strips.bar = ui.interact(strip, gui::id::child(gui::Id { id }, "scrollbar"), gui::Sense::drag_only());
         if (env.minimap && minimap_shown > 0.05f) {
-            gui::Rect const map { { strip.min.x - MINIMAP_WIDTH, rect.min.y }, { strip.min.x, rect.max.y } };
-            (void)ui.interact(map, gui::id::child(gui::Id { id }, "minimap"), gui::Sense::click_and_drag());
+            gui::Rect const map { { strip.min.x - MINIMAP_STRIP, rect.min.y }, { strip.min.x, rect.max.y } };
+            strips.map = ui.interact(map, gui::id::child(gui::Id { id }, "minimap"), gui::Sense::click_and_drag());
         }
     }
     // 6. Focus, kept while pressing in an open menu.
@@ -398,6 +396,7 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     EditorOutput out;
     // 8, 9. Wheel, scrollbar and minimap, then the pointer in the text.
     pointer_input(ctx, lay, area, rect, column, env, out);
+    scroll_strips(ctx, lay, rect, column, env, strips);
     // 10. Queued actions.
     run_actions(ctx, lay, env);
     // 11. Keyboard.
@@ -434,6 +433,7 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     {
         auto timed = wendle_perf::span("editor: painted");
         paint_note(ui, rect, column, env);
+        out.media = media_players(ui, rect, column, env);
     }
     // 21. Accessibility.
     if (gui::accessibility_listening(ctx))
@@ -448,6 +448,16 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     paint_carets(ui, rect, column, env);
     // 26. The open menu.
     show_menus(ui, lay, column, env);
+    // 27. The link peek.
+    {
+        auto timed = wendle_perf::span("editor: link peek");
+        show_peek(ui, lay, rect, column, env, area.hovered, out);
+    }
+    // 28. The scrollbar and minimap.
+    {
+        auto timed = wendle_perf::span("editor: scrollbar");
+        paint_strips(ui, lay, rect, column, env, strips);
+    }
     // 29. The find bar.
     show_find(ui, rect, env);
     // 30. The output.

@@ -36,6 +36,9 @@
 #include "wendle_editor/layout/records.hpp"
 #include "wendle_editor/link_menu.hpp"
 #include "wendle_editor/marks.hpp"
+#include "wendle_editor/media.hpp"
+#include "wendle_editor/minimap.hpp"
+#include "wendle_editor/peek.hpp"
 #include "wendle_editor/pointer.hpp"
 #include "wendle_editor/slash.hpp"
 #include "wendle_editor/spelling.hpp"
@@ -158,6 +161,8 @@ struct EditorEnv {
     /// Raised whenever `tree` changes; with it link completion reads the
     /// vault's names once per tree and index change, without it every frame.
     std::uint64_t tree_generation = 0;
+    /// The media player's state while it holds a file.
+    media::PlayerState const* player = nullptr;
 };
 
 /// What the last block refresh did, for tests and benchmarks to read.
@@ -198,6 +203,8 @@ struct EditorOutput {
     std::optional<std::pair<gui::Pos2, table::TableMenu>> table_menu;
     /// The folded front matter was clicked.
     bool properties_clicked = false;
+    /// What an audio strip or video card asked for.
+    std::optional<media::MediaAsk> media;
 };
 
 /// Where the note's text column sits in the editor's rectangle.
@@ -647,6 +654,35 @@ public:
     /// Above 0.05 the minimap strip takes pointer input.
     float minimap_shown = 0.0f;
 
+    // The scrollbar and minimap.
+
+    /// Set while the thumb is dragged: the press's offset below its top.
+    std::optional<float> scrollbar_grab;
+    /// Set while the minimap is pressed: the press's offset below the view box's top.
+    std::optional<float> minimap_grab;
+    /// Each line's row top in the minimap, then the minimap's height.
+    std::vector<float> minimap_tops;
+    std::vector<MinimapRow> minimap_rows;
+    /// The edit count and picture generation the rows were built from.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> minimap_key;
+    MinimapView minimap_view;
+    /// Builds the minimap's rows again when the text or the pictures changed.
+    void update_minimap(EditorEnv const& env);
+
+    // The link and footnote peek.
+
+    std::optional<Peek> peek;
+
+    // The word count.
+
+    /// The number of words in the note, recounting only the lines edited
+    /// since the last answer.
+    std::size_t word_count();
+    std::size_t words = 0;
+    std::optional<std::uint64_t> words_edit;
+    /// The text `words` was counted in, sharing the document's.
+    std::optional<rope::Rope> words_text;
+
 private:
     /// Everything the lines in view are laid out from, so that a frame in
     /// which none of it changed keeps last frame's lines and allocates nothing.
@@ -793,6 +829,26 @@ private:
     // What refresh asks of the table cache, noted in `last_refresh` too.
     void table_cache_rows_changed(std::size_t first, std::size_t start, std::size_t end);
     void table_cache_clear();
+    /// Audio strips and video cards over the media blocks in view.
+    std::optional<media::MediaAsk> media_players(
+        gui::ui::Ui& ui, gui::Rect rect, TextColumn const& column, EditorEnv const& env);
+    /// Thumb and minimap drags and the minimap's fade.
+    void scroll_strips(gui::context::Context& ctx, layout::Layouter const& lay, gui::Rect rect,
+        TextColumn const& column, EditorEnv const& env, StripResponses const& strips);
+    void drag_thumb(layout::Layouter const& lay, gui::Rect strip, gui::Response const& bar, double now);
+    void drag_minimap(
+        layout::Layouter const& lay, gui::Rect map, gui::Response const& response, bool pressed, double now);
+    /// The minimap's view box for the lines in view in `rect`.
+    void place_minimap_box(gui::Rect rect);
+    void paint_strips(gui::ui::Ui& ui, layout::Layouter const& lay, gui::Rect rect, TextColumn const& column,
+        EditorEnv const& env, StripResponses const& strips);
+    void paint_minimap(gui::Painter& painter, gui::Rect strip, wendle_ui::theme::Theme const& theme) const;
+    /// The internal link or footnote reference under the pointer, when it may peek.
+    std::optional<std::pair<Peek::Kind, std::string>> peek_target(gui::context::Context& ctx, gui::Rect rect,
+        TextColumn const& column, EditorEnv const& env, bool text_hovered) const;
+    std::optional<layout::EmbedBlock> peek_card(layout::Layouter const& lay, EditorEnv const& env);
+    void show_peek(gui::ui::Ui& ui, layout::Layouter const& lay, gui::Rect rect, TextColumn const& column,
+        EditorEnv const& env, bool text_hovered, EditorOutput& out);
     void follow_caret_in_table(
         layout::Layouter const& lay, std::size_t line, layout::LineLayout const& layout, std::size_t shown_column);
 };

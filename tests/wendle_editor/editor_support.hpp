@@ -37,14 +37,17 @@ struct Screen {
             .images = frame.images,
             .global_macros = global_macros,
             .scroll_speed = scroll_speed,
+            .minimap = minimap,
             .caret_blink = caret_blink,
             .card = card,
             .read_only = read_only,
             .speller = speller,
             .commands = commands,
+            .embeds = embeds,
             .tree = tree,
             .index = index,
-            .vault_root = vault_root };
+            .vault_root = vault_root,
+            .player = player };
     }
 
     /// One frame at `time`; `around` runs in the same pass after the editor.
@@ -87,7 +90,10 @@ struct Screen {
     bool read_only = false;
     bool caret_blink = true;
     float scroll_speed = 1.0f;
+    bool minimap = false;
     spelling::Speller* speller = nullptr;
+    embed::Embeds* embeds = nullptr;
+    media::PlayerState const* player = nullptr;
     /// The slash menu's commands (the built-in ones without) and what link completion offers.
     wendle_ui::commands::CommandRegistry const* commands = nullptr;
     std::vector<wendle_core::vault::Node> const* tree = nullptr;

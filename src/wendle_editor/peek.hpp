@@ -1,0 +1,65 @@
+#pragma once
+// The floating card shown while the pointer rests on an internal link or a
+// footnote reference: the picture, the linked note or section, or the
+// footnote's own text. A press on the card follows the link or goes to the
+// footnote's definition.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "gui/math.hpp"
+
+namespace rope {
+class Rope;
+} // namespace rope
+
+namespace wendle_editor::embed {
+class Doc;
+} // namespace wendle_editor::embed
+
+namespace wendle_editor {
+
+/// How long the pointer rests before the card shows, how long after the
+/// last key, and how long the card outlives the pointer leaving it.
+inline constexpr double PEEK_REST = 0.6;
+inline constexpr double PEEK_AFTER_TYPING = 1.0;
+inline constexpr double PEEK_LINGER = 0.25;
+/// How far around the card the pointer may stray on its way to it.
+inline constexpr float PEEK_MARGIN = 28.0f;
+inline constexpr float PEEK_WIDTH = 460.0f;
+
+/// A pending or shown peek.
+struct Peek {
+    enum class Kind : std::uint8_t { Link, Footnote };
+    Kind kind = Kind::Link;
+    /// The link target as written, or the footnote label.
+    std::string target;
+    /// The pointer left both the target and the card at `left_since`.
+    bool leaving = false;
+    double left_since = 0.0;
+    /// A footnote's definition parsed, once `doc_built`; none when it has none.
+    std::shared_ptr<embed::Doc const> doc;
+    bool doc_built = false;
+    double rest_since = 0.0;
+    gui::Pos2 rest_point;
+    bool shown = false;
+    gui::Rect card_rect;
+};
+
+/// The text of the footnote defined on `line`: its first paragraph after
+/// "]:", indented and lazy continuation lines, and paragraphs after blank
+/// lines joined by a blank line.
+std::string footnote_text(rope::Rope const& text, std::size_t line);
+
+/// What a footnote's card says when the note doesn't define it.
+std::string missing_footnote(std::string_view label);
+
+/// Where a `size` card goes for a pointer that rested at `rest`: below and a
+/// little left of it, inside `content`, or above it when it would reach
+/// past the bottom.
+gui::Pos2 peek_place(gui::Pos2 rest, gui::Vec2 size, gui::Rect content);
+
+} // namespace wendle_editor

@@ -13,7 +13,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/embed/embeds.hpp"
 #include "wendle_editor/paint.hpp"
-#include "wendle_perf/record.hpp"
+#include "wendle_ui/theme/theme.hpp"
 
 namespace wendle_editor {
 
@@ -213,6 +213,9 @@ void Editor::show_peek(gui::ui::Ui& ui, layout::Layouter const& lay, gui::Rect r
     gui::Area area(area_id);
     area.order(gui::Order::Foreground).fixed_pos(at).size(size).constrain(false);
     gui::AreaResponse const shown = area.show(ctx, [&](gui::Painter& painter, Rect r) {
+        // The card floats over the text: a shadow and an opaque ground keep
+        // it apart from a picture or card beneath.
+        env.theme.paint_card(painter, r, 9, env.theme.code_bg, 1);
         paint_embed(painter, holder, env.theme, r.min.x, r.min.y);
         gui::ui::Ui inside(ctx, area.layer_id(), gui::id::child(area_id, "inside"), r);
         pressed = inside.interact(r, gui::id::child(area_id, "card"), gui::Sense::click_only()).clicked();

@@ -7,6 +7,7 @@
 //                         [--typing | --compose | --table-edit | --pointer | --table-grips]
 //                         [--find QUERY [--replace TEXT [--replace-all]] [--regex]]
 //                         [--menu slash|slash-none|slash-low|link|link-none]
+//                         [--overlay peek|footnote|missing|minimap|media|media-failed]
 // Without a note it shows a sample: "note" (the default) has front matter,
 // headings, lists, a callout, quotes, a rule, code and a table, with two other
 // writers, a wrapped selection, misspelt words and an input-method
@@ -42,6 +43,12 @@
 // nothing matches ("slash-none"), near the window's bottom so it opens above
 // ("slash-low"); link completion over a small vault with a new-note row
 // ("link"), or with no notes at all ("link-none").
+//
+// --overlay rests the pointer on a note link ("peek"), a footnote reference
+// ("footnote") or one without a definition ("missing") until the peek card
+// shows, or on the scrollbar strip until the minimap shows ("minimap"), and
+// screenshots it; "media" and "media-failed" show the audio strips and video
+// card with the player playing one file or failed on another.
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +71,7 @@
 #include "gui/tools/screenshot_tool.hpp"
 #include "gui/ui.hpp"
 #include "input_script.hpp"
+#include "overlay_sample.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/tree.hpp"
@@ -84,7 +92,8 @@ constexpr char const* USAGE
       "[--sample note|callouts|code|tables|folds|colours|columns|formulas|pictures|cards|embeds] [--scale N] "
       "[--screenshot OUT.png] "
       "[--typing | --compose | --table-edit | --pointer | --table-grips] [--find QUERY [--replace TEXT] [--regex]] "
-      "[--menu slash|slash-none|slash-low|link|link-none]";
+      "[--menu slash|slash-none|slash-low|link|link-none] "
+      "[--overlay peek|footnote|missing|minimap|media|media-failed]";
 
 constexpr char const* TABLE_EDIT = "# Planting\n"
                                    "\n"
@@ -259,7 +268,7 @@ public:
     wendle_editor::spelling::State state() const override { return wendle_editor::spelling::State::Other; }
 };
 
-enum class Script : std::uint8_t { None, Typing, Compose, Table, Pointer, Grips };
+enum class Script : std::uint8_t { None, Typing, Compose, Table, Pointer, Grips, Overlay };
 
 struct Options {
     std::optional<std::string> note;
@@ -277,6 +286,7 @@ struct Options {
     bool regex = false;
     bool replace_all = false;
     std::optional<std::string> menu;
+    std::optional<std::string> overlay;
 };
 
 std::optional<Options> parse(int argc, char** argv)
@@ -310,7 +320,7 @@ std::optional<Options> parse(int argc, char** argv)
             continue;
         }
         bool const valued = arg == "--theme" || arg == "--size" || arg == "--scale" || arg == "--screenshot"
-            || arg == "--sample" || arg == "--find" || arg == "--replace" || arg == "--menu";
+            || arg == "--sample" || arg == "--find" || arg == "--replace" || arg == "--menu" || arg == "--overlay";
         if (valued && i + 1 >= argc)
             return refuse(std::string(arg) + " needs a value");
         if (arg == "--theme") {
@@ -351,6 +361,13 @@ std::optional<Options> parse(int argc, char** argv)
                 return refuse(
                     "the menu is slash, slash-none, slash-low, link or link-none, not '" + std::string(v) + "'");
             o.menu = std::string(v);
+        } else if (arg == "--overlay") {
+            std::string_view const v = argv[++i];
+            if (!editor_preview::overlay_scene(v))
+                return refuse("the overlay is peek, footnote, missing, minimap, media or media-failed, not '"
+                    + std::string(v) + "'");
+            o.overlay = std::string(v);
+            o.script = Script::Overlay;
         } else if (arg.starts_with("-")) {
             return refuse("unknown option " + std::string(arg));
         } else if (o.note) {
@@ -472,6 +489,8 @@ private:
         if (m_frames == 0) {
             m_theme.apply(ctx);
             m_fonts = wendle_ui::fonts::install_picked(ctx, wendle_ui::fonts::SystemFonts::Used, {});
+            if (m_options.script == Script::Overlay)
+                start_overlay(ctx);
         }
         gui::request_focus(ctx, gui::Id { EDITOR_ID });
         std::size_t const acting = editor_preview::acting_events(ctx);
@@ -482,8 +501,11 @@ private:
             : m_options.script == Script::Table              ? table_step(ctx, shot)
             : m_options.script == Script::Pointer            ? pointer_step(ctx, shot)
             : m_options.script == Script::Grips              ? grips_step(ctx, shot)
+            : m_options.script == Script::Overlay            ? overlay_step(ctx, shot)
                                                              : compose_step(ctx, shot);
-        if (done || m_frames > 120) {
+        // The peek and the minimap wait on the clock, not on frames.
+        bool const late = m_options.script == Script::Overlay ? ctx.input().time > 10.0 : m_frames > 120;
+        if (done || late) {
             if (!done)
                 fail("the script didn't finish");
             status = m_failed ? 1 : 0;
@@ -662,6 +684,59 @@ private:
     }
 
     /// Where char `pos` is drawn among the editor's placed lines, in window units.
+    void start_overlay(gui::Context& ctx)
+    {
+        m_blocks.emplace().script(ctx, m_theme, m_images);
+        m_blocks->vault->put("clip.mp4", std::string(editor_preview::OVERLAY_VIDEO_BYTES, '\0'));
+        m_images.script_look("garden.png", { { 2000.0f, 1000.0f }, gui::Color32::from_rgb(120, 165, 100) });
+        m_player = editor_preview::overlay_player(*m_options.overlay);
+        m_minimap = true;
+        // The caret rests on the last line, away from what the scenes show.
+        m_editor.document.set_selection(wendle_core::document::Selection::caret(m_editor.document.len_chars()));
+        // The media scenes start at the audio lines, so the video shows too.
+        if (m_player)
+            m_editor.top_line = 5;
+    }
+
+    // Rests the pointer where the scene wants it, waits for what it shows,
+    // screenshots it and checks it was drawn.
+    bool overlay_step(gui::Context& ctx, bool shot)
+    {
+        std::string const& scene = *m_options.overlay;
+        std::optional<std::string_view> const target = editor_preview::overlay_target(scene);
+        switch (m_stage) {
+        case 0: {
+            if (m_frames < 3)
+                return false;
+            if (target) {
+                std::string const text = m_editor.document.text().to_string();
+                std::size_t const byte = text.find(*target);
+                editor_preview::push_motion(spot(ctx, m_editor.document.text().byte_to_char(byte) + 1));
+            } else if (scene == "minimap") {
+                editor_preview::push_motion({ ctx.screen_rect().max.x - 5.0f, 300.0f });
+            }
+            break;
+        }
+        case 1: {
+            bool const ready = target ? m_editor.peek && m_editor.peek->shown
+                : scene == "minimap"  ? m_editor.minimap_shown >= 1.0f
+                                      : m_frames > 10;
+            if (!ready)
+                return false;
+            ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
+            break;
+        }
+        case 2:
+            if (!shot)
+                return false;
+            if (target && !m_editor.peek)
+                fail("the peek card went away before the screenshot");
+            return true;
+        }
+        ++m_stage;
+        return false;
+    }
+
     gui::Pos2 spot(gui::Context& ctx, std::size_t pos) const
     {
         rope::Rope const& text = m_editor.document.text();
@@ -991,6 +1066,8 @@ private:
             .tree = &m_tree,
             .index = &m_index,
             .vault_root = &m_root };
+        env.minimap = m_minimap;
+        env.player = m_player ? &*m_player : nullptr;
         if (m_blocks) {
             env.highlighter = m_blocks->highlighter ? &*m_blocks->highlighter : nullptr;
             env.diagrams = &m_blocks->diagrams;
@@ -1016,6 +1093,8 @@ private:
     std::vector<wendle_core::vault::Node> m_tree;
     wendle_core::vault::NoteIndex m_index;
     std::optional<editor_preview::BlockServices> m_blocks;
+    std::optional<wendle_editor::media::PlayerState> m_player;
+    bool m_minimap = false;
     int m_frames = 0;
     bool m_focus = false;
     editor_preview::Model m_model;
@@ -1053,6 +1132,8 @@ int main(int argc, char** argv)
         text = TABLE_EDIT;
     else if (options->script == Script::Grips)
         text = TABLES;
+    else if (options->script == Script::Overlay)
+        text = editor_preview::overlay_note();
     else if (options->script == Script::Pointer)
         text = "Pointer: alpha beta gamma delta\nsecond line of the note\nthird line here\nfourth line at last\n";
     if (options->menu) {

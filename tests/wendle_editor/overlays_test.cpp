@@ -12,6 +12,9 @@
 #include "wendle_editor/editor_support.hpp"
 #include "wendle_editor/embed/embeds.hpp"
 #include "wendle_editor/layout/records.hpp"
+#include "wendle_editor/paint.hpp"
+#include "wendle_editor/paint_support.hpp"
+#include "wendle_ui/theme/theme.hpp"
 
 namespace wendle_editor {
 namespace {
@@ -490,6 +493,70 @@ namespace {
         s.run(e, { press({ 1200.0f, 5000.0f }, false) }, 2.3);
         s.run(e, {}, 2.4);
         EXPECT_FALSE(e.minimap_grab);
+    }
+
+    std::vector<gui::Rect> filled(gui::FullOutput const& out, gui::Color32 fill)
+    {
+        std::vector<gui::Rect> rects;
+        for (auto const& r : testing::rects_in(testing::flatten(out.shapes), fill))
+            rects.push_back(r.rect);
+        return rects;
+    }
+
+    TEST(ScrollStrips, TheThumbIsThinUnlessHot)
+    {
+        for (bool hot : { false, true }) {
+            Editor e = editor_on(numbered(400), 0);
+            Screen s;
+            Pos2 const pointer { hot ? 1275.0f : 640.0f, 400.0f };
+            s.run(e, { moved(pointer) }, 1.0);
+            gui::FullOutput const& out = s.run(e, { moved(pointer) }, 1.1);
+            wendle_ui::theme::Theme const& t = s.frame.theme;
+            gui::Rect const thumb = e.thumb_rect(s.frame.layouter(1.0f, 740.0f), { { 1268, 0 }, { 1280, 800 } }, 1.1);
+            std::vector<gui::Rect> const shapes = filled(out, scaled(hot ? t.text_muted : t.text_faint, 0.6f));
+            ASSERT_EQ(shapes.size(), 1u) << hot;
+            testing::expect_rect(shapes[0],
+                gui::Rect { { 1277.0f - (hot ? 6.0f : 4.0f), thumb.min.y + 3.0f }, { 1277.0f, thumb.max.y - 3.0f } },
+                hot ? "hot" : "cold");
+            EXPECT_GE(thumb.height(), 28.0f);
+        }
+    }
+
+    TEST(ScrollStrips, MinimapBarsPicturesAndViewBox)
+    {
+        Editor e = editor_on("# Head\n  ab\n![[big.png]]\n```\ncode\n```\nplain text", 0);
+        Screen s;
+        s.minimap = true;
+        wendle_ui::theme::Theme const& t = s.frame.theme;
+        gui::Color32 const red = gui::Color32::from_rgb(200, 10, 10);
+        s.frame.images.script_look("big.png", { { 1000, 2000 }, red });
+        Pos2 const strip { 1275.0f, 400.0f };
+        for (double time : { 1.0, 1.1, 1.5 })
+            s.run(e, { moved(strip) }, time);
+        ASSERT_EQ(e.minimap_shown, 1.0f);
+        gui::FullOutput const& out = s.run(e, { moved(strip) }, 1.6);
+        float const left = 1172.0f + 8.0f;
+        float const right = 1268.0f - 6.0f;
+        float const big = 0.74f * 2000.0f * 3.0f / 23.2f;
+        struct Case {
+            char const* name;
+            gui::Color32 fill;
+            gui::Rect rect;
+        };
+        Case const cases[] = {
+            { "a heading bar, thicker", t.accent, { { left, 0.3f }, { left + 6.6f, 2.7f } } },
+            { "an indented line", scaled(t.text_muted, 0.55f), { { left + 2.2f, 3.7f }, { left + 4.4f, 5.3f } } },
+            { "the picture in its colour", scaled(red, 0.38f), { { left, 7.0f }, { right, 5.0f + big } } },
+            { "a fence", scaled(t.code_text, 0.7f),
+                { { left, 6.0f + big + 0.7f }, { left + 3.3f, 6.0f + big + 2.3f } } },
+            { "the view box", scaled(t.text, 0.07f), { { 1173.0f, 0.0f }, { 1267.0f, 18.0f + big } } },
+        };
+        for (Case const& c : cases) {
+            std::vector<gui::Rect> const shapes = filled(out, c.fill);
+            ASSERT_FALSE(shapes.empty()) << c.name;
+            testing::expect_rect(shapes.front(), c.rect, c.name, 0.05f);
+        }
+        EXPECT_EQ(filled(out, scaled(t.text_muted, 0.55f)).size(), 2u);
     }
 
     // --- Media.

@@ -708,12 +708,15 @@ private:
         case 0: {
             if (m_frames < 3)
                 return false;
+            // The window's events count in pixels.
+            float const k = ctx.pixels_per_point();
             if (target) {
                 std::string const text = m_editor.document.text().to_string();
                 std::size_t const byte = text.find(*target);
-                editor_preview::push_motion(spot(ctx, m_editor.document.text().byte_to_char(byte) + 1));
+                gui::Pos2 const at = spot(ctx, m_editor.document.text().byte_to_char(byte) + 1);
+                editor_preview::push_motion({ at.x * k, at.y * k });
             } else if (scene == "minimap") {
-                editor_preview::push_motion({ ctx.screen_rect().max.x - 5.0f, 300.0f });
+                editor_preview::push_motion({ (ctx.screen_rect().max.x - 5.0f) * k, 300.0f * k });
             }
             break;
         }

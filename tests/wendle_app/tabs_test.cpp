@@ -188,6 +188,19 @@ TEST(NoteTabs, OpeningAtAPlaceNewNotesAndLinks)
     EXPECT_EQ(w.app->shown_path(), w.notes / "Fresh.md");
 }
 
+// Opening a note readies the tree at it without undoing a sidebar the
+// user hid: a hidden sidebar stays hidden, its folder opens for later.
+TEST(NoteTabs, OpeningKeepsAHiddenSidebarHidden)
+{
+    Window w;
+    w.app->sidebar_state().shown = false;
+    fs::path const ideas = w.notes / "Journal" / "Ideas.md";
+    w.open(ideas);
+    EXPECT_EQ(w.app->shown_path(), ideas);
+    EXPECT_FALSE(w.app->sidebar().shown);
+    EXPECT_TRUE(w.app->sidebar().open_folders.contains(w.notes / "Journal"));
+}
+
 TEST(NoteTabs, StripRequestsWorkOnTheGroupsOwnList)
 {
     Window w;

@@ -261,7 +261,7 @@ void WendleApp::open_looking(fs::path const& path, bool own_tab, std::optional<s
         }
         if (open) {
             activate_id(*open);
-            m_sidebar.show_path(path, m_vault_path);
+            m_sidebar.follow_path(path, m_vault_path);
             return;
         }
         std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(path);
@@ -302,7 +302,7 @@ void WendleApp::open_looking(fs::path const& path, bool own_tab, std::optional<s
         save_session();
         if (!board && m_vault_path && within(path, *m_vault_path))
             publish("drawing.opened");
-        m_sidebar.show_path(path, m_vault_path);
+        m_sidebar.follow_path(path, m_vault_path);
         return;
     }
     if (auto open = m_tabs.index_of_path(path)) {
@@ -339,7 +339,7 @@ void WendleApp::open_looking(fs::path const& path, bool own_tab, std::optional<s
             tab->editor->reveal_top = true;
         }
     }
-    m_sidebar.show_path(path, m_vault_path);
+    m_sidebar.follow_path(path, m_vault_path);
 }
 
 void WendleApp::open_at(fs::path const& path, std::optional<std::size_t> place)

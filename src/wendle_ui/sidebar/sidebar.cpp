@@ -12,6 +12,11 @@ namespace fs = std::filesystem;
 void Sidebar::show_path(fs::path const& path, std::optional<fs::path> const& vault)
 {
     shown = true;
+    follow_path(path, vault);
+}
+
+void Sidebar::follow_path(fs::path const& path, std::optional<fs::path> const& vault)
+{
     if (vault) {
         fs::path folder = path.parent_path();
         // A path's parent stops changing at its root, and an ancestor outside

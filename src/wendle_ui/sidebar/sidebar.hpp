@@ -125,6 +125,9 @@ struct Sidebar {
     /// tree scrolls to it the next time it draws. A path outside the vault
     /// opens nothing but is still the reveal target.
     void show_path(std::filesystem::path const& path, std::optional<std::filesystem::path> const& vault);
+    /// What `show_path` does but showing the sidebar: opening a note keeps
+    /// a sidebar the user hid hidden, with its tree ready at the note.
+    void follow_path(std::filesystem::path const& path, std::optional<std::filesystem::path> const& vault);
 };
 
 } // namespace wendle_ui::sidebar

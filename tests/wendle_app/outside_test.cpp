@@ -11,6 +11,7 @@
 #include "opened.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_core/board/board_doc.hpp"
+#include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_ui/theme/color.hpp"
@@ -120,13 +121,18 @@ TEST(CheckDisk, LooksEveryHalfSecondUnlessForcedAndNotWhileWriting)
     EXPECT_EQ(doc_of(o, "N.md").text().to_string(), "# Two\n");
 }
 
-TEST(CheckDisk, BoardsComeFirstAndOnlyWhenTheyReallyChanged)
+TEST(CheckDisk, BoardsThenDrawingsThenNotesAndOnlyWhenTheyReallyChanged)
 {
     std::string const board
         = R"({"nodes":[{"id":"a","type":"text","text":"hi","x":0,"y":0,"width":10,"height":10}],"edges":[]})";
-    Opened o(wendle_test::Files { { "B.canvas", board }, { "N.md", "# N\n" } });
-    o.open("B.canvas");
+    std::string const drawing = R"({"type":"excalidraw","version":2,"elements":[]})";
+    Opened o(wendle_test::Files { { "N.md", "# N\n" }, { "D.excalidraw", drawing }, { "B.canvas", board } });
     o.open("N.md");
+    o.open("D.excalidraw");
+    o.open("B.canvas");
+    ASSERT_EQ(o.app->tabs().drawings.size(), 1u);
+    auto const& sketch = o.app->tabs().drawings.at(0);
+    ASSERT_TRUE(sketch.view);
     auto const& tab = o.app->tabs().boards.at(0);
     ASSERT_TRUE(tab.doc);
     double now = 100.0;
@@ -148,11 +154,19 @@ TEST(CheckDisk, BoardsComeFirstAndOnlyWhenTheyReallyChanged)
     EXPECT_EQ(tab.doc->board.nodes.size(), 1u) << "a broken file leaves the shown board";
     EXPECT_TRUE(look().empty()) << "and isn't read again until it changes";
 
+    rewrite(o.notes / "D.excalidraw", "{\n  \"elements\": [],\n  \"type\": \"excalidraw\",\n  \"version\": 2\n}\n");
+    EXPECT_TRUE(look().empty()) << "the same drawing in other formatting";
+    rewrite(o.notes / "D.excalidraw", "{ not a drawing");
+    EXPECT_TRUE(look().empty()) << "a broken drawing keeps the shown one";
+
     rewrite(o.notes / "B.canvas", R"({"nodes":[],"edges":[]})");
     rewrite(o.notes / "N.md", "# Changed\n");
+    rewrite(o.notes / "D.excalidraw",
+        R"({"type":"excalidraw","version":2,"elements":[{"id":"r","type":"rectangle","x":0,"y":0,"width":5,"height":5}]})");
     EXPECT_EQ(look(),
-        (std::vector<std::string> {
-            "toast “B” changed on disk, and was read again", "toast “N” changed on disk, and was read again" }));
+        (std::vector<std::string> { "toast “B” changed on disk, and was read again",
+            "toast “D” changed on disk, and was read again", "toast “N” changed on disk, and was read again" }));
+    EXPECT_EQ(sketch.view->drawing().elements.size(), 1u);
     EXPECT_TRUE(tab.doc->board.nodes.empty());
     EXPECT_EQ(tab.doc->undo.size(), 1u);
     EXPECT_EQ(tab.saved, tab.edits);
@@ -257,6 +271,28 @@ TEST(WatchedNewest, WalksVisibleFoldersForScriptsOrEveryFile)
     EXPECT_EQ(newest(dir.path(), true), 20) << "scripts only: \".rn\" alone is no script, .git isn't entered";
     EXPECT_EQ(newest(dir.path(), false), 40);
     EXPECT_EQ(newest(dir.path() / "missing", false), std::nullopt);
+}
+
+// A folder of many folders stacks at most 64 of them: the newest script is
+// the newest of the first 64 folders in the order the folder lists them.
+TEST(WatchedNewest, StacksAtMostSixtyFourFolders)
+{
+    wendle_test::TempDir dir;
+    for (int i = 0; i < 80; ++i) {
+        fs::path const path = dir.write("d" + std::to_string(i) + "/s.rn", "x");
+        timespec const times[2] = { { 100 + i, 0 }, { 100 + i, 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    std::int64_t expected = 0;
+    int stacked = 0;
+    for (fs::directory_entry const& entry : fs::directory_iterator(dir.path())) {
+        if (stacked++ == 64)
+            break;
+        expected = std::max<std::int64_t>(expected, 100 + std::stoi(entry.path().filename().string().substr(1)));
+    }
+    auto const ns = wendle_app::app::watched_newest(dir.path(), true);
+    ASSERT_TRUE(ns);
+    EXPECT_EQ(*ns / 1'000'000'000, expected);
 }
 
 } // namespace

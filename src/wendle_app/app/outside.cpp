@@ -15,9 +15,11 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/board/board_doc.hpp"
+#include "wendle_core/excalidraw/drawing.hpp"
 #include "wendle_core/markdown/front_matter.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/tree.hpp"
+#include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/embed/embeds.hpp"
 #include "wendle_fs/fs.hpp"
@@ -194,6 +196,21 @@ void WendleApp::check_disk(bool force, double now)
         tab.saved = tab.edits;
         if (m_embeds)
             m_embeds->invalidate(tab.path);
+        told.push_back(stem_of(tab.path));
+    }
+    for (DrawingTab& tab : m_tabs.drawings) {
+        std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(tab.path);
+        if (!stamp || stamp == tab.stamp)
+            continue;
+        tab.stamp = stamp;
+        auto text = read_in_vault(tab.path);
+        if (!text)
+            continue;
+        auto drawing = wendle_core::excalidraw::Drawing::read(*text);
+        if (!drawing || (tab.view && tab.view->drawing() == *drawing))
+            continue;
+        if (tab.view)
+            tab.view->replace(std::move(*drawing));
         told.push_back(stem_of(tab.path));
     }
     for (std::string const& name : told)

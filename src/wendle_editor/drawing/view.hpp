@@ -37,6 +37,9 @@ public:
     std::string const& name() const { return m_name; }
     Style const& style() const { return m_style; }
     gui::Id id() const { return m_id; }
+    /// Shows `drawing` in place of the one shown, as when its file was
+    /// written by another program.
+    void replace(wendle_core::excalidraw::Drawing drawing) { m_drawing = std::move(drawing); }
 
     /// Draws the view into `rect`.
     void show(gui::ui::Ui& ui, gui::Rect const& rect, wendle_ui::fonts::FontSet const& fonts, gui::Color32 text) const;

@@ -204,7 +204,7 @@ private:
             return;
         case Stage::Typing:
             m_typed = Clock::now();
-            check(save_state() == "Edited", "typing shows \"Edited\" (not \"" + save_state() + "\")");
+            check(save_state() == "Edited", "typing shows \"Edited\"");
             next(Stage::Edited);
             return;
         case Stage::Edited:

@@ -504,7 +504,7 @@ private:
             : m_options.script == Script::Overlay            ? overlay_step(ctx, shot)
                                                              : compose_step(ctx, shot);
         // The peek and the minimap wait on the clock, not on frames.
-        bool const late = m_options.script == Script::Overlay ? ctx.input().time > 10.0 : m_frames > 120;
+        bool const late = m_options.script == Script::Overlay ? ctx.input().time > 40.0 : m_frames > 120;
         if (done || late) {
             if (!done)
                 fail("the script didn't finish");
@@ -718,12 +718,17 @@ private:
             } else if (scene == "minimap") {
                 editor_preview::push_motion({ (ctx.screen_rect().max.x - 5.0f) * k, 300.0f * k });
             }
+            m_aimed = ctx.input().time;
             break;
         }
         case 1: {
             bool const ready = target ? m_editor.peek && m_editor.peek->shown
                 : scene == "minimap"  ? m_editor.minimap_shown >= 1.0f
                                       : m_frames > 10;
+            // On a busy machine the first frames may be laid out before the
+            // fonts settle, so the spot aimed at moves: aim again.
+            if (!ready && ctx.input().time - m_aimed > 3.0)
+                m_stage = 0;
             if (!ready)
                 return false;
             ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
@@ -1103,6 +1108,8 @@ private:
     editor_preview::Model m_model;
     std::size_t m_expected = 0;
     int m_stage = 0;
+    // When the overlay script last aimed the pointer.
+    double m_aimed = 0.0;
     double m_paused_from = 0.0;
     int m_shot_frame = 0;
     bool m_failed = false;

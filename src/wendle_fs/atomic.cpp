@@ -74,7 +74,9 @@ namespace {
 
     KeyedLocks& replace_locks()
     {
-        static KeyedLocks locks;
+        // Never destroyed: the background writer may still be replacing a
+        // file while the process's statics are torn down at exit.
+        static KeyedLocks& locks = *new KeyedLocks;
         return locks;
     }
 

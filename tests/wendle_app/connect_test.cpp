@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 
+#include "fake_keychain.hpp"
 #include "gui/headless.hpp"
 #include "gui/png.hpp"
 #include "home.hpp"
@@ -27,31 +28,6 @@ namespace fs = std::filesystem;
 namespace proto = wendle_remote::proto;
 namespace client = wendle_remote::client;
 using Step = Connect::Step;
-
-class MapKeychain final : public keychain::Keychain {
-public:
-    std::map<std::string, std::string, std::less<>> entries;
-    bool refuse = false;
-    wendle_shared::Result<std::optional<std::string>> get(std::string_view name) override
-    {
-        auto it = entries.find(name);
-        if (it == entries.end())
-            return std::nullopt;
-        return it->second;
-    }
-    wendle_shared::Result<void> set(std::string_view name, std::string_view secret) override
-    {
-        if (refuse)
-            return wendle_shared::fail(wendle_shared::ErrorKind::PermissionDenied, "the keychain is locked");
-        entries.insert_or_assign(std::string(name), std::string(secret));
-        return wendle_shared::ok();
-    }
-    wendle_shared::Result<void> remove(std::string_view name) override
-    {
-        entries.erase(std::string(name));
-        return wendle_shared::ok();
-    }
-};
 
 proto::VaultInfo vault(std::string id, std::string name)
 {
@@ -117,7 +93,7 @@ struct Connecting {
     std::unique_ptr<WendleApp> app;
     std::vector<std::string> heard;
     std::vector<std::function<void()>> jobs;
-    std::shared_ptr<MapKeychain> chain = std::make_shared<MapKeychain>();
+    std::shared_ptr<wendle_test::FakeKeychain> chain = std::make_shared<wendle_test::FakeKeychain>();
     std::shared_ptr<FakeServer> server = std::make_shared<FakeServer>();
     fs::path config = dir.path() / "config";
 
@@ -424,7 +400,7 @@ TEST(RemoteRecords, KeptOnceOpenedAndSignedOutOf)
 
 TEST(RemoteServers, ClientsAccountsAndDevice)
 {
-    auto chain = std::make_shared<MapKeychain>();
+    auto chain = std::make_shared<wendle_test::FakeKeychain>();
     remote::Servers servers;
     auto one = servers.client("notes.example.com", chain, std::nullopt);
     auto same = servers.client(" https://notes.example.com/ ", chain, std::nullopt);
@@ -473,7 +449,7 @@ TEST(RemoteServers, PreviewSignInsStayInMemory)
     preview.flag = true;
     launch.preview = preview;
     auto app = WendleApp::new_in(headless.ctx(), launch, false, false);
-    auto chain = std::make_shared<MapKeychain>();
+    auto chain = std::make_shared<wendle_test::FakeKeychain>();
     app->set_keychain(chain);
     auto kept = app->server_keychain();
     EXPECT_TRUE(std::dynamic_pointer_cast<wendle_plugin::secrets::MemoryKeychain>(kept));

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "fake_keychain.hpp"
 #include "gui/headless.hpp"
 #include "home.hpp"
 #include "wendle_app/app.hpp"
@@ -22,33 +23,6 @@ namespace fs = std::filesystem;
 namespace wvault = wendle_fs::wvault;
 namespace input = gui::input;
 
-// A keychain holding what the test puts in it; it may refuse to keep anything.
-class FakeKeychain final : public keychain::Keychain {
-public:
-    std::map<std::string, std::string, std::less<>> entries;
-    bool refuse = false;
-
-    wendle_shared::Result<std::optional<std::string>> get(std::string_view name) override
-    {
-        auto it = entries.find(name);
-        if (it == entries.end())
-            return std::nullopt;
-        return it->second;
-    }
-    wendle_shared::Result<void> set(std::string_view name, std::string_view secret) override
-    {
-        if (refuse)
-            return wendle_shared::fail(wendle_shared::ErrorKind::PermissionDenied, "the keychain is locked");
-        entries.insert_or_assign(std::string(name), std::string(secret));
-        return wendle_shared::ok();
-    }
-    wendle_shared::Result<void> remove(std::string_view name) override
-    {
-        entries.erase(std::string(name));
-        return wendle_shared::ok();
-    }
-};
-
 wvault::Kdf const TINY { .memory = 32, .passes = 1, .lanes = 4, .kind = 1 };
 
 // An application whose workers wait in a list until the test runs them.
@@ -59,7 +33,7 @@ struct Sealed {
     std::unique_ptr<WendleApp> app;
     std::vector<std::string> heard;
     std::vector<std::function<void()>> jobs;
-    std::shared_ptr<FakeKeychain> chain = std::make_shared<FakeKeychain>();
+    std::shared_ptr<wendle_test::FakeKeychain> chain = std::make_shared<wendle_test::FakeKeychain>();
     bool can_spawn = true;
     fs::path before = dir.path() / "Before";
     double clock = 1.0;

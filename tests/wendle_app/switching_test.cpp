@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "fake_keychain.hpp"
 #include "gui/headless.hpp"
 #include "gui/png.hpp"
 #include "home.hpp"
@@ -39,35 +40,6 @@ struct Built {
         app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
     }
     bool heard_line(std::string_view line) const { return std::ranges::find(heard, line) != heard.end(); }
-};
-
-// A keychain holding what a test puts in it; a name may also fail to read.
-class FakeKeychain final : public keychain::Keychain {
-public:
-    std::map<std::string, std::string, std::less<>> entries;
-    bool broken = false;
-    std::vector<std::string> asked;
-
-    wendle_shared::Result<std::optional<std::string>> get(std::string_view name) override
-    {
-        asked.emplace_back(name);
-        if (broken)
-            return wendle_shared::fail(wendle_shared::ErrorKind::Other, "keychain locked");
-        auto it = entries.find(name);
-        if (it == entries.end())
-            return std::nullopt;
-        return it->second;
-    }
-    wendle_shared::Result<void> set(std::string_view name, std::string_view secret) override
-    {
-        entries.insert_or_assign(std::string(name), std::string(secret));
-        return wendle_shared::ok();
-    }
-    wendle_shared::Result<void> remove(std::string_view name) override
-    {
-        entries.erase(std::string(name));
-        return wendle_shared::ok();
-    }
 };
 
 std::string run(std::string const& command)
@@ -140,7 +112,7 @@ TEST(SwitchVault, TellsTheKindOfVault)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Built b;
-        auto chain = std::make_shared<FakeKeychain>();
+        auto chain = std::make_shared<wendle_test::FakeKeychain>();
         if (c.kept)
             chain->entries[name] = *c.kept;
         b.app->set_keychain(chain);
@@ -194,7 +166,7 @@ TEST(SwitchVault, TellsTheKindOfVault)
     }
     // A keychain that can't be read is one more silent way to the dialog.
     Built b;
-    auto chain = std::make_shared<FakeKeychain>();
+    auto chain = std::make_shared<wendle_test::FakeKeychain>();
     chain->broken = true;
     b.app->set_keychain(chain);
     b.app->switch_vault(sealed);

@@ -1,0 +1,46 @@
+#pragma once
+
+// A keychain holding what a test puts in it. It records the names asked for,
+// and may fail to read (`broken`) or refuse to keep anything (`refuse`).
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wendle_app/keychain.hpp"
+
+namespace wendle_test {
+
+class FakeKeychain final : public wendle_app::keychain::Keychain {
+public:
+    std::map<std::string, std::string, std::less<>> entries;
+    bool broken = false;
+    bool refuse = false;
+    std::vector<std::string> asked;
+
+    wendle_shared::Result<std::optional<std::string>> get(std::string_view name) override
+    {
+        asked.emplace_back(name);
+        if (broken)
+            return wendle_shared::fail(wendle_shared::ErrorKind::Other, "keychain locked");
+        auto it = entries.find(name);
+        if (it == entries.end())
+            return std::nullopt;
+        return it->second;
+    }
+    wendle_shared::Result<void> set(std::string_view name, std::string_view secret) override
+    {
+        if (refuse)
+            return wendle_shared::fail(wendle_shared::ErrorKind::PermissionDenied, "the keychain is locked");
+        entries.insert_or_assign(std::string(name), std::string(secret));
+        return wendle_shared::ok();
+    }
+    wendle_shared::Result<void> remove(std::string_view name) override
+    {
+        entries.erase(std::string(name));
+        return wendle_shared::ok();
+    }
+};
+
+} // namespace wendle_test

@@ -582,8 +582,6 @@ public:
     /// Carries out one answer of the links panel shown for `shown`.
     void links_answer(wendle_ui::links_panel::Action const& answer, std::filesystem::path const& shown, double now);
     LastRead const& last_read() const { return m_last_read; }
-    LastRead& last_read_mut() { return m_last_read; }
-    void set_panel_width(float width) { m_panel_width = width; }
 
 private:
     void trace(std::string_view what) const;

@@ -500,14 +500,7 @@ void WendleApp::refresh_waypoints()
 
 void WendleApp::post_notice(wendle_ui::notices::Kind kind, std::string title, std::string text)
 {
-    trace("notice " + title + ": " + text);
-    if (!m_notices)
-        return;
-    wendle_ui::notices::Notice notice;
-    notice.text = std::move(text);
-    notice.title = std::move(title);
-    notice.kind = kind;
-    m_notices->notifier().notify(std::move(notice));
+    (void)post_notice_id(kind, std::move(title), std::move(text));
 }
 
 } // namespace wendle_app::app

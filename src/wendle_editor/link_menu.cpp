@@ -62,11 +62,7 @@ namespace {
 
     std::optional<gui::Color32> color_of(vault::NoteMeta const* meta)
     {
-        if (!meta || !meta->color)
-            return std::nullopt;
-        if (std::optional<gui::Color32> const named = wendle_ui::theme::named_color(*meta->color))
-            return named;
-        return wendle_ui::theme::parse_color(*meta->color);
+        return meta && meta->color ? wendle_ui::theme::note_color(*meta->color) : std::nullopt;
     }
 
     /// A bit for a byte: letters and digits each their own, the rest shared.

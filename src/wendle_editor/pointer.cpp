@@ -13,6 +13,7 @@
 #include "wendle_core/markdown/embeds.hpp"
 #include "wendle_core/motion.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_editor/minimap.hpp"
 #include "wendle_editor/motion.hpp"
 #include "wendle_editor/paint.hpp"
 #include "wendle_ui/sidebar/drag.hpp"
@@ -90,7 +91,7 @@ void Editor::pointer_input(gui::context::Context& ctx, layout::Layouter const& l
     // The strips at the right take their own presses.
     float right = rect.max.x - column.strip;
     if (env.minimap && minimap_shown > 0.05f && column.strip > 0.0f)
-        right -= 96.0f;
+        right -= MINIMAP_STRIP;
     bool const on_text = area.hovered && at.x < right;
     if (env.read_only) {
         drag.reset();
@@ -393,6 +394,10 @@ void Editor::pointer_shape(
     float const left = column.left;
     auto const link_here = [&] { return link_at_pos(pos_at(visible, left, at)).has_value(); };
     CursorIcon icon = CursorIcon::Text;
+    auto on_page_part = [&] {
+        auto const pdf = pdf_at(visible, left, at);
+        return pdf && pdf->second;
+    };
     if (env.read_only) {
         icon = embed_at(visible, left, at) || link_here() ? CursorIcon::PointingHand : CursorIcon::Default;
     } else if (bar_at(at, column)) {
@@ -400,8 +405,8 @@ void Editor::pointer_shape(
     } else if (grip_at(at, column)) {
         icon = CursorIcon::PointingHand;
     } else if (fold_toggle_at(visible, left, at) || embed_at(visible, left, at) || video_at(visible, left, at)
-        || (pdf_at(visible, left, at) && pdf_at(visible, left, at)->second) || over_folded_front_matter(at, env)
-        || gutter_fold_at(visible, left, at) || checkbox_at(visible, left, at)) {
+        || on_page_part() || over_folded_front_matter(at, env) || gutter_fold_at(visible, left, at)
+        || checkbox_at(visible, left, at)) {
         icon = CursorIcon::PointingHand;
     } else if (image_at(visible, left, at)) {
         icon = CursorIcon::ZoomIn;

@@ -7,6 +7,7 @@
 
 #include "wendle_core/markdown/html_tags.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_editor/table/cell_text.hpp"
 #include "wendle_shared/utf8.hpp"
 
 namespace wendle_editor {
@@ -23,15 +24,6 @@ namespace {
         if (s.is_caret())
             return from < s.head && s.head < to;
         return s.start() < to && from < s.end();
-    }
-
-    /// The byte offset of char `n` of `text`, or its length past the end.
-    std::size_t byte_of_char(std::string_view text, std::size_t n)
-    {
-        std::size_t at = 0;
-        for (; at < text.size() && n > 0; --n)
-            at += wendle_shared::utf8::decode(text, at).length;
-        return std::min(at, text.size());
     }
 
 } // namespace
@@ -240,7 +232,7 @@ std::vector<md::ByteRange> Editor::color_tags_hidden(
         // Byte offsets in the line; ends past the line's text stop at its end.
         auto byte_of = [&](std::size_t at) {
             at = std::max(at, first_char);
-            return at >= end_char ? source.size() : byte_of_char(source, at - first_char);
+            return at >= end_char ? source.size() : table::byte_of(source, at - first_char);
         };
         on_line.push_back(Selection::range(byte_of(s.anchor), byte_of(s.head)));
     }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "wendle_shared/utf8.hpp"
+
 namespace rope {
 class Rope;
 } // namespace rope
@@ -13,7 +15,7 @@ namespace wendle_editor {
 
 /// Whether `c` is one of Unicode's 25 White_Space characters. Zero-width
 /// characters such as U+200B are not.
-bool is_white_space(char32_t c);
+using wendle_shared::utf8::is_white_space;
 
 /// The words in `text` from the start of `first_line` to the start of
 /// `end_line`; an end at or past the line count reads to the text's end.

@@ -65,12 +65,7 @@ std::string language(std::string_view path)
     } else if (std::size_t slash = path.find_last_of("/\\"); slash != std::string_view::npos) {
         name = path.substr(slash + 1);
     }
-    std::string out(name);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    return wendle_shared::ascii::lower(name);
 }
 
 std::optional<Kind> of_extension(std::string_view extension)

@@ -114,6 +114,9 @@ struct Chrome {
         std::size_t words = 0;
         std::size_t lines = 0;
     } counted;
+    /// The note tab and file `status.path` was worked out for: it is kept
+    /// while they stay, so a steady frame builds no path text.
+    std::optional<std::pair<std::uint64_t, std::filesystem::path>> status_path_of;
     /// The bar's facts, rebuilt in place each frame.
     wendle_ui::statusbar::TabInfo status;
     /// Whether plugins listen to an event by name, and the hand-over of key

@@ -224,8 +224,7 @@ void WendleApp::tool_clicked(gui::Context& ctx, std::uint64_t group_id, std::str
     if (group_id != m_tabs.groups.focus()) {
         if (groups::Group const* group = m_tabs.groups.find(group_id); group && group->active)
             activate_id(*group->active);
-        std::optional<std::uint64_t> const front = m_tabs.groups.focused().active;
-        m_tabs.active = front ? m_tabs.note_index(*front) : std::nullopt;
+        m_tabs.derive_active();
     }
     m_typing.focus_editor = true;
     Tab* tab = front_tab_mut();

@@ -28,11 +28,7 @@ namespace {
     std::optional<gui::Color32> color_of(wendle_core::vault::NoteIndex const& index, fs::path const& path)
     {
         wendle_core::vault::NoteMeta const* meta = index.meta(path);
-        if (!meta || !meta->color)
-            return std::nullopt;
-        if (std::optional<gui::Color32> named = wendle_ui::theme::named_color(*meta->color))
-            return named;
-        return wendle_ui::theme::parse_color(*meta->color);
+        return meta && meta->color ? wendle_ui::theme::note_color(*meta->color) : std::nullopt;
     }
 
     std::string stem_of(fs::path const& path)

@@ -4,6 +4,7 @@
 
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/motion.hpp"
+#include "wendle_fs/text.hpp"
 #include "wendle_shared/ascii.hpp"
 #include "wendle_shared/unicode.hpp"
 #include "wendle_shared/utf8.hpp"
@@ -17,25 +18,6 @@ namespace utf8 = wendle_shared::utf8;
 namespace md = wendle_core::markdown;
 
 namespace {
-
-    // File names are bytes; the names shown and searched for are text.
-    std::string lossy(std::string_view bytes)
-    {
-        if (utf8::is_valid(bytes))
-            return std::string(bytes);
-        std::string out;
-        for (std::size_t at = 0; at < bytes.size();) {
-            utf8::Decoded const d = utf8::decode(bytes, at);
-            utf8::append(out, d.code_point);
-            at += d.length;
-        }
-        return out;
-    }
-
-    bool same_ignoring_ascii_case(std::string_view a, std::string_view b)
-    {
-        return a.size() == b.size() && wendle_shared::ascii::lower(a) == wendle_shared::ascii::lower(b);
-    }
 
     // Each line of `text` without its break, with its index; stops when `each` says so.
     template<typename Each> void for_lines(std::string_view text, std::size_t from, Each&& each)
@@ -66,11 +48,11 @@ namespace {
 std::vector<std::string> note_names(fs::path const& path, std::optional<std::string> const& title)
 {
     std::vector<std::string> names;
-    std::string const first = path.has_filename() ? lossy(path.stem().native()) : std::string();
+    std::string const first = path.has_filename() ? wendle_fs::text::lossy(path.stem()) : std::string();
     names.push_back(first);
     if (title) {
         std::string_view const trimmed = utf8::trim(*title);
-        if (!same_ignoring_ascii_case(trimmed, utf8::trim(first)))
+        if (!wendle_shared::ascii::equals_ignoring_case(trimmed, utf8::trim(first)))
             names.emplace_back(trimmed);
     }
     std::erase_if(names, [](std::string const& name) { return utf8::count_chars(utf8::trim(name)) < 2; });

@@ -15,12 +15,6 @@ namespace wendle_app::app {
 namespace fs = std::filesystem;
 using gui::Rect;
 
-namespace {
-
-    constexpr double TOAST_SECONDS = 4.0;
-
-} // namespace
-
 void WendleApp::notices_badge(std::optional<wendle_ui::statusbar::NoticeBadge>& badge)
 {
     badge.reset();
@@ -39,9 +33,7 @@ void WendleApp::notices_badge(std::optional<wendle_ui::statusbar::NoticeBadge>& 
 wendle_ui::statusbar::TabInfo const* WendleApp::status_facts()
 {
     wendle_ui::statusbar::TabInfo& info = m_chrome.status;
-    std::optional<std::string_view> toast;
-    if (m_toast && m_now - m_toast->second < TOAST_SECONDS)
-        toast = m_toast->first;
+    std::optional<std::string_view> const toast = shown_toast();
     notices_badge(info.notices);
     auto set_message = [&] {
         if (!toast)
@@ -64,12 +56,16 @@ wendle_ui::statusbar::TabInfo const* WendleApp::status_facts()
         info.lines = counted.lines;
         info.words = counted.words;
         info.color = tab.color;
-        if (tab.read_only && tab.read_only_label)
-            info.path = *tab.read_only_label;
-        else if (tab.owner)
-            info.path = *tab.owner + "/" + tab.path.filename().string();
-        else
-            info.path = breadcrumb_path(tab.path, m_vault_path);
+        auto& path_of = m_chrome.status_path_of;
+        if (!path_of || path_of->first != tab.id || path_of->second != tab.path) {
+            if (tab.read_only && tab.read_only_label)
+                info.path = *tab.read_only_label;
+            else if (tab.owner)
+                info.path = *tab.owner + "/" + tab.path.filename().string();
+            else
+                info.path = breadcrumb_path(tab.path, m_vault_path);
+            path_of.emplace(tab.id, tab.path);
+        }
         auto const [line, column] = editor.caret_position();
         info.line = line;
         info.column = column;
@@ -90,6 +86,7 @@ wendle_ui::statusbar::TabInfo const* WendleApp::status_facts()
     // Only what a board shows; the rest back to its defaults, the badge kept.
     std::optional<wendle_ui::statusbar::NoticeBadge> badge = std::move(info.notices);
     info = wendle_ui::statusbar::TabInfo {};
+    m_chrome.status_path_of.reset();
     info.notices = std::move(badge);
     info.board = board_facts(*board);
     info.path = breadcrumb_path(board->path, m_vault_path);

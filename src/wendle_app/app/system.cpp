@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <SDL.h>
 #include <fmt/format.h>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "wendle_shared/ascii.hpp"
 #include "wendle_shared/utf8.hpp"
 
 extern char** environ;
@@ -211,14 +213,6 @@ namespace {
         "applescript", "pkg", "mpkg", "sh", "bash", "zsh", "fish", "csh", "py", "rb", "pl", "exe", "com", "bat", "cmd",
         "msi", "ps1", "vbs", "js", "jar", "desktop", "appimage" };
 
-    bool same_ignoring_ascii_case(std::string_view a, std::string_view b)
-    {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-            auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-            return lower(x) == lower(y);
-        });
-    }
-
 } // namespace
 
 bool runs_code(fs::path const& path)
@@ -229,7 +223,7 @@ bool runs_code(fs::path const& path)
         std::string_view const extension = std::string_view(name).substr(dot + 1);
         if (extension.size() <= 15 && utf8::is_valid(extension)
             && std::any_of(RUNNING_EXTENSIONS.begin(), RUNNING_EXTENSIONS.end(),
-                [&](std::string_view known) { return same_ignoring_ascii_case(extension, known); }))
+                [&](std::string_view known) { return wendle_shared::ascii::equals_ignoring_case(extension, known); }))
             return true;
     }
     struct stat facts { };
@@ -248,17 +242,6 @@ namespace {
     {
         constexpr std::u32string_view refused = U"\"#*/:<>?[\\]^|";
         return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || refused.find(c) != std::u32string_view::npos;
-    }
-
-    std::string_view trim_end(std::string_view text)
-    {
-        while (!text.empty()) {
-            utf8::Decoded const last = utf8::decode_before(text, text.size());
-            if (!utf8::is_white_space(last.code_point))
-                break;
-            text.remove_suffix(last.length);
-        }
-        return text;
     }
 
 } // namespace
@@ -282,7 +265,7 @@ std::string sanitize(std::string_view title)
             --cut;
         text = text.substr(0, cut);
     }
-    return std::string(trim_end(text));
+    return std::string(utf8::trim_end(text));
 }
 
 std::string sanitized_link_path(std::string_view target)
@@ -352,13 +335,13 @@ ClipboardText ClipboardDesk::ask(std::chrono::steady_clock::time_point deadline)
 
 bool ClipboardDesk::serve(Reader const& reader)
 {
-    std::deque<std::shared_ptr<Question>> waiting;
-    {
-        std::lock_guard lock(m_mutex);
-        waiting.swap(m_waiting);
-    }
-    if (waiting.empty())
+    // Looked at before any list is made: even an empty deque allocates, and
+    // this runs every frame.
+    std::unique_lock lock(m_mutex);
+    if (m_waiting.empty())
         return false;
+    std::deque<std::shared_ptr<Question>> const waiting = std::exchange(m_waiting, {});
+    lock.unlock();
     // One read answers everyone who asked since the last frame.
     ClipboardText const read = reader
         ? reader()

@@ -497,11 +497,16 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool force, do
             storage = m_fs;
     }
     if (m_vault_path && inside) {
-        wendle_core::vault::NoteMeta const* before = m_vault.index.meta(tab.path);
-        std::vector<std::string> const links_before = before ? before->links : std::vector<std::string> {};
-        m_vault.index.update(tab.path, text);
-        wendle_core::vault::NoteMeta const* after = m_vault.index.meta(tab.path);
-        links_saved(tab.path, text, !after || after->links != links_before);
+        // The links before the update matter only to an open links panel.
+        if (m_last_read.links) {
+            wendle_core::vault::NoteMeta const* before = m_vault.index.meta(tab.path);
+            std::vector<std::string> const links_before = before ? before->links : std::vector<std::string> {};
+            m_vault.index.update(tab.path, text);
+            wendle_core::vault::NoteMeta const* after = m_vault.index.meta(tab.path);
+            links_saved(tab.path, text, !after || after->links != links_before);
+        } else {
+            m_vault.index.update(tab.path, text);
+        }
     }
     doc.set_saved_edits(edits);
     std::uint64_t const write = m_writing.next_write++;

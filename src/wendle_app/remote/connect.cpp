@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include <fmt/format.h>
-#include <sodium.h>
 
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
 #include "wendle_core/words.hpp"
+#include "wendle_fs/wvault/crypto.hpp"
 #include "wendle_ui/dialog.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/block.hpp"
@@ -36,8 +36,7 @@ std::string_view label_of(Way way)
 
 void wipe(std::string& secret)
 {
-    if (!secret.empty())
-        sodium_memzero(secret.data(), secret.size());
+    wendle_fs::wvault::wipe(secret);
     secret.clear();
 }
 

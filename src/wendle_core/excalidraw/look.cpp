@@ -35,14 +35,8 @@ std::string dark_color(std::string_view color)
         y + 0.272f * i + 0.647f * q,
         y + 1.106f * i - 1.703f * q,
     };
-    constexpr char DIGITS[] = "0123456789abcdef";
-    std::string out = "#";
-    for (float channel : channels) {
-        auto const byte = static_cast<unsigned>(std::round(std::clamp(channel, 0.0f, 1.0f) * 255));
-        out += DIGITS[byte >> 4];
-        out += DIGITS[byte & 15];
-    }
-    return out;
+    auto byte = [](float channel) { return static_cast<uint8_t>(std::round(std::clamp(channel, 0.0f, 1.0f) * 255)); };
+    return wendle_shared::color::to_hex_alpha({ byte(channels[0]), byte(channels[1]), byte(channels[2]), 255 });
 }
 
 Xxh3Hasher::Xxh3Hasher()

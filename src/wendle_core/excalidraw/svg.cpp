@@ -144,7 +144,7 @@ namespace {
         {
             auto found = m_colors.find(color);
             if (found == m_colors.end()) {
-                std::string const mapped = m_dark && color != "transparent" ? dark_color(color) : color;
+                std::string const mapped = m_dark ? dark_color(color) : color;
                 found = m_colors.emplace(color, escape(xml_chars(mapped))).first;
             }
             attribute(name, found->second);

@@ -389,10 +389,6 @@ std::optional<std::uint64_t> Embeds::size(wendle_fs::Fs const* fs, std::filesyst
 void Embeds::invalidate(std::filesystem::path const& path)
 {
     std::filesystem::path const key = key_of(path);
-    // The time is taken before the read: a write landing while the file is
-    // read then shows as a change on the next comparison instead of hiding
-    // behind a stamp of the new time.
-    std::optional<Stamp> stamp;
     {
         auto const held = m_notes_flag.write();
         m_notes.erase(key);

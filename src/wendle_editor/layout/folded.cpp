@@ -49,10 +49,7 @@ LineLayout Layouter::folded(std::span<props::Property const> properties, std::si
             if (text->empty()) {
                 job.append(NOTHING, lead, in(theme.text_faint));
             } else if (wendle_shared::ascii::equals_ignoring_case(p.key, "color")) {
-                std::optional<gui::Color32> named = wendle_ui::theme::named_color(*text);
-                if (!named)
-                    named = wendle_ui::theme::parse_color(*text);
-                gui::Color32 const color = named.value_or(theme.text_muted);
+                gui::Color32 const color = wendle_ui::theme::note_color(*text).value_or(theme.text_muted);
                 job.append(*text, lead, in(color));
             } else {
                 job.append(*text, lead, in(theme.text_muted));

@@ -161,19 +161,18 @@ void WendleApp::follow_fonts(gui::Context&)
 void WendleApp::open_view(std::string_view key)
 {
     trace("open_view " + std::string(key));
-    if (!m_registries.views.get(key))
-        return;
     // One tab per kind of view: asking again brings it forward.
     auto open = std::ranges::find(m_tabs.views, key, &ViewTab::key);
-    std::uint64_t id = 0;
-    if (open != m_tabs.views.end()) {
+    std::optional<std::uint64_t> id;
+    if (open != m_tabs.views.end())
         id = open->id;
-    } else {
-        id = m_tabs.next_id++;
-        m_tabs.views.push_back(ViewTab { id, std::string(key), m_registries.views.make(key, "") });
-        m_tabs.groups.insert(id);
+    else
+        id = new_view(key, "");
+    if (!id) {
+        flash("There's no view “" + std::string(key) + "”", m_now);
+        return;
     }
-    activate_id(id);
+    activate_id(*id);
 }
 
 void WendleApp::show_panel(std::string_view id)

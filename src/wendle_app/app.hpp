@@ -33,6 +33,7 @@
 #include "wendle_app/rescan_channel.hpp"
 #include "wendle_app/saved_index.hpp"
 #include "wendle_app/vault_state.hpp"
+#include "wendle_core/markdown/properties.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/config.hpp"
 #include "wendle_ui/diagrams.hpp"
@@ -63,6 +64,12 @@ class Highlighter;
 namespace wendle_editor::embed {
 class Embeds;
 } // namespace wendle_editor::embed
+namespace wendle_core::history {
+class History;
+} // namespace wendle_core::history
+namespace wendle_core::document {
+class Document;
+} // namespace wendle_core::document
 
 namespace wendle_app::app {
 
@@ -191,18 +198,41 @@ public:
     /// Opens a note with the caret at a byte place (clamped) and gives its
     /// editor the keyboard; other files open by their kind.
     void open_at(std::filesystem::path const& path, std::optional<std::size_t> place);
-    /// Makes the note tab at `index` the active one, saving the one it leaves.
+    /// Makes the note tab at `index` the active one, saving the one it leaves;
+    /// an index past the end does nothing.
     void activate(std::size_t index);
-    /// Makes the tab active in its group and the group focused.
+    /// Makes a tab of any kind active in its group and the group focused,
+    /// saving the note tab it leaves; an unknown id does nothing.
     void activate_id(std::uint64_t id);
-    /// Saves the tab, takes it out of its group and closes it.
-    void close_id(std::uint64_t id);
-    void close(std::size_t index);
+    /// Saves the note tab and closes it. A save that fails keeps the tab and
+    /// asks what to do with it (`pending::CloseUnsaved`).
+    void close(std::size_t index, double now);
+    /// Saves and closes a tab of any kind; a board or drawing that can't be
+    /// saved stays open.
+    void close_id(std::uint64_t id, double now);
+    /// Takes the note tab out without saving it; callers that must keep its
+    /// edits save first. `index` must be valid.
+    void remove_tab(std::size_t index);
+    /// A new view tab of the registered view `key`, in no group yet; none
+    /// for an unknown key or when the view makes nothing of `state`.
+    std::optional<std::uint64_t> new_view(std::string_view key, std::string_view state);
+    /// True, with "This is only to read", when a read-only tab shows the path.
+    bool kept_to_read(std::filesystem::path const& path, double now);
+    /// Merges every tab group into one.
+    void merge_groups();
     /// Makes a new empty note in `folder` (none: the vault's top) and opens it.
     std::optional<std::uint64_t> new_note(std::optional<std::filesystem::path> folder = std::nullopt);
-    /// Hands the note tab's text to the background writer when it changed
-    /// (or always with `force`); a failure text, shown as a toast too.
-    std::optional<std::string> save_tab(std::size_t index, bool force, double now);
+    /// Saves the note tab when it has unsaved edits: written before the call
+    /// returns with `now` (or for a note named after its heading), else by
+    /// the background writer, whose report `take_written` takes. An immediate
+    /// write that fails gives its text, shown as a toast too, and leaves the
+    /// tab unsaved. `index` must be valid.
+    std::optional<std::string> save_tab(std::size_t index, bool now, double time);
+    /// Offers to save a copy of the file elsewhere; what fails is told.
+    void save_a_copy(std::filesystem::path const& path, double now);
+    /// Tells about a file written outside the vault, offering to open or
+    /// reveal it.
+    void exported(std::string text, std::filesystem::path const& path);
     // --- Every file the application touches by absolute path goes through
     // these seven (app/vault_files.cpp): a path inside the vault `fs` (none
     // for no vault) goes to its storage, any other to the disk. Reads and
@@ -362,7 +392,8 @@ public:
     void clean_trash(uint64_t now);
 
     // Seams for parts built elsewhere: heard, and doing the least.
-    /// Saves every changed tab; the names that could not be saved.
+    /// Saves every note, board and drawing tab at once, then seals an
+    /// encrypted vault; the failure texts of those that couldn't be saved.
     std::vector<std::string> save_all(double now = 0.0);
     void save_session();
     void restore_workspace(wendle_ui::config::Workspace const& workspace);
@@ -667,9 +698,37 @@ private:
     /// Takes in a note tab's new edit count: colour, title, the index's
     /// front matter and tags, and whether to announce the change.
     void note_edited(Tab& tab, std::vector<std::filesystem::path>& announce);
-    void save_board(std::size_t index, double now);
+    /// Saves a board or drawing tab; the failure text when it can't be.
+    std::optional<std::string> save_board(std::size_t index, double now);
+    std::optional<std::string> save_drawing(std::size_t index, double now);
+    // The steps of saving a note tab (app/saving.cpp).
+    /// Writes the properties that fill on save into the note's front matter
+    /// as one undo step; nothing for an unclosed block.
+    void fill_on_save(Tab& tab);
+    std::vector<std::pair<std::string, wendle_core::markdown::properties::Value>> save_fills(
+        std::string_view head) const;
+    std::vector<std::string> save_auto_keys() const;
+    /// Queues the note's kept undo steps behind other writes.
+    void keep_undo(wendle_fs::VPath const& inside, std::string_view text, wendle_core::document::Document const& doc);
+    /// When another program wrote the file since the tab last did, keeps
+    /// that text (as a version, else in a file beside the note) before it is
+    /// written over; the notice telling so.
+    std::optional<std::string> keep_outside_text(Tab const& tab, std::string_view text,
+        wendle_core::history::History const* history, std::string const& relative);
+    /// Puts the saved text into the index and search; true when the note's
+    /// front-matter title changed.
+    bool index_saved(
+        std::filesystem::path const& path, std::string_view text, std::optional<std::vector<std::string>> tags);
+    /// Names a new note's file after its first heading.
+    void rename_after_heading(
+        std::size_t index, std::string_view text, bool now, wendle_core::history::History const* history);
     void end_frame(gui::Context& ctx);
 
+    /// Writes a copy's bytes where the user picked; what fails is told.
+    void write_copy(std::filesystem::path const& to, std::string const& bytes);
+    /// A note inside the vault folder was made active: it goes to the front
+    /// of the recent files and the folders above it open in the sidebar.
+    void remember_shown(std::filesystem::path const& path);
     /// Lays the groups into the middle area.
     void group_layout();
     /// Draws the note tab at `index` in `rect` and carries out what it reports.
@@ -759,6 +818,8 @@ private:
     uint64_t m_rescan_started = 0;
     std::optional<Receiver<wendle_core::search::Changes>> m_refresh;
     std::optional<FolderAsk> m_asking;
+    /// The bytes `save_a_copy` read, until the picker answers.
+    std::optional<std::string> m_copy_bytes;
     std::function<std::vector<std::pair<std::filesystem::path, std::string>>()> m_edited_notes;
     std::function<std::vector<std::string>()> m_saver;
     std::vector<PluginZone> m_zones;

@@ -53,6 +53,8 @@ void FolderAsk::go_to(fs::path folder)
             folders.push_back(path);
         else if (mode == Mode::File && extension && path.extension() == "." + *extension)
             files.push_back(path);
+        else if (mode == Mode::Save)
+            files.push_back(path);
     }
     auto by_name = [](fs::path const& a, fs::path const& b) { return a.filename().string() < b.filename().string(); };
     std::ranges::sort(folders, by_name);
@@ -64,6 +66,12 @@ void FolderAsk::go_to(fs::path folder)
 
 std::optional<fs::path> FolderAsk::target() const
 {
+    if (mode == Mode::Save) {
+        // A name, not a path: typed slashes or dots can't leave the folder.
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+            return std::nullopt;
+        return folder / name;
+    }
     if (mode == Mode::File) {
         if (chosen && extension && chosen->extension() == "." + *extension)
             return chosen;
@@ -124,6 +132,8 @@ namespace {
                 inner.painter().galley({ left + 32.0f, top + (ROW - name->size().y) / 2.0f }, name, theme.text);
                 if (response.double_clicked() && folder)
                     enter = row;
+                else if (response.clicked() && ask.mode == FolderAsk::Mode::Save && !folder)
+                    ask.name = row.filename().string();
                 else if (response.clicked())
                     ask.chosen = row;
                 top += ROW;
@@ -183,11 +193,20 @@ std::optional<std::optional<fs::path>> show(
                    ui, cancel, gui::id::make("folder-picker-cancel"), std::nullopt, "Cancel", ButtonStyle::Plain)
                 .clicked())
             ask.answer = FolderAsk::Cancelled {};
-        if (kit.button_with(ui, open, gui::id::make("folder-picker-open"), std::nullopt, "Open", ButtonStyle::Primary)
+        bool const saving = ask.mode == FolderAsk::Mode::Save;
+        if (saving) {
+            gui::ui::Ui name_row = ui.child(
+                Rect::from_min_max({ inner.min.x, bar.min.y + 2.0f }, { cancel.min.x - 12.0f, bar.max.y - 2.0f }));
+            if (auto typed = kit.value_field(name_row, gui::id::make("folder-picker-name"), ask.name, "File name"))
+                ask.name = *typed;
+            target = ask.target();
+        }
+        if (kit.button_with(ui, open, gui::id::make("folder-picker-open"), std::nullopt, saving ? "Save" : "Open",
+                   ButtonStyle::Primary)
                 .clicked()
             && target)
             ask.answer = FolderAsk::Picked { *target };
-        if (target) {
+        if (target && !saving) {
             auto shown = wendle_ui::styled_label(ui, fonts, target->filename().string(), 12.0f, 400.0f,
                 cancel.min.x - inner.min.x - 12.0f, theme.text_muted, false);
             ui.painter().galley({ inner.min.x, bar.center().y - shown->size().y / 2.0f }, shown, theme.text_muted);

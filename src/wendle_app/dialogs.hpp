@@ -26,10 +26,12 @@ class FontSet;
 namespace wendle_app::app {
 
 struct FolderAsk {
-    enum class Mode { Folder, File };
+    /// Folder: picks a folder; File: an existing file of the extension;
+    /// Save: a folder and a name typed for a file to write there.
+    enum class Mode { Folder, File, Save };
 
     /// What the picker is for, so the answer goes where it belongs.
-    enum class For { ChangeVault, EncryptedVault };
+    enum class For { ChangeVault, EncryptedVault, SaveCopy };
 
     std::string title;
     Mode mode = Mode::Folder;
@@ -42,6 +44,8 @@ struct FolderAsk {
     std::filesystem::path folder;
     /// The text of the path line.
     std::string line;
+    /// In save mode, the name of the file to write.
+    std::string name;
     /// The row picked (a folder in folder mode, a file in file mode).
     std::optional<std::filesystem::path> chosen;
     /// The rows of `folder`: sub-folders first, then files of the extension.
@@ -60,7 +64,8 @@ struct FolderAsk {
         std::optional<std::string> extension = std::nullopt);
     /// Shows `folder`'s rows; hidden entries left out, sorted by name.
     void go_to(std::filesystem::path folder);
-    /// What Open answers: the chosen row, or in folder mode the shown folder.
+    /// What Open answers: the chosen row, in folder mode the shown folder, in
+    /// save mode the name in the shown folder.
     std::optional<std::filesystem::path> target() const;
 };
 

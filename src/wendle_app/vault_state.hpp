@@ -110,8 +110,15 @@ namespace pending {
         remote::Connect state;
         friend bool operator==(Connect const&, Connect const&) = default;
     };
+    /// A note tab couldn't be saved while closing: the failure and the tab.
+    struct CloseUnsaved {
+        std::string text;
+        std::uint64_t tab = 0;
+        friend bool operator==(CloseUnsaved const&, CloseUnsaved const&) = default;
+    };
 } // namespace pending
-using Pending = std::variant<pending::Unsaved, pending::Unlock, pending::Working, pending::NewVault, pending::Connect>;
+using Pending = std::variant<pending::Unsaved, pending::Unlock, pending::Working, pending::NewVault, pending::Connect,
+    pending::CloseUnsaved>;
 
 inline constexpr std::string_view UNSAVED_TITLE = "Couldn't save before switching folders";
 inline constexpr std::string_view SWITCH_ANYWAY = "Switch anyway";

@@ -463,8 +463,14 @@ void WendleApp::answer_folder(std::optional<fs::path> picked)
         return;
     FolderAsk::For const purpose = m_asking->purpose;
     m_asking.reset();
+    std::optional<std::string> const copy = std::exchange(m_copy_bytes, std::nullopt);
     if (!picked)
         return;
+    if (purpose == FolderAsk::For::SaveCopy) {
+        if (copy)
+            write_copy(*picked, *copy);
+        return;
+    }
     if (purpose == FolderAsk::For::ChangeVault || purpose == FolderAsk::For::EncryptedVault)
         set_vault(*picked);
 }

@@ -91,11 +91,13 @@ TEST(Autosave, SavesTheDelayAfterTheLastEditWithoutMoreInput)
         EXPECT_EQ(w.app->autosave_wait(), q.wait) << q.at;
         EXPECT_LE(w.headless.output().repaint_delay, *q.wait) << "the window is asked to wake by then";
     }
+    // Handed to the writer at 5; saved once its report is taken in.
     w.frame(5.0);
-    EXPECT_TRUE(w.saved(ideas));
     EXPECT_FALSE(w.app->autosave_wait());
     (void)wendle_core::later::wait();
     EXPECT_NE(read_file(ideas).find("xxx"), std::string::npos);
+    w.frame(5.1);
+    EXPECT_TRUE(w.saved(ideas));
 
     // No delay: saved in the frame that sees the edit.
     Window now(0.0f);
@@ -103,6 +105,8 @@ TEST(Autosave, SavesTheDelayAfterTheLastEditWithoutMoreInput)
     now.frame(1.0);
     now.doc(now.notes / "Welcome.md").insert("y");
     now.frame(1.5);
+    (void)wendle_core::later::wait();
+    now.frame(1.6);
     EXPECT_TRUE(now.saved(now.notes / "Welcome.md"));
 }
 

@@ -114,11 +114,12 @@ TEST(CheckDisk, LooksEveryHalfSecondUnlessForcedAndNotWhileWriting)
 
     // Our own write in flight is not somebody else's.
     std::size_t const at = *o.app->tabs().index_of_path(o.notes / "N.md");
-    (void)o.app->save_tab(at, true, 11.0);
+    ASSERT_TRUE(doc_of(o, "N.md").replace_range(0, 0, "z"));
+    (void)o.app->save_tab(at, false, 11.0);
     (void)wendle_core::later::wait();
     rewrite(o.notes / "N.md", "# Three\n");
     o.app->check_disk(false, 12.0);
-    EXPECT_EQ(doc_of(o, "N.md").text().to_string(), "# Two\n");
+    EXPECT_EQ(doc_of(o, "N.md").text().to_string(), "z# Two\n");
 }
 
 TEST(CheckDisk, BoardsThenDrawingsThenNotesAndOnlyWhenTheyReallyChanged)
@@ -183,7 +184,6 @@ TEST(TakeWritten, OnlyTheLatestWriteOfAPathCounts)
     ASSERT_TRUE(doc.replace_range(0, 0, "a"));
     (void)o.app->save_tab(at, false, 1.0); // write 1
     ASSERT_TRUE(doc.replace_range(0, 0, "b"));
-    std::uint64_t const second = doc.edits();
     (void)o.app->save_tab(at, false, 1.0); // write 2
     ASSERT_TRUE(wendle_core::later::wait());
     auto channel = o.app->written_channel();
@@ -191,15 +191,15 @@ TEST(TakeWritten, OnlyTheLatestWriteOfAPathCounts)
         std::lock_guard lock(channel->mutex);
         channel->done.clear();
         // The first write failing late, a stranger's failure, then the second.
-        channel->done.push_back({ path, 1, 1, "the disk is full", std::nullopt });
-        channel->done.push_back({ o.notes / "Other.md", 7, 1, "no room", std::nullopt });
-        channel->done.push_back({ path, 2, second, std::nullopt, wendle_fs::atomic::Stamp { 5, 6 } });
+        channel->done.push_back({ path, std::string("the disk is full"), 1 });
+        channel->done.push_back({ o.notes / "Other.md", std::string("no room"), 7 });
+        channel->done.push_back({ path, wendle_fs::atomic::stamp(path), 2 });
     }
     o.heard.clear();
     o.app->take_written(2.0);
     EXPECT_TRUE(o.take("toast").empty());
     EXPECT_FALSE(doc.is_unsaved());
-    EXPECT_EQ(o.tab("N.md")->stamp, (wendle_fs::atomic::Stamp { 5, 6 }));
+    EXPECT_EQ(o.tab("N.md")->stamp, wendle_fs::atomic::stamp(path));
 
     // A failure of the latest write is told and leaves the tab unsaved.
     ASSERT_TRUE(doc.replace_range(0, 0, "c"));
@@ -208,7 +208,7 @@ TEST(TakeWritten, OnlyTheLatestWriteOfAPathCounts)
     {
         std::lock_guard lock(channel->mutex);
         channel->done.clear();
-        channel->done.push_back({ path, 3, doc.edits(), "the disk is full", std::nullopt });
+        channel->done.push_back({ path, std::string("the disk is full"), 3 });
     }
     o.app->take_written(4.0);
     EXPECT_EQ(o.take("toast"), (std::vector<std::string> { "toast Couldn't save N: the disk is full" }));

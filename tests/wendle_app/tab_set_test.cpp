@@ -72,7 +72,7 @@ TEST(TabSet, IdsAreNeverGivenTwiceAcrossOpensClosesAndVaults)
         if (closing) {
             auto it = open.begin();
             std::advance(it, static_cast<long>(rng() % open.size()));
-            o.app->close_id(*it);
+            o.app->close_id(*it, 1.0);
         } else {
             o.app->open_looking(folder / names[rng() % names.size()], rng() % 2 == 0);
         }
@@ -167,7 +167,7 @@ TEST(TabSet, RecentAndClosedKeepTheNewest)
         o.open("Note " + std::to_string(i) + ".md");
     for (int k = 0; k < 21; ++k) {
         std::uint64_t const id = o.open("Note " + std::to_string(k % 14) + ".md");
-        o.app->close_id(id);
+        o.app->close_id(id, 1.0);
     }
     auto const& closed = o.app->tabs().closed;
     ASSERT_EQ(closed.size(), 20u);
@@ -176,7 +176,7 @@ TEST(TabSet, RecentAndClosedKeepTheNewest)
 
     std::uint64_t const shown = o.open("Note 9.md");
     o.tab("Note 9.md")->set_read_only("Only to read");
-    o.app->close_id(shown);
+    o.app->close_id(shown, 1.0);
     EXPECT_EQ(closed.back(), o.notes / "Note 6.md");
 }
 

@@ -110,7 +110,7 @@ TEST(NoteTabs, TypingInOneFrameReachesTheNoteInOrderAndIsSaved)
     EXPECT_TRUE(w.app->front_tab()->dirty());
 
     // Closing the tab writes the note before the tab goes.
-    w.app->close_id(w.id_of(ideas));
+    w.app->close_id(w.id_of(ideas), 1.0);
     EXPECT_EQ(read_file(ideas), typed + before);
     EXPECT_TRUE(w.app->tab_paths().empty());
 }
@@ -159,7 +159,7 @@ TEST(NoteTabs, AWriteThatFailsKeepsTheTextAndSaysSo)
     EXPECT_TRUE(w.app->front_tab()->dirty());
 
     // Closing it can't write it either: the tab stays with its text.
-    w.app->close_id(w.id_of(ideas));
+    w.app->close_id(w.id_of(ideas), 1.0);
     ASSERT_EQ(w.app->tab_paths(), (std::vector<fs::path> { ideas }));
     EXPECT_TRUE(w.app->front_text()->starts_with("kept "));
 }

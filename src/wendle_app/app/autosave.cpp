@@ -155,7 +155,7 @@ void WendleApp::autosave(gui::Context& ctx)
             board.last_edit = m_now;
         }
         if (board.edits != board.saved && due(board.last_edit))
-            save_board(i, m_now);
+            (void)save_board(i, m_now);
     }
     for (fs::path const& path : announce) {
         if (!wendle_core::vault::is_note(path))
@@ -166,13 +166,25 @@ void WendleApp::autosave(gui::Context& ctx)
     }
 }
 
-void WendleApp::save_board(std::size_t index, double)
+std::optional<std::string> WendleApp::save_board(std::size_t index, double)
 {
     // Boards are drawn and written by their own view, which comes later.
     if (index >= m_tabs.boards.size())
-        return;
-    trace("save_board " + m_tabs.boards[index].path.filename().string());
-    m_tabs.boards[index].saved = m_tabs.boards[index].edits;
+        return std::nullopt;
+    BoardTab& board = m_tabs.boards[index];
+    if (board.edits == board.saved)
+        return std::nullopt;
+    trace("save_board " + board.path.filename().string());
+    board.saved = board.edits;
+    return std::nullopt;
+}
+
+std::optional<std::string> WendleApp::save_drawing(std::size_t index, double)
+{
+    // Drawings are written by their own view, which comes later.
+    if (index < m_tabs.drawings.size())
+        trace("save_drawing " + m_tabs.drawings[index].path.filename().string());
+    return std::nullopt;
 }
 
 void WendleApp::end_frame(gui::Context& ctx)

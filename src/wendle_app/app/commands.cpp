@@ -191,7 +191,7 @@ bool WendleApp::run_command(gui::Context& ctx, std::string_view id, double now)
         return true;
     case Command::CloseTab:
         if (group.active)
-            close_id(*group.active);
+            close_id(*group.active, now);
         return true;
     case Command::NextTab:
     case Command::PrevTab: {

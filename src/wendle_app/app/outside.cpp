@@ -23,6 +23,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/embed/embeds.hpp"
 #include "wendle_fs/fs.hpp"
+#include "wendle_fs/text.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_ui/theme/color.hpp"
 
@@ -99,6 +100,13 @@ std::optional<std::int64_t> watched_newest(fs::path const& folder, bool scripts_
         }
     }
     return newest;
+}
+
+std::string note_title(fs::path const& path)
+{
+    if (!path.has_filename())
+        return {};
+    return wendle_fs::text::lossy(path.stem().native());
 }
 
 namespace {
@@ -242,30 +250,25 @@ void WendleApp::take_written(double now)
         auto entry = m_writing.in_flight.find(w.path);
         // A newer write of the file is queued: its report is the one that
         // counts, this one's failure included.
-        if (entry == m_writing.in_flight.end() || entry->second.write != w.write)
+        if (entry == m_writing.in_flight.end() || entry->second.write_number != w.write_number)
             continue;
         std::uint64_t const edits = entry->second.edits;
         m_writing.in_flight.erase(entry);
         auto at = m_tabs.index_of_path(w.path);
-        if (w.error) {
+        if (std::string const* error = std::get_if<std::string>(&w.result)) {
             WENDLE_ERROR("wendle_app::app", "A note couldn't be written",
-                { logging::plain("path", w.path.string()), logging::plain("error", *w.error) });
-            std::string const name = at ? m_tabs.notes[*at].name : stem_of(w.path);
-            trace("toast Couldn't save " + name + ": " + *w.error);
-            flash("Couldn't save " + name + ": " + *w.error, now);
-            // The text on disk is older than the tab's: keep the tab unsaved,
-            // so the next save writes it again.
-            if (at && m_tabs.notes[*at].editor) {
-                wendle_core::document::Document& doc = m_tabs.notes[*at].editor->document;
-                if (doc.saved_edits() == edits)
-                    doc.set_saved_edits(std::numeric_limits<std::uint64_t>::max());
-            }
+                { logging::plain("path", w.path.string()), logging::plain("error", *error) });
+            std::string const name = at ? m_tabs.notes[*at].name : note_title(w.path);
+            trace("toast Couldn't save " + name + ": " + *error);
+            // The tab keeps its saved count: it stays unsaved, and the next
+            // autosave writes it again.
+            flash("Couldn't save " + name + ": " + *error, now);
             continue;
         }
         if (!at)
             continue;
         Tab& tab = m_tabs.notes[*at];
-        tab.stamp = w.stamp;
+        tab.stamp = std::get<std::optional<wendle_fs::atomic::Stamp>>(w.result);
         if (tab.editor)
             tab.editor->document.set_saved_edits(edits);
         note_saved(tab.path);
@@ -275,15 +278,6 @@ void WendleApp::take_written(double now)
 void WendleApp::take_writes()
 {
     take_written(m_now);
-}
-
-void WendleApp::note_saved(fs::path const& path)
-{
-    trace("note_saved " + path.filename().string());
-    // Cards embedding the note show the text just written or read.
-    if (m_embeds)
-        m_embeds->invalidate(path);
-    publish("note.saved");
 }
 
 void WendleApp::look_at_vault_file(double now)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "rope/rope.hpp"
@@ -36,5 +37,9 @@ bool same_text(rope::Rope const& rope, std::string_view text);
 /// entered, at most 64 folders wait on the stack, and with `scripts_only`
 /// only files named "….rn" count. None when no file counts.
 std::optional<std::int64_t> watched_newest(std::filesystem::path const& folder, bool scripts_only);
+
+/// The title of a note file: its stem (a name that starts with its only dot
+/// keeps it), bad bytes replaced; empty when the path has no file name.
+std::string note_title(std::filesystem::path const& path);
 
 } // namespace wendle_app::app

@@ -45,7 +45,7 @@ void WendleApp::show_overlays(gui::Context& ctx)
     show_frame_timings(ctx);
 }
 
-void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double /*now*/)
+void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double now)
 {
     namespace ma = menu_action;
     namespace ea = editor_action;
@@ -72,7 +72,7 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
         for (std::size_t i = order.size(); i-- > 0;) {
             if (i == at || (only_right && i < at))
                 continue;
-            close_id(order[i]);
+            close_id(order[i], now);
         }
         activate_id(keep);
     };
@@ -119,7 +119,7 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
                 trace("spelling word " + a.word);
                 return_caret();
             } else if constexpr (std::is_same_v<A, ma::CloseTab>) {
-                close_id(a.tab);
+                close_id(a.tab, now);
             } else if constexpr (std::is_same_v<A, ma::CloseOthers>) {
                 close_from_end(a.tab, false);
             } else if constexpr (std::is_same_v<A, ma::CloseRight>) {

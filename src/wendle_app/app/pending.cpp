@@ -134,6 +134,11 @@ void WendleApp::show_pending(gui::Context& ctx)
                     passphrase_field(ui, kit, "nv-again", p.again, "The same passphrase again", false);
                     entered |= keep_key_row(ui, kit, gui::id::make("nv-keep"), p.keep);
                 };
+            } else if constexpr (std::is_same_v<P, pending::CloseUnsaved>) {
+                dialog.title = "Couldn't save this note";
+                dialog.text = p.text + "\n\nYour changes are still here. Going ahead without saving loses them.";
+                dialog.buttons = { { std::string(TRY_AGAIN), ButtonKind::Primary },
+                    { "Close anyway", ButtonKind::Danger }, { "Keep open", ButtonKind::Plain } };
             }
         },
         *m_pending);
@@ -184,6 +189,15 @@ void WendleApp::resolve_pending(std::size_t answer)
                 }
                 m_sealing.keep_key = p.keep;
                 make_vault(p.path, std::exchange(p.passphrase, {}));
+            } else if constexpr (std::is_same_v<P, pending::CloseUnsaved>) {
+                // The tab may have gone meanwhile: then there is nothing to do.
+                std::optional<std::size_t> const at = m_tabs.note_index(p.tab);
+                if (!at)
+                    return;
+                if (answer == 0)
+                    close(*at, m_now);
+                else if (answer == 1)
+                    remove_tab(*at);
             } else {
                 static_assert(std::is_same_v<P, pending::Connect>);
                 m_pending = std::move(p);

@@ -94,7 +94,7 @@ void WendleApp::strip_action(
                     activate_id(*id);
             } else if constexpr (std::is_same_v<A, tabs_action::Close>) {
                 if (auto id = id_at(a.index))
-                    close_id(*id);
+                    close_id(*id, m_now);
             } else if constexpr (std::is_same_v<A, tabs_action::Swap>) {
                 auto timed = wendle_perf::span("slot_in_group");
                 (void)groups::strip::swap(*group, ids, a.index, a.other);

@@ -1,10 +1,10 @@
-// Note tabs: opening, activating, closing and saving. A save hands the
-// note's text to the background writer and counts the document as saved at
-// once; a write that fails later marks the tab unsaved again and says so.
+// Note tabs: opening, activating and closing. Leaving or closing a note tab
+// saves it at once; a close whose save fails keeps the tab and its text.
 
 #include "wendle_app/app/tabs.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 
 #include <SDL.h>
@@ -357,22 +357,36 @@ void WendleApp::activate(std::size_t index)
     if (index >= m_tabs.notes.size())
         return;
     std::uint64_t const id = m_tabs.notes[index].id;
-    if (m_tabs.active && *m_tabs.active != index) {
-        // Saving may not move tabs, but look the new one up again anyway.
-        (void)save_tab(*m_tabs.active, false, m_now);
-    }
-    auto at = m_tabs.note_index(id);
+    if (m_tabs.active && *m_tabs.active != index && *m_tabs.active < m_tabs.notes.size())
+        (void)save_tab(*m_tabs.active, true, m_now);
+    // A save that renamed its note keeps every tab where it was, but the id
+    // is what names this one.
+    std::optional<std::size_t> const at = m_tabs.note_index(id);
     if (!at)
         return;
-    if (!m_tabs.groups.activate(id))
+    if (!m_tabs.groups.activate(id)) {
         m_tabs.groups.insert(id);
-    m_tabs.derive_active();
+        m_tabs.groups.activate(id);
+    }
+    m_tabs.active = at;
     m_typing.focus_editor = true;
+    remember_shown(m_tabs.notes[*at].path);
+}
+
+void WendleApp::remember_shown(fs::path const& path)
+{
     // Only files of the open vault folder are remembered; an encrypted
     // vault has no folder to find them in again.
-    fs::path const& path = m_tabs.notes[*at].path;
-    if (m_vault_path && m_fs && m_fs->shared() && within(path, *m_vault_path))
-        m_tabs.remember_recent(path);
+    if (!m_vault_path || !m_fs || !m_fs->shared() || !within(path, *m_vault_path))
+        return;
+    m_tabs.remember_recent(path);
+    wendle_core::vault::PathEqual const same;
+    for (fs::path folder = path.parent_path(); !same(folder, *m_vault_path) && within(folder, *m_vault_path);
+         folder = folder.parent_path()) {
+        m_sidebar.open_folders.insert(folder);
+        if (!folder.has_relative_path() || folder == folder.parent_path())
+            break;
+    }
 }
 
 void WendleApp::activate_id(std::uint64_t id)
@@ -383,68 +397,119 @@ void WendleApp::activate_id(std::uint64_t id)
     }
     if (!m_tabs.holds(id))
         return;
-    if (m_tabs.active)
-        (void)save_tab(*m_tabs.active, false, m_now);
-    if (!m_tabs.groups.activate(id))
+    if (m_tabs.active && *m_tabs.active < m_tabs.notes.size())
+        (void)save_tab(*m_tabs.active, true, m_now);
+    if (!m_tabs.groups.activate(id)) {
         m_tabs.groups.insert(id);
+        m_tabs.groups.activate(id);
+    }
     m_tabs.derive_active();
     m_typing.focus_editor = true;
 }
 
-void WendleApp::close_id(std::uint64_t id)
+void WendleApp::close(std::size_t index, double now)
 {
+    if (index >= m_tabs.notes.size())
+        return;
+    std::uint64_t const id = m_tabs.notes[index].id;
     trace("close " + std::to_string(id));
-    if (auto at = m_tabs.note_index(id)) {
-        Tab& tab = m_tabs.notes[*at];
-        if (tab.dirty() && !tab.read_only && !m_harness.preview) {
-            // Written before the tab goes, not behind its back: a write that
-            // fails later would have nowhere to put the text back.
-            std::string const text = tab.editor->document.text().to_string();
-            wendle_core::later::wait();
-            wendle_shared::Result<void> written = [&]() -> wendle_shared::Result<void> {
-                if (m_fs && m_vault_path) {
-                    if (auto inside = wendle_fs::VPath::from_abs(m_fs->root(), tab.path))
-                        return m_fs->write(*inside, text);
-                }
-                return wendle_fs::atomic::write(tab.path, text);
-            }();
-            if (!written) {
-                flash("Couldn't save “" + file_name(tab.path) + "”: " + written.error().message(), m_now);
-                return;
-            }
-            tab.editor->document.set_saved_edits(tab.editor->document.edits());
-            if (m_vault_path)
-                m_vault.index.update(tab.path, text);
-        }
-        // A file only shown to read is reopened only when the vault or its
-        // opener keeps it that way, not when we showed it so ourselves.
-        bool remembered = !tab.read_only;
-        if (!remembered) {
-            wendle_fs::Synced* synced = m_fs ? m_fs->as_synced() : nullptr;
-            remembered = (synced && synced->read_only())
-                || (!wendle_core::vault::is_note(tab.path) && read_only_opener(tab.path));
-        }
-        if (remembered)
-            m_tabs.remember_closed(tab.path);
-        m_tabs.notes.erase(m_tabs.notes.begin() + static_cast<std::ptrdiff_t>(*at));
-    } else {
-        std::erase_if(m_tabs.boards, [&](BoardTab const& b) { return b.id == id; });
-        std::erase_if(m_tabs.drawings, [&](DrawingTab const& d) { return d.id == id; });
-        std::erase_if(m_tabs.views, [&](ViewTab const& v) { return v.id == id; });
+    if (std::optional<std::string> failure = save_tab(index, true, now)) {
+        // Kept open with its text; the user says what becomes of it.
+        m_pending = pending::CloseUnsaved { std::move(*failure), id };
+        return;
     }
-    // The neighbour that slides into the closed tab's place comes forward.
-    m_tabs.groups.detach(id);
+    std::optional<std::size_t> const at = m_tabs.note_index(id);
+    if (!at)
+        return;
+    Tab const& tab = m_tabs.notes[*at];
+    // A file only shown to read is reopened only when the vault or its
+    // opener keeps it that way, not when we showed it so ourselves.
+    bool remembered = !tab.read_only;
+    if (!remembered) {
+        wendle_fs::Synced* synced = m_fs ? m_fs->as_synced() : nullptr;
+        remembered
+            = (synced && synced->read_only()) || (!wendle_core::vault::is_note(tab.path) && read_only_opener(tab.path));
+    }
+    if (remembered)
+        m_tabs.remember_closed(tab.path);
+    remove_tab(*at);
+}
+
+void WendleApp::close_id(std::uint64_t id, double now)
+{
+    if (auto at = m_tabs.note_index(id)) {
+        close(*at, now);
+        return;
+    }
+    auto take_out = [&](auto& list) {
+        std::erase_if(list, [&](auto const& tab) { return tab.id == id; });
+        m_tabs.groups.detach(id);
+        m_tabs.derive_active();
+        m_typing.focus_editor = true;
+        save_session();
+    };
+    if (auto board = std::ranges::find(m_tabs.boards, id, &BoardTab::id); board != m_tabs.boards.end()) {
+        trace("close " + std::to_string(id));
+        // A board that can't be written stays open with its changes.
+        if (save_board(static_cast<std::size_t>(board - m_tabs.boards.begin()), now))
+            return;
+        take_out(m_tabs.boards);
+        return;
+    }
+    if (auto drawing = std::ranges::find(m_tabs.drawings, id, &DrawingTab::id); drawing != m_tabs.drawings.end()) {
+        trace("close " + std::to_string(id));
+        if (save_drawing(static_cast<std::size_t>(drawing - m_tabs.drawings.begin()), now))
+            return;
+        take_out(m_tabs.drawings);
+        return;
+    }
+    if (std::ranges::find(m_tabs.views, id, &ViewTab::id) != m_tabs.views.end()) {
+        trace("close " + std::to_string(id));
+        take_out(m_tabs.views);
+    }
+}
+
+void WendleApp::remove_tab(std::size_t index)
+{
+    assert(index < m_tabs.notes.size() && "remove_tab of a tab that isn't there");
+    fs::path const path = std::move(m_tabs.notes[index].path);
+    m_tabs.groups.detach(m_tabs.notes[index].id);
+    m_tabs.notes.erase(m_tabs.notes.begin() + static_cast<std::ptrdiff_t>(index));
+    m_plugins.announced.erase(path);
+    if (m_vault_path && within(path, *m_vault_path) && wendle_core::vault::is_note(path))
+        publish("note.closed");
     m_tabs.derive_active();
-    if (std::optional<std::uint64_t> const next = m_tabs.groups.focused().active)
-        activate_id(*next);
     m_typing.focus_editor = true;
     save_session();
 }
 
-void WendleApp::close(std::size_t index)
+std::optional<std::uint64_t> WendleApp::new_view(std::string_view key, std::string_view state)
 {
-    if (index < m_tabs.notes.size())
-        close_id(m_tabs.notes[index].id);
+    if (!m_registries.views.get(key))
+        return std::nullopt;
+    std::unique_ptr<wendle_ui::views::View> view = m_registries.views.make(key, std::string(state));
+    if (!view)
+        return std::nullopt;
+    std::uint64_t const id = m_tabs.take_id();
+    m_tabs.views.push_back(ViewTab { id, std::string(key), std::move(view) });
+    return id;
+}
+
+bool WendleApp::kept_to_read(fs::path const& path, double now)
+{
+    wendle_core::vault::PathEqual const same;
+    bool const kept = std::ranges::any_of(
+        m_tabs.notes, [&](Tab const& tab) { return tab.read_only && (tab.path == path || same(tab.path, path)); });
+    if (kept)
+        flash("This is only to read", now);
+    return kept;
+}
+
+void WendleApp::merge_groups()
+{
+    m_tabs.groups.merge_all();
+    m_tabs.derive_active();
+    m_typing.focus_editor = true;
 }
 
 std::optional<std::uint64_t> WendleApp::new_note(std::optional<fs::path> folder)
@@ -474,79 +539,6 @@ std::optional<std::uint64_t> WendleApp::new_note(std::optional<fs::path> folder)
     m_typing.focus_editor = true;
     Tab const* tab = front_tab();
     return tab ? std::optional(tab->id) : std::nullopt;
-}
-
-std::optional<std::string> WendleApp::save_tab(std::size_t index, bool force, double now)
-{
-    if (index >= m_tabs.notes.size())
-        return std::nullopt;
-    Tab& tab = m_tabs.notes[index];
-    if (tab.read_only || !tab.editor || m_harness.preview)
-        return std::nullopt;
-    wendle_core::document::Document& doc = tab.editor->document;
-    if (!force && !doc.is_unsaved())
-        return std::nullopt;
-    std::string text = doc.text().to_string();
-    std::uint64_t const edits = doc.edits();
-
-    std::shared_ptr<wendle_fs::Fs> storage;
-    std::optional<wendle_fs::VPath> inside;
-    if (m_fs && m_vault_path) {
-        inside = wendle_fs::VPath::from_abs(m_fs->root(), tab.path);
-        if (inside)
-            storage = m_fs;
-    }
-    if (m_vault_path && inside) {
-        // The links before the update matter only to an open links panel.
-        if (m_last_read.links) {
-            wendle_core::vault::NoteMeta const* before = m_vault.index.meta(tab.path);
-            std::vector<std::string> const links_before = before ? before->links : std::vector<std::string> {};
-            m_vault.index.update(tab.path, text);
-            wendle_core::vault::NoteMeta const* after = m_vault.index.meta(tab.path);
-            links_saved(tab.path, text, !after || after->links != links_before);
-        } else {
-            m_vault.index.update(tab.path, text);
-        }
-    }
-    doc.set_saved_edits(edits);
-    std::uint64_t const write = m_writing.next_write++;
-    m_writing.in_flight[tab.path] = Writing::InFlight { write, edits };
-    (void)now;
-    wendle_core::later::write_first(tab.path,
-        [storage, inside, path = tab.path, text = std::move(text), write, edits, shared = m_writing.shared,
-            repaint = m_repaint]() {
-            Written done { path, write, edits, std::nullopt, std::nullopt };
-            wendle_shared::Result<void> written
-                = storage ? storage->write(*inside, text) : wendle_fs::atomic::write(path, text);
-            if (written)
-                done.stamp = wendle_fs::atomic::stamp(path);
-            else
-                done.error = written.error().message();
-            {
-                std::lock_guard lock(shared->mutex);
-                shared->done.push_back(std::move(done));
-            }
-            if (repaint)
-                repaint->request();
-        });
-    return std::nullopt;
-}
-
-std::vector<std::string> WendleApp::save_all(double now)
-{
-    trace("save_all");
-    std::vector<std::string> failed;
-    if (m_saver) {
-        failed = m_saver();
-    } else {
-        for (std::size_t i = 0; i < m_tabs.notes.size(); ++i) {
-            if (auto error = save_tab(i, false, now))
-                failed.push_back(file_name(m_tabs.notes[i].path));
-        }
-    }
-    if (failed.empty())
-        commit_vault();
-    return failed;
 }
 
 void WendleApp::follow_link(std::pair<std::uint8_t, std::string> const& link, double now)

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "gui/color.hpp"
@@ -62,6 +63,9 @@ struct Tab {
     /// makes it an ordinary tab.
     bool passing = false;
     bool read_only = false;
+    /// The file is named after the note's first heading at its next save: a
+    /// new note's name is only provisional.
+    bool follows_heading = false;
     std::optional<std::string> read_only_label;
     /// The undo steps the document held when it turned read-only: edits
     /// made before stay, only later ones are taken back.
@@ -177,29 +181,30 @@ struct Tabs {
 /// One finished background write of a note.
 struct Written {
     std::filesystem::path path;
+    /// The file's stamp taken right after the write (none when it couldn't
+    /// be taken), or the failure's text.
+    std::variant<std::optional<wendle_fs::atomic::Stamp>, std::string> result;
     /// Which write of the path this was: a newer one replaces the entry in
     /// flight, so the report of an older one is told apart and dropped.
-    std::uint64_t write = 0;
-    std::uint64_t edits = 0;
-    /// Empty when it was written.
-    std::optional<std::string> error;
-    std::optional<wendle_fs::atomic::Stamp> stamp;
+    std::uint64_t write_number = 0;
 };
 
 /// Writes of notes in flight, and those finished, taken in by the frame.
 struct Writing {
+    /// The reports of finished writes, from the writer's thread to the frame.
     struct Shared {
         std::mutex mutex;
         std::vector<Written> done;
     };
-    /// The latest write queued per path: its identity and the edit count it
+    /// The latest write queued per path: its number and the edit count it
     /// carries.
     struct InFlight {
-        std::uint64_t write = 0;
+        std::uint64_t write_number = 0;
         std::uint64_t edits = 0;
     };
     std::map<std::filesystem::path, InFlight> in_flight;
-    std::uint64_t next_write = 1;
+    /// Each background write takes the next number; the first is 1.
+    std::uint64_t write_count = 0;
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 };
 

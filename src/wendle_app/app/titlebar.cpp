@@ -264,7 +264,7 @@ void WendleApp::show_tab_list(gui::Context& ctx)
         m_typing.focus_editor = true;
         break;
     case Outcome::Close:
-        close_id(shown.tab);
+        close_id(shown.tab, m_now);
         break;
     case Outcome::Dismiss:
         m_modals.tab_list.reset();

@@ -161,7 +161,7 @@ void WendleApp::show_read_only(fs::path const& path, std::string title)
 {
     // Closed first so the file is read anew.
     if (auto open = m_tabs.index_of_path(path))
-        close(*open);
+        close(*open, m_now);
     open_looking(path);
     for (Tab& tab : m_tabs.notes) {
         if (!tab.editor || !wendle_core::vault::PathEqual {}(tab.path, path))

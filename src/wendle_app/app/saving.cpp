@@ -1,0 +1,435 @@
+// Saving a note tab. The autosave hands the text to the background writer and
+// counts the tab saved only when the writer reports back; every other save
+// writes before it returns. Around the write: the kept undo steps, the
+// version history (with the text some other program wrote meanwhile), the
+// index and search, and the renaming of a new note after its heading.
+
+#include <algorithm>
+#include <system_error>
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/note_text.hpp"
+#include "wendle_app/app/outside.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_app/vaults.hpp"
+#include "wendle_core/document/document.hpp"
+#include "wendle_core/history/history.hpp"
+#include "wendle_core/kept_undo.hpp"
+#include "wendle_core/later.hpp"
+#include "wendle_core/markdown/properties.hpp"
+#include "wendle_core/time.hpp"
+#include "wendle_core/vault/files.hpp"
+#include "wendle_core/vault/index.hpp"
+#include "wendle_core/vault/tree.hpp"
+#include "wendle_editor/board/view.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_editor/embed/embeds.hpp"
+#include "wendle_fs/disk.hpp"
+#include "wendle_fs/fs.hpp"
+#include "wendle_fs/io.hpp"
+#include "wendle_fs/text.hpp"
+#include "wendle_shared/utf8.hpp"
+#include "wendle_ui/notices.hpp"
+#include "wendle_ui/reveal_label.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+using wendle_core::history::History;
+
+namespace {
+
+    std::string changed_outside(std::string_view title)
+    {
+        return "“" + std::string(title)
+            + "” was changed outside wendle too: yours is saved, and the other is in its History";
+    }
+
+    std::string kept_beside(std::string_view title, fs::path const& kept)
+    {
+        return "“" + std::string(title) + "” was changed outside wendle too: yours is saved, and the other is kept as “"
+            + wendle_fs::text::lossy(kept.filename().native()) + "”";
+    }
+
+    /// The history's test of "the same": the texts compared without the
+    /// lines of properties the application fills by itself.
+    auto same_but_keys(std::vector<std::string> keys)
+    {
+        return [keys = std::move(keys)](std::string_view before, std::string_view after) {
+            return without_keys(before, keys) == without_keys(after, keys);
+        };
+    }
+
+    /// What a background save needs to record its version on the writer's
+    /// thread.
+    struct Versioned {
+        std::shared_ptr<wendle_fs::Fs> storage;
+        std::string device;
+        std::string relative;
+        std::vector<std::string> keys;
+    };
+
+    /// Queues the note's write ahead of ordinary jobs. The job owns copies of
+    /// all it needs: the tab, the index and the writes in flight stay with the
+    /// UI thread, which takes the report from `shared`.
+    void queue_save(std::shared_ptr<wendle_fs::Fs> storage, fs::path const& path, std::string text,
+        std::uint64_t number, std::shared_ptr<Writing::Shared> shared, std::shared_ptr<gui::RepaintSignal> repaint,
+        std::optional<Versioned> versioned)
+    {
+        wendle_core::later::write_first(path,
+            [storage = std::move(storage), path, text = std::move(text), number, shared = std::move(shared),
+                repaint = std::move(repaint), versioned = std::move(versioned)]() {
+                Written done { path, std::optional<wendle_fs::atomic::Stamp> {}, number };
+                if (auto written = WendleApp::write_in_vault(storage, path, text); !written) {
+                    done.result = written.error().message();
+                } else {
+                    done.result = WendleApp::stamp_in_vault(storage, path);
+                    if (versioned) {
+                        History const history = History::new_in(versioned->storage, versioned->device);
+                        (void)history.record_unless(versioned->relative, text, wendle_core::time::now_secs(),
+                            wendle_core::history::Force::No, same_but_keys(versioned->keys));
+                    }
+                }
+                {
+                    std::lock_guard lock(shared->mutex);
+                    shared->done.push_back(std::move(done));
+                }
+                if (repaint)
+                    repaint->request();
+            });
+    }
+
+} // namespace
+
+std::vector<std::pair<std::string, wendle_core::markdown::properties::Value>> WendleApp::save_fills(
+    std::string_view) const
+{
+    return {};
+}
+
+std::vector<std::string> WendleApp::save_auto_keys() const
+{
+    return {};
+}
+
+void WendleApp::fill_on_save(Tab& tab)
+{
+    wendle_core::document::Document& doc = tab.editor->document;
+    std::string const head = front_matter_head(doc.text());
+    auto values = save_fills(head);
+    if (values.empty())
+        return;
+    using wendle_core::markdown::properties::FrontMatter;
+    FrontMatter block = FrontMatter::parse(head);
+    if (block.unclosed)
+        return;
+    for (auto& [name, value] : values)
+        block.set(name, std::move(value));
+    std::string const rendered = block.render();
+    std::string_view const before
+        = std::string_view(head).substr(block.range.start, block.range.end - block.range.start);
+    if (rendered == before)
+        return;
+    rope::Rope const& text = doc.text();
+    std::size_t const from = text.byte_to_char(block.range.start);
+    std::size_t const to = text.byte_to_char(block.range.end);
+    doc.close_undo_step();
+    (void)doc.replace_range(from, to, rendered);
+    doc.close_undo_step();
+}
+
+std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, double time)
+{
+    if (index >= m_tabs.notes.size())
+        return std::nullopt;
+    if (m_tabs.notes[index].read_only || !m_tabs.notes[index].editor)
+        return std::nullopt;
+    bool const immediate = now || m_tabs.notes[index].follows_heading;
+    if (immediate && m_writing.in_flight.contains(m_tabs.notes[index].path)) {
+        // The earlier write's report sets the stamp and saved count this
+        // save starts from.
+        (void)wendle_core::later::wait();
+        take_written(time);
+    }
+    Tab& tab = m_tabs.notes[index];
+    tab.editor->finish_edits();
+    // A recording or a preview shows the app; it never writes the user's files.
+    if (m_harness.recorder || m_harness.preview)
+        return std::nullopt;
+    wendle_core::document::Document& doc = tab.editor->document;
+    if (doc.edits() == doc.saved_edits())
+        return std::nullopt;
+    if (auto flying = m_writing.in_flight.find(tab.path);
+        flying != m_writing.in_flight.end() && flying->second.edits == doc.edits())
+        return std::nullopt;
+
+    std::optional<std::vector<std::string>> tags;
+    if (tab.editor->parsed_edit == doc.edits())
+        tags = tab.editor->tags();
+    if (!tab.editor->code_lang)
+        fill_on_save(tab);
+    if (tab.editor->parsed_edit != doc.edits())
+        tags.reset();
+    std::string text = doc.text().to_string();
+    std::uint64_t const edits = doc.edits();
+    fs::path const path = tab.path;
+
+    std::optional<wendle_fs::VPath> const inside
+        = m_fs && m_vault_path ? wendle_fs::VPath::from_abs(m_fs->root(), path) : std::nullopt;
+    if (inside)
+        keep_undo(*inside, text, doc);
+
+    std::optional<History> history;
+    std::string relative;
+    if (inside) {
+        history = History::new_in(m_fs, m_device_id);
+        relative = inside->text();
+        if (!history->exists(relative)) {
+            // The text before the first save stays in the history.
+            if (auto before = read_in_vault(path))
+                (void)history->record(
+                    relative, *before, wendle_core::time::now_secs(), wendle_core::history::Force::Yes);
+        }
+    }
+
+    std::optional<std::string> notice;
+    if (tab.stamp && !m_writing.in_flight.contains(path))
+        notice = keep_outside_text(tab, text, history ? &*history : nullptr, relative);
+
+    std::vector<std::string> const keys = save_auto_keys();
+    if (immediate) {
+        if (auto written = write_in_vault(path, text); !written) {
+            std::string const failure = "Couldn't save " + tab.name + ": " + written.error().message();
+            WENDLE_ERROR("wendle_app::app", "A note couldn't be written",
+                { logging::plain("path", path.string()), logging::plain("error", written.error().message()) });
+            trace("toast " + failure);
+            flash(failure, time);
+            return failure;
+        }
+        tab.stamp = stamp_in_vault(path);
+        doc.set_saved_edits(edits);
+        if (history)
+            (void)history->record_unless(relative, text, wendle_core::time::now_secs(),
+                now ? wendle_core::history::Force::Yes : wendle_core::history::Force::No, same_but_keys(keys));
+    } else {
+        std::optional<Versioned> versioned;
+        if (history)
+            versioned = Versioned { m_fs, m_device_id, relative, keys };
+        std::uint64_t const number = ++m_writing.write_count;
+        m_writing.in_flight[path] = Writing::InFlight { number, edits };
+        queue_save(vault_files(), path, std::string(text), number, m_writing.shared, m_repaint, std::move(versioned));
+    }
+
+    bool const title_changed = index_saved(path, text, std::move(tags));
+    rename_after_heading(index, text, now, history ? &*history : nullptr);
+    if (notice) {
+        trace("toast " + *notice);
+        flash(*notice, time);
+    }
+    if (m_vault_path && within(path, *m_vault_path)) {
+        wendle_core::vault::NoteMeta const* meta = m_vault.index.meta(path);
+        if (title_changed || (meta && meta->waypoint))
+            refresh_waypoints();
+    }
+    if (immediate)
+        note_saved(path);
+    return std::nullopt;
+}
+
+void WendleApp::keep_undo(
+    wendle_fs::VPath const& inside, std::string_view text, wendle_core::document::Document const& doc)
+{
+    std::optional<wendle_fs::VPath> const file = wendle_core::kept_undo::file_for(inside);
+    if (!file)
+        return;
+    std::string bytes = wendle_core::kept_undo::contents(text, doc.history());
+    wendle_core::later::write(file->to_abs(m_fs->root()),
+        [storage = m_fs, file = *file, bytes = std::move(bytes)] { (void)storage->write(file, bytes); });
+}
+
+std::optional<std::string> WendleApp::keep_outside_text(
+    Tab const& tab, std::string_view text, History const* history, std::string const& relative)
+{
+    std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(tab.path);
+    if (stamp && stamp == tab.stamp)
+        return std::nullopt;
+    std::optional<wendle_fs::VPath> const inside
+        = m_fs && m_vault_path ? wendle_fs::VPath::from_abs(m_fs->root(), tab.path) : std::nullopt;
+    // The raw bytes: another program's text needn't be UTF-8, and must not
+    // be lost for that.
+    (void)wendle_core::later::wait();
+    auto bytes = inside ? m_fs->read(*inside) : wendle_fs::io::read_file(tab.path);
+    if (!bytes || *bytes == text)
+        return std::nullopt;
+    if (history && wendle_shared::utf8::is_valid(*bytes) && bytes->size() <= wendle_core::history::LARGEST_RECORDED) {
+        auto recorded
+            = history->record(relative, *bytes, wendle_core::time::now_secs(), wendle_core::history::Force::Yes);
+        // Not recorded but fine: the newest version holds that very text.
+        if (recorded)
+            return changed_outside(tab.name);
+    }
+    // The history can't take it: written over, it would be gone for good.
+    fs::path const folder = tab.path.parent_path();
+    std::string const name = note_title(tab.path) + " (changed outside)";
+    wendle_shared::Result<fs::path> place = [&]() -> wendle_shared::Result<fs::path> {
+        if (inside)
+            return wendle_core::vault::unique_note_path_in(*m_fs, folder, name);
+        wendle_fs::disk::DiskFs const disk(folder);
+        return wendle_core::vault::unique_note_path_in(disk, folder, name);
+    }();
+    if (!place)
+        return std::nullopt;
+    if (auto kept = write_in_vault(*place, *bytes); !kept) {
+        WENDLE_ERROR("wendle_app::app", "Another program's text couldn't be kept",
+            { logging::plain("path", place->string()), logging::plain("error", kept.error().message()) });
+        return std::nullopt;
+    }
+    return kept_beside(tab.name, *place);
+}
+
+bool WendleApp::index_saved(fs::path const& path, std::string_view text, std::optional<std::vector<std::string>> tags)
+{
+    if (!m_vault_path || !within(path, *m_vault_path) || !wendle_core::vault::is_note(path))
+        return false;
+    wendle_core::vault::NoteMeta const* before = m_vault.index.meta(path);
+    std::vector<std::string> const links_before = before ? before->links : std::vector<std::string> {};
+    std::vector<std::string> const tags_before = before ? before->tags : std::vector<std::string> {};
+    std::optional<std::string> const title_before = m_vault.index.title_of(path);
+    if (tags)
+        m_vault.index.update_with_tags(path, text, std::move(*tags));
+    else
+        m_vault.index.update(path, text);
+    wendle_core::vault::NoteMeta const* after = m_vault.index.meta(path);
+    if (!after || after->tags != tags_before)
+        m_vault.tags = m_vault.index.all();
+    if (!m_search.corpus.docs().empty())
+        m_search.corpus.update(path, text, wendle_core::search::TakeStamp::Yes);
+    links_saved(path, text, !after || after->links != links_before);
+    return m_vault.index.title_of(path) != title_before;
+}
+
+void WendleApp::rename_after_heading(std::size_t index, std::string_view text, bool now, History const* history)
+{
+    Tab& tab = m_tabs.notes[index];
+    if (!tab.follows_heading)
+        return;
+    // The name waits while the user is still typing the heading.
+    if (!now && caret_on_heading(tab.editor->document, text))
+        return;
+    std::optional<std::pair<std::size_t, std::string>> const heading = heading_line(text);
+    if (!heading)
+        return;
+    std::string const name = sanitize(heading->second);
+    if (name.empty() || !tab.path.has_parent_path())
+        return;
+    fs::path const old_path = tab.path;
+    fs::path const folder = old_path.parent_path();
+    wendle_shared::Result<fs::path> place = [&]() -> wendle_shared::Result<fs::path> {
+        if (std::shared_ptr<wendle_fs::Fs> const storage = vault_files();
+            storage && wendle_fs::VPath::from_abs(storage->root(), folder))
+            return wendle_core::vault::unique_note_path_in(*storage, folder, name);
+        wendle_fs::disk::DiskFs const disk(folder);
+        return wendle_core::vault::unique_note_path_in(disk, folder, name);
+    }();
+    if (!place || *place == old_path)
+        return;
+    if (!rename_in_vault(old_path, *place))
+        return;
+    if (history && m_fs) {
+        auto const from = wendle_fs::VPath::from_abs(m_fs->root(), old_path);
+        auto const to = wendle_fs::VPath::from_abs(m_fs->root(), *place);
+        if (from && to)
+            (void)history->rename(from->text(), to->text(), wendle_core::time::now_secs());
+    }
+    tab.name = note_title(*place);
+    tab.path = *place;
+    tab.follows_heading = false;
+    if (m_vault_path)
+        tab.detail = vault_relative(*place, *m_vault_path);
+    rescan_from(std::nullopt, std::nullopt);
+    save_session();
+}
+
+std::vector<std::string> WendleApp::save_all(double now)
+{
+    trace("save_all");
+    std::vector<std::string> failed;
+    if (m_saver) {
+        failed = m_saver();
+    } else {
+        for (std::size_t i = 0; i < m_tabs.notes.size(); ++i) {
+            if (auto failure = save_tab(i, true, now))
+                failed.push_back(std::move(*failure));
+        }
+        for (std::size_t i = 0; i < m_tabs.boards.size(); ++i) {
+            if (auto failure = save_board(i, now))
+                failed.push_back(std::move(*failure));
+        }
+        for (std::size_t i = 0; i < m_tabs.drawings.size(); ++i) {
+            if (auto failure = save_drawing(i, now))
+                failed.push_back(std::move(*failure));
+        }
+    }
+    // What did save is sealed in, whatever else failed.
+    commit_vault();
+    return failed;
+}
+
+void WendleApp::note_saved(fs::path const& path)
+{
+    if (!m_vault_path || !within(path, *m_vault_path) || !wendle_core::vault::is_note(path))
+        return;
+    trace("note_saved " + path.filename().string());
+    // Cards embedding the note show the text just written or read.
+    if (m_embeds)
+        m_embeds->invalidate(path);
+    for (BoardTab& board : m_tabs.boards) {
+        if (board.view)
+            board.view->forget_note_text(path);
+    }
+    publish("note.saved");
+}
+
+void WendleApp::save_a_copy(fs::path const& path, double now)
+{
+    std::optional<wendle_fs::VPath> const inside
+        = m_fs && m_vault_path ? wendle_fs::VPath::from_abs(m_fs->root(), path) : std::nullopt;
+    (void)wendle_core::later::wait();
+    // The bytes as they are: a copy is no place to mend a file's encoding.
+    auto bytes = inside ? m_fs->read(*inside) : wendle_fs::io::read_file(path);
+    if (!bytes) {
+        flash("Couldn't read " + path.string() + ": " + bytes.error().message(), now);
+        return;
+    }
+    std::optional<fs::path> start;
+    if (m_vault_path && m_fs)
+        start = m_fs->shared() ? *m_vault_path : m_vault_path->parent_path();
+    m_asking = FolderAsk::open("Save a copy", start, FolderAsk::Mode::Save);
+    m_asking->purpose = FolderAsk::For::SaveCopy;
+    m_asking->name = path.has_filename() ? wendle_fs::text::lossy(path.filename().native()) : "note.md";
+    m_copy_bytes = std::move(*bytes);
+    trace("ask " + m_asking->title + " in " + m_asking->folder.string());
+}
+
+void WendleApp::write_copy(fs::path const& to, std::string const& bytes)
+{
+    if (auto written = wendle_fs::atomic::write(to, bytes); !written) {
+        flash("Couldn't write " + to.string() + ": " + written.error().message(), m_now);
+        return;
+    }
+    exported("Copy saved", to);
+}
+
+void WendleApp::exported(std::string text, fs::path const& path)
+{
+    trace("notice " + text + ": " + path.string());
+    if (!m_notices)
+        return;
+    wendle_ui::notices::Notice notice;
+    notice.text = std::move(text);
+    notice.life = std::chrono::seconds(5);
+    (void)m_notices->notifier().notify(
+        std::move(notice).open("Open", path).reveal(std::string(wendle_ui::REVEAL_LABEL), path));
+}
+
+} // namespace wendle_app::app

@@ -2,6 +2,8 @@
 // computer (the whole opening, index and walk included) against unlocking it
 // with its passphrase at settings calibrated here, which is only the key
 // derivation and decryption. The kept key should take well under a quarter.
+// Key derivation runs its lanes on threads of its own, so both count the
+// whole process's CPU time, not only the calling thread's.
 
 #include <benchmark/benchmark.h>
 
@@ -94,7 +96,7 @@ void BM_unlock_by_passphrase(benchmark::State& state)
         benchmark::DoNotOptimize(vault);
     }
 }
-BENCHMARK(BM_unlock_by_passphrase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_unlock_by_passphrase)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_open_by_kept_key(benchmark::State& state)
 {
@@ -118,7 +120,7 @@ void BM_open_by_kept_key(benchmark::State& state)
             state.SkipWithError("the kept key didn't open it");
     }
 }
-BENCHMARK(BM_open_by_kept_key)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_open_by_kept_key)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

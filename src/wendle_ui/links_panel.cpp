@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "gui/interact.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/theme.hpp"
@@ -44,6 +45,29 @@ namespace {
         return gui::id::child(gui::id::child(ui.make_id(kind), hash_of(path)), n);
     }
 
+    // Rows out of sight still take their room and their place in the keyboard
+    // order, but lay out and paint nothing: a long list costs a frame little
+    // more than the rows that show.
+    bool in_sight(gui::ui::Ui const& ui, Rect const& rect)
+    {
+        return ui.clip_rect().intersects(rect);
+    }
+
+    // A snippet's height as last laid out, for the frames it is out of sight.
+    struct KeptHeight {
+        float room = 0.0f;
+        std::size_t key = 0;
+        float height = 0.0f;
+    };
+
+    std::size_t key_of(Mention const& m)
+    {
+        std::size_t key = std::hash<std::string> {}(m.snippet);
+        key ^= m.mark_start + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
+        key ^= m.mark_end + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
+        return key;
+    }
+
     void caption(gui::ui::Ui& ui, widgets::Kit const& kit, std::string_view title, std::size_t count)
     {
         kit.caption_inset(ui, std::string(title) + "  \u00b7  " + std::to_string(count), 4.0f);
@@ -58,6 +82,8 @@ namespace {
         gui::Response const r = ui.interact(rect, id, gui::Sense::click_only());
         std::string_view const shown = title.empty() ? std::string_view("Untitled") : title;
         widgets::describe(r, gui::accessibility::Role::Link, std::nullopt, shown);
+        if (!in_sight(ui, rect))
+            return r.clicked() && !faint;
         gui::Painter p = ui.painter();
         Rect const lit { { rect.min.x, rect.min.y + 2.0f }, { rect.max.x, rect.max.y - 2.0f } };
         if (r.hovered && !faint) {
@@ -92,19 +118,36 @@ namespace {
         float const width = ui.available_width();
         float const text_room = std::max(1.0f, width - LINE_INDENT - 10.0f - (linkable ? LINK_BUTTON + 6.0f : 0.0f));
         std::string_view const s = m.snippet;
-        std::size_t const a = std::min(m.mark_start, s.size());
-        std::size_t const b = std::clamp(m.mark_end, a, s.size());
-        std::vector<widgets::Span> spans;
-        spans.push_back({ s.substr(0, a), theme.text_muted });
-        spans.push_back({ s.substr(a, b - a), theme.text, 600.0f, theme.highlight_bg });
-        spans.push_back({ s.substr(b), theme.text_muted });
-        GalleyRef const laid = kit.spans(ui, spans, SNIPPET_SIZE, text_room, 3);
-        float const height = laid->size().y + 2.0f * LINE_PAD;
-        Rect const rect = ui.allocate_space({ width, height });
+        gui::Id const height_id = gui::id::child(id, "height");
+        KeptHeight kept = gui::memory_of(ui.ctx()).get_copy<KeptHeight>(height_id).value_or(KeptHeight {});
+        std::size_t const key = key_of(m);
+        bool const known = kept.height > 0.0f && kept.room == text_room && kept.key == key;
+        GalleyRef laid;
+        if (!known || in_sight(ui, Rect::from_min_size(ui.cursor(), { width, kept.height }))) {
+            std::size_t const a = std::min(m.mark_start, s.size());
+            std::size_t const b = std::clamp(m.mark_end, a, s.size());
+            std::vector<widgets::Span> spans;
+            spans.push_back({ s.substr(0, a), theme.text_muted });
+            spans.push_back({ s.substr(a, b - a), theme.text, 600.0f, theme.highlight_bg });
+            spans.push_back({ s.substr(b), theme.text_muted });
+            laid = kit.spans(ui, spans, SNIPPET_SIZE, text_room, 3);
+            kept = KeptHeight { text_room, key, laid->size().y + 2.0f * LINE_PAD };
+            gui::memory_of(ui.ctx()).insert_temp(height_id, kept);
+        }
+        Rect const rect = ui.allocate_space({ width, kept.height });
         Rect const line { { rect.min.x + LINE_INDENT - 8.0f, rect.min.y },
             { rect.max.x - (linkable ? LINK_BUTTON + 6.0f : 0.0f), rect.max.y } };
         gui::Response const r = ui.interact(line, id, gui::Sense::click_only());
         widgets::describe(r, gui::accessibility::Role::Link, std::nullopt, s);
+        Rect const button
+            = Rect::from_min_size({ rect.max.x - LINK_BUTTON, rect.min.y + LINE_PAD - 2.0f }, { LINK_BUTTON, 22.0f });
+        if (!laid) {
+            if (!linkable)
+                return { r.clicked(), false };
+            gui::Response const link = ui.interact(button, gui::id::child(id, "link"), gui::Sense::click_only());
+            widgets::describe(link, gui::accessibility::Role::Button, std::nullopt, "Link");
+            return { r.clicked(), link.clicked() };
+        }
         gui::Painter p = ui.painter();
         if (r.hovered) {
             p.rect_filled(line, gui::CornerRadius::same(6.0f), theme.hover);
@@ -115,11 +158,8 @@ namespace {
         p.vline(rect.min.x + 12.0f, rect.min.y + 3.0f, rect.max.y - 3.0f, { 1.0f, theme.border });
         p.galley({ rect.min.x + LINE_INDENT, rect.min.y + LINE_PAD }, laid, theme.text_muted);
         bool linked = false;
-        if (linkable) {
-            Rect const button = Rect::from_min_size(
-                { rect.max.x - LINK_BUTTON, rect.min.y + LINE_PAD - 2.0f }, { LINK_BUTTON, 22.0f });
+        if (linkable)
             linked = kit.soft_button(ui, button, gui::id::child(id, "link"), "Link").clicked();
-        }
         return { r.clicked(), linked };
     }
 

@@ -1,5 +1,6 @@
-// The links panel: snippets cut around the words they are listed for, and
-// what clicks on its rows, lines and buttons answer.
+// The links panel: snippets cut around the words they are listed for, what
+// clicks on its rows, lines and buttons answer, and long lists that lay out
+// only the rows in sight.
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,64 @@ TEST(LinksPanel, SaysWhileNotesAreRead)
     gui::FullOutput const& done = s.run([&](gui::Ui& ui) { lp::show(ui, s.kit, links, actions); });
     EXPECT_FALSE(kit_test::text_starting(done, "Still reading your notes"));
     EXPECT_TRUE(kit_test::text_starting(done, "No other note names this one"));
+}
+
+// Rows scrolled out of sight paint nothing but keep their room, so the
+// list is as long as when every row shows, and keep their links and buttons
+// for the keyboard and screen readers; a line whose words changed while out
+// of sight is measured again.
+TEST(LinksPanel, RowsOutOfSightKeepTheirRoomAndPaintNothing)
+{
+    lp::Links links;
+    for (int n = 0; n < 30; ++n) {
+        std::string const text
+            = "Said of the Plan, by note " + std::to_string(n) + std::string(n % 3 == 1 ? 60 : 0, 'w');
+        links.unlinked.push_back({ "/v/n" + std::to_string(n) + ".md", "Note " + std::to_string(100 + n), "",
+            { lp::mention(text, 12, 16), lp::mention(text, 12, 16) }, std::nullopt });
+    }
+    Screen s(true);
+    std::vector<lp::Action> actions;
+    float clip = 400.0f;
+    float bottom = 0.0f;
+    auto draw = [&](gui::Ui& ui) {
+        ui.set_clip_rect(kit_test::box(0, 0, 600, clip));
+        lp::show(ui, s.kit, links, actions);
+        bottom = ui.cursor().y;
+    };
+    auto links_listed = [](gui::FullOutput const& out) {
+        std::size_t count = 0;
+        for (auto const& node : out.accessibility->nodes)
+            count += node.role == gui::accessibility::Role::Button && node.label == "Link";
+        return count;
+    };
+    auto painted = [](gui::FullOutput const& out, std::string const& text) {
+        return kit_test::text_starting(out, text).has_value();
+    };
+
+    s.run(draw);
+    s.run(draw);
+    float const all_shown = bottom;
+    clip = 120.0f;
+    s.run(draw);
+    gui::FullOutput const& cut = s.run(draw);
+    EXPECT_FLOAT_EQ(bottom, all_shown) << "the rows out of sight keep their room";
+    EXPECT_TRUE(painted(cut, "Note 100"));
+    EXPECT_FALSE(painted(cut, "Note 129"));
+    EXPECT_FALSE(painted(cut, "Said of the Plan, by note 29"));
+    EXPECT_EQ(links_listed(cut), 60u);
+
+    // Words that grew out of sight take the room they now need.
+    std::string longer = "Said of the Plan,";
+    while (longer.size() < 150)
+        longer += " and then some";
+    links.unlinked.back().mentions[1] = lp::mention(longer, 12, 16);
+    s.run(draw);
+    float const grown = bottom;
+    clip = 400.0f;
+    s.run(draw);
+    s.run(draw);
+    EXPECT_GT(grown, all_shown);
+    EXPECT_FLOAT_EQ(bottom, grown);
 }
 
 } // namespace

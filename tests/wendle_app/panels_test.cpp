@@ -7,12 +7,15 @@
 #include <chrono>
 #include <thread>
 
+#include "counting_fs.hpp"
 #include "opened.hpp"
 #include "wendle_app/app/panels.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/commands.hpp"
+#include "wendle_ui/settings.hpp"
 #include "wendle_ui/side_panel.hpp"
+#include "wendle_ui/titlebar.hpp"
 
 namespace {
 
@@ -60,6 +63,32 @@ struct Window : Opened {
             app->toggle_panel(panel);
         frame();
         frame();
+    }
+
+    // Where a control the frame described to screen readers lies.
+    std::optional<gui::Rect> control(std::string_view id) const
+    {
+        auto const& tree = headless.output().accessibility;
+        auto const* node = tree ? tree->find({ gui::id::make(id).value }) : nullptr;
+        return node ? std::optional(node->bounds) : std::nullopt;
+    }
+
+    gui::FullOutput const& input(std::vector<gui::input::Event> events)
+    {
+        gui::input::RawInput raw;
+        raw.events = std::move(events);
+        clock += 0.1;
+        raw.time = clock;
+        return headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
+    }
+
+    // A click that lands in the frame given back, before any later frame.
+    gui::FullOutput const& click(gui::Pos2 at)
+    {
+        using gui::input::PointerButton;
+        input({ gui::input::PointerMovedEvent { at } });
+        input({ gui::input::PointerButtonEvent { at, PointerButton::Primary, true, {} } });
+        return input({ gui::input::PointerButtonEvent { at, PointerButton::Primary, false, {} } });
     }
 
     lp::Links const& links() const { return app->last_read().links->links; }
@@ -293,6 +322,98 @@ TEST(SidePanelFrame, WidthIsKeptWithinItsBounds)
     }
 }
 
+TEST(SidePanelFrame, HeaderPickerCloseAndResizing)
+{
+    Window w(Files { { "a.md", "# A\n" } });
+    gui::set_accessibility(w.headless.ctx(), true);
+    w.show("a.md", "links");
+    w.frame();
+    auto picker = [&] { return std::pair(w.app->modals().panel_picker, w.app->modals().picker_group.has_value()); };
+    auto const switcher = w.control("side-panel-switch");
+    ASSERT_TRUE(switcher);
+
+    // The switch button opens and shuts the picker; opened for a tab group
+    // from the title bar, it opens again from the column.
+    w.click(switcher->center());
+    EXPECT_EQ(picker(), std::pair(true, false));
+    w.click(switcher->center());
+    EXPECT_EQ(picker(), std::pair(false, false));
+    w.app->title_click(wendle_ui::titlebar::action::Panels { *switcher });
+    EXPECT_EQ(picker(), std::pair(true, true));
+    w.click(switcher->center());
+    EXPECT_EQ(picker(), std::pair(true, false));
+
+    // Pinning and unpinning write the settings and leave the picker open.
+    gui::FullOutput const& open = w.frame();
+    std::optional<gui::Pos2> row;
+    for (auto const& shape : open.shapes) {
+        if (auto const* t = std::get_if<gui::shape::TextShape>(&shape.shape.value);
+            t && t->galley->job.text == "Notifications")
+            row = t->galley->rect.translate(t->pos).center();
+    }
+    ASSERT_TRUE(row);
+    float const pin_x
+        = wendle_ui::side_panel::picker_left(switcher->min.x, w.headless.ctx().screen_rect()) + 6.0f + 268.0f - 16.0f;
+    auto pinned = [] {
+        std::vector<std::string> const kept = wendle_ui::settings::Settings::load().pinned_panels;
+        return std::ranges::find(kept, "notices") != kept.end();
+    };
+    for (bool const pin : { true, false }) {
+        w.click({ pin_x, row->y });
+        w.frame();
+        EXPECT_EQ(pinned(), pin);
+        EXPECT_EQ(picker(), std::pair(true, false)) << "still open";
+    }
+
+    // Close shuts the picker and the column and gives the editor the keys.
+    auto const closer = w.control("side-panel-close");
+    ASSERT_TRUE(closer);
+    w.click(closer->center());
+    EXPECT_EQ(w.app->shown_panel(), std::nullopt);
+    EXPECT_EQ(picker(), std::pair(false, false));
+    EXPECT_TRUE(w.app->focus_editor_asked());
+
+    // One drag of the edge changes the width as it goes and saves the
+    // session once, when it ends.
+    w.app->toggle_panel("links");
+    w.frame();
+    w.frame();
+    gui::Rect const column = w.app->frame_areas().side_panel;
+    gui::Pos2 const grip { column.min.x + 1.0f, column.center().y };
+    w.heard.clear();
+    using gui::input::PointerButton;
+    w.input({ gui::input::PointerMovedEvent { grip } });
+    w.input({ gui::input::PointerButtonEvent { grip, PointerButton::Primary, true, {} } });
+    for (float dx : { 30.0f, 60.0f, 100.0f })
+        w.input({ gui::input::PointerMovedEvent { grip - gui::Vec2 { dx, 0.0f } } });
+    EXPECT_FLOAT_EQ(w.app->panel_width(), 440.0f);
+    EXPECT_TRUE(w.take("save_session").empty()) << "not while dragging";
+    w.input(
+        { gui::input::PointerButtonEvent { grip - gui::Vec2 { 100.0f, 0.0f }, PointerButton::Primary, false, {} } });
+    w.frame();
+    EXPECT_EQ(w.take("save_session").size(), 1u);
+    EXPECT_FLOAT_EQ(w.app->panel_width(), 440.0f);
+}
+
+TEST(SidePanelFrame, QuietNoticesWrittenOnlyWhenTheFilesAreKept)
+{
+    for (bool const keeps : { true, false }) {
+        SCOPED_TRACE(keeps ? "keeps its files" : "a preview's run");
+        Window w(Files { { "a.md", "# A\n" } });
+        w.app->set_keeps_files(keeps);
+        gui::set_accessibility(w.headless.ctx(), true);
+        w.app->toggle_panel("notices");
+        w.frame();
+        w.frame();
+        auto const quiet = w.control("notices-quiet");
+        ASSERT_TRUE(quiet);
+        w.click(quiet->center());
+        EXPECT_TRUE(w.app->notices()->quiet());
+        EXPECT_TRUE(w.app->settings().quiet_notices);
+        EXPECT_EQ(wendle_ui::settings::Settings::load().quiet_notices, keeps);
+    }
+}
+
 // --- The links panel.
 
 Files const LINKED {
@@ -357,18 +478,31 @@ TEST(LinksPanel, AnOpenTabGivesItsTextAndAnUnreadableNoteNoLines)
 
 TEST(LinksPanel, ReadingUntilTheCorpusIsReady)
 {
+    // Workers wait until let go, so the corpus stays unread meanwhile.
+    std::vector<std::function<void()>> held;
+    bool hold = true;
     Window w(LINKED);
+    app::Clocks clocks;
+    clocks.spawn = [&](std::function<void()> job) {
+        if (!hold)
+            return app::spawn_detached(std::move(job));
+        held.push_back(std::move(job));
+        return true;
+    };
+    w.app->set_clocks(std::move(clocks));
     w.open("Plan.md");
     w.app->toggle_panel("links");
-    w.frame();
-    // The first frame that draws the panel, before any corpus was applied.
-    if (!w.app->search().ready) {
+    for (int i = 0; i < 3; ++i) {
         w.frame();
-        if (!w.app->search().ready) {
-            EXPECT_TRUE(w.links().reading);
-            EXPECT_TRUE(w.links().unlinked.empty());
-        }
+        if (i == 0)
+            continue;
+        EXPECT_TRUE(w.links().reading);
+        EXPECT_TRUE(w.links().unlinked.empty());
+        EXPECT_TRUE(w.app->refreshing()) << "the panel asked for the notes to be read";
     }
+    hold = false;
+    for (auto& job : std::exchange(held, {}))
+        job();
     w.until_read();
     w.frame();
     EXPECT_FALSE(w.links().reading);
@@ -455,6 +589,32 @@ TEST(LinksPanel, LinkingAMention)
     ask(w.notes / "gone.md", 0, 4);
     ASSERT_TRUE(w.toast());
     EXPECT_TRUE(w.toast()->starts_with("Couldn't read that note: ")) << *w.toast();
+}
+
+TEST(LinksPanel, AMentionThatCantBeWrittenChangesNothing)
+{
+    Window w(LINKED);
+    auto storage = std::make_shared<wendle_test::Counting>(w.notes);
+    w.app->open_vault(w.notes, storage);
+    w.show("Plan.md", "links");
+    w.until_read();
+    fs::path const apple = w.notes / "apple.md";
+    std::string const before = read_file(apple);
+    auto const meta = *w.app->index().meta(apple);
+    storage->refuse_writes(true);
+    std::size_t const at = before.find("my plan");
+    w.app->links_answer(lp::action::LinkMention { at, at + 7, apple }, w.notes / "Plan.md", w.clock);
+    ASSERT_TRUE(w.toast());
+    EXPECT_TRUE(w.toast()->starts_with("Couldn't write that note: ")) << *w.toast();
+    EXPECT_EQ(read_file(apple), before);
+    EXPECT_EQ(w.app->index().meta(apple)->links, meta.links);
+    EXPECT_FALSE(w.app->last_read().links->backlinks_stale);
+    EXPECT_FALSE(w.app->last_read().links->unlinked_stale);
+    for (auto const& [path, text] : w.app->corpus().holding("plan")) {
+        if (path == apple) {
+            EXPECT_EQ(text, before);
+        }
+    }
 }
 
 TEST(LinksPanel, AnswersOpenAndFollow)

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include "counting_fs.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_core/later.hpp"
@@ -29,76 +30,18 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using wendle_fs::VPath;
 
-// A folder vault that counts what it is asked.
-class Counting final : public wendle_fs::Fs {
-public:
-    explicit Counting(fs::path root)
-        : m_disk(std::move(root))
-    {
-    }
-
-    int calls() const { return m_calls.load(); }
-
-    fs::path root() const override { return m_disk.root(); }
-    bool shared() const override { return true; }
-    std::optional<wendle_fs::Watched> watched() const override { return m_disk.watched(); }
-    wendle_shared::Result<std::unique_ptr<wendle_fs::FsFile>> open(VPath const& path) const override
-    {
-        return count(), m_disk.open(path);
-    }
-    wendle_shared::Result<std::string> read(VPath const& path) const override { return count(), m_disk.read(path); }
-    wendle_shared::Result<void> write(VPath const& path, std::string_view bytes) override
-    {
-        return count(), m_disk.write(path, bytes);
-    }
-    wendle_shared::Result<void> create_new(VPath const& path, std::string_view bytes) override
-    {
-        return count(), m_disk.create_new(path, bytes);
-    }
-    wendle_shared::Result<void> append(VPath const& path, std::string_view bytes) override
-    {
-        return count(), m_disk.append(path, bytes);
-    }
-    wendle_shared::Result<std::vector<wendle_fs::DirEntry>> read_dir(std::optional<VPath> const& folder) const override
-    {
-        return count(), m_disk.read_dir(folder);
-    }
-    wendle_shared::Result<wendle_fs::Metadata> metadata(VPath const& path) const override
-    {
-        return count(), m_disk.metadata(path);
-    }
-    bool taken(VPath const& path) const override { return count(), m_disk.taken(path); }
-    wendle_shared::Result<void> create_dir(VPath const& path) override { return count(), m_disk.create_dir(path); }
-    wendle_shared::Result<void> create_dir_all(VPath const& path) override
-    {
-        return count(), m_disk.create_dir_all(path);
-    }
-    wendle_shared::Result<void> rename(VPath const& from, VPath const& to) override
-    {
-        return count(), m_disk.rename(from, to);
-    }
-    wendle_shared::Result<void> remove(VPath const& path) override { return count(), m_disk.remove(path); }
-    std::optional<fs::path> real_path(VPath const& path) const override { return count(), m_disk.real_path(path); }
-
-private:
-    void count() const { ++m_calls; }
-
-    wendle_fs::disk::DiskFs m_disk;
-    mutable std::atomic<int> m_calls { 0 };
-};
-
 struct Vault {
     wendle_test::TempDir dir;
     fs::path root = dir / "vault";
     fs::path outside = dir / "elsewhere";
-    std::shared_ptr<Counting> counting;
+    std::shared_ptr<wendle_test::Counting> counting;
     std::shared_ptr<wendle_fs::Fs> storage;
 
     Vault()
     {
         fs::create_directories(root);
         fs::create_directories(outside);
-        counting = std::make_shared<Counting>(root);
+        counting = std::make_shared<wendle_test::Counting>(root);
         storage = counting;
     }
 };

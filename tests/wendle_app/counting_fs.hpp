@@ -1,0 +1,90 @@
+#pragma once
+
+// A folder vault on the disk that counts what it is asked, and can be told
+// to refuse writes, as a full disk or a lost share would.
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "wendle_fs/disk.hpp"
+#include "wendle_fs/fs.hpp"
+
+namespace wendle_test {
+
+class Counting final : public wendle_fs::Fs {
+public:
+    using VPath = wendle_fs::VPath;
+
+    explicit Counting(std::filesystem::path root)
+        : m_disk(std::move(root))
+    {
+    }
+
+    int calls() const { return m_calls.load(); }
+    /// From now on every write, new file and append fails.
+    void refuse_writes(bool refuse) { m_refuse = refuse; }
+
+    std::filesystem::path root() const override { return m_disk.root(); }
+    bool shared() const override { return true; }
+    std::optional<wendle_fs::Watched> watched() const override { return m_disk.watched(); }
+    wendle_shared::Result<std::unique_ptr<wendle_fs::FsFile>> open(VPath const& path) const override
+    {
+        return count(), m_disk.open(path);
+    }
+    wendle_shared::Result<std::string> read(VPath const& path) const override { return count(), m_disk.read(path); }
+    wendle_shared::Result<void> write(VPath const& path, std::string_view bytes) override
+    {
+        return count(), refused() ? refusal() : m_disk.write(path, bytes);
+    }
+    wendle_shared::Result<void> create_new(VPath const& path, std::string_view bytes) override
+    {
+        return count(), refused() ? refusal() : m_disk.create_new(path, bytes);
+    }
+    wendle_shared::Result<void> append(VPath const& path, std::string_view bytes) override
+    {
+        return count(), refused() ? refusal() : m_disk.append(path, bytes);
+    }
+    wendle_shared::Result<std::vector<wendle_fs::DirEntry>> read_dir(std::optional<VPath> const& folder) const override
+    {
+        return count(), m_disk.read_dir(folder);
+    }
+    wendle_shared::Result<wendle_fs::Metadata> metadata(VPath const& path) const override
+    {
+        return count(), m_disk.metadata(path);
+    }
+    bool taken(VPath const& path) const override { return count(), m_disk.taken(path); }
+    wendle_shared::Result<void> create_dir(VPath const& path) override { return count(), m_disk.create_dir(path); }
+    wendle_shared::Result<void> create_dir_all(VPath const& path) override
+    {
+        return count(), m_disk.create_dir_all(path);
+    }
+    wendle_shared::Result<void> rename(VPath const& from, VPath const& to) override
+    {
+        return count(), m_disk.rename(from, to);
+    }
+    wendle_shared::Result<void> remove(VPath const& path) override { return count(), m_disk.remove(path); }
+    std::optional<std::filesystem::path> real_path(VPath const& path) const override
+    {
+        return count(), m_disk.real_path(path);
+    }
+
+private:
+    void count() const { ++m_calls; }
+    bool refused() const { return m_refuse.load(); }
+    static wendle_shared::Result<void> refusal()
+    {
+        return wendle_shared::fail(wendle_shared::ErrorKind::StorageFull, "no space left on the disk");
+    }
+
+    wendle_fs::disk::DiskFs m_disk;
+    mutable std::atomic<int> m_calls { 0 };
+    std::atomic<bool> m_refuse { false };
+};
+
+} // namespace wendle_test

@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
+#include <tuple>
+
+#include <fmt/format.h>
 
 #include "counting_fs.hpp"
+#include "gui/png.hpp"
 #include "opened.hpp"
 #include "wendle_app/app/panels.hpp"
 #include "wendle_core/document/document.hpp"
@@ -693,6 +698,73 @@ TEST(Outline, AClickMovesTheCaret)
     ASSERT_EQ(doc.selections().size(), 1u);
     EXPECT_EQ(doc.selections()[0].head, std::string("# One\ntext\n").size());
     EXPECT_FALSE(doc.is_unsaved());
+}
+
+// --- Looks.
+
+// The column's screens in both looks: no note open, the three link
+// sections, an outline and the notifications; with WENDLE_SHOTS set they are kept
+// there as PNGs to look at.
+TEST(PanelLooks, EachScreenShowsInBothLooks)
+{
+    for (bool const dark : { true, false }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Files files = LINKED;
+        files.emplace_back("Guide.md",
+            "# Guide\n## Getting started\n### Install\n### A first note\n## Writing\n### Links\n### Tags\ntext\n"
+            "## Sharing\n");
+        Window w(files);
+        if (!dark)
+            w.app->set_theme(wendle_ui::theme::Theme::light());
+        auto shot = [&](std::string_view name) {
+            gui::FullOutput const& out = w.frame();
+            if (char const* shots = std::getenv("WENDLE_SHOTS")) {
+                auto image = w.headless.render(w.app->theme().bg);
+                (void)gui::png::write(
+                    fs::path(shots) / fmt::format("panel_{}_{}.png", name, dark ? "dark" : "light"), image);
+            }
+            return out;
+        };
+
+        w.app->toggle_panel("links");
+        w.frame();
+        gui::FullOutput const none = shot("no_note");
+        EXPECT_TRUE(painted(none, "No note open"));
+        EXPECT_TRUE(painted(none, "Open a note to see what links to it, and where it links."));
+
+        w.show("Plan.md", "links");
+        w.until_read();
+        gui::FullOutput const links = shot("links");
+        for (char const* text : { "LINKED MENTIONS", "UNLINKED MENTIONS", "OUTGOING LINKS", "Linker", "Banana" })
+            EXPECT_TRUE(painted(links, text)) << text;
+
+        w.show("Guide.md", "outline");
+        wendle_core::document::Document& guide = w.doc("Guide.md");
+        guide.set_selection(wendle_core::document::Selection::caret(guide.text().line_start(7)));
+        w.frame();
+        gui::FullOutput const outline = shot("outline");
+        for (char const* text : { "Getting started", "A first note", "Sharing" })
+            EXPECT_TRUE(painted(outline, text)) << text;
+
+        for (auto [kind, title, text] :
+            { std::tuple { wendle_ui::notices::Kind::Success, "Saved", "All notes written." },
+                std::tuple { wendle_ui::notices::Kind::Warning, "Sync paused", "The server didn't answer." },
+                std::tuple { wendle_ui::notices::Kind::Error, "Vault not saved", "The disk is full." } }) {
+            wendle_ui::notices::Notice notice;
+            notice.kind = kind;
+            notice.title = title;
+            notice.text = text;
+            notice.life = std::chrono::seconds(5);
+            w.app->notices()->notifier().notify(std::move(notice));
+        }
+        w.app->toggle_panel("notices");
+        // Past their time on screen: the panel keeps them.
+        for (int i = 0; i < 14; ++i)
+            w.frame();
+        gui::FullOutput const notices = shot("notices");
+        for (char const* text : { "Saved", "Sync paused", "Vault not saved" })
+            EXPECT_TRUE(painted(notices, text)) << text;
+    }
 }
 
 } // namespace

@@ -342,4 +342,45 @@ TEST(EncryptedVaults, UnlockByKeyboardAlone)
     EXPECT_TRUE(s.app->storage()->as_vault()->key_kept());
 }
 
+// The keep row of both passphrase dialogs: a 44 by 28 switch at the row's
+// right edge, beside its label at 12.5 points, centred on one line.
+TEST(EncryptedVaults, KeepRowBesideItsSwitch)
+{
+    struct Case {
+        char const* id;
+        app::Pending pending;
+    };
+    Case const cases[] = {
+        { "unlock-keep", app::pending::Unlock { "/v/Secrets.wvault", "", false, true } },
+        { "nv-keep", app::pending::NewVault { "/v/Team.wvault", "", "", false, std::nullopt } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.id);
+        Sealed s;
+        gui::set_accessibility(s.headless.ctx(), true);
+        s.app->set_pending(c.pending);
+        s.frame();
+        s.frame();
+        auto const& tree = s.headless.output().accessibility;
+        ASSERT_TRUE(tree);
+        auto const* knob = tree->find({ gui::id::make(c.id).value });
+        ASSERT_TRUE(knob);
+        EXPECT_FLOAT_EQ(knob->bounds.width(), 44.0f);
+        EXPECT_FLOAT_EQ(knob->bounds.height(), 28.0f);
+        std::optional<gui::Rect> label;
+        float size = 0.0f;
+        for (auto const& shape : s.headless.output().shapes) {
+            auto const* t = std::get_if<gui::shape::TextShape>(&shape.shape.value);
+            if (t && t->galley->job.text == app::KEEP_LABEL) {
+                label = t->galley->rect.translate(t->pos);
+                size = t->galley->job.sections.at(0).format.font_id.size;
+            }
+        }
+        ASSERT_TRUE(label);
+        EXPECT_FLOAT_EQ(size, 12.5f);
+        EXPECT_NEAR(label->center().y, knob->bounds.center().y, 1.0f);
+        EXPECT_LT(label->max.x, knob->bounds.min.x);
+    }
+}
+
 } // namespace

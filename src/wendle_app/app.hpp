@@ -866,6 +866,8 @@ private:
     /// only when they change, so a steady frame copies no path.
     std::optional<std::filesystem::path> m_sidebar_vault;
     std::optional<std::filesystem::path> m_sidebar_shown;
+    /// The recent vaults as paths, filled only while the switcher is open.
+    std::vector<std::filesystem::path> m_sidebar_recent;
     /// The vault's folder as the editors are given it, kept the same way.
     std::optional<std::filesystem::path> m_editor_base;
     /// Input times of the last window repairs; the first may come at once.

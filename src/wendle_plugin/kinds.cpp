@@ -79,4 +79,13 @@ std::optional<Kind> of_extension(std::string_view extension)
     return std::nullopt;
 }
 
+std::string choice_key(std::string_view path)
+{
+    if (auto ext = extension(path)) {
+        if (auto kind = of_extension(*ext))
+            return std::string(kind->name());
+    }
+    return language(path);
+}
+
 } // namespace wendle_plugin::kinds

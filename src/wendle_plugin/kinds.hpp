@@ -50,4 +50,9 @@ std::string language(std::string_view path);
 /// The kind whose list holds the extension, ignoring ASCII case; none if no list does.
 std::optional<Kind> of_extension(std::string_view extension);
 
+/// The key the user's choice of opener for the file is remembered under:
+/// its kind's name when its extension has a kind, so one choice covers the
+/// kind, else its `language`.
+std::string choice_key(std::string_view path);
+
 } // namespace wendle_plugin::kinds

@@ -13,6 +13,7 @@ void Images::clear()
     m_shown.clear();
     m_looks.clear();
     m_files.clear();
+    m_palettes.clear();
     m_pages.clear();
     m_sizes.clear();
     ++m_generation;
@@ -42,6 +43,8 @@ void Images::rescanned()
 
 Shown Images::get_with(std::string_view reference, Folder const& base, Folder const& root, bool hovered)
 {
+    if (!m_asked.contains(reference))
+        m_asked.emplace(reference);
     if (hovered)
         hovering(reference, base, root);
     if (auto it = m_shown.find(reference); it != m_shown.end())
@@ -52,6 +55,13 @@ Shown Images::get_with(std::string_view reference, Folder const& base, Folder co
 std::optional<KnownLook> Images::known_look(std::string_view reference, Folder const&, Folder const&) const
 {
     if (auto it = m_looks.find(reference); it != m_looks.end())
+        return it->second;
+    return std::nullopt;
+}
+
+std::optional<Palette> Images::palette(std::string_view reference) const
+{
+    if (auto it = m_palettes.find(reference); it != m_palettes.end())
         return it->second;
     return std::nullopt;
 }
@@ -91,6 +101,12 @@ void Images::script_look(std::string reference, KnownLook look)
 void Images::script_file(std::string reference, std::filesystem::path file)
 {
     m_files.insert_or_assign(std::move(reference), std::move(file));
+}
+
+void Images::script_palette(std::string reference, Palette palette)
+{
+    m_palettes.insert_or_assign(std::move(reference), std::move(palette));
+    ++m_generation;
 }
 
 void Images::script_page(std::string reference, std::size_t page, pdf::PageShown shown)

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -86,6 +87,14 @@ struct KnownLook {
     bool operator==(KnownLook const&) const = default;
 };
 
+/// The colours of a decoded picture: each with its share of the picture
+/// (the shares sum to 1), most of the picture first, and its main colour.
+struct Palette {
+    std::vector<std::pair<gui::Color32, float>> colours;
+    std::optional<gui::Color32> main;
+    bool operator==(Palette const&) const = default;
+};
+
 /// Draws a board or drawing file of a vault (by its vault path) as SVG text;
 /// none when it can't.
 using BoardPainter = std::optional<std::string> (*)(wendle_fs::Fs const& fs, std::string_view path);
@@ -122,6 +131,8 @@ public:
     Shown get_with(std::string_view reference, Folder const& base, Folder const& root, bool hovered = false);
     /// The picture's size and colour when known, without loading it.
     std::optional<KnownLook> known_look(std::string_view reference, Folder const& base, Folder const& root) const;
+    /// The palette of a decoded picture; none until it was decoded.
+    std::optional<Palette> palette(std::string_view reference) const;
     /// The picture's file; none when no file is found.
     std::optional<std::filesystem::path> find(std::string_view reference, Folder const& base, Folder const& root) const;
     /// Marks the picture as under the pointer this frame, so that one set to
@@ -140,10 +151,13 @@ public:
     void script(std::string reference, Shown shown);
     void script_look(std::string reference, KnownLook look);
     void script_file(std::string reference, std::filesystem::path file);
+    void script_palette(std::string reference, Palette palette);
     void script_page(std::string reference, std::size_t page, pdf::PageShown shown);
     /// The references marked by `hovering` and asked for with `hovered`, in
     /// call order.
     std::vector<std::string> const& hovered() const { return m_hovered; }
+    /// Whether `get_with` was ever asked for the reference (each is kept once).
+    bool was_asked(std::string_view reference) const { return m_asked.contains(reference); }
     /// The (reference, page, width) of every `pdf_page` call, in call order.
     std::vector<std::tuple<std::string, std::size_t, float>> const& pages_asked() const { return m_pages_asked; }
 
@@ -153,8 +167,10 @@ private:
     std::map<std::string, Shown, std::less<>> m_shown;
     std::map<std::string, KnownLook, std::less<>> m_looks;
     std::map<std::string, std::filesystem::path, std::less<>> m_files;
+    std::map<std::string, Palette, std::less<>> m_palettes;
     std::map<std::pair<std::string, std::size_t>, pdf::PageShown> m_pages;
     std::vector<std::string> m_hovered;
+    std::set<std::string, std::less<>> m_asked;
     std::vector<std::tuple<std::string, std::size_t, float>> m_pages_asked;
     std::uint64_t m_generation = 0;
 };

@@ -106,12 +106,14 @@ namespace {
 
     // One row cut with an ellipsis, or wrapped between words onto many.
     GalleyRef styled(gui::ui::Ui const& ui, fonts::FontSet const& fonts, std::string_view text, float size,
-        float weight, float max_width, gui::Color32 color, bool italic, bool wrap)
+        float weight, float max_width, gui::Color32 color, bool italic, bool wrap,
+        gui::galley::Align align = gui::galley::Align::Left)
     {
         fonts::FontSet::Pick pick = fonts.family(italic, weight);
         float limit = width_limit(max_width);
-        auto key = std::tuple { static_cast<std::uint8_t>(wrap ? 'w' : 'l'), size, weight, color, limit, italic,
-            pick.synthetic_italic };
+        char const kind = align == gui::galley::Align::Center ? 'c' : wrap ? 'w' : 'l';
+        auto key
+            = std::tuple { static_cast<std::uint8_t>(kind), size, weight, color, limit, italic, pick.synthetic_italic };
         return laid_out(ui, text, key, [&](gui::fonts::Fonts& f) {
             gui::TextFormat format = format_in(pick.family, size, color);
             // The weight is the "wght" coordinate where the font has that axis;
@@ -129,7 +131,7 @@ namespace {
                 job.wrap.break_anywhere = true;
                 job.wrap.overflow_character = U'\u2026';
             }
-            job.halign = gui::galley::Align::Left;
+            job.halign = align;
             return f.layout(std::move(job));
         });
     }
@@ -146,6 +148,12 @@ GalleyRef styled_paragraph(gui::ui::Ui const& ui, fonts::FontSet const& fonts, s
     float weight, float width, gui::Color32 color)
 {
     return styled(ui, fonts, text, size, weight, width, color, false, true);
+}
+
+GalleyRef styled_centred(gui::ui::Ui const& ui, fonts::FontSet const& fonts, std::string_view text, float size,
+    float weight, float width, gui::Color32 color)
+{
+    return styled(ui, fonts, text, size, weight, width, color, false, true, gui::galley::Align::Center);
 }
 
 GalleyRef paragraph(gui::ui::Ui const& ui, std::string_view text, float size, float width, gui::Color32 color)

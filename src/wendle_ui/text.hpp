@@ -121,6 +121,11 @@ GalleyRef styled_label(gui::ui::Ui const& ui, fonts::FontSet const& fonts, std::
 GalleyRef styled_paragraph(gui::ui::Ui const& ui, fonts::FontSet const& fonts, std::string_view text, float size,
     float weight, float width, gui::Color32 color);
 
+/// `text` as `styled_paragraph` sets it, every row centred in `width`: paint
+/// it with its left edge at the centre line less half of `width`.
+GalleyRef styled_centred(gui::ui::Ui const& ui, fonts::FontSet const& fonts, std::string_view text, float size,
+    float weight, float width, gui::Color32 color);
+
 /// `text` wrapped between words at `width` points (negative acts as 0), in
 /// the proportional family at `size` points in `color`; line breaks are kept.
 GalleyRef paragraph(gui::ui::Ui const& ui, std::string_view text, float size, float width, gui::Color32 color);

@@ -47,6 +47,14 @@ TEST(FileKinds, ExtensionsAndTheirKinds)
     for (auto const& [path, language] : languages)
         EXPECT_EQ(kinds::language(path), language) << path;
 
+    // An opener chosen once covers the whole kind; other files are
+    // remembered by their language.
+    std::pair<std::string_view, std::string_view> const choices[]
+        = { { "app.py", "code" }, { "Makefile", "code" }, { "config.toml", "data" }, { "notes.XYZ", "xyz" },
+              { "README", "readme" }, { "clip.MOV", "film" }, { "report.pdf", "pdf" } };
+    for (auto const& [path, key] : choices)
+        EXPECT_EQ(kinds::choice_key(path), key) << path;
+
     // 143 extensions, none in two lists, all lower case.
     std::set<std::string_view> seen;
     std::size_t total = 0;

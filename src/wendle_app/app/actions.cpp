@@ -52,6 +52,9 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
                 connect();
             } else if constexpr (std::is_same_v<A, action::SignOut>) {
                 sign_out_remote();
+            } else if constexpr (std::is_same_v<A, action::RevealVault>) {
+                if (m_vault_path)
+                    reveal(*m_vault_path);
             } else if constexpr (std::is_same_v<A, action::StartRename>) {
                 std::string const name = wendle_core::vault::shown_as(a.path, a.path.filename().string());
                 m_sidebar.rename = wendle_ui::sidebar::Rename { a.path, name, false };

@@ -316,18 +316,32 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
     {
         keep_same(m_sidebar_vault, m_vault_path ? &*m_vault_path : nullptr);
         keep_same(m_sidebar_shown, shown_file());
+        m_sidebar_recent.clear();
+        if (m_sidebar.vault_open)
+            m_sidebar_recent.assign(m_recent_vaults.begin(), m_recent_vaults.end());
+        // Only the empty vault's view shows the shortcuts.
+        std::optional<std::string> new_note_keys;
+        std::optional<std::string> today_keys;
+        if (m_vault.tree.empty()) {
+            new_note_keys = shortcut_of(wendle_ui::keymap::Command::NewNote);
+            today_keys = shortcut_of(wendle_ui::keymap::Command::OpenToday);
+        }
         // The kept paths are lent to the sidebar for its pass and taken back.
         wendle_ui::sidebar::SidebarContext context {
             .theme = m_theme,
             .fonts = m_fonts,
             .vault = std::move(m_sidebar_vault),
             .active = std::move(m_sidebar_shown),
+            .new_note_keys = std::move(new_note_keys),
+            .today_keys = std::move(today_keys),
             .fs = m_fs.get(),
             .roots = m_vault.tree,
             .tree_generation = m_vault.tree_generation,
+            .recent = m_sidebar_recent,
             .index = &m_vault.index,
             .no_overlay = !m_modals.any_open(),
             .show_hidden = m_settings.show_hidden,
+            .images = &m_images,
         };
         gui::ui::Ui column = ui.child(m_areas.sidebar);
         wendle_ui::sidebar::show(column, m_areas.sidebar, m_sidebar, context, actions);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +26,13 @@ struct Theme;
 namespace wendle_ui::fonts {
 struct FontSet;
 } // namespace wendle_ui::fonts
+namespace wendle_ui::images {
+class Images;
+} // namespace wendle_ui::images
+namespace wendle_ui::plugin_view {
+struct CardHook;
+class ViewHub;
+} // namespace wendle_ui::plugin_view
 
 namespace wendle_ui::sidebar {
 
@@ -37,7 +46,8 @@ struct SidebarContext {
     /// Shortcuts of `new_note` and `open_today` as shown to the user.
     std::optional<std::string> new_note_keys = {};
     std::optional<std::string> today_keys = {};
-    wendle_fs::Fs const* fs = nullptr;
+    /// The vault's storage; asked for a synced vault's state too.
+    wendle_fs::Fs* fs = nullptr;
     /// The vault tree's top entries; empty for a vault without entries.
     std::span<wendle_core::vault::Node const> roots = {};
     /// Differs from every earlier value whenever `roots` or anything below
@@ -56,6 +66,14 @@ struct SidebarContext {
     bool no_overlay = true;
     /// Hidden entries are drawn, dimmed, instead of skipped.
     bool show_hidden = false;
+    /// The picture cache, for hover cards; none shows no previews.
+    wendle_ui::images::Images* images = nullptr;
+    /// What plugins add to hover cards, and the hub that draws it.
+    std::span<wendle_ui::plugin_view::CardHook const> card_kinds = {};
+    wendle_ui::plugin_view::ViewHub* views = nullptr;
+    /// The opener chosen per kind of file, by its choice key, named as the
+    /// user knows it.
+    std::map<std::string, std::string, std::less<>> const* openers = nullptr;
 };
 
 } // namespace wendle_ui::sidebar

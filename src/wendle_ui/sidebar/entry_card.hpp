@@ -2,79 +2,51 @@
 // The hover card of a sidebar entry: facts about the note, folder or file
 // (re-read at most every 10 seconds while the card stays open), a notice with
 // a way back when the entry is hidden, and the views plugins add to cards of
-// its kind.
+// its kind. The card takes its colour from the entry, or from a picture's
+// main colour once it is known.
 
-#include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "gui/ui.hpp"
-#include "wendle_core/vault/meta.hpp"
 #include "wendle_core/vault/tree.hpp"
-#include "wendle_fs/fs.hpp"
-#include "wendle_ui/plugin_view.hpp"
-#include "wendle_ui/widgets/fn_ref.hpp"
+#include "wendle_ui/sidebar/action.hpp"
+#include "wendle_ui/sidebar/card_data.hpp"
+#include "wendle_ui/sidebar/context.hpp"
+#include "wendle_ui/sidebar/sidebar.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 
 namespace wendle_ui::sidebar {
 
 /// How long facts read for a card are shown before they are read again.
 inline constexpr double CARD_FRESH_SECONDS = 10.0;
-
-/// The facts a card shows about an entry.
-struct CardData {
-    enum class Kind : std::uint8_t { Folder, File, Failed };
-    Kind kind = Kind::File;
-    /// A folder's direct entries.
-    std::size_t entries = 0;
-    /// A file's size in bytes.
-    std::uint64_t size = 0;
-    std::optional<wendle_fs::Time> modified;
-    /// Why nothing could be read (`Failed`).
-    std::string failure;
-};
-
-/// The last facts read for a card, kept per sidebar from one hover to the next.
-struct CardSlot {
-    std::optional<CardData> data;
-    /// The entry they were read for.
-    std::filesystem::path path;
-    /// The frame's input time of the read, in seconds.
-    double read_at = 0.0;
-};
-
-/// Reads the facts of `entry` (a folder's entry count, a file's size and
-/// date); a failure to read is given as `Failed` data with the reason.
-std::optional<CardData> read_card(
-    wendle_fs::Fs const& fs, std::optional<std::filesystem::path> const& root, wendle_core::vault::Node const& entry);
-
-/// The main body of the card for each kind of entry: its name, where it lies
-/// (`path`, relative to the vault with "/" between parts) and its facts.
-void folder_card(gui::ui::Ui& ui, wendle_core::vault::Node const& entry, std::string_view path, widgets::Kit const& kit,
-    gui::Id id, CardData const& data);
-void note_card(gui::ui::Ui& ui, wendle_core::vault::Node const& entry, std::string_view path, widgets::Kit const& kit,
-    gui::Id id, CardData const& data);
-void file_card(gui::ui::Ui& ui, wendle_core::vault::Node const& entry, std::string_view path, widgets::Kit const& kit,
-    gui::Id id, CardData const& data);
+/// How long the pointer rests on a picture's row before it is decoded for its card.
+inline constexpr double DECODE_REST = 0.15;
+/// How long a card's colour takes to move to a picture's colour.
+inline constexpr float TINT_SECONDS = 0.3f;
+inline constexpr float CARD_WIDTH = 264.0f;
+inline constexpr float CARD_MARGIN = 14.0f;
 
 /// What an entry's card is drawn from, borrowed for the frame.
 struct EntryCard {
     wendle_core::vault::Node const& entry;
-    std::optional<std::filesystem::path> const& root;
-    wendle_fs::Fs const& fs;
-    CardSlot& slot;
-    /// The sidebar's hidden entries; none or empty shows no notice.
-    wendle_core::vault::PathSet const* hidden = nullptr;
-    std::span<plugin_view::CardHook const> hooks;
-    /// Without a hub no plugin views are drawn.
-    plugin_view::ViewHub* hub = nullptr;
     gui::Id id;
-    /// Asks the sidebar to show a hidden entry (or hidden folder) again.
-    widgets::FnRef<void(std::filesystem::path const&)> unhide;
+    gui::Color32 tint;
+    /// The facts shown last, the sidebar's; replaced when stale or another entry's.
+    std::optional<CardData>& card;
+    SidebarContext const& context;
+    Actions& actions;
+};
+
+/// The top of a card: whose it is, where it lies and its colour.
+struct CardHead {
+    wendle_core::vault::Node const& entry;
+    /// Relative to the vault, "/" between parts.
+    std::string_view path;
+    gui::Color32 tint;
+    gui::Id id;
 };
 
 /// The entry's path as the card shows it: relative to `root` when it lies
@@ -84,12 +56,30 @@ std::string card_path_text(std::filesystem::path const& path, std::optional<std:
 /// The kind word of an entry, as card hooks name kinds: "folder", "note" or "file".
 std::string_view kind_word(wendle_core::vault::Node const& entry);
 
+/// A picture's main colour made strong enough to tint a card: at least 0.35
+/// saturated, and bright enough for the theme (at least 0.65 dark, 0.35 to
+/// 0.8 light). Worked on straight channels; the alpha stays.
+gui::Color32 picture_tint(gui::Color32 main, bool dark);
+
+/// The card's colour this frame: the accent, or the colour the entry's note,
+/// folder note or kind of file names; a picture's row asks the picture cache
+/// once the pointer rested on it and then moves to the picture's colour.
+/// Only `hovered` frames look anything up.
+gui::Color32 card_tint(
+    gui::ui::Ui& ui, wendle_core::vault::Node const& entry, gui::Id id, bool hovered, SidebarContext const& context);
+
+/// The main body of the card for each kind of entry.
+void note_card(gui::ui::Ui& ui, CardHead const& head, CardData const& data, SidebarContext const& context);
+void file_card(gui::ui::Ui& ui, CardHead const& head, CardData const& data, SidebarContext const& context);
+void folder_card(gui::ui::Ui& ui, CardHead const& head, CardData const& data, SidebarContext const& context);
+
 /// The card's content in its content region.
 void card_content(gui::ui::Ui& ui, widgets::Kit const& kit, EntryCard const& card);
 
-/// Shows the entry's card to the right of `target` while `hovered` (after
-/// the window's hover delay), with a glow along its top.
-void entry_card(gui::Context& ctx, widgets::Kit const& kit, gui::Rect const& target, bool hovered, gui::Color32 glow,
-    bool enabled, EntryCard const& card);
+/// The entry's card beside `row` while `hovered` (after the window's hover
+/// delay), while no overlay is open. Called every frame by the rows that
+/// have cards, under an id of their own.
+void entry_card(gui::ui::Ui& ui, wendle_core::vault::Node const& entry, gui::Id id, gui::Rect const& row, bool hovered,
+    Sidebar& sidebar, SidebarContext const& context, Actions& actions);
 
 } // namespace wendle_ui::sidebar

@@ -9,7 +9,9 @@
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/backdrop.hpp"
 #include "wendle_ui/icon_button.hpp"
+#include "wendle_ui/sidebar/empty_vault.hpp"
 #include "wendle_ui/sidebar/row.hpp"
+#include "wendle_ui/sidebar/switcher.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/color.hpp"
@@ -17,6 +19,7 @@
 #include "wendle_ui/widgets/icon.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 #include "wendle_ui/widgets/paint.hpp"
+#include "wendle_ui/widgets/popover.hpp"
 #include "wendle_ui/widgets/tip.hpp"
 
 namespace wendle_ui::sidebar {
@@ -83,7 +86,32 @@ namespace {
             actions.push_back(action::OpenSettings {});
     }
 
-    void vault_button(gui::ui::Ui& ui, Rect const& rect, Sidebar& sidebar, SidebarContext const& context)
+    // The switcher's popover hangs under the button while it is open; a
+    // choice, a press elsewhere or Escape closes it.
+    void vault_popover_under(
+        gui::ui::Ui& ui, Rect const& button, Sidebar& sidebar, SidebarContext const& context, Actions& actions)
+    {
+        gui::Context& ctx = ui.ctx();
+        std::vector<fs::path> const recent = recent_shown(context.recent, context.vault);
+        bool close = false;
+        widgets::Popover const popover { .theme = context.theme,
+            .id = gui::id::make(VAULT_POPOVER),
+            .pos = { button.min.x, button.max.y + 6.0f },
+            .pivot = gui::Align2::left_top(),
+            .parent = ui.layer_id(),
+            .anchor = button,
+            .width = VAULT_POPOVER_WIDTH };
+        auto const shown
+            = popover.show(ctx, [&](gui::ui::Ui& inner) { vault_popover(inner, context, recent, actions, close); });
+        if (close || shown.clicked_outside || shown.escaped)
+            sidebar.vault_open = false;
+        // Leaving with Escape hands the keys back to the button that opened it.
+        if (shown.escaped)
+            gui::request_focus(ctx, gui::id::make("sb-vault"));
+    }
+
+    void vault_button(
+        gui::ui::Ui& ui, Rect const& rect, Sidebar& sidebar, SidebarContext const& context, Actions& actions)
     {
         theme::Theme const& t = context.theme;
         float const left = rect.min.x;
@@ -111,8 +139,12 @@ namespace {
         widgets::paint_icon(t, p, icons::Icon::ChevronDown,
             Rect::from_center_size({ name_end + 11.0f, cy + 1.0f }, { 12.0f, 12.0f }),
             sidebar.vault_open ? t.text : t.text_faint);
+        if (focus_shown(ui.ctx(), r))
+            p.rect_stroke(hit, gui::CornerRadius::same(9), { 1.5f, t.accent });
         if (r.clicked())
             sidebar.vault_open = !sidebar.vault_open;
+        if (sidebar.vault_open)
+            vault_popover_under(ui, hit, sidebar, context, actions);
     }
 
     // Until sections draw their own headers: a folding "Notes" heading.
@@ -178,14 +210,7 @@ namespace {
 
 std::string vault_name(std::optional<fs::path> const& vault)
 {
-    if (!vault)
-        return "No vault";
-    // Asked every frame: the folder's name without copying its path.
-    if (vault->has_filename())
-        return vault->filename().string();
-    fs::path const folder = vault->parent_path();
-    std::string name = folder.filename().string();
-    return name.empty() ? folder.string() : name;
+    return vault ? vault_name(*vault) : std::string("No vault");
 }
 
 void tree_keys(gui::Context& ctx, Sidebar& sidebar, SidebarContext const& context, Actions& actions)
@@ -232,11 +257,13 @@ void show(gui::ui::Ui& ui, Rect const& rect, Sidebar& sidebar, SidebarContext co
         tree_keys(ctx, sidebar, context, actions);
 
     header_buttons(ui, rect, context, actions);
-    vault_button(ui, rect, sidebar, context);
+    vault_button(ui, rect, sidebar, context, actions);
 
     Rect const area = Rect::from_min_max({ rect.min.x, rect.min.y + LIST_TOP }, { rect.max.x - 1.0f, rect.max.y });
-    if (context.roots.empty())
+    if (context.roots.empty()) {
+        empty_vault(ui, rect, context, actions);
         return;
+    }
     // Clicks only: the tree's key target keeps the focus.
     gui::Response const room = ui.interact(area, gui::id::make("sb-room"), gui::Sense { true, false, false });
     if (room.secondary_clicked())

@@ -27,7 +27,8 @@ bool resize_handle(gui::ui::Ui& ui, gui::Rect const& rect, Sidebar& sidebar, the
 /// focused row, taken from this frame's input.
 void tree_keys(gui::Context& ctx, Sidebar& sidebar, SidebarContext const& context, Actions& actions);
 
-/// What the vault switcher shows for `vault`: its folder's last part.
+/// What the vault button shows for `vault` (see the switcher's `vault_name`),
+/// "No vault" for none.
 std::string vault_name(std::optional<std::filesystem::path> const& vault);
 
 } // namespace wendle_ui::sidebar

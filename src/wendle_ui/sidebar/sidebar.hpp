@@ -14,6 +14,7 @@
 
 #include "wendle_core/vault/meta.hpp"
 #include "wendle_ui/sections.hpp"
+#include "wendle_ui/sidebar/card_data.hpp"
 
 namespace wendle_core::vault {
 struct Node;
@@ -90,6 +91,8 @@ struct TreeHeights {
 
 struct Sidebar {
     std::optional<TagsSize> tags_size;
+    /// The facts of the entry whose hover card showed last.
+    std::optional<CardData> card;
     /// Where files dropped in from outside the application would go.
     std::optional<std::filesystem::path> drop_folder;
     /// A path the tree scrolls into view once, then clears.

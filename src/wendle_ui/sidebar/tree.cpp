@@ -11,6 +11,7 @@
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_plugin/kinds.hpp"
 #include "wendle_shared/utf8.hpp"
+#include "wendle_ui/sidebar/entry_card.hpp"
 #include "wendle_ui/sidebar/row.hpp"
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/theme.hpp"
@@ -358,6 +359,11 @@ gui::Id row_id(fs::path const& path)
     return gui::id::child(gui::id::make("tree-row"), path.native());
 }
 
+gui::Id card_id(fs::path const& path)
+{
+    return gui::id::child(gui::id::make("tree-card"), path.native());
+}
+
 Node const* folder_note(Node const& folder)
 {
     if (!folder.children)
@@ -459,6 +465,9 @@ void tree(gui::ui::Ui& ui, std::span<Node const> nodes, std::uint32_t depth, fs:
             rename_field(ui, drawn, sidebar, context, actions);
         drop_bookkeeping(ui, drawn, node, sidebar);
         clicks(ui, Hit { node, note, drawn, renaming }, sidebar, context, actions);
+        if (!renaming)
+            entry_card(ui, node, card_id(node.path), drawn.response.rect,
+                drawn.response.contains_pointer && !sidebar.moving, sidebar, context, actions);
 
         if (open && node.children)
             rows_below(ui, node, note, depth, row_dimmed, sidebar, context, actions);

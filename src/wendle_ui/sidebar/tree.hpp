@@ -21,6 +21,8 @@ namespace wendle_ui::sidebar {
 gui::Id keys_id();
 /// The widget id of the tree's row for `path`.
 gui::Id row_id(std::filesystem::path const& path);
+/// The id of the hover card of the tree's row for `path`.
+gui::Id card_id(std::filesystem::path const& path);
 
 /// Draws one level of the tree and recurses into open folders. `skip` is
 /// the parent's folder note, which the folder's own row stands for.

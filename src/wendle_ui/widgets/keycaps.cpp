@@ -131,6 +131,37 @@ float Kit::keycap_width(gui::ui::Ui const& ui, std::string_view text) const
     return lay_out(ui, fonts, text, theme.heading).total;
 }
 
+namespace {
+
+    struct CapLook {
+        Color32 ink;
+        Color32 face;
+        Color32 edge;
+        bool outline_only = false;
+    };
+
+    void paint_caps(gui::ui::Ui& ui, theme::Theme const& theme, Caps const& caps, float left, float y, CapLook look)
+    {
+        gui::Painter p = ui.painter();
+        for (std::size_t i = 0; i < caps.labels.size(); ++i) {
+            Rect key({ left, y - KEY_HEIGHT / 2.0f }, { left + caps.widths[i], y + KEY_HEIGHT / 2.0f });
+            if (look.outline_only) {
+                p.rect_stroke(key, CornerRadius::same(6.0f), Stroke { 1.0f, theme.border });
+            } else {
+                p.rect_filled(key, CornerRadius::same(6.0f), look.edge);
+                p.rect_filled(Rect({ key.min.x + 1.0f, key.min.y + 1.0f }, { key.max.x - 1.0f, key.max.y - 2.5f }),
+                    CornerRadius::same(6.0f), look.face);
+            }
+            GalleyRef const& label = caps.labels[i];
+            if (label->char_count() > 0)
+                p.galley(
+                    { key.center().x - label->size().x / 2.0f, y - 0.75f - label->size().y / 2.0f }, label, look.ink);
+            left = key.max.x + KEY_GAP;
+        }
+    }
+
+} // namespace
+
 gui::Response Kit::keycap(
     gui::ui::Ui& ui, gui::Id id, std::string_view text, float x, float y, bool active, bool dim) const
 {
@@ -150,23 +181,16 @@ gui::Response Kit::keycap(
         face = theme.active;
         edge = gui::color::mix(theme.border, theme.text_faint, 0.7f);
     }
-    bool outline_only = dim && !r.hovered;
-    gui::Painter p = ui.painter();
-    for (std::size_t i = 0; i < caps.labels.size(); ++i) {
-        Rect key({ left, y - KEY_HEIGHT / 2.0f }, { left + caps.widths[i], y + KEY_HEIGHT / 2.0f });
-        if (outline_only) {
-            p.rect_stroke(key, CornerRadius::same(6.0f), Stroke { 1.0f, theme.border });
-        } else {
-            p.rect_filled(key, CornerRadius::same(6.0f), edge);
-            p.rect_filled(Rect({ key.min.x + 1.0f, key.min.y + 1.0f }, { key.max.x - 1.0f, key.max.y - 2.5f }),
-                CornerRadius::same(6.0f), face);
-        }
-        GalleyRef const& label = caps.labels[i];
-        if (label->char_count() > 0)
-            p.galley({ key.center().x - label->size().x / 2.0f, y - 0.75f - label->size().y / 2.0f }, label, ink);
-        left = key.max.x + KEY_GAP;
-    }
+    paint_caps(ui, theme, caps, left, y, { ink, face, edge, dim && !r.hovered });
     return r;
+}
+
+float Kit::quiet_keycaps(gui::ui::Ui& ui, std::string_view text, float x, float y) const
+{
+    Caps caps = lay_out(ui, fonts, text, theme.text_faint);
+    float left = x - caps.total;
+    paint_caps(ui, theme, caps, left, y, { theme.text_faint, theme.hover, theme.border, true });
+    return left;
 }
 
 float Kit::key_hint(gui::ui::Ui& ui, std::string_view text, float x, float y) const

@@ -243,6 +243,9 @@ struct Kit {
     /// hovered. Read out as a button labelled with the whole shortcut text.
     gui::Response keycap(
         gui::ui::Ui& ui, gui::Id id, std::string_view text, float x, float y, bool active, bool dim) const;
+    /// A shortcut as faint outlined keys ending at `x`, centred on `y`, that
+    /// take no input: for a row that is itself the control. Gives the left edge.
+    float quiet_keycaps(gui::ui::Ui& ui, std::string_view text, float x, float y) const;
     /// A flat 20-point key hint ending at `x`, centred on `y`; gives its left edge.
     float key_hint(gui::ui::Ui& ui, std::string_view text, float x, float y) const;
 

@@ -68,6 +68,11 @@ public:
     wendle_core::vault::PathSet hidden;
     wendle_core::vault::PathSet favourites;
     std::optional<fs::path> active;
+    std::optional<fs::path> vault = fs::path("/v");
+    wendle_fs::Fs* files = nullptr;
+    std::vector<fs::path> recent;
+    std::optional<std::string> new_note_keys;
+    std::optional<std::string> today_keys;
     bool show_hidden = false;
     /// The tree's generation; 0 has every frame walk the whole tree.
     std::uint64_t generation = 0;
@@ -79,10 +84,14 @@ public:
     {
         return SidebarContext { .theme = theme,
             .fonts = fonts,
-            .vault = fs::path("/v"),
+            .vault = vault,
             .active = active,
+            .new_note_keys = new_note_keys,
+            .today_keys = today_keys,
+            .fs = files,
             .roots = roots,
             .tree_generation = generation,
+            .recent = recent,
             .index = &index,
             .favourite_paths = &favourites,
             .hidden = &hidden,

@@ -14,6 +14,7 @@
 #include "gui/ui.hpp"
 #include "wendle_fs/mem/mem_fs.hpp"
 #include "wendle_ui/outline_panel.hpp"
+#include "wendle_ui/plugin_view.hpp"
 #include "wendle_ui/settings.hpp"
 #include "wendle_ui/settings_page.hpp"
 #include "wendle_ui/sidebar/entry_card.hpp"
@@ -138,7 +139,8 @@ struct Vault {
         = wendle_fs::mem::MemFs::holding("/vault", { { { "Projects/Archive/Plan.md", std::string(2300, 'x') } }, {} });
     std::optional<std::filesystem::path> root = std::filesystem::path("/vault");
     wendle_core::vault::Node entry { "Plan", "/vault/Projects/Archive/Plan.md", std::nullopt };
-    wendle_ui::sidebar::CardSlot slot;
+    wendle_ui::sidebar::Sidebar sidebar;
+    wendle_ui::sidebar::Actions actions;
     wendle_core::vault::PathSet hidden { "/vault/Projects/Archive" };
     std::vector<wendle_ui::plugin_view::CardHook> hooks { { "words", "count", { "note" } } };
     SceneHub hub;
@@ -149,10 +151,16 @@ inline void card(gui::Ui& ui, Kit const& kit, Vault& vault, Rect const& target)
     ui.painter().rect_filled(target, gui::CornerRadius::same(6), kit.theme.hover);
     auto g = wendle_ui::styled_label(ui, kit.fonts, "Plan", 13, 500, target.width(), kit.theme.text, false);
     ui.painter().galley({ target.min.x + 10, target.center().y - g->size().y / 2 }, g, kit.theme.text);
-    auto unhide = [](std::filesystem::path const&) {};
-    wendle_ui::sidebar::EntryCard entry { vault.entry, vault.root, *vault.files, vault.slot, &vault.hidden, vault.hooks,
-        &vault.hub, gui::id::make("containers-scene/card"), unhide };
-    wendle_ui::sidebar::entry_card(ui.ctx(), kit, target, true, kit.theme.accent, true, entry);
+    wendle_ui::sidebar::SidebarContext const context { .theme = kit.theme,
+        .fonts = kit.fonts,
+        .vault = vault.root,
+        .fs = vault.files.get(),
+        .hidden = &vault.hidden,
+        .card_kinds = vault.hooks,
+        .views = &vault.hub };
+    vault.actions.clear();
+    wendle_ui::sidebar::entry_card(
+        ui, vault.entry, gui::id::make("containers-scene/card"), target, true, vault.sidebar, context, vault.actions);
 }
 
 inline void containers(gui::Ui& ui, Kit const& kit, Vault& vault)

@@ -24,7 +24,32 @@ namespace {
 
 bool is_note(std::filesystem::path const& path)
 {
-    return has_extension(path, "md") || has_extension(path, "markdown") || has_extension(path, "txt");
+    // Asked of every entry of big trees, so it reads only the path's tail:
+    // back from the end to the last dot, at most as far as the longest
+    // note extension reaches, and never past the last separator.
+    std::string_view const text = path.native();
+    constexpr std::size_t LONGEST = std::string_view("markdown").size() + 1;
+    std::size_t const stop = text.size() > LONGEST ? text.size() - LONGEST : 0;
+    std::size_t at = text.size();
+    while (at > stop && text[at - 1] != '.' && text[at - 1] != '/')
+        --at;
+    if (at == 0 || text[at - 1] != '.')
+        return false;
+    std::size_t const dot = at - 1;
+    // A name that starts with its only dot has no extension.
+    if (dot == 0 || text[dot - 1] == '/')
+        return false;
+    std::string_view const extension = text.substr(at);
+    switch (extension.size()) {
+    case 2:
+        return equal_ascii_caseless(extension, "md");
+    case 3:
+        return equal_ascii_caseless(extension, "txt");
+    case 8:
+        return equal_ascii_caseless(extension, "markdown");
+    default:
+        return false;
+    }
 }
 
 bool is_board(std::filesystem::path const& path)

@@ -213,6 +213,13 @@ TEST(EmptyVault, TheIllustrationFansOutUnderThePointerAndBack)
     EXPECT_LT(lean(in.pages[0], bottom), -5.0f);
     EXPECT_GT(lean(in.pages[1], bottom), 5.0f);
 
+    // Just outside the sensed 120 by 80 the pages stay as they are.
+    Empty beside;
+    beside.at({ CX + 61.0f, Y0 + 92.0f }, 40.0);
+    EXPECT_EQ(drawn(beside.at({ CX + 61.0f, Y0 + 92.0f }, 40.5), t).shadows, 0u);
+    beside.at({ CX, Y0 + 92.0f + 41.0f }, 41.0);
+    EXPECT_EQ(drawn(beside.at({ CX, Y0 + 92.0f + 41.0f }, 41.5), t).shadows, 0u);
+
     // Moving out goes back the same way, to rest.
     e.at(outside, 30.0);
     Drawn back = drawn(e.at(outside, 30.3), t);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sidebar_screen.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_fs/mem/mem_fs.hpp"
 #include "wendle_ui/images.hpp"
@@ -479,6 +480,27 @@ TEST(EntryCard, NoCardOpensWhileAnOverlayIsOpen)
     EXPECT_TRUE(frame(11.6)) << "the card opens once the pointer rested";
     h.no_overlay = false;
     EXPECT_FALSE(frame(11.7)) << "and goes at once when an overlay opens";
+}
+
+TEST(EntryCard, TreeRowsOpenTheirCardAfterARest)
+{
+    sidebar_test::Screen s;
+    gui::Pos2 const welcome = sidebar_test::row_at(2);
+    auto card_shown = [&] { return kit_test::text_starting(*s.last, "Couldn't read this note.").has_value(); };
+    s.run({ gui_test::moved(welcome) }, 10.0);
+    s.run({}, 10.1);
+    s.run({}, 10.4);
+    EXPECT_FALSE(card_shown()) << "not before the rest";
+    s.run({}, 10.6);
+    EXPECT_TRUE(card_shown());
+    EXPECT_TRUE(kit_test::text_starting(*s.last, "Welcome.md")) << "the path under the title";
+
+    // A row being renamed has no card.
+    s.sidebar.rename = wendle_ui::sidebar::Rename { "/v/Welcome.md", "Welcome", false };
+    s.run({ gui_test::moved(sidebar_test::row_at(3)) }, 11.0);
+    s.run({ gui_test::moved(welcome) }, 11.1);
+    s.run({}, 12.0);
+    EXPECT_FALSE(card_shown());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "wendle_app/app/panels.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_fs/atomic.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/settings.hpp"
 #include "wendle_ui/side_panel.hpp"
@@ -565,6 +566,7 @@ TEST(LinksPanel, LinkingAMention)
     ask(apple, at, at + 7);
     EXPECT_EQ(read_file(apple), "[[Plan|my plan]] is here\n");
     EXPECT_EQ(w.app->index().meta(apple)->links, (std::vector<std::string> { "Plan" }));
+    EXPECT_EQ(w.app->index().meta(apple)->stamp, wendle_fs::atomic::stamp(apple)) << "the new file's stamp";
     bool in_corpus = false;
     for (auto const& [path, text] : w.app->corpus().holding("Plan"))
         in_corpus = in_corpus || (path == apple && text.starts_with("[[Plan|my plan]]"));

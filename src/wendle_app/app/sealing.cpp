@@ -22,12 +22,14 @@ using wendle_ui::notices::Kind;
 namespace {
 
     // A passphrase a worker holds: its bytes are overwritten when it goes,
-    // whichever way the worker ends.
+    // whichever way the worker ends. The string it came from is wiped at
+    // once, as a short one keeps its characters when moved from.
     struct Held {
         std::string text;
-        explicit Held(std::string passphrase)
+        explicit Held(std::string& passphrase)
             : text(std::move(passphrase))
         {
+            remote::wipe(passphrase);
         }
         ~Held() { remote::wipe(text); }
         Held(Held const&) = delete;
@@ -52,7 +54,7 @@ std::optional<std::uint64_t> WendleApp::post_notice_id(Kind kind, std::string ti
 
 void WendleApp::make_vault(fs::path const& path, std::string passphrase)
 {
-    auto held = std::make_shared<Held>(std::move(passphrase));
+    auto held = std::make_shared<Held>(passphrase);
     auto measure = m_clocks.kdf;
     start_opening(path, [path, held, measure]() -> Opening::second_type {
         wvault::Kdf const kdf = measure ? measure() : wvault::Kdf::calibrated();
@@ -65,7 +67,7 @@ void WendleApp::make_vault(fs::path const& path, std::string passphrase)
 
 void WendleApp::unlock_vault(fs::path const& path, std::string passphrase)
 {
-    auto held = std::make_shared<Held>(std::move(passphrase));
+    auto held = std::make_shared<Held>(passphrase);
     start_opening(path, [path, held]() -> Opening::second_type { return wvault::VaultFs::unlock(path, held->text); });
 }
 
@@ -142,7 +144,7 @@ void WendleApp::relock_vault(std::string passphrase)
         fmt::format("{}. Turning a passphrase into a key is slow on purpose.", "Changing the passphrase"));
     auto [sender, receiver] = one_shot<Relocked>();
     m_sealing.relock.emplace(std::move(receiver));
-    auto held = std::make_shared<Held>(std::move(passphrase));
+    auto held = std::make_shared<Held>(passphrase);
     auto job = [storage = m_fs, held, repaint = m_repaint,
                    sender = std::make_shared<Sender<Relocked>>(std::move(sender))]() {
         Relocked answer = std::string("this vault has no passphrase to change");

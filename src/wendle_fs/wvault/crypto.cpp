@@ -71,7 +71,13 @@ bool operator==(Key const& a, Key const& b)
 
 void wipe(std::string& bytes)
 {
+    // The whole buffer: a short string moved away leaves its characters in
+    // the buffer it keeps, beyond its now empty size. Growing within the
+    // capacity never moves the buffer.
+    std::size_t const size = bytes.size();
+    bytes.resize(bytes.capacity());
     sodium_memzero(bytes.data(), bytes.size());
+    bytes.resize(size);
 }
 
 Result<void> random_bytes(std::span<uint8_t> out)

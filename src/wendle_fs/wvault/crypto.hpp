@@ -112,7 +112,8 @@ Result<size_t> seal_into(
 /// The plaintext, or the failure text of a wrong key or any changed byte.
 Result<std::string> open(std::string_view sealed, Key const& key, Nonce const& nonce, std::string_view associated);
 
-/// Overwrites a buffer that held secrets with zeros.
+/// Overwrites a buffer that held secrets with zeros: all of its room, also
+/// what lies past its size. The size stays.
 void wipe(std::string& bytes);
 
 /// A failure of the vault format, worded as the system shows it.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,21 @@ TEST(Key, MovingLeavesNoSecondHolder)
     Key copy = moved.duplicate();
     EXPECT_TRUE(copy == moved);
     EXPECT_NE(copy.data(), moved.data());
+}
+
+// A passphrase moved out of a short string leaves its characters in the
+// string's own buffer; wiping reaches them as well as a long one's.
+TEST(Wipe, ReachesPastTheSizeIntoTheWholeBuffer)
+{
+    for (std::size_t length : { 8u, 60u }) {
+        std::string held(length, 'p');
+        std::string taken = std::move(held);
+        wipe(held);
+        EXPECT_TRUE(std::all_of(held.data(), held.data() + held.capacity(), [](char c) { return c == 0; })) << length;
+        wipe(taken);
+        EXPECT_EQ(taken.size(), length);
+        EXPECT_TRUE(std::all_of(taken.begin(), taken.end(), [](char c) { return c == 0; })) << length;
+    }
 }
 
 TEST(Calibration, AimsAtThreeQuartersOfASecond)

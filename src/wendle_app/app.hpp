@@ -594,6 +594,7 @@ public:
     wendle_ui::statusbar::TabInfo const* status_facts();
     keys::Focus key_focus(gui::Context& ctx) const;
     Chrome const& chrome() const { return m_chrome; }
+    wendle_ui::titlebar::Bar const& title_bar() const { return m_title_bar; }
     Chrome& chrome_mut() { return m_chrome; }
 
     // --- The side panel and its built-in bodies (app/side_panel.cpp,

@@ -238,6 +238,8 @@ std::optional<Act> Notices::show(gui::context::Context& ctx, widgets::Kit const&
             .show(ctx, [&](gui::Painter&, gui::Rect rect) {
                 gui::ui::Ui ui(
                     ctx, layer, gui::id::child(area_id, "content"), gui::Rect::from_min_size(rect.min, size));
+                // The card's shadow reaches past the card.
+                ui.set_clip_rect(screen);
                 events = std::move(card).show(ui);
             });
         gui::set_layer_opacity(ctx, layer, alpha);

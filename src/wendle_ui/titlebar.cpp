@@ -168,6 +168,17 @@ Layout layout(gui::Rect const& rect, std::optional<float> buttons_center, bool p
     std::size_t left, std::size_t right)
 {
     Layout l;
+    layout_into(l, rect, buttons_center, panels, pinned, left, right);
+    return l;
+}
+
+void layout_into(Layout& l, gui::Rect const& rect, std::optional<float> buttons_center, bool panels, std::size_t pinned,
+    std::size_t left, std::size_t right)
+{
+    l.panels.reset();
+    l.search.reset();
+    l.left.clear();
+    l.right.clear();
     l.row_center = rect.center().y;
     if (buttons_center) {
         float const c = rect.min.y + *buttons_center;
@@ -196,7 +207,7 @@ Layout layout(gui::Rect const& rect, std::optional<float> buttons_center, bool p
     float const room = std::max(0.0f, right_limit - left_limit - 16.0f - lw - rw);
     float const width = std::min(std::clamp(rect.width() * 0.42f, 260.0f, 620.0f), room);
     if (width < LEAST_FIELD)
-        return l;
+        return;
 
     float const low = left_limit + 8.0f + lw;
     float const high = right_limit - 8.0f - rw - width;
@@ -208,7 +219,6 @@ Layout layout(gui::Rect const& rect, std::optional<float> buttons_center, bool p
         l.left.push_back(button_at(field.min.x - 2.0f - PITCH * static_cast<float>(left - i), field.center().y));
     for (std::size_t i = 0; i < right; ++i)
         l.right.push_back(button_at(field.max.x + 4.0f + PITCH * static_cast<float>(i), field.center().y));
-    return l;
 }
 
 gui::Response tool_button(gui::ui::Ui& ui, widgets::Kit const& kit, gui::Rect const& rect, gui::Id id, Tool const& tool)
@@ -255,8 +265,10 @@ std::vector<Action> show(gui::ui::Ui& ui, gui::Rect const& rect, Bar const& bar,
     p.rect_filled(rect, gui::CornerRadius {}, bar_fill(ctx, kit.theme));
     p.hline(rect.min.x, rect.max.x, rect.max.y - 0.5f, { 1.0f, kit.theme.border });
 
-    Layout const l = layout(rect, window::buttons_center(ctx), bar.panels.has_value(), bar.pinned.size(),
-        bar.left.size(), bar.right.size());
+    // Kept in the context so that a steady frame lays the bar out in place.
+    Layout& l = gui::memory_of(ctx).get_temp_or_insert<Layout>(named("titlebar-layout"));
+    layout_into(l, rect, window::buttons_center(ctx), bar.panels.has_value(), bar.pinned.size(), bar.left.size(),
+        bar.right.size());
     // First, so that every button made after it on top takes its own clicks.
     window_drag_area(ui, l.drag, ui.make_id("titlebar-drag"));
     sidebar_button(ui, kit, bar, l.sidebar, out);

@@ -143,6 +143,9 @@ struct Layout {
 /// `buttons_center` points from the window's top, when known.
 Layout layout(gui::Rect const& rect, std::optional<float> buttons_center, bool panels, std::size_t pinned,
     std::size_t left, std::size_t right);
+/// The same into `l`, whose lists keep their room from frame to frame.
+void layout_into(Layout& l, gui::Rect const& rect, std::optional<float> buttons_center, bool panels, std::size_t pinned,
+    std::size_t left, std::size_t right);
 
 /// The badge's text for `count`: nothing for 0, "9+" above 9.
 std::optional<std::string> badge_text(std::uint32_t count);

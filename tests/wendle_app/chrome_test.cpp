@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "gui/headless.hpp"
+#include "gui/interact.hpp"
 #include "home.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/chrome.hpp"
@@ -16,6 +17,7 @@
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/side_panel.hpp"
 #include "wendle_ui/statusbar/bar.hpp"
+#include "wendle_ui/titlebar.hpp"
 
 namespace {
 
@@ -233,19 +235,48 @@ TEST(Shortcuts, RunInTheFrameUnlessADialogSwallowsThem)
     w.frame({ press(input::Key::Num9, true) });
     EXPECT_EQ(w.front(), third);
 
-    // A pending question takes the presses and runs nothing, then or later.
-    bool const shown = w.app->sidebar().shown;
-    w.app->modals_mut().welcome = true;
-    w.frame({ press(input::Key::Backslash, true), press(input::Key::Num1, true) });
-    w.app->modals_mut().welcome = false;
-    w.frame();
-    EXPECT_EQ(w.app->sidebar().shown, shown);
-    EXPECT_EQ(w.front(), third);
+    // A blocking dialog takes the presses and runs nothing, then or later;
+    // the palette and the settings page hold nothing back.
+    using app::Modals;
+    struct Case {
+        std::string_view what;
+        bool Modals::*open;
+        bool runs;
+    };
+    for (Case const& c : std::initializer_list<Case> {
+             { "a pending question", &Modals::pending, false },
+             { "the welcome tour", &Modals::welcome, false },
+             { "the lightbox", &Modals::lightbox, false },
+             { "a plugin dialog", &Modals::plugin_dialogs, false },
+             { "the rewrite dialog", &Modals::rewrite, false },
+             { "the palette", &Modals::palette, true },
+             { "the settings page", &Modals::settings, true },
+         }) {
+        w.app->activate_id(third);
+        bool const shown = w.app->sidebar().shown;
+        w.app->modals_mut().*c.open = true;
+        w.frame({ press(input::Key::Backslash, true), press(input::Key::Num1, true) });
+        w.app->modals_mut().*c.open = false;
+        w.frame();
+        EXPECT_EQ(w.app->sidebar().shown != shown, c.runs) << c.what;
+        EXPECT_EQ(w.front(), c.runs ? first : third) << c.what;
+    }
+}
 
-    // The palette holds nothing back.
-    w.app->open_palette("");
-    w.frame({ press(input::Key::Backslash, true) });
-    EXPECT_EQ(w.app->sidebar().shown, !shown);
+TEST(Shortcuts, AFrameWithAPressKeepsItsPass)
+{
+    Window w;
+    w.frame();
+    std::uint64_t const before = w.app->chrome().last_press_pass;
+    w.frame({ input::PointerMovedEvent { { 640, 400 } } });
+    EXPECT_EQ(w.app->chrome().last_press_pass, before);
+    std::uint64_t const pass = w.headless.ctx().cumulative_pass_nr();
+    w.frame({ input::PointerButtonEvent { { 640, 400 }, input::PointerButton::Primary, true, {} } });
+    EXPECT_GE(w.app->chrome().last_press_pass, pass);
+    std::uint64_t const pressed = w.app->chrome().last_press_pass;
+    w.frame({ input::PointerButtonEvent { { 640, 400 }, input::PointerButton::Primary, false, {} } });
+    w.frame();
+    EXPECT_EQ(w.app->chrome().last_press_pass, pressed) << "a release is no press";
 }
 
 TEST(Shortcuts, WithNoListenerTheKeysCostTwoLookUps)
@@ -390,6 +421,33 @@ TEST(TitleBar, TheNoticesBadgeCountsRepeatsUntilSeen)
     EXPECT_EQ(app::notice_badge(notices, theme), std::nullopt);
 }
 
+TEST(TitleBar, TheNoticesButtonShowsQuietAndCountsWhatIsUnseen)
+{
+    Window w;
+    w.app->settings_mut().pinned_panels = { "outline", "notices" };
+    for (std::string text : { "one", "two", "three", "three" })
+        w.app->notices()->notifier().notify(notice(text));
+    w.frame();
+    auto const& tools = w.app->title_bar().pinned;
+    ASSERT_EQ(tools.size(), 2u);
+    EXPECT_EQ(tools[1].badge, std::optional<std::uint32_t>(4));
+    EXPECT_EQ(tools[1].icon, wendle_ui::icons::Icon::Bell);
+    EXPECT_EQ(tools[0].badge, std::nullopt);
+
+    w.app->chrome_action({ app::menu_action::Chrome::What::Mute, "notices" });
+    w.frame();
+    EXPECT_EQ(w.app->title_bar().pinned[1].icon, wendle_ui::icons::Icon::BellOff);
+
+    // Seen once the notices panel has been open and closed again.
+    w.app->toggle_panel("notices");
+    w.frame();
+    EXPECT_TRUE(w.app->title_bar().pinned[1].active);
+    w.app->toggle_panel("notices");
+    w.frame();
+    w.frame();
+    EXPECT_EQ(w.app->title_bar().pinned[1].badge, std::nullopt);
+}
+
 std::vector<std::string> labels(std::vector<app::MenuEntry> const& entries)
 {
     std::vector<std::string> out;
@@ -474,6 +532,71 @@ TEST(TabList, PicksClosesAndGoesWithItsGroup)
     EXPECT_FALSE(w.app->chrome().tab_list);
 }
 
+TEST(TabList, RowsAreTheOpenTabsWithTheirFolders)
+{
+    EXPECT_EQ(app::folder_of("Journal/Ideas.md"), std::optional<std::string_view>("Journal"));
+    EXPECT_EQ(app::folder_of("a/b/c.md"), std::optional<std::string_view>("a/b"));
+    EXPECT_EQ(app::folder_of("Welcome.md"), std::nullopt);
+    EXPECT_EQ(app::folder_of(std::nullopt), std::nullopt);
+
+    Window w;
+    w.frame();
+    for (char const* name : { "Welcome.md", "Journal/Ideas.md", "Garden/Beds.md" })
+        w.open(w.notes / name);
+    groups::Group const& group = w.app->tabs().groups.focused();
+    std::vector<std::uint64_t> ids = group.tabs;
+    ids.insert(ids.begin() + 1, 999'999);
+    std::vector<wendle_ui::tab_list::TabRow> rows;
+    app::list_rows(w.app->tabs(), group, ids, rows);
+    ASSERT_EQ(rows.size(), 3u) << "a tab that is gone has no row";
+    struct Want {
+        std::string_view title;
+        std::optional<std::string_view> folder;
+        bool active;
+    };
+    Want const want[]
+        = { { "Start here", std::nullopt, false }, { "Ideas", "Journal", false }, { "Beds", "Garden", true } };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].title, want[i].title) << i;
+        EXPECT_EQ(rows[i].detail, want[i].folder) << i;
+        EXPECT_EQ(rows[i].active, want[i].active) << i;
+    }
+}
+
+TEST(TabList, ARowsCloseButtonKeepsTheList)
+{
+    Window w;
+    gui::set_accessibility(w.headless.ctx(), true);
+    w.frame();
+    for (char const* name : { "Welcome.md", "Journal/Ideas.md", "Garden/Beds.md" })
+        w.open(w.notes / name);
+    w.app->modals_mut().tab_list = w.app->tabs().groups.focused().id;
+    w.frame();
+    w.frame();
+    // The highlighted row (the active tab's) shows its close button: the
+    // lowest "Close" on the screen, under the strip's.
+    auto close_button = [&]() -> std::optional<gui::Pos2> {
+        std::optional<gui::Pos2> lowest;
+        for (auto const& n : w.headless.output().accessibility->nodes) {
+            if (n.role == gui::accessibility::Role::Button && (n.label == "Close" || n.description == "Close")
+                && (!lowest || n.bounds.center().y > lowest->y))
+                lowest = n.bounds.center();
+        }
+        return lowest;
+    };
+    std::optional<gui::Pos2> const at = close_button();
+    ASSERT_TRUE(at);
+    ASSERT_GT(at->y, 80.0f) << "the list's own button, not the strip's";
+    w.frame({ input::PointerMovedEvent { *at } });
+    w.frame({ input::PointerMovedEvent { *at } });
+    w.frame({ input::PointerButtonEvent { *at, input::PointerButton::Primary, true, {} },
+        input::PointerButtonEvent { *at, input::PointerButton::Primary, false, {} } });
+    w.frame();
+    EXPECT_EQ(w.app->tab_paths().size(), 2u);
+    EXPECT_TRUE(w.app->modals().tab_list);
+    EXPECT_TRUE(w.app->chrome().tab_list);
+}
+
 TEST(StatusBar, TheNoteInFrontItsCaretAndItsSaveState)
 {
     Window w;
@@ -515,6 +638,29 @@ TEST(StatusBar, TheNoteInFrontItsCaretAndItsSaveState)
     EXPECT_EQ(wendle_ui::statusbar::words::save_state(*info).text, "Only to read");
 }
 
+TEST(StatusBar, AClickedItemRunsAsFromThePaletteAndBecomesRecent)
+{
+    Window w;
+    gui::set_accessibility(w.headless.ctx(), true);
+    w.frame();
+    w.open(w.notes / "Welcome.md");
+    wendle_ui::statusbar::StatusItem item = wendle_ui::statusbar::StatusItem::make("outline", "Outline here");
+    item.command = "toggle_outline";
+    w.app->registries_mut().status.set("a.plugin", item);
+    w.frame();
+    std::optional<gui::Pos2> at;
+    for (auto const& n : w.headless.output().accessibility->nodes)
+        if (n.label == "Outline here")
+            at = n.bounds.center();
+    ASSERT_TRUE(at);
+    w.frame({ input::PointerMovedEvent { *at } });
+    w.frame({ input::PointerButtonEvent { *at, input::PointerButton::Primary, true, {} },
+        input::PointerButtonEvent { *at, input::PointerButton::Primary, false, {} } });
+    w.frame();
+    EXPECT_EQ(w.app->shown_panel(), "outline");
+    EXPECT_EQ(w.app->chrome().recent_commands, (std::vector<std::string> { "toggle_outline" }));
+}
+
 TEST(StatusBar, TheBadgeHidesWhileTheNoticesPanelIsOpenAndABoardShowsItsFacts)
 {
     Window w;
@@ -530,12 +676,17 @@ TEST(StatusBar, TheBadgeHidesWhileTheNoticesPanelIsOpenAndABoardShowsItsFacts)
     w.app->toggle_panel("notices");
     EXPECT_FALSE(w.app->status_facts()->notices);
 
-    std::ofstream(w.notes / "Plan.canvas") << R"({"nodes":[],"edges":[]})";
+    std::ofstream(w.notes / "Plan.canvas")
+        << R"({"nodes":[{"id":"a","type":"text","text":"A","x":0,"y":0,"width":100,"height":60},)"
+        << R"({"id":"b","type":"text","text":"B","x":200,"y":0,"width":100,"height":60}],)"
+        << R"("edges":[{"id":"e","fromNode":"a","toNode":"b"}]})";
     w.app->open_looking(w.notes / "Plan.canvas", true);
     w.frame();
     wendle_ui::statusbar::TabInfo const* info = w.app->status_facts();
     ASSERT_TRUE(info);
     ASSERT_TRUE(info->board);
+    EXPECT_EQ(info->board->cards, 2u);
+    EXPECT_EQ(info->board->arrows, 1u);
     EXPECT_EQ(info->path, "Plan.canvas");
 }
 

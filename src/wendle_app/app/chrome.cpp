@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "wendle_app/app/tabs.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/side_panel.hpp"
 
@@ -113,6 +114,41 @@ std::size_t selected_chars(std::span<wendle_core::document::Selection const> sel
     for (wendle_core::document::Selection const& s : selections)
         sum += s.end() - s.start();
     return sum;
+}
+
+std::optional<std::string_view> folder_of(std::optional<std::string_view> path)
+{
+    if (!path)
+        return std::nullopt;
+    std::size_t const cut = path->find_last_of("/\\");
+    if (cut == std::string_view::npos)
+        return std::nullopt;
+    return path->substr(0, std::max<std::size_t>(cut, 1));
+}
+
+void list_rows(Tabs const& tabs, groups::Group const& group, std::span<std::uint64_t const> ids,
+    std::vector<wendle_ui::tab_list::TabRow>& rows)
+{
+    rows.clear();
+    for (std::uint64_t id : ids) {
+        std::optional<TabData> const data = tabs.data(id);
+        if (!data)
+            continue;
+        wendle_ui::tab_list::TabRow row;
+        row.id = id;
+        row.active = group.active == id;
+        row.color = data->color;
+        row.icon = data->icon;
+        row.title = data->title;
+        row.detail = folder_of(data->detail);
+        row.dirty = data->dirty;
+        // A view's tab names its kind until the view has a title of its own.
+        if (row.title.empty()) {
+            if (auto view = std::ranges::find(tabs.views, id, &ViewTab::id); view != tabs.views.end())
+                row.title = view->key;
+        }
+        rows.push_back(row);
+    }
 }
 
 std::string breadcrumb_path(fs::path const& path, std::optional<fs::path> const& root)

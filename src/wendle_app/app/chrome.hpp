@@ -32,7 +32,13 @@ namespace wendle_ui::side_panel {
 class PanelRegistry;
 } // namespace wendle_ui::side_panel
 
+namespace wendle_app::groups {
+struct Group;
+} // namespace wendle_app::groups
+
 namespace wendle_app::app {
+
+struct Tabs;
 
 /// How a shortcut is written for people; tests count the calls.
 using ShortcutText = std::string (*)(wendle_ui::keymap::Shortcut const&);
@@ -86,6 +92,16 @@ void remember_command(std::vector<std::string>& recent, std::string_view id);
 /// Characters covered by the selections together.
 std::size_t selected_chars(std::span<wendle_core::document::Selection const> selections);
 
+/// The folder part of a tab's hover text ("Journal" of "Journal/Ideas.md");
+/// none for a file at the top or no text.
+std::optional<std::string_view> folder_of(std::optional<std::string_view> path);
+
+/// The tab list's rows for the group's tabs `ids` (in strip order): those
+/// still open, each as its strip shows it, with its folder. The rows borrow
+/// from `tabs`.
+void list_rows(Tabs const& tabs, groups::Group const& group, std::span<std::uint64_t const> ids,
+    std::vector<wendle_ui::tab_list::TabRow>& rows);
+
 /// The breadcrumb's path: below the vault's root when it lies there, else whole.
 std::string breadcrumb_path(std::filesystem::path const& path, std::optional<std::filesystem::path> const& root);
 
@@ -100,8 +116,9 @@ struct Chrome {
     /// Ids of commands run from the palette or the status bar, newest first.
     std::vector<std::string> recent_commands;
     bool notices_panel_was_open = false;
-    /// The open tab list's own state.
+    /// The open tab list's own state, and its rows while it is drawn.
     std::optional<wendle_ui::tab_list::TabList> tab_list;
+    std::vector<wendle_ui::tab_list::TabRow> tab_rows;
     /// The palette while it is open.
     std::optional<wendle_ui::palette::Palette> palette;
     /// (plugin, item) of each title-bar plugin button, per side.

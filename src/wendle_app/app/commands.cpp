@@ -7,6 +7,8 @@
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/groups/strip.hpp"
+#include "wendle_editor/board/view.hpp"
+#include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
@@ -95,8 +97,14 @@ keys::Focus WendleApp::key_focus(gui::Context& ctx) const
         if (auto at = m_tabs.note_index(*group.active)) {
             Tab const& tab = m_tabs.notes[*at];
             focus.editor = tab.editor && tab.editor->focused;
+        } else if (auto board = std::ranges::find(m_tabs.boards, *group.active, &BoardTab::id);
+                   board != m_tabs.boards.end() && board->view) {
+            focus.board = gui::has_focus(ctx, board->view->id());
         }
     }
+    // A drawing keeps the keys in whichever group shows it.
+    focus.drawing = std::ranges::any_of(
+        m_tabs.drawings, [&](DrawingTab const& d) { return d.view && gui::has_focus(ctx, d.view->id()); });
     focus.sidebar_tree = gui::has_focus(ctx, wendle_ui::sidebar::keys_id());
     focus.last_press_pass = m_chrome.last_press_pass;
     focus.any = gui::focused_id(ctx).has_value();

@@ -4,6 +4,7 @@
 
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/vault/files.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/sidebar/frame.hpp"
@@ -96,14 +97,20 @@ wendle_ui::statusbar::TabInfo const* WendleApp::status_facts()
     return &info;
 }
 
-wendle_ui::statusbar::BoardInfo WendleApp::board_facts(BoardTab const&) const
+wendle_ui::statusbar::BoardInfo WendleApp::board_facts(BoardTab const& board) const
 {
-    // The board's view counts its cards and arrows once boards are drawn.
-    return {};
+    // The view has no zoom of its own yet: boards show at 100 %.
+    wendle_ui::statusbar::BoardInfo facts;
+    if (board.doc) {
+        facts.cards = board.doc->board.nodes.size();
+        facts.arrows = board.doc->board.edges.size();
+    }
+    return facts;
 }
 
 void WendleApp::show_status(gui::ui::Ui& ui)
 {
+    bool const panel_was_open = m_chrome.notices_panel_was_open;
     Rect const bar = m_areas.status_bar;
     if (bar.height() > 0.0f) {
         wendle_ui::statusbar::TabInfo const* facts = status_facts();
@@ -111,18 +118,27 @@ void WendleApp::show_status(gui::ui::Ui& ui)
         gui::ui::Ui strip = ui.child(bar);
         if (std::optional<std::string> const clicked = wendle_ui::statusbar::show(strip, bar, facts, kit))
             run_palette_command(ui.ctx(), *clicked, m_now);
-    } else if (std::optional<std::string_view> const toast = shown_toast()) {
-        // No bar while no tab is open: the toast floats over the empty area.
-        Rect const room = m_areas.middle;
-        wendle_ui::GalleyRef const galley = wendle_ui::styled_paragraph(
-            ui, m_fonts, *toast, 14.0f, 500.0f, std::max(room.width() - 80.0f, 40.0f), m_theme.text);
-        gui::Vec2 const size = galley->size() + gui::Vec2 { 28.0f, 18.0f };
-        Rect const card = Rect::from_center_size({ room.center().x, room.max.y - 24.0f - size.y * 0.5f }, size);
-        gui::Painter painter = ui.ctx().layer_painter(gui::LayerId { gui::Order::Foreground, gui::id::make("toast") });
-        painter.rect_filled(card, gui::CornerRadius::same(8.0f), m_theme.chrome);
-        painter.rect_stroke(card, gui::CornerRadius::same(8.0f), { 1.0f, m_theme.border });
-        painter.galley(card.min + gui::Vec2 { 14.0f, 9.0f }, galley, m_theme.text);
+    } else {
+        // No bar while no tab is open: a notices panel closed now still
+        // counts its notices seen, and the toast floats over the empty area.
+        notices_badge(m_chrome.status.notices);
+        if (std::optional<std::string_view> const toast = shown_toast()) {
+            Rect const room = m_areas.middle;
+            wendle_ui::GalleyRef const galley = wendle_ui::styled_paragraph(
+                ui, m_fonts, *toast, 14.0f, 500.0f, std::max(room.width() - 80.0f, 40.0f), m_theme.text);
+            gui::Vec2 const size = galley->size() + gui::Vec2 { 28.0f, 18.0f };
+            Rect const card = Rect::from_center_size({ room.center().x, room.max.y - 24.0f - size.y * 0.5f }, size);
+            gui::Painter painter
+                = ui.ctx().layer_painter(gui::LayerId { gui::Order::Foreground, gui::id::make("toast") });
+            painter.rect_filled(card, gui::CornerRadius::same(8.0f), m_theme.chrome);
+            painter.rect_stroke(card, gui::CornerRadius::same(8.0f), { 1.0f, m_theme.border });
+            painter.galley(card.min + gui::Vec2 { 14.0f, 9.0f }, galley, m_theme.text);
+        }
     }
+    // The title bar, drawn before, drops the badge of notices seen just now
+    // in the next frame.
+    if (panel_was_open && !m_chrome.notices_panel_was_open)
+        ui.ctx().request_repaint();
     if (m_sidebar.shown && wendle_ui::sidebar::resize_handle(ui, m_areas.sidebar, m_sidebar, m_theme))
         save_session();
 }

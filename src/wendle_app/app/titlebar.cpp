@@ -219,40 +219,14 @@ void WendleApp::show_tab_list(gui::Context& ctx)
         m_chrome.tab_list = wendle_ui::tab_list::TabList::open(group->id, m_tab_list_at, m_now);
     m_chrome.tab_list->anchor = m_tab_list_at;
 
-    std::vector<std::string> folders;
-    std::vector<wendle_ui::tab_list::TabRow> rows;
     groups::strip::shown(
         *group, [&](std::uint64_t id) { return m_tabs.holds(id); }, m_strip_ids);
-    folders.reserve(m_strip_ids.size());
-    for (std::uint64_t id : m_strip_ids) {
-        wendle_ui::tab_list::TabRow row;
-        row.id = id;
-        row.active = group->active == id;
-        fs::path const* path = nullptr;
-        if (auto at = m_tabs.note_index(id)) {
-            Tab const& tab = m_tabs.notes[*at];
-            row.title = tab.custom_title ? *tab.custom_title : tab.title ? *tab.title : tab.name;
-            row.color = tab.color;
-            row.dirty = tab.dirty();
-            path = &tab.path;
-        } else if (auto board = std::ranges::find(m_tabs.boards, id, &BoardTab::id); board != m_tabs.boards.end()) {
-            row.icon = Icon::Canvas;
-            row.title = board->title;
-            row.dirty = board->edits != board->saved;
-            path = &board->path;
-        } else {
-            row.icon = Icon::List;
-            if (auto view = std::ranges::find(m_tabs.views, id, &ViewTab::id); view != m_tabs.views.end())
-                row.title = view->key;
-        }
-        if (path && path->has_parent_path() && path->has_relative_path()) {
-            folders.push_back(path->parent_path().string());
-            row.detail = folders.back();
-        }
-        rows.push_back(row);
-    }
+    std::vector<wendle_ui::tab_list::TabRow>& rows = m_chrome.tab_rows;
+    list_rows(m_tabs, *group, m_strip_ids, rows);
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
     wendle_ui::tab_list::Shown const shown = m_chrome.tab_list->show(ctx, rows, kit, m_now);
+    // The rows borrow from tabs the outcome may close.
+    rows.clear();
     using Outcome = wendle_ui::tab_list::Outcome;
     switch (shown.outcome) {
     case Outcome::Nothing:

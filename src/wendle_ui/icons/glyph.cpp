@@ -16,8 +16,7 @@ void glyph(gui::Painter& painter, gui::math::Rect const& rect, gui::Color32 colo
     if (!(font_size > 0.0f))
         return;
     float offset = std::clamp(0.03f * font_size, 0.3f, 0.5f);
-    gui::FontId font { font_size, gui::FontFamily::proportional() };
-    auto laid_out = painter.ctx().layout_job(gui::LayoutJob::single_line(std::string(letter), font, color));
+    auto laid_out = letter_row(painter, letter, font_size, color);
     gui::math::Pos2 center = rect.center();
     gui::math::Vec2 half = laid_out->size() * 0.5f;
     for (float dx : { -offset, offset, 0.0f })

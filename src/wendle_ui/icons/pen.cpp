@@ -7,6 +7,7 @@
 
 #include "gui/context.hpp"
 #include "gui/galley.hpp"
+#include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/color.hpp"
 
 namespace wendle_ui::icons {
@@ -33,12 +34,27 @@ float side_of(Rect const& rect)
     return std::min(width, height);
 }
 
+std::shared_ptr<gui::Galley const> letter_row(gui::Painter& painter, std::string_view text, float size, Color32 color)
+{
+    // Icons are painted every frame: a steady one must build no layout job.
+    gui::Context& ctx = painter.ctx();
+    KeyHasher h;
+    detail::begin_key(h, ctx, text);
+    h.add(std::tuple { std::uint8_t { 'i' }, size, color });
+    auto build = [&](gui::fonts::Fonts& fonts) {
+        return fonts.layout(gui::LayoutJob::single_line(
+            std::string(text), gui::FontId { size, gui::FontFamily::proportional() }, color));
+    };
+    auto run
+        = [](void* b, gui::fonts::Fonts& fonts) -> GalleyRef { return (*static_cast<decltype(build)*>(b))(fonts); };
+    return detail::laid_out(ctx, text, h.digest(), &build, run);
+}
+
 void letter(gui::Painter& painter, std::string_view text, float size, Pos2 center, Color32 color)
 {
     if (!(size > 0.0f))
         return;
-    gui::FontId font { size, gui::FontFamily::proportional() };
-    auto laid_out = painter.ctx().layout_job(gui::LayoutJob::single_line(std::string(text), font, color));
+    auto laid_out = letter_row(painter, text, size, color);
     painter.galley(center - laid_out->size() * 0.5f, laid_out, color);
 }
 

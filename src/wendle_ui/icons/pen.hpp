@@ -4,10 +4,12 @@
 // snapping to the display's pixels. Internal to the icon painter.
 
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "gui/color.hpp"
+#include "gui/galley.hpp"
 #include "gui/math.hpp"
 #include "gui/painter.hpp"
 #include "gui/shape.hpp"
@@ -29,6 +31,9 @@ float side_of(Rect const& rect);
 /// Lays `text` out in the proportional family at `size` points and paints it
 /// centred on `center`. Nothing for a size that is not above zero.
 void letter(gui::Painter& painter, std::string_view text, float size, Pos2 center, Color32 color);
+/// `text` in one row of the proportional family at `size` points, laid out
+/// once and kept in the context's text cache.
+std::shared_ptr<gui::Galley const> letter_row(gui::Painter& painter, std::string_view text, float size, Color32 color);
 
 /// Draws in grid units: a grid point (x, y) lands at centre + (x, y) * unit
 /// points. Stroke widths are points and never follow the unit.

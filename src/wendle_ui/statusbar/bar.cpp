@@ -1,6 +1,8 @@
 #include "wendle_ui/statusbar/bar.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 #include "gui/interact.hpp"
@@ -59,6 +61,56 @@ namespace {
             return theme::parse_color(*text);
         return theme.color_at(*text);
     }
+
+    std::string_view without_ending(std::string_view path)
+    {
+        for (std::string_view ext : { std::string_view(".md"), std::string_view(".canvas") }) {
+            if (path.ends_with(ext))
+                return path.substr(0, path.size() - ext.size());
+        }
+        return path;
+    }
+
+    /// The next part of `rest` between slashes or backslashes, taken off it;
+    /// empty once no part is left.
+    std::string_view next_part(std::string_view& rest)
+    {
+        auto separator = [](char c) { return c == '/' || c == '\\'; };
+        while (!rest.empty() && separator(rest.front()))
+            rest.remove_prefix(1);
+        std::size_t n = 0;
+        while (n < rest.size() && !separator(rest[n]))
+            ++n;
+        std::string_view const part = rest.substr(0, n);
+        rest.remove_prefix(n);
+        return part;
+    }
+
+    /// A text the bar writes, kept with what it was written from: a steady
+    /// frame writes none of them anew.
+    struct Said {
+        std::optional<std::array<std::uint64_t, 3>> from;
+        std::string text;
+
+        template<typename Make> std::string_view of(std::array<std::uint64_t, 3> const& key, Make&& make)
+        {
+            if (from != key) {
+                text = make();
+                from = key;
+            }
+            return text;
+        }
+    };
+
+    struct Texts {
+        Said badge;
+        Said badge_hint;
+        Said count;
+        Said reading;
+        Said caret;
+        Said cursors;
+        Said zoom;
+    };
 
     std::string plural(std::size_t n, std::string_view one, std::string_view many)
     {
@@ -126,22 +178,25 @@ namespace {
         Icon const icon = tab.board ? Icon::Canvas : Icon::File;
         widgets::paint_icon(theme, p, icon, Rect::from_center_size({ rect.min.x + 18.0f, cy }, { 14.0f, 14.0f }),
             tab.color.value_or(theme.text_faint));
-        std::vector<std::string_view> parts = words::crumbs(tab.path);
         float x = rect.min.x + CRUMB_START;
         float end = x;
-        for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::string_view rest = without_ending(tab.path);
+        std::string_view part = next_part(rest);
+        while (!part.empty()) {
             if (x > limit - CRUMB_ROOM)
                 break;
-            bool const last = i + 1 == parts.size();
+            std::string_view const following = next_part(rest);
+            bool const last = following.empty();
             Color32 const ink = last ? theme.text : theme.text_faint;
             GalleyRef text
-                = styled_label(ui, kit.fonts, parts[i], TEXT_SIZE, last ? 560.0f : 460.0f, limit - x, ink, false);
+                = styled_label(ui, kit.fonts, part, TEXT_SIZE, last ? 560.0f : 460.0f, limit - x, ink, false);
             p.galley({ x, cy - text->size().y / 2.0f }, text, ink);
             end = x + text->size().x;
             if (!last)
                 widgets::paint_icon(theme, p, Icon::ChevronRight,
                     Rect::from_center_size({ end + 7.0f, cy }, { 10.0f, 10.0f }), theme.text_faint);
             x = end + CRUMB_GAP;
+            part = following;
         }
         return end;
     }
@@ -223,6 +278,7 @@ std::optional<std::string> show(gui::ui::Ui& ui, Rect const& rect, TabInfo const
             result = std::string(command);
     };
 
+    Texts& said = gui::memory_of(ui.ctx()).get_temp_or_insert<Texts>(ui.make_id("status-texts"));
     words::SaveState const state = words::save_state(*tab);
     bool const busy = tab->edited || tab->saving;
     Piece save;
@@ -236,12 +292,11 @@ std::optional<std::string> show(gui::ui::Ui& ui, Rect const& rect, TabInfo const
 
     if (tab->notices) {
         NoticeBadge const& badge = *tab->notices;
-        std::string const text = words::badge(badge.count);
-        std::string const hint = words::badge_hint(badge.count);
+        std::array<std::uint64_t, 3> const key { badge.count, 0, 0 };
         Piece p;
         p.mark = Icon::Bell;
-        p.text = text;
-        p.hint = hint;
+        p.text = said.badge.of(key, [&] { return words::badge(badge.count); });
+        p.hint = said.badge_hint.of(key, [&] { return words::badge_hint(badge.count); });
         p.color = badge.color;
         p.id = ui.make_id("status-notices");
         p.clickable = true;
@@ -249,7 +304,7 @@ std::optional<std::string> show(gui::ui::Ui& ui, Rect const& rect, TabInfo const
         took(badge.command);
     }
 
-    auto plain = [&](std::string const& text, std::string_view hint, char const* id, Mark mark = Blank {}) {
+    auto plain = [&](std::string_view text, std::string_view hint, char const* id, Mark mark = Blank {}) {
         Piece p;
         p.mark = mark;
         p.text = text;
@@ -257,17 +312,26 @@ std::optional<std::string> show(gui::ui::Ui& ui, Rect const& rect, TabInfo const
         p.id = ui.make_id(id);
         l.right_piece(p);
     };
+    // The first of the keys tells which count the text is of.
     if (tab->board) {
-        plain(words::board(*tab->board), "What's on the board", "status-board");
-        plain(words::zoom(tab->board->zoom), "How far in it's zoomed", "status-zoom");
+        BoardInfo const& board = *tab->board;
+        plain(said.count.of({ 2, board.cards, board.arrows }, [&] { return words::board(board); }),
+            "What's on the board", "status-board");
+        plain(said.zoom.of({ std::bit_cast<std::uint32_t>(board.zoom), 0, 0 }, [&] { return words::zoom(board.zoom); }),
+            "How far in it's zoomed", "status-zoom");
     } else {
         if (tab->code)
-            plain(words::lines(tab->lines), "Lines in the file", "status-lines");
+            plain(said.count.of({ 1, tab->lines, 0 }, [&] { return words::lines(tab->lines); }), "Lines in the file",
+                "status-lines");
         else
-            plain(words::count(tab->words), words::reading(tab->words), "status-words");
-        plain(words::caret(tab->line, tab->column, tab->selected), "Where the caret is", "status-caret");
+            plain(said.count.of({ 0, tab->words, 0 }, [&] { return words::count(tab->words); }),
+                said.reading.of({ tab->words, 0, 0 }, [&] { return words::reading(tab->words); }), "status-words");
+        plain(said.caret.of({ tab->line, tab->column, tab->selected },
+                  [&] { return words::caret(tab->line, tab->column, tab->selected); }),
+            "Where the caret is", "status-caret");
         if (tab->cursors > 1)
-            plain(words::cursors(tab->cursors), "Typing goes to every cursor", "status-cursors", Icon::Caret);
+            plain(said.cursors.of({ tab->cursors, 0, 0 }, [&] { return words::cursors(tab->cursors); }),
+                "Typing goes to every cursor", "status-cursors", Icon::Caret);
     }
 
     for (auto it = tab->items.rbegin(); it != tab->items.rend(); ++it) {
@@ -373,21 +437,10 @@ namespace words {
 
     std::vector<std::string_view> crumbs(std::string_view path)
     {
-        for (std::string_view ext : { std::string_view(".md"), std::string_view(".canvas") }) {
-            if (path.ends_with(ext)) {
-                path.remove_suffix(ext.size());
-                break;
-            }
-        }
         std::vector<std::string_view> parts;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i <= path.size(); ++i) {
-            if (i < path.size() && path[i] != '/' && path[i] != '\\')
-                continue;
-            if (i > start)
-                parts.push_back(path.substr(start, i - start));
-            start = i + 1;
-        }
+        std::string_view rest = without_ending(path);
+        for (std::string_view part = next_part(rest); !part.empty(); part = next_part(rest))
+            parts.push_back(part);
         return parts;
     }
 

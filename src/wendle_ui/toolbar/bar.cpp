@@ -10,6 +10,7 @@
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/access.hpp"
+#include "wendle_ui/widgets/choice.hpp"
 #include "wendle_ui/widgets/icon.hpp"
 #include "wendle_ui/widgets/popover.hpp"
 #include "wendle_ui/widgets/tip.hpp"
@@ -126,6 +127,29 @@ namespace {
         ui.painter().rect_filled(bar, gui::CornerRadius::same(1), theme::scaled(*color, fade));
     }
 
+    /// The bar's tools as last folded, and what they were folded from: a
+    /// steady frame compares and copies nothing.
+    struct Folded {
+        float width = -1.0f;
+        std::vector<ToolItem> given;
+        std::optional<std::vector<ToolItem>> tools;
+    };
+
+    std::span<ToolItem const> gathered(gui::Context& ctx, gui::Id bar, std::span<ToolItem const> tools, float width)
+    {
+        Folded& f = gui::memory_of(ctx).get_temp_or_insert<Folded>(gui::id::child(bar, "gathered"));
+        if (f.width != width || !std::ranges::equal(f.given, tools)) {
+            Gathered made = gather_up(tools, width);
+            f.width = width;
+            f.given.assign(tools.begin(), tools.end());
+            if (made.folded())
+                f.tools.emplace(made.tools().begin(), made.tools().end());
+            else
+                f.tools.reset();
+        }
+        return f.tools ? std::span<ToolItem const>(*f.tools) : tools;
+    }
+
     class Drawing {
     public:
         Drawing(gui::ui::Ui& ui, widgets::Kit const& kit, gui::Id bar, float fade, ColorLookup lookup)
@@ -167,11 +191,15 @@ namespace {
 
         void dropdown(ToolItem const& tool, Rect const& rect)
         {
-            std::vector<std::string_view> options;
-            options.reserve(tool.choices.size());
+            gui::Id const id = tool_id(m_bar, tool.id);
+            // Refilled every frame, so it never names a label of an older
+            // list, in room kept from the frame before.
+            auto& options = gui::memory_of(m_ui.ctx())
+                                .get_temp_or_insert<std::vector<widgets::Choice>>(gui::id::child(id, "options"));
+            options.clear();
             for (ToolChoice const& c : tool.choices)
-                options.emplace_back(c.label);
-            auto pick = m_kit.select(m_ui, rect, tool_id(m_bar, tool.id), options, tool.selected);
+                options.push_back(widgets::Choice { .label = c.label });
+            auto pick = m_kit.select_with(m_ui, rect, id, options, tool.selected);
             if (pick && *pick < tool.choices.size())
                 picked.give(tool.choices[*pick].value);
         }
@@ -334,8 +362,7 @@ std::optional<std::string> show(gui::ui::Ui& ui, widgets::Kit const& kit, Rect c
     if (fade <= 0.01f)
         return std::nullopt;
 
-    Gathered gathered = gather_up(tools, rect.width());
-    std::span<ToolItem const> list = gathered.tools();
+    std::span<ToolItem const> const list = gathered(ui.ctx(), bar, tools, rect.width());
     float const top = rect.center().y - HEIGHT / 2.0f;
     Drawing drawing(ui, kit, bar, fade, lookup);
     std::array<std::optional<float>, 3> widths;

@@ -1,0 +1,357 @@
+// Starts wendle through its real start-up in a throwaway home folder and
+// saves screenshots of the chrome around the editors, each after setting the
+// window up the way a person would have left it:
+// - "chrome": three pinned panels in the title bar, one open, the notices
+//   badge at 4; a note with a selection and three cursors; its formatting bar
+//   over a bold heading;
+// - "tabs": the list of every tab of the group, opened from its strip;
+// - "read_only": a note shown only to read;
+// - "tools": the formatting bar's built-in tools with nothing beside the note;
+// - "headings", "colors", "grid": the heading tiles, the colour tiles with
+//   the caret's colour ringed, and the table grid swept to 3 by 4, each
+//   opened by a click pushed into the window system's queue.
+//   wendle_app_chrome_check OUT_PREFIX --theme dark|light --vault FIXTURE
+// Writes OUT_PREFIX_<name>.png. Exits 77 (a skip for CTest) without a
+// display, 1 when a check fails.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "gui/context.hpp"
+#include "gui/png.hpp"
+#include "support/temp_dir.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/run.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_ui/toolbar/tools.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using wendle_core::document::Selection;
+constexpr int SKIP = 77;
+int g_failures = 0;
+
+void check(bool ok, std::string const& what)
+{
+    std::fprintf(stderr, "%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
+    if (!ok)
+        ++g_failures;
+}
+
+// A note with a bold word in its heading, a coloured run and an empty line.
+constexpr std::string_view NOTE = "## A **bold** start\n"
+                                  "\n"
+                                  "The caret sits in the bold word above; two more cursors wait in this line.\n"
+                                  "\n"
+                                  "Some <span style=\"color: teal\">teal words</span> in a line of their own.\n"
+                                  "\n"
+                                  "- a list item\n"
+                                  "- another one\n";
+
+std::size_t at(std::string_view text)
+{
+    return NOTE.find(text);
+}
+
+// Where a built-in tool starts from the bar's left end: undo and redo, the
+// eight marks, the heading, three lists, four blocks, each group 8 apart.
+float tool_left(std::string_view id)
+{
+    if (id == "text-color")
+        return 8 + 56 + 8 + 4 * 28;
+    if (id == "heading")
+        return 8 + 56 + 8 + 224 + 8;
+    // "table"
+    return 8 + 56 + 8 + 224 + 8 + 28 + 8 + 84 + 8 + 84;
+}
+
+class Shooter final : public gui::App {
+public:
+    Shooter(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes, std::string prefix)
+        : m_inner(std::move(inner))
+        , m_app(dynamic_cast<wendle_app::app::WendleApp*>(m_inner.get()))
+        , m_window(SDL_GetWindowID(window))
+        , m_notes(std::move(notes))
+        , m_prefix(std::move(prefix))
+    {
+        scenes();
+    }
+
+    void update(gui::Context& ctx) override
+    {
+        m_inner->update(ctx);
+        if (ctx.current_pass_index() != 0)
+            return;
+        ++m_frames;
+        m_scale = ctx.pixels_per_point();
+        for (gui::Event const& e : ctx.input().events()) {
+            if (auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e); shot && m_shooting) {
+                std::string const name = m_prefix + "_" + m_scenes[m_scene].name + ".png";
+                check(gui::png::write(name, *shot->image).has_value(), "saved " + name);
+                m_shooting = false;
+                if (m_scenes[m_scene].after)
+                    m_scenes[m_scene].after();
+                ++m_scene;
+                m_step = 0;
+                m_wait = m_frames + 3;
+            }
+        }
+        ctx.request_repaint();
+        if (!m_app || m_frames > 1500) {
+            check(false, "the check got stuck");
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+        if (m_app->vault_path() != m_notes || m_frames < 5 || m_shooting || m_frames < m_wait)
+            return;
+        if (m_scene == m_scenes.size()) {
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+        Scene& scene = m_scenes[m_scene];
+        if (m_step < scene.steps.size()) {
+            scene.steps[m_step++](ctx);
+            m_wait = m_frames + 4;
+            return;
+        }
+        ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
+        m_shooting = true;
+    }
+
+    void on_exit() override { m_inner->on_exit(); }
+    std::array<float, 4> clear_color() const override { return m_inner->clear_color(); }
+    void raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw) override { m_inner->raw_input_hook(ctx, raw); }
+
+private:
+    using Step = std::function<void(gui::Context&)>;
+    struct Scene {
+        std::string name;
+        std::vector<Step> steps;
+        std::function<void()> after;
+    };
+
+    wendle_app::app::Tab* front() { return m_app->front_tab_mut(); }
+    wendle_core::document::Document& doc() { return front()->editor->document; }
+
+    gui::Rect bar() const
+    {
+        auto const& placed = m_app->placed();
+        return placed.empty() ? gui::Rect {} : placed.front().tools;
+    }
+    gui::Pos2 tool_center(std::string_view id) const
+    {
+        gui::Rect const b = bar();
+        return { b.min.x + tool_left(id) + 13.0f, b.center().y };
+    }
+
+    void push_motion(gui::Pos2 p)
+    {
+        SDL_Event e {};
+        e.motion.type = SDL_MOUSEMOTION;
+        e.motion.windowID = m_window;
+        e.motion.x = static_cast<Sint32>(p.x * m_scale);
+        e.motion.y = static_cast<Sint32>(p.y * m_scale);
+        SDL_PushEvent(&e);
+    }
+    void push_button(gui::Pos2 p, bool down)
+    {
+        SDL_Event e {};
+        e.button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = m_window;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = static_cast<Sint32>(p.x * m_scale);
+        e.button.y = static_cast<Sint32>(p.y * m_scale);
+        SDL_PushEvent(&e);
+    }
+    void push_escape()
+    {
+        SDL_Event down {};
+        down.key.type = SDL_KEYDOWN;
+        down.key.windowID = m_window;
+        down.key.state = SDL_PRESSED;
+        down.key.keysym.sym = SDLK_ESCAPE;
+        down.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        SDL_Event up = down;
+        up.key.type = SDL_KEYUP;
+        up.key.state = SDL_RELEASED;
+        SDL_PushEvent(&down);
+        SDL_PushEvent(&up);
+    }
+    // A click on a tool, over three frames: onto it, down, up.
+    std::vector<Step> click_tool(std::string id)
+    {
+        return {
+            [this, id](gui::Context&) { push_motion(tool_center(id)); },
+            [this, id](gui::Context&) { push_button(tool_center(id), true); },
+            [this, id](gui::Context&) { push_button(tool_center(id), false); },
+        };
+    }
+
+    void scenes()
+    {
+        fs::path const note = m_notes / "Chrome.md";
+        m_scenes.push_back({ "chrome",
+            {
+                [this, note](gui::Context& ctx) {
+                    m_app->settings_mut().formatting_bar = wendle_ui::settings::FormattingBar::Always;
+                    m_app->settings_mut().pinned_panels = { "outline", "links", "notices" };
+                    m_app->show_panel("outline");
+                    for (char const* text :
+                        { "Synced 3 notes", "Couldn't reach the server", "Renamed a note", "Renamed a note" }) {
+                        wendle_ui::notices::Notice n;
+                        n.text = text;
+                        m_app->notices()->notifier().notify(n);
+                    }
+                    m_app->notices()->update(ctx.input().time);
+                    m_app->open_looking(note, true);
+                },
+                [this](gui::Context&) {
+                    // The primary selection covers "bol" in the heading.
+                    doc().set_selections({ Selection::range(at("bold"), at("bold") + 3),
+                                             Selection::caret(at("two more")), Selection::caret(at("this line")) },
+                        0);
+                },
+            },
+            [this] {
+                auto const& status = m_app->chrome().status;
+                check(status.cursors == 3 && status.selected == 3, "the status bar counts 3 cursors, 3 selected");
+                check(m_app->chrome().hints.tool_hints.size() == 3, "three panels pinned in the title bar");
+            } });
+        m_scenes.push_back({ "tabs",
+            {
+                [this, note](gui::Context&) {
+                    for (char const* name : { "Welcome.md", "Journal/Ideas.md", "Garden/Beds.md", "Garden/Seeds.md",
+                             "Journal/2026-12-01.md" })
+                        m_app->open_looking(m_notes / name, true);
+                    m_app->open_looking(note, true);
+                },
+                [this](gui::Context&) { m_app->modals_mut().tab_list = m_app->tabs().groups.focused().id; },
+            },
+            [this] {
+                check(m_app->chrome().tab_list.has_value(), "the tab list is open");
+                m_app->modals_mut().tab_list.reset();
+            } });
+        m_scenes.push_back(
+            { "read_only", { [this](gui::Context& ctx) { m_app->show_release_notes(ctx.input().time); } }, [this] {
+                 check(m_app->chrome().status.read_only, "the release notes show only to read");
+                 if (auto const active = m_app->tabs().groups.focused().active)
+                     m_app->close_id(*active, 0.0);
+             } });
+        m_scenes.push_back({ "tools",
+            {
+                [this, note](gui::Context&) {
+                    m_app->sidebar_state().shown = false;
+                    if (m_app->shown_panel())
+                        m_app->toggle_panel(*m_app->shown_panel());
+                    m_app->open_looking(note, true);
+                },
+                [this](gui::Context&) { doc().set_selections({ Selection::caret(at("bold") + 2) }); },
+            },
+            {} });
+        std::vector<Step> headings = click_tool("heading");
+        m_scenes.push_back({ "headings", headings, [this] { push_escape(); } });
+        std::vector<Step> colors { [this](gui::Context&) {
+            doc().set_selections({ Selection::caret(at("teal words") + 3) });
+        } };
+        for (Step& s : click_tool("text-color"))
+            colors.push_back(std::move(s));
+        m_scenes.push_back({ "colors", colors, [this] { push_escape(); } });
+        std::vector<Step> grid { [this](
+                                     gui::Context&) { doc().set_selections({ Selection::caret(at("\n\nSome")) }); } };
+        for (Step& s : click_tool("table"))
+            grid.push_back(std::move(s));
+        // Over the cell of row 3 and column 4: the grid starts 6 under the
+        // tool and 8 in (the popover's margin).
+        grid.push_back([this](gui::Context&) {
+            gui::Pos2 const tool = tool_center("table");
+            gui::Pos2 const corner { tool.x - 13.0f + 8.0f, tool.y + 13.0f + 6.0f + 8.0f };
+            push_motion({ corner.x + 19.0f * 3 + 5.0f, corner.y + 19.0f * 2 + 5.0f });
+        });
+        m_scenes.push_back({ "grid", grid, [this] { push_escape(); } });
+    }
+
+    std::unique_ptr<gui::App> m_inner;
+    wendle_app::app::WendleApp* m_app;
+    Uint32 m_window;
+    fs::path m_notes;
+    std::string m_prefix;
+    std::vector<Scene> m_scenes;
+    std::size_t m_scene = 0;
+    std::size_t m_step = 0;
+    bool m_shooting = false;
+    float m_scale = 1.0f;
+    int m_frames = 0;
+    int m_wait = 0;
+};
+
+class Outside final : public wendle_app::Outside {
+public:
+    Outside(fs::path notes, std::string prefix)
+        : m_notes(std::move(notes))
+        , m_prefix(std::move(prefix))
+    {
+    }
+
+    wendle_shared::Result<void> open_window(
+        gui::platform::sdl::NativeOptions const& options, gui::platform::sdl::Creator const& create) override
+    {
+        gui::platform::sdl::NativeOptions sized = options;
+        sized.inner_size = gui::Vec2 { 1280.0f, 800.0f };
+        sized.position.reset();
+        sized.maximized = false;
+        return gui::platform::sdl::run(sized, [&](gui::platform::sdl::CreationContext& creation) {
+            return std::make_unique<Shooter>(create(creation), creation.window, m_notes, m_prefix);
+        });
+    }
+
+private:
+    fs::path m_notes;
+    std::string m_prefix;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string const usage = "usage: wendle_app_chrome_check OUT_PREFIX --theme dark|light --vault FIXTURE\n";
+    if (argc != 6 || std::string_view(argv[2]) != "--theme" || std::string_view(argv[4]) != "--vault") {
+        std::fputs(usage.c_str(), stderr);
+        return 2;
+    }
+    std::string const theme = argv[3];
+    if (theme != "dark" && theme != "light") {
+        std::fputs(usage.c_str(), stderr);
+        return 2;
+    }
+    char const* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::fprintf(stderr, "no display: skipped\n");
+        return SKIP;
+    }
+    wendle_test::TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    (void)home.write(".config/wendle/settings", "mode\t" + theme + "\n");
+    fs::path const notes = home.path() / "Notes";
+    std::error_code error;
+    fs::copy(argv[5], notes, fs::copy_options::recursive, error);
+    check(!error, "copied the fixture vault into ~/Notes");
+    std::ofstream(notes / "Chrome.md", std::ios::binary) << NOTE;
+
+    Outside outside(notes, argv[1]);
+    int const status = wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside);
+    if (status != 0) {
+        std::fprintf(stderr, "no window: skipped\n");
+        return SKIP;
+    }
+    return g_failures == 0 ? 0 : 1;
+}

@@ -72,6 +72,8 @@ char const* role_name(Role role)
         return "splitter";
     case Role::ListBoxOption:
         return "list box option";
+    case Role::TextRun:
+        return "text run";
     }
     return "unknown";
 }

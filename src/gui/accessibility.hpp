@@ -57,6 +57,14 @@ enum class Role : std::uint8_t {
     /// One entry of a list the user picks from while the keyboard stays in
     /// a text field (a palette's rows).
     ListBoxOption,
+    /// A piece of a row of text, a node of its own below the text's node.
+    TextRun,
+};
+
+/// Which way a text run reads.
+enum class TextDirection : std::uint8_t {
+    LeftToRight,
+    RightToLeft,
 };
 
 /// The role's name as logs and tests show it ("button", "combo box").
@@ -70,10 +78,26 @@ enum Action : std::uint8_t {
 };
 
 /// A place in a node's text: which run, and which character of it (counted
-/// in characters, not bytes).
+/// in characters, not bytes). The run is an index into the node's own
+/// `text_runs`, unless `node` names a text-run node below it; `run` is then 0
+/// and unused.
 struct TextPosition {
     std::size_t run = 0;
     std::size_t character = 0;
+    std::optional<NodeId> node;
+
+    constexpr TextPosition() = default;
+    constexpr TextPosition(std::size_t run_, std::size_t character_)
+        : run(run_)
+        , character(character_)
+    {
+    }
+    static constexpr TextPosition in_node(NodeId run_node, std::size_t character)
+    {
+        TextPosition p { 0, character };
+        p.node = run_node;
+        return p;
+    }
     constexpr bool operator==(TextPosition const&) const = default;
 };
 
@@ -121,7 +145,20 @@ struct Node {
     /// On screen, in points, after the layer's transform.
     Rect bounds;
     std::vector<NodeId> children;
+    /// Runs kept inside the node (a text field's rows); a node whose runs are
+    /// nodes of their own leaves it empty.
     std::vector<TextRun> text_runs;
+    /// For a text-run node, whose `value` is the run's text: per character,
+    /// its length in bytes of `value`, its left edge from the node's left
+    /// edge and its advance, in points; and the characters that begin a word.
+    std::vector<std::uint8_t> character_lengths;
+    std::vector<float> character_positions;
+    std::vector<float> character_widths;
+    std::vector<std::uint32_t> word_starts;
+    /// The runs before and after this one on the same row of text.
+    std::optional<NodeId> previous_on_line;
+    std::optional<NodeId> next_on_line;
+    std::optional<TextDirection> direction;
     std::optional<TextSelection> text_selection;
     /// ACTION_* bits.
     std::uint8_t actions = 0;

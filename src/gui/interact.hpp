@@ -235,6 +235,14 @@ inline accessibility::Node* access_node(Context& ctx, Id id)
 {
     return state(ctx).node(id);
 }
+/// The node of `id` as a child of the node of `parent` (after its earlier
+/// children), made now when missing; null when the tree is off or `parent`
+/// has no node this pass. A node pointer from here or `access_node` holds
+/// only until the next node is made.
+inline accessibility::Node* access_child(Context& ctx, Id parent, Id id)
+{
+    return state(ctx).node_under(parent, id);
+}
 /// Role, label and (when given) selected state of the widget's node.
 void describe(Response const& response, accessibility::Role role, std::optional<bool> selected, std::string_view label);
 /// The same for an item that is no widget of a fitting kind (creates the node).

@@ -441,6 +441,19 @@ accessibility::Node* UiState::node_or_create(Id id)
     return &m_nodes[index];
 }
 
+accessibility::Node* UiState::node_under(Id parent, Id id)
+{
+    if (!m_access_on)
+        return nullptr;
+    auto const at = m_node_index.find(parent.value);
+    if (at == m_node_index.end())
+        return nullptr;
+    m_access_parents.push_back(at->second);
+    accessibility::Node* made = node_or_create(id);
+    m_access_parents.pop_back();
+    return made;
+}
+
 void UiState::push_access_parent(Id id)
 {
     if (!m_access_on)

@@ -132,6 +132,9 @@ public:
     accessibility::Node* node(Id id);
     /// Creates the node of `id` under the current parent, or finds it.
     accessibility::Node* node_or_create(Id id);
+    /// Creates the node of `id` under the node of `parent`, or finds it;
+    /// null without a node for `parent`.
+    accessibility::Node* node_under(Id parent, Id id);
     void push_access_parent(Id id);
     void pop_access_parent();
     /// Actions asked for by assistive technology this frame.

@@ -15,6 +15,7 @@
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/access.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 #include "wendle_ui/widgets/tip.hpp"
 
@@ -255,14 +256,24 @@ void Editor::guard_focus(gui::context::Context& ctx, bool has_focus)
     }
 }
 
+bool Editor::has_focus(gui::context::Context& ctx) const
+{
+    std::optional<gui::Id> const focused_now = gui::focused_id(ctx);
+    return focused_now && focused_now->value == id;
+}
+
+void Editor::focus(gui::context::Context& ctx) const
+{
+    gui::request_focus(ctx, gui::Id { id });
+}
+
 void Editor::read_input(gui::context::Context& ctx)
 {
-    auto const& input = ctx.input();
+    input.take(ctx);
     double const now = input.time;
-    std::span<gui::Event const> const events = input.events();
+    std::span<gui::Event const> const events = input.events;
     if (stale_table) {
-        bool const waiting = focused && !input.button_pressed(gui::PointerButton::Primary) && now - last_event <= 1.0
-            && continued_typing(events);
+        bool const waiting = focused && !input.primary_pressed && now - last_event <= 1.0 && continued_typing(events);
         if (waiting)
             ctx.request_repaint_after(1.05);
         else
@@ -279,11 +290,11 @@ void Editor::keyboard(gui::context::Context& ctx, layout::Layouter const& lay, E
     // The toolkit never moves focus on arrows or Escape; Tab is the one the
     // editor must keep from it.
     gui::lock_keys(ctx, gui::Id { id });
-    double const now = ctx.input().time;
+    double const now = input.time;
     // Enter and Backspace read line kinds from this frame's parse instead of
     // parsing the note again; the loan ends with the first edit.
     document.lend_lines(parsed_edit == document.edits() ? &lines : nullptr);
-    for (gui::Event const& event : ctx.input().events())
+    for (gui::Event const& event : input.events)
         handle_event(lay, ctx, event, now, env);
     document.lend_lines(nullptr);
 }
@@ -436,8 +447,7 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
         out.media = media_players(ui, rect, column, env);
     }
     // 21. Accessibility.
-    if (gui::accessibility_listening(ctx))
-        answer_accessibility(ctx, column);
+    answer_accessibility(ctx, column, env.read_only);
     // 22. Why a formula failed, on hover.
     math_errors(ui, column, env);
     // 23. Pictures hovered and animated.
@@ -482,7 +492,7 @@ void Editor::math_errors(gui::ui::Ui& ui, TextColumn const& column, EditorEnv co
             gui::Id const area = gui::id::child(gui::id::child(errors, v.line), i);
             gui::Response const hovered
                 = ui.interact(l.formulas[i].rect.translate(origin).expand(2.0f), area, gui::Sense::hover());
-            (void)wendle_ui::widgets::Tip::tip_lazy(hovered, kit, [&] { return *error; });
+            (void)wendle_ui::widgets::Tip::tip_lazy(hovered, kit, [&] { return formula_tip(*error); });
         }
     }
 }
@@ -549,13 +559,20 @@ void Editor::pictures(gui::context::Context& ctx, TextColumn const& column, Edit
         wendle_ui::images::schedule_frame(ctx, *next_frame - ctx.input().time);
 }
 
-void Editor::answer_accessibility(gui::context::Context& ctx, TextColumn const& column)
+void Editor::answer_accessibility(gui::context::Context& ctx, TextColumn const& column, bool read_only)
 {
-    if (std::optional<gui::accessibility::TextSelection> const asked = gui::selection_request(ctx, gui::Id { id })) {
-        auto const anchor = access::place_of(asked->anchor, visible);
-        auto const focus = access::place_of(asked->focus, visible);
+    gui::Id const self { id };
+    access::editor_node(ctx, self, read_only, document.text());
+    std::optional<gui::accessibility::TextSelection> const asked = gui::selection_request(ctx, self);
+    bool const listening = wendle_ui::widgets::listening(ctx);
+    if (!asked && !listening)
+        return;
+    std::vector<Placed> const shown = placed(visible, column.left);
+    rope::Rope const& text = document.text();
+    if (asked) {
+        auto const anchor = access::place_of(self, shown, asked->anchor);
+        auto const focus = access::place_of(self, shown, asked->focus);
         if (anchor && focus) {
-            rope::Rope const& text = document.text();
             auto at = [&](std::pair<std::size_t, std::size_t> place) {
                 std::size_t const line = std::min(place.first, line_count() - 1);
                 return std::min(text.line_start(line) + place.second, text.line_end(line));
@@ -564,11 +581,20 @@ void Editor::answer_accessibility(gui::context::Context& ctx, TextColumn const& 
             ctx.request_repaint();
         }
     }
+    if (!listening)
+        return;
     std::vector<Selection> const& selections = document.selections();
-    std::optional<Selection> primary;
-    if (document.primary() < selections.size())
-        primary = selections[document.primary()];
-    access::describe(ctx, gui::Id { id }, visible, column.left, document.text(), primary);
+    std::optional<access::LineSelection> primary;
+    if (!selections.empty()) {
+        Selection const& s = selections[std::min(document.primary(), selections.size() - 1)];
+        std::size_t const anchor = std::min(s.anchor, text.len_chars());
+        std::size_t const head = std::min(s.head, text.len_chars());
+        std::size_t const anchor_line = text.line_of(anchor);
+        std::size_t const head_line = text.line_of(head);
+        primary = access::LineSelection { anchor_line, anchor - text.line_start(anchor_line), head_line,
+            head - text.line_start(head_line) };
+    }
+    access::describe(ctx, self, shown, primary);
 }
 
 } // namespace wendle_editor

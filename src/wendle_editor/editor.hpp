@@ -31,6 +31,7 @@
 #include "wendle_core/markdown/properties.hpp"
 #include "wendle_editor/actions.hpp"
 #include "wendle_editor/find_bar.hpp"
+#include "wendle_editor/frame.hpp"
 #include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_editor/layout/layouter.hpp"
 #include "wendle_editor/layout/records.hpp"
@@ -266,6 +267,11 @@ public:
 
     /// Brings a table left stale by typing back to its canonical form.
     void finish_edits();
+    /// Whether the editor holds the keyboard focus of the window: false while
+    /// nothing or another widget (the find bar's field) holds it.
+    bool has_focus(gui::context::Context& ctx) const;
+    /// Gives the editor the keyboard focus.
+    void focus(gui::context::Context& ctx) const;
     /// Moves the view by `delta` points over the shown lines (positive goes
     /// down the note), never above the start nor past `max_scroll`.
     void scroll_by(layout::Layouter const& lay, float delta);
@@ -614,6 +620,8 @@ public:
     float top_offset = 0.0f;
     /// The frame's placed lines: those in view, in order.
     std::vector<layout::Visible> visible;
+    /// The frame's input, taken once at its start.
+    InputSnapshot input;
     double last_input = 0.0;
     double last_scroll = -std::numeric_limits<double>::infinity();
     double last_event = 0.0;
@@ -818,7 +826,7 @@ private:
     std::optional<std::pair<std::size_t, std::size_t>> primary_caret() const;
     void math_errors(gui::ui::Ui& ui, TextColumn const& column, EditorEnv const& env) const;
     void pictures(gui::context::Context& ctx, TextColumn const& column, EditorEnv const& env) const;
-    void answer_accessibility(gui::context::Context& ctx, TextColumn const& column);
+    void answer_accessibility(gui::context::Context& ctx, TextColumn const& column, bool read_only);
     float height_of(layout::Layouter const& lay, std::size_t line) const;
     std::size_t caret_line() const;
     bool table_line(std::size_t line, LineRange* table) const;

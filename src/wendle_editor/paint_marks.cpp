@@ -327,7 +327,7 @@ void Editor::paint_carets(gui::ui::Ui& ui, gui::Rect rect, TextColumn const& col
     // Without this the platform turns text input off and no text arrives at all.
     Rect const area = primary ? *primary : Rect::from_min_size(rect.min, { 1.0f, 20.0f });
     gui::TSTransform const to_screen = gui::state(ctx).layer_info(ui.layer_id()).transform;
-    ctx.set_ime_output(gui::output::ImeOutput { to_screen.apply(rect), to_screen.apply(area) });
+    ctx.set_ime_output(ime_area(to_screen, rect, area));
 }
 
 } // namespace wendle_editor

@@ -13,6 +13,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/embed/embeds.hpp"
 #include "wendle_editor/paint.hpp"
+#include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/theme.hpp"
 
 namespace wendle_editor {
@@ -92,6 +93,22 @@ Pos2 peek_place(Pos2 rest, gui::Vec2 size, Rect content)
     if (y + size.y > content.max.y - 8.0f)
         y = rest.y - 20.0f - size.y;
     return { x, y };
+}
+
+bool peek_body(gui::ui::Ui& ui, gui::Vec2 size, wendle_ui::theme::Theme const& theme, layout::LineLayout const& block)
+{
+    Rect const card = Rect::from_min_size(ui.max_rect().min, size);
+    gui::Response const response = ui.interact(card, ui.make_id("card"), gui::Sense::click_only());
+    gui::Painter painter = ui.painter();
+    gui::CornerRadius const radius = gui::CornerRadius::same(9.0f);
+    painter.shadow(card, radius, theme.shadow_for(1));
+    // The card's face is see-through: an opaque ground keeps the text or
+    // picture beneath from showing through it.
+    painter.rect_filled(card, radius, wendle_ui::theme::opaque(theme.code_bg));
+    paint_embed(painter, block, theme, card.min.x, card.min.y);
+    if (response.hovered)
+        ui.ctx().set_cursor_icon(gui::output::CursorIcon::PointingHand);
+    return response.clicked();
 }
 
 std::optional<std::pair<Peek::Kind, std::string>> Editor::peek_target(
@@ -212,13 +229,9 @@ void Editor::show_peek(gui::ui::Ui& ui, layout::Layouter const& lay, gui::Rect r
     bool pressed = false;
     gui::Area area(area_id);
     area.order(gui::Order::Foreground).fixed_pos(at).size(size).constrain(false);
-    gui::AreaResponse const shown = area.show(ctx, [&](gui::Painter& painter, Rect r) {
-        // The card floats over the text: a shadow and an opaque ground keep
-        // it apart from a picture or card beneath.
-        env.theme.paint_card(painter, r, 9, env.theme.code_bg, 1);
-        paint_embed(painter, holder, env.theme, r.min.x, r.min.y);
-        gui::ui::Ui inside(ctx, area.layer_id(), gui::id::child(area_id, "inside"), r);
-        pressed = inside.interact(r, gui::id::child(area_id, "card"), gui::Sense::click_only()).clicked();
+    gui::AreaResponse const shown = area.show(ctx, [&](gui::Painter&, Rect r) {
+        gui::ui::Ui inside(ctx, area.layer_id(), area_id, r);
+        pressed = peek_body(inside, size, env.theme, holder);
     });
     peek->shown = true;
     peek->card_rect = Rect::from_min_size(shown.rect.min, size);

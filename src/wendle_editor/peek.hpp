@@ -16,9 +16,21 @@ namespace rope {
 class Rope;
 } // namespace rope
 
+namespace gui::ui {
+class Ui;
+} // namespace gui::ui
+
+namespace wendle_ui::theme {
+struct Theme;
+} // namespace wendle_ui::theme
+
 namespace wendle_editor::embed {
 class Doc;
 } // namespace wendle_editor::embed
+
+namespace wendle_editor::layout {
+struct LineLayout;
+} // namespace wendle_editor::layout
 
 namespace wendle_editor {
 
@@ -61,5 +73,10 @@ std::string missing_footnote(std::string_view label);
 /// little left of it, inside `content`, or above it when it would reach
 /// past the bottom.
 gui::Pos2 peek_place(gui::Pos2 rest, gui::Vec2 size, gui::Rect content);
+
+/// The peek card's body at the top-left corner of `ui`, `size` large: its
+/// shadow, the card that `block` embeds, and the pointing hand while the
+/// pointer is over it. True when the card was clicked this frame.
+bool peek_body(gui::ui::Ui& ui, gui::Vec2 size, wendle_ui::theme::Theme const& theme, layout::LineLayout const& block);
 
 } // namespace wendle_editor

@@ -226,12 +226,7 @@ bool Editor::press_on_blocks(gui::context::Context& ctx, Pos2 at, std::size_t p,
             out.open_file = file ? file->string() : block.path;
         } else {
             bool const next = *pdf->second == wendle_ui::widgets::PagePart::Next;
-            std::size_t page = block.page;
-            if (next && page + 1 < block.pages)
-                ++page;
-            else if (!next && page > 0)
-                --page;
-            gui::memory_of(ctx).insert_temp<std::uint64_t>(block.page_id, page);
+            store_page(ctx, block.page_id, next ? next_page(block.page) : previous_page(block.page));
             ctx.request_repaint();
         }
         return true;

@@ -1,9 +1,8 @@
 #include "wendle_editor/spelling.hpp"
 
-#include <algorithm>
+#include <xxhash.h>
 
 #include "rope/rope.hpp"
-#include "wendle_core/markdown/style.hpp"
 #include "wendle_core/spelling.hpp"
 
 namespace wendle_editor::spelling {
@@ -12,54 +11,59 @@ namespace md = wendle_core::markdown;
 
 namespace {
 
-    std::uint64_t hash_of(std::string_view text)
+    bool continuation(char byte)
     {
-        std::uint64_t h = 0xcbf29ce484222325ull;
-        for (char c : text)
-            h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-        return h;
-    }
-
-    bool never_checked(md::LineInfo const& info)
-    {
-        return md::is_verbatim(info.kind);
-    }
-
-    bool in_code(md::LineInfo const* info, std::size_t start, std::size_t end)
-    {
-        if (!info)
-            return false;
-        return std::any_of(info->spans.begin(), info->spans.end(), [&](md::Span const& s) {
-            return (s.style.bits() & md::Style::CODE) != 0 && s.start < end && start < s.end;
-        });
+        return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
     }
 
 } // namespace
 
+bool is_prose(md::LineInfo const& info)
+{
+    switch (info.kind) {
+    case md::LineKind::Rule:
+    case md::LineKind::Fence:
+    case md::LineKind::Code:
+    case md::LineKind::FrontMatter:
+    case md::LineKind::Underline:
+        return false;
+    default:
+        break;
+    }
+    auto const block = static_cast<std::uint8_t>(info.role.tag);
+    return block == static_cast<std::uint8_t>(md::RoleTag::Body)
+        || block == static_cast<std::uint8_t>(md::RoleTag::SetextText) || block >= 18;
+}
+
 std::vector<std::pair<std::size_t, std::size_t>> misspelt_in(
-    Speller& speller, std::string_view line, md::LineInfo const* info, bool* pending)
+    Speller& speller, std::string_view line, md::LineInfo const& info, bool& pending)
 {
     std::vector<std::pair<std::size_t, std::size_t>> out;
-    if (info && never_checked(*info))
+    if (!is_prose(info))
         return out;
     // Bytes to chars in one pass: words come in text order.
     std::size_t byte = 0;
     std::size_t chars = 0;
     auto char_at = [&](std::size_t to) {
-        for (; byte < to && byte < line.size(); ++byte)
-            chars += (static_cast<unsigned char>(line[byte]) & 0xC0) != 0x80;
+        for (; byte < to; ++byte)
+            chars += !continuation(line[byte]);
         return chars;
     };
-    for (auto [start, end] : wendle_core::spelling::words_in(line)) {
-        if (in_code(info, start, end))
+    for (md::Span const& span : info.spans) {
+        if (span.end > line.size() || span.start >= span.end || (span.style.bits() & NOT_PROSE) != 0)
             continue;
-        Verdict const verdict = speller.check(line.substr(start, end - start));
-        if (verdict == Verdict::Pending && pending)
-            *pending = true;
-        if (verdict != Verdict::Misspelt)
-            continue;
-        std::size_t const a = char_at(start);
-        out.emplace_back(a, char_at(end));
+        // Each span is cut into words on its own: a word half bold, half
+        // plain is checked as two pieces.
+        std::string_view const piece = line.substr(span.start, span.end - span.start);
+        for (auto [start, end] : wendle_core::spelling::words_in(piece)) {
+            Verdict const verdict = speller.verdict(piece.substr(start, end - start));
+            if (verdict == Verdict::Pending)
+                pending = true;
+            if (verdict != Verdict::Misspelt)
+                continue;
+            std::size_t const a = char_at(span.start + start);
+            out.emplace_back(a, char_at(span.start + end));
+        }
     }
     return out;
 }
@@ -68,24 +72,32 @@ void Marks::update(
     Speller& speller, rope::Rope const& text, std::span<md::LineInfo const> lines, std::span<std::size_t const> check)
 {
     std::uint64_t const revision = speller.revision();
+    if (m_lines.size() > MOST_LINES || revision != m_revision) {
+        m_revision = revision;
+        m_lines.clear();
+    }
+    std::size_t const count = std::min(lines.size(), text.len_lines());
     for (std::size_t line : check) {
-        if (line >= text.len_lines())
+        if (line >= count)
             continue;
-        std::string const line_text = text.line_text(line);
-        std::uint64_t const hash = hash_of(line_text);
-        auto found = m_lines.find(line);
-        if (found != m_lines.end() && found->second.hash == hash && found->second.revision == revision
-            && !found->second.pending)
+        m_text.clear();
+        text.for_each_chunk(
+            text.line_start(line), text.line_end(line), [this](std::string_view piece) { m_text += piece; });
+        std::uint64_t const hash = XXH3_64bits(m_text.data(), m_text.size());
+        auto const found = m_lines.find(line);
+        if (found != m_lines.end() && found->second.hash == hash)
             continue;
-        LineMarks marks;
-        marks.hash = hash;
-        marks.revision = revision;
-        marks.ranges = misspelt_in(speller, line_text, line < lines.size() ? &lines[line] : nullptr, &marks.pending);
-        ++m_checked;
+        bool pending = false;
+        std::vector<std::pair<std::size_t, std::size_t>> ranges = misspelt_in(speller, m_text, lines[line], pending);
+        if (pending) {
+            if (found != m_lines.end())
+                m_lines.erase(found);
+            continue;
+        }
         if (found != m_lines.end())
-            found->second = std::move(marks);
+            found->second = LineMarks { hash, std::move(ranges) };
         else
-            m_lines.emplace(line, std::move(marks));
+            m_lines.emplace(line, LineMarks { hash, std::move(ranges) });
     }
 }
 

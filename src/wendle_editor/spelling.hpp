@@ -2,12 +2,14 @@
 // The spelling marks of a note: per line, a hash of its text and the char
 // ranges of its misspelt words. The spell checker itself lives in a component
 // above the editor, so the editor sees it only through the `Speller`
-// interface declared here; lines are checked again only when their text or
-// the speller's revision changed.
+// interface declared here. A line is checked again only when its text
+// changed or the speller's revision moved, and a line with a word the
+// speller has not decided yet is left unmarked until it has.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -23,10 +25,11 @@ namespace wendle_editor::spelling {
 
 /// What the speller says of one word.
 enum class Verdict : std::uint8_t {
-    Correct,
-    Misspelt,
-    /// Not decided yet: the word waits in the speller's queue.
-    Pending,
+    Misspelt = 0,
+    Correct = 1,
+    /// Not known yet: the dictionaries are loading, or the word waits in the
+    /// queue for the system's checker.
+    Pending = 2,
 };
 
 /// How far the speller is with its work.
@@ -43,44 +46,57 @@ enum class State : std::uint8_t {
 class Speller {
 public:
     virtual ~Speller() = default;
-    virtual Verdict check(std::string_view word) = 0;
-    /// Changes whenever earlier verdicts may no longer hold (a dictionary
-    /// loaded, a word learnt or forgotten).
+    virtual Verdict verdict(std::string_view word) = 0;
+    /// Grows whenever earlier verdicts may no longer hold (a word learnt or
+    /// ignored, a dictionary added or removed, queued answers settled).
     virtual std::uint64_t revision() const = 0;
     virtual State state() const = 0;
 };
 
-/// The marks of one line: char ranges relative to the line's start.
+/// Span styles whose text is no prose: code, web addresses, wiki links,
+/// tags, hidden markup and comments, task markers, fence information, key
+/// names, coloured text and math.
+inline constexpr std::uint32_t NOT_PROSE = 0x1B7C8;
+
+/// The marks of one line: char ranges relative to the line's start, end
+/// exclusive, in the order found.
 struct LineMarks {
     std::uint64_t hash = 0;
-    /// The speller's revision the line was checked at.
-    std::uint64_t revision = 0;
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    /// Some word waited for a verdict: the line is checked again next time.
-    bool pending = false;
 };
 
 class Marks {
 public:
-    /// Re-checks each line of `check` whose text changed since it was last
-    /// checked, or since the speller's revision moved. Lines of
-    /// code blocks and front matter, and inline code, are never marked.
+    /// Most lines kept; past it the marks start over.
+    static constexpr std::size_t MOST_LINES = 4096;
+
+    /// Checks each line of `check` (skipping numbers past `lines`) whose text
+    /// changed since its marks were made. Everything is forgotten first when
+    /// the speller's revision moved or more than MOST_LINES lines are kept.
+    /// A line of a word not known yet keeps no marks.
     void update(Speller& speller, rope::Rope const& text, std::span<wendle_core::markdown::LineInfo const> lines,
         std::span<std::size_t const> check);
     void clear();
-    /// The marks of `line`, or null when it was never checked.
+    /// The marks of `line`, or null when it has none settled.
     LineMarks const* find(std::size_t line) const;
     bool empty() const { return m_lines.empty(); }
-    /// How many lines were checked by `update` so far; tests read it.
-    std::uint64_t lines_checked() const { return m_checked; }
+    std::size_t size() const { return m_lines.size(); }
 
 private:
     std::unordered_map<std::size_t, LineMarks> m_lines;
-    std::uint64_t m_checked = 0;
+    std::uint64_t m_revision = 0;
+    /// The line being checked, kept for its capacity.
+    std::string m_text;
 };
 
-/// The misspelt words of one line's text, as char ranges.
+/// Whether a line's parse makes it prose worth checking: not a rule, fence,
+/// code, front-matter or setext underline line, and in an ordinary block, a
+/// setext heading's text or a block kind from 18 on.
+bool is_prose(wendle_core::markdown::LineInfo const& info);
+
+/// The misspelt words of `line` as char ranges; `pending` is set when some
+/// word is not known yet.
 std::vector<std::pair<std::size_t, std::size_t>> misspelt_in(
-    Speller& speller, std::string_view line, wendle_core::markdown::LineInfo const* info, bool* pending);
+    Speller& speller, std::string_view line, wendle_core::markdown::LineInfo const& info, bool& pending);
 
 } // namespace wendle_editor::spelling

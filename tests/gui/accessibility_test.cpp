@@ -200,4 +200,61 @@ TEST(Accessibility, WordStartsAndRunsFromPlainData)
     EXPECT_EQ(run.word_starts, (std::vector<std::uint32_t> { 0, 3 }));
 }
 
+// A text whose rows are nodes of their own: runs made below the text's node,
+// wherever the parent stack stands, in the order made, and a selection
+// request naming a run node.
+TEST(Accessibility, RunNodesBelowATextNode)
+{
+    Frames f;
+    Id const text = gui::id::make("text");
+    auto run_id = [&](std::uint64_t k) { return gui::id::child(gui::id::child(text, "run"), k); };
+    bool orphan = true;
+    std::optional<gui::accessibility::TextSelection> asked;
+    auto ui = [&](Context& ctx) {
+        gui::set_accessibility(ctx, true);
+        orphan = gui::access_child(ctx, gui::id::make("nowhere"), run_id(9)) != nullptr;
+        Response r = gui::interact(ctx, Rect::from_min_size({ 10, 10 }, { 200, 40 }), text, Sense::click_and_drag());
+        gui::describe(r, Role::MultilineTextInput, std::nullopt, "Body");
+        gui::Area(gui::id::make("elsewhere")).fixed_pos({ 250, 10 }).show(ctx, [&](gui::Painter&, Rect) {
+            for (std::uint64_t k = 0; k < 2; ++k) {
+                Node* run = gui::access_child(ctx, text, run_id(k));
+                ASSERT_NE(run, nullptr);
+                run->role = Role::TextRun;
+                run->value = k == 0 ? "one " : "two\n";
+                run->direction = gui::accessibility::TextDirection::LeftToRight;
+                if (k == 0)
+                    run->next_on_line = NodeId { run_id(1).value };
+                else
+                    run->previous_on_line = NodeId { run_id(0).value };
+            }
+        });
+        asked = gui::selection_request(ctx, text);
+    };
+    f.run({}, ui);
+    gui::accessibility::TextPosition const at
+        = gui::accessibility::TextPosition::in_node(NodeId { run_id(1).value }, 2);
+    auto const& out = f.run({ ActionRequest { ActionRequest::Kind::SetSelection, NodeId { text.value },
+                                gui::accessibility::TextSelection { at, at } } },
+        ui);
+    EXPECT_FALSE(orphan) << "no parent node, no child";
+    auto const& tree = *out.accessibility;
+    Node const* node = tree.find(NodeId { text.value });
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->children, (std::vector<NodeId> { NodeId { run_id(0).value }, NodeId { run_id(1).value } }));
+    Node const* second = tree.find(NodeId { run_id(1).value });
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->role, Role::TextRun);
+    EXPECT_STREQ(gui::accessibility::role_name(second->role), "text run");
+    EXPECT_EQ(second->previous_on_line, NodeId { run_id(0).value });
+    std::size_t listed = 0;
+    for (Node const& n : tree.nodes)
+        listed += static_cast<std::size_t>(std::count_if(n.children.begin(), n.children.end(),
+            [&](NodeId c) { return c == NodeId { run_id(0).value } || c == NodeId { run_id(1).value }; }));
+    EXPECT_EQ(listed, 2u) << "the area around them made no parent of the runs";
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->focus.node, NodeId { run_id(1).value });
+    EXPECT_EQ(asked->focus.character, 2u);
+    EXPECT_NE(at, (gui::accessibility::TextPosition { 0, 2 })) << "a run node is no index into the node's runs";
+}
+
 } // namespace

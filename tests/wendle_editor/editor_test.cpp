@@ -7,7 +7,6 @@
 
 #include "gui/accessibility.hpp"
 #include "gui/interact.hpp"
-#include "wendle_editor/access.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/editor_support.hpp"
 
@@ -279,39 +278,6 @@ namespace {
         e.document.set_selection(Selection::caret(0));
         e.drop_color_left_empty(before, edits);
         EXPECT_NE(e.document.text().to_string().find("x</span>"), std::string::npos);
-    }
-
-    TEST(Editor, AccessibilitySelectionLandsOnTheLinesInView)
-    {
-        Editor e = editor_on("zero\none\ntwo\nthree\nfour\nfive line\nsix\n");
-        Screen s;
-        auto on = [](gui::Context& ctx) { gui::set_accessibility(ctx, true); };
-        s.run(e, {}, 0.0, on);
-        s.run(e, {}, 0.1, on);
-        ASSERT_GE(e.visible.size(), 6u);
-        // One run per row; every line here is one row, so runs are lines.
-        gui::accessibility::TextSelection const asked { { 3, 99 }, { 5, 2 } };
-        gui::accessibility::ActionRequest const request { gui::accessibility::ActionRequest::Kind::SetSelection,
-            { e.id }, asked };
-        gui::FullOutput const& out = s.run(e, { request }, 0.2, on);
-        ASSERT_EQ(e.document.selections().size(), 1u);
-        rope::Rope const& text = e.document.text();
-        EXPECT_EQ(e.document.selections()[0], Selection::range(text.line_end(3), text.line_start(5) + 2));
-        EXPECT_EQ(out.repaint_delay, 0.0);
-
-        // The node carries the lines in view and the selection where it lies.
-        s.run(e, {}, 0.3, on);
-        ASSERT_TRUE(s.headless.output().accessibility);
-        auto const* node = s.headless.output().accessibility->find({ e.id });
-        ASSERT_NE(node, nullptr);
-        ASSERT_GE(node->text_runs.size(), 7u);
-        EXPECT_EQ(node->text_runs[3].text, "three");
-        ASSERT_TRUE(node->text_selection);
-        EXPECT_EQ(node->text_selection->anchor, (gui::accessibility::TextPosition { 3, 5 }));
-        EXPECT_EQ(node->text_selection->focus, (gui::accessibility::TextPosition { 5, 2 }));
-
-        // A run out of view places nothing.
-        EXPECT_FALSE(access::place_of({ 500, 0 }, e.visible));
     }
 
     TEST(Editor, PeersAreReplacedAndCodeModeForgetsTheParse)

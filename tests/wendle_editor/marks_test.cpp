@@ -33,7 +33,7 @@ public:
     std::uint64_t rev = 1;
     int checks = 0;
 
-    spelling::Verdict check(std::string_view word) override
+    spelling::Verdict verdict(std::string_view word) override
     {
         ++checks;
         if (waiting.contains(std::string(word)))
@@ -297,32 +297,6 @@ TEST(Spelling, FrameAsksForRepaintsByTheSpellersState)
         EXPECT_DOUBLE_EQ(out.repaint_delay, c.delay) << c.name;
         EXPECT_EQ(e.spelling.empty(), !c.state) << c.name << ": without a speller the marks go";
     }
-}
-
-TEST(Spelling, LinesAreCheckedAgainOnlyWhenTheyOrTheSpellerChange)
-{
-    FakeSpeller speller;
-    speller.wrong = { "teh" };
-    speller.waiting = { "maybe" };
-    rope::Rope text("teh cat\nmaybe so\n`teh` code\n```\nteh\n```\n");
-    auto const lines
-        = wendle_core::markdown::parse::parse_with(text.to_string(), wendle_core::markdown::syntax::SyntaxRegistry {});
-    spelling::Marks marks;
-    std::vector<std::size_t> const all { 0, 1, 2, 3, 4, 5 };
-    marks.update(speller, text, lines, all);
-    EXPECT_EQ(marks.lines_checked(), 6u);
-    ASSERT_NE(marks.find(0), nullptr);
-    EXPECT_EQ(marks.find(0)->ranges, (std::vector<std::pair<std::size_t, std::size_t>> { { 0, 3 } }));
-    EXPECT_TRUE(marks.find(2)->ranges.empty()) << "inline code is never marked";
-    EXPECT_TRUE(marks.find(4)->ranges.empty()) << "nor are code blocks";
-
-    // Unchanged lines are kept; the one with a word still waiting is asked again.
-    marks.update(speller, text, lines, all);
-    EXPECT_EQ(marks.lines_checked(), 7u);
-    // A new revision checks everything again.
-    speller.rev = 2;
-    marks.update(speller, text, lines, all);
-    EXPECT_EQ(marks.lines_checked(), 13u);
 }
 
 TEST(Carets, BlinkPhases)

@@ -467,7 +467,7 @@ namespace {
     }
 
     struct FakeSpeller : spelling::Speller {
-        spelling::Verdict check(std::string_view word) override
+        spelling::Verdict verdict(std::string_view word) override
         {
             return word == "teh" ? spelling::Verdict::Misspelt : spelling::Verdict::Correct;
         }

@@ -116,6 +116,8 @@ TEST(ReferenceLines, PdfPagesTakeTheirWidthPageAndHeight)
             W, 1, W, { W } },
         { "the page the reader turned to wins", "![[doc.pdf#page=2]]", page::Ready { PICTURE, 5, 1.0f }, 4, true, 4, W,
             4, W, { W } },
+        { "turned past the last page: the last one shows", "![[doc.pdf#page=2]]", page::Ready { PICTURE, 3, 1.0f }, 7,
+            true, 7, W, 2, W, { W } },
         { "a very tall page is narrowed and asked again once", "![[doc.pdf]]", page::Ready { PICTURE, 1, 4.0f }, 0,
             true, {}, 400.0f, 0, 1600.0f, { W, 400.0f } },
         { "still rendering: a letter page", "![[doc.pdf]]", page::Waiting { 3, 1.5f }, 0, true, {}, W, 0,

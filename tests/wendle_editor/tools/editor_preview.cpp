@@ -7,7 +7,7 @@
 //                         [--typing | --compose | --table-edit | --pointer | --table-grips]
 //                         [--find QUERY [--replace TEXT [--replace-all]] [--regex]]
 //                         [--menu slash|slash-none|slash-low|link|link-none]
-//                         [--overlay peek|footnote|missing|minimap|media|media-failed]
+//                         [--overlay peek|footnote|missing|minimap|media|media-failed|math-error]
 // Without a note it shows a sample: "note" (the default) has front matter,
 // headings, lists, a callout, quotes, a rule, code and a table, with two other
 // writers, a wrapped selection, misspelt words and an input-method
@@ -48,7 +48,8 @@
 // ("footnote") or one without a definition ("missing") until the peek card
 // shows, or on the scrollbar strip until the minimap shows ("minimap"), and
 // screenshots it; "media" and "media-failed" show the audio strips and video
-// card with the player playing one file or failed on another.
+// card with the player playing one file or failed on another; "math-error"
+// rests on a formula that can't be drawn until its tooltip shows.
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +94,7 @@ constexpr char const* USAGE
       "[--screenshot OUT.png] "
       "[--typing | --compose | --table-edit | --pointer | --table-grips] [--find QUERY [--replace TEXT] [--regex]] "
       "[--menu slash|slash-none|slash-low|link|link-none] "
-      "[--overlay peek|footnote|missing|minimap|media|media-failed]";
+      "[--overlay peek|footnote|missing|minimap|media|media-failed|math-error]";
 
 constexpr char const* TABLE_EDIT = "# Planting\n"
                                    "\n"
@@ -258,7 +259,7 @@ constexpr char const* CODE = "import os\n"
 /// Marks a few words as misspelt, so the preview shows squiggles.
 class SampleSpeller : public wendle_editor::spelling::Speller {
 public:
-    wendle_editor::spelling::Verdict check(std::string_view word) override
+    wendle_editor::spelling::Verdict verdict(std::string_view word) override
     {
         static std::set<std::string_view> const wrong { "recieve", "teh" };
         return wrong.contains(word) ? wendle_editor::spelling::Verdict::Misspelt
@@ -364,7 +365,8 @@ std::optional<Options> parse(int argc, char** argv)
         } else if (arg == "--overlay") {
             std::string_view const v = argv[++i];
             if (!editor_preview::overlay_scene(v))
-                return refuse("the overlay is peek, footnote, missing, minimap, media or media-failed, not '"
+                return refuse(
+                    "the overlay is peek, footnote, missing, minimap, media, media-failed or math-error, not '"
                     + std::string(v) + "'");
             o.overlay = std::string(v);
             o.script = Script::Overlay;
@@ -722,12 +724,15 @@ private:
             break;
         }
         case 1: {
-            bool const ready = target ? m_editor.peek && m_editor.peek->shown
-                : scene == "minimap"  ? m_editor.minimap_shown >= 1.0f
-                                      : m_frames > 10;
+            // A tooltip has no state of the editor's to wait on: a second of rest shows it.
+            bool const tooltip = scene == "math-error";
+            bool const ready = tooltip ? ctx.input().time - m_aimed > 1.0
+                : target               ? m_editor.peek && m_editor.peek->shown
+                : scene == "minimap"   ? m_editor.minimap_shown >= 1.0f
+                                       : m_frames > 10;
             // On a busy machine the first frames may be laid out before the
             // fonts settle, so the spot aimed at moves: aim again.
-            if (!ready && ctx.input().time - m_aimed > 3.0)
+            if (!ready && !tooltip && ctx.input().time - m_aimed > 3.0)
                 m_stage = 0;
             if (!ready)
                 return false;
@@ -737,7 +742,7 @@ private:
         case 2:
             if (!shot)
                 return false;
-            if (target && !m_editor.peek)
+            if (target && scene != "math-error" && !m_editor.peek)
                 fail("the peek card went away before the screenshot");
             return true;
         }

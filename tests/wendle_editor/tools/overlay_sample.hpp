@@ -13,12 +13,13 @@
 namespace editor_preview {
 
 /// A note with a link into the sample vault, two footnote references (one
-/// without a definition), a picture, three audio files and a video, and
-/// enough text after them for the minimap to draw.
+/// without a definition), a formula that can't be drawn, a picture, three
+/// audio files and a video, and enough text after them for the minimap to draw.
 inline std::string overlay_note()
 {
     std::string text = "# Garden notes\n\n"
                        "See [[Seeds]] for what goes where, the plan[^plan] for the beds, and the spares[^spares].\n\n"
+                       "Each bed gives $\\yield{beds}$ a season.\n\n"
                        "![[garden.png]]\n\n"
                        "![[/music/birdsong.mp3]]\n\n"
                        "![[/music/rain.mp3]]\n\n"
@@ -66,7 +67,8 @@ inline std::optional<wendle_editor::media::PlayerState> overlay_player(std::stri
 }
 
 /// Where the pointer rests in scene `scene`: before the text of `what` in
-/// the note, or the scrollbar strip (none for the media scenes).
+/// the note, or the scrollbar strip (none for the media scenes). The
+/// "math-error" scene rests on the formula that can't be drawn.
 inline std::optional<std::string_view> overlay_target(std::string_view scene)
 {
     if (scene == "peek")
@@ -75,13 +77,15 @@ inline std::optional<std::string_view> overlay_target(std::string_view scene)
         return "^plan]";
     if (scene == "missing")
         return "^spares]";
+    if (scene == "math-error")
+        return "yield{";
     return std::nullopt;
 }
 
 inline bool overlay_scene(std::string_view scene)
 {
     return scene == "peek" || scene == "footnote" || scene == "missing" || scene == "minimap" || scene == "media"
-        || scene == "media-failed";
+        || scene == "media-failed" || scene == "math-error";
 }
 
 } // namespace editor_preview

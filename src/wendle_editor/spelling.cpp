@@ -2,7 +2,6 @@
 
 #include <xxhash.h>
 
-#include "rope/rope.hpp"
 #include "wendle_core/spelling.hpp"
 
 namespace wendle_editor::spelling {
@@ -76,17 +75,26 @@ void Marks::update(
         m_revision = revision;
         m_lines.clear();
     }
+    if (m_texts == 0 || !text.shares_root_with(m_seen)) {
+        m_seen = text;
+        ++m_texts;
+    }
     std::size_t const count = std::min(lines.size(), text.len_lines());
     for (std::size_t line : check) {
         if (line >= count)
+            continue;
+        auto const known = m_lines.find(line);
+        if (known != m_lines.end() && known->second.matched_in == m_texts)
             continue;
         m_text.clear();
         text.for_each_chunk(
             text.line_start(line), text.line_end(line), [this](std::string_view piece) { m_text += piece; });
         std::uint64_t const hash = XXH3_64bits(m_text.data(), m_text.size());
-        auto const found = m_lines.find(line);
-        if (found != m_lines.end() && found->second.hash == hash)
+        auto const found = known;
+        if (found != m_lines.end() && found->second.hash == hash) {
+            found->second.matched_in = m_texts;
             continue;
+        }
         bool pending = false;
         std::vector<std::pair<std::size_t, std::size_t>> ranges = misspelt_in(speller, m_text, lines[line], pending);
         if (pending) {
@@ -95,9 +103,9 @@ void Marks::update(
             continue;
         }
         if (found != m_lines.end())
-            found->second = LineMarks { hash, std::move(ranges) };
+            found->second = LineMarks { hash, std::move(ranges), m_texts };
         else
-            m_lines.emplace(line, LineMarks { hash, std::move(ranges) });
+            m_lines.emplace(line, LineMarks { hash, std::move(ranges), m_texts });
     }
 }
 

@@ -15,11 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "rope/rope.hpp"
 #include "wendle_core/markdown/line.hpp"
-
-namespace rope {
-class Rope;
-} // namespace rope
 
 namespace wendle_editor::spelling {
 
@@ -63,6 +60,8 @@ inline constexpr std::uint32_t NOT_PROSE = 0x1B7C8;
 struct LineMarks {
     std::uint64_t hash = 0;
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    /// The text the hash was last found to match in, counted by `Marks`.
+    std::uint64_t matched_in = 0;
 };
 
 class Marks {
@@ -85,6 +84,11 @@ public:
 private:
     std::unordered_map<std::size_t, LineMarks> m_lines;
     std::uint64_t m_revision = 0;
+    /// The text of the last update, shared with the document's, and a count
+    /// of the texts seen: a line whose hash matched in the text still shown
+    /// needs no hashing again, so an unchanged frame costs a lookup a line.
+    rope::Rope m_seen;
+    std::uint64_t m_texts = 0;
     /// The line being checked, kept for its capacity.
     std::string m_text;
 };

@@ -178,6 +178,10 @@ TEST(SpellingMarks, LinesAreCheckedAgainOnlyWhenTheirTextOrTheRevisionChanges)
     EXPECT_EQ(speller.asked, (std::vector<std::string> { "teh", "one" }));
     EXPECT_EQ(marks.find(0)->ranges, (Ranges { { 0, 3 } }));
     ASSERT_NE(marks.find(2), nullptr);
+    // Those come into view later and are checked then, their new text at last.
+    speller.asked.clear();
+    changed.update(marks, speller);
+    EXPECT_EQ(speller.asked, (std::vector<std::string> { "two", "words", "again", "three" }));
 
     // A new revision forgets every line, the ones not given too.
     speller.rev = 2;

@@ -109,11 +109,14 @@ namespace {
             out.width = shown_width;
             out.pages = ready->pages;
             page_height = q * shown_width;
-            if (out.pages > 0)
-                out.page = std::min(out.page, out.pages - 1);
         } else if (auto const* waiting = std::get_if<page_shown::Waiting>(&answer)) {
             out.pages = waiting->pages;
-        } else if (auto const* failed = std::get_if<page_shown::Failed>(&answer)) {
+        }
+        // The next-page button counts on past the last page: what the block
+        // shows, its page bar and a press on the page all read the last one.
+        if (out.pages > 0)
+            out.page = std::min(out.page, out.pages - 1);
+        else if (auto const* failed = std::get_if<page_shown::Failed>(&answer)) {
             out.label = failed->message;
             out.width = std::min(wrap, CARD_WIDTH);
             page_height = CARD_HEIGHT;

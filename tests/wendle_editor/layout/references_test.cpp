@@ -118,6 +118,8 @@ TEST(ReferenceLines, PdfPagesTakeTheirWidthPageAndHeight)
             4, W, { W } },
         { "turned past the last page: the last one shows", "![[doc.pdf#page=2]]", page::Ready { PICTURE, 3, 1.0f }, 7,
             true, 7, W, 2, W, { W } },
+        { "turned past the last page while it renders", "![[doc.pdf#page=2]]", page::Waiting { 3, 1.5f }, 7, true, 7, W,
+            2, W * 1.2941177f, { W } },
         { "a very tall page is narrowed and asked again once", "![[doc.pdf]]", page::Ready { PICTURE, 1, 4.0f }, 0,
             true, {}, 400.0f, 0, 1600.0f, { W, 400.0f } },
         { "still rendering: a letter page", "![[doc.pdf]]", page::Waiting { 3, 1.5f }, 0, true, {}, W, 0,

@@ -141,7 +141,8 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         return;
     case Preview::Kind::Tabs:
         open_samples();
-        trace("open the tab list");
+        // The strip places it under its every-tab button from the first frame.
+        m_modals.tab_list = m_tabs.groups.focused().id;
         return;
     case Preview::Kind::History:
         open_samples();

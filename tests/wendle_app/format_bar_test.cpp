@@ -288,6 +288,30 @@ TEST(FormatBar, AClickWorksOnTheNoteOfItsGroup)
     }
 }
 
+TEST(FormatBar, PluginToolsAreToldThePathInTheVaultAndTheSelection)
+{
+    Bars w;
+    std::vector<std::pair<std::optional<std::string>, bool>> told;
+    w.app->registries_mut().tools.register_maker("a.plugin", [&](wendle_ui::toolbar::ToolContext const& c) {
+        told.emplace_back(c.path ? std::optional<std::string>(*c.path) : std::nullopt, c.has_selection);
+        return std::optional<wendle_ui::toolbar::ToolItem>();
+    });
+    (void)w.open("a.md");
+    w.doc("a.md").set_selections({ Selection::caret(2) });
+    w.frame();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), (std::pair<std::optional<std::string>, bool> { "a.md", false }));
+    // A second caret with a range: some selection is not empty.
+    w.doc("a.md").set_selections({ Selection::caret(1), Selection::range(8, 12) });
+    w.frame();
+    EXPECT_EQ(told.back(), (std::pair<std::optional<std::string>, bool> { "a.md", true }));
+
+    // Any other id is run as a command, which says why it can't be.
+    w.app->tool_clicked(w.headless.ctx(), w.app->tabs().groups.focused().id, "no.such");
+    ASSERT_TRUE(w.app->toast());
+    EXPECT_EQ(w.app->toast()->first, "There's no command \"no.such\"");
+}
+
 TEST(FormatBar, TheHeadingGridRunsTheHeadingCommand)
 {
     using gui::accessibility::Role;

@@ -191,6 +191,11 @@ TEST(SetUpPreview, RegistersWhatAPluginWould)
         }
     }
     {
+        Previewed p(screen(Kind::Tabs));
+        EXPECT_EQ(p.app->modals().tab_list, p.app->tabs().groups.focused().id);
+        EXPECT_GT(p.app->tab_paths().size(), 3u);
+    }
+    {
         Previewed p(screen(Kind::Timings));
         EXPECT_TRUE(p.app->harness().developer);
         EXPECT_TRUE(p.app->harness().frame_timings);

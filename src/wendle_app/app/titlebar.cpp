@@ -215,9 +215,17 @@ void WendleApp::show_tab_list(gui::Context& ctx)
         m_chrome.tab_list.reset();
         return;
     }
+    // Under the strip's every-tab button, which places it every frame; a list
+    // opened while every tab fits has no button and hangs from the strip.
+    gui::Pos2 anchor = m_tab_list_at;
+    if (anchor == gui::Pos2 {}) {
+        auto placed = std::ranges::find(m_placed, group->id, &Placed::group);
+        if (placed != m_placed.end())
+            anchor = { placed->strip.min.x + 8.0f, placed->strip.max.y + 6.0f };
+    }
     if (!m_chrome.tab_list || m_chrome.tab_list->group != group->id)
-        m_chrome.tab_list = wendle_ui::tab_list::TabList::open(group->id, m_tab_list_at, m_now);
-    m_chrome.tab_list->anchor = m_tab_list_at;
+        m_chrome.tab_list = wendle_ui::tab_list::TabList::open(group->id, anchor, m_now);
+    m_chrome.tab_list->anchor = anchor;
 
     groups::strip::shown(
         *group, [&](std::uint64_t id) { return m_tabs.holds(id); }, m_strip_ids);

@@ -113,6 +113,24 @@ TEST(ToolbarBar, ZonesPlaceTheirTools)
     std::map<std::string, Pos2> const want { { "bold", { 21, 38 } }, { "italic", { 49, 38 } }, { "link", { 85, 38 } },
         { "quote", { 300, 38 } }, { "table", { 579, 38 } } };
     EXPECT_EQ(centres, want);
+    // Tools 26 high on the bar's middle.
+    auto a = s.find(Role::Button, "a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->bounds, Rect::from_min_size({ 8, 25 }, { 26, 26 }));
+
+    // Without the centre tool nothing else moves.
+    std::vector<ToolItem> const all = s.tools;
+    std::erase_if(s.tools, [](ToolItem const& t) { return t.zone == Zone::Center; });
+    centres.clear();
+    {
+        wendle_ui::widgets::testing::WatchIcons watch(
+            [&](auto const& call) { centres[std::string(call.icon.name())] = call.rect.center(); });
+        s.frame();
+    }
+    std::map<std::string, Pos2> without_centre = want;
+    without_centre.erase("quote");
+    EXPECT_EQ(centres, without_centre);
+    s.tools = all;
 
     // A long left zone pushes the centre tool off the middle rather than under it.
     for (int i = 0; i < 14; ++i)
@@ -195,9 +213,13 @@ TEST(ToolbarBar, TileGridsGiveTheirValues)
     s.frame();
     EXPECT_EQ(s.count(Role::RadioButton), 0u);
 
-    // Escape closes with nothing.
+    // Escape, or a press outside, closes with nothing.
     s.open(heading);
     EXPECT_EQ(s.frame({ key(gui::Key::Escape) }), std::nullopt);
+    s.frame();
+    EXPECT_EQ(s.count(Role::RadioButton), 0u);
+    s.open(heading);
+    EXPECT_EQ(s.click({ 500, 300 }), std::nullopt);
     s.frame();
     EXPECT_EQ(s.count(Role::RadioButton), 0u);
 }
@@ -257,6 +279,33 @@ TEST(ToolbarBar, ColorGridRemembersWhatWasPicked)
     EXPECT_TRUE(std::ranges::none_of(bars, [&](auto const& r) { return r.fill == *teal; }));
 }
 
+TEST(ToolbarBar, APressInTheCustomColorsPopupKeepsTheTilesOpen)
+{
+    BarScreen s;
+    s.tools = fitting({});
+    Pos2 const colors { 8 + 56 + 8 + 4 * 28 + 13, 38 };
+    s.open(colors);
+    // The custom colour's cell follows the ten tiles: the fifth of the
+    // second row, whose first is "blue".
+    auto blue = s.find(Role::RadioButton, "blue");
+    ASSERT_TRUE(blue);
+    Pos2 const custom = blue->bounds.center() + gui::Vec2 { 4 * 34, 0 };
+    (void)s.click(custom);
+    s.frame();
+    s.frame();
+    // Its popup opens under it, past the tiles' popover.
+    Pos2 const in_popup = custom + gui::Vec2 { 0, 12 + 8 + 30 };
+    EXPECT_EQ(s.click(in_popup), std::nullopt);
+    s.frame();
+    EXPECT_EQ(s.count(Role::RadioButton), 10u) << "still open";
+    // Elsewhere, a press takes the colour the popup shows and closes both.
+    std::optional<std::string> const picked = s.click({ 560, 300 });
+    ASSERT_TRUE(picked);
+    EXPECT_TRUE(picked->starts_with("text-color:#")) << *picked;
+    s.frame();
+    EXPECT_EQ(s.count(Role::RadioButton), 0u);
+}
+
 TEST(ToolbarBar, TableGridSweepsRowsAndColumns)
 {
     BarScreen s;
@@ -270,35 +319,65 @@ TEST(ToolbarBar, TableGridSweepsRowsAndColumns)
     EXPECT_TRUE(kit_test::text_starting(s.out(), "Sweep across"));
 
     Pos2 const corner = grid->bounds.min;
+    auto filled = [&] {
+        auto rects = kit_test::shapes_of<gui::shape::RectShape>(s.out());
+        return std::ranges::count_if(rects, [&](auto const& r) {
+            return r.fill == s.theme.accent && r.rect.width() == 16.0f && r.rect.height() == 16.0f;
+        });
+    };
+    EXPECT_EQ(filled(), 0);
     struct Case {
         Pos2 at;
         char const* label;
+        long cells;
     };
-    for (Case c : { Case { corner + gui::Vec2 { 2, 2 }, "1 x 1" },
-             Case { corner + gui::Vec2 { 19 * 3 + 5, 19 * 2 + 5 }, "3 x 4" },
-             Case { corner + gui::Vec2 { 140, 140 }, "8 x 8" } }) {
+    for (Case c : { Case { corner + gui::Vec2 { 2, 2 }, "1 x 1", 1 },
+             Case { corner + gui::Vec2 { 19 * 3 + 5, 19 * 2 + 5 }, "3 x 4", 12 },
+             Case { corner + gui::Vec2 { 133, 133 }, "8 x 8", 64 },
+             Case { corner + gui::Vec2 { 148, 148 }, "8 x 8", 64 } }) {
         s.frame({ moved(c.at) });
         s.frame();
         EXPECT_TRUE(kit_test::text_starting(s.out(), c.label)) << c.label;
+        EXPECT_EQ(filled(), c.cells) << c.label;
     }
+    // Off the grid, on its label: nothing swept and nothing given.
+    Pos2 const label { corner.x + 74, corner.y + 149 + 9 };
+    s.frame({ moved(label) });
+    s.frame();
+    EXPECT_TRUE(kit_test::text_starting(s.out(), "Sweep across"));
+    EXPECT_EQ(filled(), 0);
+    EXPECT_EQ(s.click(label), std::nullopt);
+    EXPECT_TRUE(s.find(Role::Button, "Table size")) << "a click on the label keeps the grid";
+
     EXPECT_EQ(s.click(corner + gui::Vec2 { 19 * 3 + 5, 19 * 2 + 5 }), "table.new:3x4");
 }
 
 TEST(ToolbarBar, MoreGivesFoldedCommandsEvenOfDisabledTools)
 {
+    // A drop-down works as well half faded in, when buttons don't.
+    for (float fade : { 1.0f, 0.5f }) {
+        BarScreen s;
+        s.fade = fade;
+        // At 300 points everything that folds goes, down to redo, which is
+        // disabled with nothing to redo.
+        s.rect = box(0, 20, 300, 36);
+        s.tools = built_in({}, 6);
+        s.frame();
+        EXPECT_FALSE(s.find(Role::Button, "Redo")) << fade;
+        auto more = s.find(Role::ComboBox, "More");
+        ASSERT_TRUE(more) << fade;
+        EXPECT_FLOAT_EQ(more->bounds.width(), 78.0f) << fade;
+        s.open(more->bounds.center());
+        auto redo = s.find(Role::Button, "Redo");
+        ASSERT_TRUE(redo) << fade;
+        EXPECT_EQ(s.click(redo->bounds.center()), "redo") << fade;
+    }
     BarScreen s;
-    // At 300 points everything that folds goes, down to redo, which is
-    // disabled with nothing to redo.
     s.rect = box(0, 20, 300, 36);
     s.tools = built_in({}, 6);
     s.frame();
-    EXPECT_FALSE(s.find(Role::Button, "Redo"));
     auto more = s.find(Role::ComboBox, "More");
     ASSERT_TRUE(more);
-    s.open(more->bounds.center());
-    auto redo = s.find(Role::Button, "Redo");
-    ASSERT_TRUE(redo);
-    EXPECT_EQ(s.click(redo->bounds.center()), "redo");
 
     // "More" itself gives nothing.
     s.open(more->bounds.center());
@@ -388,6 +467,7 @@ TEST(ToolbarBar, PopoversSitUnderTheirToolAndKeepOpenWhileHidden)
         { "seven text tiles", 6, heading, Role::RadioButton, 6, 132 },
         { "two text tiles", 1, heading, Role::RadioButton, 6, 64 },
         { "table size", 6, heading + 28 + 8 + 84 + 8 + 84, Role::Button, 8, 149 },
+        { "colour tiles", 6, 8 + 56 + 8 + 4 * 28, Role::RadioButton, 10, 200 },
     };
     for (Case const& c : cases) {
         BarScreen s;
@@ -407,7 +487,14 @@ TEST(ToolbarBar, PopoversSitUnderTheirToolAndKeepOpenWhileHidden)
         // Kept inside the 600-point screen when the tool sits too far right.
         float const outer = c.width + 2 * c.margin;
         EXPECT_FLOAT_EQ(left, std::min(c.tool_left, 600 - outer) + c.margin) << c.name;
-        EXPECT_FLOAT_EQ(top, 51 + 6 + c.margin) << c.name;
+        if (c.width == 200) {
+            // The colours sit under their caption, six to a row.
+            auto caption = kit_test::text_starting(s.out(), "TEXT COLOR");
+            ASSERT_TRUE(caption) << c.name;
+            EXPECT_LT(kit_test::text_rect(*caption).max.y, top) << c.name;
+        } else {
+            EXPECT_FLOAT_EQ(top, 51 + 6 + c.margin) << c.name;
+        }
         EXPECT_FLOAT_EQ(right - left, c.width) << c.name;
 
         // Hidden, the bar shows no popover but keeps it open for later.

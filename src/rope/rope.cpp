@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -59,7 +58,10 @@ namespace {
         uint64_t word;
         std::memcpy(&word, bytes, sizeof word);
         uint64_t const continuation = word & ~(word << 1) & HIGH_BITS;
-        return 8 - std::popcount(continuation);
+        // At most one bit a byte: a multiply sums them into the top byte.
+        // std::popcount would be a library call without the POPCNT
+        // instruction enabled, and this runs on every leaf scan.
+        return 8 - static_cast<int>(((continuation >> 7) * 0x0101010101010101ull) >> 56);
     }
 
     size_t count_lead_bytes(std::string_view text)
@@ -616,42 +618,84 @@ size_t Rope::line_of(size_t at) const
     return breaks + count_breaks(text, 0, leaf_byte(*node, at));
 }
 
+namespace {
+
+    /// The byte just after the `wanted`-th line break (counting from 1) of a
+    /// leaf's text, which holds at least that many.
+    size_t after_break(std::string_view text, size_t wanted)
+    {
+        if (text.find('\r') == std::string_view::npos) {
+            for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+                if (--wanted == 0)
+                    return at + 1;
+            }
+        }
+        for (size_t i = 0; i < text.size(); ++i) {
+            char const byte = text[i];
+            if (byte == '\n' || (byte == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+                if (--wanted == 0)
+                    return i + 1;
+            }
+        }
+        assert(false && "line break counts out of step with the leaves");
+        return text.size();
+    }
+
+    /// The leaf holding the start of line `line` (0 < line <= breaks), the
+    /// metrics of everything before that leaf, and the start's byte in it.
+    struct LineSpot {
+        Node const* leaf = nullptr;
+        Metrics before;
+        size_t byte = 0;
+    };
+
+    LineSpot find_line(Node const& root, size_t line)
+    {
+        Node const* node = &root;
+        Metrics before;
+        size_t wanted = line;
+        while (!node->leaf) {
+            size_t index = 0;
+            for (; index + 1 < node->children.size(); ++index) {
+                Metrics const& metrics = node->children[index]->metrics;
+                if (wanted <= metrics.breaks)
+                    break;
+                wanted -= metrics.breaks;
+                before.bytes += metrics.bytes;
+                before.chars += metrics.chars;
+            }
+            node = node->children[index].get();
+        }
+        return { node, before, after_break(node->text, wanted) };
+    }
+
+    void visit_bytes(Node const& node, size_t from, size_t to, std::string& out)
+    {
+        if (node.leaf) {
+            out.append(node.text, from, to - from);
+            return;
+        }
+        size_t before = 0;
+        for (auto const& child : node.children) {
+            size_t const end = before + child->metrics.bytes;
+            if (end > from && before < to)
+                visit_bytes(*child, std::max(from, before) - before, std::min(to, end) - before, out);
+            before = end;
+            if (before >= to)
+                break;
+        }
+    }
+
+} // namespace
+
 size_t Rope::line_start(size_t line) const
 {
     if (line == 0)
         return 0;
     if (line > m_root->metrics.breaks)
         return len_chars();
-    Node const* node = m_root.get();
-    size_t chars = 0;
-    size_t wanted = line;
-    while (!node->leaf) {
-        size_t index = 0;
-        for (; index + 1 < node->children.size(); ++index) {
-            Metrics const& metrics = node->children[index]->metrics;
-            if (wanted <= metrics.breaks)
-                break;
-            wanted -= metrics.breaks;
-            chars += metrics.chars;
-        }
-        node = node->children[index].get();
-    }
-    std::string_view const text = node->text;
-    if (text.find('\r') == std::string_view::npos) {
-        for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
-            if (--wanted == 0)
-                return chars + leaf_chars_before(*node, at + 1);
-        }
-    }
-    for (size_t i = 0; i < text.size(); ++i) {
-        char const byte = text[i];
-        if (byte == '\n' || (byte == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
-            if (--wanted == 0)
-                return chars + leaf_chars_before(*node, i + 1);
-        }
-    }
-    assert(false && "line break counts out of step with the leaves");
-    return len_chars();
+    LineSpot const spot = find_line(*m_root, line);
+    return spot.before.chars + leaf_chars_before(*spot.leaf, spot.byte);
 }
 
 size_t Rope::line_end(size_t line) const
@@ -669,7 +713,45 @@ size_t Rope::line_end(size_t line) const
 
 std::string Rope::line_text(size_t line) const
 {
-    return slice(line_start(line), line_end(line));
+    // By bytes alone: no char of the line needs counting to copy it.
+    size_t const breaks = m_root->metrics.breaks;
+    line = std::min(line, breaks);
+    LineSpot spot;
+    if (line == 0) {
+        spot.leaf = m_root.get();
+        while (!spot.leaf->leaf)
+            spot.leaf = spot.leaf->children.front().get();
+    } else {
+        spot = find_line(*m_root, line);
+    }
+    std::string_view const leaf = spot.leaf->text;
+    // Most lines end in the leaf they start in: "\r" aside (a lone one ends
+    // a line too), the next "\n" there is the line's end.
+    if (leaf.find('\r', spot.byte) == std::string_view::npos) {
+        size_t const end = leaf.find('\n', spot.byte);
+        if (end != std::string_view::npos)
+            return std::string(leaf.substr(spot.byte, end - spot.byte));
+        if (line == breaks && spot.before.bytes + leaf.size() == len_bytes())
+            return std::string(leaf.substr(spot.byte));
+    }
+    size_t const from = spot.before.bytes + spot.byte;
+    size_t to = len_bytes();
+    if (line < breaks) {
+        LineSpot const next = find_line(*m_root, line + 1);
+        to = next.before.bytes + next.byte;
+    }
+    std::string out;
+    out.reserve(to - from);
+    if (from < to)
+        visit_bytes(*m_root, from, to, out);
+    if (line < breaks) {
+        // Drop the break: "\n", "\r\n" or a lone "\r".
+        if (out.ends_with("\r\n"))
+            out.resize(out.size() - 2);
+        else if (!out.empty())
+            out.pop_back();
+    }
+    return out;
 }
 
 size_t Rope::char_to_byte(size_t at) const
@@ -705,6 +787,189 @@ size_t Rope::byte_to_char(size_t byte) const
         node = node->children[index].get();
     }
     return chars + leaf_chars_before(*node, byte);
+}
+
+namespace {
+
+    /// A walk over a tree's leaves in one direction, able to step over a
+    /// whole subtree at once when it starts (for a backward walk: ends) where
+    /// the walk stands.
+    class LeafWalk {
+    public:
+        LeafWalk(Node const& root, bool forward)
+            : m_forward(forward)
+        {
+            descend(&root);
+            skip_empty();
+        }
+
+        bool done() const { return m_leaf == nullptr; }
+        /// The bytes of the current leaf not yet passed, in walking order:
+        /// from the front going forward, up to the back going backward.
+        std::string_view rest() const
+        {
+            std::string_view const text = m_leaf->text;
+            return m_forward ? text.substr(m_offset) : text.substr(0, text.size() - m_offset);
+        }
+
+        /// The nodes whose first (last) byte is the next one, smallest first:
+        /// the leaf, then each parent that it opens (closes).
+        template<typename Visit> void nodes_here(Visit const& visit) const
+        {
+            if (m_offset != 0)
+                return;
+            if (!visit(m_leaf, m_path.size()))
+                return;
+            for (size_t level = m_path.size(); level-- > 0;) {
+                Frame const& frame = m_path[level];
+                if (frame.index != first_index(*frame.node))
+                    return;
+                if (!visit(frame.node, level))
+                    return;
+            }
+        }
+
+        /// Steps over the subtree at `level` of the current path (the path's
+        /// length for the leaf itself), which must start where the walk is.
+        void skip(size_t level)
+        {
+            m_path.resize(level);
+            next_leaf();
+        }
+
+        /// Passes `count` bytes of the current leaf (at most `rest().size()`).
+        void advance(size_t count)
+        {
+            m_offset += count;
+            if (m_offset == m_leaf->text.size())
+                next_leaf();
+        }
+
+    private:
+        struct Frame {
+            Node const* node;
+            size_t index;
+        };
+
+        size_t first_index(Node const& node) const { return m_forward ? 0 : node.children.size() - 1; }
+
+        void descend(Node const* node)
+        {
+            while (!node->leaf) {
+                size_t const index = first_index(*node);
+                m_path.push_back({ node, index });
+                node = node->children[index].get();
+            }
+            m_leaf = node;
+            m_offset = 0;
+        }
+
+        void next_leaf()
+        {
+            while (!m_path.empty()) {
+                Frame& frame = m_path.back();
+                bool const last = m_forward ? frame.index + 1 == frame.node->children.size() : frame.index == 0;
+                if (!last) {
+                    frame.index = m_forward ? frame.index + 1 : frame.index - 1;
+                    descend(frame.node->children[frame.index].get());
+                    skip_empty();
+                    return;
+                }
+                m_path.pop_back();
+            }
+            m_leaf = nullptr;
+        }
+
+        /// Only an empty root is an empty leaf.
+        void skip_empty()
+        {
+            if (m_leaf && m_leaf->text.empty() && m_path.empty())
+                m_leaf = nullptr;
+        }
+
+        bool m_forward;
+        std::vector<Frame> m_path;
+        Node const* m_leaf = nullptr;
+        size_t m_offset = 0;
+    };
+
+    constexpr size_t BLOCK = 64;
+
+    /// How many of the `length` bytes from `a` and `b` on are the same.
+    size_t same_ahead(char const* a, char const* b, size_t length)
+    {
+        size_t same = 0;
+        while (same + BLOCK <= length && std::memcmp(a + same, b + same, BLOCK) == 0)
+            same += BLOCK;
+        while (same < length && a[same] == b[same])
+            ++same;
+        return same;
+    }
+
+    /// How many of the `length` bytes before `a_end` and `b_end` are the same.
+    size_t same_behind(char const* a_end, char const* b_end, size_t length)
+    {
+        size_t same = 0;
+        while (same + BLOCK <= length && std::memcmp(a_end - same - BLOCK, b_end - same - BLOCK, BLOCK) == 0)
+            same += BLOCK;
+        while (same < length
+            && a_end[-1 - static_cast<std::ptrdiff_t>(same)] == b_end[-1 - static_cast<std::ptrdiff_t>(same)])
+            ++same;
+        return same;
+    }
+
+    size_t shared_run(Node const& a_root, Node const& b_root, bool forward, size_t limit)
+    {
+        LeafWalk a(a_root, forward);
+        LeafWalk b(b_root, forward);
+        size_t same = 0;
+        while (same < limit && !a.done() && !b.done()) {
+            // The largest subtree both walks open here, when both still share
+            // it, is the same bytes in both: step over it unread.
+            Node const* shared = nullptr;
+            size_t a_level = 0;
+            size_t b_level = 0;
+            a.nodes_here([&](Node const* na, size_t la) {
+                b.nodes_here([&](Node const* nb, size_t lb) {
+                    if (na == nb) {
+                        shared = na;
+                        a_level = la;
+                        b_level = lb;
+                    }
+                    return true;
+                });
+                return true;
+            });
+            if (shared && same + shared->metrics.bytes <= limit) {
+                same += shared->metrics.bytes;
+                a.skip(a_level);
+                b.skip(b_level);
+                continue;
+            }
+            std::string_view const ra = a.rest();
+            std::string_view const rb = b.rest();
+            size_t const length = std::min({ ra.size(), rb.size(), limit - same });
+            size_t const run = forward ? same_ahead(ra.data(), rb.data(), length)
+                                       : same_behind(ra.data() + ra.size(), rb.data() + rb.size(), length);
+            same += run;
+            if (run < length)
+                break;
+            a.advance(length);
+            b.advance(length);
+        }
+        return std::min(same, limit);
+    }
+
+} // namespace
+
+size_t Rope::common_prefix(Rope const& other) const
+{
+    return shared_run(*m_root, *other.m_root, true, std::min(len_bytes(), other.len_bytes()));
+}
+
+size_t Rope::common_suffix(Rope const& other, size_t limit) const
+{
+    return shared_run(*m_root, *other.m_root, false, std::min({ limit, len_bytes(), other.len_bytes() }));
 }
 
 bool Rope::check_invariants() const

@@ -47,6 +47,15 @@ public:
     /// from the other (a cheap identity check, not a comparison of texts).
     bool shares_root_with(Rope const& other) const;
 
+    /// The bytes this text and `other` share at their start. Subtrees the
+    /// two still share since one was copied from the other are skipped
+    /// unread, so after a small edit of a copy this costs about the tree's
+    /// height times the leaves around the edit.
+    size_t common_prefix(Rope const& other) const;
+    /// The bytes the two share at their end, at most `limit`, read as
+    /// `common_prefix` reads them.
+    size_t common_suffix(Rope const& other, size_t limit) const;
+
     size_t len_chars() const;
     size_t len_bytes() const;
     /// Line breaks plus one: a text ending in a break has an empty last line.

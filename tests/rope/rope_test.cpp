@@ -67,6 +67,8 @@ void expect_same(rope::Rope const& rope, Model const& model)
     for (size_t line = 0; line < starts.size(); ++line) {
         ASSERT_EQ(rope.line_start(line), starts[line]) << "line " << line;
         ASSERT_EQ(rope.line_end(line), model.line_end(starts, line)) << "line " << line;
+        std::u32string const text = model.text.substr(starts[line], model.line_end(starts, line) - starts[line]);
+        ASSERT_EQ(rope.line_text(line), to_utf8(text)) << "line " << line;
     }
     ASSERT_EQ(rope.line_start(starts.size()), model.text.size());
     ASSERT_TRUE(rope.check_invariants());
@@ -164,6 +166,25 @@ TEST(Rope, ByteAndCharPositionsConvert)
     }
 }
 
+// The shared beginning and end in bytes, read the slow way; the rope skips
+// the subtrees a copy still shares, and must find the same.
+void expect_shared_runs(rope::Rope const& a, rope::Rope const& b)
+{
+    std::string const x = a.to_string();
+    std::string const y = b.to_string();
+    size_t const limit = std::min(x.size(), y.size());
+    size_t prefix = 0;
+    while (prefix < limit && x[prefix] == y[prefix])
+        ++prefix;
+    ASSERT_EQ(a.common_prefix(b), prefix);
+    ASSERT_EQ(b.common_prefix(a), prefix);
+    size_t suffix = 0;
+    while (suffix < limit - prefix && x[x.size() - 1 - suffix] == y[y.size() - 1 - suffix])
+        ++suffix;
+    ASSERT_EQ(a.common_suffix(b, limit - prefix), suffix);
+    ASSERT_EQ(b.common_suffix(a, limit - prefix), suffix);
+}
+
 void run_random_edits(uint32_t seed, std::vector<char32_t> const& alphabet, int steps)
 {
     std::mt19937 random(seed);
@@ -188,7 +209,10 @@ void run_random_edits(uint32_t seed, std::vector<char32_t> const& alphabet, int 
         for (auto const& [copy, text] : snapshots) {
             ASSERT_EQ(copy.to_string(), to_utf8(text));
             ASSERT_TRUE(copy.check_invariants());
+            expect_shared_runs(copy, rope);
         }
+        // A rope built afresh shares no node with the one it equals.
+        expect_shared_runs(rope::Rope(rope.to_string()), rope);
     };
     for (int step = 0; step < steps; ++step) {
         if (step % 331 == 0) {
@@ -224,8 +248,10 @@ void run_random_edits(uint32_t seed, std::vector<char32_t> const& alphabet, int 
         if (step % 50 == 0) {
             ASSERT_EQ(rope.line_of(at), model.line_of(at)) << "step " << step;
         }
-        if (step % 2500 == 0) {
+        if (step % 2500 == 0 || step % 331 == 17) {
             check_snapshots();
+        }
+        if (step % 2500 == 0) {
             expect_same(rope, model);
             auto const starts = model.starts();
             size_t line = 0;
@@ -250,6 +276,34 @@ void run_random_edits(uint32_t seed, std::vector<char32_t> const& alphabet, int 
 TEST(Rope, AgreesWithPlainModelOverRandomEdits)
 {
     run_random_edits(20261217, { U'a', U'b', U' ', U'\n', U'\r', U'é', U'€', U'😀', U'\u2028', U'\u0085' }, 100'000);
+}
+
+TEST(Rope, SharedRunsOfATallTreeAndItsEditedCopies)
+{
+    // Three levels of nodes, so whole inner subtrees are shared and skipped.
+    std::mt19937 random(31);
+    std::string text;
+    for (int i = 0; i < 40'000; ++i)
+        text += i % 9 == 0 ? "caf\u00e9 " : i % 5 == 0 ? "line\n" : "word ";
+    rope::Rope const original(text);
+    for (int round = 0; round < 60; ++round) {
+        rope::Rope copy = original;
+        for (int edit = 0; edit <= round % 3; ++edit) {
+            size_t const at = std::uniform_int_distribution<size_t>(0, copy.len_chars() - 1)(random);
+            if (round % 2 == 0)
+                copy.insert(at, round % 4 == 0 ? "x" : "\n\u20ac");
+            else
+                copy.remove(at, std::min(copy.len_chars(), at + 1 + random() % 3000));
+        }
+        expect_shared_runs(copy, original);
+        ASSERT_EQ(copy.common_prefix(copy), copy.len_bytes());
+    }
+    // Texts that differ at their very ends, and an empty one.
+    rope::Rope changed_ends = original;
+    changed_ends.insert(0, "#");
+    changed_ends.insert(changed_ends.len_chars(), "#");
+    expect_shared_runs(changed_ends, original);
+    expect_shared_runs(rope::Rope(), original);
 }
 
 TEST(Rope, AgreesWithPlainModelOverMostlyAsciiEdits)

@@ -144,6 +144,9 @@ namespace {
         auto const whole_b = b.contiguous();
         if (whole_a && whole_b)
             return mismatch_forward(whole_a->data(), whole_b->data(), limit);
+        // Two versions of one rope share all but the edited path.
+        if (a.rope() && b.rope())
+            return a.rope()->common_prefix(*b.rope());
         std::vector<std::string_view> pieces_a;
         std::vector<std::string_view> pieces_b;
         size_t done = 0;
@@ -170,6 +173,8 @@ namespace {
         auto const whole_b = b.contiguous();
         if (whole_a && whole_b)
             return mismatch_backward(whole_a->data() + size_a - limit, whole_b->data() + size_b - limit, limit);
+        if (a.rope() && b.rope())
+            return a.rope()->common_suffix(*b.rope(), limit);
         std::vector<std::string_view> pieces_a;
         std::vector<std::string_view> pieces_b;
         size_t done = 0;

@@ -42,6 +42,8 @@ public:
     virtual void pieces(size_t from, size_t to, std::function<void(std::string_view)> const& visit) const = 0;
     /// The whole text, when it is kept in one piece.
     virtual std::optional<std::string_view> contiguous() const { return std::nullopt; }
+    /// The rope behind the text, when it is one.
+    virtual rope::Rope const* rope() const { return nullptr; }
     /// Whether a carriage return with no line feed after it ends a line.
     virtual bool lone_carriage_return_ends_lines() const { return false; }
 
@@ -83,6 +85,7 @@ public:
     size_t line_start(size_t line) const override;
     void pieces(size_t from, size_t to, std::function<void(std::string_view)> const& visit) const override;
     bool lone_carriage_return_ends_lines() const override { return true; }
+    rope::Rope const* rope() const override { return &m_rope; }
 
 private:
     rope::Rope const& m_rope;

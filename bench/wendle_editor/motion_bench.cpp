@@ -1,13 +1,16 @@
 // Caret motion, scrolling and the table reformat on large notes, warm (the
 // note parsed, galleys of the lines involved cached as after a frame):
 //   - Page Down with 100 carets spread over a 10,000-line note whose lines
-//     wrap: every caret walks its page row by row through laid-out lines;
+//     wrap, over lines laid out before: a caret lays out the line it starts
+//     on and the one it ends on, and passes those between by their rows;
+//     and the first press on a note just opened, where every line is shaped;
 //   - `scroll_by` one view height, on the 10,000-line note and on a 100-line
 //     one: the walk must cost what the lines passed cost, not the note;
 //   - `finish_edits` of a 200 × 6 table whose one row outgrew its column.
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,37 +72,72 @@ struct Setup {
     wendle_editor::Editor editor;
 };
 
+constexpr std::size_t PAGE_LINES = 10'000;
+constexpr std::size_t CARETS = 100;
+/// Page moves before the carets go back to where they started.
+constexpr std::size_t PAGES = 8;
+
+void spread_carets(wendle_editor::Editor& editor)
+{
+    std::vector<Selection> carets;
+    rope::Rope const& text = editor.document.text();
+    for (std::size_t i = 0; i < CARETS; ++i)
+        carets.push_back(Selection::caret(text.line_start(i * (PAGE_LINES / CARETS)) + 10));
+    editor.document.set_selections(std::move(carets));
+}
+
 void BM_PageDownHundredCarets(benchmark::State& state)
 {
-    constexpr std::size_t LINES = 10'000;
-    constexpr std::size_t CARETS = 100;
-    Setup s(wrapped_note(LINES));
+    Setup s(wrapped_note(PAGE_LINES));
     layout::Layouter const lay = s.layouter();
     std::size_t const rows = wendle_editor::motion::page_rows(VIEW_HEIGHT, TEXT_SIZE);
-    auto spread = [&] {
-        std::vector<Selection> carets;
-        rope::Rope const& text = s.editor.document.text();
-        for (std::size_t i = 0; i < CARETS; ++i)
-            carets.push_back(Selection::caret(text.line_start(i * (LINES / CARETS)) + 10));
-        s.editor.document.set_selections(std::move(carets));
-    };
-    spread();
-    // One page move first, so the galleys it walks are cached as in a frame.
-    s.editor.move_vertical(lay, false, false, rows);
-    spread();
+    // Every page walked first, as the frames that showed the carets there
+    // would have laid their lines out; twice, since the first walk lays out
+    // more lines than the toolkit keeps (it empties its cache when full), and
+    // the second leaves only what later walks read.
+    for (int round = 0; round < 2; ++round) {
+        spread_carets(s.editor);
+        for (std::size_t page = 0; page < PAGES; ++page)
+            s.editor.move_vertical(lay, false, false, rows);
+    }
+    spread_carets(s.editor);
+    std::uint64_t const laid_before = s.editor.lines_laid_out;
     std::size_t moves = 0;
     for (auto _ : state) {
         s.editor.move_vertical(lay, false, false, rows);
         // Back to the start before the carets run into one another.
-        if (++moves % 8 == 0) {
+        if (++moves % PAGES == 0) {
             state.PauseTiming();
-            spread();
+            spread_carets(s.editor);
             state.ResumeTiming();
         }
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["lines_laid_out"] = benchmark::Counter(
+        static_cast<double>(s.editor.lines_laid_out - laid_before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PageDownHundredCarets)->Unit(benchmark::kMicrosecond);
+
+// The first press on a note just opened: no line the carets pass was laid
+// out before, so every one of them is shaped.
+void BM_PageDownHundredCaretsCold(benchmark::State& state)
+{
+    std::string const note = wrapped_note(PAGE_LINES);
+    std::size_t const rows = wendle_editor::motion::page_rows(VIEW_HEIGHT, TEXT_SIZE);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<Setup>(note);
+        layout::Layouter const lay = s->layouter();
+        spread_carets(s->editor);
+        state.ResumeTiming();
+        s->editor.move_vertical(lay, false, false, rows);
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PageDownHundredCaretsCold)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ScrollByAViewHeight(benchmark::State& state)
 {

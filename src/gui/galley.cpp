@@ -3,27 +3,51 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace gui::galley {
 
 namespace {
 
+    /// Keys the galley cache: a word at a time, since every frame hashes
+    /// the job of each line in view and a byte-at-a-time hash was most of a
+    /// cached layout's cost. Collisions cost only a miss: the cache compares
+    /// the jobs themselves.
     class Hasher {
     public:
         void bytes(void const* data, std::size_t n)
         {
             auto const* p = static_cast<unsigned char const*>(data);
-            for (std::size_t i = 0; i < n; ++i) {
-                m_h ^= p[i];
-                m_h *= 0x100000001b3ull;
+            std::size_t i = 0;
+            for (; i + 8 <= n; i += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p + i, sizeof word);
+                mix(word);
             }
+            std::uint64_t tail = 0;
+            if (i < n)
+                std::memcpy(&tail, p + i, n - i);
+            mix(tail ^ (std::uint64_t { n - i } << 56));
         }
-        void f32(float v) { u64(std::bit_cast<std::uint32_t>(v)); }
-        void u64(std::uint64_t v) { bytes(&v, sizeof v); }
-        void color(Color32 c) { u64((std::uint64_t(c.r) << 24) | (c.g << 16) | (c.b << 8) | c.a); }
-        std::uint64_t value() const { return m_h; }
+        void f32(float v) { mix(std::bit_cast<std::uint32_t>(v)); }
+        void u64(std::uint64_t v) { mix(v); }
+        void color(Color32 c) { mix((std::uint64_t(c.r) << 24) | (c.g << 16) | (c.b << 8) | c.a); }
+        std::uint64_t value() const
+        {
+            std::uint64_t h = m_h;
+            h ^= h >> 33;
+            h *= 0xff51afd7ed558ccdull;
+            h ^= h >> 33;
+            return h;
+        }
 
     private:
+        void mix(std::uint64_t v)
+        {
+            m_h = (m_h ^ (v * 0x9e3779b97f4a7c15ull)) * 0x100000001b3ull;
+            m_h ^= m_h >> 29;
+        }
+
         std::uint64_t m_h = 0xcbf29ce484222325ull;
     };
 

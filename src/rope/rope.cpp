@@ -700,15 +700,15 @@ size_t Rope::line_start(size_t line) const
 
 size_t Rope::line_end(size_t line) const
 {
-    size_t const start = line_start(line);
     if (line >= m_root->metrics.breaks)
         return len_chars();
-    size_t const next = line_start(line + 1);
-    if (char_at(next - 1) == '\r')
-        return next - 1;
-    if (next - start >= 2 && char_at(next - 2) == '\r')
-        return next - 2;
-    return next - 1;
+    // The break ends in the leaf the next line starts in, both halves of a
+    // pair with it, so its bytes are read there.
+    LineSpot const next = find_line(*m_root, line + 1);
+    size_t const next_char = next.before.chars + leaf_chars_before(*next.leaf, next.byte);
+    std::string_view const text = next.leaf->text;
+    bool const pair = text[next.byte - 1] == '\n' && next.byte >= 2 && text[next.byte - 2] == '\r';
+    return next_char - (pair ? 2 : 1);
 }
 
 std::string Rope::line_text(size_t line) const

@@ -432,6 +432,11 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
         PlaceKey const key = place_key(lay, rect.min.y, rect.max.y);
         if (m_placed != key || m_placed_selections != document.selections()) {
             place_lines(lay, rect.min.y, rect.max.y, visible);
+            // What the lines in view measured spares a later page move
+            // laying them out again.
+            RowSteps& memo = row_steps(lay);
+            for (layout::Visible const& v : visible)
+                note_row_steps(memo, v.line, v.layout);
             m_placed = key;
             m_placed_selections = document.selections();
         }

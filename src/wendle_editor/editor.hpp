@@ -304,6 +304,8 @@ public:
     // Block state the layout reads.
 
     bool front_matter_folded() const;
+    /// Whether a selection reaches into lines `lines`.
+    bool selection_on_lines(LineRange lines) const;
     /// Whether line's markup is hidden entirely.
     bool conceal(std::size_t line) const;
     /// Whether the body of a span folded by its stored state is hidden now:
@@ -723,6 +725,33 @@ private:
     PlaceKey place_key(layout::Layouter const& lay, float top, float bottom) const;
 
     std::optional<PlaceKey> m_placed;
+
+    // Vertical walks over many lines.
+
+    /// How many rows a vertical walk takes to pass each line whose layout no
+    /// selection can change (0 where not known yet), valid while the lines
+    /// would be laid out from `key`: a page move from a caret far from the
+    /// view then lays out the lines it starts and ends on, not those between.
+    struct RowSteps {
+        PlaceKey key;
+        std::vector<std::uint16_t> steps;
+        /// The lines each selection spans, in order.
+        std::vector<LineRange> selected;
+    };
+    mutable std::optional<RowSteps> m_row_steps;
+    /// The walk memo, emptied first when anything lines are laid out from
+    /// changed, with the current selections' lines.
+    RowSteps& row_steps(layout::Layouter const& lay) const;
+    /// Notes the rows of `line` as laid out in `layout`, when its layout
+    /// depends on nothing but the line and the memo's key.
+    void note_row_steps(RowSteps& memo, std::size_t line, layout::LineLayout const& layout) const;
+    /// The rows `line` takes to pass, when known and no selection is on it.
+    std::optional<std::size_t> known_row_steps(RowSteps const& memo, std::size_t line) const;
+    /// The position `rows` rows above or below `position`, and the x kept: the
+    /// result of as many `vertical_target` steps, with every line laid out at
+    /// most once and the lines `memo` knows passed unread.
+    std::pair<std::size_t, float> vertical_walk(layout::Layouter const& lay, RowSteps& memo, std::size_t position,
+        bool keep_x, bool up, float x, std::size_t rows) const;
     std::vector<wendle_core::document::Selection> m_placed_selections;
     /// The selections at the frame's start, kept to spare an allocation a frame.
     std::vector<wendle_core::document::Selection> m_before;

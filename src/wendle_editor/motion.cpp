@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "wendle_core/markdown/html_tags.hpp"
 #include "wendle_core/motion.hpp"
@@ -151,8 +152,166 @@ std::pair<std::size_t, float> Editor::vertical_target(
     return { std::min(within(there, other_start, target_row), text.line_end(other)), x };
 }
 
+Editor::RowSteps& Editor::row_steps(layout::Layouter const& lay) const
+{
+    PlaceKey key = place_key(lay, 0.0f, 0.0f);
+    key.top_line = 0;
+    key.top_offset = 0.0f;
+    if (!m_row_steps)
+        m_row_steps.emplace();
+    RowSteps& memo = *m_row_steps;
+    if (memo.key != key || memo.steps.size() != line_count()) {
+        memo.key = key;
+        memo.steps.assign(line_count(), 0);
+    }
+    rope::Rope const& text = document.text();
+    memo.selected.clear();
+    for (Selection const& s : document.selections()) {
+        std::size_t const first = text.line_of(s.start());
+        memo.selected.push_back({ first, s.is_caret() ? first : text.line_of(s.end()) });
+    }
+    return memo;
+}
+
+namespace {
+
+    /// Whether a selection spans `line`; `selected` is in order of first line.
+    bool on_selected_line(std::span<LineRange const> selected, std::size_t line)
+    {
+        // Selections never overlap, so their last lines are in order too.
+        auto const after = std::lower_bound(
+            selected.begin(), selected.end(), line, [](LineRange const& r, std::size_t l) { return r.last < l; });
+        return after != selected.end() && after->first <= line;
+    }
+
+} // namespace
+
+void Editor::note_row_steps(RowSteps& memo, std::size_t line, layout::LineLayout const& layout) const
+{
+    if (line >= memo.steps.size() || line >= lines.size() || on_selected_line(memo.selected, line))
+        return;
+    // Lines that blocks, folds, tables or front matter take part in are laid
+    // out by where the selections are elsewhere in them; formulas and code
+    // change with what their workers bring in. All are laid out each time.
+    md::LineInfo const& info = lines[line];
+    if (line < front_matter_lines || md::is_verbatim(info.kind) || !info.math.empty())
+        return;
+    if (std::any_of(tables.begin(), tables.end(), [&](LineRange const& t) { return t.holds(line); }))
+        return;
+    if (std::any_of(closed.begin(), closed.end(), [&](std::size_t index) {
+            return index < folds.size() && folds[index].header <= line && line < folds[index].end;
+        }))
+        return;
+    if (std::binary_search(concealable.begin(), concealable.end(), line))
+        return;
+    if (std::any_of(diagrams->begin(), diagrams->end(),
+            [&](layout::DiagramBlock const& d) { return d.first <= line && line <= d.last; }))
+        return;
+    if (std::any_of(columns.begin(), columns.end(),
+            [&](md::columns::Columns const& c) { return c.start <= line && line <= c.end; }))
+        return;
+    std::size_t const rows = layout.text && !layout.text->rows.empty() ? layout.text->rows.size() : 1;
+    if (rows < std::numeric_limits<std::uint16_t>::max())
+        memo.steps[line] = static_cast<std::uint16_t>(rows);
+}
+
+std::optional<std::size_t> Editor::known_row_steps(RowSteps const& memo, std::size_t line) const
+{
+    if (line >= memo.steps.size() || memo.steps[line] == 0 || on_selected_line(memo.selected, line))
+        return std::nullopt;
+    return memo.steps[line];
+}
+
+std::pair<std::size_t, float> Editor::vertical_walk(layout::Layouter const& lay, RowSteps& memo, std::size_t position,
+    bool keep_x, bool up, float x, std::size_t rows) const
+{
+    rope::Rope const& text = document.text();
+    std::size_t const last_line = text.len_lines() - 1;
+    // The walk reads the line it stands on and the one it enters: two
+    // layouts cover both, each made once however many rows it stays.
+    std::optional<std::pair<std::size_t, layout::LineLayout>> kept[2];
+    std::size_t oldest = 0;
+    auto layout_of = [&](std::size_t line) -> layout::LineLayout const& {
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (kept[i] && kept[i]->first == line) {
+                oldest = 1 - i;
+                return kept[i]->second;
+            }
+        }
+        auto& slot = kept[oldest];
+        oldest = 1 - oldest;
+        slot.emplace(line, line_layout(lay, line));
+        note_row_steps(memo, line, slot->second);
+        return slot->second;
+    };
+    auto within = [&](layout::LineLayout const& l, std::size_t first_char, std::size_t r) {
+        return first_char + l.source_of(motion::nearest_in_row(*l.text, r, x));
+    };
+
+    std::size_t at = std::min(position, text.len_chars());
+    std::size_t left = rows;
+    // The line holding `at` and its start, when a step just put it there.
+    std::optional<std::pair<std::size_t, std::size_t>> entered;
+    while (left > 0) {
+        std::size_t const line = entered ? entered->first : text.line_of(at);
+        std::size_t const start = entered ? entered->second : text.line_start(line);
+        entered.reset();
+        layout::LineLayout const& here = layout_of(line);
+        std::size_t const shown = here.shown_of(at - start);
+        gui::Galley const* galley = here.text.get();
+        bool const has_rows = galley && !galley->rows.empty();
+        std::size_t const row = has_rows ? motion::row_holding(*galley, shown) : 0;
+        if (!keep_x) {
+            x = has_rows ? caret_x(*galley, row, shown) : 0.0f;
+            keep_x = true;
+        }
+        // Steps that stay on the line go a row each: the row `left` steps
+        // away, or the line's last (first) row on the way out of it.
+        if (up && has_rows && row > 0) {
+            std::size_t const k = std::min(left, row);
+            at = within(here, start, row - k);
+            left -= k;
+            continue;
+        }
+        if (!up && has_rows && row + 1 < galley->rows.size()) {
+            std::size_t const k = std::min(left, galley->rows.size() - 1 - row);
+            at = within(here, start, row + k);
+            left -= k;
+            continue;
+        }
+        // The step leaves the line. Lines the walk would pass whole are
+        // stepped over by their row counts: entering one lands on its first
+        // row (its last, going up), and each of its rows takes one step.
+        if (up && line == 0)
+            return { 0, x };
+        if (!up && line >= last_line)
+            return { text.len_chars(), x };
+        std::size_t other = up ? line - 1 : line + 1;
+        for (std::optional<std::size_t> n = known_row_steps(memo, other); n && left > *n;
+             n = known_row_steps(memo, other)) {
+            left -= *n;
+            if (up && other == 0)
+                return { 0, x };
+            if (!up && other >= last_line)
+                return { text.len_chars(), x };
+            other = up ? other - 1 : other + 1;
+        }
+        std::size_t const other_start = text.line_start(other);
+        layout::LineLayout const& there = layout_of(other);
+        if (!there.text || there.text->rows.empty()) {
+            at = other_start + there.source_of(0);
+        } else {
+            at = std::min(within(there, other_start, up ? there.text->rows.size() - 1 : 0), text.line_end(other));
+            entered.emplace(other, other_start);
+        }
+        --left;
+    }
+    return { at, x };
+}
+
 void Editor::move_vertical(layout::Layouter const& lay, bool up, bool extend, std::size_t rows)
 {
+    RowSteps& memo = row_steps(lay);
     std::vector<std::pair<std::size_t, std::optional<float>>> targets;
     targets.reserve(document.selections().size());
     for (Selection const& s : document.selections()) {
@@ -160,13 +319,8 @@ void Editor::move_vertical(layout::Layouter const& lay, bool up, bool extend, st
             targets.emplace_back(s.head, s.sticky_x.value_or(0.0f));
             continue;
         }
-        bool keep = s.sticky_x.has_value();
-        float x = s.sticky_x.value_or(0.0f);
-        std::size_t at = s.head;
-        for (std::size_t i = 0; i < rows; ++i) {
-            std::tie(at, x) = vertical_target(lay, at, keep, up, x);
-            keep = true;
-        }
+        auto const [at, x]
+            = vertical_walk(lay, memo, s.head, s.sticky_x.has_value(), up, s.sticky_x.value_or(0.0f), rows);
         targets.emplace_back(at, x);
     }
     document.move_heads(extend, targets);

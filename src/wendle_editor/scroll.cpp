@@ -68,14 +68,28 @@ bool Editor::folded_away(std::size_t line) const
 
 bool Editor::fold_hides(FoldSpan const& span) const
 {
-    if (!focused)
+    if (!focused || span.start >= span.end)
         return true;
+    // By char positions: a layout asks this for every line, with every caret.
     rope::Rope const& text = document.text();
+    std::size_t const from = text.line_start(span.start);
+    std::size_t const to = span.end < text.len_lines() ? text.line_start(span.end) : text.len_chars() + 1;
     std::vector<Selection> const& selections = document.selections();
-    return std::none_of(selections.begin(), selections.end(), [&](Selection const& s) {
-        std::size_t const line = text.line_of(s.head);
-        return span.start <= line && line < span.end;
-    });
+    return std::none_of(
+        selections.begin(), selections.end(), [&](Selection const& s) { return from <= s.head && s.head < to; });
+}
+
+bool Editor::selection_on_lines(LineRange lines) const
+{
+    // A selection's first line is at or above `last` when it starts before
+    // the next line does, its last at or below `first` when it ends at or
+    // after that line's start.
+    rope::Rope const& text = document.text();
+    std::size_t const from = text.line_start(lines.first);
+    std::size_t const to = lines.last + 1 < text.len_lines() ? text.line_start(lines.last + 1) : text.len_chars() + 1;
+    std::vector<Selection> const& selections = document.selections();
+    return std::any_of(
+        selections.begin(), selections.end(), [&](Selection const& s) { return s.start() < to && s.end() >= from; });
 }
 
 bool Editor::conceal(std::size_t line) const
@@ -94,11 +108,7 @@ bool Editor::conceal(std::size_t line) const
             break;
         }
     }
-    rope::Rope const& text = document.text();
-    std::vector<Selection> const& selections = document.selections();
-    return std::none_of(selections.begin(), selections.end(), [&](Selection const& s) {
-        return text.line_of(s.start()) <= block.last && text.line_of(s.end()) >= block.first;
-    });
+    return !selection_on_lines(block);
 }
 
 std::optional<LineRange> Editor::drawn_columns(std::size_t line) const
@@ -112,15 +122,8 @@ std::optional<LineRange> Editor::drawn_columns(std::size_t line) const
     LineRange const block { std::prev(after)->start, std::prev(after)->end };
     if (line > block.last)
         return std::nullopt;
-    if (focused) {
-        rope::Rope const& text = document.text();
-        std::vector<Selection> const& selections = document.selections();
-        bool const touched = std::any_of(selections.begin(), selections.end(), [&](Selection const& s) {
-            return text.line_of(s.start()) <= block.last && text.line_of(s.end()) >= block.first;
-        });
-        if (touched)
-            return std::nullopt;
-    }
+    if (focused && selection_on_lines(block))
+        return std::nullopt;
     return block;
 }
 

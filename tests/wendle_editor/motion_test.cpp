@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "wendle_editor/editor.hpp"
@@ -218,6 +221,138 @@ namespace {
         EXPECT_EQ(head(e), 5u);
         e.add_cursor_vertical(lay, true);
         EXPECT_EQ(e.document.selections().size(), 2u);
+    }
+
+    /// A note of random blocks: wrapped paragraphs with hidden markup and
+    /// colour tags, headings, items, tasks, quotes, callouts, code, a table,
+    /// columns, formulas, pictures and blank lines.
+    std::string random_note(std::mt19937& random)
+    {
+        auto words = [&](std::size_t most) {
+            std::string text = paragraph(1 + random() % most);
+            std::size_t const at = text.find(' ', random() % text.size());
+            if (at == std::string::npos)
+                return text;
+            static char const* const INLINE[] = { " **bold words** ", " [[Some note|an alias]] ",
+                " <span style=\"color: red\">red run</span> ", " `code` ", " $x^2$ ", " #tag ", " ==marked== " };
+            return text.substr(0, at) + INLINE[random() % std::size(INLINE)] + text.substr(at + 1);
+        };
+        static char const* const BLOCKS[] = { "```\nlet x = 1;\n```", "| a | b |\n| - | - |\n| c | d |",
+            "::: columns\n::: column\nleft side\n:::\n::: column\nright side\n:::\n:::", "![[pic.png]]", "---",
+            "$$\nx = 1\n$$" };
+        std::string note;
+        std::size_t const blocks = 25 + random() % 25;
+        for (std::size_t i = 0; i < blocks; ++i) {
+            switch (random() % 10) {
+            case 0:
+                note += "## " + words(6);
+                break;
+            case 1:
+                note += "- " + words(40);
+                break;
+            case 2:
+                note += "- [ ] " + words(30);
+                break;
+            case 3:
+                note += (random() % 2 ? "> [!note] " : "> ") + words(40);
+                break;
+            case 4:
+                note += BLOCKS[random() % std::size(BLOCKS)];
+                break;
+            case 5:
+                break;
+            default:
+                note += words(70);
+                break;
+            }
+            note += '\n';
+        }
+        return note;
+    }
+
+    /// Moves the carets `carets` by `rows` rows, once as a page move and once
+    /// a row at a time through `vertical_target`, and compares where they
+    /// end; adds the lines each way laid out to `fast` and `slow`.
+    void expect_page_move_as_steps(Editor& e, layout::Layouter const& lay, std::vector<Selection> carets, bool up,
+        std::size_t rows, std::uint64_t& fast, std::uint64_t& slow, std::string const& what)
+    {
+        e.document.set_selections(std::move(carets));
+        std::vector<Selection> const before = e.document.selections();
+        std::vector<std::pair<std::size_t, std::optional<float>>> steps;
+        std::uint64_t laid = e.lines_laid_out;
+        for (Selection const& s : before) {
+            bool keep = s.sticky_x.has_value();
+            float x = s.sticky_x.value_or(0.0f);
+            std::size_t at = s.head;
+            for (std::size_t r = 0; r < rows; ++r) {
+                std::tie(at, x) = e.vertical_target(lay, at, keep, up, x);
+                keep = true;
+            }
+            steps.emplace_back(at, x);
+        }
+        slow += e.lines_laid_out - laid;
+        laid = e.lines_laid_out;
+        e.move_vertical(lay, up, false, rows);
+        fast += e.lines_laid_out - laid;
+        std::vector<Selection> const paged = e.document.selections();
+        e.document.set_selections(before);
+        e.document.move_heads(false, steps);
+        ASSERT_EQ(paged, e.document.selections()) << what << (up ? " up " : " down ") << rows << " rows";
+    }
+
+    TEST_F(Motion, PageMovesEqualRowByRowStepsOnRandomNotes)
+    {
+        // A page move passes lines it has measured before by their row counts;
+        // stepping one row at a time through every layout must give the same.
+        std::mt19937 random(20261219);
+        std::uint64_t fast = 0;
+        std::uint64_t slow = 0;
+        for (int trial = 0; trial < 16; ++trial) {
+            std::string const note = random_note(random);
+            Editor e = parsed(note);
+            e.focused = trial % 4 != 3;
+            if (trial % 3 == 0 && !e.folds.empty())
+                e.toggle_fold(e.folds[random() % e.folds.size()].header);
+            std::size_t const length = e.document.len_chars();
+            for (int round = 0; round < 24; ++round) {
+                std::vector<Selection> carets;
+                std::size_t const count = 1 + random() % 4;
+                for (std::size_t i = 0; i < count; ++i) {
+                    std::size_t const at = random() % (length + 1);
+                    std::optional<float> sticky;
+                    if (random() % 3 == 0)
+                        sticky = static_cast<float>(random() % 500);
+                    carets.push_back(Selection { sticky, at, at });
+                }
+                bool const up = random() % 2 == 0;
+                std::size_t const rows = std::vector<std::size_t> { 1, 2, 5, 17, 40 }[random() % 5];
+                expect_page_move_as_steps(e, lay, std::move(carets), up, rows, fast, slow,
+                    "trial " + std::to_string(trial) + " round " + std::to_string(round) + " in\n" + note);
+            }
+        }
+        // The walks measured lines the later ones passed unread.
+        EXPECT_LT(fast * 3, slow);
+
+        // Lines measured while nothing was near them, then walked with a caret
+        // elsewhere in their block or fold: a columns block shows its lines as
+        // text while a caret is in it, a fold its body.
+        std::string const wide = paragraph(40);
+        std::string const note = wide + "\n::: columns\n::: column\n" + wide
+            + "\n:::\n::: column\nright\n:::\n:::\n## Head\n" + wide + "\n" + wide + "\n## Next\n" + wide + "\n";
+        Editor e = parsed(note);
+        e.focused = true;
+        e.toggle_fold(9);
+        ASSERT_TRUE(e.folded_away(10));
+        rope::Rope const& text = e.document.text();
+        auto caret = [&](std::size_t line) { return Selection::caret(text.line_start(line) + 3); };
+        for (bool up : { false, true }) {
+            std::size_t const from = up ? 13 : 0;
+            expect_page_move_as_steps(e, lay, { caret(from) }, up, 30, fast, slow, "warming");
+            for (std::size_t rows : { 6, 9, 12 }) {
+                expect_page_move_as_steps(e, lay, { caret(from), caret(6) }, up, rows, fast, slow, "in the columns");
+                expect_page_move_as_steps(e, lay, { caret(from), caret(11) }, up, rows, fast, slow, "in the fold");
+            }
+        }
     }
 
     TEST_F(Motion, PositionsUnderAPoint)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "gui/context.hpp"
 #include "gui/fonts.hpp"
@@ -326,10 +327,12 @@ namespace {
             }
             std::uint32_t const n = chars_in(text);
             if (m_maps) {
-                for (std::uint32_t i = 0; i < n; ++i) {
-                    m_to_shown.push_back(m_shown + i);
-                    m_to_source.push_back(m_source + i);
-                }
+                std::size_t const at = m_to_shown.size();
+                m_to_shown.resize(at + n);
+                std::iota(m_to_shown.begin() + static_cast<std::ptrdiff_t>(at), m_to_shown.end(), m_shown);
+                std::size_t const back = m_to_source.size();
+                m_to_source.resize(back + n);
+                std::iota(m_to_source.begin() + static_cast<std::ptrdiff_t>(back), m_to_source.end(), m_source);
             }
             m_shown += n;
             m_source += n;

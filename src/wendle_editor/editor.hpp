@@ -657,6 +657,9 @@ public:
         float limit_height = 0.0f;
     };
     std::optional<ThumbCache> thumb_cache;
+    /// The scroll limit and the height of its line, from `thumb_cache` while
+    /// nothing it was computed from changed and it is under a second old.
+    ThumbCache const& scroll_limit(layout::Layouter const& lay, double now);
     /// How many times the scroll limit walked the note, and lines were laid
     /// out; tests and benchmarks read them.
     std::uint64_t limit_walks = 0;
@@ -682,6 +685,11 @@ public:
     // The link and footnote peek.
 
     std::optional<Peek> peek;
+    /// The card `peek` shows, laid out at the peek's width with lists of its
+    /// own: a picture card, an embed card (the missing card for a note that
+    /// isn't there) or the footnote's text; none for a link naming neither.
+    /// A footnote's definition is parsed on the first call of a peek only.
+    std::optional<layout::EmbedBlock> peek_card(layout::Layouter const& lay, EditorEnv const& env);
 
     // The word count.
 
@@ -883,7 +891,6 @@ private:
     /// The internal link or footnote reference under the pointer, when it may peek.
     std::optional<std::pair<Peek::Kind, std::string>> peek_target(gui::context::Context& ctx, gui::Rect rect,
         TextColumn const& column, EditorEnv const& env, bool text_hovered) const;
-    std::optional<layout::EmbedBlock> peek_card(layout::Layouter const& lay, EditorEnv const& env);
     void show_peek(gui::ui::Ui& ui, layout::Layouter const& lay, gui::Rect rect, TextColumn const& column,
         EditorEnv const& env, bool text_hovered, EditorOutput& out);
     void follow_caret_in_table(

@@ -161,9 +161,9 @@ void Editor::drag_thumb(layout::Layouter const& lay, Rect strip, gui::Response c
     Rect const thumb = thumb_rect(lay, strip, now);
     if (!scrollbar_grab)
         scrollbar_grab = thumb_grab(thumb, press_y(bar).value_or(pointer->y));
-    // thumb_rect keeps the scroll limit it used.
-    ScrollPos const limit = thumb_cache ? thumb_cache->limit : max_scroll(lay);
-    float const limit_height = std::max(thumb_cache ? thumb_cache->limit_height : 1.0f, 1.0f);
+    ThumbCache const& cached = scroll_limit(lay, now);
+    ScrollPos const limit = cached.limit;
+    float const limit_height = std::max(cached.limit_height, 1.0f);
     float const f = std::clamp(
         (pointer->y - *scrollbar_grab - strip.min.y) / std::max(strip.height() - thumb.height(), 1.0f), 0.0f, 1.0f);
     float const target = f * (static_cast<float>(limit.line) + limit.offset / limit_height);
@@ -190,7 +190,16 @@ void Editor::drag_minimap(
     if (!minimap_grab)
         minimap_grab = box_grab(map.min.y + v.top - v.scroll, v.height, pointer->y);
     float const f = box_fraction(pointer->y, *minimap_grab, map.min.y, map.height(), v.height, v.total);
-    float const y = f * std::max(v.total - v.height, 0.0f);
+    // The box's top runs from the map's top to where the scroll limit puts
+    // it. Its last place is not the map's height less the box's: the view
+    // may scroll on until the note's end stands in its middle, so the box at
+    // the bottom would leave the view half a view height short of the limit.
+    ThumbCache const& cached = scroll_limit(lay, now);
+    std::size_t const limit_line = std::min(cached.limit.line, count - 1);
+    float const limit_row = minimap_tops[limit_line + 1] - minimap_tops[limit_line];
+    float const into_limit
+        = cached.limit_height > 0.0f ? std::clamp(cached.limit.offset / cached.limit_height, 0.0f, 1.0f) : 0.0f;
+    float const y = f * (minimap_tops[limit_line] + into_limit * limit_row);
     std::size_t const line = std::min(row_at(minimap_tops, y), count - 1);
     float const row_top = minimap_tops[line];
     float const r = std::max(minimap_tops[line + 1] - row_top, 1.1920929e-7f);

@@ -348,7 +348,7 @@ std::size_t Editor::caret_line() const
     return document.text().line_of(selections[std::min(document.primary(), selections.size() - 1)].head);
 }
 
-gui::Rect Editor::thumb_rect(layout::Layouter const& lay, gui::Rect track, double now)
+Editor::ThumbCache const& Editor::scroll_limit(layout::Layouter const& lay, double now)
 {
     ThumbCache key { .edits = document.edits(),
         .width = lay.width,
@@ -378,6 +378,12 @@ gui::Rect Editor::thumb_rect(layout::Layouter const& lay, gui::Rect track, doubl
         key.at = now;
         thumb_cache = key;
     }
+    return *thumb_cache;
+}
+
+gui::Rect Editor::thumb_rect(layout::Layouter const& lay, gui::Rect track, double now)
+{
+    (void)scroll_limit(lay, now);
     ScrollPos const n = thumb_cache->limit;
     float const n_height = thumb_cache->limit_height;
     float h = next_shown(top_line) == top_line ? std::max(height_of(lay, top_line), 1.0f) : 1.0f;

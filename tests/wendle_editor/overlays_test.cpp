@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -227,6 +231,54 @@ namespace {
         EXPECT_FALSE(e.peek->doc);
         EXPECT_FLOAT_EQ(e.peek->card_rect.width(), PEEK_WIDTH);
         EXPECT_GT(with_text, 0.0f);
+    }
+
+    TEST_F(PeekNote, CardsByWhatIsPeeked)
+    {
+        s.frame.images.script_look("garden.png", { { 800, 400 }, std::nullopt });
+        struct Case {
+            char const* name;
+            Peek::Kind kind;
+            char const* target;
+            bool picture;
+            bool missing;
+            char const* title;
+            char const* icon;
+            std::optional<std::string> message;
+        };
+        Case const cases[] = {
+            { "a picture", Peek::Kind::Link, "garden.png", true, false, "garden.png", "image", std::nullopt },
+            { "a note not in the vault", Peek::Kind::Link, "Other", false, true, "Other", "", std::nullopt },
+            { "a defined footnote", Peek::Kind::Footnote, "n", false, false, "Footnote n", "quote", std::nullopt },
+            { "a footnote without a definition", Peek::Kind::Footnote, "none", false, true, "Footnote none", "quote",
+                "There's no [^none]: under the note to say what this is" },
+        };
+        layout::Layouter const lay = s.frame.layouter(1.0f, 740.0f);
+        for (Case const& c : cases) {
+            e.peek.emplace();
+            e.peek->kind = c.kind;
+            e.peek->target = c.target;
+            std::optional<layout::EmbedBlock> const card = e.peek_card(lay, s.env());
+            ASSERT_TRUE(card) << c.name;
+            EXPECT_EQ(card->image.has_value(), c.picture) << c.name;
+            EXPECT_EQ(card->missing, c.missing) << c.name;
+            EXPECT_FLOAT_EQ(card->width, PEEK_WIDTH) << c.name;
+            ASSERT_TRUE(card->title) << c.name;
+            EXPECT_EQ(card->title->job.text, c.title) << c.name;
+            if (*c.icon) {
+                EXPECT_EQ(card->icon, c.icon) << c.name;
+            }
+            EXPECT_EQ(card->message, c.message) << c.name;
+        }
+        // The definition is parsed once a peek.
+        e.peek.emplace();
+        e.peek->kind = Peek::Kind::Footnote;
+        e.peek->target = "n";
+        ASSERT_TRUE(e.peek_card(lay, s.env()));
+        std::shared_ptr<embed::Doc const> const doc = e.peek->doc;
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(e.peek_card(lay, s.env()));
+        EXPECT_EQ(e.peek->doc, doc);
     }
 
     TEST_F(PeekNote, NothingWhileReadOnlyInAMenuOrDragging)
@@ -468,7 +520,7 @@ namespace {
         }
     }
 
-    TEST(ScrollStrips, DraggingTheMinimapBoxToTheBottomShowsTheEndWithinTheLimit)
+    TEST(ScrollStrips, DraggingTheMinimapBoxToTheBottomStopsAtTheScrollLimit)
     {
         Editor e = editor_on(numbered(2000), 0);
         Screen s;
@@ -483,15 +535,23 @@ namespace {
         ASSERT_TRUE(e.minimap_grab);
         for (double t = 1.7; t < 2.2; t += 0.1)
             s.run(e, { moved({ 1200.0f, 5000.0f }) }, t);
-        // The box at the map's bottom shows the note's end, within the scroll limit.
+        // The box at the map's bottom brings the view to the scroll limit
+        // itself, the note's end in the middle of the view, not half a view
+        // short of it.
         ScrollPos const limit = e.max_scroll(s.frame.layouter(1.0f, 740.0f));
-        EXPECT_LE(e.top_line, limit.line);
-        EXPECT_GT(e.top_line, 1900u);
+        ASSERT_GT(limit.line, 1900u);
+        EXPECT_EQ(e.top_line, limit.line);
+        EXPECT_NEAR(e.top_offset, limit.offset, 0.01f);
         ASSERT_FALSE(e.visible.empty());
         EXPECT_EQ(e.visible.back().line, 1999u);
         EXPECT_NEAR(e.minimap_view.top + e.minimap_view.height, e.minimap_view.total, 3.0f);
-        s.run(e, { press({ 1200.0f, 5000.0f }, false) }, 2.3);
-        s.run(e, {}, 2.4);
+        // And back past the map's top: the note's start.
+        for (double t = 2.2; t < 2.6; t += 0.1)
+            s.run(e, { moved({ 1200.0f, -500.0f }) }, t);
+        EXPECT_EQ(e.top_line, 0u);
+        EXPECT_EQ(e.top_offset, 0.0f);
+        s.run(e, { press({ 1200.0f, -500.0f }, false) }, 2.7);
+        s.run(e, {}, 2.8);
         EXPECT_FALSE(e.minimap_grab);
     }
 
@@ -582,6 +642,48 @@ namespace {
         };
         for (Case const& c : cases)
             EXPECT_EQ(media::file_size(c.bytes), c.text) << c.bytes;
+    }
+
+    // Python formats the same quotients on its own: random sizes of every
+    // magnitude and the exact halves each unit rounds to even must read alike.
+    TEST(Media, FileSizesAgreeWithPythonsFormatting)
+    {
+        if (std::system("python3 -c pass >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "python3 is not available";
+        std::mt19937_64 random(20261226);
+        std::vector<std::uint64_t> sizes;
+        for (int i = 0; i < 600; ++i)
+            sizes.push_back(random() >> (14 + random() % 50));
+        constexpr std::uint64_t KB = 1024;
+        constexpr std::uint64_t MB = KB * KB;
+        constexpr std::uint64_t GB = MB * KB;
+        for (std::uint64_t k = 1; k < 40; ++k) {
+            sizes.push_back(k * KB + KB / 2);
+            sizes.push_back(k * MB + MB / 4);
+            sizes.push_back(k * GB + GB / 8);
+            sizes.push_back(k * GB + 3 * GB / 8);
+        }
+        std::filesystem::path const dir = std::filesystem::temp_directory_path() / "wendle_file_sizes";
+        std::filesystem::create_directories(dir);
+        std::filesystem::path const in = dir / "sizes.txt";
+        std::filesystem::path const out = dir / "texts.txt";
+        {
+            std::ofstream file(in);
+            for (std::uint64_t n : sizes)
+                file << n << '\n';
+        }
+        char const* source = std::getenv("WENDLE_SOURCE_DIR");
+        std::filesystem::path const script
+            = std::filesystem::path(source ? source : ".") / "tests/wendle_editor/file_size_format.py";
+        std::string const command = "python3 '" + script.string() + "' '" + in.string() + "' '" + out.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream answers(out);
+        for (std::uint64_t n : sizes) {
+            std::string python;
+            ASSERT_TRUE(std::getline(answers, python)) << n;
+            EXPECT_EQ(media::file_size(n), python) << n;
+        }
+        std::filesystem::remove_all(dir);
     }
 
     TEST(Media, StripsFollowThePlayersFile)
@@ -710,6 +812,13 @@ namespace {
         player.state = media::PlayState::Paused;
         EXPECT_GT(s.run(e, {}, 1.5).repaint_delay, 0.1);
         EXPECT_FALSE(s.output.media);
+
+        // The video card's button hands the file to the video player.
+        Pos2 const open { blocks[2].max.x - 30.0f, blocks[2].center().y };
+        s.run(e, { moved(open) }, 1.6);
+        s.run(e, { press(open) }, 1.7);
+        s.run(e, { press(open, false) }, 1.8);
+        EXPECT_EQ(s.output.media, std::optional<media::MediaAsk>(media::Open { "/film/clip.mp4" }));
     }
 
 } // namespace

@@ -7,7 +7,7 @@
 //                         [--typing | --compose | --table-edit | --pointer | --table-grips]
 //                         [--find QUERY [--replace TEXT [--replace-all]] [--regex]]
 //                         [--menu slash|slash-none|slash-low|link|link-none]
-//                         [--overlay peek|footnote|missing|minimap|media|media-failed|math-error]
+//                         [--overlay peek|footnote|missing|minimap|media|media-failed|math-error|enlarge]
 // Without a note it shows a sample: "note" (the default) has front matter,
 // headings, lists, a callout, quotes, a rule, code and a table, with two other
 // writers, a wrapped selection, misspelt words and an input-method
@@ -49,7 +49,9 @@
 // shows, or on the scrollbar strip until the minimap shows ("minimap"), and
 // screenshots it; "media" and "media-failed" show the audio strips and video
 // card with the player playing one file or failed on another; "math-error"
-// rests on a formula that can't be drawn until its tooltip shows.
+// rests on a formula that can't be drawn until its tooltip shows; "enlarge"
+// rests it on the "formulas" sample's drawn diagram, whose enlarge button
+// shows only under the pointer.
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +79,7 @@
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_editor/hits.hpp"
 #include "wendle_editor/paint.hpp"
 #include "wendle_editor/spelling.hpp"
 #include "wendle_ui/fonts.hpp"
@@ -94,7 +97,7 @@ constexpr char const* USAGE
       "[--screenshot OUT.png] "
       "[--typing | --compose | --table-edit | --pointer | --table-grips] [--find QUERY [--replace TEXT] [--regex]] "
       "[--menu slash|slash-none|slash-low|link|link-none] "
-      "[--overlay peek|footnote|missing|minimap|media|media-failed|math-error]";
+      "[--overlay peek|footnote|missing|minimap|media|media-failed|math-error|enlarge]";
 
 constexpr char const* TABLE_EDIT = "# Planting\n"
                                    "\n"
@@ -366,7 +369,7 @@ std::optional<Options> parse(int argc, char** argv)
             std::string_view const v = argv[++i];
             if (!editor_preview::overlay_scene(v))
                 return refuse(
-                    "the overlay is peek, footnote, missing, minimap, media, media-failed or math-error, not '"
+                    "the overlay is peek, footnote, missing, minimap, media, media-failed, math-error or enlarge, not '"
                     + std::string(v) + "'");
             o.overlay = std::string(v);
             o.script = Script::Overlay;
@@ -719,6 +722,15 @@ private:
                 editor_preview::push_motion({ at.x * k, at.y * k });
             } else if (scene == "minimap") {
                 editor_preview::push_motion({ (ctx.screen_rect().max.x - 5.0f) * k, 300.0f * k });
+            } else if (scene == "enlarge") {
+                std::optional<gui::Rect> const picture = drawn_diagram(ctx);
+                if (!picture && m_frames < 60)
+                    return false;
+                if (!picture) {
+                    fail("no drawn diagram in view to point at");
+                    return true;
+                }
+                editor_preview::push_motion({ picture->center().x * k, picture->center().y * k });
             }
             m_aimed = ctx.input().time;
             break;
@@ -729,6 +741,7 @@ private:
             bool const ready = tooltip ? ctx.input().time - m_aimed > 1.0
                 : target               ? m_editor.peek && m_editor.peek->shown
                 : scene == "minimap"   ? m_editor.minimap_shown >= 1.0f
+                : scene == "enlarge"   ? enlarge_shown(ctx)
                                        : m_frames > 10;
             // On a busy machine the first frames may be laid out before the
             // fonts settle, so the spot aimed at moves: aim again.
@@ -748,6 +761,31 @@ private:
         }
         ++m_stage;
         return false;
+    }
+
+    /// The picture of the first drawn diagram in view that can be enlarged.
+    std::optional<gui::Rect> drawn_diagram(gui::Context& ctx) const
+    {
+        float const left = wendle_editor::text_column(ctx.screen_rect(), 16.0f, 740.0f, false, std::nullopt).left;
+        for (wendle_editor::Placed const& p : wendle_editor::placed(m_editor.visible, left)) {
+            wendle_editor::layout::ImageBlock const* image = p.layout->image ? &*p.layout->image : nullptr;
+            if (image && image->enlarge && image->texture)
+                return wendle_editor::picture_rect(*image, p.origin.x, p.origin.y);
+        }
+        return std::nullopt;
+    }
+
+    /// Whether the pointer rests on that diagram, so its enlarge button is
+    /// drawn, and a press on the button would enlarge it.
+    bool enlarge_shown(gui::Context& ctx) const
+    {
+        std::optional<gui::Rect> const picture = drawn_diagram(ctx);
+        std::optional<gui::Pos2> const pointer = ctx.input().pointer.latest_pos;
+        if (!picture || !pointer || !picture->contains(*pointer) || m_frames < 8)
+            return false;
+        std::optional<gui::Rect> const button = wendle_editor::enlarge_button(*picture);
+        float const left = wendle_editor::text_column(ctx.screen_rect(), 16.0f, 740.0f, false, std::nullopt).left;
+        return button && wendle_editor::enlarge_at(m_editor.visible, left, button->center());
     }
 
     gui::Pos2 spot(gui::Context& ctx, std::size_t pos) const
@@ -1148,7 +1186,7 @@ int main(int argc, char** argv)
     else if (options->script == Script::Grips)
         text = TABLES;
     else if (options->script == Script::Overlay)
-        text = editor_preview::overlay_note();
+        text = *options->overlay == "enlarge" ? editor_preview::FORMULAS : editor_preview::overlay_note();
     else if (options->script == Script::Pointer)
         text = "Pointer: alpha beta gamma delta\nsecond line of the note\nthird line here\nfourth line at last\n";
     if (options->menu) {

@@ -85,7 +85,7 @@ inline std::optional<std::string_view> overlay_target(std::string_view scene)
 inline bool overlay_scene(std::string_view scene)
 {
     return scene == "peek" || scene == "footnote" || scene == "missing" || scene == "minimap" || scene == "media"
-        || scene == "media-failed" || scene == "math-error";
+        || scene == "media-failed" || scene == "math-error" || scene == "enlarge";
 }
 
 } // namespace editor_preview

@@ -18,10 +18,12 @@
 #include "gui/app.hpp"
 #include "gui/input.hpp"
 #include "wendle_app/app/chrome.hpp"
+#include "wendle_app/app/empty_state.hpp"
 #include "wendle_app/app/menus.hpp"
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/panels.hpp"
 #include "wendle_app/app/relocate.hpp"
+#include "wendle_app/app/sidebar_items.hpp"
 #include "wendle_app/app/system.hpp"
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_app/app_states.hpp"
@@ -299,6 +301,54 @@ public:
     /// How long the last frame's autosave waits for the soonest tab to come
     /// due; none when nothing waits.
     std::optional<double> autosave_wait() const { return m_autosave_wait; }
+
+    // --- The empty window, the new-vault and board-export dialogs
+    // (app/empty_state.cpp, app/new_vault.cpp, app/board_export.cpp).
+
+    /// Draws the empty window into `area`, `t` seconds after it became
+    /// empty: the mark and the greeting, then the rows; gives the command of
+    /// the row clicked this frame. Asks for repaints while it still moves.
+    std::optional<wendle_ui::keymap::Command> paint_empty_state(gui::ui::Ui& ui, gui::Rect const& area, double t);
+    /// The frame time the window began to show the empty state.
+    std::optional<double> empty_since() const { return m_empty_since; }
+    /// Opens the new-vault dialog with no place and the folder kind.
+    void new_vault();
+    /// Asks where the new vault goes: the folder to make, or the encrypted
+    /// file. With `create`, the vault is made once a place is chosen; a
+    /// cancel leaves the dialog as it was.
+    void choose_vault_place(bool encrypted, bool create);
+    /// Opens the export dialog of the board tab `tab`; an unknown tab does nothing.
+    void open_board_export(std::uint64_t tab);
+    /// Draws a board tab as SVG: the tab, the look, the vault's storage and
+    /// root, the cards to keep (none: all) and whether to paint the page.
+    using BoardSvg = std::function<std::optional<std::string>(BoardTab const&, wendle_ui::theme::Theme const&,
+        std::shared_ptr<wendle_fs::Fs> const&, std::optional<std::filesystem::path> const&,
+        std::optional<std::vector<std::string>> const&, bool)>;
+    /// What draws boards for the SVG and PNG exports; without one they fail.
+    void set_board_svg(BoardSvg svg) { m_board_svg = std::move(svg); }
+
+    // --- Sidebar items and order (app/sidebar_items.cpp).
+
+    /// The name a vault path is shown under: a folder's folder-note title or
+    /// its name, a note's front-matter title or its stem, any other file's
+    /// name; bytes that aren't UTF-8 replaced, "" without a last part.
+    std::string shown_name(std::filesystem::path const& path) const;
+    /// The favourites section's item for a tree entry, keyed `key`; a folder
+    /// lists its children only while open in the sidebar.
+    wendle_ui::sections::Item item_of(
+        std::filesystem::path const& root, std::string key, wendle_core::vault::Node const& entry) const;
+    /// The items of a folder's children, each keyed "{key}/{name}", without
+    /// its folder note and, unless hidden items are shown, the hidden ones.
+    std::vector<wendle_ui::sections::Item> items_of(std::filesystem::path const& root,
+        std::span<wendle_core::vault::Node const> children, std::string_view key,
+        std::optional<std::filesystem::path> const& folder_note) const;
+    /// Moves the item into the folder, saying how it went; true when it moved.
+    bool move_into(std::filesystem::path const& item, std::filesystem::path const& folder);
+    /// Places the dragged entry just above (or `below`) the target in the
+    /// manual order of the target's folder, moving it there first when it
+    /// lies elsewhere. A changed order is saved and the vault walked again.
+    void reorder(std::filesystem::path const& dragged, std::filesystem::path const& target, bool below);
+    Starred const& starred() const { return m_starred; }
 
     // --- Menus (app/overlays.cpp, app/pane.cpp).
 
@@ -678,6 +728,16 @@ private:
     void show_palette(gui::Context& ctx);
     void show_settings(gui::Context& ctx);
     void show_overlays(gui::Context& ctx);
+    void show_new_vault(gui::Context& ctx);
+    void show_board_export(gui::Context& ctx);
+    /// The chooser answered for the new vault.
+    void vault_place_chosen(bool create, std::optional<std::filesystem::path> picked);
+    /// Makes the new-vault dialog's vault at its place and closes the dialog.
+    void create_vault();
+    /// The chooser answered for a board export: writes the file.
+    void export_chosen(std::optional<std::filesystem::path> picked);
+    /// Builds the favourites' items again when a favourite folder opened or closed.
+    void favourites_upkeep();
     /// Draws the pending dialog and acts on its answer.
     void show_pending(gui::Context& ctx);
     /// Shows the working dialog and starts `work` on a worker, whose
@@ -876,6 +936,13 @@ private:
         double minimized = -std::numeric_limits<double>::infinity();
         double occluded = -std::numeric_limits<double>::infinity();
     } m_window_repairs;
+    /// The empty window: since when it shows, and its rows' key caps.
+    std::optional<double> m_empty_since;
+    std::array<empty_state::Keys, empty_state::ROWS.size()> m_empty_keys;
+    /// An export waiting for its file to be chosen, and what draws boards.
+    std::optional<ExportJob> m_export_job;
+    BoardSvg m_board_svg;
+    Starred m_starred;
     bool m_quitting = false;
     bool m_exited = false;
     std::optional<double> m_autosave_wait;

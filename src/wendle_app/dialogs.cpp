@@ -53,7 +53,7 @@ void FolderAsk::go_to(fs::path folder)
             folders.push_back(path);
         else if (mode == Mode::File && extension && path.extension() == "." + *extension)
             files.push_back(path);
-        else if (mode == Mode::Save)
+        else if (mode == Mode::Save && (!extension || path.extension() == "." + *extension))
             files.push_back(path);
     }
     auto by_name = [](fs::path const& a, fs::path const& b) { return a.filename().string() < b.filename().string(); };
@@ -195,8 +195,17 @@ std::optional<std::optional<fs::path>> show(
             ask.answer = FolderAsk::Cancelled {};
         bool const saving = ask.mode == FolderAsk::Mode::Save;
         if (saving) {
-            gui::ui::Ui name_row = ui.child(
-                Rect::from_min_max({ inner.min.x, bar.min.y + 2.0f }, { cancel.min.x - 12.0f, bar.max.y - 2.0f }));
+            // The one kind of file it writes, named beside the name.
+            float name_end = cancel.min.x - 12.0f;
+            if (ask.filter) {
+                auto kind
+                    = wendle_ui::styled_label(ui, fonts, *ask.filter, 12.0f, 450.0f, 160.0f, theme.text_faint, false);
+                name_end -= kind->size().x + 12.0f;
+                ui.painter().galley(
+                    { name_end + 12.0f, bar.center().y - kind->size().y / 2.0f }, kind, theme.text_faint);
+            }
+            gui::ui::Ui name_row
+                = ui.child(Rect::from_min_max({ inner.min.x, bar.min.y + 2.0f }, { name_end, bar.max.y - 2.0f }));
             if (auto typed = kit.value_field(name_row, gui::id::make("folder-picker-name"), ask.name, "File name"))
                 ask.name = *typed;
             target = ask.target();

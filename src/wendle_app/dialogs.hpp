@@ -31,12 +31,13 @@ struct FolderAsk {
     enum class Mode { Folder, File, Save };
 
     /// What the picker is for, so the answer goes where it belongs.
-    enum class For { ChangeVault, EncryptedVault, SaveCopy };
+    enum class For { ChangeVault, EncryptedVault, SaveCopy, NewVaultPlace, NewVaultCreate, BoardExport };
 
     std::string title;
     Mode mode = Mode::Folder;
     For purpose = For::ChangeVault;
-    /// In file mode, the one extension shown (without the dot).
+    /// In file mode, the one extension shown (without the dot); in save
+    /// mode, the only kind of file listed beside the folders.
     std::optional<std::string> extension;
     /// In file mode, what the files of that extension are called.
     std::optional<std::string> filter;

@@ -122,7 +122,7 @@ namespace {
             id[at + i] = static_cast<uint8_t>(value >> (8 * i));
     }
 
-    std::string shown_name(fs::path const& path)
+    std::string path_label(fs::path const& path)
     {
         fs::path const name = path.filename();
         if (name.empty() || name == "." || name == "..")
@@ -155,7 +155,7 @@ std::string refused_text(std::vector<fs::path> const& refused)
     for (size_t i = 0; i < shown; ++i) {
         if (i)
             names += ", ";
-        names += shown_name(refused[i]);
+        names += path_label(refused[i]);
     }
     if (refused.size() > 3)
         names += fmt::format(", and {} more", refused.size() - 3);
@@ -253,7 +253,7 @@ void WendleApp::open_vault(fs::path const& path, std::shared_ptr<wendle_fs::Fs> 
 
     step("log");
     WENDLE_INFO(
-        "wendle::vault", fmt::format("Opened vault {}", shown_name(path)), { logging::text("path", path.string()) });
+        "wendle::vault", fmt::format("Opened vault {}", path_label(path)), { logging::text("path", path.string()) });
 
     step("save the session");
     save_session();
@@ -463,6 +463,14 @@ void WendleApp::answer_folder(std::optional<fs::path> picked)
         return;
     FolderAsk::For const purpose = m_asking->purpose;
     m_asking.reset();
+    if (purpose == FolderAsk::For::NewVaultPlace || purpose == FolderAsk::For::NewVaultCreate) {
+        vault_place_chosen(purpose == FolderAsk::For::NewVaultCreate, std::move(picked));
+        return;
+    }
+    if (purpose == FolderAsk::For::BoardExport) {
+        export_chosen(std::move(picked));
+        return;
+    }
     std::optional<std::string> const copy = std::exchange(m_copy_bytes, std::nullopt);
     if (!picked)
         return;
@@ -488,11 +496,6 @@ bool WendleApp::spawn(std::function<void()> job) const
 }
 
 // --- Seams: parts built elsewhere do the real work here later.
-
-void WendleApp::refresh_favourites()
-{
-    trace("refresh_favourites");
-}
 
 void WendleApp::hidden_paths_again()
 {

@@ -67,11 +67,16 @@ TEST(Glue, AWindowBackFromMinimisedDrawsAtOnce)
     EXPECT_EQ(repaints, 1);
     EXPECT_EQ(lines, std::vector<std::string> { "The window came back from the Dock" });
 
-    // The frame that takes the wake asks for the next one at once, with no input.
+    // The frame that takes the wake asks for the next one at once, with no
+    // input. The frames are far enough apart for the empty window's
+    // greeting to have settled, which asks for frames while it moves.
     gui::headless::Headless headless({ 300, 200 });
+    double time = 100.0;
     auto frame = [&] {
         wendle.logic(headless.ctx());
-        return headless.run({}, [&](gui::Context& ctx) { wendle.update(ctx); }).repaint_delay;
+        gui::input::RawInput raw;
+        raw.time = (time += 6.0);
+        return headless.run(std::move(raw), [&](gui::Context& ctx) { wendle.update(ctx); }).repaint_delay;
     };
     EXPECT_EQ(frame(), 0.0);
     EXPECT_EQ(frame(), gui::output::NO_REPAINT);

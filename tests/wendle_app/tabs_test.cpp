@@ -355,12 +355,17 @@ TEST(NoteTabs, OnlyBlockingOverlaysTakeTheKeys)
     Window w;
     EXPECT_TRUE(w.app->keys_free());
     for (bool app::Modals::*flag : { &app::Modals::lightbox, &app::Modals::plugin_dialogs, &app::Modals::settings,
-             &app::Modals::history_compare, &app::Modals::rewrite, &app::Modals::new_vault, &app::Modals::pending,
-             &app::Modals::board_export, &app::Modals::welcome }) {
+             &app::Modals::history_compare, &app::Modals::rewrite, &app::Modals::pending, &app::Modals::welcome }) {
         w.app->modals_mut() = {};
         w.app->modals_mut().*flag = true;
         EXPECT_FALSE(w.app->keys_free());
     }
+    w.app->modals_mut() = {};
+    w.app->modals_mut().new_vault = app::NewVaultDialog {};
+    EXPECT_FALSE(w.app->keys_free());
+    w.app->modals_mut() = {};
+    w.app->modals_mut().board_export = app::BoardExport {};
+    EXPECT_FALSE(w.app->keys_free());
     w.app->modals_mut() = {};
     w.app->modals_mut().palette = true;
     w.app->modals_mut().menu = app::OpenMenu {};

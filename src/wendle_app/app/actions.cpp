@@ -55,6 +55,12 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
             } else if constexpr (std::is_same_v<A, action::RevealVault>) {
                 if (m_vault_path)
                     reveal(*m_vault_path);
+            } else if constexpr (std::is_same_v<A, action::NewVault>) {
+                new_vault();
+            } else if constexpr (std::is_same_v<A, action::MoveInto>) {
+                (void)move_into(a.path, a.folder);
+            } else if constexpr (std::is_same_v<A, action::DropInto>) {
+                reorder(a.path, fs::path(a.neighbour), a.after);
             } else if constexpr (std::is_same_v<A, action::StartRename>) {
                 std::string const name = wendle_core::vault::shown_as(a.path, a.path.filename().string());
                 m_sidebar.rename = wendle_ui::sidebar::Rename { a.path, name, false };

@@ -186,6 +186,9 @@ bool WendleApp::run_command(gui::Context& ctx, std::string_view id, double now)
     case Command::ConnectServer:
         connect();
         return true;
+    case Command::NewVault:
+        new_vault();
+        return true;
     case Command::SignOutServer:
         sign_out_remote();
         return true;

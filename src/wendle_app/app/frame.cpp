@@ -312,6 +312,7 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
     }
     if (!m_modals.menu)
         wendle_ui::sidebar::release_heading(ui.ctx());
+    favourites_upkeep();
     wendle_ui::sidebar::Actions actions;
     {
         keep_same(m_sidebar_vault, m_vault_path ? &*m_vault_path : nullptr);

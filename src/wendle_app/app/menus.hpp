@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "gui/math.hpp"
+#include "wendle_app/app/board_export.hpp"
+#include "wendle_app/app/new_vault.hpp"
 #include "wendle_ui/keymap.hpp"
 #include "wendle_ui/menu.hpp"
 
@@ -195,8 +197,8 @@ struct Modals {
     bool settings = false;
     bool plugin_dialogs = false;
     bool pending = false;
-    bool new_vault = false;
-    bool board_export = false;
+    std::optional<NewVaultDialog> new_vault;
+    std::optional<BoardExport> board_export;
     bool welcome = false;
     bool lightbox = false;
     bool history_compare = false;
@@ -214,8 +216,8 @@ struct Modals {
     /// but the palette and the context menu.
     bool blocks_keys() const
     {
-        return lightbox || plugin_dialogs || settings || history_compare || rewrite || new_vault || pending
-            || board_export || welcome;
+        return lightbox || plugin_dialogs || settings || history_compare || rewrite || new_vault.has_value() || pending
+            || board_export.has_value() || welcome;
     }
     bool any_open() const { return blocks_keys() || palette || menu || tab_list || panel_picker; }
 };

@@ -28,6 +28,8 @@ void WendleApp::show_overlays(gui::Context& ctx)
             answer_folder(*answer);
     }
     show_pending(ctx);
+    show_new_vault(ctx);
+    show_board_export(ctx);
     if (m_modals.menu) {
         wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
         wendle_ui::menu::Opened const opened { m_modals.menu->at, m_modals.menu->opened };

@@ -99,15 +99,16 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
         }
     }
     if (m_tabs.empty()) {
+        // The count starts again each time the last tab closes.
+        if (!m_empty_since)
+            m_empty_since = m_now;
         Rect const rect = m_areas.middle;
-        std::string_view const words = m_vault.tree.empty() ? std::string_view("This folder has no notes yet")
-                                                            : std::string_view("Pick a note in the sidebar to open it");
-        wendle_ui::GalleyRef const galley = wendle_ui::styled_paragraph(
-            ui, m_fonts, words, 14.0f, 450.0f, std::max(rect.width() - 80.0f, 40.0f), m_theme.text_faint);
-        ui.painter().galley(rect.center() - galley->size() * 0.5f, galley, m_theme.text_faint);
+        if (auto command = paint_empty_state(ui, rect, m_now - *m_empty_since))
+            (void)run_command(ui.ctx(), wendle_ui::keymap::id(*command), m_now);
         groups::area::show_file_hint(ui, rect, false, false, wendle_ui::widgets::Kit { m_theme, m_fonts });
         return;
     }
+    m_empty_since.reset();
     groups::GroupId const focused = m_tabs.groups.focused().id;
     m_bodies.clear();
     for (Placed const& placed : m_placed) {

@@ -41,7 +41,7 @@ bool keep_key_row(gui::ui::Ui& ui, wendle_ui::widgets::Kit const& kit, gui::Id i
 
 namespace {
 
-    std::string shown_name(fs::path const& path)
+    std::string file_label(fs::path const& path)
     {
         std::string const stem = path.stem().string();
         return stem.empty() ? path.string() : stem;
@@ -99,7 +99,7 @@ void WendleApp::show_pending(gui::Context& ctx)
                     { std::string(SWITCH_ANYWAY), ButtonKind::Danger }, { "Cancel", ButtonKind::Plain } };
             } else if constexpr (std::is_same_v<P, pending::Unlock>) {
                 dialog.icon = wendle_ui::icons::Icon::Builtin::Lock;
-                dialog.title = fmt::format("Unlock \u201c{}\u201d", shown_name(p.path));
+                dialog.title = fmt::format("Unlock \u201c{}\u201d", file_label(p.path));
                 dialog.text = "This vault is one encrypted file. Nothing in it can be read without its passphrase.";
                 if (p.refused)
                     dialog.callout = std::string(REFUSED);
@@ -110,7 +110,7 @@ void WendleApp::show_pending(gui::Context& ctx)
                 };
             } else if constexpr (std::is_same_v<P, pending::Working>) {
                 dialog.icon = wendle_ui::icons::Icon::Builtin::Lock;
-                dialog.title = fmt::format("Opening \u201c{}\u201d", shown_name(p.path));
+                dialog.title = fmt::format("Opening \u201c{}\u201d", file_label(p.path));
                 dialog.text = "Turning the passphrase into a key. It is slow on purpose: that slowness is most of "
                               "what keeps the vault shut.";
                 dialog.enter = false;
@@ -125,7 +125,7 @@ void WendleApp::show_pending(gui::Context& ctx)
                 dialog.title = "A new encrypted vault";
                 dialog.text = fmt::format("\u201c{}\u201d will be one encrypted file. Nothing in it can be read "
                                           "without its passphrase, and a forgotten passphrase can't be recovered.",
-                    shown_name(p.path));
+                    file_label(p.path));
                 dialog.callout = p.problem;
                 dialog.buttons = { { "Make the vault", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } };
                 dialog.body = [&](gui::ui::Ui& ui) {

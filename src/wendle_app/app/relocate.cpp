@@ -10,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/logging.hpp"
@@ -46,6 +48,12 @@ std::optional<fs::path> map_moved(fs::path const& path, fs::path const& from, fs
             out /= *p;
     }
     return out;
+}
+
+std::string updated_links(std::size_t links, std::size_t notes)
+{
+    return fmt::format(
+        "Updated {} {} in {} {}", links, links == 1 ? "link" : "links", notes, notes == 1 ? "note" : "notes");
 }
 
 std::string tab_title(fs::path const& path)

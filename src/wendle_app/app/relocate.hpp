@@ -24,6 +24,10 @@ struct Retargeted {
     friend bool operator==(Retargeted const&, Retargeted const&) = default;
 };
 
+/// "Updated {} {} in {} {}": the links, "link" or "links", the notes, "note"
+/// or "notes".
+std::string updated_links(std::size_t links, std::size_t notes);
+
 /// A tab's title for a file: its name without the last extension (a name
 /// like ".hidden" kept whole), bytes that aren't UTF-8 replaced.
 std::string tab_title(std::filesystem::path const& path);

@@ -1,0 +1,161 @@
+// The "New vault" dialog: a folder of notes, made with its missing parents
+// and opened, or one encrypted file whose passphrase is asked for next.
+
+#include "wendle_app/app/new_vault.hpp"
+
+#include <array>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "gui/context.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_fs/text.hpp"
+#include "wendle_ui/text.hpp"
+#include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/kit.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+using gui::Rect;
+
+namespace new_vault {
+
+    std::string where_label(std::optional<fs::path> const& place)
+    {
+        if (!place)
+            return "Choose\u2026";
+        return wendle_fs::text::lossy(place->filename().empty() ? place->parent_path().filename() : place->filename());
+    }
+
+} // namespace new_vault
+
+namespace {
+
+    // Offered in the chooser: "Notes", or the first of "Notes 2", "Notes 3"
+    // and so on that isn't taken in the folder it starts in.
+    std::string free_name(fs::path const& folder, bool encrypted)
+    {
+        std::string const tail = encrypted ? std::string(".") + new_vault::EXTENSION : std::string();
+        for (int n = 1; n < 1000; ++n) {
+            std::string name = (n == 1 ? std::string("Notes") : fmt::format("Notes {}", n)) + tail;
+            std::error_code error;
+            if (!fs::exists(fs::symlink_status(folder / name, error)))
+                return name;
+        }
+        return "Notes" + tail;
+    }
+
+} // namespace
+
+void WendleApp::new_vault()
+{
+    m_modals.new_vault = NewVaultDialog {};
+}
+
+void WendleApp::choose_vault_place(bool encrypted, bool create)
+{
+    std::optional<fs::path> start;
+    if (char const* home = std::getenv("HOME"); home && *home)
+        start = fs::path(home);
+    m_asking = FolderAsk::open(encrypted ? "Where the encrypted vault goes" : "Where the vault goes", start,
+        FolderAsk::Mode::Save, encrypted ? std::optional<std::string>(new_vault::EXTENSION) : std::nullopt);
+    m_asking->purpose = create ? FolderAsk::For::NewVaultCreate : FolderAsk::For::NewVaultPlace;
+    m_asking->name = free_name(m_asking->folder, encrypted);
+    if (encrypted)
+        m_asking->filter = "Encrypted vault";
+}
+
+void WendleApp::vault_place_chosen(bool create, std::optional<fs::path> picked)
+{
+    // A cancel leaves the dialog as it was.
+    if (!m_modals.new_vault || !picked)
+        return;
+    NewVaultDialog& dialog = *m_modals.new_vault;
+    if (dialog.encrypted && picked->extension() != fmt::format(".{}", new_vault::EXTENSION))
+        *picked += fmt::format(".{}", new_vault::EXTENSION);
+    dialog.place = std::move(*picked);
+    if (create)
+        create_vault();
+}
+
+void WendleApp::create_vault()
+{
+    if (!m_modals.new_vault || !m_modals.new_vault->place)
+        return;
+    NewVaultDialog const dialog = *std::exchange(m_modals.new_vault, std::nullopt);
+    fs::path const& place = *dialog.place;
+    if (dialog.encrypted) {
+        new_encrypted_vault(place);
+        return;
+    }
+    std::error_code error;
+    (void)fs::create_directories(place, error);
+    if (!error && !fs::is_directory(place, error))
+        error = std::make_error_code(std::errc::not_a_directory);
+    if (error) {
+        flash(fmt::format("Couldn't make {}: {}", place.string(), error.message()), m_now);
+        return;
+    }
+    set_vault(place);
+}
+
+void WendleApp::show_new_vault(gui::Context& ctx)
+{
+    // While the chooser is up it has the window; the dialog waits under it.
+    if (!m_modals.new_vault || m_asking)
+        return;
+    NewVaultDialog dialog = *m_modals.new_vault;
+    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    bool closed = false;
+    bool where = false;
+    bool create = false;
+    gui::Vec2 const size { new_vault::WIDTH, new_vault::height(dialog.encrypted) };
+    bool const dismissed = kit.modal(ctx, "new-vault", size, [&](gui::ui::Ui& ui, Rect const& card) {
+        Rect const inner = Rect::from_min_max(
+            { card.min.x + 26.0f, card.min.y + 20.0f }, { card.max.x - 26.0f, card.max.y - 20.0f });
+        kit.heading(ui, "New vault", inner.min, inner.width() - 40.0f, "Where your notes are kept, and how.");
+        closed = kit.modal_close(ui, inner, gui::id::make("nv-close"));
+
+        float const kind_top = inner.min.y + 64.0f;
+        Rect const kind = kit.modal_row(ui, inner, "Kind", kind_top, inner.width() - 92.0f);
+        std::array<std::string_view, 2> const kinds { "A folder of notes", "One encrypted file" };
+        if (auto picked = kit.segmented(ui, kind, gui::id::make("nv-kind"), kinds, dialog.encrypted ? 1 : 0)) {
+            // A folder and a file are chosen differently: a place chosen
+            // for the other kind is forgotten.
+            dialog.encrypted = *picked == 1;
+            dialog.place.reset();
+        }
+
+        float const where_top = kind_top + 42.0f;
+        Rect const button = kit.modal_row(ui, inner, "Where", where_top, 190.0f);
+        std::string const label = new_vault::where_label(dialog.place);
+        where = kit.button_with(ui, button, gui::id::make("nv-where"),
+                       dialog.encrypted ? wendle_ui::icons::Icon::Lock : wendle_ui::icons::Icon::FolderOpen, label,
+                       wendle_ui::widgets::ButtonStyle::Plain)
+                    .clicked();
+        if (dialog.encrypted) {
+            wendle_ui::GalleyRef const note = wendle_ui::styled_label(ui, m_fonts, "Its passphrase is asked for next.",
+                12.5f, 450.0f, inner.width(), m_theme.text_faint, false);
+            ui.painter().galley({ inner.min.x, where_top + 36.0f + 4.0f }, note, m_theme.text_faint);
+        }
+        create = kit.modal_action(ui, inner, gui::id::make("nv-create"), wendle_ui::icons::Icon::Plus, "Create");
+    });
+    m_modals.new_vault = dialog;
+    if (create) {
+        if (dialog.place)
+            create_vault();
+        else
+            choose_vault_place(dialog.encrypted, true);
+        return;
+    }
+    if (where) {
+        choose_vault_place(dialog.encrypted, false);
+        return;
+    }
+    if (dismissed || closed || ctx.input().key_pressed(gui::Key::Escape))
+        m_modals.new_vault.reset();
+}
+
+} // namespace wendle_app::app

@@ -1,0 +1,27 @@
+#pragma once
+
+// What the sidebar's favourites section shows, built from the favourites
+// list and the vault tree.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "wendle_ui/sections.hpp"
+
+namespace wendle_app::app {
+
+/// The favourites as the sidebar shows them.
+struct Starred {
+    /// The section "favourites": one item for each favourite the tree holds.
+    wendle_ui::sections::Section section { "favourites", "Favourites", {}, {} };
+    /// What the open favourite folders were when the items were built; the
+    /// items are built again when they change.
+    std::uint64_t opened = 0;
+};
+
+/// The key of the favourites section's open entries in the sidebar's open
+/// set: "favourites/" and the item's key.
+inline constexpr std::string_view OPEN_PREFIX = "favourites/";
+
+} // namespace wendle_app::app

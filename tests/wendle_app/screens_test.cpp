@@ -1,0 +1,99 @@
+// The screens of the empty window and of the two dialogs in both looks, at
+// an injected clock; with WENDLE_SHOTS set each is kept there as a PNG to
+// look at.
+
+#include <gtest/gtest.h>
+
+#include "screen.hpp"
+#include "wendle_app/app/board_export.hpp"
+#include "wendle_editor/board/view.hpp"
+#include "wendle_ui/theme/theme.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using wendle_test::Files;
+using wendle_test::painted;
+using wendle_test::Screen;
+
+Files const VAULT = {
+    { "Welcome.md", "# Welcome\n" },
+    { "Garden/plan.canvas",
+        R"({"nodes":[{"id":"a","type":"text","text":"Soil","x":0,"y":0,"width":100,"height":60}]})" },
+};
+
+struct Looks : Screen {
+    explicit Looks(bool dark)
+        : Screen(VAULT)
+    {
+        if (!dark)
+            app->set_theme(wendle_ui::theme::Theme::light());
+        frame();
+    }
+    gui::FullOutput const& at(double t, std::vector<gui::input::Event> events = {})
+    {
+        return frame(std::move(events), *app->empty_since() + t - clock);
+    }
+};
+
+TEST(Screens, TheEmptyWindowInBothLooks)
+{
+    for (bool dark : { true, false }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Looks w(dark);
+        gui::FullOutput const& early = w.at(2.0);
+        EXPECT_TRUE(painted(early, "wendle"));
+        EXPECT_FALSE(painted(early, "Quick open"));
+        w.shot("empty_state_2s");
+
+        w.at(5.9);
+        auto row = w.control(gui::id::child(gui::id::make("empty-state-row"), std::uint64_t { 1 }));
+        ASSERT_TRUE(row);
+        w.at(5.95, { gui::input::PointerMovedEvent { row->center() } });
+        gui::FullOutput const& late = w.at(6.0);
+        for (char const* text : { "New note", "Open today's note", "Quick open", "Settings" })
+            EXPECT_TRUE(painted(late, text)) << text;
+        w.at(6.2);
+        w.shot("empty_state_6s_hover");
+    }
+}
+
+TEST(Screens, TheNewVaultDialogInBothLooks)
+{
+    for (bool dark : { true, false }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Looks w(dark);
+        w.app->new_vault();
+        w.frame();
+        EXPECT_TRUE(painted(w.frame(), "Where your notes are kept, and how."));
+        w.shot("new_vault_folder");
+        w.app->modals_mut().new_vault = wendle_app::app::NewVaultDialog { w.home.path() / "Secret.wvault", true };
+        w.frame();
+        EXPECT_TRUE(painted(w.frame(), "Its passphrase is asked for next."));
+        w.shot("new_vault_encrypted");
+    }
+}
+
+TEST(Screens, TheBoardExportDialogInBothLooks)
+{
+    namespace be = wendle_app::app::board_export;
+    for (bool dark : { true, false }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Looks w(dark);
+        std::uint64_t const board = w.open("Garden/plan.canvas");
+        w.frame();
+        for (bool picks : { false, true }) {
+            w.app->tabs_mut().board(board)->view->pick(
+                picks ? std::vector<std::string> { "a" } : std::vector<std::string> {});
+            for (std::uint8_t format : { be::JSON_CANVAS, be::SVG, be::PNG }) {
+                w.app->open_board_export(board);
+                w.app->modals_mut().board_export->format = format;
+                w.frame();
+                EXPECT_TRUE(painted(w.frame(), "Written to a file of its own, outside the vault."));
+                w.shot(fmt::format("board_export_{}{}", be::FORMATS[format].extension, picks ? "_picked" : ""));
+            }
+        }
+    }
+}
+
+} // namespace

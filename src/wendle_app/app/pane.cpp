@@ -104,7 +104,7 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
             m_empty_since = m_now;
         Rect const rect = m_areas.middle;
         if (auto command = paint_empty_state(ui, rect, m_now - *m_empty_since))
-            (void)run_command(ui.ctx(), wendle_ui::keymap::id(*command), m_now);
+            (void)run_id(ui.ctx(), wendle_ui::keymap::id(*command), m_now);
         groups::area::show_file_hint(ui, rect, false, false, wendle_ui::widgets::Kit { m_theme, m_fonts });
         return;
     }

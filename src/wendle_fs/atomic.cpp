@@ -187,17 +187,62 @@ Result<void> prepare_inside(std::filesystem::path const& root, std::filesystem::
     return wendle_shared::ok();
 }
 
+namespace {
+
+#ifdef O_PATH
+    // A handle only to look up names in, never to read the folder.
+    constexpr int LOOK_ONLY = O_PATH;
+#else
+    constexpr int LOOK_ONLY = O_RDONLY;
+#endif
+
+    std::optional<Stamp> stamp_of(Result<platform::Status> const& status)
+    {
+        if (!status || status->modified_seconds < 0 || status->modified_nanoseconds < 0
+            || status->modified_nanoseconds >= 1'000'000'000)
+            return std::nullopt;
+        uint64_t nanoseconds = static_cast<uint64_t>(status->modified_seconds) * 1'000'000'000u
+            + static_cast<uint64_t>(status->modified_nanoseconds);
+        return Stamp { nanoseconds, status->size };
+    }
+
+} // namespace
+
 std::optional<Stamp> stamp(std::filesystem::path const& path)
 {
     if (text::has_nul(path.native()))
         return std::nullopt;
-    auto status = platform::status(path.c_str(), platform::Follow::Links);
-    if (!status || status->modified_seconds < 0 || status->modified_nanoseconds < 0
-        || status->modified_nanoseconds >= 1'000'000'000)
-        return std::nullopt;
-    uint64_t nanoseconds = static_cast<uint64_t>(status->modified_seconds) * 1'000'000'000u
-        + static_cast<uint64_t>(status->modified_nanoseconds);
-    return Stamp { nanoseconds, status->size };
+    return stamp_of(platform::status(path.c_str(), platform::Follow::Links));
+}
+
+Stamper::~Stamper()
+{
+    for (auto const& [folder, fd] : m_folders) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+std::optional<Stamp> Stamper::stamp(std::filesystem::path const& path)
+{
+    std::string const& text = path.native();
+    std::size_t const slash = text.rfind('/');
+    std::string_view const name
+        = slash == std::string::npos ? std::string_view {} : std::string_view(text).substr(slash + 1);
+    // A name that walks (".", "..") or none at all: the whole path says it.
+    if (slash == std::string::npos || slash == 0 || name.empty() || name == "." || name == ".." || text::has_nul(text))
+        return atomic::stamp(path);
+    std::string_view const folder = std::string_view(text).substr(0, slash);
+    auto known = m_folders.find(folder);
+    if (known == m_folders.end()) {
+        std::string const opened(folder);
+        known = m_folders.emplace(opened, ::open(opened.c_str(), LOOK_ONLY | O_DIRECTORY | O_CLOEXEC)).first;
+    }
+    // Without the folder open, the path on its own gives the answer.
+    if (known->second < 0)
+        return atomic::stamp(path);
+    // `name` ends the path's own text, so it ends in its NUL.
+    return stamp_of(platform::status_at(known->second, name.data(), platform::Follow::Links));
 }
 
 bool same_file(std::filesystem::path const& first, std::filesystem::path const& second)

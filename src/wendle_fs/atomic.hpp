@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace wendle_fs::atomic {
 
@@ -40,6 +42,29 @@ wendle_shared::Result<void> prepare_inside(std::filesystem::path const& root, st
 /// The stamp of a file, following links; none when it can't be read or its
 /// time lies before 1970.
 std::optional<Stamp> stamp(std::filesystem::path const& path);
+
+/// Stamps many files, opening each one's folder once and reading the file's
+/// status relative to it: a look at the open tabs then resolves each folder
+/// once rather than every path whole. Each answer is what `stamp` gives.
+/// Folders stay open while the object lives, so keep it for one look only:
+/// a folder moved meanwhile would still be found through its old handle.
+class Stamper {
+public:
+    Stamper() = default;
+    ~Stamper();
+    Stamper(Stamper const&) = delete;
+    Stamper& operator=(Stamper const&) = delete;
+
+    std::optional<Stamp> stamp(std::filesystem::path const& path);
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view> {}(text); }
+    };
+    /// Folder text to its open handle, or -1 when it couldn't be opened.
+    std::unordered_map<std::string, int, Hash, std::equal_to<>> m_folders;
+};
 
 /// True when both paths can be read and name one file (same device and inode).
 bool same_file(std::filesystem::path const& first, std::filesystem::path const& second);

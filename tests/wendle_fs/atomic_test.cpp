@@ -179,6 +179,48 @@ TEST(AtomicStamp, NanosecondsAndSize)
     EXPECT_EQ(atomic::stamp(dir / "old.md"), std::nullopt);
 }
 
+TEST(AtomicStamper, AnswersAsStampDoesForEveryKindOfPath)
+{
+    wendle_test::TempDir dir;
+    dir.write("a/one.md", "1");
+    dir.write("a/two.md", "22");
+    dir.write("b/three.md", "333");
+    fs::create_symlink(dir / "b/three.md", dir / "a/link.md");
+    fs::create_symlink(dir / "b", dir / "via");
+    fs::create_directories(dir / "shut");
+    dir.write("shut/in.md", "x");
+    std::vector<fs::path> const paths = {
+        dir / "a/one.md",
+        dir / "b/three.md",
+        dir / "a/two.md", // back to a folder already open
+        dir / "a/link.md", // a link is followed
+        dir / "via/three.md", // so is a linked folder
+        dir / "a/missing.md",
+        dir / "nowhere/x.md",
+        dir / "a/one.md/x", // a file as a folder
+        dir / "a/..",
+        dir / "a/.",
+        dir / "a/",
+        fs::path("/"),
+        fs::path("relative.md"),
+        fs::path(std::string("a\0b.md", 6)),
+    };
+    atomic::Stamper stamper;
+    for (int round = 0; round < 2; ++round) {
+        for (fs::path const& path : paths)
+            EXPECT_EQ(stamper.stamp(path), atomic::stamp(path)) << path;
+    }
+    EXPECT_TRUE(stamper.stamp(dir / "a/one.md"));
+
+    // A folder it may not search gives what the whole path gives: none.
+    if (::geteuid() != 0) {
+        fs::permissions(dir / "shut", fs::perms::none);
+        atomic::Stamper fresh;
+        EXPECT_EQ(fresh.stamp(dir / "shut/in.md"), std::nullopt);
+        fs::permissions(dir / "shut", fs::perms::owner_all);
+    }
+}
+
 TEST(AtomicSameFile, DeviceAndInode)
 {
     wendle_test::TempDir dir;

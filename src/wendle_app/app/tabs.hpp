@@ -22,6 +22,9 @@
 namespace wendle_editor {
 class Editor;
 } // namespace wendle_editor
+namespace wendle_fs {
+class Fs;
+} // namespace wendle_fs
 namespace wendle_ui::views {
 class View;
 } // namespace wendle_ui::views
@@ -76,6 +79,17 @@ struct Tab {
     bool no_bar = false;
     /// The file as last read or written by us; an outside write changes it.
     std::optional<wendle_fs::atomic::Stamp> stamp;
+    /// Where the looks for outside writes read the file's stamp: worked out
+    /// once for `path` and the storage of that time, so a look at many tabs
+    /// does no path arithmetic. `disk` is none for a file only the storage
+    /// knows.
+    struct StampSource {
+        bool known = false;
+        std::filesystem::path for_path;
+        std::weak_ptr<wendle_fs::Fs> storage;
+        std::optional<std::filesystem::path> disk;
+    };
+    StampSource stamp_source;
     std::unique_ptr<wendle_editor::Editor> editor;
 
     bool dirty() const;

@@ -41,6 +41,21 @@ void Images::rescanned()
     m_files.clear();
 }
 
+void Images::forget(std::filesystem::path const& file)
+{
+    std::filesystem::path const wanted = file.lexically_normal();
+    for (auto const& [reference, path] : m_files) {
+        if (path.lexically_normal() != wanted)
+            continue;
+        if (auto shown = m_shown.find(reference); shown != m_shown.end())
+            m_shown.erase(shown);
+        if (auto look = m_looks.find(reference); look != m_looks.end())
+            m_looks.erase(look);
+        std::erase_if(m_pages, [&](auto const& page) { return page.first.first == reference; });
+    }
+    ++m_generation;
+}
+
 Shown Images::get_with(std::string_view reference, Folder const& base, Folder const& root, bool hovered)
 {
     if (!m_asked.contains(reference))

@@ -123,6 +123,9 @@ public:
     std::size_t size_count() const { return m_sizes.size(); }
     /// The vault was walked again: names may point elsewhere now.
     void rescanned();
+    /// The file changed: whatever was made of it is dropped, so pictures of
+    /// it are made again; raises the generation.
+    void forget(std::filesystem::path const& file);
 
     /// The picture `reference` names, looked for from `base` (the referring
     /// note's folder) and then `root` (the vault's folder). A reference nobody

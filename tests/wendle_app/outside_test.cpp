@@ -11,8 +11,10 @@
 #include "opened.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_core/board/board_doc.hpp"
+#include "wendle_core/markdown/front_matter.hpp"
 #include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_fs/mem/mem_fs.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_ui/theme/color.hpp"
 
@@ -85,12 +87,16 @@ TEST(CheckDisk, ReadsAgainWhatOthersWroteUnlessTheTabHoldsEdits)
         o.heard.clear();
 
         o.app->check_disk(false, 100.0);
+        EXPECT_EQ(std::ranges::count(o.heard, std::string("publish note.saved")), 0) << "a reload is no save";
         EXPECT_EQ(doc.text().to_string(), c.shown);
         EXPECT_EQ(doc.selections()[doc.primary()].head, std::min({ caret, c.caret, c.shown.size() }));
         EXPECT_EQ(o.tab("N.md")->color, c.color);
         EXPECT_EQ(o.take("toast").size(), c.toast ? 1u : 0u);
         EXPECT_EQ(o.tab("N.md")->stamp != stamp, !c.edited);
         if (c.toast) {
+            // Indexed from the text read.
+            EXPECT_EQ(
+                o.app->index().title_of(o.notes / "N.md"), wendle_core::markdown::front_matter_field(c.after, "title"));
             // The old text is one undo away, and the tab counts as saved.
             EXPECT_FALSE(doc.is_unsaved());
             ASSERT_TRUE(doc.undo());
@@ -120,6 +126,19 @@ TEST(CheckDisk, LooksEveryHalfSecondUnlessForcedAndNotWhileWriting)
     rewrite(o.notes / "N.md", "# Three\n");
     o.app->check_disk(false, 12.0);
     EXPECT_EQ(doc_of(o, "N.md").text().to_string(), "z# Two\n");
+
+    // Storage nobody else writes isn't looked at: its file is watched apart.
+    fs::path const sealed = o.home.path() / "Sealed.wvault";
+    std::shared_ptr<wendle_fs::Fs> memory = wendle_fs::mem::MemFs::holding(sealed, {});
+    ASSERT_TRUE(memory->write(*wendle_fs::VPath::parse("M.md"), "# Mine\n"));
+    o.app->open_vault(sealed, memory);
+    o.app->open_looking(sealed / "M.md", true);
+    ASSERT_TRUE(o.app->front_tab());
+    ASSERT_TRUE(memory->write(*wendle_fs::VPath::parse("M.md"), "# Changed under us\n"));
+    o.heard.clear();
+    o.app->check_disk(true, 20.0);
+    EXPECT_EQ(o.app->front_tab()->editor->document.text().to_string(), "# Mine\n");
+    EXPECT_TRUE(o.take("toast").empty());
 }
 
 TEST(CheckDisk, BoardsThenDrawingsThenNotesAndOnlyWhenTheyReallyChanged)
@@ -160,6 +179,10 @@ TEST(CheckDisk, BoardsThenDrawingsThenNotesAndOnlyWhenTheyReallyChanged)
     rewrite(o.notes / "D.excalidraw", "{ not a drawing");
     EXPECT_TRUE(look().empty()) << "a broken drawing keeps the shown one";
 
+    // Pictures made of the drawing are made again once it changed.
+    wendle_ui::images::Images& pictures = o.app->images_mut();
+    pictures.script_file("D.excalidraw", o.notes / "D.excalidraw");
+    pictures.script("D.excalidraw", wendle_ui::images::shown::Loading {});
     rewrite(o.notes / "B.canvas", R"({"nodes":[],"edges":[]})");
     rewrite(o.notes / "N.md", "# Changed\n");
     rewrite(o.notes / "D.excalidraw",
@@ -168,6 +191,8 @@ TEST(CheckDisk, BoardsThenDrawingsThenNotesAndOnlyWhenTheyReallyChanged)
         (std::vector<std::string> { "toast “B” changed on disk, and was read again",
             "toast “D” changed on disk, and was read again", "toast “N” changed on disk, and was read again" }));
     EXPECT_EQ(sketch.view->drawing().elements.size(), 1u);
+    EXPECT_EQ(pictures.get_with("D.excalidraw", o.notes, o.notes),
+        wendle_ui::images::Shown(wendle_ui::images::shown::Failed { "Image not found" }));
     EXPECT_TRUE(tab.doc->board.nodes.empty());
     EXPECT_EQ(tab.doc->undo.size(), 1u);
     EXPECT_EQ(tab.saved, tab.edits);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
+
 #include "opened.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/favourites.hpp"
@@ -60,6 +63,8 @@ TEST(TabTitle, TheNameWithoutItsLastExtension)
 Files const GARDEN = {
     { "Garden/Beds.md", "# Beds\n" },
     { "Garden/Daily/2026-12-01.md", "# Day\n" },
+    { "Garden/Weekly/2026-W48.md", "# Week\n" },
+    { "Garden/Sketch.excalidraw", R"({"type":"excalidraw","version":2,"elements":[]})" },
     { "Gardening.md", "# Gardening\n" },
     { "Welcome.md", "See [[Garden/Beds]], [the beds](Garden/Beds.md) and [[Gardening]].\n" },
     { "Plan.canvas",
@@ -70,20 +75,33 @@ Files const GARDEN = {
         R"({"nodes":[{"id":"a","type":"file","file":"Gardening.md","x":0,"y":0,"width":10,"height":10}],"edges":[]})" },
 };
 
-/// Every note of the vault that still names the old folder.
+/// Every note and board of the vault that still names the old folder, as a
+/// python3 scan of the files finds them: a second reader, not our own.
 std::vector<fs::path> naming(fs::path const& root, std::string_view old)
 {
-    std::vector<fs::path> out;
-    for (auto const& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.path().extension() != ".md" && entry.path().extension() != ".canvas")
-            continue;
-        std::string const text = read_file(entry.path());
-        for (std::size_t at = text.find(old); at != std::string::npos; at = text.find(old, at + 1)) {
-            if (text.compare(at + old.size(), 3, "ing") != 0)
-                out.push_back(entry.path());
-        }
-    }
-    return out;
+    fs::path const script = root.parent_path() / "naming.py";
+    fs::path const out = root.parent_path() / "naming.txt";
+    wendle_test::write_file(script,
+        "import os, re, sys\n"
+        "root, old, out = sys.argv[1:4]\n"
+        "found = []\n"
+        "for folder, dirs, files in os.walk(root):\n"
+        "    dirs[:] = [d for d in dirs if not d.startswith('.')]\n"
+        "    for name in files:\n"
+        "        if name.endswith(('.md', '.canvas')):\n"
+        "            path = os.path.join(folder, name)\n"
+        "            text = open(path, encoding='utf-8').read()\n"
+        "            if re.search(re.escape(old) + r'(?!ing)', text):\n"
+        "                found.append(path)\n"
+        "open(out, 'w').write(''.join(p + '\\n' for p in sorted(found)))\n");
+    std::string const command
+        = "python3 '" + script.string() + "' '" + root.string() + "' '" + std::string(old) + "' '" + out.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<fs::path> found;
+    std::istringstream lines(read_file(out));
+    for (std::string line; std::getline(lines, line);)
+        found.emplace_back(line);
+    return found;
 }
 
 TEST(Relocate, AFolderTakesEverythingThatNamesItAlong)
@@ -91,6 +109,7 @@ TEST(Relocate, AFolderTakesEverythingThatNamesItAlong)
     Opened o(GARDEN, [](Opened& at) {
         wendle_ui::settings::Settings settings;
         settings.daily_folder = "Garden/Daily/";
+        settings.weekly_folder = "Garden/Weekly";
         ASSERT_TRUE(settings.save_in(at.home.config()));
         auto storage = std::make_shared<wendle_fs::disk::DiskFs>(at.notes);
         wendle_core::store::Store store;
@@ -102,7 +121,9 @@ TEST(Relocate, AFolderTakesEverythingThatNamesItAlong)
     });
     fs::path const& v = o.notes;
     o.open("Garden/Beds.md");
+    o.tab("Garden/Beds.md")->follows_heading = true;
     o.open("Open.canvas");
+    o.open("Garden/Sketch.excalidraw");
     o.app->sidebar_state().open_folders.insert(v / "Garden");
     o.app->sidebar_state().open_folders.insert(v / "Garden/Daily");
     o.app->sidebar_state().reveal = v / "Garden/Beds.md";
@@ -136,6 +157,9 @@ TEST(Relocate, AFolderTakesEverythingThatNamesItAlong)
     ASSERT_EQ(tabs.notes.size(), 1u);
     EXPECT_EQ(tabs.notes[0].path, v / "Yard/Beds.md");
     EXPECT_EQ(tabs.notes[0].name, "Beds");
+    EXPECT_FALSE(tabs.notes[0].follows_heading) << "a moved note keeps the name it has now";
+    ASSERT_EQ(tabs.drawings.size(), 1u);
+    EXPECT_EQ(tabs.drawings[0].path, v / "Yard/Sketch.excalidraw");
     ASSERT_EQ(tabs.boards.size(), 1u);
     ASSERT_TRUE(tabs.boards[0].doc);
     auto const& card = std::get<wendle_core::board::kind::File>(tabs.boards[0].doc->board.nodes[0].kind);
@@ -146,7 +170,9 @@ TEST(Relocate, AFolderTakesEverythingThatNamesItAlong)
     EXPECT_TRUE(o.app->index().meta(v / "Yard/Beds.md"));
     EXPECT_FALSE(o.app->index().meta(v / "Garden/Beds.md"));
     EXPECT_EQ(o.app->settings().daily_folder, "Yard/Daily");
+    EXPECT_EQ(o.app->settings().weekly_folder, "Yard/Weekly");
     EXPECT_EQ(wendle_ui::settings::Settings::load().daily_folder, "Yard/Daily");
+    EXPECT_EQ(std::ranges::count(o.heard, std::string("settings written")), 1) << "one write for both settings";
     EXPECT_TRUE(o.app->vault().favourites.contains(v, v / "Yard/Beds.md"));
     (void)wendle_core::later::wait();
     auto const kept = wendle_core::store::Store::load_in(*o.app->storage());
@@ -156,6 +182,17 @@ TEST(Relocate, AFolderTakesEverythingThatNamesItAlong)
     wendle_core::vault::PathSet const open = o.app->sidebar().open_folders;
     EXPECT_EQ(open, (wendle_core::vault::PathSet { v / "Yard", v / "Yard/Daily" }));
     EXPECT_EQ(o.app->sidebar().reveal, v / "Yard/Beds.md");
+
+    // Lists the move doesn't touch aren't written: no order or hidden list
+    // appears, and the favourites stay as they were stored.
+    EXPECT_FALSE(fs::exists(v / ".wendle/order.wdo"));
+    EXPECT_FALSE(fs::exists(v / ".wendle/hidden"));
+    auto const store_before = fs::last_write_time(v / ".wendle/wendle.wdb");
+    o.heard.clear();
+    ASSERT_TRUE(o.app->relocate(v / "Gardening.md", v / "Gardens.md", 6.0));
+    (void)wendle_core::later::wait();
+    EXPECT_EQ(fs::last_write_time(v / ".wendle/wendle.wdb"), store_before);
+    EXPECT_TRUE(o.take("settings written").empty());
 }
 
 TEST(Relocate, RenamingANoteTellsPluginsAndKeepsItsTab)

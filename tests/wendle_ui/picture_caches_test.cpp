@@ -51,6 +51,20 @@ TEST(PictureCache, EveryAnswerComesBackAsScriptedAndTheRestIsNotFound)
     cache.hovering("a.gif", base, root);
     (void)cache.get_with("b.gif", base, root, true);
     EXPECT_EQ(cache.hovered(), (std::vector<std::string> { "a.gif", "b.gif" }));
+
+    // A changed file drops what was made of it under every name it was
+    // found by, and only that.
+    cache.script_file("again.png", "/vault/notes/../notes/ready.png");
+    cache.script("again.png", images::shown::Loading {});
+    generation = cache.generation();
+    cache.forget("/vault/notes/ready.png");
+    EXPECT_GT(cache.generation(), generation);
+    EXPECT_EQ(cache.get_with("ready.png", base, root), images::Shown(images::shown::Failed { "Image not found" }));
+    EXPECT_EQ(cache.get_with("again.png", base, root), images::Shown(images::shown::Failed { "Image not found" }));
+    EXPECT_EQ(cache.known_look("ready.png", base, root), std::nullopt);
+    EXPECT_EQ(cache.get_with("loading.png", base, root), images::Shown(images::shown::Loading {}));
+    EXPECT_EQ(cache.find("ready.png", base, root), std::filesystem::path("/vault/notes/ready.png"))
+        << "the file is still where it was";
 }
 
 TEST(PictureCache, PdfPagesAnswerEveryStateAndRecordTheWidthAskedFor)

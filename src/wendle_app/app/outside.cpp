@@ -19,6 +19,7 @@
 #include "wendle_core/markdown/front_matter.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/tree.hpp"
+#include "wendle_editor/board/view.hpp"
 #include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/embed/embeds.hpp"
@@ -125,6 +126,30 @@ namespace {
         return path.stem().string();
     }
 
+    bool same_owner(std::weak_ptr<wendle_fs::Fs> const& kept, std::shared_ptr<wendle_fs::Fs> const& storage)
+    {
+        return !kept.owner_before(storage) && !storage.owner_before(kept);
+    }
+
+    /// The tab's stamp as `stamp_in_vault` gives it, read where the file lies
+    /// on the disk through `stamper` when it lies there.
+    std::optional<wendle_fs::atomic::Stamp> looked_stamp(
+        Tab& tab, std::shared_ptr<wendle_fs::Fs> const& storage, wendle_fs::atomic::Stamper& stamper)
+    {
+        Tab::StampSource& source = tab.stamp_source;
+        if (!source.known || source.for_path.native() != tab.path.native() || !same_owner(source.storage, storage)) {
+            std::optional<wendle_fs::VPath> const inside
+                = storage ? wendle_fs::VPath::from_abs(storage->root(), tab.path) : std::nullopt;
+            source.disk = inside ? storage->real_path(*inside) : std::optional(tab.path);
+            source.for_path = tab.path;
+            source.storage = storage;
+            source.known = true;
+        }
+        if (source.disk)
+            return stamper.stamp(*source.disk);
+        return WendleApp::stamp_in_vault(storage, tab.path);
+    }
+
 } // namespace
 
 void WendleApp::read_board(BoardTab& tab)
@@ -155,10 +180,13 @@ void WendleApp::check_disk(bool force, double now)
     };
 
     std::vector<std::uint64_t> reloaded;
+    // Each folder is opened once for the whole look.
+    wendle_fs::atomic::Stamper stamper;
+    std::shared_ptr<wendle_fs::Fs> const storage = vault_files();
     for (Tab& tab : m_tabs.notes) {
         if (!tab.editor || m_writing.in_flight.contains(tab.path))
             continue;
-        std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(tab.path);
+        std::optional<wendle_fs::atomic::Stamp> const stamp = looked_stamp(tab, storage, stamper);
         if (!stamp || stamp == tab.stamp || tab.dirty())
             continue;
         auto text = read_in_vault(tab.path);
@@ -219,6 +247,8 @@ void WendleApp::check_disk(bool force, double now)
             continue;
         if (tab.view)
             tab.view->replace(std::move(*drawing));
+        // Notes that embed the drawing draw it again.
+        m_images.forget(tab.path);
         told.push_back(stem_of(tab.path));
     }
     for (std::string const& name : told)
@@ -229,7 +259,14 @@ void WendleApp::check_disk(bool force, double now)
         if (!tab)
             continue;
         if (m_vault_path && within(tab->path, *m_vault_path)) {
-            note_saved(tab->path);
+            // Shown again wherever it is embedded; plugins hear of saves,
+            // and this was none of ours.
+            if (m_embeds)
+                m_embeds->invalidate(tab->path);
+            for (BoardTab& board : m_tabs.boards) {
+                if (board.view)
+                    board.view->forget_note_text(tab->path);
+            }
             m_vault.index.update(tab->path, tab->editor->document.text().to_string());
             m_vault.index.set_dirty(true);
         }

@@ -25,6 +25,7 @@
 #include "wendle_core/vault/retarget.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_editor/embed/embeds.hpp"
 #include "wendle_fs/fs.hpp"
 #include "wendle_shared/utf8.hpp"
 
@@ -297,25 +298,42 @@ wendle_shared::Result<Retargeted> WendleApp::relocate(fs::path const& from, fs::
     Retargeted const report = retarget_links(from, to, map);
 
     step("tabs");
+    auto detail
+        = [&](fs::path const& path) { return m_vault_path ? vault_relative(path, *m_vault_path) : path.string(); };
     for (Tab& tab : m_tabs.notes) {
         if (auto moved = map(tab.path)) {
+            // Cards that embedded the note look it up again under its new name.
+            if (m_embeds)
+                m_embeds->invalidate(tab.path);
             tab.path = std::move(*moved);
             tab.folder.reset();
             tab.name = tab_title(tab.path);
-            tab.detail = m_vault_path ? vault_relative(tab.path, *m_vault_path) : tab.path.string();
+            tab.detail = detail(tab.path);
+            // A name the user gave by moving it no longer follows the heading.
+            tab.follows_heading = false;
         }
     }
     for (BoardTab& tab : m_tabs.boards) {
         if (auto moved = map(tab.path)) {
             tab.path = std::move(*moved);
             tab.title = tab_title(tab.path);
-            tab.detail = m_vault_path ? vault_relative(tab.path, *m_vault_path) : tab.path.string();
+            tab.detail = detail(tab.path);
+        }
+    }
+    for (DrawingTab& tab : m_tabs.drawings) {
+        if (auto moved = map(tab.path)) {
+            tab.path = std::move(*moved);
+            tab.title = tab_title(tab.path);
+            tab.detail = detail(tab.path);
         }
     }
 
     step("settings");
-    if (vault && settings_follow_all(map) && m_config_dir && m_harness.keeps_files)
+    // One write however many settings followed.
+    if (vault && settings_follow_all(map) && m_config_dir && m_harness.keeps_files) {
+        trace("settings written");
         (void)m_settings.save_in(*m_config_dir);
+    }
 
     step("order, favourites and hidden");
     if (vault) {

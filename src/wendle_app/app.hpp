@@ -584,6 +584,21 @@ public:
         m_edited_notes = std::move(edited);
     }
     void set_saver(std::function<std::vector<std::string>()> saver) { m_saver = std::move(saver); }
+    /// The values of the properties that fill themselves: when a note is
+    /// made (moment 1) or saved (moment 2), given its text.
+    using Fills = std::vector<std::pair<std::string, wendle_core::markdown::properties::Value>>;
+    Fills fills(int moment, std::string_view text) const;
+    /// The names of the properties that fill themselves, left out when
+    /// versions are compared.
+    std::vector<std::string> auto_keys() const;
+    /// Stands in for the property types until they come: what `fills` and
+    /// `auto_keys` give.
+    void set_property_fills(
+        std::function<Fills(int, std::string_view)> fills, std::function<std::vector<std::string>()> keys)
+    {
+        m_property_fills = std::move(fills);
+        m_auto_keys = std::move(keys);
+    }
     wendle_core::search::Corpus const& corpus() const { return m_search.corpus; }
     std::vector<PluginZone>& plugin_zones() { return m_zones; }
 
@@ -765,12 +780,11 @@ private:
     // The steps of saving a note tab (app/saving.cpp).
     /// Writes the properties that fill on save into the note's front matter
     /// as one undo step; nothing for an unclosed block.
-    void fill_on_save(Tab& tab);
-    std::vector<std::pair<std::string, wendle_core::markdown::properties::Value>> save_fills(
-        std::string_view head) const;
-    std::vector<std::string> save_auto_keys() const;
+    /// True when it changed the document. `text` is the document's text.
+    bool fill_on_save(Tab& tab, std::string const& text);
     /// Queues the note's kept undo steps behind other writes.
-    void keep_undo(wendle_fs::VPath const& inside, std::string_view text, wendle_core::document::Document const& doc);
+    void keep_undo(wendle_fs::VPath const& inside, std::shared_ptr<std::string const> text,
+        wendle_core::document::Document const& doc);
     /// When another program wrote the file since the tab last did, keeps
     /// that text (as a version, else in a file beside the note) before it is
     /// written over; the notice telling so.
@@ -911,6 +925,8 @@ private:
     Writing m_writing;
     std::optional<std::pair<std::string, double>> m_toast;
     std::function<std::vector<std::string>(std::string_view)> m_suggest;
+    std::function<Fills(int, std::string_view)> m_property_fills;
+    std::function<std::vector<std::string>()> m_auto_keys;
     std::function<void(int)> m_step_hook;
     std::function<void(std::string_view)> m_release_probe;
     /// This frame's time, areas and groups; rebuilt each frame in place.

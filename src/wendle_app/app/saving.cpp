@@ -72,21 +72,21 @@ namespace {
     /// Queues the note's write ahead of ordinary jobs. The job owns copies of
     /// all it needs: the tab, the index and the writes in flight stay with the
     /// UI thread, which takes the report from `shared`.
-    void queue_save(std::shared_ptr<wendle_fs::Fs> storage, fs::path const& path, std::string text,
-        std::uint64_t number, std::shared_ptr<Writing::Shared> shared, std::shared_ptr<gui::RepaintSignal> repaint,
-        std::optional<Versioned> versioned)
+    void queue_save(std::shared_ptr<wendle_fs::Fs> storage, fs::path const& path,
+        std::shared_ptr<std::string const> text, std::uint64_t number, std::shared_ptr<Writing::Shared> shared,
+        std::shared_ptr<gui::RepaintSignal> repaint, std::optional<Versioned> versioned)
     {
         wendle_core::later::write_first(path,
             [storage = std::move(storage), path, text = std::move(text), number, shared = std::move(shared),
                 repaint = std::move(repaint), versioned = std::move(versioned)]() {
                 Written done { path, std::optional<wendle_fs::atomic::Stamp> {}, number };
-                if (auto written = WendleApp::write_in_vault(storage, path, text); !written) {
+                if (auto written = WendleApp::write_in_vault(storage, path, *text); !written) {
                     done.result = written.error().message();
                 } else {
                     done.result = WendleApp::stamp_in_vault(storage, path);
                     if (versioned) {
                         History const history = History::new_in(versioned->storage, versioned->device);
-                        (void)history.record_unless(versioned->relative, text, wendle_core::time::now_secs(),
+                        (void)history.record_unless(versioned->relative, *text, wendle_core::time::now_secs(),
                             wendle_core::history::Force::No, same_but_keys(versioned->keys));
                     }
                 }
@@ -101,41 +101,41 @@ namespace {
 
 } // namespace
 
-std::vector<std::pair<std::string, wendle_core::markdown::properties::Value>> WendleApp::save_fills(
-    std::string_view) const
+WendleApp::Fills WendleApp::fills(int moment, std::string_view text) const
 {
-    return {};
+    return m_property_fills ? m_property_fills(moment, text) : Fills {};
 }
 
-std::vector<std::string> WendleApp::save_auto_keys() const
+std::vector<std::string> WendleApp::auto_keys() const
 {
-    return {};
+    return m_auto_keys ? m_auto_keys() : std::vector<std::string> {};
 }
 
-void WendleApp::fill_on_save(Tab& tab)
+bool WendleApp::fill_on_save(Tab& tab, std::string const& text)
 {
     wendle_core::document::Document& doc = tab.editor->document;
-    std::string const head = front_matter_head(doc.text());
-    auto values = save_fills(head);
+    Fills values = fills(2, text);
     if (values.empty())
-        return;
+        return false;
+    std::string const head = front_matter_head(doc.text());
     using wendle_core::markdown::properties::FrontMatter;
     FrontMatter block = FrontMatter::parse(head);
     if (block.unclosed)
-        return;
+        return false;
     for (auto& [name, value] : values)
         block.set(name, std::move(value));
     std::string const rendered = block.render();
     std::string_view const before
         = std::string_view(head).substr(block.range.start, block.range.end - block.range.start);
     if (rendered == before)
-        return;
-    rope::Rope const& text = doc.text();
-    std::size_t const from = text.byte_to_char(block.range.start);
-    std::size_t const to = text.byte_to_char(block.range.end);
+        return false;
+    rope::Rope const& rope = doc.text();
+    std::size_t const from = rope.byte_to_char(block.range.start);
+    std::size_t const to = rope.byte_to_char(block.range.end);
     doc.close_undo_step();
-    (void)doc.replace_range(from, to, rendered);
+    bool const changed = doc.replace_range(from, to, rendered).has_value();
     doc.close_undo_step();
+    return changed;
 }
 
 std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, double time)
@@ -166,11 +166,13 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
     std::optional<std::vector<std::string>> tags;
     if (tab.editor->parsed_edit == doc.edits())
         tags = tab.editor->tags();
-    if (!tab.editor->code_lang)
-        fill_on_save(tab);
+    // One copy of the text, shared with the writer's jobs: a long note is
+    // copied once per save, not once per use.
+    auto text = std::make_shared<std::string const>(doc.text().to_string());
+    if (!tab.editor->code_lang && fill_on_save(tab, *text))
+        text = std::make_shared<std::string const>(doc.text().to_string());
     if (tab.editor->parsed_edit != doc.edits())
         tags.reset();
-    std::string text = doc.text().to_string();
     std::uint64_t const edits = doc.edits();
     fs::path const path = tab.path;
 
@@ -184,7 +186,12 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
     if (inside) {
         history = History::new_in(m_fs, m_device_id);
         relative = inside->text();
-        if (!history->exists(relative)) {
+        // Once a note has versions it keeps them while its tab shows it:
+        // the lists are read once, not at every save.
+        bool const known = tab.versions_for && tab.versions_for->native() == path.native();
+        if (!known && history->exists(relative)) {
+            tab.versions_for = path;
+        } else if (!known) {
             // The text before the first save stays in the history.
             if (auto before = read_in_vault(path))
                 (void)history->record(
@@ -194,11 +201,11 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
 
     std::optional<std::string> notice;
     if (tab.stamp && !m_writing.in_flight.contains(path))
-        notice = keep_outside_text(tab, text, history ? &*history : nullptr, relative);
+        notice = keep_outside_text(tab, *text, history ? &*history : nullptr, relative);
 
-    std::vector<std::string> const keys = save_auto_keys();
+    std::vector<std::string> const keys = auto_keys();
     if (immediate) {
-        if (auto written = write_in_vault(path, text); !written) {
+        if (auto written = write_in_vault(path, *text); !written) {
             std::string const failure = "Couldn't save " + tab.name + ": " + written.error().message();
             WENDLE_ERROR("wendle_app::app", "A note couldn't be written",
                 { logging::plain("path", path.string()), logging::plain("error", written.error().message()) });
@@ -209,7 +216,7 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
         tab.stamp = stamp_in_vault(path);
         doc.set_saved_edits(edits);
         if (history)
-            (void)history->record_unless(relative, text, wendle_core::time::now_secs(),
+            (void)history->record_unless(relative, *text, wendle_core::time::now_secs(),
                 now ? wendle_core::history::Force::Yes : wendle_core::history::Force::No, same_but_keys(keys));
     } else {
         std::optional<Versioned> versioned;
@@ -217,11 +224,11 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
             versioned = Versioned { m_fs, m_device_id, relative, keys };
         std::uint64_t const number = ++m_writing.write_count;
         m_writing.in_flight[path] = Writing::InFlight { number, edits };
-        queue_save(vault_files(), path, std::string(text), number, m_writing.shared, m_repaint, std::move(versioned));
+        queue_save(vault_files(), path, text, number, m_writing.shared, m_repaint, std::move(versioned));
     }
 
-    bool const title_changed = index_saved(path, text, std::move(tags));
-    rename_after_heading(index, text, now, history ? &*history : nullptr);
+    bool const title_changed = index_saved(path, *text, std::move(tags));
+    rename_after_heading(index, *text, now, history ? &*history : nullptr);
     if (notice) {
         trace("toast " + *notice);
         flash(*notice, time);
@@ -237,14 +244,19 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
 }
 
 void WendleApp::keep_undo(
-    wendle_fs::VPath const& inside, std::string_view text, wendle_core::document::Document const& doc)
+    wendle_fs::VPath const& inside, std::shared_ptr<std::string const> text, wendle_core::document::Document const& doc)
 {
     std::optional<wendle_fs::VPath> const file = wendle_core::kept_undo::file_for(inside);
     if (!file)
         return;
-    std::string bytes = wendle_core::kept_undo::contents(text, doc.history());
+    // Copies of the steps; they are written out, and the text marked, on the
+    // writer's thread.
     wendle_core::later::write(file->to_abs(m_fs->root()),
-        [storage = m_fs, file = *file, bytes = std::move(bytes)] { (void)storage->write(file, bytes); });
+        [storage = m_fs, file = *file, text = std::move(text), undo = doc.undo_entries(), redo = doc.redo_entries()] {
+            std::string const bytes
+                = wendle_core::kept_undo::contents(*text, wendle_core::document::Document::history_of(undo, redo));
+            (void)storage->write(file, bytes);
+        });
 }
 
 std::optional<std::string> WendleApp::keep_outside_text(

@@ -90,6 +90,9 @@ struct Tab {
         std::optional<std::filesystem::path> disk;
     };
     StampSource stamp_source;
+    /// The path whose version history was found to hold versions: the save
+    /// needn't read the history's lists again to know.
+    std::optional<std::filesystem::path> versions_for;
     std::unique_ptr<wendle_editor::Editor> editor;
 
     bool dirty() const;

@@ -211,6 +211,9 @@ public:
 
     /// The history as a JSON object {"redo": [...], "undo": [...]}.
     nlohmann::json history() const;
+    /// The same object made from copies of the two lists, so the work can
+    /// be done away from the document (on a writer's thread).
+    static nlohmann::json history_of(std::vector<HistoryEntry> const& undo, std::vector<HistoryEntry> const& redo);
     /// Replaces both lists by the ones read from a JSON value. Fails with
     /// "the kept history isn't right: ..." naming the list, step and part
     /// that is malformed, and then changes nothing.

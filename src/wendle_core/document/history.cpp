@@ -264,7 +264,12 @@ bool Document::redo()
 
 nlohmann::json Document::history() const
 {
-    return json { { "redo", write_entries(m_redo) }, { "undo", write_entries(m_undo) } };
+    return history_of(m_undo, m_redo);
+}
+
+nlohmann::json Document::history_of(std::vector<HistoryEntry> const& undo, std::vector<HistoryEntry> const& redo)
+{
+    return json { { "redo", write_entries(redo) }, { "undo", write_entries(undo) } };
 }
 
 wendle_shared::Result<void> Document::take_history(nlohmann::json const& value)

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -152,6 +153,53 @@ TEST(SavedIndex, SavedOnlyWhenKeptAndChanged)
         EXPECT_FALSE(fs::exists(indexes));
         EXPECT_FALSE(fs::exists(vault.path() / ".wendle" / "index.wdx"));
     }
+}
+
+TEST(SideFiles, ADamagedOrForeignFileIsAnEmptyIndexAndTheNewestWriteWins)
+{
+    Home home;
+    TempDir vault;
+    (void)vault.write("One.md", "# One\n");
+    fs::path const main = home.config() / "indexes" / (app::index_name(vault.path()) + ".wdx");
+    Kept k;
+    k.app->set_vault(vault.path());
+    wendle_core::later::wait();
+    std::string const bytes = slurp(main);
+    std::string const key = app::path_text(vault.path());
+    ASSERT_EQ(app::derived_from(bytes, key, vault.path()).index.notes().size(), 1u);
+    struct Case {
+        char const* name;
+        std::size_t at;
+    };
+    for (Case const& c : { Case { "magic", 0 }, Case { "magic's end", 3 }, Case { "version", 4 } }) {
+        std::string damaged = bytes;
+        damaged[c.at] = static_cast<char>(damaged[c.at] ^ 0x5a);
+        app::Derived const derived = app::derived_from(damaged, key, vault.path());
+        EXPECT_EQ(derived.index.notes().size(), 0u) << c.name;
+        EXPECT_TRUE(derived.pictures.empty()) << c.name;
+    }
+    EXPECT_EQ(app::derived_from(bytes, "another vault", vault.path()).index.notes().size(), 0u);
+    EXPECT_EQ(app::derived_from("", key, vault.path()).index.notes().size(), 0u);
+
+    // Two writes of one side file queued behind a busy writer: the second's
+    // bytes land, in a folder made for them.
+    fs::path const side = home.path() / "elsewhere" / "deeper" / "index.3.wdx";
+    std::promise<void> go;
+    std::promise<void> started;
+    wendle_core::later::write(home.path() / "hold", [&started, gone = go.get_future().share()] {
+        started.set_value();
+        gone.wait();
+    });
+    started.get_future().wait();
+    k.app->write_derived(app::Place { side, std::nullopt }, "first");
+    k.app->write_derived(app::Place { side, std::nullopt }, "second");
+    k.app->write_derived(app::Place { std::nullopt, wendle_fs::VPath::parse(".wendle/index.3.wdx") }, "one");
+    k.app->write_derived(app::Place { std::nullopt, wendle_fs::VPath::parse(".wendle/index.3.wdx") }, "two");
+    k.app->write_derived(app::Place {}, "nowhere");
+    go.set_value();
+    wendle_core::later::wait();
+    EXPECT_EQ(slurp(side), "second");
+    EXPECT_EQ(slurp(vault / ".wendle/index.3.wdx"), "two");
 }
 
 TEST(SavedIndex, AnEncryptedVaultKeepsItsIndexInside)

@@ -9,7 +9,12 @@
 #include <set>
 
 #include "opened.hpp"
+#include "wendle_core/board/board_doc.hpp"
+#include "wendle_editor/editor.hpp"
 #include "wendle_fs/disk.hpp"
+#include "wendle_fs/mem/mem_fs.hpp"
+#include "wendle_ui/config.hpp"
+#include "wrapped_fs.hpp"
 
 namespace {
 
@@ -178,6 +183,99 @@ TEST(TabSet, RecentAndClosedKeepTheNewest)
     o.tab("Note 9.md")->set_read_only("Only to read");
     o.app->close_id(shown, 1.0);
     EXPECT_EQ(closed.back(), o.notes / "Note 6.md");
+}
+
+TEST(TabSet, LeavingATabSavesItAndClosingRemembersWhatTheVaultKeeps)
+{
+    Opened o(Files { { "Garden/Deep/A.md", "# A\n" }, { "Garden/B.md", "# B\n" }, { "Plan.canvas", BOARD } });
+    fs::path const a = o.notes / "Garden/Deep/A.md";
+    o.open("Garden/Deep/A.md");
+    ASSERT_TRUE(o.tab("Garden/Deep/A.md")->editor->document.replace_range(0, 0, "left "));
+    o.open("Garden/B.md");
+    EXPECT_EQ(wendle_test::read_file(a), "left # A\n") << "the tab left is saved at once";
+    EXPECT_FALSE(o.tab("Garden/Deep/A.md")->dirty());
+
+    // The tab in front again: nothing saved, yet it is recent and its folders
+    // open up to the vault, which isn't one of them.
+    ASSERT_TRUE(o.tab("Garden/B.md")->editor->document.replace_range(0, 0, "still "));
+    o.app->sidebar_state().open_folders.clear();
+    o.app->tabs_mut().recent.clear();
+    o.app->activate(*o.app->tabs().index_of_path(o.notes / "Garden/B.md"));
+    EXPECT_TRUE(o.tab("Garden/B.md")->dirty());
+    EXPECT_EQ(o.app->tabs().recent, (std::vector<fs::path> { o.notes / "Garden/B.md" }));
+    EXPECT_EQ(o.app->sidebar().open_folders, (wendle_core::vault::PathSet { o.notes / "Garden" }));
+    o.app->activate(*o.app->tabs().index_of_path(a));
+    EXPECT_EQ(
+        o.app->sidebar().open_folders, (wendle_core::vault::PathSet { o.notes / "Garden", o.notes / "Garden/Deep" }));
+
+    // A board that can't be written stays open, without a word from closing.
+    std::uint64_t const plan = o.open("Plan.canvas");
+    auto storage = std::make_shared<wendle_test::WrappedFs>(std::make_shared<wendle_fs::disk::DiskFs>(o.notes));
+    o.app->open_vault(o.notes, storage);
+    std::uint64_t const board = o.open("Plan.canvas");
+    ASSERT_NE(board, plan);
+    auto& tab = *o.app->tabs_mut().board(board);
+    tab.doc->change(wendle_core::board::Merge::No).nodes.clear();
+    ++tab.edits;
+    storage->fill_up();
+    o.heard.clear();
+    o.app->close_id(board, 1.0);
+    EXPECT_TRUE(o.app->tabs_mut().board(board));
+    EXPECT_TRUE(o.take("toast").empty());
+    EXPECT_EQ(o.app->save_all(1.0), (std::vector<std::string> { "Couldn't save Plan: No space left on device" }));
+    storage->fail_writes({});
+    o.app->close_id(board, 1.0);
+    EXPECT_FALSE(o.app->tabs_mut().board(board));
+    EXPECT_EQ(wendle_test::read_file(o.notes / "Plan.canvas").find("\"text\""), std::string::npos) << "written";
+
+    // Only the vault's own notes are announced closed.
+    wendle_test::write_file(o.home.path() / "Outside.md", "x");
+    o.app->open_looking(o.home.path() / "Outside.md", true);
+    o.open("Garden/B.md");
+    o.heard.clear();
+    o.app->close_id(o.tab("Garden/B.md")->id, 1.0);
+    std::uint64_t const outside = o.app->tabs().notes[*o.app->tabs().index_of_path(o.home.path() / "Outside.md")].id;
+    o.app->close_id(outside, 1.0);
+    EXPECT_EQ(o.take("publish note.closed"), (std::vector<std::string> { "publish note.closed" }));
+
+    o.app->open_view("nothing-like-it");
+    ASSERT_TRUE(o.app->toast());
+    EXPECT_EQ(o.app->toast()->first, "There's no view “nothing-like-it”");
+}
+
+TEST(TabSet, ReadOnlyTabsOfAReadOnlySyncedVaultAreTheVaultsOwn)
+{
+    Opened o(Files { { "Shared.md", "# S\n" } });
+    auto storage = std::make_shared<wendle_test::WrappedFs>(std::make_shared<wendle_fs::disk::DiskFs>(o.notes));
+    storage->pretend_synced(true);
+    o.app->open_vault(o.notes, storage);
+    std::uint64_t const id = o.open("Shared.md");
+    o.tab("Shared.md")->set_read_only("Only to read");
+    o.app->save_session();
+    (void)wendle_core::later::wait();
+    auto workspace = wendle_ui::config::load_workspace_in(o.app->storage());
+    ASSERT_TRUE(workspace);
+    ASSERT_EQ(workspace->groups.size(), 1u);
+    EXPECT_EQ(workspace->groups[0].tabs,
+        (std::vector<wendle_ui::config::SavedTab> {
+            wendle_ui::config::SavedTab::file((o.notes / "Shared.md").string()) }));
+    o.app->close_id(id, 1.0);
+    EXPECT_EQ(o.app->tabs().closed, (std::vector<fs::path> { o.notes / "Shared.md" }));
+}
+
+TEST(TabSet, AVaultInOneFileRemembersNoRecentFiles)
+{
+    Opened o(Files {});
+    fs::path const file = o.home.path() / "Sealed.wvault";
+    std::shared_ptr<wendle_fs::Fs> memory = wendle_fs::mem::MemFs::holding(file, {});
+    ASSERT_TRUE(memory->write(*wendle_fs::VPath::parse("In/Note.md"), "# N\n"));
+    o.app->open_vault(file, memory);
+    o.app->open_looking(file / "In/Note.md", true);
+    ASSERT_TRUE(o.app->front_tab());
+    o.app->sidebar_state().open_folders.clear();
+    o.app->activate(0);
+    EXPECT_TRUE(o.app->tabs().recent.empty());
+    EXPECT_TRUE(o.app->sidebar().open_folders.empty());
 }
 
 TEST(TabSet, DrawingTabsComeBackWithTheWorkspace)

@@ -10,6 +10,7 @@
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/logging.hpp"
+#include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/markdown/front_matter.hpp"
 #include "wendle_core/markdown/tags.hpp"
 #include "wendle_core/vault/tree.hpp"
@@ -154,8 +155,10 @@ void WendleApp::autosave(gui::Context& ctx)
             board.seen = board.edits;
             board.last_edit = m_now;
         }
-        if (board.edits != board.saved && due(board.last_edit))
-            (void)save_board(i, m_now);
+        if (board.edits != board.saved && due(board.last_edit)) {
+            if (std::optional<std::string> failure = save_board(i, m_now))
+                flash(std::move(*failure), m_now);
+        }
     }
     for (fs::path const& path : announce) {
         if (!wendle_core::vault::is_note(path))
@@ -168,13 +171,17 @@ void WendleApp::autosave(gui::Context& ctx)
 
 std::optional<std::string> WendleApp::save_board(std::size_t index, double)
 {
-    // Boards are drawn and written by their own view, which comes later.
+    // The board as it stands, in the file's own layout; the view that edits
+    // it comes later.
     if (index >= m_tabs.boards.size())
         return std::nullopt;
     BoardTab& board = m_tabs.boards[index];
-    if (board.edits == board.saved)
+    if (board.edits == board.saved || !board.doc)
         return std::nullopt;
     trace("save_board " + board.path.filename().string());
+    if (auto written = write_in_vault(board.path, board.doc->board.to_json()); !written)
+        return "Couldn't save " + board.title + ": " + written.error().message();
+    board.stamp = stamp_in_vault(board.path);
     board.saved = board.edits;
     return std::nullopt;
 }

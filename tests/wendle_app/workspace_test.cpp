@@ -59,12 +59,15 @@ TEST(SaveSession, KeepsTheVaultsOwnTabsInTheWorkspaceAndTheRestInTheSession)
 {
     Opened o(FILES);
     wendle_test::write_file(o.home.path() / "elsewhere.md", "# Far\n");
+    // A folder whose name starts like the vault's is no part of it.
+    wendle_test::write_file(o.home.path() / "Notes2" / "near.md", "# Near\n");
     register_kept(*o.app);
     o.open("A.md");
     o.open("B.md");
     o.open("Plan.canvas");
     o.app->open_view("kept");
     o.app->open_looking(o.home.path() / "elsewhere.md", true);
+    o.app->open_looking(o.home.path() / "Notes2" / "near.md", true);
     o.open("C.md");
     o.tab("C.md")->read_only = true;
     o.open("A.md");

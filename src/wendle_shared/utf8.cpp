@@ -1,5 +1,8 @@
 #include "wendle_shared/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace wendle_shared::utf8 {
 
 namespace {
@@ -98,6 +101,19 @@ void append(std::string& out, char32_t c)
 bool is_valid(std::string_view text)
 {
     for (size_t at = 0; at < text.size();) {
+        // Runs of ASCII, eight bytes at a time: most texts checked are names
+        // and paths that hold little else.
+        uint64_t word;
+        while (at + sizeof word <= text.size()) {
+            std::memcpy(&word, text.data() + at, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0)
+                break;
+            at += sizeof word;
+        }
+        while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80)
+            ++at;
+        if (at == text.size())
+            break;
         Decoded decoded = decode(text, at);
         if (decoded.code_point == REPLACEMENT && !(decoded.length == 3 && text.substr(at, 3) == "\xEF\xBF\xBD"))
             return false;

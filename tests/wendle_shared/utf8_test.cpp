@@ -59,6 +59,32 @@ TEST(Utf8, BoundariesAndBackwardDecodingAgreeWithForwardScan)
     EXPECT_TRUE(utf8::is_valid("plain \xEF\xBF\xBD text"));
 }
 
+TEST(Utf8, ValidityDoesNotDependOnWhereALongRunOfAsciiEnds)
+{
+    // The check skips ASCII a word at a time: whatever follows a run of any
+    // length, and a run ending the text, must still be judged byte by byte.
+    struct Case {
+        std::string_view after;
+        bool valid;
+    };
+    Case const cases[] = {
+        { "", true },
+        { "\xC3\xA9", true },
+        { "\xF0\x9F\x98\x80z", true },
+        { "\xFF", false },
+        { "\xE6\x97", false },
+        { "\xC3\xA9\x80", false },
+        { "\xED\xA0\x80", false },
+    };
+    for (Case const& c : cases) {
+        for (size_t run = 0; run <= 17; ++run) {
+            std::string const text = std::string(run, 'a') + std::string(c.after);
+            EXPECT_EQ(utf8::is_valid(text), c.valid) << run << " then " << c.after.size() << " bytes";
+            EXPECT_EQ(utf8::is_valid(text + std::string(run, 'b')), c.valid) << run;
+        }
+    }
+}
+
 TEST(Utf8, TrimsUnicodeWhiteSpaceOnly)
 {
     EXPECT_EQ(utf8::trim("\xE3\x80\x80 \t a b \xC2\xA0\n"), "a b");

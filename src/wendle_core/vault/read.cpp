@@ -9,6 +9,7 @@
 #include <chrono>
 #include <exception>
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace wendle_core::vault {
@@ -77,6 +78,15 @@ std::optional<Join> start_system_thread(std::function<void()> const& body, size_
 
 std::optional<unsigned> processors_online()
 {
+    // The processors this process may run on: more threads than a cpuset or
+    // an affinity mask leaves would only take turns on the same few.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        int const usable = CPU_COUNT(&allowed);
+        if (usable > 0)
+            return static_cast<unsigned>(usable);
+    }
     auto count = ::sysconf(_SC_NPROCESSORS_ONLN);
     if (count <= 0)
         return std::nullopt;

@@ -35,7 +35,8 @@ struct ResultItem {
 /// Reads one item; none when it cannot be read.
 using Reader = std::function<std::optional<ResultItem>(WorkItem const&)>;
 
-/// The processors currently online; none when the platform cannot tell.
+/// The processors currently online that this process may run on; none
+/// when the platform cannot tell.
 std::optional<unsigned> processors_online();
 
 /// Waits for a started thread to end.
@@ -89,6 +90,10 @@ void with_helpers(size_t helpers, Workers const& workers, std::function<void()> 
 /// throw.
 void for_blocks(size_t count, size_t block, Workers const& workers,
     std::function<void(size_t block, size_t first, size_t last)> const& body);
+
+/// As scan_in, with the folders listed on up to min(processors, 8) threads
+/// at a time; the walk is the one scan_in gives.
+Walk scan_in(wendle_fs::Fs const& fs, Workers const& workers);
 
 /// Reads every item, in chunks: the first on the calling thread, the others
 /// on scoped threads joined before returning (a chunk whose thread cannot

@@ -205,9 +205,15 @@ void NoteIndex::take_from(wendle_idx::Reading const& reading)
             break;
         // The path is parsed once and moved in: building a path splits it
         // into its parts, a cost paid per note on every start.
-        std::filesystem::path path(read->first);
-        auto found = m_ids.find(path);
-        auto [id, shared] = found != m_ids.end() ? std::pair { found->second, found->first } : intern(std::move(path));
+        // One hash lookup enters it: a saved path is normally new here.
+        auto [slot, fresh] = m_ids.emplace(
+            std::make_shared<std::filesystem::path const>(std::filesystem::path(read->first)), m_next_id);
+        if (fresh) {
+            notes_changed();
+            ++m_next_id;
+        }
+        auto const id = slot->second;
+        auto shared = slot->first;
         // Tags are filed once at the end, when every note is in.
         m_notes.insert_or_assign(id, Note { std::move(read->second), std::move(shared) });
         ++m_changes;

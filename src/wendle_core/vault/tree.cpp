@@ -1,9 +1,13 @@
 #include "wendle_core/vault/tree.hpp"
 
 #include "wendle_core/vault/names.hpp"
+#include "wendle_core/vault/read.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
+#include <unordered_map>
 
 namespace wendle_core::vault {
 
@@ -18,6 +22,37 @@ namespace {
                 parts.push_back(part);
         }
         return parts;
+    }
+
+} // namespace
+
+namespace {
+
+    /// The extension of the path's last part, if it is a plain name with one
+    /// (what extension_of gives for plain_name), found from the end: only
+    /// the few bytes after the name's last '.' are looked at.
+    std::optional<std::string_view> extension_at(std::filesystem::path const& path)
+    {
+        std::string_view const text = path.native();
+        size_t dot = text.size();
+        while (dot > 0 && text[dot - 1] != '.') {
+            if (text[dot - 1] == '/')
+                return std::nullopt;
+            --dot;
+        }
+        // No dot, or one that starts the name (".md", "."): none. The name
+        // ".." gives an empty extension, which names no kind of file.
+        if (dot <= 1 || text[dot - 2] == '/')
+            return std::nullopt;
+        return text.substr(dot);
+    }
+
+    // Every walk and every list of notes asks these of each file: the name
+    // and its extension are found once per question, not once per extension.
+    bool is_note_extension(std::string_view extension)
+    {
+        return equal_ascii_caseless(extension, "md") || equal_ascii_caseless(extension, "markdown")
+            || equal_ascii_caseless(extension, "txt");
     }
 
 } // namespace
@@ -54,17 +89,22 @@ bool is_note(std::filesystem::path const& path)
 
 bool is_board(std::filesystem::path const& path)
 {
-    return has_extension(path, "canvas");
+    auto extension = extension_at(path);
+    return extension && equal_ascii_caseless(*extension, "canvas");
 }
 
 bool is_drawing(std::filesystem::path const& path)
 {
-    return has_extension(path, "excalidraw");
+    auto extension = extension_at(path);
+    return extension && equal_ascii_caseless(*extension, "excalidraw");
 }
 
 std::string shown_as(std::filesystem::path const& path, std::string_view name)
 {
-    if (!is_note(path) && !is_board(path) && !is_drawing(path))
+    auto extension = extension_at(path);
+    if (!extension
+        || !(is_note_extension(*extension) || equal_ascii_caseless(*extension, "canvas")
+            || equal_ascii_caseless(*extension, "excalidraw")))
         return std::string(name);
     return std::string(stem_of(name));
 }
@@ -119,30 +159,51 @@ void sort_paths(std::vector<std::filesystem::path>& paths)
 
 namespace {
 
-    /// walk_in below a folder `depth` folders under the one the walk began in.
-    /// With `note_facts`, appends each note's metadata as the listing gave it
-    /// (none where it gave none), in the order `notes` lists the notes: the
-    /// folders are walked after their level is sorted, so this walk visits
-    /// the notes in that very order.
-    std::vector<Node> walk_below(wendle_fs::Fs const& fs, std::optional<wendle_fs::VPath> const& folder, size_t depth,
-        std::vector<std::filesystem::path>& unusable, std::vector<std::optional<wendle_fs::Metadata>>* note_facts)
+    /// `folder / name` for a plain name, parsed once: appending to a copy of
+    /// the folder's path copied its parts and parsed them again, for every
+    /// entry of the vault.
+    std::filesystem::path joined(std::string const& folder, std::string_view name)
     {
+        std::string text;
+        text.reserve(folder.size() + 1 + name.size());
+        text = folder;
+        if (!text.empty() && text.back() != '/')
+            text += '/';
+        text += name;
+        return std::filesystem::path(std::move(text));
+    }
+
+    /// One folder's entries, listed and sorted, before its folders are walked.
+    struct Level {
+        std::vector<Node> nodes;
+        /// Beside each node: a folder's vault path.
+        std::vector<std::optional<wendle_fs::VPath>> inner;
+        /// Beside each node: a file's metadata as the listing gave it.
         std::vector<std::optional<wendle_fs::Metadata>> facts;
-        auto listed = note_facts ? fs.read_dir_with_facts(folder, facts) : fs.read_dir(folder);
+    };
+
+    /// Lists one folder `depth` folders under the one the walk began in:
+    /// names a vault path cannot hold, and folders past MAX_DEPTH, go to
+    /// `unusable`. With `want_facts`, keeps each file's listed metadata.
+    Level list_level(wendle_fs::Fs const& fs, std::optional<wendle_fs::VPath> const& folder, size_t depth,
+        std::vector<std::filesystem::path>& unusable, bool want_facts)
+    {
+        Level level;
+        std::vector<std::optional<wendle_fs::Metadata>> facts;
+        auto listed = want_facts ? fs.read_dir_with_facts(folder, facts) : fs.read_dir(folder);
         if (!listed)
-            return {};
+            return level;
         bool const have_facts = facts.size() == listed->size();
         auto const root = fs.root();
         auto const base = folder ? folder->to_abs(root) : root;
         std::vector<Node> nodes;
-        // Beside each node: a folder's vault path, a file's listed metadata.
         std::vector<std::optional<wendle_fs::VPath>> inner_of;
         std::vector<std::optional<wendle_fs::Metadata>> facts_of;
         for (size_t at = 0; at < listed->size(); ++at) {
             auto const& entry = (*listed)[at];
             if (!entry.name.empty() && entry.name.front() == '.')
                 continue;
-            auto path = base / entry.name;
+            auto path = joined(base.native(), entry.name);
             if (!wendle_fs::VPath::can_hold(entry.name)) {
                 unusable.push_back(std::move(path));
                 continue;
@@ -164,15 +225,133 @@ namespace {
             facts_of.push_back(have_facts ? std::move(facts[at]) : std::nullopt);
         }
         auto const order = order_of(nodes);
-        auto sorted = moved_in_order(nodes, order);
-        for (size_t at = 0; at < sorted.size(); ++at) {
-            Node& node = sorted[at];
-            if (node.children)
-                *node.children = walk_below(fs, inner_of[order[at]], depth + 1, unusable, note_facts);
-            else if (note_facts && is_note(node.path))
-                note_facts->push_back(std::move(facts_of[order[at]]));
+        level.nodes = moved_in_order(nodes, order);
+        level.inner.reserve(order.size());
+        level.facts.reserve(order.size());
+        for (size_t index : order) {
+            level.inner.push_back(std::move(inner_of[index]));
+            level.facts.push_back(std::move(facts_of[index]));
         }
-        return sorted;
+        return level;
+    }
+
+    /// walk_in below a folder `depth` folders under the one the walk began in.
+    /// With `note_facts`, appends each note's metadata as the listing gave it
+    /// (none where it gave none), in the order `notes` lists the notes: the
+    /// folders are walked after their level is sorted, so this walk visits
+    /// the notes in that very order.
+    std::vector<Node> walk_below(wendle_fs::Fs const& fs, std::optional<wendle_fs::VPath> const& folder, size_t depth,
+        std::vector<std::filesystem::path>& unusable, std::vector<std::optional<wendle_fs::Metadata>>* note_facts)
+    {
+        Level level = list_level(fs, folder, depth, unusable, note_facts != nullptr);
+        for (size_t at = 0; at < level.nodes.size(); ++at) {
+            Node& node = level.nodes[at];
+            if (node.children)
+                *node.children = walk_below(fs, level.inner[at], depth + 1, unusable, note_facts);
+            else if (note_facts && is_note(node.path))
+                note_facts->push_back(std::move(level.facts[at]));
+        }
+        return std::move(level.nodes);
+    }
+
+    /// The facts each walked folder's listing gave, by the folder's child
+    /// list, gathered in the order `notes` lists the notes.
+    using FactsByLevel = std::unordered_map<std::vector<Node> const*, std::vector<std::optional<wendle_fs::Metadata>>>;
+
+    void gather_facts(
+        std::vector<Node> const& nodes, FactsByLevel& by_level, std::vector<std::optional<wendle_fs::Metadata>>& out)
+    {
+        auto found = by_level.find(&nodes);
+        for (size_t at = 0; at < nodes.size(); ++at) {
+            Node const& node = nodes[at];
+            if (node.children)
+                gather_facts(*node.children, by_level, out);
+            else if (is_note(node.path))
+                out.push_back(found != by_level.end() ? std::move(found->second[at]) : std::nullopt);
+        }
+    }
+
+    /// Every folder is a task any thread may take: a vault of many folders
+    /// is listed as many at a time, while the result is the one a walk on
+    /// one thread gives.
+    class ParallelWalk {
+    public:
+        ParallelWalk(wendle_fs::Fs const& fs, Walk& walk)
+            : m_fs(fs)
+            , m_walk(walk)
+        {
+            m_tasks.push_back({ std::nullopt, 0, &m_walk.tree });
+            m_pending = 1;
+        }
+
+        /// Takes tasks until every folder is walked.
+        void work() noexcept
+        {
+            std::vector<std::filesystem::path> unusable;
+            FactsByLevel facts;
+            std::unique_lock lock(m_mutex);
+            while (true) {
+                m_ready.wait(lock, [&] { return !m_tasks.empty() || m_pending == 0; });
+                if (m_tasks.empty())
+                    break;
+                Task task = std::move(m_tasks.back());
+                m_tasks.pop_back();
+                lock.unlock();
+                std::vector<Task> inner;
+                try {
+                    Level level = list_level(m_fs, task.folder, task.depth, unusable, true);
+                    // The child list is in its final place before its folders
+                    // are handed out: their tasks point into it.
+                    *task.into = std::move(level.nodes);
+                    for (size_t at = 0; at < task.into->size(); ++at) {
+                        Node& node = (*task.into)[at];
+                        if (node.children)
+                            inner.push_back({ std::move(level.inner[at]), task.depth + 1, &*node.children });
+                    }
+                    facts.emplace(task.into, std::move(level.facts));
+                } catch (...) {
+                    // Out of memory: the folder shows what was put in place.
+                    inner.clear();
+                }
+                lock.lock();
+                m_pending += inner.size();
+                --m_pending;
+                for (auto& each : inner)
+                    m_tasks.push_back(std::move(each));
+                if (!inner.empty() || m_pending == 0)
+                    m_ready.notify_all();
+            }
+            lock.unlock();
+            std::lock_guard done(m_mutex);
+            std::ranges::move(unusable, std::back_inserter(m_walk.unusable));
+            for (auto& each : facts)
+                m_facts.insert(std::move(each));
+        }
+
+        FactsByLevel& facts() { return m_facts; }
+
+    private:
+        struct Task {
+            std::optional<wendle_fs::VPath> folder;
+            size_t depth;
+            std::vector<Node>* into;
+        };
+
+        wendle_fs::Fs const& m_fs;
+        Walk& m_walk;
+        std::mutex m_mutex;
+        std::condition_variable m_ready;
+        std::vector<Task> m_tasks;
+        size_t m_pending = 0;
+        FactsByLevel m_facts;
+    };
+
+    /// What scan_in does once the tree is there.
+    void finish_walk(Walk& walk)
+    {
+        sort_paths(walk.unusable);
+        if (std::ranges::none_of(walk.note_facts, [](auto const& facts) { return facts.has_value(); }))
+            walk.note_facts.clear();
     }
 
 } // namespace
@@ -206,9 +385,23 @@ Walk scan_in(wendle_fs::Fs const& fs)
 {
     Walk walk;
     walk.tree = walk_below(fs, std::nullopt, 0, walk.unusable, &walk.note_facts);
-    sort_paths(walk.unusable);
-    if (std::ranges::none_of(walk.note_facts, [](auto const& facts) { return facts.has_value(); }))
-        walk.note_facts.clear();
+    finish_walk(walk);
+    return walk;
+}
+
+Walk scan_in(wendle_fs::Fs const& fs, Workers const& workers)
+{
+    auto const threads = std::min<unsigned>(workers.processors.value_or(1), MAX_READERS);
+    if (threads <= 1)
+        return scan_in(fs);
+    Walk walk;
+    ParallelWalk parallel(fs, walk);
+    // Walking takes little stack per folder level.
+    constexpr size_t WALKING_STACK = size_t { 1 } << 20;
+    auto const work = [&parallel] { parallel.work(); };
+    with_helpers(threads - 1, workers, work, work, WALKING_STACK);
+    gather_facts(walk.tree, parallel.facts(), walk.note_facts);
+    finish_walk(walk);
     return walk;
 }
 

@@ -3,7 +3,9 @@
 #include "wendle_core/journal.hpp"
 
 #include "support/result_matchers.hpp"
+#include "support/temp_dir.hpp"
 #include "wendle_core/vault/fixture.hpp"
+#include "wendle_fs/disk.hpp"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +193,56 @@ TEST(VaultRefresh, ManyNotesStampedOnManyThreads)
         EXPECT_EQ(index.meta(ROOT / path_of(200)), nullptr) << c.name;
         EXPECT_EQ(index.notes().size(), NOTES - 1) << c.name;
     }
+}
+
+TEST(VaultRefresh, AWalkOnManyThreadsIsTheWalkOfOne)
+{
+    // Folders are handed out to whichever thread is free: the tree, the
+    // unusable names and each note's listed facts must not show it. Nested
+    // and empty folders, names a vault can't hold, dot entries, a link.
+    wendle_test::TempDir dir;
+    auto const root = dir / "vault";
+    for (size_t folder = 0; folder < 12; ++folder) {
+        std::string const base = "vault/F" + std::to_string(folder % 5) + "/" + std::to_string(folder);
+        for (size_t note = 0; note < 9; ++note)
+            dir.write(base + "/n" + std::to_string(note) + ".md", std::string(note + folder, 'x'));
+        dir.write(base + "/deep/er/z.md", "z");
+        dir.write(base + "/pic.png", "p");
+        dir.write(base + "/bad:" + std::to_string(folder) + ".md", "b");
+        dir.write(base + "/.hidden/h.md", "h");
+        fs::create_directories(root / base.substr(6) / "empty");
+    }
+    dir.write("vault/top.md", "t");
+    fs::create_symlink(root / "top.md", root / "F1" / "link.md");
+    wendle_fs::disk::DiskFs disk(root);
+    auto const one = scan_in(disk);
+    ASSERT_EQ(notes(one.tree).size(), 12U * 10 + 2);
+    ASSERT_EQ(one.note_facts.size(), notes(one.tree).size());
+    struct Case {
+        char const* name;
+        Workers workers;
+    };
+    Case const cases[] = {
+        { "eight threads", Workers { 8, nullptr } },
+        { "two threads", Workers { 2, nullptr } },
+        { "every thread refused", Workers { 8, refuse_all } },
+        { "some threads refused", Workers { 8, refusing({ 2, 5 }, 7) } },
+        { "one processor", Workers { 1, nullptr } },
+    };
+    for (auto const& c : cases) {
+        for (int round = 0; round < 5; ++round) {
+            auto const many = scan_in(disk, c.workers);
+            EXPECT_EQ(many.tree, one.tree) << c.name;
+            EXPECT_EQ(many.unusable, one.unusable) << c.name;
+            EXPECT_EQ(many.note_facts, one.note_facts) << c.name;
+        }
+    }
+    // A store that lists no facts gives none on many threads either.
+    auto const store = mem_vault({ { "a/x.md", "" }, { "b/y.md", "" }, { "b/c/z.md", "" } });
+    auto const listed = scan_in(*store, Workers { 8, nullptr });
+    EXPECT_EQ(listed.tree, scan_in(*store).tree);
+    EXPECT_EQ(listed.unusable, scan_in(*store).unusable);
+    EXPECT_TRUE(listed.note_facts.empty());
 }
 
 TEST_F(VaultRescan, ApplyLetsNewerFactsWin)

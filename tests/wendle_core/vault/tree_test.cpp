@@ -227,6 +227,8 @@ TEST(VaultTree, ShownNamesAndFileKinds)
         { "canvas", "canvas", false, false, false },
         { "notes.mdx", "notes.mdx", false, false, false },
         { "trailing.", "trailing.", false, false, false },
+        { "a..md", "a.", true, false, false },
+        { "..md", ".", true, false, false },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.file);
@@ -236,8 +238,9 @@ TEST(VaultTree, ShownNamesAndFileKinds)
         EXPECT_EQ(is_board(path), c.board);
         EXPECT_EQ(is_drawing(path), c.drawing);
     }
-    for (auto path : { "/", "/vault/..", "/vault/.", "/vault/a.md/" })
+    for (auto path : { "/", "/vault/..", "/vault/.", "/vault/a.md/", "..", ".md", "md" })
         EXPECT_FALSE(is_note(path)) << path;
+    EXPECT_TRUE(is_note("Plan.md")) << "a bare name";
 }
 
 TEST(VaultTree, NotesNodesAndFolders)

@@ -69,6 +69,10 @@ Vault& vault()
     return the;
 }
 
+// The read-ahead's result goes on to the application, so freeing it is not
+// part of the work; it is freed with the timer stopped. The threads a
+// read-ahead shares its work with are the processors it may run on: pinned
+// to one, everything runs on this thread and the times are its work.
 void BM_read_ahead(benchmark::State& state)
 {
     bool const saved = state.range(0) != 0;
@@ -76,10 +80,15 @@ void BM_read_ahead(benchmark::State& state)
     for (auto _ : state) {
         auto read = app::ahead::read_now(v.root, saved ? v.config : v.empty_config);
         benchmark::DoNotOptimize(read);
+        state.PauseTiming();
+        {
+            auto gone = std::move(read);
+        }
+        state.ResumeTiming();
     }
     state.SetLabel(saved ? "with a saved index" : "without");
 }
-BENCHMARK(BM_read_ahead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_ahead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // An object with the vault open and its index kept, as a normal run has it.
 struct Open {

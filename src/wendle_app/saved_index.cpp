@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "wendle_core/later.hpp"
+#include "wendle_core/vault/read.hpp"
 #include "wendle_fs/disk.hpp"
 #include "wendle_fs/io.hpp"
 #include "wendle_fs/text.hpp"
@@ -85,10 +86,12 @@ namespace {
 
     std::optional<std::string> read_place(Place const& place, wendle_fs::Fs const& fs)
     {
-        if (place.outside)
-            if (auto bytes = wendle_fs::io::read_file(*place.outside))
+        if (place.outside) {
+            auto bytes = wendle_fs::io::read_file(*place.outside);
+            if (bytes)
                 return std::move(*bytes);
-        return std::nullopt;
+            return std::nullopt;
+        }
         if (place.inside) {
             auto bytes = fs.read(*place.inside);
             if (bytes)
@@ -165,18 +168,35 @@ namespace ahead {
 
     } // namespace
 
-    Read read_now(fs::path const& vault, std::optional<fs::path> const& config)
+    Read read_now(
+        fs::path const& vault, std::optional<fs::path> const& config, wendle_core::vault::Workers const& workers)
     {
         Read read;
         read.vault = vault;
-        std::string bytes = config ? read_index(index_file_in(*config, vault)) : std::string();
-        Derived derived = derived_from(bytes, path_text(vault), vault);
+        wendle_fs::disk::DiskFs disk(vault);
+        // Two jobs at a time that need nothing of each other: the saved index
+        // is decoded while the folder is walked, then the links are entered
+        // while the index is brought up to date with the walk.
+        auto const side_by_side = [&workers](auto const& own, auto const& other) {
+            if (workers.processors.value_or(1) <= 1) {
+                own();
+                other();
+                return;
+            }
+            size_t const one_each[] = { 1, 1 };
+            wendle_core::vault::for_sized_chunks(
+                one_each, workers, [&](size_t chunk, size_t, size_t) { chunk == 0 ? own() : other(); });
+        };
+        Derived derived;
+        side_by_side([&] { read.walk = wendle_core::vault::scan_in(disk, workers); },
+            [&] {
+                std::string bytes = config ? read_index(index_file_in(*config, vault)) : std::string();
+                derived = derived_from(bytes, path_text(vault), vault);
+            });
         read.index = std::move(derived.index);
         read.pictures = std::move(derived.pictures);
-        wendle_fs::disk::DiskFs disk(vault);
-        read.walk = wendle_core::vault::scan_in(disk);
-        (void)read.index.refresh_in(disk, read.walk.tree, {}, read.walk.note_facts);
-        read.resolver = wendle_core::vault::Resolver(vault, read.walk.tree);
+        side_by_side([&] { (void)read.index.refresh_in(disk, read.walk.tree, workers, read.walk.note_facts); },
+            [&] { read.resolver = wendle_core::vault::Resolver(vault, read.walk.tree); });
         return read;
     }
 

@@ -15,6 +15,7 @@
 #include "wendle_core/derived.hpp"
 #include "wendle_core/search/corpus.hpp"
 #include "wendle_core/vault/index.hpp"
+#include "wendle_core/vault/read.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_fs/fs.hpp"
@@ -83,8 +84,10 @@ namespace ahead {
     /// thread, leaving the result in the slot. Nothing for anything but a
     /// folder. `config` is where shared indexes live.
     void start(std::filesystem::path const& vault, std::optional<std::filesystem::path> const& config);
-    /// The same work, on this thread.
-    Read read_now(std::filesystem::path const& vault, std::optional<std::filesystem::path> const& config);
+    /// The same work, from this thread, with `workers` to share it: the
+    /// result is the one a single thread gives.
+    Read read_now(std::filesystem::path const& vault, std::optional<std::filesystem::path> const& config,
+        wendle_core::vault::Workers const& workers = {});
     /// Leaves a result in the slot, dropping the one there.
     void put(Read read);
     /// The result read for this vault (same text, or the same parts), taken

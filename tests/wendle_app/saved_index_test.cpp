@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -298,6 +299,24 @@ TEST(SavedIndex, TrustsEachSectionOnItsOwn)
         EXPECT_EQ(derived.pictures.size(), c.pictures);
         EXPECT_EQ(app::kept_sieves(config.path(), disk, root, true).size(), c.sieves);
     }
+    // Kept inside a vault that is not shared: read through its storage,
+    // under the key of the vault itself.
+    {
+        wendle_idx::Container container;
+        container.key = std::string(app::THIS_VAULT);
+        container.threshold = 16;
+        container.sections.push_back(s.corpus.sieves(root));
+        auto finished = std::move(container).finish();
+        ASSERT_EQ(finished.spilled.size(), 1u);
+        wendle_fs::disk::DiskFs inside(root);
+        ASSERT_TRUE(inside.write(*wendle_fs::VPath::parse(app::INSIDE_INDEX),
+            std::string_view(reinterpret_cast<char const*>(finished.file.data()), finished.file.size())));
+        ASSERT_TRUE(inside.write(*app::derived_at(std::nullopt, root, 3, false).inside,
+            std::string_view(
+                reinterpret_cast<char const*>(finished.spilled[0].blob.data()), finished.spilled[0].blob.size())));
+        EXPECT_EQ(app::kept_sieves(std::nullopt, inside, root, false).size(), 2u);
+        fs::remove_all(root / ".wendle");
+    }
     // Damaged bytes give an empty index, never a failure.
     EXPECT_EQ(app::derived_from("widx\x02garbage", key, root).index.notes().size(), 0u);
     EXPECT_EQ(app::derived_from("", key, root).index.notes().size(), 0u);
@@ -401,6 +420,55 @@ TEST(ReadAhead, TakenOnlyForItsVault)
     }
     ASSERT_TRUE(read);
     EXPECT_FALSE(app::ahead::take(file));
+}
+
+TEST(ReadAhead, OnManyThreadsReadsWhatOneThreadReads)
+{
+    // The index is decoded while the folder is walked, and the links entered
+    // while the index catches up with the walk: the result is the one of a
+    // single thread. Notes changed, added and removed since the save make
+    // the catching up read some of them.
+    TempDir config;
+    TempDir vault;
+    for (int n = 0; n < 150; ++n)
+        (void)vault.write(fmt::format("f{}/n{}.md", n % 7, n), fmt::format("# N{}\n#t{} [[n{}]]\n", n, n % 4, n + 1));
+    {
+        auto saved = app::ahead::read_now(vault.path(), std::nullopt, { 1, nullptr });
+        wendle_idx::Container container;
+        container.key = app::path_text(vault.path());
+        container.sections.push_back(saved.index.notes_section());
+        container.sections.push_back(
+            wendle_core::derived::pictures(vault.path(), { { vault.path() / "f1" / "p.png", { 3, 4 } } }));
+        auto finished = std::move(container).finish();
+        fs::path const main = app::index_file_in(config.path(), vault.path());
+        fs::create_directories(main.parent_path());
+        spit(main, std::string(finished.file.begin(), finished.file.end()));
+    }
+    (void)vault.write("f2/n2.md", "changed #fresh\n");
+    (void)vault.write("f3/new.md", "new [[n1]]\n");
+    fs::remove(vault.path() / "f4" / "n4.md");
+
+    auto const one = app::ahead::read_now(vault.path(), config.path(), { 1, nullptr });
+    ASSERT_EQ(one.index.notes().size(), 150u);
+    ASSERT_EQ(one.index.notes_with("fresh").size(), 1u);
+    ASSERT_EQ(one.pictures.size(), 1u);
+    auto facts = [](wendle_core::vault::NoteIndex const& index) {
+        std::map<fs::path, wendle_core::vault::NoteMeta> out;
+        for (auto const& [id, note] : index.notes())
+            out.emplace(*note.path, note.meta);
+        return out;
+    };
+    for (unsigned threads : { 2u, 8u }) {
+        for (int round = 0; round < 3; ++round) {
+            auto const many = app::ahead::read_now(vault.path(), config.path(), { threads, nullptr });
+            EXPECT_EQ(many.walk.tree, one.walk.tree) << threads;
+            EXPECT_EQ(many.walk.note_facts, one.walk.note_facts) << threads;
+            EXPECT_EQ(facts(many.index), facts(one.index)) << threads;
+            EXPECT_EQ(many.index.all(), one.index.all()) << threads;
+            EXPECT_EQ(many.resolver.files(), one.resolver.files()) << threads;
+            EXPECT_EQ(many.pictures, one.pictures) << threads;
+        }
+    }
 }
 
 TEST(ReadAhead, OpeningTakesItsWalkAndIndex)

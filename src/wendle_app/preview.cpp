@@ -6,6 +6,8 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/demo.hpp"
+#include "wendle_core/document/document.hpp"
+#include "wendle_editor/editor.hpp"
 
 namespace wendle_app::app {
 
@@ -105,11 +107,22 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
     case Preview::Kind::Toggles:
         open_samples();
         return;
-    case Preview::Kind::Table:
+    case Preview::Kind::Table: {
         open_samples();
-        if (!m_tabs.notes.empty())
-            trace("caret at Kindred |");
+        Tab* front = front_tab_mut();
+        if (!front || !front->editor)
+            return;
+        wendle_editor::Editor& editor = *front->editor;
+        std::string const whole = editor.document.text().to_string();
+        std::size_t const cell = whole.find("Kindred |");
+        if (cell == std::string::npos)
+            return;
+        editor.document.set_selection(
+            wendle_core::document::Selection::caret(editor.document.text().byte_to_char(cell)));
+        editor.reveal_caret = true;
+        trace("caret at Kindred |");
         return;
+    }
     case Preview::Kind::Template:
         if (samples.size() != 2)
             return;

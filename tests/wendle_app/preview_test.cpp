@@ -12,6 +12,7 @@
 #include "home.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/record.hpp"
+#include "wendle_editor/editor.hpp"
 
 namespace {
 
@@ -115,6 +116,7 @@ TEST(SetUpPreview, PreparesEachScreen)
             "demo.info" },
         { screen(Kind::Timings), { "open Launch plan.md" }, {} },
         { screen(Kind::ReleaseNotes), { "show_release_notes", "open Release notes.md" }, {} },
+        { screen(Kind::Connect), { "connect" }, {} },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.preview.words());
@@ -194,6 +196,46 @@ TEST(SetUpPreview, RegistersWhatAPluginWould)
         Previewed p(screen(Kind::Tabs));
         EXPECT_EQ(p.app->modals().tab_list, p.app->tabs().groups.focused().id);
         EXPECT_GT(p.app->tab_paths().size(), 3u);
+    }
+    {
+        // The caret stands at the table's first "Kindred |" cell.
+        Previewed p(screen(Kind::Table));
+        auto const* front = p.app->front_tab();
+        ASSERT_TRUE(front && front->editor);
+        std::string const text = front->editor->document.text().to_string();
+        std::size_t const cell = text.find("Kindred |");
+        ASSERT_NE(cell, std::string::npos);
+        auto const& document = front->editor->document;
+        ASSERT_EQ(document.selections().size(), 1u);
+        auto const selection = document.selections()[document.primary()];
+        EXPECT_TRUE(selection.is_caret());
+        EXPECT_EQ(selection.head, front->editor->document.text().byte_to_char(cell));
+    }
+    for (bool vaults : { false, true }) {
+        // The connect dialog stands filled with a sample server's answers,
+        // and with its vaults at the last step.
+        Preview connect = screen(Kind::Connect);
+        connect.flag = vaults;
+        Previewed p(connect);
+        ASSERT_TRUE(p.app->pending());
+        auto const* dialog = std::get_if<app::pending::Connect>(&*p.app->pending());
+        ASSERT_NE(dialog, nullptr);
+        auto const& state = dialog->state;
+        ASSERT_TRUE(state.info);
+        EXPECT_EQ(state.info->name, "Example team");
+        EXPECT_EQ(state.server, "https://notes.example.com");
+        EXPECT_EQ(state.info->auth, (std::vector<std::string> { "password", "invite", "token" }));
+        ASSERT_TRUE(state.info->fields.user);
+        EXPECT_EQ(state.info->fields.user->kind, "email");
+        EXPECT_EQ(state.step, vaults ? remote::Connect::Step::Pick : remote::Connect::Step::Who);
+        std::vector<std::pair<std::string, std::optional<std::string>>> listed;
+        for (auto const& vault : state.vaults)
+            listed.emplace_back(vault.name, vault.about);
+        using Listed = decltype(listed);
+        Listed const sample { { "Engineering", "Specs and runbooks" }, { "Handbook", "How we work" },
+            { "People", std::nullopt } };
+        EXPECT_EQ(listed, vaults ? sample : Listed {});
+        EXPECT_EQ(p.heard, (std::vector<std::string> { vaults ? "connect at its vaults" : "connect" }));
     }
     {
         Previewed p(screen(Kind::Timings));

@@ -12,6 +12,7 @@
 #include "home.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/vaults.hpp"
+#include "wendle_core/history/history.hpp"
 #include "wendle_core/later.hpp"
 #include "wendle_core/trash.hpp"
 #include "wendle_fs/disk.hpp"
@@ -109,6 +110,37 @@ TEST(Rescans, OneBackgroundRescanAtATimeAndTwoSecondsApart)
     d.now += 1s;
     d.app->rescan_in_background();
     EXPECT_TRUE(d.app->rescanning());
+}
+
+TEST(Rescans, TheWindowComingBackRescansAtMostOnceInTwoSeconds)
+{
+    TempDir vault;
+    (void)vault.write("a.md", "a\n");
+    Driven d;
+    d.app->switch_vault(vault.path());
+    d.run_jobs();
+    d.heard.clear();
+    auto frame = [&](bool focused) {
+        gui::input::RawInput raw;
+        raw.focused = focused;
+        d.headless.run(raw, [&](gui::Context& ctx) { d.app->update(ctx); });
+    };
+    auto away_and_back = [&] {
+        frame(false);
+        frame(true);
+    };
+    d.now += 5s;
+    away_and_back();
+    EXPECT_EQ(d.count("background rescan"), 1u);
+    d.run_jobs();
+    frame(true); // the frame takes the result in
+    EXPECT_EQ(d.count("background rescan taken in"), 1u);
+    d.now += 1500ms;
+    away_and_back();
+    EXPECT_EQ(d.count("background rescan"), 1u) << "the second return came within two seconds";
+    d.now += 500ms;
+    away_and_back();
+    EXPECT_EQ(d.count("background rescan"), 2u);
 }
 
 TEST(Rescans, ASynchronousRescanMeanwhileDiscardsTheBackgroundResult)
@@ -268,6 +300,10 @@ TEST(TrashCleanUp, OldItemsLeaveAfterThirtyDays)
     deleted(fs, "older.md", now - 2'592'001);
     deleted(fs, "future.md", now + 3600);
     deleted(fs, "recent.md", now - 10);
+    // Versions of two of them: the history goes with the item, and only then.
+    auto const history = wendle_core::history::History::new_in(d.app->storage(), d.app->device_id());
+    for (std::string_view note : { "older.md", "exact.md" })
+        ASSERT_TRUE(history.record(note, "a version", now - 3'000'000, wendle_core::history::Force::Yes));
     d.heard.clear();
 
     d.trash_fails = "boom";
@@ -276,6 +312,7 @@ TEST(TrashCleanUp, OldItemsLeaveAfterThirtyDays)
     EXPECT_EQ(d.heard,
         std::vector<std::string> {
             "warn Couldn't let go of older.md from Recently deleted: Error during a `trash` operation: boom" });
+    EXPECT_TRUE(history.exists("older.md"));
 
     d.trash_fails.reset();
     d.heard.clear();
@@ -285,6 +322,8 @@ TEST(TrashCleanUp, OldItemsLeaveAfterThirtyDays)
     EXPECT_EQ(d.trashed[0].filename(), "older.md");
     EXPECT_TRUE(d.trashed[0].is_absolute());
     EXPECT_EQ(d.heard, std::vector<std::string> { "let go older.md" });
+    EXPECT_FALSE(history.exists("older.md"));
+    EXPECT_TRUE(history.exists("exact.md"));
 }
 
 TEST(TrashCleanUp, AnEncryptedVaultOnlyForgets)

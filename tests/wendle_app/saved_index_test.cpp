@@ -119,6 +119,15 @@ TEST(SavedIndex, SavedOnlyWhenKeptAndChanged)
         auto derived = app::derived_from(slurp(main), app::path_text(vault.path()), vault.path());
         EXPECT_EQ(derived.index.notes().size(), 2u);
         EXPECT_EQ(app::derived_from(slurp(main), "/elsewhere", vault.path()).index.notes().size(), 0u);
+        // Notes, pictures and sieves, in that order and at their versions.
+        std::string const bytes = slurp(main);
+        auto reading = wendle_idx::Reading::open(
+            { reinterpret_cast<uint8_t const*>(bytes.data()), bytes.size() }, app::path_text(vault.path()));
+        ASSERT_TRUE(reading);
+        std::vector<std::pair<uint64_t, uint64_t>> sections;
+        for (auto const& where : reading->table())
+            sections.emplace_back(where.id, where.version);
+        EXPECT_EQ(sections, (std::vector<std::pair<uint64_t, uint64_t>> { { 1, 3 }, { 2, 1 }, { 3, 1 } }));
 
         // Nothing changed: nothing written.
         k.app->save_index();

@@ -4,6 +4,7 @@
 #include "wendle_ui/widgets/modal.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "gui/area.hpp"
@@ -26,6 +27,7 @@ namespace {
     constexpr gui::Sense CLICKS { true, false, false };
 
     constexpr float ROW_HEIGHT = 30.0f;
+    constexpr std::uint8_t MODAL_ELEVATION = 2;
 
 } // namespace
 
@@ -64,8 +66,13 @@ bool Kit::modal(
             // The card's empty parts swallow clicks, so they neither reach the
             // scrim nor anything else.
             ui.interact(card, gui::id::child(card_id, "card"), CLICKS);
-            gui::Painter p = painter.with_clip_rect(card.expand(32.0f));
-            theme.paint_card(p, card, 14, theme.bg, 2);
+            // The card's shadow reaches below it further than the content
+            // may: clipped nearer, it ended in a hard edge on a light scrim.
+            gui::Shadow const shadow = theme.shadow_for(MODAL_ELEVATION);
+            float const reach = shadow.blur / 2.0f + shadow.spread
+                + std::max(std::abs(shadow.offset.x), std::abs(shadow.offset.y)) + 1.0f;
+            gui::Painter p = painter.with_clip_rect(card.expand(std::max(32.0f, reach)));
+            theme.paint_card(p, card, 14, theme.bg, MODAL_ELEVATION);
             content(ui, card);
         });
     return outside;

@@ -171,7 +171,9 @@ void BM_rescan_taken_in(benchmark::State& state)
         open.app->take_rescan();
     }
 }
-BENCHMARK(BM_rescan_taken_in)->Unit(benchmark::kMillisecond);
+// Each taking in follows a whole rescan run with the timer stopped: a fixed
+// count keeps the program's run short.
+BENCHMARK(BM_rescan_taken_in)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
 

@@ -40,14 +40,28 @@ namespace {
             || (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
     }
 
-    void mark(gui::Painter& p, Rect const& square)
+    // Per channel, (1 − f) × from + f × to.
+    Color32 mixed(Color32 from, Color32 to, float f)
+    {
+        auto mix = [f](std::uint8_t a, std::uint8_t b) {
+            return static_cast<std::uint8_t>(std::lround(std::clamp((1.0f - f) * a + f * b, 0.0f, 255.0f)));
+        };
+        return Color32::from_rgba_premultiplied(
+            mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), mix(from.a, to.a));
+    }
+
+    // The mark fades in from `behind` by its colours, not by its opacity:
+    // the letter's segments and discs overlap, and translucent overlaps
+    // would show as dark knots at the joins.
+    void mark(gui::Painter& p, Rect const& square, Color32 behind, float fade)
     {
         float const k = square.width() / SQUARE_SIDE;
         auto at = [&](Pos2 q) {
             return Pos2 { square.min.x + (q.x - SQUARE_FROM) * k, square.min.y + (q.y - SQUARE_FROM) * k };
         };
-        p.rect_filled(square, gui::CornerRadius::same(CORNER * k), PAPER);
-        Color32 const ink = INK;
+        Color32 const paper = mixed(behind, PAPER, fade);
+        Color32 const ink = mixed(behind, INK, fade);
+        p.rect_filled(square, gui::CornerRadius::same(CORNER * k), paper);
         float const width = STROKE * k;
         // Butt-ended segments with a disc on every point make the round
         // joins and ends the drawn letter has.
@@ -107,10 +121,10 @@ void paint(gui::ui::Ui const& ui, gui::Painter& painter, fonts::FontSet const& f
     // Rises a few points while it fades in.
     float const rise = (1.0f - fade) * 0.04f * h;
     Rect const square = Rect::from_min_size({ rect.center().x - side / 2.0f, top + rise }, { side, side });
-    gui::Painter p = painter;
-    p.multiply_opacity(fade);
-    mark(p, square);
-    p.galley({ rect.center().x - label->size().x / 2.0f, square.max.y + GAP * h }, label, theme.heading);
+    mark(painter, square, theme.bg, fade);
+    gui::Painter words = painter;
+    words.multiply_opacity(fade);
+    words.galley({ rect.center().x - label->size().x / 2.0f, square.max.y + GAP * h }, label, theme.heading);
 }
 
 } // namespace wendle_ui::hello

@@ -50,6 +50,15 @@ TEST(Hello, NothingAtTheStartThenTheMarkAndTheGreetingInsideTheBox)
     EXPECT_TRUE(within(rect, squares.front().rect));
     EXPECT_TRUE(within(rect.expand(1.0f), words));
 
+    // Halfway in, the mark's overlapping pieces are opaque, so their
+    // overlaps can't show as darker knots.
+    gui::FullOutput const& coming = paint(0.2);
+    auto circles = kit_test::shapes_of<gui::shape::CircleShape>(coming);
+    ASSERT_FALSE(circles.empty());
+    for (auto const& circle : circles)
+        EXPECT_EQ(circle.fill.a, 255);
+    EXPECT_EQ(kit_test::shapes_of<gui::shape::RectShape>(coming).front().fill.a, 255);
+
     // A greeting too wide for the box is set smaller to fit.
     gui::FullOutput const& long_one = s.run([&](gui::Ui& ui) {
         gui::Painter painter = ui.painter();

@@ -20,6 +20,7 @@
 #include "wendle_core/later.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/disk.hpp"
+#include "wendle_fs/mem/mem_fs.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
 #include "wrapped_fs.hpp"
 
@@ -592,6 +593,18 @@ TEST(SaveACopy, ThePickedPlaceGetsTheBytes)
     EXPECT_TRUE(
         o.app->toast()->first.starts_with("Couldn't write " + (away / "no such folder/Copy.md").string() + ": "))
         << o.app->toast()->first;
+
+    // A vault kept in one file: the picker starts beside it.
+    fs::path const sealed = o.home.path() / "Sealed.wvault";
+    write_file(sealed, "sealed bytes");
+    std::shared_ptr<wendle_fs::Fs> memory = wendle_fs::mem::MemFs::holding(sealed, {});
+    ASSERT_TRUE(memory->write(*wendle_fs::VPath::parse("In.md"), "inside"));
+    o.app->open_vault(sealed, memory);
+    o.app->save_a_copy(sealed / "In.md", 6.0);
+    ASSERT_TRUE(o.app->asking());
+    EXPECT_EQ(o.app->asking()->folder, o.home.path());
+    o.app->answer_folder(away / "In.md");
+    EXPECT_EQ(read_file(away / "In.md"), "inside");
 }
 
 } // namespace

@@ -413,9 +413,12 @@ void WendleApp::save_a_copy(fs::path const& path, double now)
         flash("Couldn't read " + path.string() + ": " + bytes.error().message(), now);
         return;
     }
+    // In the vault's folder, or beside a vault kept in one file.
     std::optional<fs::path> start;
-    if (m_vault_path && m_fs)
-        start = m_fs->shared() ? *m_vault_path : m_vault_path->parent_path();
+    if (m_vault_path && m_fs) {
+        std::error_code error;
+        start = fs::is_directory(*m_vault_path, error) ? *m_vault_path : m_vault_path->parent_path();
+    }
     m_asking = FolderAsk::open("Save a copy", start, FolderAsk::Mode::Save);
     m_asking->purpose = FolderAsk::For::SaveCopy;
     m_asking->name = path.has_filename() ? wendle_fs::text::lossy(path.filename().native()) : "note.md";

@@ -108,3 +108,54 @@ void BM_SteadyFrameTwoBars(benchmark::State& state)
 BENCHMARK(BM_SteadyFrameTwoBars)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// The frame's first nineteen steps (everything taken in before the keys are
+// heard, and the keys) of an idle window with a note open and every channel
+// in place: a later launch could hand over, page titles could come, plugin
+// views could want code coloured. None of them allocates while nothing came.
+void BM_IdleFrameStartSteps(benchmark::State& state)
+{
+    Home home;
+    gui::headless::Headless headless { { 1280, 800 } };
+    auto app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
+    app->open_looking(home.dir / "Notes" / "Journal" / "Ideas.md", true);
+    auto [sender, receiver] = wendle_shared::channel::make<wendle_app::instance::Launched>();
+    app->hear_launches(std::move(receiver));
+    std::uint64_t started = 0;
+    std::uint64_t counted = 0;
+    bool first_pass = true;
+    app->set_step_hook([&](int step) {
+        if (!first_pass)
+            return;
+        if (step == 1)
+            started = wendle_perf::ALLOCATED.count;
+        else if (step == 20)
+            counted += wendle_perf::ALLOCATED.count - started;
+    });
+    double clock = 1.0;
+    auto frame = [&] {
+        gui::input::RawInput raw;
+        clock += 1.0 / 60.0;
+        raw.time = clock;
+        headless.run(std::move(raw), [&](gui::Context& ctx) {
+            first_pass = ctx.current_pass_index() == 0;
+            app->update(ctx);
+        });
+    };
+    for (int i = 0; i < 600; ++i)
+        frame();
+    counted = 0;
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        frame();
+        ++frames;
+    }
+    state.counters["start_allocs_per_frame"] = static_cast<double>(counted) / static_cast<double>(frames);
+    if (counted != 0)
+        state.SkipWithError("the first nineteen steps of an idle frame allocated");
+}
+BENCHMARK(BM_IdleFrameStartSteps)->Unit(benchmark::kMillisecond);
+
+} // namespace

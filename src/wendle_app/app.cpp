@@ -45,7 +45,7 @@ WendleApp::~WendleApp()
     m_running->wait();
     // Dialogs first, then plugins, looks and fonts, the vault's storage and
     // index, the caches, the registries, settings, tabs and sidebar, and last
-    // the vault-opening and search states.
+    // the vault-opening, search and remote states.
     auto told = [&](std::string_view name) {
         if (m_release_probe)
             m_release_probe(name);
@@ -86,6 +86,8 @@ WendleApp::~WendleApp()
     told("typing");
     release(m_writing);
     told("writing");
+    release(m_titles);
+    told("titles");
     release(m_recent_vaults);
     told("recent_vaults");
     release(m_search);
@@ -94,6 +96,8 @@ WendleApp::~WendleApp()
     told("noticing");
     release(m_sealing);
     told("sealing");
+    release(m_remotes);
+    told("remotes");
 }
 
 void WendleApp::started(wendle_update::install::Outcome outcome)

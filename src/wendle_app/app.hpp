@@ -26,6 +26,7 @@
 #include "wendle_app/app/sidebar_items.hpp"
 #include "wendle_app/app/system.hpp"
 #include "wendle_app/app/tabs.hpp"
+#include "wendle_app/app/titles.hpp"
 #include "wendle_app/app_states.hpp"
 #include "wendle_app/dialogs.hpp"
 #include "wendle_app/instance.hpp"
@@ -88,6 +89,9 @@ using Trace = std::function<void(std::string_view)>;
 std::uint8_t indent_width(float setting);
 /// How wide a view asking for `wanted` points is drawn in a body `body` wide.
 float view_width(float wanted, float body);
+/// The `decode_threads` setting as the picture cache takes it: cut to a
+/// whole number and kept between 1 and 8.
+std::size_t decode_threads(float setting);
 
 class WendleApp final : public gui::App {
 public:
@@ -280,6 +284,15 @@ public:
     void follow_link(std::pair<std::uint8_t, std::string> const& link, double now);
     /// Opens a file the way its kind is opened: a tab, or the system.
     void open_file(std::filesystem::path const& path);
+    /// Asks for the title of the page behind the bare web address that began
+    /// at character `position` of the note tab `tab`, to turn the address
+    /// into a link named after it; `tell`: the user asked, so failures are
+    /// told. Fetched from the next frame on.
+    void fetch_title(std::uint64_t tab, std::size_t position, std::string address, bool tell);
+    /// Who fetches page titles from now on (none: nothing does, and every
+    /// fetch fails).
+    void set_page_fetch(TitleFetch fetch);
+    Titles const& titles() const { return m_titles; }
     /// A short message shown for a moment.
     void flash(std::string text, double now);
     /// The file shown in the focused group.
@@ -409,6 +422,8 @@ public:
     wendle_ui::notices::Notices* notices() { return m_notices.get(); }
     wendle_ui::images::Images const& images() const { return m_images; }
     wendle_ui::images::Images& images_mut() { return m_images; }
+    wendle_ui::diagrams::Diagrams const& diagrams() const { return m_diagrams; }
+    wendle_ui::diagrams::Diagrams& diagrams_mut() { return m_diagrams; }
 
     // --- The open vault (vaults.cpp, saved_index_app.cpp, rescans.cpp).
 
@@ -535,6 +550,12 @@ public:
     void connect_answer(int answer);
     /// Applies the result of the server request in flight, when it came.
     void take_remote();
+    /// The open notes of a synced vault edited live with the others who have
+    /// them open; once a frame.
+    void live_notes();
+    /// Follows the synced vault's state: its notices, the changes it took
+    /// in, being signed out or losing the vault, and read-only access.
+    void follow_remote_vault(gui::Context& ctx);
     /// Applies one request's result to the connect dialog.
     void finish_remote(remote::Done done);
     using ServerJob = std::function<remote::Done(wendle_remote::client::Client&)>;
@@ -692,7 +713,7 @@ private:
     void window_glue(gui::Context& ctx);
     void held_input(gui::Context& ctx);
     void later_launches(gui::Context& ctx);
-    void files_asked();
+    void files_asked(gui::Context& ctx);
     void developer_upkeep();
     void screen_reader(gui::Context& ctx);
     void spelling_upkeep();
@@ -700,7 +721,11 @@ private:
     void updates_upkeep();
     void permissions_changed();
     void pump_scripts(gui::Context& ctx);
+    /// Colours the code blocks plugin views want from the highlighter.
+    void serve_views();
     void worker_results(gui::Context& ctx);
+    /// Starts the page-title fetches that came due and takes their answers.
+    void take_titles();
     void math_upkeep();
     void poll_caches();
     void settings_keys(gui::Context& ctx);
@@ -901,6 +926,10 @@ private:
     std::shared_ptr<Running> m_running = std::make_shared<Running>();
     /// The window had the focus last frame.
     bool m_was_focused = true;
+    /// Assistive technology was seen listening in this run.
+    bool m_screen_reader_seen = false;
+    /// The `screen_reader` setting in the last frame.
+    bool m_accessibility_was = false;
 
     void open_remote(std::filesystem::path const& path);
     void open_encrypted(std::filesystem::path const& path);
@@ -923,6 +952,7 @@ private:
         bool focus_editor = false;
     } m_typing;
     Writing m_writing;
+    Titles m_titles;
     std::optional<std::pair<std::string, double>> m_toast;
     std::function<std::vector<std::string>(std::string_view)> m_suggest;
     std::function<Fills(int, std::string_view)> m_property_fills;

@@ -13,11 +13,13 @@
 
 #include "wendle_app/record.hpp"
 #include "wendle_app/rescan_channel.hpp"
+#include "wendle_core/markdown/syntax.hpp"
 #include "wendle_core/search/corpus.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_plugin/installed.hpp"
 #include "wendle_ui/commands.hpp"
+#include "wendle_ui/plugin_view.hpp"
 #include "wendle_ui/side_panel.hpp"
 #include "wendle_ui/sidebar/header_action.hpp"
 #include "wendle_ui/statusbar/items.hpp"
@@ -106,6 +108,8 @@ struct Plugins {
     bool menus_changed = false;
     /// When "note.changed" was last published for each note, frame time.
     std::map<std::filesystem::path, double> announced;
+    /// The views plugins draw, and the code blocks they want coloured.
+    wendle_ui::plugin_view::ViewHub views;
 };
 
 /// What plugins and the application add to: commands, panels, kinds of view.
@@ -115,6 +119,8 @@ struct Registries {
     wendle_ui::views::ViewRegistry views;
     wendle_ui::statusbar::StatusRegistry status;
     wendle_ui::toolbar::ToolRegistry tools;
+    /// The syntaxes plugins add and the two math switches every parse reads.
+    wendle_core::markdown::syntax::SyntaxRegistry syntaxes;
 };
 
 /// An item a plugin put in a zone of the window (the title bar's sides).

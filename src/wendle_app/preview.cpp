@@ -191,6 +191,8 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         m_harness.pending_screen = std::pair { text, preview->name };
         return;
     case Preview::Kind::Timings:
+        // Held on as the command line's switch holds it.
+        m_harness.dev = true;
         set_developer(true);
         m_harness.frame_timings = true;
         open_last();

@@ -62,6 +62,27 @@ DiagramState Diagrams::get_in(std::string_view lang, std::string_view source, fl
     return diagram_state::Pending {};
 }
 
+void Diagrams::register_renderer(std::string id)
+{
+    if (!registered(id))
+        m_renderers.push_back(std::move(id));
+    ++m_revision;
+}
+
+void Diagrams::unregister(std::string_view id)
+{
+    auto same = [&](std::string const& known) { return wendle_shared::ascii::equals_ignoring_case(known, id); };
+    std::size_t const gone = std::erase_if(m_renderers, same) + std::erase_if(m_languages, same);
+    if (gone > 0)
+        ++m_revision;
+}
+
+bool Diagrams::registered(std::string_view id) const
+{
+    return std::any_of(m_renderers.begin(), m_renderers.end(),
+        [&](std::string const& known) { return wendle_shared::ascii::equals_ignoring_case(known, id); });
+}
+
 void Diagrams::script_language(std::string lang)
 {
     m_languages.push_back(std::move(lang));

@@ -112,6 +112,18 @@ public:
     DiagramState get_in(std::string_view lang, std::string_view source, float scale, std::optional<float> width,
         DiagramColors const& colors);
 
+    /// Registers the renderer named `id` (such as "math"); raises the
+    /// revision. Until renderers draw here, a registered one draws only the
+    /// languages the table holds.
+    void register_renderer(std::string id);
+    /// Takes the renderer named `id` out, with the table's language of that
+    /// name: its blocks are drawn as text again. Raises the revision when
+    /// anything went.
+    void unregister(std::string_view id);
+    bool registered(std::string_view id) const;
+    /// Once per frame: takes in what the renderers finished.
+    void poll() { }
+
     // --- The table the answers come from.
     /// A renderer for `lang` comes; raises the revision.
     void script_language(std::string lang);
@@ -121,6 +133,7 @@ public:
 
 private:
     std::vector<std::string> m_languages;
+    std::vector<std::string> m_renderers;
     std::map<std::pair<std::string, std::string>, DiagramState> m_states;
     std::vector<Asked> m_asked;
     std::uint64_t m_revision = 1;

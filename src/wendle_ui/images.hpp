@@ -9,6 +9,7 @@
 // decoding, PDF rendering and reference resolution come in behind the same
 // calls.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -126,6 +127,14 @@ public:
     /// The file changed: whatever was made of it is dropped, so pictures of
     /// it are made again; raises the generation.
     void forget(std::filesystem::path const& file);
+    /// When animated pictures play.
+    void set_play(Play play) { m_play = play; }
+    Play play() const { return m_play; }
+    /// How many threads decode pictures, at least one.
+    void set_decode_threads(std::size_t count) { m_decode_threads = std::max<std::size_t>(count, 1); }
+    std::size_t decode_threads() const { return m_decode_threads; }
+    /// Once per frame: takes in what the decoders finished.
+    void poll() { }
 
     /// The picture `reference` names, looked for from `base` (the referring
     /// note's folder) and then `root` (the vault's folder). A reference nobody
@@ -176,6 +185,8 @@ private:
     std::set<std::string, std::less<>> m_asked;
     std::vector<std::tuple<std::string, std::size_t, float>> m_pages_asked;
     std::uint64_t m_generation = 0;
+    Play m_play = Play::Always;
+    std::size_t m_decode_threads = 1;
 };
 
 /// Asks for the repaint that shows an animation's next frame `delay` seconds

@@ -313,12 +313,14 @@ TEST(FrameTimings, ShowsOnlyInDeveloperModeWithTheSwitchOn)
     EXPECT_FALSE(card_shown(1.0));
     b.app->toggle_frame_timings();
     EXPECT_FALSE(card_shown(1.5)) << "developer mode is off";
-    b.app->set_developer(true);
+    // The frame follows the developer setting.
+    b.app->settings_mut().developer = true;
     b.app->toggle_frame_timings();
     EXPECT_TRUE(card_shown(2.0));
     EXPECT_LE(b.headless.output().repaint_delay, 1.0);
-    b.app->set_developer(false);
-    b.app->set_developer(true);
+    b.app->settings_mut().developer = false;
+    (void)card_shown(2.2);
+    b.app->settings_mut().developer = true;
     EXPECT_FALSE(card_shown(2.5)) << "turning developer mode off hides it until asked again";
 
     EXPECT_EQ(app::frame_timings_place(gui::Rect::from_min_size({}, { 1000, 640 })), (gui::Pos2 { 684, 52 }));

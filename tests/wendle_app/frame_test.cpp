@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "gui/headless.hpp"
 #include "gui/interact.hpp"
 #include "home.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/glue.hpp"
 #include "wendle_app/log.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/config.hpp"
@@ -267,7 +272,7 @@ TEST(AppFrame, TakesLaterLaunchesAndComesForward)
     ASSERT_TRUE(sender.send({ { "Nowhere" }, w.home.path() }));
     w.frame();
     EXPECT_EQ(w.app->vault_path(), fs::canonical(other));
-    EXPECT_EQ(w.headless.output().viewport_commands.size(), 9u);
+    EXPECT_EQ(w.headless.output().viewport_commands.size(), 10u) << "three for each hand-off, a focus for the note";
     EXPECT_TRUE(w.app->files_to_open().empty()) << "taken in the same frame";
     EXPECT_TRUE(w.app->tabs().index_of_path(note) || w.app->tabs().index_of_path(fs::canonical(note)));
     int handed = 0;
@@ -275,6 +280,457 @@ TEST(AppFrame, TakesLaterLaunchesAndComesForward)
         handed += line.message == "Another start handed over to this one";
     EXPECT_EQ(handed, 4);
     EXPECT_NE(std::find(w.heard.begin(), w.heard.end(), "publish app.second_instance"), w.heard.end());
+}
+
+} // namespace
+
+namespace {
+
+namespace command = gui::output::command;
+
+std::vector<std::string> handed_over(std::vector<wendle_app::log::Line> const& lines)
+{
+    std::vector<std::string> out;
+    for (auto const& line : lines) {
+        if (line.message == "Another start handed over to this one" || line.message.starts_with("Asked to open "))
+            out.push_back(line.message);
+    }
+    return out;
+}
+
+TEST(AppFrame, LaunchPathsAreDataAndTheOpenVaultOnlyComesForward)
+{
+    struct Case {
+        std::string_view name;
+        std::string named;
+        /// The open vault is named with a trailing separator.
+        bool open_with_slash = false;
+        std::string vault_after;
+        std::optional<std::string> tab;
+    };
+    Case const cases[] = {
+        { "the open vault", "Notes", false, "Notes", std::nullopt },
+        { "the open vault, a trailing slash", "Notes/", false, "Notes", std::nullopt },
+        { "the open vault, named with a slash", "Notes", true, "Notes/", std::nullopt },
+        { "another vault", "Other", false, "Other", std::nullopt },
+        { "a note", "Notes/Welcome.md", false, "Notes", "Notes/Welcome.md" },
+        { "a linked note opens its target", "link.md", false, "Notes", "Notes/Welcome.md" },
+        { "nothing there", "Nowhere", false, "Notes", std::nullopt },
+        { "a pipe is no file", "pipe", false, "Notes", std::nullopt },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        fs::path const home = fs::canonical(w.home.path());
+        fs::create_directories(home / "Other");
+        fs::create_symlink(home / "Notes" / "Welcome.md", home / "link.md");
+        ASSERT_EQ(::mkfifo((home / "pipe").c_str(), 0600), 0);
+        if (c.open_with_slash)
+            w.app->switch_vault(home / "Notes" / "");
+        w.frame();
+        auto [sender, receiver] = wendle_shared::channel::make<instance::Launched>();
+        w.app->hear_launches(std::move(receiver));
+        std::vector<wendle_app::log::Line> lines;
+        wendle_app::log::Capture capture([&lines](wendle_app::log::Line const& line) { lines.push_back(line); });
+        w.heard.clear();
+
+        ASSERT_TRUE(sender.send({ { c.named }, home }));
+        w.frame();
+        EXPECT_EQ(w.app->vault_path(), home / c.vault_after);
+        EXPECT_EQ(std::ranges::count_if(w.heard, [](std::string const& h) { return h.starts_with("set_vault "); }),
+            c.vault_after == "Other" ? 1 : 0);
+        std::vector<fs::path> const tabs = c.tab ? std::vector<fs::path> { home / *c.tab } : std::vector<fs::path> {};
+        EXPECT_EQ(w.app->tab_paths(), tabs) << "opened in the frame the hand-off came";
+        std::vector<std::string> told { "Another start handed over to this one" };
+        if (c.tab)
+            told.push_back("Asked to open " + (home / *c.tab).string());
+        EXPECT_EQ(handed_over(lines), told);
+
+        auto const& sent = w.headless.output().viewport_commands;
+        ASSERT_EQ(sent.size(), c.tab ? 4u : 3u);
+        EXPECT_TRUE(
+            std::holds_alternative<command::Minimized>(sent[0]) && !std::get<command::Minimized>(sent[0]).minimized);
+        EXPECT_TRUE(std::holds_alternative<command::Focus>(sent[1]));
+        EXPECT_TRUE(std::holds_alternative<command::Attention>(sent[2]));
+    }
+}
+
+TEST(AppFrame, FilesTheSystemAsksToOpen)
+{
+    Window w;
+    fs::path const notes = fs::canonical(w.notes);
+    w.frame();
+    std::vector<wendle_app::log::Line> lines;
+    wendle_app::log::Capture capture([&lines](wendle_app::log::Line const& line) { lines.push_back(line); });
+    // The open vault comes forward and is not opened again; a note opens.
+    glue::the().open({ notes, notes / "Garden" / ".." / "Welcome.md" });
+    w.heard.clear();
+    w.frame();
+    EXPECT_EQ(std::ranges::count_if(w.heard, [](std::string const& h) { return h.starts_with("set_vault "); }), 0);
+    EXPECT_EQ(w.app->tab_paths(), (std::vector<fs::path> { notes / "Welcome.md" }));
+    EXPECT_EQ(handed_over(lines),
+        (std::vector<std::string> {
+            "Asked to open " + notes.string(), "Asked to open " + (notes / "Welcome.md").string() }));
+    auto const& sent = w.headless.output().viewport_commands;
+    EXPECT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(std::ranges::all_of(sent, [](auto const& c) { return std::holds_alternative<command::Focus>(c); }));
+}
+
+} // namespace
+
+namespace {
+
+bool has_dev_command(WendleApp const& app)
+{
+    return std::ranges::any_of(app.registries().commands.specs(),
+        [](wendle_ui::commands::CommandSpec const& spec) { return spec.id == "dev.frame-timings"; });
+}
+
+TEST(AppFrame, DeveloperModeFollowsTheSwitchOrTheSetting)
+{
+    struct Case {
+        std::string_view name;
+        bool switch_on;
+        std::vector<bool> settings;
+        bool on;
+    };
+    Case const cases[] = {
+        { "the switch holds it on", true, { true, false }, true },
+        { "the setting turns it on", false, { false, true }, true },
+        { "the setting turns it off again", false, { true, false }, false },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        gui::headless::Headless headless { { 800, 600 } };
+        Launch launch;
+        launch.dev = c.switch_on;
+        auto app = WendleApp::new_in(headless.ctx(), launch, false, false);
+        for (bool setting : c.settings) {
+            app->settings_mut().developer = setting;
+            app->toggle_frame_timings();
+            headless.run({}, [&](gui::Context& ctx) { app->update(ctx); });
+        }
+        EXPECT_EQ(app->harness().developer, c.on);
+        EXPECT_EQ(wendle_perf::DEV.load(), c.on);
+        EXPECT_EQ(has_dev_command(*app), c.on) << "registered exactly while on";
+        if (!c.on) {
+            EXPECT_FALSE(app->harness().frame_timings) << "the timings close with it";
+        }
+    }
+    wendle_perf::DEV.store(false);
+}
+
+TEST(AppFrame, TheAccessibilityTreeFollowsTheScreenReaderSetting)
+{
+    struct Case {
+        std::string_view name;
+        bool seen_before;
+        bool setting_before;
+        bool listening;
+        bool setting;
+        bool tree_after;
+    };
+    Case const cases[] = {
+        { "listening, setting off: turned off", true, true, true, false, false },
+        { "listening, setting on: kept", true, true, true, true, true },
+        { "turned on after one was seen: back", true, false, false, true, true },
+        { "turned on, none ever seen: stays off", false, false, false, true, false },
+        { "on all along, no one listening now: left off", true, true, false, true, false },
+        { "off, no one listening: off", true, false, false, false, false },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        gui::Context& ctx = w.headless.ctx();
+        gui::set_accessibility(ctx, c.seen_before);
+        w.app->settings_mut().screen_reader = c.setting_before;
+        w.frame();
+        gui::set_accessibility(ctx, c.listening);
+        w.app->settings_mut().screen_reader = c.setting;
+        w.frame();
+        EXPECT_EQ(gui::accessibility_listening(ctx), c.tree_after);
+    }
+}
+
+TEST(AppFrame, MathSwitchesReachTheParsersAndTheRenderers)
+{
+    Window w;
+    w.app->diagrams_mut().script_language("math");
+    w.frame();
+    auto const& syntaxes = w.app->registries().syntaxes;
+    std::uint64_t const start = syntaxes.revision;
+    EXPECT_TRUE(w.app->diagrams().registered("math") && w.app->diagrams().registered("math-inline"));
+
+    struct Change {
+        std::string_view name;
+        bool draw_math;
+        bool single_dollar;
+        std::uint64_t bumps;
+    };
+    Change const changes[] = {
+        { "nothing changed", true, true, 0 },
+        { "single dollars off", true, false, 1 },
+        { "both switches at once", false, true, 1 },
+        { "math back on", true, true, 1 },
+    };
+    std::uint64_t before = start;
+    for (Change const& c : changes) {
+        SCOPED_TRACE(c.name);
+        w.app->settings_mut().draw_math = c.draw_math;
+        w.app->settings_mut().math_single_dollar = c.single_dollar;
+        w.frame();
+        w.frame();
+        EXPECT_EQ(syntaxes.revision - before, c.bumps) << "once per change, however many frames";
+        EXPECT_EQ(syntaxes.draw_math, c.draw_math);
+        EXPECT_EQ(syntaxes.math_single_dollar, c.single_dollar);
+        EXPECT_EQ(w.app->diagrams().registered("math"), c.draw_math);
+        EXPECT_EQ(w.app->diagrams().registered("math-inline"), c.draw_math);
+        before = syntaxes.revision;
+        if (!c.draw_math) {
+            EXPECT_FALSE(w.app->diagrams().draws("math")) << "math blocks are no longer drawn";
+        }
+    }
+}
+
+TEST(AppFrame, CachesArePolledInsideWorkersWithTheirSettings)
+{
+    struct Case {
+        float setting;
+        std::size_t threads;
+    };
+    Case const cases[] = { { 2.7f, 2 }, { 0.0f, 1 }, { -3.0f, 1 }, { 1.0f, 1 }, { 8.9f, 8 }, { 20.0f, 8 },
+        { std::numeric_limits<float>::quiet_NaN(), 1 } };
+    for (Case const& c : cases)
+        EXPECT_EQ(app::decode_threads(c.setting), c.threads) << c.setting;
+
+    Window w;
+    w.app->settings_mut().decode_threads = 2.7f;
+    w.app->settings_mut().animate_pictures = wendle_ui::images::Play::Hover;
+    w.frame();
+    EXPECT_EQ(w.app->images().decode_threads(), 2u);
+    EXPECT_EQ(w.app->images().play(), wendle_ui::images::Play::Hover);
+    std::vector<std::string> parts;
+    for (wendle_perf::Part const& part : wendle_perf::record().last->parts)
+        parts.emplace_back(part.name.text());
+    auto at = [&](std::string_view name) { return std::ranges::find(parts, name) - parts.begin(); };
+    ASSERT_LT(at("workers"), static_cast<long>(parts.size()));
+    EXPECT_LT(at("check_disk"), at("workers"));
+    EXPECT_LT(at("workers"), at("hear_keys"));
+}
+
+} // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The window with a clock and workers the test drives; the jobs go before
+// the object, which waits for its workers.
+struct Driven : Window {
+    // Ahead of the clock the opening's walk was timed by.
+    wendle_perf::Instant now = wendle_perf::Clock::now() + 10s;
+    std::vector<std::function<void()>> jobs;
+
+    Driven()
+    {
+        app::Clocks clocks;
+        clocks.now = [this] { return now; };
+        clocks.spawn = [this](std::function<void()> job) {
+            jobs.push_back(std::move(job));
+            return true;
+        };
+        clocks.kdf = [] { return wendle_fs::wvault::Kdf { .memory = 32, .passes = 1, .lanes = 4, .kind = 1 }; };
+        app->set_clocks(std::move(clocks));
+    }
+    ~Driven() { jobs.clear(); }
+
+    void run_jobs()
+    {
+        auto waiting = std::move(jobs);
+        jobs.clear();
+        for (auto& job : waiting)
+            job();
+    }
+    bool took_in_a_rescan() const
+    {
+        return std::ranges::any_of(wendle_perf::record().last->parts,
+            [](wendle_perf::Part const& part) { return part.name.text() == "rescan: taken in"; });
+    }
+};
+
+TEST(AppFrame, RescansAreTakenInOnceAndOnlyWhenCurrent)
+{
+    Driven d;
+    d.frame();
+    d.run_jobs();
+    fs::path const notes = *d.app->vault_path();
+
+    // Current: taken in, inside its own timed part.
+    std::size_t const notes_before = d.app->index().notes().size();
+    d.now += 5s;
+    d.app->rescan_in_background();
+    ASSERT_TRUE(d.app->rescanning());
+    std::ofstream(notes / "Fresh.md") << "# Fresh\n";
+    d.frame();
+    EXPECT_TRUE(d.app->rescanning()) << "nothing came yet";
+    d.run_jobs();
+    d.frame();
+    EXPECT_FALSE(d.app->rescanning()) << "the channel goes with its one answer";
+    EXPECT_TRUE(d.took_in_a_rescan());
+    EXPECT_EQ(d.app->index().notes().size(), notes_before + 1);
+
+    // Overtaken by a walk in the foreground: dropped; the next is taken.
+    d.now += 5s;
+    d.app->rescan_in_background();
+    d.app->rescan_from(std::nullopt, std::nullopt);
+    d.run_jobs();
+    d.frame();
+    EXPECT_FALSE(d.app->rescanning());
+    EXPECT_FALSE(d.took_in_a_rescan());
+    d.now += 5s;
+    d.app->rescan_in_background();
+    d.run_jobs();
+    d.frame();
+    EXPECT_TRUE(d.took_in_a_rescan());
+
+    // A worker that ended without an answer closes the channel: dropped too.
+    d.now += 5s;
+    d.app->rescan_in_background();
+    ASSERT_TRUE(d.app->rescanning());
+    d.jobs.clear();
+    d.frame();
+    EXPECT_FALSE(d.app->rescanning());
+    EXPECT_FALSE(d.took_in_a_rescan());
+}
+
+TEST(AppFrame, UnlockAndPassphraseAnswersAreTakenWhileFramesKeepComing)
+{
+    Driven d;
+    fs::path const file = d.home.path() / "Sealed.wvault";
+    ASSERT_TRUE(
+        wendle_fs::wvault::VaultFs::create(file, "right", { .memory = 32, .passes = 1, .lanes = 4, .kind = 1 }));
+    d.frame();
+    d.run_jobs();
+    // Past the empty window's fade: nothing asks for frames any more.
+    for (int i = 0; i < 20; ++i)
+        d.frame();
+    EXPECT_GT(d.headless.output().repaint_delay, 0.0) << "nothing awaited";
+
+    struct Step {
+        std::string_view name;
+        std::function<void()> ask;
+        std::function<void()> check;
+    };
+    Step const steps[] = {
+        { "a wrong passphrase asks again, marked", [&] { d.app->unlock_vault(file, "wrong"); },
+            [&] {
+                ASSERT_TRUE(d.app->pending());
+                EXPECT_EQ(*d.app->pending(), app::Pending(app::pending::Unlock { file, "", true, false }));
+            } },
+        { "the right one opens it, keeping no key", [&] { d.app->unlock_vault(file, "right"); },
+            [&] {
+                EXPECT_EQ(d.app->vault_path(), file);
+                EXPECT_FALSE(d.app->pending());
+                EXPECT_FALSE(d.app->sealing().keep_key);
+            } },
+        { "a passphrase change is told", [&] { d.app->relock_vault("newer"); },
+            [&] {
+                EXPECT_NE(std::ranges::find(
+                              d.heard, "notice Passphrase changed: It opens with the new passphrase from now on."),
+                    d.heard.end());
+                EXPECT_FALSE(d.app->sealing().progress);
+            } },
+    };
+    for (Step const& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.ask();
+        d.frame();
+        EXPECT_EQ(d.headless.output().repaint_delay, 0.0) << "frames keep coming while the answer is awaited";
+        d.run_jobs();
+        d.frame();
+        step.check();
+        EXPECT_FALSE(d.app->sealing().opening || d.app->sealing().relock);
+    }
+}
+
+TEST(AppFrame, AVaultFileWrittenElsewhereIsToldOnceWithinTwoSeconds)
+{
+    wendle_fs::wvault::Kdf const tiny { .memory = 32, .passes = 1, .lanes = 4, .kind = 1 };
+    for (bool readable : { true, false }) {
+        SCOPED_TRACE(readable ? "a second handle wrote it" : "its head can't be read");
+        Window w;
+        fs::path const file = w.home.path() / "Sealed.wvault";
+        auto ours = wendle_fs::wvault::VaultFs::create(file, "pass", tiny);
+        ASSERT_TRUE(ours);
+        w.app->open_vault(file, *ours);
+        w.frame();
+        if (readable) {
+            auto theirs = wendle_fs::wvault::VaultFs::unlock(file, "pass");
+            ASSERT_TRUE(theirs);
+            ASSERT_TRUE((*theirs)->write(*wendle_fs::VPath::parse("n.md"), "theirs"));
+            ASSERT_TRUE((*theirs)->commit());
+        } else {
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << "not a vault";
+        }
+        w.heard.clear();
+        for (int i = 0; i < 10; ++i)
+            w.frame();
+        std::string const moved_on = "notice This vault has moved on: Something else has written this vault since it "
+                                     "was opened here — a sync, or wendle on another machine. Nothing you do will be "
+                                     "written over it: what you have will be saved beside it instead.";
+        EXPECT_EQ(std::ranges::count(w.heard, moved_on), readable ? 1 : 0) << "looked at within 2 s, told once";
+    }
+}
+
+} // namespace
+
+namespace {
+
+wendle_ui::plugin_view::CodeWanted wanted(std::uint64_t request, std::string lang, std::string code)
+{
+    return { request, std::move(lang), std::make_shared<std::string const>(std::move(code)) };
+}
+
+TEST(AppFrame, CodeBlocksOfPluginViewsAreColouredWithoutWaiting)
+{
+    Window w;
+    wendle_ui::plugin_view::ViewHub& hub = w.app->plugins_mut().views;
+    w.frame();
+
+    // A language nobody knows stays plain and never waits.
+    hub.want_code(wanted(1, "klingon", "qapla'"));
+    // The 65th waiting block pushes the oldest out.
+    for (std::uint64_t request = 2; request <= 66; ++request)
+        hub.want_code(wanted(request, "python", "x = " + std::to_string(request) + "\n"));
+    w.frame();
+    EXPECT_TRUE(hub.code().wanted.empty());
+    ASSERT_EQ(hub.code().pending.size(), wendle_ui::plugin_view::PENDING_CODE_MAX);
+    EXPECT_EQ(hub.code().pending.front().first, 3u) << "the oldest went";
+    EXPECT_EQ(hub.code().pending.back().first, 66u);
+
+    // The highlighter's thread answers; frames serve what is ready.
+    for (int i = 0; i < 500 && !hub.code().pending.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        w.frame();
+    }
+    ASSERT_TRUE(hub.code().pending.empty());
+    EXPECT_FALSE(hub.code_of(1) || hub.code_of(2));
+    ASSERT_TRUE(hub.code_of(3));
+    EXPECT_EQ(hub.code().results.size(), 64u);
+
+    // The same code asked again has the same key: served in that frame.
+    hub.want_code(wanted(100, "Python", "x = 3\n"));
+    w.frame();
+    EXPECT_TRUE(hub.code().pending.empty());
+    EXPECT_EQ(hub.code_of(100), hub.code_of(3));
+
+    // Another language generation: nothing made with the old one stays.
+    hub.code().generation += 1;
+    hub.wait_code(101, 7);
+    w.frame();
+    EXPECT_TRUE(hub.code().results.empty());
+    EXPECT_TRUE(hub.code().pending.empty());
 }
 
 } // namespace

@@ -616,7 +616,7 @@ TEST(Frame, PartsAreReleasedFromTheDialogsToTheVaultOpeningStates)
     EXPECT_EQ(released,
         (std::vector<std::string> { "modals", "plugins", "theme", "fonts", "fs", "vault", "images", "diagrams",
             "highlighter", "registries", "notices", "settings", "tabs", "sidebar", "toast", "harness", "typing",
-            "writing", "recent_vaults", "search", "noticing", "sealing" }));
+            "writing", "titles", "recent_vaults", "search", "noticing", "sealing", "remotes" }));
 }
 
 TEST(NotePane, CodeBlocksGoToTheWindowsHighlighter)

@@ -4,6 +4,7 @@
 // they draw on top; the autosave runs after everything that can edit a note.
 // Steps of work that hasn't come yet are empty and keep their places.
 
+#include <cmath>
 #include <iostream>
 
 #include "gui/interact.hpp"
@@ -13,12 +14,14 @@
 #include "wendle_core/later.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/embed/embeds.hpp"
+#include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_editor/highlight/highlighter.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/sidebar/frame.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/titlebar.hpp"
+#include "wendle_ui/widgets/access.hpp"
 
 namespace wendle_app::app {
 
@@ -30,6 +33,7 @@ namespace {
     constexpr float TITLE_BAR = 32.0f;
     constexpr float STRIP_ROW = 34.0f;
     constexpr float STATUS_BAR = 30.0f;
+    constexpr float MOST_DECODE_THREADS = 8.0f;
 
     // Copies `now` into `kept` only when it differs.
     void keep_same(std::optional<fs::path>& kept, fs::path const* now)
@@ -41,6 +45,13 @@ namespace {
     }
 
 } // namespace
+
+std::size_t decode_threads(float setting)
+{
+    if (!(setting >= 1.0f))
+        return 1;
+    return static_cast<std::size_t>(std::min(std::trunc(setting), MOST_DECODE_THREADS));
+}
 
 WendleApp::Areas WendleApp::areas(Rect const& r, float sidebar_width, std::optional<float> panel_width, bool any_tab)
 {
@@ -85,7 +96,7 @@ void WendleApp::draw(gui::Context& ctx)
     step(4);
     later_launches(ctx);
     step(5);
-    files_asked();
+    files_asked(ctx);
     step(6);
     developer_upkeep();
     step(7);
@@ -215,16 +226,33 @@ void WendleApp::held_input(gui::Context& ctx)
         ctx.request_repaint();
 }
 
-void WendleApp::files_asked()
+// Later launches and the files the system asks to open are app/launches.cpp.
+
+void WendleApp::developer_upkeep()
 {
-    if (m_files_to_open.empty())
+    // The command line's switch holds developer mode on for the whole run.
+    if (m_harness.dev) {
+        set_developer(true);
         return;
-    for (fs::path const& path : std::exchange(m_files_to_open, {}))
-        open_looking(path);
+    }
+    if (m_settings.developer != m_harness.developer)
+        set_developer(m_settings.developer);
 }
 
-void WendleApp::developer_upkeep() { }
-void WendleApp::screen_reader(gui::Context&) { }
+void WendleApp::screen_reader(gui::Context& ctx)
+{
+    // The tree is only brought back for assistive technology this run has
+    // seen: turning the setting on never starts building it for nobody.
+    if (wendle_ui::widgets::listening(ctx)) {
+        m_screen_reader_seen = true;
+        if (!m_settings.screen_reader)
+            gui::set_accessibility(ctx, false);
+    } else if (m_settings.screen_reader && !m_accessibility_was && m_screen_reader_seen) {
+        gui::set_accessibility(ctx, true);
+    }
+    m_accessibility_was = m_settings.screen_reader;
+}
+
 void WendleApp::spelling_upkeep() { }
 void WendleApp::sounds_upkeep() { }
 
@@ -238,26 +266,87 @@ void WendleApp::permissions_changed() { }
 
 void WendleApp::pump_scripts(gui::Context& ctx)
 {
+    {
+        auto timed = wendle_perf::span("pump_scripts: plugins' views");
+        serve_views();
+    }
     if (m_harness.recorder)
         m_harness.recorder->during_frame(ctx, std::cout);
 }
 
-void WendleApp::worker_results(gui::Context&)
+void WendleApp::serve_views()
+{
+    if (!m_highlighter)
+        return;
+    wendle_ui::plugin_view::ViewHub& hub = m_plugins.views;
+    hub.code_generation(m_highlighter->revision());
+    wendle_ui::plugin_view::CodeBlocks& code = hub.code();
+    if (!code.wanted.empty()) {
+        std::vector<wendle_ui::plugin_view::CodeWanted> wanted = std::exchange(code.wanted, {});
+        for (wendle_ui::plugin_view::CodeWanted& block : wanted) {
+            std::optional<wendle_editor::highlight::Lang> const lang = m_highlighter->lang(block.lang);
+            if (!lang || !block.code)
+                continue;
+            std::uint64_t const key = wendle_editor::highlight::key(*lang, *block.code);
+            if (wendle_ui::theme::SharedLineSpans lines = m_highlighter->get(key, *lang, block.code))
+                hub.put_code(block.request, std::move(lines));
+            else
+                hub.wait_code(block.request, key);
+        }
+        // The emptied list keeps its room for the next frame's blocks.
+        wanted.clear();
+        code.wanted = std::move(wanted);
+    }
+    if (!code.pending.empty())
+        hub.poll_code([&](std::uint64_t key) { return m_highlighter->ready(key); });
+}
+
+void WendleApp::worker_results(gui::Context& ctx)
 {
     take_rescan();
-    check_disk(false, m_now);
-    take_writes();
-    look_at_vault_file(m_now);
-    if (m_read_clipboard_text)
-        (void)m_clipboard_desk->serve(m_read_clipboard_text);
     finish_opening();
     finish_relock();
     take_remote();
+    follow_remote_vault(ctx);
+    live_notes();
+    look_at_vault_file(m_now);
+    // Workers ask for a frame when they answer; these frames keep coming
+    // meanwhile, so the answer is taken as soon as it is there.
+    if (m_sealing.opening || m_sealing.relock || m_remotes.receiver)
+        ctx.request_repaint();
+    take_written(m_now);
+    take_titles();
+    check_disk(false, m_now);
+    if (m_read_clipboard_text)
+        (void)m_clipboard_desk->serve(m_read_clipboard_text);
 }
 
-void WendleApp::math_upkeep() { }
+void WendleApp::math_upkeep()
+{
+    wendle_core::markdown::syntax::SyntaxRegistry& syntaxes = m_registries.syntaxes;
+    if (syntaxes.draw_math != m_settings.draw_math || syntaxes.math_single_dollar != m_settings.math_single_dollar) {
+        syntaxes.draw_math = m_settings.draw_math;
+        syntaxes.math_single_dollar = m_settings.math_single_dollar;
+        ++syntaxes.revision;
+    }
+    if (m_settings.draw_math == m_diagrams.registered("math"))
+        return;
+    for (std::string_view id : { std::string_view("math"), std::string_view("math-inline") }) {
+        if (m_settings.draw_math)
+            m_diagrams.register_renderer(std::string(id));
+        else
+            m_diagrams.unregister(id);
+    }
+}
+
 void WendleApp::poll_caches()
 {
+    m_images.set_play(m_settings.animate_pictures);
+    m_images.set_decode_threads(decode_threads(m_settings.decode_threads));
+    // Pictures from the web come with the page fetcher; until then no
+    // picture is fetched whatever `link_titles` says.
+    m_images.poll();
+    m_diagrams.poll();
     if (m_highlighter)
         m_highlighter->poll();
     if (m_embeds)

@@ -1,13 +1,31 @@
-// Later launches of wendle hand their command line to this one: a vault they
-// name is switched to, a file is opened, and the window comes forward.
+// Later launches of wendle hand their command line to this one, and the
+// system asks it to open files: a vault they name is switched to, a file is
+// opened, and the window comes forward. What they name is only data: it is
+// opened when it is a vault or a regular file, and dropped otherwise.
+
+#include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/outside.hpp"
+#include "wendle_app/glue.hpp"
 #include "wendle_app/log.hpp"
 #include "wendle_fs/fs.hpp"
 
 namespace wendle_app::app {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+    // Part by part, so a trailing separator on either names the same folder.
+    bool same_root(fs::path const& a, fs::path const& b)
+    {
+        fs::path const one = a.lexically_normal();
+        fs::path const other = b.lexically_normal();
+        return within(one, other) && within(other, one);
+    }
+
+} // namespace
 
 void WendleApp::later_launches(gui::Context& ctx)
 {
@@ -17,7 +35,8 @@ void WendleApp::later_launches(gui::Context& ctx)
         if (auto named = launch->vault()) {
             std::error_code error;
             if (wendle_fs::vault_at(*named)) {
-                if (!m_vault_path || *m_vault_path != *named)
+                // The open vault is left as it is: the window only comes forward.
+                if (!m_vault_path || !same_root(*m_vault_path, *named))
                     set_vault(*named);
             } else if (fs::is_regular_file(*named, error)) {
                 m_files_to_open.push_back(*named);
@@ -28,6 +47,33 @@ void WendleApp::later_launches(gui::Context& ctx)
         ctx.send_viewport_cmd(gui::output::command::Minimized { false });
         ctx.send_viewport_cmd(gui::output::command::Focus {});
         ctx.send_viewport_cmd(gui::output::command::Attention {});
+    }
+}
+
+void WendleApp::files_asked(gui::Context& ctx)
+{
+    std::vector<fs::path> opened = glue::the().take_opened();
+    if (opened.empty() && m_files_to_open.empty())
+        return;
+    std::vector<fs::path> asked = std::exchange(m_files_to_open, {});
+    asked.insert(asked.end(), std::make_move_iterator(opened.begin()), std::make_move_iterator(opened.end()));
+    for (fs::path const& given : asked) {
+        // A link opens what it points to, under that name.
+        std::error_code error;
+        fs::path path = fs::canonical(given, error);
+        if (error)
+            path = given;
+        log::info(fmt::format("Asked to open {}", path.string()), { { "path", path.string() } });
+        if (wendle_fs::vault_at(path)) {
+            // The open vault itself only comes forward.
+            if (!m_vault_path || !same_root(*m_vault_path, path))
+                set_vault(path);
+        } else if (fs::is_regular_file(path, error)) {
+            open_looking(path);
+        } else {
+            log::warn("Not a file to open", { { "path", path.string() } });
+        }
+        ctx.send_viewport_cmd(gui::output::command::Focus {});
     }
 }
 

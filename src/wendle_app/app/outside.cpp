@@ -331,7 +331,9 @@ void WendleApp::look_at_vault_file(double now)
     if (!on_disk || *on_disk == vault->generation())
         return;
     m_outside.told = true;
-    WENDLE_INFO("wendle::vault", "The vault's file has been written by something else");
+    WENDLE_INFO("wendle::vault", "The vault's file has been written by something else",
+        { logging::plain("ours", vault->generation()), logging::plain("theirs", *on_disk),
+            logging::text("path", m_vault_path->string()) });
     post_notice(wendle_ui::notices::Kind::Warning, std::string(MOVED_ON_TITLE), std::string(MOVED_ON_TEXT));
 }
 

@@ -117,6 +117,11 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
                         }
                     },
                     a.action);
+            } else if constexpr (std::is_same_v<A, ma::PageTitle>) {
+                // The menu belongs to the note in front.
+                if (Tab const* tab = front_tab())
+                    fetch_title(tab->id, a.position, a.url, true);
+                return_caret();
             } else if constexpr (std::is_same_v<A, ma::LearnWord> || std::is_same_v<A, ma::IgnoreWord>) {
                 trace("spelling word " + a.word);
                 return_caret();

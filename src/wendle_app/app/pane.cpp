@@ -188,6 +188,7 @@ void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect
         .images = m_images,
         .fs = m_fs.get(),
         .resolver = &m_vault.resolver,
+        .syntaxes = &m_registries.syntaxes,
         .folder = std::move(tab.folder),
         .picture_base = std::move(m_editor_base),
         .font_size = m_settings.font_size,
@@ -220,7 +221,9 @@ void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect
     tab.folder = std::move(env.folder);
     m_editor_base = std::move(env.picture_base);
     std::optional<std::pair<std::size_t, std::string>> const title = std::exchange(tab.editor->title_request, {});
-    if (title && !m_settings.link_titles)
+    if (title && m_settings.link_titles)
+        fetch_title(id, title->first, title->second, false);
+    else if (title)
         trace("title request dropped");
     std::optional<TableBar> const bar = table_bar_clicked(out);
     editor_reported(id, out, bar);

@@ -4,8 +4,10 @@
 // keychain; this computer's device record; and what the application holds
 // of the requests in flight.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@
 
 #include "wendle_app/remote/connect.hpp"
 #include "wendle_app/rescan_channel.hpp"
+#include "wendle_fs/fs.hpp"
 #include "wendle_plugin/secrets.hpp"
 #include "wendle_remote/client.hpp"
 
@@ -66,6 +69,21 @@ struct DeviceSources {
 /// on linux"; the id is `id`, or the name when `id` is empty.
 wendle_remote::proto::Device device(std::string_view id, DeviceSources const& sources = {});
 
+/// A note tab open live on the synced vault.
+struct LiveTab {
+    /// The note's path as its page was opened.
+    wendle_fs::VPath page;
+    /// The tab's path `page` was made from; the page is made again only
+    /// when it changed.
+    std::filesystem::path made_from;
+    /// The document's edit count when its text was last handed over; the
+    /// largest value sends it at the first exchange.
+    std::uint64_t sent_edits = std::numeric_limits<std::uint64_t>::max();
+    /// The caret (anchor, head, in characters) last sent; the first one is
+    /// always sent.
+    std::pair<std::size_t, std::size_t> caret { std::numeric_limits<std::size_t>::max(), 0 };
+};
+
 /// What the application holds for remote servers.
 struct Remotes {
     /// The one request in flight whose answer the dialog waits for.
@@ -73,6 +91,15 @@ struct Remotes {
     Servers servers;
     /// A preview's own keychain, so it never touches the system's.
     std::shared_ptr<Keychain> preview_keychain;
+    /// The note tabs open live, by tab id.
+    std::map<std::uint64_t, LiveTab> live;
+    /// The synced vault's state as last seen; none while the open vault
+    /// isn't synced, so one opened later that is signed out says so again.
+    std::optional<wendle_fs::SyncState> state_seen;
+    bool read_only_seen = false;
+    /// The count of changes taken in from the server that last started a
+    /// rescan.
+    std::uint64_t rescanned_at = 0;
 };
 
 } // namespace wendle_app::remote

@@ -1,0 +1,200 @@
+// A remote vault kept in sync, once a frame: each open note is edited live
+// with the others who have it open (its text sent when it changed here,
+// their edits and carets taken in), and the sync engine's state is followed:
+// its notices passed on, a rescan started when it took in changes, the user
+// told when the server signed out or took the vault away, and the notes made
+// read-only while the user may only read.
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/outside.hpp"
+#include "wendle_core/document/document.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_fs/fs.hpp"
+#include "wendle_ui/theme/color.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+using wendle_ui::notices::Kind;
+
+namespace {
+
+    constexpr std::chrono::seconds NOTICE_LIFE { 5 };
+    /// How soon a rescan that couldn't start yet is tried again, in seconds.
+    constexpr double RESCAN_RETRY = 0.5;
+
+    std::string shown_as(wendle_fs::LivePeer const& peer)
+    {
+        if (!peer.you)
+            return peer.name;
+        if (!peer.device || peer.device->empty())
+            return "You, elsewhere";
+        return fmt::format("You · {}", *peer.device);
+    }
+
+    // The title and text that tell of a state the vault can't sync from;
+    // none for the states that pass by themselves.
+    std::optional<std::pair<std::string, std::string>> told_of(
+        wendle_fs::SyncState const& state, std::string_view server, std::string_view vault)
+    {
+        namespace ss = wendle_fs::sync_state;
+        if (std::holds_alternative<ss::SignedOut>(state))
+            return std::pair(std::string("Signed out"),
+                fmt::format("{} signed this computer out. Sign in again to get back to its vaults; what you change "
+                            "meanwhile is kept here.",
+                    server));
+        if (std::holds_alternative<ss::Unshared>(state))
+            return std::pair(std::string("No longer shared with you"),
+                fmt::format("You no longer have access to {} on {}.", vault, server));
+        if (std::holds_alternative<ss::Deleted>(state))
+            return std::pair(std::string("Deleted on the server"), fmt::format("{} was deleted on {}.", vault, server));
+        return std::nullopt;
+    }
+
+} // namespace
+
+void WendleApp::live_notes()
+{
+    if (!m_vault_path || !m_fs)
+        return;
+    wendle_fs::Synced* const synced = m_fs->as_synced();
+    std::map<std::uint64_t, remote::LiveTab>& live = m_remotes.live;
+    if (!synced) {
+        live.clear();
+        return;
+    }
+    for (auto at = live.begin(); at != live.end();) {
+        if (m_tabs.holds(at->first)) {
+            ++at;
+            continue;
+        }
+        synced->live_close(at->second.page);
+        at = live.erase(at);
+    }
+
+    auto const clock_now = std::chrono::steady_clock::now();
+    for (Tab& tab : m_tabs.notes) {
+        if (!tab.editor)
+            continue;
+        auto at = live.find(tab.id);
+        if (at == live.end() || at->second.made_from != tab.path) {
+            std::optional<wendle_fs::VPath> page = wendle_fs::VPath::from_abs(*m_vault_path, tab.path);
+            if (!page)
+                continue;
+            if (at == live.end()) {
+                at = live.emplace(tab.id, remote::LiveTab { *page, tab.path }).first;
+                synced->live_open(at->second.page);
+            } else if (at->second.page != *page) {
+                // Renamed or moved while open: its page follows in this frame.
+                synced->live_close(at->second.page);
+                synced->live_open(*page);
+                at->second.page = std::move(*page);
+            }
+            at->second.made_from = tab.path;
+        }
+        remote::LiveTab& shared = at->second;
+
+        wendle_core::document::Document& doc = tab.editor->document;
+        std::optional<std::string> text;
+        if (doc.edits() != shared.sent_edits)
+            text = doc.text().to_string();
+        std::optional<wendle_fs::LiveSync> answer
+            = synced->live_sync(shared.page, text ? std::optional<std::string_view>(*text) : std::nullopt);
+        if (!answer)
+            continue;
+        if (!answer->edits.empty())
+            (void)doc.apply_remote(answer->edits);
+        // What others wrote is never sent back to them.
+        shared.sent_edits = doc.edits();
+
+        if (!doc.selections().empty()) {
+            wendle_core::document::Selection const& primary = doc.selections()[doc.primary()];
+            std::pair<std::size_t, std::size_t> const caret { primary.anchor, primary.head };
+            if (caret != shared.caret) {
+                shared.caret = caret;
+                synced->live_caret(shared.page, caret.first, caret.second);
+            }
+        }
+
+        std::vector<wendle_editor::Peer> peers;
+        peers.reserve(answer->peers.size());
+        for (wendle_fs::LivePeer const& peer : answer->peers) {
+            double const since
+                = peer.seen > clock_now ? 0.0 : std::chrono::duration<double>(clock_now - peer.seen).count();
+            peers.push_back(wendle_editor::Peer {
+                .name = shown_as(peer),
+                .anchor = peer.anchor,
+                .head = peer.head,
+                .seen = m_now - since,
+                .colour = wendle_ui::theme::parse_color(peer.color).value_or(m_theme.accent),
+            });
+        }
+        tab.editor->set_peers(std::move(peers));
+    }
+}
+
+void WendleApp::follow_remote_vault(gui::Context& ctx)
+{
+    wendle_fs::Synced* const synced = m_fs ? m_fs->as_synced() : nullptr;
+    if (!synced) {
+        m_remotes.state_seen.reset();
+        return;
+    }
+    std::vector<std::string> const notices = synced->take_notices();
+    wendle_fs::SyncState state = synced->state();
+    bool const read_only = synced->read_only();
+    std::uint64_t const taken_in = synced->taken_in();
+
+    if (taken_in != m_remotes.rescanned_at) {
+        bool const running = m_rescan.has_value();
+        rescan_in_background();
+        if (!running && m_rescan)
+            m_remotes.rescanned_at = taken_in;
+        else
+            ctx.request_repaint_after(RESCAN_RETRY);
+    }
+
+    auto post = [&](Kind kind, std::string title, std::string text, bool stays) {
+        trace("notice " + title + ": " + text);
+        if (!m_notices)
+            return;
+        wendle_ui::notices::Notice notice;
+        notice.kind = kind;
+        if (!title.empty())
+            notice.title = std::move(title);
+        notice.text = std::move(text);
+        if (!stays)
+            notice.life = NOTICE_LIFE;
+        (void)m_notices->notifier().notify(std::move(notice));
+    };
+    for (std::string const& text : notices)
+        post(Kind::Info, {}, text, false);
+
+    if (state != m_remotes.state_seen) {
+        // Only a change names the server: a steady frame copies no text.
+        std::string const vault = m_vault_path ? note_title(*m_vault_path) : std::string();
+        if (auto told = told_of(state, synced->server(), vault))
+            post(Kind::Warning, std::move(told->first), std::move(told->second), true);
+        m_remotes.state_seen = std::move(state);
+    }
+
+    if (read_only != m_remotes.read_only_seen) {
+        m_remotes.read_only_seen = read_only;
+        for (Tab& tab : m_tabs.notes) {
+            if (!m_vault_path || !within(tab.path, *m_vault_path))
+                continue;
+            if (read_only) {
+                tab.set_read_only(std::nullopt);
+            } else {
+                tab.read_only = false;
+                tab.read_only_label.reset();
+            }
+        }
+    }
+}
+
+} // namespace wendle_app::app

@@ -1,0 +1,129 @@
+// Bare web addresses turned into links named after their pages: requests
+// are fetched once due, and each answer finds its address again in the note,
+// however the note changed meanwhile, before replacing it.
+
+#include "wendle_app/app/titles.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "rope/rope.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_core/document/document.hpp"
+#include "wendle_core/link_title.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_shared/utf8.hpp"
+
+namespace wendle_app::app {
+
+namespace {
+
+    bool ends_an_address(char32_t c)
+    {
+        if (wendle_shared::utf8::is_white_space(c))
+            return true;
+        constexpr std::u32string_view ENDS = U"!)*,.:;>?_";
+        return ENDS.find(c) != std::u32string_view::npos;
+    }
+
+} // namespace
+
+std::optional<std::size_t> address_near(rope::Rope const& text, std::string_view address, std::size_t position)
+{
+    if (address.empty())
+        return std::nullopt;
+    std::size_t const length = text.len_chars();
+    std::size_t const n = rope::chars_in(address);
+    std::size_t const lo = std::min(length, position < TITLE_REACH ? 0 : position - TITLE_REACH);
+    std::size_t const far = std::numeric_limits<std::size_t>::max() - position < n + TITLE_REACH
+        ? std::numeric_limits<std::size_t>::max()
+        : position + n + TITLE_REACH;
+    std::size_t const hi = std::min(length, far);
+    if (hi <= lo)
+        return std::nullopt;
+    std::string const window = text.slice(lo, hi);
+    std::string_view const view = window;
+
+    std::optional<std::size_t> nearest;
+    std::size_t nearest_distance = 0;
+    std::size_t counted_bytes = 0;
+    std::size_t counted_chars = 0;
+    for (std::size_t at = view.find(address); at != std::string_view::npos; at = view.find(address, at + 1)) {
+        counted_chars += rope::chars_in(view.substr(counted_bytes, at - counted_bytes));
+        counted_bytes = at;
+        // The marks that open a link's text or target are ASCII, never
+        // part of a longer character.
+        if (at > 0 && (view[at - 1] == '(' || view[at - 1] == '<' || view[at - 1] == '['))
+            continue;
+        std::size_t const end = at + address.size();
+        if (end < view.size() && !ends_an_address(wendle_shared::utf8::decode(view, end).code_point))
+            continue;
+        std::size_t const start = lo + counted_chars;
+        std::size_t const distance = start > position ? start - position : position - start;
+        if (!nearest || distance < nearest_distance) {
+            nearest = start;
+            nearest_distance = distance;
+        }
+    }
+    return nearest;
+}
+
+void WendleApp::fetch_title(std::uint64_t tab, std::size_t position, std::string address, bool tell)
+{
+    // Fetched as soon as the next frame takes the waiting requests.
+    std::uint64_t const request = ++m_titles.next_request;
+    m_titles.waiting.emplace(request, TitleAsk { std::move(address), tab, position, tell, m_now });
+    trace("title asked");
+}
+
+void WendleApp::set_page_fetch(TitleFetch fetch)
+{
+    m_titles.fetch = std::move(fetch);
+}
+
+void WendleApp::take_titles()
+{
+    for (auto at = m_titles.waiting.begin(); at != m_titles.waiting.end();) {
+        if (at->second.due > m_now) {
+            ++at;
+            continue;
+        }
+        TitleAsk ask = std::move(at->second);
+        at = m_titles.waiting.erase(at);
+        if (m_titles.fetch) {
+            m_titles.fetch(std::move(ask), m_titles.sender);
+            continue;
+        }
+        (void)m_titles.sender->send(PageTitle { title_outcome::Failed { std::string(NO_FETCHING) },
+            std::move(ask.address), ask.tab, ask.position, ask.tell });
+    }
+
+    while (std::optional<PageTitle> answer = m_titles.receiver->try_receive()) {
+        if (auto const* failed = std::get_if<title_outcome::Failed>(&answer->outcome)) {
+            if (answer->tell)
+                flash(fmt::format("Couldn't get the page's title: {}", failed->text), m_now);
+            continue;
+        }
+        if (std::holds_alternative<title_outcome::Untitled>(answer->outcome)) {
+            if (answer->tell)
+                flash(fmt::format("{} has no title to name it by", answer->address), m_now);
+            continue;
+        }
+        // A note shown only to read keeps its text.
+        Tab* tab = m_tabs.note(answer->tab);
+        if (!tab || !tab->editor || tab->read_only)
+            continue;
+        wendle_core::document::Document& doc = tab->editor->document;
+        std::optional<std::size_t> const start = address_near(doc.text(), answer->address, answer->position);
+        if (!start)
+            continue;
+        std::string const& title = std::get<title_outcome::Titled>(answer->outcome).title;
+        (void)doc.replace_range(*start, *start + rope::chars_in(answer->address),
+            wendle_core::link_title::titled_link(title, answer->address));
+        trace("title put in");
+    }
+}
+
+} // namespace wendle_app::app

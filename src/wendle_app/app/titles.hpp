@@ -1,0 +1,99 @@
+#pragma once
+
+// Page titles for bare web addresses in notes: the requests waiting to be
+// fetched, the answers the fetchers send back, and where an answer's address
+// stands in the note by the time it comes.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "wendle_shared/channel.hpp"
+
+namespace rope {
+class Rope;
+} // namespace rope
+
+namespace wendle_app::app {
+
+/// A page's title asked for, waiting until it is due.
+struct TitleAsk {
+    std::string address;
+    std::uint64_t tab = 0;
+    /// Where the address began in the note, in characters.
+    std::uint64_t position = 0;
+    /// The user asked (from the menu): failures are told.
+    bool tell = false;
+    /// The frame time from which it may be fetched.
+    double due = 0.0;
+};
+
+namespace title_outcome {
+    struct Titled {
+        std::string title;
+        friend bool operator==(Titled const&, Titled const&) = default;
+    };
+    /// The page has no title to name it by.
+    struct Untitled {
+        friend bool operator==(Untitled const&, Untitled const&) = default;
+    };
+    struct Failed {
+        std::string text;
+        friend bool operator==(Failed const&, Failed const&) = default;
+    };
+} // namespace title_outcome
+using TitleOutcome = std::variant<title_outcome::Titled, title_outcome::Untitled, title_outcome::Failed>;
+
+/// The answer of one fetch.
+struct PageTitle {
+    TitleOutcome outcome;
+    std::string address;
+    std::uint64_t tab = 0;
+    std::uint64_t position = 0;
+    bool tell = false;
+};
+
+using TitleSender = std::shared_ptr<wendle_shared::channel::Sender<PageTitle>>;
+/// Fetches the page's title for the request on a worker and sends one answer.
+using TitleFetch = std::function<void(TitleAsk ask, TitleSender answer)>;
+
+/// What the text says when nothing can fetch pages.
+inline constexpr std::string_view NO_FETCHING = "web pages can't be fetched yet";
+
+/// The titles asked for: the channel their answers come on and the requests
+/// not due yet.
+struct Titles {
+    Titles()
+    {
+        auto [sender, receiver] = wendle_shared::channel::make<PageTitle>();
+        this->sender = std::make_shared<wendle_shared::channel::Sender<PageTitle>>(std::move(sender));
+        this->receiver.emplace(std::move(receiver));
+    }
+
+    TitleSender sender;
+    std::optional<wendle_shared::channel::Receiver<PageTitle>> receiver;
+    std::map<std::uint64_t, TitleAsk> waiting;
+    std::uint64_t next_request = 0;
+    /// None: nothing here fetches pages, and every fetch fails with
+    /// `NO_FETCHING`.
+    TitleFetch fetch;
+};
+
+/// How far from where it was asked for an address is still looked for, in
+/// characters each way.
+inline constexpr std::size_t TITLE_REACH = 4000;
+
+/// Where `address` stands now in `text` (character index of its start): the
+/// copy nearest `position` (the earlier on a tie) within `TITLE_REACH`
+/// characters that is no link's markup already, not right after "(", "<" or
+/// "[", and ends the text's window or is followed by white space or one of
+/// ! ) * , . : ; > ? _ . None when no copy counts.
+std::optional<std::size_t> address_near(rope::Rope const& text, std::string_view address, std::size_t position);
+
+} // namespace wendle_app::app

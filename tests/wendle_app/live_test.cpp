@@ -1,0 +1,318 @@
+// A synced remote vault in the frame, over a fake sync engine: live notes
+// (pages opened, followed and closed as tabs change, text sent only when it
+// changed here, other people's carets), and the vault's state (notices,
+// rescans after changes came in, being signed out or losing the vault,
+// read-only access).
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "gui/headless.hpp"
+#include "home.hpp"
+#include "support/synced_fs.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_core/document/document.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_ui/theme/color.hpp"
+
+namespace {
+
+using namespace wendle_app;
+using app::WendleApp;
+using wendle_test::SyncedFs;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The application over a synced vault the test plays the sync engine of;
+// its workers run when the test says.
+struct Live {
+    wendle_test::Home home;
+    gui::headless::Headless headless { { 900, 600 } };
+    std::unique_ptr<WendleApp> app;
+    std::vector<std::string> heard;
+    wendle_perf::Instant now = wendle_perf::Clock::now() + 10s;
+    fs::path root;
+    std::shared_ptr<SyncedFs> vault;
+    double clock = 1.0;
+    std::vector<std::function<void()>> jobs;
+
+    explicit Live(fs::path at = "/remote/Team Notes.wremote")
+        : root(std::move(at))
+    {
+        app = WendleApp::new_in(headless.ctx(), Launch {}, false, false);
+        app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
+        app::Clocks clocks;
+        clocks.now = [this] { return now; };
+        clocks.spawn = [this](std::function<void()> job) {
+            jobs.push_back(std::move(job));
+            return true;
+        };
+        app->set_clocks(std::move(clocks));
+        vault = std::make_shared<SyncedFs>(
+            root, wendle_fs::Contents { { { "a.md", "alpha\n" }, { "b.md", "beta\n" }, { "c.md", "gamma\n" } }, {} });
+        vault->answer = [](wendle_fs::VPath const&, std::optional<std::string_view>) { return wendle_fs::LiveSync {}; };
+        app->open_vault(root, vault);
+        run_jobs();
+        heard.clear();
+    }
+    ~Live() { jobs.clear(); }
+
+    void run_jobs()
+    {
+        auto waiting = std::move(jobs);
+        jobs.clear();
+        for (auto& job : waiting)
+            job();
+    }
+    void frame()
+    {
+        gui::input::RawInput raw;
+        clock += 0.5;
+        raw.time = clock;
+        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
+    }
+    std::uint64_t open(std::string_view name)
+    {
+        app->open_looking(root / name);
+        return app->front_tab()->id;
+    }
+    app::Tab& tab(std::uint64_t id) { return *app->tabs_mut().note(id); }
+    std::vector<std::string> calls() { return std::exchange(vault->calls, {}); }
+    std::vector<std::string> syncs()
+    {
+        std::vector<std::string> out;
+        for (std::string& call : calls()) {
+            if (!call.starts_with("caret "))
+                out.push_back(std::move(call));
+        }
+        return out;
+    }
+    std::size_t told(std::string_view line) const { return static_cast<std::size_t>(std::ranges::count(heard, line)); }
+};
+
+TEST(LiveNotes, PagesFollowTheTabsAndTextGoesOnlyWhenItChangedHere)
+{
+    Live l;
+    std::uint64_t const a = l.open("a.md");
+    std::uint64_t const b = l.open("b.md");
+    l.frame();
+    EXPECT_EQ(l.calls(),
+        (std::vector<std::string> {
+            "open a.md", "sync a.md text", "caret a.md 0 0", "open b.md", "sync b.md text", "caret b.md 0 0" }));
+
+    struct Step {
+        std::string_view name;
+        std::function<void()> change;
+        std::vector<std::string> syncs;
+    };
+    bool remote_once = false;
+    Step const steps[] = {
+        { "nothing changed: only the page", [] {}, { "sync a.md", "sync b.md" } },
+        { "typed here: the text goes once", [&] { ASSERT_TRUE(l.tab(a).editor->document.replace_range(0, 0, "x")); },
+            { "sync a.md text", "sync b.md" } },
+        { "then it doesn't again", [] {}, { "sync a.md", "sync b.md" } },
+        { "others' edits come in",
+            [&] {
+                remote_once = true;
+                l.vault->answer = [&](wendle_fs::VPath const& page, std::optional<std::string_view>) {
+                    wendle_fs::LiveSync sync;
+                    if (page.text() == "a.md" && std::exchange(remote_once, false))
+                        sync.edits.push_back({ 0, 0, "R" });
+                    return sync;
+                };
+            },
+            { "sync a.md", "sync b.md" } },
+        { "and are never sent back", [] {}, { "sync a.md", "sync b.md" } },
+        { "a note renamed while open: closed and opened in the frame", [&] { l.tab(a).path = l.root / "d.md"; },
+            { "close a.md", "open d.md", "sync d.md", "sync b.md" } },
+        { "a closed tab's page closes in the next frame", [&] { l.app->close_id(b, l.clock); },
+            { "close b.md", "sync d.md" } },
+    };
+    for (Step const& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        l.frame();
+        EXPECT_EQ(l.syncs(), step.syncs);
+    }
+    EXPECT_EQ(l.tab(a).editor->document.text().to_string(), "Rxalpha\n");
+
+    // A vault that no longer syncs forgets its live tabs.
+    l.vault->synced = false;
+    l.frame();
+    EXPECT_TRUE(l.app->remotes().live.empty());
+    EXPECT_TRUE(l.calls().empty());
+}
+
+TEST(LiveNotes, OthersAreShownByNameCaretAndColour)
+{
+    Live l;
+    std::uint64_t const a = l.open("a.md");
+    auto const seen = std::chrono::steady_clock::now() - 3s;
+    auto peer = [&](std::string name, std::string color, bool you, std::optional<std::string> device) {
+        return wendle_fs::LivePeer { "id", std::move(name), std::move(color), std::move(device), seen, 1, 4, you };
+    };
+    std::vector<wendle_fs::LivePeer> const peers {
+        peer("Ann", "#3366ff", false, std::nullopt),
+        peer("Ann", "#3366ff", true, "laptop"),
+        peer("Ann", "#3366ff", true, std::nullopt),
+        peer("Ann", "#3366ff", true, ""),
+        peer("Bo", "", false, std::nullopt),
+        peer("Cy", "no colour", false, std::nullopt),
+    };
+    l.vault->answer = [&](wendle_fs::VPath const&, std::optional<std::string_view>) {
+        return wendle_fs::LiveSync { {}, peers };
+    };
+    l.frame();
+    std::vector<wendle_editor::Peer> const& shown = l.tab(a).editor->peers;
+    ASSERT_EQ(shown.size(), peers.size());
+    gui::Color32 const blue = *wendle_ui::theme::parse_color("#3366ff");
+    gui::Color32 const accent = l.app->theme().accent;
+    struct Want {
+        std::string name;
+        gui::Color32 colour;
+    };
+    Want const wants[] = { { "Ann", blue }, { "You · laptop", blue }, { "You, elsewhere", blue },
+        { "You, elsewhere", blue }, { "Bo", accent }, { "Cy", accent } };
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].name, wants[i].name);
+        EXPECT_EQ(shown[i].colour, wants[i].colour);
+        EXPECT_EQ(shown[i].anchor, 1u);
+        EXPECT_EQ(shown[i].head, 4u);
+        EXPECT_NEAR(shown[i].seen, l.clock - 3.0, 0.5) << "their last activity on the frame's clock";
+    }
+}
+
+TEST(RemoteVault, StatesThatStopSyncingAreToldOncePerChange)
+{
+    std::string const server = "notes.example.com";
+    struct Case {
+        std::string_view name;
+        fs::path root;
+        wendle_fs::SyncState state;
+        std::optional<std::string> told;
+    };
+    Case const cases[] = {
+        { "signed out", "/remote/Team Notes.wremote", wendle_fs::sync_state::SignedOut { "expired" },
+            "notice Signed out: notes.example.com signed this computer out. Sign in again to get back to its vaults; "
+            "what you change meanwhile is kept here." },
+        { "no longer shared", "/remote/Team Notes.wremote", wendle_fs::sync_state::Unshared { "removed" },
+            "notice No longer shared with you: You no longer have access to Team Notes on notes.example.com." },
+        { "deleted", "/remote/Team Notes.wremote", wendle_fs::sync_state::Deleted {},
+            "notice Deleted on the server: Team Notes was deleted on notes.example.com." },
+        { "a leading dot keeps the whole name", "/remote/.notes", wendle_fs::sync_state::Deleted {},
+            "notice Deleted on the server: .notes was deleted on notes.example.com." },
+        { "offline passes by itself", "/remote/Team Notes.wremote", wendle_fs::sync_state::Offline { "no network" },
+            std::nullopt },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Live l(c.root);
+        l.frame();
+        l.vault->sync_state = c.state;
+        l.frame();
+        l.frame();
+        auto notices = std::ranges::count_if(l.heard, [](std::string const& h) { return h.starts_with("notice "); });
+        EXPECT_EQ(notices, c.told ? 1 : 0);
+        if (c.told) {
+            EXPECT_EQ(l.told(*c.told), 1u);
+        }
+
+        // A vault that is synced again later says so again.
+        l.vault->synced = false;
+        l.frame();
+        l.vault->synced = true;
+        l.frame();
+        if (c.told) {
+            EXPECT_EQ(l.told(*c.told), 2u);
+        }
+    }
+}
+
+TEST(RemoteVault, NoticesRescansAndReadOnlyAccess)
+{
+    Live l;
+    std::ofstream(l.home.path() / "Outside.md") << "mine\n";
+    std::uint64_t const a = l.open("a.md");
+    std::uint64_t const b = l.open("b.md");
+    l.app->open_looking(l.home.path() / "Outside.md");
+    std::uint64_t const outside = l.app->front_tab()->id;
+    l.frame();
+
+    l.vault->notices = { "Brought in 3 changes" };
+    l.frame();
+    EXPECT_EQ(l.told("notice : Brought in 3 changes"), 1u);
+
+    // Changes taken in from the server start a rescan, or one is tried
+    // again half a second later.
+    l.now += 5s;
+    l.vault->changes_taken_in = 1;
+    l.frame();
+    EXPECT_EQ(l.told("background rescan"), 1u);
+    EXPECT_EQ(l.app->remotes().rescanned_at, 1u);
+    l.vault->changes_taken_in = 2;
+    l.frame();
+    EXPECT_EQ(l.told("background rescan"), 1u) << "one runs already";
+    EXPECT_LE(l.headless.output().repaint_delay, 0.5);
+    l.run_jobs();
+    l.frame();
+    EXPECT_EQ(l.told("background rescan taken in"), 1u);
+    l.now += 5s;
+    l.frame();
+    EXPECT_EQ(l.told("background rescan"), 2u);
+    EXPECT_EQ(l.app->remotes().rescanned_at, 2u);
+
+    // Losing write access makes the vault's notes read-only that frame.
+    for (bool only_read : { true, false }) {
+        SCOPED_TRACE(only_read ? "write access lost" : "write access back");
+        l.vault->only_read = only_read;
+        l.frame();
+        EXPECT_EQ(l.tab(a).read_only, only_read);
+        EXPECT_EQ(l.tab(b).read_only, only_read);
+        EXPECT_FALSE(l.tab(outside).read_only) << "a file outside the vault";
+    }
+}
+
+TEST(RemoteVault, ServerAnswersMoveTheConnectDialogOn)
+{
+    namespace done = remote::done;
+    namespace proto = wendle_remote::proto;
+    using Step = remote::Connect::Step;
+    proto::VaultInfo const one { "1", "A", "editor", std::nullopt, std::nullopt };
+    proto::VaultInfo const two { "2", "B", "editor", std::nullopt, std::nullopt };
+    struct Case {
+        std::string_view name;
+        remote::Done answer;
+        Step step;
+        std::size_t offered;
+        std::optional<std::string> problem;
+    };
+    Case const cases[] = {
+        { "none listed: an empty pick", done::Listed { std::vector<proto::VaultInfo> {} }, Step::Pick, 0,
+            std::nullopt },
+        { "several: the first selected", done::Listed { std::vector { one, two } }, Step::Pick, 2, std::nullopt },
+        { "an error at look-up with a description: sign in", done::Listed { std::string("Your session has ended.") },
+            Step::Who, 0, "Your session has ended." },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Live l;
+        remote::Connect state;
+        state.info = proto::Info { "Team", { "password" }, {} };
+        state.chosen = 5;
+        l.app->set_pending(app::pending::Connect { state });
+        l.app->finish_remote(c.answer);
+        ASSERT_TRUE(l.app->pending());
+        auto const* connect = std::get_if<app::pending::Connect>(&*l.app->pending());
+        ASSERT_TRUE(connect);
+        EXPECT_EQ(connect->state.step, c.step);
+        EXPECT_EQ(connect->state.vaults.size(), c.offered);
+        EXPECT_EQ(connect->state.problem, c.problem);
+        if (c.step == Step::Pick) {
+            EXPECT_EQ(connect->state.chosen, 0u);
+        }
+    }
+}
+
+} // namespace

@@ -57,7 +57,7 @@ TEST(ShownName, TitlesFolderNotesAndFileNames)
 // note whose front matter names an icon; Welcome a favourite note.
 Files const GARDEN = {
     { "Garden/Garden.md", "---\ntitle: The garden\nicon: leaf\n---\n" },
-    { "Garden/Beds.md", "---\nicon: calendar\n---\n" },
+    { "Garden/Beds.md", "---\ntitle: Raised beds\nicon: calendar\n---\n" },
     { "Garden/Seeds.md", "---\nicon: no-such-icon\n---\n" },
     { "Garden/Old/Notes.md", "x\n" },
     { "Garden/secret.md", "x\n" },
@@ -115,6 +115,12 @@ TEST(FavouriteItems, AClosedFolderHasNoChildrenAnOpenOneHasItsOwn)
     ASSERT_TRUE(items[1].children);
     std::vector<Item> const& children = *items[1].children;
     EXPECT_EQ(ids(children), (std::vector<std::string> { "1:Garden/Old", "1:Garden/Beds.md", "1:Garden/Seeds.md" }));
+    std::vector<std::string> names;
+    for (Item const& child : children) {
+        names.push_back(child.name);
+        EXPECT_EQ(child.name, o.app->shown_name(*child.path)) << child.id;
+    }
+    EXPECT_EQ(names, (std::vector<std::string> { "Old", "Raised beds", "Seeds" }));
     EXPECT_EQ(children[1].icon, Icon::Calendar) << "an icon the front matter names";
     EXPECT_EQ(children[2].icon, o.app->theme().icon_pack.file("Seeds.md")) << "an unknown one is passed over";
     EXPECT_TRUE(children[0].children && children[0].children->empty());

@@ -55,6 +55,28 @@ namespace {
         return sum;
     }
 
+    // The name `shown_name` gives a tree entry, from what the tree already
+    // knows: whether it is a folder and which child is its folder note. An
+    // open favourite folder is named entry by entry after every walk of the
+    // vault, and asking the disk about each one made that slow.
+    std::string name_of(
+        wendle_core::vault::NoteIndex const& index, Node const& entry, std::optional<fs::path> const& folder_note)
+    {
+        if (entry.children) {
+            if (folder_note) {
+                if (auto title = index.title_of(*folder_note))
+                    return *title;
+            }
+            return lossy(entry.path.filename().native());
+        }
+        if (wendle_core::vault::is_note(entry.path)) {
+            if (auto title = index.title_of(entry.path))
+                return *title;
+            return lossy(entry.path.filename().empty() ? std::string() : entry.path.stem().native());
+        }
+        return lossy(entry.path.filename().native());
+    }
+
 } // namespace
 
 std::string WendleApp::shown_name(fs::path const& path) const
@@ -80,10 +102,10 @@ Item WendleApp::item_of(fs::path const& root, std::string key, Node const& entry
     wendle_ui::icons::IconPack const& pack = m_theme.icon_pack;
     Item item;
     item.id = std::move(key);
-    item.name = shown_name(entry.path);
     item.path = entry.path;
     item.drag = true;
     if (!entry.children) {
+        item.name = name_of(m_vault.index, entry, std::nullopt);
         std::string const file = entry.path.filename().empty() ? entry.name : lossy(entry.path.filename().native());
         item.icon = front_matter_icon(m_vault.index, entry.path).value_or(pack.file(file));
         item.open = wendle_ui::sections::Open::of_note(entry.path);
@@ -97,6 +119,7 @@ Item WendleApp::item_of(fs::path const& root, std::string key, Node const& entry
             break;
         }
     }
+    item.name = name_of(m_vault.index, entry, note);
     bool const open = m_sidebar.open_items.contains(fmt::format("{}{}", OPEN_PREFIX, item.id));
     // A closed folder keeps an empty list, so it still shows as a folder.
     item.children = open ? items_of(root, *entry.children, item.id, note) : std::vector<Item> {};

@@ -240,6 +240,19 @@ TEST(Reorder, AMoveIntoTheFolderIsToldAndAnEntryAddedLaterCanBeDroppedBeside)
     ASSERT_EQ(l.names(), (std::vector<std::string> { "a.md", "x.md", "b.md", "c.md", "d.md", "e.md" }));
     l.drop("List/a.md", "List/e.md", true);
     EXPECT_EQ(l.names(), (std::vector<std::string> { "x.md", "b.md", "c.md", "d.md", "e.md", "a.md" }));
+
+    // A name that isn't UTF-8 moves by its own bytes and is shown replaced,
+    // in its place, also after a restart.
+    write_file(l.notes / "Other/caf\xff.md", "caf\n");
+    l.app->rescan_from(std::nullopt, std::nullopt);
+    l.drop("Other/caf\xff.md", "List/b.md", false);
+    EXPECT_EQ(l.app->toast()->first, "Moved \u201ccaf\xef\xbf\xbd\u201d to \u201cList\u201d");
+    EXPECT_TRUE(fs::exists(l.notes / "List/caf\xff.md"));
+    EXPECT_FALSE(fs::exists(l.notes / "Other/caf\xff.md"));
+    std::vector<std::string> const placed { "x.md", "caf\xef\xbf\xbd.md", "b.md", "c.md", "d.md", "e.md", "a.md" };
+    EXPECT_EQ(l.names(), placed);
+    l.start();
+    EXPECT_EQ(l.names(), placed);
 }
 
 TEST(Reorder, NothingWithoutAVaultOrAParent)

@@ -91,8 +91,14 @@ Result<void> WendleApp::rename_in_vault(
 {
     auto const old_inside = inside_of(storage, from);
     auto const new_inside = inside_of(storage, to);
-    if (old_inside && new_inside)
-        return storage->rename(*old_inside, *new_inside);
+    if (old_inside && new_inside) {
+        // A name that isn't UTF-8 has a vault path only of its replaced
+        // text, which names no file: in an ordinary folder it moves by its
+        // own bytes.
+        bool const replaced = old_inside->to_abs(storage->root()) != from || new_inside->to_abs(storage->root()) != to;
+        if (!replaced || !storage->shared())
+            return storage->rename(*old_inside, *new_inside);
+    }
     // The disk can't reach into a vault kept in one file.
     if ((old_inside || new_inside) && !storage->shared())
         return wendle_shared::fail(

@@ -223,6 +223,17 @@ Stamper::~Stamper()
     }
 }
 
+void Stamper::close()
+{
+    while (!m_folders.empty()) {
+        Folders::node_type entry = m_folders.extract(m_folders.begin());
+        if (entry.mapped() >= 0)
+            ::close(entry.mapped());
+        entry.mapped() = -1;
+        m_spare.push_back(std::move(entry));
+    }
+}
+
 std::optional<Stamp> Stamper::stamp(std::filesystem::path const& path)
 {
     std::string const& text = path.native();
@@ -235,8 +246,15 @@ std::optional<Stamp> Stamper::stamp(std::filesystem::path const& path)
     std::string_view const folder = std::string_view(text).substr(0, slash);
     auto known = m_folders.find(folder);
     if (known == m_folders.end()) {
-        std::string const opened(folder);
-        known = m_folders.emplace(opened, ::open(opened.c_str(), LOOK_ONLY | O_DIRECTORY | O_CLOEXEC)).first;
+        if (m_spare.empty()) {
+            known = m_folders.emplace(std::string(folder), -1).first;
+        } else {
+            Folders::node_type entry = std::move(m_spare.back());
+            m_spare.pop_back();
+            entry.key().assign(folder);
+            known = m_folders.insert(std::move(entry)).position;
+        }
+        known->second = ::open(known->first.c_str(), LOOK_ONLY | O_DIRECTORY | O_CLOEXEC);
     }
     // Without the folder open, the path on its own gives the answer.
     if (known->second < 0)

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace wendle_fs::atomic {
 
@@ -46,8 +47,9 @@ std::optional<Stamp> stamp(std::filesystem::path const& path);
 /// Stamps many files, opening each one's folder once and reading the file's
 /// status relative to it: a look at the open tabs then resolves each folder
 /// once rather than every path whole. Each answer is what `stamp` gives.
-/// Folders stay open while the object lives, so keep it for one look only:
-/// a folder moved meanwhile would still be found through its old handle.
+/// Folders stay open until `close` (or the object's end), so close it after
+/// each look: a folder moved meanwhile would still be found through its old
+/// handle.
 class Stamper {
 public:
     Stamper() = default;
@@ -56,14 +58,21 @@ public:
     Stamper& operator=(Stamper const&) = delete;
 
     std::optional<Stamp> stamp(std::filesystem::path const& path);
+    /// Closes every folder opened so far. The room their entries took is
+    /// kept, so a later look at as many folders, with names no longer,
+    /// allocates nothing.
+    void close();
 
 private:
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view> {}(text); }
     };
+    using Folders = std::unordered_map<std::string, int, Hash, std::equal_to<>>;
     /// Folder text to its open handle, or -1 when it couldn't be opened.
-    std::unordered_map<std::string, int, Hash, std::equal_to<>> m_folders;
+    Folders m_folders;
+    /// Entries of closed folders, taken again for the next ones opened.
+    std::vector<Folders::node_type> m_spare;
 };
 
 /// True when both paths can be read and name one file (same device and inode).

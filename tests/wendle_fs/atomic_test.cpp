@@ -221,6 +221,28 @@ TEST(AtomicStamper, AnswersAsStampDoesForEveryKindOfPath)
     }
 }
 
+// A folder moved between two looks is found under its new name once the
+// stamper was closed, though the entries of the first look are reused.
+TEST(AtomicStamper, AfterCloseALookSeesFoldersAsTheyAreNow)
+{
+    wendle_test::TempDir dir;
+    dir.write("a/one.md", "1");
+    dir.write("c/four.md", "4444");
+    atomic::Stamper stamper;
+    ASSERT_TRUE(stamper.stamp(dir / "a/one.md"));
+    ASSERT_TRUE(stamper.stamp(dir / "c/four.md"));
+    fs::rename(dir / "a", dir / "b");
+    EXPECT_TRUE(stamper.stamp(dir / "a/one.md")) << "still open: found through the old handle";
+    stamper.close();
+    for (int look = 0; look < 2; ++look) {
+        EXPECT_EQ(stamper.stamp(dir / "a/one.md"), std::nullopt) << look;
+        EXPECT_EQ(stamper.stamp(dir / "b/one.md"), atomic::stamp(dir / "b/one.md")) << look;
+        EXPECT_EQ(stamper.stamp(dir / "c/four.md"), atomic::stamp(dir / "c/four.md")) << look;
+        EXPECT_EQ(stamper.stamp(dir / "b/one.md")->size, 1u) << look;
+        stamper.close();
+    }
+}
+
 TEST(AtomicSameFile, DeviceAndInode)
 {
     wendle_test::TempDir dir;

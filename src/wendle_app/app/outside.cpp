@@ -180,8 +180,8 @@ void WendleApp::check_disk(bool force, double now)
     };
 
     std::vector<std::uint64_t> reloaded;
-    // Each folder is opened once for the whole look.
-    wendle_fs::atomic::Stamper stamper;
+    // Each folder is opened once for the whole look, and closed after it.
+    wendle_fs::atomic::Stamper& stamper = m_outside.stamper;
     std::shared_ptr<wendle_fs::Fs> const storage = vault_files();
     for (Tab& tab : m_tabs.notes) {
         if (!tab.editor || m_writing.in_flight.contains(tab.path))
@@ -207,6 +207,7 @@ void WendleApp::check_disk(bool force, double now)
         tab.title = wendle_core::markdown::front_matter_field(*text, "title");
         reloaded.push_back(tab.id);
     }
+    stamper.close();
 
     std::vector<std::string> told;
     for (BoardTab& tab : m_tabs.boards) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "rope/rope.hpp"
+#include "wendle_fs/atomic.hpp"
 
 namespace wendle_app::app {
 
@@ -22,6 +23,10 @@ struct Outside {
     std::optional<double> last_vault_look;
     /// The user was told this vault's file was written elsewhere.
     bool told = false;
+    /// The look at open tabs' files stamps through this one, closed after
+    /// each look but kept, so that a look finding nothing new allocates
+    /// nothing.
+    wendle_fs::atomic::Stamper stamper;
 };
 
 /// Whether `path` is `root` or lies below it, compared part by part: "a"

@@ -743,6 +743,10 @@ private:
     struct RowSteps {
         PlaceKey key;
         std::vector<std::uint16_t> steps;
+        /// The height of each line whose rows `steps` holds and that holds no
+        /// block nor formula (negative where not known): the scroll limit's
+        /// walk reads them rather than laying such lines out again.
+        std::vector<float> heights;
         /// The lines each selection spans, in order.
         std::vector<LineRange> selected;
     };
@@ -755,6 +759,15 @@ private:
     void note_row_steps(RowSteps& memo, std::size_t line, layout::LineLayout const& layout) const;
     /// The rows `line` takes to pass, when known and no selection is on it.
     std::optional<std::size_t> known_row_steps(RowSteps const& memo, std::size_t line) const;
+    /// Whether `visible` holds the lines as `lay` and the current selections
+    /// would lay them out now, wherever the view stands.
+    bool placed_as(layout::Layouter const& lay) const;
+    /// The height `height_of` gives: that of the line in view when `placed`
+    /// (see `placed_as`), else the one the walk memo (`memo`, or the one
+    /// `row_steps` gives) knows, else the line laid out and noted there. An
+    /// unchanged note is thus measured without laying a line out, so an
+    /// idle frame's scroll limit allocates nothing.
+    float measured_height(layout::Layouter const& lay, bool placed, std::size_t line, RowSteps* memo = nullptr) const;
     /// The position `rows` rows above or below `position`, and the x kept: the
     /// result of as many `vertical_target` steps, with every line laid out at
     /// most once and the lines `memo` knows passed unread.

@@ -163,6 +163,7 @@ Editor::RowSteps& Editor::row_steps(layout::Layouter const& lay) const
     if (memo.key != key || memo.steps.size() != line_count()) {
         memo.key = key;
         memo.steps.assign(line_count(), 0);
+        memo.heights.assign(line_count(), -1.0f);
     }
     rope::Rope const& text = document.text();
     memo.selected.clear();
@@ -210,6 +211,10 @@ void Editor::note_row_steps(RowSteps& memo, std::size_t line, layout::LineLayout
     if (std::any_of(columns.begin(), columns.end(),
             [&](md::columns::Columns const& c) { return c.start <= line && line <= c.end; }))
         return;
+    // A block's height comes from what its services hold (a card's note, a
+    // page's picture), which may change under the same key.
+    if (!layout.image && !layout.pdf && !layout.media && !layout.embed && !layout.columns && layout.formulas.empty())
+        memo.heights[line] = layout.height();
     std::size_t const rows = layout.text && !layout.text->rows.empty() ? layout.text->rows.size() : 1;
     if (rows < std::numeric_limits<std::uint16_t>::max())
         memo.steps[line] = static_cast<std::uint16_t>(rows);
@@ -220,6 +225,36 @@ std::optional<std::size_t> Editor::known_row_steps(RowSteps const& memo, std::si
     if (line >= memo.steps.size() || memo.steps[line] == 0 || on_selected_line(memo.selected, line))
         return std::nullopt;
     return memo.steps[line];
+}
+
+bool Editor::placed_as(layout::Layouter const& lay) const
+{
+    if (!m_placed || m_placed_selections != document.selections())
+        return false;
+    // Where the view stands decides which lines are in view, not how each is
+    // laid out.
+    PlaceKey key = place_key(lay, m_placed->top, m_placed->bottom);
+    key.top_line = m_placed->top_line;
+    key.top_offset = m_placed->top_offset;
+    return key == *m_placed;
+}
+
+float Editor::measured_height(layout::Layouter const& lay, bool placed, std::size_t line, RowSteps* memo) const
+{
+    if (next_shown(line) != line)
+        return 0.0f;
+    if (placed) {
+        auto const in_view = std::lower_bound(
+            visible.begin(), visible.end(), line, [](layout::Visible const& v, std::size_t l) { return v.line < l; });
+        if (in_view != visible.end() && in_view->line == line)
+            return in_view->layout.height();
+    }
+    RowSteps& known = memo ? *memo : row_steps(lay);
+    if (line < known.heights.size() && known.heights[line] >= 0.0f && !on_selected_line(known.selected, line))
+        return known.heights[line];
+    layout::LineLayout const laid = line_layout(lay, line);
+    note_row_steps(known, line, laid);
+    return laid.height();
 }
 
 std::pair<std::size_t, float> Editor::vertical_walk(layout::Layouter const& lay, RowSteps& memo, std::size_t position,

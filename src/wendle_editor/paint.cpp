@@ -1,6 +1,7 @@
 #include "wendle_editor/paint.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <variant>
 #include <vector>
@@ -126,14 +127,15 @@ namespace {
     /// The ascent and height of a font, in points, as the text layout places
     /// its glyphs.
     struct FontExtent {
-        gui::FontId font;
+        /// The font's id in the galley's sections, which outlive the extent.
+        gui::FontId const* font = nullptr;
         float ascent = 0.0f;
         float height = 0.0f;
     };
 
     FontExtent extent_of(gui::fonts::Fonts& fonts, gui::TextFormat const& format)
     {
-        FontExtent e { format.font_id };
+        FontExtent e { &format.font_id };
         float const ppp = fonts.pixels_per_point();
         int const which = fonts.face_for(format.font_id.family, U'M', -1);
         if (which >= 0) {
@@ -165,14 +167,19 @@ namespace {
             }
             return theme.code_bg;
         };
-        std::vector<FontExtent> extents;
+        // A line's code comes in a few fonts at most: their measures are kept
+        // on the stack, and any past the room measured each time.
+        std::array<FontExtent, 4> extents;
+        std::size_t known = 0;
+        FontExtent other;
         auto extent = [&](gui::TextFormat const& format) -> FontExtent const& {
-            for (FontExtent const& e : extents) {
-                if (e.font == format.font_id)
-                    return e;
+            for (std::size_t i = 0; i < known; ++i) {
+                if (*extents[i].font == format.font_id)
+                    return extents[i];
             }
-            extents.push_back(extent_of(painter.ctx().fonts(), format));
-            return extents.back();
+            FontExtent& slot = known < extents.size() ? extents[known++] : other;
+            slot = extent_of(painter.ctx().fonts(), format);
+            return slot;
         };
         auto paint = [&](Rect const& box, Color32 fill) {
             Rect const r { box.min + t - Vec2 { 2.5f, 1.0f }, box.max + t + Vec2 { 2.5f, 1.0f } };

@@ -299,9 +299,11 @@ ScrollPos Editor::max_scroll(layout::Layouter const& lay) const
     std::size_t const count = line_count();
     if (count == 0)
         return {};
+    RowSteps& memo = row_steps(lay);
+    bool const placed = placed_as(lay);
     float remaining = view_height / 2.0f;
     for (std::size_t line = count - 1;; --line) {
-        float const h = height_of(lay, line);
+        float const h = measured_height(lay, placed, line, &memo);
         if (h >= remaining)
             return { line, h - remaining };
         if (line == 0)
@@ -374,7 +376,7 @@ Editor::ThumbCache const& Editor::scroll_limit(layout::Layouter const& lay, doub
     if (!thumb_cache || !same_inputs(*thumb_cache) || !(now - thumb_cache->at < 1.0)) {
         ++limit_walks;
         key.limit = max_scroll(lay);
-        key.limit_height = height_of(lay, key.limit.line);
+        key.limit_height = measured_height(lay, placed_as(lay), key.limit.line);
         key.at = now;
         thumb_cache = key;
     }
@@ -386,7 +388,9 @@ gui::Rect Editor::thumb_rect(layout::Layouter const& lay, gui::Rect track, doubl
     (void)scroll_limit(lay, now);
     ScrollPos const n = thumb_cache->limit;
     float const n_height = thumb_cache->limit_height;
-    float h = next_shown(top_line) == top_line ? std::max(height_of(lay, top_line), 1.0f) : 1.0f;
+    float h = 1.0f;
+    if (next_shown(top_line) == top_line)
+        h = std::max(measured_height(lay, placed_as(lay), top_line), 1.0f);
     float const lines_count = static_cast<float>(std::max<std::size_t>(line_count(), 1));
     float const limit = std::max(static_cast<float>(n.line) + n.offset / std::max(n_height, 1.0f), 0.001f);
     float const position = std::clamp((static_cast<float>(top_line) + top_offset / h) / limit, 0.0f, 1.0f);

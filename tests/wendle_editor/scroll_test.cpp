@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,84 @@ namespace {
         e.reveal_top = true;
         e.keep_caret_in_view(lay);
         EXPECT_EQ((ScrollPos { e.top_line, e.top_offset }), e.max_scroll(lay));
+    }
+
+    // The scroll limit is walked again every second; lines nothing changed
+    // are then measured from what they measured before, and the limit still
+    // follows every change a fresh walk over laid-out lines would see.
+    TEST(ScrollLimit, WalkedAgainFromKnownMeasuresAndTrueAfterEveryChange)
+    {
+        std::string const link = "[a link](https://example.com/" + std::string(300, 'x') + ")";
+        std::string const text = numbered(300) + "\n" + link + "\n```\ncode 1\ncode 2\n```\nLast 1\nLast 2";
+        Editor e = editor_on(text, 0);
+        Screen s;
+        s.focus(e, { 400, 60 }, 1.0);
+        ASSERT_TRUE(e.focused);
+        std::size_t const link_line = 300;
+        std::size_t const fence_lines = 4;
+        double t = 1.0;
+        auto frames_past_a_second = [&] {
+            for (int i = 0; i < 8; ++i)
+                s.run(e, {}, t += 0.15);
+        };
+        // The limit from every line laid out afresh, on a layouter whose own
+        // context shares no measure with the frames' and through nothing the
+        // editor keeps.
+        auto fresh_limit = [&] {
+            layout::Layouter const lay = s.frame.layouter(1.0f, 740.0f);
+            float remaining = e.view_height / 2.0f;
+            for (std::size_t line = e.line_count() - 1;; --line) {
+                float const h = e.line_layout(lay, line).height();
+                if (h >= remaining)
+                    return ScrollPos { line, h - remaining };
+                if (line == 0)
+                    return ScrollPos {};
+                remaining -= h;
+            }
+        };
+
+        frames_past_a_second();
+        ASSERT_TRUE(e.thumb_cache);
+        ScrollPos const first = e.thumb_cache->limit;
+        EXPECT_EQ(first, fresh_limit());
+        std::uint64_t const walks = e.limit_walks;
+        std::uint64_t const laid = e.lines_laid_out;
+        frames_past_a_second();
+        EXPECT_EQ(e.limit_walks, walks + 1);
+        EXPECT_EQ(e.lines_laid_out - laid, fence_lines) << "only the code block is laid out again";
+        EXPECT_EQ(e.thumb_cache->limit, first);
+
+        rope::Rope const& rope = e.document.text();
+        struct Change {
+            char const* name;
+            std::function<void()> make;
+        };
+        // Each change moves the limit from where the one before left it.
+        std::vector<Change> const changes = {
+            { "a range from a plain line into the link, shown as source",
+                [&] { e.document.set_selection(Selection::range(rope.line_start(298), rope.line_start(301) - 5)); } },
+            { "the caret back at the start", [&] { e.document.set_selection(Selection::caret(0)); } },
+            { "the caret onto the link",
+                [&] { e.document.set_selection(Selection::caret(rope.line_start(link_line) + 3)); } },
+            { "a line near the end made long",
+                [&] {
+                    std::size_t const at = rope.line_start(link_line - 1);
+                    ASSERT_TRUE(e.document.replace_range(at, at, std::string(400, 'w') + " "));
+                } },
+            { "the view made shorter",
+                [&] {
+                    s.rect = { { 0, 0 }, { 1280, 500 } };
+                } },
+        };
+        ScrollPos before = first;
+        for (Change const& c : changes) {
+            c.make();
+            s.run(e, {}, t += 1.1);
+            ScrollPos const limit = e.thumb_cache->limit;
+            EXPECT_EQ(limit, fresh_limit()) << c.name;
+            EXPECT_NE(limit, before) << c.name << ": the case should move the limit";
+            before = limit;
+        }
     }
 
 } // namespace

@@ -255,6 +255,18 @@ TEST(Reorder, AMoveIntoTheFolderIsToldAndAnEntryAddedLaterCanBeDroppedBeside)
     EXPECT_EQ(l.names(), placed);
 }
 
+TEST(Reorder, TheFirstDropKeepsFoldersWhereTheyWereShown)
+{
+    Listed l(Files { { "List/a.md", "a\n" }, { "List/b.md", "b\n" }, { "List/Sub/x.md", "x\n" } });
+    ASSERT_EQ(l.names(), (std::vector<std::string> { "Sub", "a.md", "b.md" }));
+    l.drop("List/b.md", "List/a.md", false);
+    EXPECT_EQ(l.names(), (std::vector<std::string> { "Sub", "b.md", "a.md" }));
+    l.drop("List/Sub", "List/a.md", true);
+    EXPECT_EQ(l.names(), (std::vector<std::string> { "b.md", "a.md", "Sub" }));
+    l.start();
+    EXPECT_EQ(l.names(), (std::vector<std::string> { "b.md", "a.md", "Sub" }));
+}
+
 TEST(Reorder, NothingWithoutAVaultOrAParent)
 {
     Listed l(LIST);

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "gui/input.hpp"
 #include "wendle_app/app/chrome.hpp"
 #include "wendle_app/app/empty_state.hpp"
+#include "wendle_app/app/history.hpp"
 #include "wendle_app/app/menus.hpp"
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/panels.hpp"
@@ -42,6 +45,7 @@
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/images.hpp"
+#include "wendle_ui/inspector.hpp"
 #include "wendle_ui/notices.hpp"
 #include "wendle_ui/settings.hpp"
 #include "wendle_ui/sidebar/action.hpp"
@@ -605,21 +609,6 @@ public:
         m_edited_notes = std::move(edited);
     }
     void set_saver(std::function<std::vector<std::string>()> saver) { m_saver = std::move(saver); }
-    /// The values of the properties that fill themselves: when a note is
-    /// made (moment 1) or saved (moment 2), given its text.
-    using Fills = std::vector<std::pair<std::string, wendle_core::markdown::properties::Value>>;
-    Fills fills(int moment, std::string_view text) const;
-    /// The names of the properties that fill themselves, left out when
-    /// versions are compared.
-    std::vector<std::string> auto_keys() const;
-    /// Stands in for the property types until they come: what `fills` and
-    /// `auto_keys` give.
-    void set_property_fills(
-        std::function<Fills(int, std::string_view)> fills, std::function<std::vector<std::string>()> keys)
-    {
-        m_property_fills = std::move(fills);
-        m_auto_keys = std::move(keys);
-    }
     wendle_core::search::Corpus const& corpus() const { return m_search.corpus; }
     std::vector<PluginZone>& plugin_zones() { return m_zones; }
 
@@ -701,6 +690,50 @@ public:
     void links_answer(wendle_ui::links_panel::Action const& answer, std::filesystem::path const& shown, double now);
     LastRead const& last_read() const { return m_last_read; }
 
+    // --- The properties and history panels (app/properties.cpp, app/history.cpp).
+
+    using Fills = std::vector<std::pair<std::string, wendle_core::markdown::properties::Value>>;
+    /// The values of the properties whose type fills at `moment` (1 when a
+    /// note is made, 2 when it is saved), written in the `timestamp_format`
+    /// setting; `text` is the note's text (empty for a note being made).
+    /// The user's specs come first, then the plugins', a name declared in
+    /// both visited twice.
+    Fills fills(int moment, std::string_view text) const;
+    /// The names of the properties the application fills by itself, left out
+    /// when versions are compared.
+    std::vector<std::string> auto_keys() const;
+    /// The properties panel of the note tab at `tab_index` over `rect`.
+    void properties_panel(gui::ui::Ui& ui, std::size_t tab_index, gui::Rect const& rect, double now);
+    /// Carries out the inspector's answers for the note tab at `tab_index`.
+    void properties_answer(std::size_t tab_index, std::vector<wendle_ui::inspector::Action> actions, double now);
+    /// A removal notice's "Put it back".
+    void put_property_back(std::uint64_t removal, double now);
+    /// A property removed through the panel, kept to be put back.
+    struct RemovedProperty {
+        std::uint64_t id = 0;
+        std::uint64_t tab = 0;
+        wendle_core::markdown::properties::Property property;
+        std::size_t position = 0;
+    };
+    static constexpr std::size_t MOST_REMOVED = 16;
+    std::vector<RemovedProperty> const& removed_properties() const { return m_removed_properties; }
+    wendle_ui::inspector::Inspector& inspector() { return m_inspector; }
+
+    /// Takes the note's history model out of the cache, confirmed, rebuilt
+    /// or made; none without a vault or for a path outside it.
+    std::optional<HistoryModel> take_history(std::filesystem::path const& path, double now);
+    /// The note's current text without the lines of `keys`, with its key kept
+    /// in the model.
+    std::shared_ptr<std::string const> current_text(
+        HistoryModel& model, std::filesystem::path const& path, std::span<std::string const> keys);
+    /// Keeps the model for the next frame.
+    void put_history(std::filesystem::path const& path, HistoryModel model);
+    /// The history panel of the note tab at `tab_index` over `area`.
+    void history_panel(gui::ui::Ui& ui, std::size_t tab_index, gui::Rect const& area, double now);
+    std::size_t history_models() const { return m_history_models.size(); }
+    /// Forgets every kept model, as a fresh window would have none; for benchmarks.
+    void drop_history_models() { m_history_models.clear(); }
+
 private:
     void trace(std::string_view what) const;
     /// Says "notice {title}: {text}" to the trace and posts the notice.
@@ -749,6 +782,8 @@ private:
     void show_plugin_body(gui::ui::Ui& ui, gui::Rect const& body, std::string const& id,
         std::shared_ptr<wendle_ui::side_panel::Panel> const& panel, bool with_note);
     void show_panel_picker(gui::Context& ctx);
+    /// The note's front-matter block as its editor or its text's head gives it.
+    wendle_core::markdown::properties::FrontMatter front_matter_of(Tab const& tab) const;
     std::vector<wendle_ui::links_panel::Backlink> backlinks_of(std::filesystem::path const& path) const;
     std::vector<wendle_ui::links_panel::Backlink> unlinked_of(
         std::filesystem::path const& path, std::vector<std::string> const& names) const;
@@ -943,6 +978,10 @@ private:
 
     Modals m_modals;
     LastRead m_last_read;
+    wendle_ui::inspector::Inspector m_inspector;
+    std::vector<RemovedProperty> m_removed_properties;
+    std::uint64_t m_next_removed_id = 0;
+    std::map<std::filesystem::path, HistoryModel> m_history_models;
     wendle_ui::titlebar::Bar m_title_bar;
     Chrome m_chrome;
     /// Input carried from one frame to the next.
@@ -955,8 +994,6 @@ private:
     Titles m_titles;
     std::optional<std::pair<std::string, double>> m_toast;
     std::function<std::vector<std::string>(std::string_view)> m_suggest;
-    std::function<Fills(int, std::string_view)> m_property_fills;
-    std::function<std::vector<std::string>()> m_auto_keys;
     std::function<void(int)> m_step_hook;
     std::function<void(std::string_view)> m_release_probe;
     /// This frame's time, areas and groups; rebuilt each frame in place.

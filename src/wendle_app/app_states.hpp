@@ -20,6 +20,8 @@
 #include "wendle_plugin/installed.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/plugin_view.hpp"
+#include "wendle_ui/property_types.hpp"
+#include "wendle_ui/schema.hpp"
 #include "wendle_ui/side_panel.hpp"
 #include "wendle_ui/sidebar/header_action.hpp"
 #include "wendle_ui/statusbar/items.hpp"
@@ -121,6 +123,9 @@ struct Registries {
     wendle_ui::toolbar::ToolRegistry tools;
     /// The syntaxes plugins add and the two math switches every parse reads.
     wendle_core::markdown::syntax::SyntaxRegistry syntaxes;
+    /// The properties plugins declared, and the types values may take.
+    wendle_ui::schema::PropertyRegistry properties;
+    wendle_ui::property_types::PropertyTypes property_types;
 };
 
 /// An item a plugin put in a zone of the window (the title bar's sides).

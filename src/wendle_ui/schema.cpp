@@ -139,4 +139,43 @@ std::string format_specs(std::vector<PropertySpec> const& specs)
     return text;
 }
 
+void PropertyRegistry::register_(std::string owner, PropertySpec spec)
+{
+    ++m_revision;
+    for (std::size_t i = 0; i < m_specs.size(); ++i) {
+        if (wendle_shared::ascii::equals_ignoring_case(m_specs[i].name, spec.name)) {
+            m_specs[i] = std::move(spec);
+            m_owners[i] = std::move(owner);
+            return;
+        }
+    }
+    m_specs.push_back(std::move(spec));
+    m_owners.push_back(std::move(owner));
+}
+
+std::vector<std::pair<std::string, std::vector<PropertySpec const*>>> PropertyRegistry::by_owner() const
+{
+    std::vector<std::pair<std::string, std::vector<PropertySpec const*>>> groups;
+    for (std::size_t i = 0; i < m_specs.size(); ++i) {
+        auto group = std::find_if(groups.begin(), groups.end(), [&](auto const& g) { return g.first == m_owners[i]; });
+        if (group == groups.end())
+            groups.emplace_back(m_owners[i], std::vector<PropertySpec const*> { &m_specs[i] });
+        else
+            group->second.push_back(&m_specs[i]);
+    }
+    return groups;
+}
+
+std::vector<PropertySpec> in_force(std::vector<PropertySpec> const& user, PropertyRegistry const& registry)
+{
+    std::vector<PropertySpec> out = user;
+    for (PropertySpec const& spec : registry.specs()) {
+        bool const declared = std::any_of(user.begin(), user.end(),
+            [&](PropertySpec const& mine) { return wendle_shared::ascii::equals_ignoring_case(mine.name, spec.name); });
+        if (!declared)
+            out.push_back(spec);
+    }
+    return out;
+}
+
 } // namespace wendle_ui::schema

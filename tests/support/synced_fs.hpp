@@ -2,12 +2,14 @@
 // A synced remote vault for tests: its files kept in memory, its sync state
 // set by the test, its live answers given by the test, and every live call
 // written down as a line ("open a.md", "sync a.md", "sync a.md text",
-// "caret a.md 3 5", "close a.md").
+// "caret a.md 3 5", "close a.md"), and the version lists and texts the
+// server would send.
 
 #include <fmt/format.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +37,11 @@ public:
     /// The answer to each live exchange; none without one.
     std::function<std::optional<wendle_fs::LiveSync>(wendle_fs::VPath const&, std::optional<std::string_view>)> answer;
     std::vector<std::string> calls;
+    /// Each page's versions once the server listed them; a page missing
+    /// here is still being fetched.
+    std::map<std::string, std::vector<wendle_fs::PageVersion>> listed;
+    /// Version texts by (page, number) once they arrived.
+    std::map<std::pair<std::string, std::uint64_t>, std::string> texts;
 
     wendle_fs::mem::MemFs& files() { return *m_files; }
 
@@ -88,11 +95,20 @@ public:
     bool flush(std::chrono::milliseconds) override { return true; }
     std::uint64_t taken_in() override { return changes_taken_in; }
     std::optional<std::pair<float, float>> coming(std::string_view) override { return std::nullopt; }
-    std::optional<std::vector<wendle_fs::PageVersion>> versions(wendle_fs::VPath const&) override
+    std::optional<std::vector<wendle_fs::PageVersion>> versions(wendle_fs::VPath const& page) override
     {
-        return std::nullopt;
+        auto const found = listed.find(page.text());
+        if (found == listed.end())
+            return std::nullopt;
+        return found->second;
     }
-    std::optional<std::string> version_text(wendle_fs::VPath const&, std::uint64_t) override { return std::nullopt; }
+    std::optional<std::string> version_text(wendle_fs::VPath const& page, std::uint64_t n) override
+    {
+        auto const found = texts.find({ page.text(), n });
+        if (found == texts.end())
+            return std::nullopt;
+        return found->second;
+    }
     void live_open(wendle_fs::VPath const& path) override { calls.push_back("open " + path.text()); }
     void live_close(wendle_fs::VPath const& path) override { calls.push_back("close " + path.text()); }
     std::optional<wendle_fs::LiveSync> live_sync(

@@ -458,15 +458,9 @@ TEST(SaveTab, AnotherProgramsTextIsKeptBeforeOursGoesOverIt)
 TEST(SaveTab, TheFirstSaveKeepsTheTextBeforeItAndFilledKeysAloneMakeNoVersion)
 {
     Opened o(Files { { "N.md", "Before\n" }, { "Open.md", "---\ntitle: x\n" } });
-    int fills = 0;
-    o.app->set_property_fills(
-        [&](int moment, std::string_view) {
-            app::WendleApp::Fills out;
-            if (moment == 2)
-                out.emplace_back("updated", std::string("t") + std::to_string(++fills));
-            return out;
-        },
-        [] { return std::vector<std::string> { "updated" }; });
+    // The time is written in the timestamp pattern, which here names each save.
+    o.app->settings_mut().suggested_properties = { wendle_ui::schema::PropertySpec("updated", "updated") };
+    o.app->settings_mut().timestamp_format = "t1";
     o.open("N.md");
     type(o, "N.md", "After ");
     wendle_core::document::Document& doc = doc_of(o, "N.md");
@@ -488,10 +482,12 @@ TEST(SaveTab, TheFirstSaveKeepsTheTextBeforeItAndFilledKeysAloneMakeNoVersion)
     // An edit of the filled line alone: saved, but no new version.
     std::size_t const at = doc.text().to_string().find("t1");
     ASSERT_TRUE(doc.replace_range(at, at + 2, "by hand"));
+    o.app->settings_mut().timestamp_format = "t2";
     ASSERT_EQ(o.app->save_tab(index_of(o, "N.md"), true, 2.0), std::nullopt);
     EXPECT_EQ(read_file(o.notes / "N.md"), "---\nupdated: t2\n---\nAfter Before\n");
     EXPECT_EQ(history.list("N.md").size(), 2u);
     ASSERT_TRUE(doc.replace_range(doc.len_chars(), doc.len_chars(), "x"));
+    o.app->settings_mut().timestamp_format = "t3";
     ASSERT_EQ(o.app->save_tab(index_of(o, "N.md"), true, 3.0), std::nullopt);
     EXPECT_EQ(history.list("N.md").size(), 3u) << "a change of the body is a version";
 

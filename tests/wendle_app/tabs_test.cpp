@@ -355,7 +355,7 @@ TEST(NoteTabs, OnlyBlockingOverlaysTakeTheKeys)
     Window w;
     EXPECT_TRUE(w.app->keys_free());
     for (bool app::Modals::*flag : { &app::Modals::lightbox, &app::Modals::plugin_dialogs, &app::Modals::settings,
-             &app::Modals::history_compare, &app::Modals::rewrite, &app::Modals::pending, &app::Modals::welcome }) {
+             &app::Modals::rewrite, &app::Modals::pending, &app::Modals::welcome }) {
         w.app->modals_mut() = {};
         w.app->modals_mut().*flag = true;
         EXPECT_FALSE(w.app->keys_free());
@@ -365,6 +365,9 @@ TEST(NoteTabs, OnlyBlockingOverlaysTakeTheKeys)
     EXPECT_FALSE(w.app->keys_free());
     w.app->modals_mut() = {};
     w.app->modals_mut().board_export = app::BoardExport {};
+    EXPECT_FALSE(w.app->keys_free());
+    w.app->modals_mut() = {};
+    w.app->modals_mut().history_compare = app::HistoryCompare { w.notes / "Welcome.md", "v", 1 };
     EXPECT_FALSE(w.app->keys_free());
     w.app->modals_mut() = {};
     w.app->modals_mut().palette = true;

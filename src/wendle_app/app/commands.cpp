@@ -259,6 +259,8 @@ void WendleApp::notice_act(gui::Context& ctx, wendle_ui::notices::Act const& act
         reveal(shown->path);
     else if (auto const* run = std::get_if<na::Run>(&act))
         run_palette_command(ctx, run->command, now);
+    else if (auto const* local = std::get_if<na::Local>(&act))
+        put_property_back(local->token, now);
     else
         trace("notice action not carried out yet");
 }

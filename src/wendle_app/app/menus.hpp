@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
@@ -192,6 +193,15 @@ struct OpenMenu {
 
 /// The window's dialogs and overlays. Those that come with later work are
 /// flags here until then, so "is anything open" already asks all of them.
+/// The version compare overlay: the note and the version it shows, named
+/// and timed as the version list names it.
+struct HistoryCompare {
+    std::filesystem::path path;
+    std::string name;
+    std::uint64_t time = 0;
+    friend bool operator==(HistoryCompare const&, HistoryCompare const&) = default;
+};
+
 struct Modals {
     bool palette = false;
     bool settings = false;
@@ -201,7 +211,7 @@ struct Modals {
     std::optional<BoardExport> board_export;
     bool welcome = false;
     bool lightbox = false;
-    bool history_compare = false;
+    std::optional<HistoryCompare> history_compare;
     bool rewrite = false;
     std::optional<OpenMenu> menu;
     /// The group the every-tab list is open for.
@@ -216,8 +226,8 @@ struct Modals {
     /// but the palette and the context menu.
     bool blocks_keys() const
     {
-        return lightbox || plugin_dialogs || settings || history_compare || rewrite || new_vault.has_value() || pending
-            || board_export.has_value() || welcome;
+        return lightbox || plugin_dialogs || settings || history_compare.has_value() || rewrite || new_vault.has_value()
+            || pending || board_export.has_value() || welcome;
     }
     bool any_open() const { return blocks_keys() || palette || menu || tab_list || panel_picker; }
 };

@@ -16,8 +16,10 @@
 
 #include "wendle_app/app/chrome.hpp"
 #include "wendle_core/markdown/links.hpp"
+#include "wendle_core/markdown/properties.hpp"
 #include "wendle_ui/links_panel.hpp"
 #include "wendle_ui/outline_panel.hpp"
+#include "wendle_ui/schema.hpp"
 
 namespace wendle_core::document {
 class Document;
@@ -37,12 +39,25 @@ struct LastRead {
         std::vector<wendle_ui::outline_panel::Heading> headings;
     };
     std::optional<Outline> outline;
+    /// The properties panel's front matter, read for one tab at one edit
+    /// count, and the specs in force with what they were built from.
+    struct Properties {
+        std::uint64_t tab = 0;
+        std::uint64_t edits = 0;
+        std::optional<wendle_core::markdown::properties::FrontMatter> front;
+        std::vector<wendle_ui::schema::PropertySpec> user_specs;
+        std::uint64_t revision = 0;
+        bool built = false;
+        std::vector<wendle_ui::schema::PropertySpec> in_force;
+    } properties;
     /// How often each list was built; tests and benchmarks watch them.
     struct Builds {
         std::uint64_t backlinks = 0;
         std::uint64_t unlinked = 0;
         std::uint64_t outgoing = 0;
         std::uint64_t headings = 0;
+        std::uint64_t properties = 0;
+        std::uint64_t specs = 0;
     } builds;
 };
 

@@ -101,16 +101,6 @@ namespace {
 
 } // namespace
 
-WendleApp::Fills WendleApp::fills(int moment, std::string_view text) const
-{
-    return m_property_fills ? m_property_fills(moment, text) : Fills {};
-}
-
-std::vector<std::string> WendleApp::auto_keys() const
-{
-    return m_auto_keys ? m_auto_keys() : std::vector<std::string> {};
-}
-
 bool WendleApp::fill_on_save(Tab& tab, std::string const& text)
 {
     wendle_core::document::Document& doc = tab.editor->document;

@@ -78,9 +78,10 @@ void WendleApp::show_side_panel(gui::ui::Ui& ui)
         outline_panel(pane, *active, framed.body);
     } else if (id == "notices") {
         show_notices_body(pane, framed.body);
-    } else if (id == "history" || id == "properties") {
-        // Their bodies come with the version history and the inspector.
-        trace("side panel " + id);
+    } else if (id == "properties") {
+        properties_panel(pane, *active, framed.body, m_now);
+    } else if (id == "history") {
+        history_panel(pane, *active, framed.body, m_now);
     } else {
         show_plugin_body(pane, framed.body, id, body, true);
     }

@@ -530,7 +530,14 @@ std::optional<std::uint64_t> WendleApp::new_note(std::optional<fs::path> folder)
         flash("Couldn't make a new note: it would lie outside the vault", m_now);
         return std::nullopt;
     }
-    if (auto made = m_fs->create_new(*inside, ""); !made) {
+    // Properties that fill by themselves start the note: those filled on
+    // making it, then those filled on saving it.
+    wendle_core::markdown::properties::FrontMatter head;
+    for (int const moment : { 1, 2 })
+        for (auto& [name, value] : fills(moment, {}))
+            head.set(name, std::move(value));
+    std::string const start = head.properties.empty() ? std::string() : head.render();
+    if (auto made = m_fs->create_new(*inside, start); !made) {
         flash("Couldn't make a new note: " + made.error().message(), m_now);
         return std::nullopt;
     }
@@ -594,7 +601,14 @@ void WendleApp::follow_link(std::pair<std::uint8_t, std::string> const& link, do
         flash("Couldn't make the note “" + std::string(name) + "”", now);
         return;
     }
-    if (auto made = m_fs->create_new(*inside, ""); !made) {
+    // Properties that fill by themselves start the note: those filled on
+    // making it, then those filled on saving it.
+    wendle_core::markdown::properties::FrontMatter head;
+    for (int const moment : { 1, 2 })
+        for (auto& [name, value] : fills(moment, {}))
+            head.set(name, std::move(value));
+    std::string const start = head.properties.empty() ? std::string() : head.render();
+    if (auto made = m_fs->create_new(*inside, start); !made) {
         flash("Couldn't make the note “" + std::string(name) + "”: " + made.error().message(), now);
         return;
     }

@@ -74,8 +74,14 @@ BlockEvents Block::show(gui::ui::Ui& ui) &&
         height += 7.0f + static_cast<float>(laid.size() - 1) * gap + 6.0f;
     }
 
-    auto [card, response] = ui.allocate_exact_size({ avail, height }, gui::Sense::click_only());
-    describe(response, Role::Button, std::nullopt, label);
+    // A card given an id keeps it, so what remembers or finds the card by
+    // its id (focus, assistive technology) follows the entry, not its place.
+    auto [card, response]
+        = id == gui::Id::null() ? ui.allocate_exact_size({ avail, height }, gui::Sense::click_only()) : [&] {
+              Rect const space = ui.allocate_space({ avail, height });
+              return std::pair { space, ui.interact(space, id, gui::Sense::click_only()) };
+          }();
+    describe(response, Role::Button, highlighted ? std::optional(true) : std::nullopt, label);
     gui::Painter painter = ui.painter();
     // Lines and action buttons lie over the card; the pointer on them is
     // still on the card.

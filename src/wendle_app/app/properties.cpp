@@ -1,0 +1,204 @@
+// The properties side panel: the active note's front matter and the specs
+// in force handed to the inspector, whose answers edit the note, keep
+// removed properties to put back, and record types in the settings; and
+// the properties the application fills by itself.
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "gui/ui.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/note_text.hpp"
+#include "wendle_core/document/document.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_shared/ascii.hpp"
+#include "wendle_ui/inspector.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+namespace props = wendle_core::markdown::properties;
+namespace ins = wendle_ui::inspector;
+using wendle_ui::property_types::Fill;
+using wendle_ui::schema::PropertySpec;
+
+namespace {
+
+    // What a property address may open: the rest stays inside the window.
+    bool web_address(std::string_view url)
+    {
+        std::string const lower = wendle_shared::ascii::lower(url.substr(0, std::min<std::size_t>(url.size(), 8)));
+        return lower.starts_with("http://") || lower.starts_with("https://") || lower.starts_with("mailto:");
+    }
+
+} // namespace
+
+std::vector<std::pair<std::string, props::Value>> WendleApp::fills(
+    std::uint8_t moment, FillContext const& context) const
+{
+    std::vector<std::pair<std::string, props::Value>> out;
+    auto visit = [&](PropertySpec const& spec) {
+        wendle_ui::property_types::PropertyType const* type = m_registries.property_types.find(spec.kind);
+        if (!type || static_cast<int>(type->fill()) != moment)
+            return;
+        if (std::optional<std::string> value = type->fill_value(m_settings.timestamp_format))
+            out.emplace_back(spec.name, props::Text(std::move(*value)));
+    };
+    for (PropertySpec const& spec : m_settings.suggested_properties)
+        visit(spec);
+    for (PropertySpec const& spec : m_registries.properties.specs())
+        visit(spec);
+    return out;
+}
+
+std::vector<std::string> WendleApp::auto_keys() const
+{
+    std::vector<std::string> out;
+    auto visit = [&](PropertySpec const& spec) {
+        wendle_ui::property_types::PropertyType const* type = m_registries.property_types.find(spec.kind);
+        if (type && type->fill() != Fill::None)
+            out.push_back(spec.name);
+    };
+    for (PropertySpec const& spec : m_settings.suggested_properties)
+        visit(spec);
+    for (PropertySpec const& spec : m_registries.properties.specs())
+        visit(spec);
+    return out;
+}
+
+props::FrontMatter WendleApp::front_matter_of(Tab const& tab) const
+{
+    std::optional<std::string> block = tab.editor->front_matter();
+    if (!block)
+        block = front_matter_head(tab.editor->document.text());
+    return props::FrontMatter::parse(*block);
+}
+
+void WendleApp::properties_panel(gui::ui::Ui& ui, std::size_t tab_index, gui::Rect const& rect, double now)
+{
+    if (tab_index >= m_tabs.notes.size() || !m_tabs.notes[tab_index].editor)
+        return;
+    LastRead::Properties& cache = m_last_read.properties;
+    {
+        Tab const& tab = m_tabs.notes[tab_index];
+        std::uint64_t const edits = tab.editor->document.edits();
+        if (!cache.front || cache.tab != tab.id || cache.edits != edits) {
+            cache.front = front_matter_of(tab);
+            cache.tab = tab.id;
+            cache.edits = edits;
+            ++m_last_read.builds.properties;
+        }
+    }
+    if (cache.user_specs != m_settings.suggested_properties || cache.revision != m_registries.properties.revision()
+        || !cache.built) {
+        cache.user_specs = m_settings.suggested_properties;
+        cache.revision = m_registries.properties.revision();
+        cache.in_force = wendle_ui::schema::in_force(cache.user_specs, m_registries.properties);
+        cache.built = true;
+        ++m_last_read.builds.specs;
+    }
+    if (m_inspector.pattern != m_settings.timestamp_format)
+        m_inspector.pattern = m_settings.timestamp_format;
+
+    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    std::vector<ins::Action> actions
+        = m_inspector.show(ui, rect, *cache.front, cache.in_force, m_registries.property_types, kit);
+    if (actions.empty())
+        return;
+    properties_answer(tab_index, std::move(actions), now);
+}
+
+void WendleApp::properties_answer(std::size_t tab_index, std::vector<ins::Action> actions, double now)
+{
+    if (tab_index >= m_tabs.notes.size() || !m_tabs.notes[tab_index].editor)
+        return;
+    std::uint64_t const tab_id = m_tabs.notes[tab_index].id;
+    if (m_tabs.notes[tab_index].read_only) {
+        std::size_t const before = actions.size();
+        std::erase_if(actions, [](ins::Action const& a) {
+            return std::holds_alternative<ins::action::Write>(a) || std::holds_alternative<ins::action::Removed>(a);
+        });
+        if (actions.size() != before)
+            flash("This is only to read", now);
+    }
+    for (ins::Action& asked : actions) {
+        if (auto* write = std::get_if<ins::action::Write>(&asked)) {
+            std::optional<std::size_t> const at = m_tabs.note_index(tab_id);
+            if (!at || !m_tabs.notes[*at].editor)
+                continue;
+            wendle_core::document::Document& doc = m_tabs.notes[*at].editor->document;
+            rope::Rope const& text = doc.text();
+            if (write->range.end > text.len_bytes() || write->range.start > write->range.end)
+                continue;
+            std::size_t const from = text.byte_to_char(write->range.start);
+            std::size_t const to = text.byte_to_char(write->range.end);
+            (void)doc.replace_range(from, to, write->text);
+        } else if (auto* removed = std::get_if<ins::action::Removed>(&asked)) {
+            std::uint64_t const id = m_next_removed_id++;
+            wendle_ui::notices::Notice notice;
+            notice.text = fmt::format("Removed \u201c{}\u201d from this note", removed->property.key);
+            notice = std::move(notice).local("Put it back", id);
+            if (m_removed_properties.size() >= MOST_REMOVED)
+                m_removed_properties.erase(m_removed_properties.begin());
+            m_removed_properties.push_back({ id, tab_id, std::move(removed->property), removed->index });
+            trace("notice : " + notice.text);
+            if (m_notices)
+                (void)m_notices->notifier().notify(std::move(notice));
+        } else if (auto* typed = std::get_if<ins::action::SetType>(&asked)) {
+            auto& specs = m_settings.suggested_properties;
+            auto const found = std::find_if(specs.begin(), specs.end(), [&](PropertySpec const& spec) {
+                return wendle_shared::ascii::equals_ignoring_case(spec.name, typed->name);
+            });
+            if (found != specs.end())
+                found->kind = typed->kind;
+            else
+                specs.emplace_back(typed->name, typed->kind);
+            save_settings();
+        } else if (auto* link = std::get_if<ins::action::OpenLink>(&asked)) {
+            follow_link({ 1, link->target }, now);
+        } else if (auto* url = std::get_if<ins::action::OpenUrl>(&asked)) {
+            if (!web_address(url->url))
+                continue;
+            if (m_open_url)
+                (void)m_open_url(url->url);
+            else
+                open_url(url->url);
+        }
+    }
+}
+
+void WendleApp::put_property_back(std::uint64_t removal, double now)
+{
+    auto const found = std::find_if(m_removed_properties.begin(), m_removed_properties.end(),
+        [&](RemovedProperty const& entry) { return entry.id == removal; });
+    if (found == m_removed_properties.end())
+        return;
+    RemovedProperty entry = std::move(*found);
+    m_removed_properties.erase(found);
+    std::optional<std::size_t> const at = m_tabs.note_index(entry.tab);
+    if (!at || !m_tabs.notes[*at].editor) {
+        flash("That note isn't open any more", now);
+        return;
+    }
+    Tab& tab = m_tabs.notes[*at];
+    if (tab.read_only) {
+        flash("This is only to read", now);
+        return;
+    }
+    props::FrontMatter block = front_matter_of(tab);
+    if (block.unclosed)
+        return;
+    std::string const key = entry.property.key;
+    if (!block.insert(entry.position, std::move(entry.property))) {
+        flash(fmt::format("The note has a {} again already", key), now);
+        return;
+    }
+    wendle_core::document::Document& doc = tab.editor->document;
+    rope::Rope const& text = doc.text();
+    std::size_t const from = text.byte_to_char(std::min(block.range.start, text.len_bytes()));
+    std::size_t const to = text.byte_to_char(std::min(block.range.end, text.len_bytes()));
+    (void)doc.replace_range(from, to, block.render());
+}
+
+} // namespace wendle_app::app

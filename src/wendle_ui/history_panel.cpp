@@ -1,0 +1,131 @@
+#include "wendle_ui/history_panel.hpp"
+
+#include "wendle_core/time.hpp"
+#include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/block.hpp"
+#include "wendle_ui/widgets/notice.hpp"
+#include "wendle_ui/widgets/row.hpp"
+
+namespace wendle_ui::history_panel {
+
+namespace {
+
+    using wendle_core::history::ChangeKind;
+
+    constexpr std::uint64_t DAY = 86400;
+
+    std::string date_of(std::uint64_t time)
+    {
+        return wendle_core::time::format_at(static_cast<std::int64_t>(time), "%Y-%m-%d");
+    }
+
+} // namespace
+
+Days Days::at(std::uint64_t now)
+{
+    return { date_of(now), date_of(now >= DAY ? now - DAY : 0) };
+}
+
+std::string when(std::uint64_t time, Days const& days)
+{
+    std::string const date = date_of(time);
+    auto const at = static_cast<std::int64_t>(time);
+    if (date == days.today)
+        return "Today, " + wendle_core::time::format_at(at, "%H:%M");
+    if (date == days.yesterday)
+        return "Yesterday, " + wendle_core::time::format_at(at, "%H:%M");
+    return wendle_core::time::format_at(at, "%b %-d, %H:%M");
+}
+
+std::string status(Entry const& entry, std::uint64_t now)
+{
+    if (entry.fetching)
+        return "Fetching it from the server\u2026";
+    if (!entry.readable)
+        return "This version couldn't be read";
+    if (entry.first)
+        return "The note as it was first kept";
+    std::string const ago = wendle_core::time::ago(entry.time, now);
+    if (!entry.changes.empty())
+        return ago;
+    return ago + " \u00b7 only blank lines changed";
+}
+
+bool version(
+    gui::ui::Ui& ui, widgets::Kit const& kit, Entry const& entry, bool selected, std::uint64_t now, Days const& days)
+{
+    theme::Theme const& theme = kit.theme;
+    std::string const said = status(entry, now);
+    std::string const sub = entry.author ? *entry.author + " \u00b7 " + said : said;
+    gui::Color32 const color = entry.current ? theme.accent : entry.author ? entry.color : theme.text_muted;
+
+    widgets::Block block { kit, gui::id::child(gui::id::make("history-version"), entry.index), when(entry.time, days),
+        icons::Icon::Clock };
+    block.icon_color = color;
+    block.subtitle = sub;
+    block.tooltip = "See it in full, and bring it back";
+    block.highlighted = selected;
+    if (!entry.first && !entry.changes.empty()) {
+        std::size_t removed = 0;
+        for (wendle_core::history::Change const& change : entry.changes)
+            removed += change.kind == ChangeKind::Removed ? 1 : 0;
+        std::size_t const added = entry.changes.size() - removed;
+        if (added > 0)
+            block.trailing.emplace_back("+" + std::to_string(added), theme.added);
+        if (removed > 0)
+            block.trailing.emplace_back("\u2212" + std::to_string(removed), theme.removed);
+    }
+    if (entry.current)
+        block.trailing.emplace_back("Now", theme.accent);
+    return std::move(block).show(ui).clicked;
+}
+
+std::vector<Action> show(gui::ui::Ui& ui, gui::Rect const& panel, widgets::Kit const& kit,
+    std::span<Entry const> entries, std::uint64_t total, Source source, std::uint64_t now,
+    std::optional<std::size_t> selected)
+{
+    std::vector<Action> asked;
+    kit.panel_body(
+        ui, panel, gui::id::make("history-scroll"),
+        [&](gui::ui::Ui& body) {
+            kit.caption_inset(body, "VERSIONS  \u00b7  " + std::to_string(total), 4.0f);
+            Days const days = Days::at(now);
+            for (std::size_t i = entries.size(); i-- > 0;) {
+                Entry const& entry = entries[i];
+                if (version(body, kit, entry, selected == entry.index, now, days))
+                    asked.emplace_back(action::Open { entry.index });
+            }
+            if (entries.empty()) {
+                widgets::EmptyState empty { kit, icons::Icon::Clock };
+                switch (source) {
+                case Source::Server:
+                    empty.title = "No versions yet";
+                    empty.message = "The server keeps one for each person's run of writing in the note.";
+                    break;
+                case Source::Local:
+                    empty.title = "No versions yet";
+                    empty.message = "wendle keeps one each time you leave the note, and every few minutes while "
+                                    "you write.";
+                    break;
+                case Source::Fetching:
+                    empty.title = "Fetching its history";
+                    empty.message = "From the server, with who wrote each version.";
+                    break;
+                }
+                empty.show(body);
+            }
+            if (total > entries.size()) {
+                std::string const more = std::to_string(total - entries.size()) + " more";
+                widgets::Row row { kit, "Show older versions" };
+                row.lead = widgets::Lead::of(icons::Icon::ChevronDown);
+                row.detail = widgets::RowDetail { more, kit.theme.text_faint };
+                if (row.show_with_trailing(body).response.clicked())
+                    asked.emplace_back(action::Older {});
+            }
+            body.add_space(16.0f);
+        },
+        0.0f);
+    return asked;
+}
+
+} // namespace wendle_ui::history_panel

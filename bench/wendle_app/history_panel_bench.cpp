@@ -1,11 +1,13 @@
-// The history panel of a note with 500 kept versions: the frame that builds
-// its model (listing the versions, rebuilding the listed texts, comparing
-// each with the one before) against a later frame, past the model's second
-// of grace, that only compares the history's stamp of the note.
+// The history panel of a note with 500 kept versions, timed on the UI
+// thread's CPU clock around the panel alone: the frame that builds its model
+// (listing the versions, rebuilding the listed texts, comparing each with
+// the one before) against a later frame, past the model's second of grace,
+// that only compares the history's stamp of the note.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -55,22 +57,39 @@ struct Panel {
     {
         std::ofstream(note) << version_text(499);
         app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
-        auto const history = wendle_core::history::History::new_in(app->storage(), app->device_id());
-        for (int n = 0; n < 500; ++n)
+        // Ten computers' lists of fifty, as a list of one computer is
+        // thinned once it holds a hundred.
+        for (int n = 0; n < 500; ++n) {
+            auto const history = wendle_core::history::History::new_in(
+                app->storage(), n % 10 == 0 ? app->device_id() : "computer-" + std::to_string(n % 10));
             (void)history.record("Plan.md", version_text(n), 1000 + 400 * static_cast<std::uint64_t>(n),
                 wendle_core::history::Force::Yes);
+        }
         app->open_looking(note, true);
     }
 
-    void draw()
+    // One frame; gives the seconds of this thread's CPU the panel took,
+    // leaving out the toolkit's own work around it.
+    double draw(double step = 1.0 / 60.0)
     {
         gui::input::RawInput raw;
-        clock += 1.5;
+        clock += step;
         raw.time = clock;
+        double spent = 0.0;
         headless.run(std::move(raw), [&](gui::Context& ctx) {
             gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("bench"), ctx.screen_rect());
+            double const start = thread_seconds();
             app->history_panel(ui, 0, gui::Rect::from_min_size({ 900, 60 }, { 340, 700 }), clock);
+            spent = thread_seconds() - start;
         });
+        return spent;
+    }
+
+    static double thread_seconds()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
     }
 };
 
@@ -79,19 +98,33 @@ void BM_HistoryPanelFirstFrame(benchmark::State& state)
     Panel panel;
     for (auto _ : state) {
         panel.app->drop_history_models();
-        panel.draw();
+        state.SetIterationTime(panel.draw());
     }
+    auto const history = wendle_core::history::History::new_in(panel.app->storage(), panel.app->device_id());
+    state.counters["versions"] = static_cast<double>(history.list("Plan.md").size());
 }
-BENCHMARK(BM_HistoryPanelFirstFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_HistoryPanelFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// A frame at 60 a second: within the model's second it is used as it is.
 void BM_HistoryPanelLaterFrame(benchmark::State& state)
 {
     Panel panel;
-    panel.draw();
+    (void)panel.draw();
     for (auto _ : state)
-        panel.draw();
+        state.SetIterationTime(panel.draw());
 }
-BENCHMARK(BM_HistoryPanelLaterFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_HistoryPanelLaterFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Every frame past the second: each compares the history's stamp, as one
+// frame a second does.
+void BM_HistoryPanelLaterFrameStamped(benchmark::State& state)
+{
+    Panel panel;
+    (void)panel.draw();
+    for (auto _ : state)
+        state.SetIterationTime(panel.draw(1.5));
+}
+BENCHMARK(BM_HistoryPanelLaterFrameStamped)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 

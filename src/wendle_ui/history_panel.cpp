@@ -28,13 +28,21 @@ Days Days::at(std::uint64_t now)
 
 std::string when(std::uint64_t time, Days const& days)
 {
-    std::string const date = date_of(time);
-    auto const at = static_cast<std::int64_t>(time);
+    // One formatting gives the date to compare and the two readings.
+    std::string const fields
+        = wendle_core::time::format_at(static_cast<std::int64_t>(time), "%Y-%m-%d\x1f%H:%M\x1f%b %-d, %H:%M");
+    std::size_t const first = fields.find('\x1f');
+    std::size_t const second = first == std::string::npos ? first : fields.find('\x1f', first + 1);
+    if (second == std::string::npos)
+        return fields;
+    std::string_view const all = fields;
+    std::string_view const date = all.substr(0, first);
+    std::string_view const clock = all.substr(first + 1, second - first - 1);
     if (date == days.today)
-        return "Today, " + wendle_core::time::format_at(at, "%H:%M");
+        return "Today, " + std::string(clock);
     if (date == days.yesterday)
-        return "Yesterday, " + wendle_core::time::format_at(at, "%H:%M");
-    return wendle_core::time::format_at(at, "%b %-d, %H:%M");
+        return "Yesterday, " + std::string(clock);
+    return std::string(all.substr(second + 1));
 }
 
 std::string status(Entry const& entry, std::uint64_t now)
@@ -90,10 +98,18 @@ std::vector<Action> show(gui::ui::Ui& ui, gui::Rect const& panel, widgets::Kit c
         [&](gui::ui::Ui& body) {
             kit.caption_inset(body, "VERSIONS  \u00b7  " + std::to_string(total), 4.0f);
             Days const days = Days::at(now);
+            // Every row has a title and one sub-line, so all are as high as
+            // the last one drawn: rows out of sight only take their room.
+            gui::Id const kept = gui::id::make("history-row-height");
+            std::optional<float> const height = gui::memory_of(body.ctx()).get_copy<float>(kept);
             for (std::size_t i = entries.size(); i-- > 0;) {
                 Entry const& entry = entries[i];
+                if (height && kit.out_of_sight(body, *height))
+                    continue;
+                float const top = body.cursor().y;
                 if (version(body, kit, entry, selected == entry.index, now, days))
                     asked.emplace_back(action::Open { entry.index });
+                gui::memory_of(body.ctx()).insert_temp(kept, body.cursor().y - top);
             }
             if (entries.empty()) {
                 widgets::EmptyState empty { kit, icons::Icon::Clock };

@@ -373,6 +373,23 @@ TEST(HistoryPanelInWindow, TwentyListedThenMoreAndAClickOpensTheCompare)
     EXPECT_TRUE(chosen->selected);
 }
 
+// A note's property value is outside text: only what a browser or a mail
+// program opens leaves the window.
+TEST(PropertiesPanel, OnlyWebAndMailAddressesOpen)
+{
+    Window w(Files { { "Plan.md", PLAN } });
+    w.show("Plan.md", "properties");
+    std::vector<std::string> opened;
+    w.app->set_url_opener([&](std::string const& url) {
+        opened.push_back(url);
+        return true;
+    });
+    for (char const* url : { "https://example.org/a", "HTTP://example.org", "mailto:a@b.c", "file:///etc/passwd",
+             "javascript:alert(1)", "/usr/bin/xterm", "ftp://x" })
+        w.app->properties_answer(w.index("Plan.md"), { ins::action::OpenUrl { url } }, w.clock);
+    EXPECT_EQ(opened, (std::vector<std::string> { "https://example.org/a", "HTTP://example.org", "mailto:a@b.c" }));
+}
+
 // Clicking the remove button in the panel, then the notice's button.
 TEST(PropertiesPanel, RemoveByClickThenPutItBack)
 {

@@ -108,6 +108,34 @@ TEST(HistoryPanel, RowsCountsAndOlderVersions)
     EXPECT_EQ(clicks, (std::vector<hp::Action> { hp::action::Open { 40 } }));
 }
 
+TEST(HistoryPanel, TheLastRowAsksForOlderVersions)
+{
+    Screen s(true);
+    std::vector<hp::Entry> entries;
+    for (std::size_t i = 7; i < 10; ++i)
+        entries.push_back({ .index = i, .time = NOW - 600 * (10 - i), .readable = true });
+    std::vector<hp::Action> asked;
+    auto frame = [&](std::vector<gui::input::Event> events = {}) {
+        return s.run(
+            [&](gui::Ui& ui) {
+                asked = hp::show(ui, gui::Rect::from_min_size({ 0, 0 }, { 340, 400 }), s.kit, entries, 10,
+                    hp::Source::Local, NOW, {});
+            },
+            std::move(events));
+    };
+    frame();
+    gui::FullOutput const out = frame();
+    EXPECT_TRUE(has(painted(out), "7 more"));
+    auto const older = kit_test::text_starting(out, "Show older versions");
+    ASSERT_TRUE(older);
+    std::vector<hp::Action> clicks;
+    for (auto const& e : gui_test::click_at(kit_test::text_rect(*older).center())) {
+        frame({ e });
+        clicks.insert(clicks.end(), asked.begin(), asked.end());
+    }
+    EXPECT_EQ(clicks, (std::vector<hp::Action> { hp::action::Older {} }));
+}
+
 TEST(HistoryPanel, EmptyStatesBySource)
 {
     struct Case {

@@ -34,10 +34,9 @@ namespace {
 
 } // namespace
 
-std::vector<std::pair<std::string, props::Value>> WendleApp::fills(
-    std::uint8_t moment, FillContext const& context) const
+WendleApp::Fills WendleApp::fills(int moment, std::string_view) const
 {
-    std::vector<std::pair<std::string, props::Value>> out;
+    Fills out;
     auto visit = [&](PropertySpec const& spec) {
         wendle_ui::property_types::PropertyType const* type = m_registries.property_types.find(spec.kind);
         if (!type || static_cast<int>(type->fill()) != moment)

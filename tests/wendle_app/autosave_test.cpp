@@ -10,6 +10,7 @@
 
 #include "gui/headless.hpp"
 #include "home.hpp"
+#include "opened.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/toasts.hpp"
 #include "wendle_core/later.hpp"
@@ -44,6 +45,7 @@ struct Window {
     {
         fs::copy("tests/wendle_app/fixtures/vault", notes, fs::copy_options::recursive);
         app = WendleApp::new_in(headless.ctx(), Launch {}, false, true);
+        wendle_test::unfilled(*app);
         app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
         app->settings_mut().autosave_delay = delay;
     }

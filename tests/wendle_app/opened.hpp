@@ -36,6 +36,15 @@ inline void write_file(std::filesystem::path const& path, std::string_view text)
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
+/// Leaves out of the schema the times it fills in by itself: tests that
+/// compare whole saved texts use it, and the filled times are tested where
+/// they are the point.
+inline void unfilled(wendle_app::app::WendleApp& app)
+{
+    std::erase_if(app.settings_mut().suggested_properties,
+        [](auto const& spec) { return spec.kind == "created" || spec.kind == "updated"; });
+}
+
 struct Opened {
     Home home;
     std::filesystem::path notes = home.path() / "Notes";
@@ -63,6 +72,7 @@ struct Opened {
         (void)wendle_core::later::wait();
         app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
         app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
+        unfilled(*app);
     }
 
     std::uint64_t open(std::string const& name)

@@ -72,6 +72,7 @@ std::optional<std::uint64_t> whole_version(std::string const& bytes)
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     wendle_app::app::WendleApp app { wendle_app::Launch {} };
+    wendle_test::unfilled(app);
     app.open_vault(root, std::make_shared<wendle_fs::disk::DiskFs>(root));
     app.open_looking(root / "Big.md", true);
     wendle_app::app::Tab* tab = app.front_tab_mut();

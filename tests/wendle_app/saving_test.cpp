@@ -364,6 +364,7 @@ TEST(SaveTab, SaveAllStillSealsAnEncryptedVaultWhenSomeNotesFail)
         return std::nullopt;
     });
     app::WendleApp app { Launch {} };
+    wendle_test::unfilled(app);
     app.open_vault(file, storage);
     for (char const* name : { "Ok.md", "Stuck.md" }) {
         app.open_looking(file / name, true);

@@ -242,6 +242,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no window: skipped\n");
         return SKIP;
     }
-    check(read_file(ideas) == typed_text() + before, "closing the window saved the typing");
+    // The default schema stamps every save with an "updated" time in a
+    // front matter of its own, ahead of what was typed.
+    std::string const saved = read_file(ideas);
+    check(saved.ends_with(typed_text() + before), "closing the window saved the typing");
+    check(saved.starts_with("---\nupdated: "), "the save filled in its time");
     return g_failures == 0 ? 0 : 1;
 }

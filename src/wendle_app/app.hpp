@@ -291,11 +291,19 @@ public:
     /// Asks for the title of the page behind the bare web address that began
     /// at character `position` of the note tab `tab`, to turn the address
     /// into a link named after it; `tell`: the user asked, so failures are
-    /// told. Fetched from the next frame on.
+    /// told. A plugin that names pages and may reach the address is asked
+    /// first and given `PROVIDER_WAIT` seconds; otherwise the page is
+    /// fetched on the network threads.
     void fetch_title(std::uint64_t tab, std::size_t position, std::string address, bool tell);
-    /// Who fetches page titles from now on (none: nothing does, and every
-    /// fetch fails).
+    /// A plugin's answer to the title request `request`: none hands it to
+    /// the built-in fetch; an answer from another plugin, or for a request
+    /// no longer waiting, is ignored.
+    void plugin_title(std::string_view plugin, std::uint64_t request, std::optional<std::string> title);
+    /// Who fetches page titles from now on in place of the network (none:
+    /// the network again); for tests.
     void set_page_fetch(TitleFetch fetch);
+    /// The plugins that offered to name pages, in their order.
+    void set_title_providers(std::vector<TitleProvider> providers);
     Titles const& titles() const { return m_titles; }
     /// A short message shown for a moment.
     void flash(std::string text, double now);
@@ -343,6 +351,20 @@ public:
         std::optional<std::vector<std::string>> const&, bool)>;
     /// What draws boards for the SVG and PNG exports; without one they fail.
     void set_board_svg(BoardSvg svg) { m_board_svg = std::move(svg); }
+
+    // --- Boards and drawings made new (app/boards.cpp).
+
+    /// Writes an empty board at `path`, never over a file, and opens it;
+    /// a failure is flashed as "Couldn't make a canvas: {}".
+    void make_board(std::filesystem::path const& path);
+    /// Writes an empty drawing at `path` the same way; "Couldn't make a
+    /// drawing: {}".
+    void make_drawing(std::filesystem::path const& path);
+    /// Makes "Untitled.canvas" (numbered like notes when taken) in `folder`,
+    /// none: the vault's top, and opens it.
+    void new_board(std::optional<std::filesystem::path> folder = std::nullopt);
+    /// Makes "Untitled.excalidraw" the same way.
+    void new_drawing(std::optional<std::filesystem::path> folder = std::nullopt);
 
     // --- Sidebar items and order (app/sidebar_items.cpp).
 
@@ -757,8 +779,11 @@ private:
     /// Colours the code blocks plugin views want from the highlighter.
     void serve_views();
     void worker_results(gui::Context& ctx);
-    /// Starts the page-title fetches that came due and takes their answers.
-    void take_titles();
+    /// Hands the plugin requests past their deadline to the built-in fetch
+    /// and takes the answers in.
+    void take_titles(gui::Context& ctx);
+    /// Starts the built-in fetch of the request's page.
+    void fetch_page_title(TitleAsk ask);
     void math_upkeep();
     void poll_caches();
     void settings_keys(gui::Context& ctx);
@@ -896,6 +921,9 @@ private:
     std::string shortcut_of(wendle_ui::keymap::Command command) const;
     std::size_t group_count() const { return m_tabs.groups.list().size(); }
 
+    /// Writes `text` as a new file at `path` and opens it; flashes
+    /// "{failure}: {why}" and gives false when it can't.
+    bool make_empty(std::filesystem::path const& path, std::string_view text, std::string_view failure);
     void trace_step(int number, std::string_view what) const;
     // Shutdown's plugin stages (app/entry.cpp).
     void tell_plugins_unloading();

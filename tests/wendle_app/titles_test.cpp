@@ -11,6 +11,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_plugin/net.hpp"
 
 namespace {
 
@@ -118,27 +119,21 @@ TEST(PageTitles, FailuresAreToldOnlyWhenTheUserAsked)
     struct Case {
         std::string_view name;
         std::optional<app::TitleOutcome> answer;
-        bool fetcher;
         bool tell;
         std::optional<std::string> toast;
     };
     std::string const a(ADDRESS);
     Case const cases[] = {
-        { "a failure asked for", outcome::Failed { "the page took too long" }, true, true,
+        { "a failure asked for", outcome::Failed { "the page took too long" }, true,
             "Couldn't get the page's title: the page took too long" },
-        { "a failure of an automatic one", outcome::Failed { "the page took too long" }, true, false, std::nullopt },
-        { "no title, asked for", outcome::Untitled {}, true, true, a + " has no title to name it by" },
-        { "no title, automatic", outcome::Untitled {}, true, false, std::nullopt },
-        { "nothing fetches pages, asked for", std::nullopt, false, true,
-            "Couldn't get the page's title: web pages can't be fetched yet" },
-        { "nothing fetches pages, automatic", std::nullopt, false, false, std::nullopt },
+        { "a failure of an automatic one", outcome::Failed { "the page took too long" }, false, std::nullopt },
+        { "no title, asked for", outcome::Untitled {}, true, a + " has no title to name it by" },
+        { "no title, automatic", outcome::Untitled {}, false, std::nullopt },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Titling t;
         t.answer = c.answer;
-        if (!c.fetcher)
-            t.app->set_page_fetch({});
         t.set_text(a + " ");
         t.app->fetch_title(t.tab, 0, a, c.tell);
         t.frame();
@@ -195,6 +190,117 @@ TEST(PageTitles, TheMenuAndPastedAddressesAsk)
     EXPECT_TRUE(t.asked[0].tell) << "from the menu: failures are told";
     EXPECT_EQ(t.asked[0].position, 4u);
     EXPECT_EQ(t.text(), "see [Example Domain](" + a + ")");
+}
+
+// Plugins that name pages: the first whose rules reach the address is asked
+// and given ten seconds before the built-in fetch takes over.
+TEST(PageTitles, APluginThatNamesPagesIsAskedFirst)
+{
+    std::string const a(ADDRESS);
+    struct Asked {
+        std::string plugin;
+        std::uint64_t request;
+        std::string address;
+    };
+    std::vector<Asked> plugins_asked;
+    auto provider = [&](std::string id, bool installed, bool net, bool covers, bool running) {
+        app::TitleProvider p;
+        p.plugin = id;
+        p.installed = installed;
+        p.net = net;
+        p.covers
+            = [covers](wendle_plugin::net::Target const& target) { return covers && target.host == "example.com"; };
+        p.running = running;
+        p.ask = [&plugins_asked, id](std::uint64_t request, std::string const& address) {
+            plugins_asked.push_back({ id, request, address });
+            return true;
+        };
+        return p;
+    };
+    auto with = [&](Titling& t, bool running) {
+        plugins_asked.clear();
+        t.app->set_title_providers({
+            provider("missed", true, true, false, true),
+            provider("not-installed", false, true, true, true),
+            provider("no-net", true, false, true, true),
+            provider("namer", true, true, true, running),
+            provider("later", true, true, true, true),
+        });
+        t.set_text(a + " ");
+    };
+    std::string const fetched = "[Example Domain](" + a + ") ";
+
+    {
+        SCOPED_TRACE("silent: the built-in fetch after ten seconds");
+        Titling t;
+        with(t, true);
+        t.app->fetch_title(t.tab, 0, a, true);
+        ASSERT_EQ(plugins_asked.size(), 1u);
+        EXPECT_EQ(plugins_asked[0].plugin, "namer");
+        EXPECT_EQ(plugins_asked[0].address, a);
+        std::uint64_t const request = plugins_asked[0].request;
+        gui::input::RawInput raw;
+        raw.time = t.clock + 0.5;
+        double const delay = t.headless.run(raw, [&](gui::Context& ctx) { t.app->update(ctx); }).repaint_delay;
+        t.clock = *raw.time;
+        EXPECT_LE(delay, app::PROVIDER_WAIT) << "a frame is asked for at the deadline";
+        t.app->plugin_title("later", request, "Another plugin's");
+        t.clock += 8.0;
+        t.frame();
+        EXPECT_TRUE(t.asked.empty());
+        EXPECT_EQ(t.text(), a + " ") << "another plugin's answer is ignored";
+        t.clock += 1.0;
+        t.frame();
+        ASSERT_EQ(t.asked.size(), 1u);
+        EXPECT_TRUE(t.asked[0].tell);
+        EXPECT_EQ(t.text(), fetched);
+        EXPECT_TRUE(t.app->titles().waiting.empty());
+        t.app->plugin_title("namer", request, "Too late");
+        t.frame();
+        EXPECT_EQ(t.text(), fetched) << "an answer after the deadline changes nothing";
+    }
+    {
+        SCOPED_TRACE("the plugin's title");
+        Titling t;
+        with(t, true);
+        t.app->fetch_title(t.tab, 0, a, false);
+        ASSERT_EQ(plugins_asked.size(), 1u);
+        t.app->plugin_title("namer", plugins_asked[0].request, "Named by a plugin");
+        t.frame();
+        EXPECT_TRUE(t.asked.empty());
+        EXPECT_EQ(t.text(), "[Named by a plugin](" + a + ") ");
+    }
+    {
+        SCOPED_TRACE("no title from the plugin: the built-in fetch at once");
+        Titling t;
+        with(t, true);
+        t.app->fetch_title(t.tab, 0, a, false);
+        ASSERT_EQ(plugins_asked.size(), 1u);
+        t.app->plugin_title("namer", plugins_asked[0].request, std::nullopt);
+        t.frame();
+        EXPECT_EQ(t.asked.size(), 1u);
+        EXPECT_EQ(t.text(), fetched);
+    }
+    struct Straight {
+        std::string_view name;
+        std::string address;
+        bool running;
+    };
+    Straight const straight[] = {
+        { "its script isn't running", a, false },
+        { "no web address", "mailto:someone@example.com", true },
+        { "no rule reaches it", "https://example.org/", true },
+    };
+    for (Straight const& c : straight) {
+        SCOPED_TRACE(c.name);
+        Titling t;
+        with(t, c.running);
+        t.app->fetch_title(t.tab, 0, c.address, false);
+        EXPECT_TRUE(plugins_asked.empty());
+        ASSERT_EQ(t.asked.size(), 1u) << "the built-in fetch, straight away";
+        EXPECT_EQ(t.asked[0].address, c.address);
+        EXPECT_TRUE(t.app->titles().waiting.empty());
+    }
 }
 
 } // namespace

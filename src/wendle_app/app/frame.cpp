@@ -315,7 +315,7 @@ void WendleApp::worker_results(gui::Context& ctx)
     if (m_sealing.opening || m_sealing.relock || m_remotes.receiver)
         ctx.request_repaint();
     take_written(m_now);
-    take_titles();
+    take_titles(ctx);
     check_disk(false, m_now);
     if (m_read_clipboard_text)
         (void)m_clipboard_desk->serve(m_read_clipboard_text);

@@ -1,6 +1,7 @@
-// Bare web addresses turned into links named after their pages: requests
-// are fetched once due, and each answer finds its address again in the note,
-// however the note changed meanwhile, before replacing it.
+// Bare web addresses turned into links named after their pages: a plugin
+// that names pages is asked first and given ten seconds, else the page is
+// fetched on the network threads; each answer finds its address again in the
+// note, however the note changed meanwhile, before replacing it.
 
 #include "wendle_app/app/titles.hpp"
 
@@ -14,6 +15,8 @@
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/link_title.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_plugin/net.hpp"
+#include "wendle_script/net.hpp"
 #include "wendle_shared/utf8.hpp"
 
 namespace wendle_app::app {
@@ -72,10 +75,62 @@ std::optional<std::size_t> address_near(rope::Rope const& text, std::string_view
 
 void WendleApp::fetch_title(std::uint64_t tab, std::size_t position, std::string address, bool tell)
 {
-    // Fetched as soon as the next frame takes the waiting requests.
-    std::uint64_t const request = ++m_titles.next_request;
-    m_titles.waiting.emplace(request, TitleAsk { std::move(address), tab, position, tell, m_now });
-    trace("title asked");
+    TitleAsk ask { {}, std::move(address), tab, position, tell, m_now };
+    // Only an address a plugin's rules can judge is offered to one.
+    if (auto target = wendle_plugin::net::Target::parse(ask.address)) {
+        auto const chosen = std::ranges::find_if(m_titles.providers, [&](TitleProvider const& provider) {
+            return provider.installed && provider.net && provider.covers && provider.covers(*target);
+        });
+        if (chosen != m_titles.providers.end() && chosen->running && chosen->ask) {
+            std::uint64_t const request = ++m_titles.next_request;
+            if (chosen->ask(request, ask.address)) {
+                ask.plugin = chosen->plugin;
+                ask.deadline = m_now + PROVIDER_WAIT;
+                m_titles.waiting.emplace(request, std::move(ask));
+                // The next frame asks to be woken at the deadline.
+                if (m_repaint)
+                    m_repaint->request();
+                trace("title asked of " + chosen->plugin);
+                return;
+            }
+        }
+    }
+    fetch_page_title(std::move(ask));
+}
+
+void WendleApp::plugin_title(std::string_view plugin, std::uint64_t request, std::optional<std::string> title)
+{
+    auto const at = m_titles.waiting.find(request);
+    if (at == m_titles.waiting.end() || at->second.plugin != plugin)
+        return;
+    TitleAsk ask = std::move(at->second);
+    m_titles.waiting.erase(at);
+    if (!title) {
+        fetch_page_title(std::move(ask));
+        return;
+    }
+    (void)m_titles.sender->send(PageTitle {
+        title_outcome::Titled { std::move(*title) }, std::move(ask.address), ask.tab, ask.position, ask.tell });
+    if (m_repaint)
+        m_repaint->request();
+}
+
+void WendleApp::fetch_page_title(TitleAsk ask)
+{
+    trace("title fetched");
+    if (m_titles.fetch) {
+        m_titles.fetch(std::move(ask), m_titles.sender);
+        return;
+    }
+    wendle_script::net::spawn([ask = std::move(ask), sender = m_titles.sender, repaint = m_repaint]() mutable {
+        wendle_script::net::PageTitle got = wendle_script::net::page_title(ask.address);
+        TitleOutcome outcome = !got ? TitleOutcome(title_outcome::Failed { std::move(got.error()) })
+            : *got                  ? TitleOutcome(title_outcome::Titled { std::move(**got) })
+                                    : TitleOutcome(title_outcome::Untitled {});
+        (void)sender->send(PageTitle { std::move(outcome), std::move(ask.address), ask.tab, ask.position, ask.tell });
+        if (repaint)
+            repaint->request();
+    });
 }
 
 void WendleApp::set_page_fetch(TitleFetch fetch)
@@ -83,22 +138,28 @@ void WendleApp::set_page_fetch(TitleFetch fetch)
     m_titles.fetch = std::move(fetch);
 }
 
-void WendleApp::take_titles()
+void WendleApp::set_title_providers(std::vector<TitleProvider> providers)
 {
+    m_titles.providers = std::move(providers);
+}
+
+void WendleApp::take_titles(gui::Context& ctx)
+{
+    // A plugin that stayed silent past its deadline hands over to the
+    // built-in fetch, so no request is ever dropped.
+    std::optional<double> soonest;
     for (auto at = m_titles.waiting.begin(); at != m_titles.waiting.end();) {
-        if (at->second.due > m_now) {
+        if (at->second.deadline > m_now) {
+            soonest = std::min(soonest.value_or(at->second.deadline), at->second.deadline);
             ++at;
             continue;
         }
         TitleAsk ask = std::move(at->second);
         at = m_titles.waiting.erase(at);
-        if (m_titles.fetch) {
-            m_titles.fetch(std::move(ask), m_titles.sender);
-            continue;
-        }
-        (void)m_titles.sender->send(PageTitle { title_outcome::Failed { std::string(NO_FETCHING) },
-            std::move(ask.address), ask.tab, ask.position, ask.tell });
+        fetch_page_title(std::move(ask));
     }
+    if (soonest)
+        ctx.request_repaint_after(*soonest - m_now);
 
     while (std::optional<PageTitle> answer = m_titles.receiver->try_receive()) {
         if (auto const* failed = std::get_if<title_outcome::Failed>(&answer->outcome)) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// Page titles for bare web addresses in notes: the requests waiting to be
-// fetched, the answers the fetchers send back, and where an answer's address
-// stands in the note by the time it comes.
+// Page titles for bare web addresses in notes: the requests waiting for a
+// plugin that names pages, the answers the fetchers send back, and where an
+// answer's address stands in the note by the time it comes.
 
 #include <cstdint>
 #include <functional>
@@ -13,8 +13,13 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "wendle_shared/channel.hpp"
+
+namespace wendle_plugin::net {
+struct Target;
+} // namespace wendle_plugin::net
 
 namespace rope {
 class Rope;
@@ -22,16 +27,19 @@ class Rope;
 
 namespace wendle_app::app {
 
-/// A page's title asked for, waiting until it is due.
+/// A page's title asked for: of a plugin, until it answers or its deadline
+/// passes, or of the built-in fetch.
 struct TitleAsk {
+    /// The plugin asked; empty for the built-in fetch.
+    std::string plugin;
     std::string address;
     std::uint64_t tab = 0;
     /// Where the address began in the note, in characters.
     std::uint64_t position = 0;
     /// The user asked (from the menu): failures are told.
     bool tell = false;
-    /// The frame time from which it may be fetched.
-    double due = 0.0;
+    /// The frame time from which the built-in fetch takes it over.
+    double deadline = 0.0;
 };
 
 namespace title_outcome {
@@ -63,11 +71,26 @@ using TitleSender = std::shared_ptr<wendle_shared::channel::Sender<PageTitle>>;
 /// Fetches the page's title for the request on a worker and sends one answer.
 using TitleFetch = std::function<void(TitleAsk ask, TitleSender answer)>;
 
-/// What the text says when nothing can fetch pages.
-inline constexpr std::string_view NO_FETCHING = "web pages can't be fetched yet";
+/// How long a plugin that names pages is given to answer, in seconds.
+inline constexpr double PROVIDER_WAIT = 10.0;
+
+/// A plugin that offered to name the pages of addresses, as the request
+/// sees it; asked first when its rules let it reach the address.
+struct TitleProvider {
+    std::string plugin;
+    bool installed = false;
+    /// Its grants hold the "net" permission.
+    bool net = false;
+    /// Whether one of its approved host rules covers the target.
+    std::function<bool(wendle_plugin::net::Target const&)> covers;
+    /// Its script runs and can be asked.
+    bool running = false;
+    /// Sends its script the request's id and address; false when it can't.
+    std::function<bool(std::uint64_t request, std::string const& address)> ask;
+};
 
 /// The titles asked for: the channel their answers come on and the requests
-/// not due yet.
+/// a plugin was asked.
 struct Titles {
     Titles()
     {
@@ -80,9 +103,10 @@ struct Titles {
     std::optional<wendle_shared::channel::Receiver<PageTitle>> receiver;
     std::map<std::uint64_t, TitleAsk> waiting;
     std::uint64_t next_request = 0;
-    /// None: nothing here fetches pages, and every fetch fails with
-    /// `NO_FETCHING`.
+    /// In place of the built-in fetch over the network (tests).
     TitleFetch fetch;
+    /// In the order they offered.
+    std::vector<TitleProvider> providers;
 };
 
 /// How far from where it was asked for an address is still looked for, in

@@ -248,16 +248,18 @@ TEST(PageTitles, APluginThatNamesPagesIsAskedFirst)
         t.clock += 8.0;
         t.frame();
         EXPECT_TRUE(t.asked.empty());
-        EXPECT_EQ(t.text(), a + " ") << "another plugin's answer is ignored";
+        // The waits let the autosave fill the note's properties above it.
+        EXPECT_TRUE(t.text().ends_with("\n" + a + " ")) << "another plugin's answer is ignored: " << t.text();
         t.clock += 1.0;
         t.frame();
         ASSERT_EQ(t.asked.size(), 1u);
         EXPECT_TRUE(t.asked[0].tell);
-        EXPECT_EQ(t.text(), fetched);
+        EXPECT_TRUE(t.text().ends_with("\n" + fetched)) << t.text();
         EXPECT_TRUE(t.app->titles().waiting.empty());
         t.app->plugin_title("namer", request, "Too late");
         t.frame();
-        EXPECT_EQ(t.text(), fetched) << "an answer after the deadline changes nothing";
+        EXPECT_TRUE(t.text().ends_with("\n" + fetched)) << "an answer after the deadline changes nothing";
+        EXPECT_EQ(t.text().find("Too late"), std::string::npos);
     }
     {
         SCOPED_TRACE("the plugin's title");

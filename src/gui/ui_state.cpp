@@ -261,6 +261,10 @@ void UiState::begin_pass(context::Context& ctx, bool first)
         m_access_requests.clear();
         m_drag_started.reset();
         m_drag_stopped.reset();
+        // A payload nobody took on the frame its drag ended is gone from the
+        // next one on, before anything reads it.
+        if (!m_drag && m_payload)
+            take_payload();
         m_focus.begin_frame(m_pass);
         process_events(ctx);
         m_drag_delta = m_drag ? ctx.input().pointer.delta : Vec2 {};

@@ -291,6 +291,20 @@ TEST(DragAndDrop, PayloadTravelsFromTheDraggedToTheDropTarget)
     f.run({}, ui);
     EXPECT_FALSE(hovering);
     EXPECT_FALSE(dropped);
+
+    // Let go over nothing that takes it, the payload lasts that frame only.
+    f.run({ moved({ 20, 20 }) }, ui);
+    f.run({ pressed({ 20, 20 }), moved({ 60, 30 }) }, ui);
+    f.run({ moved({ 150, 200 }) }, ui);
+    f.run({ released({ 150, 200 }) }, [&](Context& ctx) {
+        ui(ctx);
+        EXPECT_TRUE(gui::state(ctx).payload(typeid(std::string)));
+    });
+    f.run({ moved({ 220, 50 }) }, [&](Context& ctx) {
+        EXPECT_FALSE(gui::state(ctx).payload(typeid(std::string)));
+        ui(ctx);
+    });
+    EXPECT_FALSE(hovering);
 }
 
 } // namespace

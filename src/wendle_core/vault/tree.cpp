@@ -437,19 +437,19 @@ bool starts_with(std::filesystem::path const& path, std::filesystem::path const&
     return true;
 }
 
-Node const* node_at(std::vector<Node> const& nodes, std::filesystem::path const& path)
+Node const* node_at(std::span<Node const> nodes, std::filesystem::path const& path)
 {
     auto const wanted = parts_of(path);
-    std::vector<Node> const* level = &nodes;
+    std::span<Node const> level = nodes;
     while (true) {
-        auto found = std::ranges::find_if(*level, [&](Node const& node) { return starts_with(path, node.path); });
-        if (found == level->end())
+        auto found = std::ranges::find_if(level, [&](Node const& node) { return starts_with(path, node.path); });
+        if (found == level.end())
             return nullptr;
         if (parts_of(found->path) == wanted)
             return &*found;
         if (!found->children)
             return nullptr;
-        level = &*found->children;
+        level = *found->children;
     }
 }
 

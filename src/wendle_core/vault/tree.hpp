@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,7 @@ std::vector<Node const*> notes(std::vector<Node> const& nodes);
 void append_notes(std::vector<Node> const& nodes, std::vector<Node const*>& out);
 
 /// The node with exactly this path, if the tree holds it.
-Node const* node_at(std::vector<Node> const& nodes, std::filesystem::path const& path);
+Node const* node_at(std::span<Node const> nodes, std::filesystem::path const& path);
 
 /// The child list of `folder` (the tree itself for the root); none when the
 /// folder is not under `root` or not in the tree.

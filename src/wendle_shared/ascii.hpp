@@ -20,6 +20,17 @@ inline std::string lower(std::string_view text)
     return out;
 }
 
+/// The text with ASCII letters upper-cased; other bytes (UTF-8 included) kept.
+inline std::string upper(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
 /// Byte-wise equality ignoring the case of ASCII letters only.
 constexpr bool equals_ignoring_case(std::string_view a, std::string_view b)
 {

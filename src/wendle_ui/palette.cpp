@@ -8,6 +8,7 @@
 #include "gui/area.hpp"
 #include "gui/interact.hpp"
 #include "gui/text_edit.hpp"
+#include "wendle_shared/ascii.hpp"
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/palette.hpp"
@@ -77,20 +78,11 @@ namespace {
         return {};
     }
 
-    std::string upper_ascii(std::string_view text)
-    {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-        return out;
-    }
-
     std::optional<std::string> caption_of(Palette const& palette, Mode mode, Sources const& sources)
     {
         if (palette.picker) {
             if (palette.query.empty() && !palette.picker->title.empty())
-                return upper_ascii(palette.picker->title);
+                return wendle_shared::ascii::upper(palette.picker->title);
             return std::nullopt;
         }
         if (mode == Mode::Notes && palette.query.empty() && !sources.recent_files.empty())

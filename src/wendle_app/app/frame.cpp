@@ -427,6 +427,8 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
             .fs = m_fs.get(),
             .roots = m_vault.tree,
             .tree_generation = m_vault.tree_generation,
+            .tags = m_vault.tags,
+            .header_actions = m_plugins.header_actions,
             .recent = m_sidebar_recent,
             .index = &m_vault.index,
             .no_overlay = !m_modals.any_open(),

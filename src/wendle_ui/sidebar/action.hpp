@@ -19,11 +19,12 @@ namespace wendle_ui::sidebar {
 /// Where a drop on a section item goes; stored as one byte.
 enum class Place : std::uint8_t { Before = 0, After = 1, Into = 2 };
 
-/// The three texts naming a plugin's section header entry, handed back as given.
+/// The three texts naming a plugin's section header entry (its plugin, its
+/// place and its id), handed back as given.
 struct HeaderKey {
-    std::string section;
-    std::string owner;
-    std::string entry;
+    std::string plugin;
+    std::string place;
+    std::string id;
     bool operator==(HeaderKey const&) const = default;
 };
 

@@ -13,6 +13,8 @@
 
 #include "wendle_core/vault/meta.hpp"
 #include "wendle_core/vault/tree.hpp"
+#include "wendle_ui/sections.hpp"
+#include "wendle_ui/sidebar/header_action.hpp"
 
 namespace wendle_core::vault {
 class NoteIndex;
@@ -55,6 +57,13 @@ struct SidebarContext {
     std::uint64_t tree_generation = 0;
     /// Each tag with its number of notes.
     std::span<std::pair<std::string, std::size_t> const> tags = {};
+    /// Sections plugins and scripts added, in registry order.
+    std::span<wendle_ui::sections::Section const> sections = {};
+    /// Plugins' buttons in section headers.
+    std::span<HeaderAction const> header_actions = {};
+    /// The favourites, shaped as the section "favourites"; none when there
+    /// are none.
+    wendle_ui::sections::Section const* favourites = nullptr;
     /// Recently opened vaults, newest first.
     std::span<std::filesystem::path const> recent = {};
     /// Titles, icons and colours of notes; none shows plain names.

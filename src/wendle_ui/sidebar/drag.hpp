@@ -1,12 +1,13 @@
 #pragma once
-// Links dragged out of the sidebar. The sidebar puts one of these payloads in
-// the toolkit's drag slot; a note editor or a board that the pointer is
-// released over takes the link with `take_link`, which ends the drag for the
-// sidebar too.
+// What the sidebar puts in the toolkit's drag slot, and how the slot is read.
+// A note editor or a board that the pointer is released over takes the link
+// with `take_link`, which ends the drag for the sidebar too.
 
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "wendle_ui/sections.hpp"
 
 namespace gui::context {
 class Context;
@@ -21,7 +22,19 @@ struct LinkDrag {
     std::filesystem::path path;
     /// `text` is an embed, which goes on a line of its own.
     bool embed = false;
+
+    /// The link of `path`: relative to `root` when it lies under it, with "/"
+    /// between parts; a note loses its extension, a picture, drawing or board
+    /// is embedded, anything else is linked by its whole name.
+    static LinkDrag for_path(std::filesystem::path const& path, std::optional<std::filesystem::path> const& root);
+
     bool operator==(LinkDrag const&) const = default;
+};
+
+/// A folder of the tree being dragged.
+struct FolderDrag {
+    std::filesystem::path path;
+    bool operator==(FolderDrag const&) const = default;
 };
 
 /// An item of a sidebar section; it carries a link when its target is a path.
@@ -31,6 +44,13 @@ struct ItemDrag {
     std::optional<LinkDrag> link;
     bool operator==(ItemDrag const&) const = default;
 };
+
+/// What is carried, as sections see it; the slot keeps it.
+std::optional<sections::Dragged> carried(gui::context::Context& ctx);
+
+/// The tree entry being dragged: a link's or a folder's path. An item drag
+/// gives none even with a link, so section items never move files.
+std::optional<std::filesystem::path> dragged(gui::context::Context& ctx);
 
 /// The link a sidebar drag carries, left in the slot: for showing where a
 /// drop would land.

@@ -6,10 +6,11 @@
 #include "gui/interact.hpp"
 #include "gui/scroll.hpp"
 #include "wendle_core/vault/tree.hpp"
-#include "wendle_perf/record.hpp"
 #include "wendle_ui/backdrop.hpp"
 #include "wendle_ui/icon_button.hpp"
+#include "wendle_ui/sidebar/drop.hpp"
 #include "wendle_ui/sidebar/empty_vault.hpp"
+#include "wendle_ui/sidebar/list.hpp"
 #include "wendle_ui/sidebar/row.hpp"
 #include "wendle_ui/sidebar/switcher.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
@@ -147,57 +148,16 @@ namespace {
             vault_popover_under(ui, hit, sidebar, context, actions);
     }
 
-    // Until sections draw their own headers: a folding "Notes" heading.
-    bool notes_header(gui::ui::Ui& ui, Sidebar& sidebar, SidebarContext const& context, Actions& actions)
-    {
-        theme::Theme const& t = context.theme;
-        bool const open = !sidebar.closed_sections.contains("notes");
-        Rect const rect = Rect::from_min_size(ui.cursor(), { ui.available_width(), 26.0f });
-        gui::Response r = ui.interact(rect, gui::id::make("section-notes"), gui::Sense::click_only());
-        ui.advance_cursor_after_rect(rect);
-        gui::describe(r, gui::accessibility::Role::Button, std::nullopt, "Notes");
-        gui::Color32 const ink = r.hovered ? t.text_muted : t.text_faint;
-        gui::Painter p = ui.painter();
-        float const cy = rect.center().y;
-        widgets::paint_icon(t, p, open ? icons::Icon::ChevronDown : icons::Icon::ChevronRight,
-            Rect::from_center_size({ rect.min.x + 16.0f, cy }, { 10.0f, 10.0f }), ink);
-        GalleyRef const title
-            = styled_label(ui, context.fonts, "NOTES", 11.0f, 600.0f, rect.width() - 70.0f, ink, false);
-        p.galley({ rect.min.x + 26.0f, cy - title->size().y / 2.0f }, title, ink);
-        if (r.hovered)
-            ui.ctx().set_cursor_icon(gui::CursorIcon::PointingHand);
-        if (r.secondary_clicked()) {
-            hold_heading(ui.ctx(), "notes");
-            actions.push_back(
-                action::SectionMenu { "notes", ui.ctx().input().pointer.latest_pos.value_or(rect.left_bottom()) });
-        }
-        if (r.clicked()) {
-            if (!sidebar.closed_sections.erase("notes"))
-                sidebar.closed_sections.insert("notes");
-            actions.push_back(action::SaveSession {});
-        }
-        return open;
-    }
-
-    void list_body(gui::ui::Ui& ui, Sidebar& sidebar, SidebarContext const& context, Actions& actions)
-    {
-        ui.set_item_spacing({ 0.0f, 0.0f });
-        if (notes_header(ui, sidebar, context, actions)) {
-            auto timed = wendle_perf::span("sidebar: notes");
-            tree(ui, context.roots, 0, nullptr, false, sidebar, context, actions);
-        }
-        (void)ui.allocate_space({ 0.0f, 12.0f });
-    }
-
     // The scrolling list under the header, with the reveal target centred
     // once the tree has drawn it.
     void list(gui::ui::Ui& ui, Rect const& area, Sidebar& sidebar, SidebarContext const& context, Actions& actions)
     {
-        gui::Id const scroll_id = gui::id::make("tree");
+        gui::Id const scroll_id = list_id();
         widgets::Kit const kit { context.theme, context.fonts };
         kit.scroll_column(
             ui, area, ui.clip_rect().intersect(area), scroll_id,
-            [&](gui::ui::Ui& inner) { list_body(inner, sidebar, context, actions); }, 0.0f);
+            [&](gui::ui::Ui& inner) { list_body(inner, ui.clip_rect().intersect(area), sidebar, context, actions); },
+            0.0f);
         if (auto target = take_reveal(ui.ctx())) {
             gui::Vec2 const offset = gui::ScrollArea::offset_of(ui.ctx(), scroll_id);
             float const shift = target->center().y - area.center().y;

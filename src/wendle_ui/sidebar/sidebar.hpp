@@ -15,6 +15,7 @@
 #include "wendle_core/vault/meta.hpp"
 #include "wendle_ui/sections.hpp"
 #include "wendle_ui/sidebar/card_data.hpp"
+#include "wendle_ui/sidebar/tag_words.hpp"
 
 namespace wendle_core::vault {
 struct Node;
@@ -93,6 +94,7 @@ struct Sidebar {
     std::optional<TagsSize> tags_size;
     /// The facts of the entry whose hover card showed last.
     std::optional<CardData> card;
+    TagWords tag_words;
     /// Where files dropped in from outside the application would go.
     std::optional<std::filesystem::path> drop_folder;
     /// A path the tree scrolls into view once, then clears.

@@ -11,6 +11,7 @@
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_plugin/kinds.hpp"
 #include "wendle_shared/utf8.hpp"
+#include "wendle_ui/sidebar/drop.hpp"
 #include "wendle_ui/sidebar/entry_card.hpp"
 #include "wendle_ui/sidebar/row.hpp"
 #include "wendle_ui/theme/color.hpp"
@@ -435,7 +436,9 @@ void tree(gui::ui::Ui& ui, std::span<Node const> nodes, std::uint32_t depth, fs:
         std::string_view const name = facts && facts->title && !facts->title->empty() ? *facts->title : node.name;
         bool const favourite = context.favourite_paths && context.favourite_paths->contains(node.path);
         std::optional<gui::Pos2> const pointer = ui.ctx().input().pointer.latest_pos;
-        bool const pointed = pointer && rect.contains(*pointer) && ui.clip_rect().contains(*pointer);
+        // While something is carried the rows show where it goes, not their stars.
+        bool const pointed
+            = pointer && rect.contains(*pointer) && ui.clip_rect().contains(*pointer) && !sidebar.dragged;
 
         TreeRow shown_row;
         shown_row.colour = colour_of(context, node, facts);
@@ -463,6 +466,8 @@ void tree(gui::ui::Ui& ui, std::span<Node const> nodes, std::uint32_t depth, fs:
         }
         if (renaming)
             rename_field(ui, drawn, sidebar, context, actions);
+        else
+            drag_row(ui, drawn.response, node, shown_row.icon, name, context);
         drop_bookkeeping(ui, drawn, node, sidebar);
         clicks(ui, Hit { node, note, drawn, renaming }, sidebar, context, actions);
         if (!renaming)

@@ -78,6 +78,12 @@ public:
     std::uint64_t generation = 0;
     /// Runs in the frame before the sidebar draws.
     std::function<void(gui::Context&)> before;
+    /// Adds to each frame's raw input (files from outside, the wheel).
+    std::function<void(gui::input::RawInput&)> feed;
+    std::vector<std::pair<std::string, std::size_t>> tags;
+    std::vector<wendle_ui::sections::Section> sections;
+    std::optional<wendle_ui::sections::Section> favourite_section;
+    std::vector<HeaderAction> header_actions;
     Actions actions;
 
     SidebarContext context()
@@ -91,6 +97,10 @@ public:
             .fs = files,
             .roots = roots,
             .tree_generation = generation,
+            .tags = tags,
+            .sections = sections,
+            .header_actions = header_actions,
+            .favourites = favourite_section ? &*favourite_section : nullptr,
             .recent = recent,
             .index = &index,
             .favourite_paths = &favourites,
@@ -109,6 +119,8 @@ public:
         raw.events = std::move(events);
         raw.time = time;
         raw.modifiers = modifiers;
+        if (feed)
+            feed(raw);
         last = &frames.headless().run(std::move(raw), [&](gui::Context& ctx) {
             if (before)
                 before(ctx);
@@ -134,6 +146,39 @@ public:
         clock += 0.05;
         keep(run({ gui::input::PointerButtonEvent { at, button, false, modifiers } }, clock, modifiers));
         return all;
+    }
+
+    /// A press at `at` after a move there, far from any earlier click.
+    Actions press(gui::Pos2 at)
+    {
+        Actions all;
+        clock += 1.0;
+        all = run({ gui_test::moved(at) }, clock);
+        clock += 0.05;
+        Actions const& more = run({ gui_test::pressed(at) }, clock);
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    }
+    /// The pointer moves to `at` `seconds` after the last frame.
+    Actions const& move(gui::Pos2 at, double seconds = 0.05)
+    {
+        clock += seconds;
+        return run({ gui_test::moved(at) }, clock);
+    }
+    Actions const& release(gui::Pos2 at)
+    {
+        clock += 0.05;
+        return run({ gui_test::moved(at), gui_test::released(at) }, clock);
+    }
+    /// Picks up what is at `from`, carries it to `to` over two frames and lets
+    /// go there; gives what the release asked for.
+    Actions drag(gui::Pos2 from, gui::Pos2 to)
+    {
+        press(from);
+        move(from + gui::Vec2 { 0.0f, to.y >= from.y ? 10.0f : -10.0f });
+        move(to);
+        move(to);
+        return release(to);
     }
 
     Actions const& key(gui::Key k, gui::Modifiers modifiers = {})

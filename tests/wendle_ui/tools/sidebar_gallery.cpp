@@ -6,6 +6,9 @@
 //   card-picture  a picture's card, with its preview and colours
 //   empty         an empty vault's view at rest
 //   empty-hover   the same 0.3 s after the pointer came onto its picture
+//   sections      the list with favourites, tag groups and a plugin's section
+//   drag          a note carried onto a closed folder
+//   drag-line     the same note carried to a row's top edge
 //   wendle_ui_sidebar_gallery OUT.png [--scene NAME] [--theme dark|light] [--scale N]
 // Exits 77 (a skip for CTest) when there is no display.
 
@@ -28,6 +31,7 @@
 #include "wendle_ui/sidebar/frame.hpp"
 #include "wendle_ui/sidebar/row.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/tools/sidebar_scene.hpp"
 
 namespace {
 
@@ -36,10 +40,22 @@ using gui::Pos2;
 using wendle_ui::theme::Theme;
 
 constexpr char const* USAGE = "usage: wendle_ui_sidebar_gallery OUT.png "
-                              "[--scene switcher|card-note|card-folder|card-picture|empty|empty-hover] "
+                              "[--scene switcher|card-note|card-folder|card-picture|empty|empty-hover|sections|drag|"
+                              "drag-line] "
                               "[--theme dark|light] [--scale N]";
 constexpr gui::Vec2 SIZE { 640.0f, 520.0f };
 constexpr float WIDTH = 260.0f;
+
+/// The scenes of the sidebar's list, drawn from a vault of their own.
+bool list_scene(std::string const& scene)
+{
+    return scene == "sections" || scene == "drag" || scene == "drag-line";
+}
+
+gui::Vec2 size_of(std::string const& scene)
+{
+    return list_scene(scene) ? sidebar_scene::SIZE : SIZE;
+}
 
 // Rows of the tree with Garden open: Garden, Beds, Seeds, sunset.png,
 // Journal, notes.pdf, Welcome.
@@ -123,7 +139,7 @@ public:
         , m_expected { w, h }
     {
         fs::path const vault = m_dir.path() / "Notes";
-        if (!empty_scene()) {
+        if (!empty_scene() && !list_scene(m_scene)) {
             m_dir.write("Notes/Garden/Garden.md",
                 "---\ntitle: The garden\ncolor: green\n---\n# The garden\n\nWhat grows where, and when to sow it: "
                 "beds, seeds and the jobs of each season.\n",
@@ -167,6 +183,10 @@ public:
     // picture at frame 17 and then the clock stands 0.3 s later.
     void raw_input_hook(gui::Context&, gui::input::RawInput& raw) override
     {
+        if (list_scene(m_scene)) {
+            list_input(raw);
+            return;
+        }
         raw.time = 100.0 + 0.1 * m_frames;
         if (m_scene == "switcher") {
             Pos2 const button { 60, 20 };
@@ -206,6 +226,11 @@ public:
         }
         ctx.layer_painter(gui::LayerId::background()).rect_filled(ctx.screen_rect(), {}, m_theme.bg);
         gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("sidebar-gallery"), ctx.screen_rect());
+        if (list_scene(m_scene)) {
+            sidebar_scene::sidebar(ui, wendle_ui::widgets::Kit { m_theme, m_fonts }, m_list, m_list_sidebar, m_actions);
+            next_frame(ctx);
+            return;
+        }
         gui::Rect const rect = gui::Rect::from_min_size({ 0, 0 }, { WIDTH, SIZE.y });
         wendle_ui::sidebar::SidebarContext const context { .theme = m_theme,
             .fonts = m_fonts,
@@ -219,6 +244,12 @@ public:
             .images = &m_images };
         m_actions.clear();
         wendle_ui::sidebar::show(ui, rect, m_sidebar, context, m_actions);
+        next_frame(ctx);
+    }
+
+private:
+    void next_frame(gui::Context& ctx)
+    {
         if (ctx.current_pass_index() == 0)
             ++m_frames;
         if (m_frames == 20)
@@ -229,7 +260,28 @@ public:
             ctx.send_viewport_cmd(gui::output::command::Close {});
     }
 
-private:
+    // The list scenes' clock moves a hundredth of a second a frame, so a drag
+    // resting on a closed folder does not open it before the screenshot.
+    void list_input(gui::input::RawInput& raw) const
+    {
+        raw.time = 100.0 + 0.01 * m_frames;
+        if (m_scene == "sections") {
+            raw.events.push_back(gui::input::PointerMovedEvent { sidebar_scene::ON_SEEDS });
+            return;
+        }
+        using sidebar_scene::DRAG_FROM;
+        Pos2 const to = m_scene == "drag" ? sidebar_scene::ONTO_FOLDER : sidebar_scene::NEAR_EDGE;
+        if (m_frames <= 3) {
+            raw.events.push_back(gui::input::PointerMovedEvent { DRAG_FROM });
+            if (m_frames == 3)
+                raw.events.push_back(
+                    gui::input::PointerButtonEvent { DRAG_FROM, gui::input::PointerButton::Primary, true, {} });
+            return;
+        }
+        float const f = std::min(1.0f, static_cast<float>(m_frames - 3) / 8.0f);
+        raw.events.push_back(gui::input::PointerMovedEvent { DRAG_FROM + (to - DRAG_FROM) * f });
+    }
+
     bool empty_scene() const { return m_scene == "empty" || m_scene == "empty-hover"; }
 
     // The picture cache as it stands once the sunset is decoded.
@@ -258,6 +310,8 @@ private:
     wendle_core::vault::NoteIndex m_index;
     wendle_ui::images::Images m_images;
     wendle_ui::sidebar::Sidebar m_sidebar;
+    sidebar_scene::Vault m_list;
+    wendle_ui::sidebar::Sidebar m_list_sidebar = sidebar_scene::state();
     wendle_ui::sidebar::Actions m_actions;
     wendle_ui::fonts::FontSet m_fonts;
     int m_frames = 0;
@@ -281,10 +335,12 @@ int main(int argc, char** argv)
         rest.push_back(argv[i]);
     }
     auto args = gui_tools::parse_arguments(static_cast<int>(rest.size()), rest.data(), USAGE,
-        { "switcher", "card-note", "card-folder", "card-picture", "empty", "empty-hover" });
+        { "switcher", "card-note", "card-folder", "card-picture", "empty", "empty-hover", "sections", "drag",
+            "drag-line" });
     if (!args)
         return gui_tools::USAGE;
+    gui::Vec2 const size = size_of(args->scene);
     Gallery app(light ? Theme::light() : Theme::dark(), args->scene, args->out,
-        static_cast<std::size_t>(SIZE.x * args->scale), static_cast<std::size_t>(SIZE.y * args->scale));
-    return gui_tools::run_in_window("wendle sidebar gallery", SIZE, args->scale, app);
+        static_cast<std::size_t>(size.x * args->scale), static_cast<std::size_t>(size.y * args->scale));
+    return gui_tools::run_in_window("wendle sidebar gallery", size, args->scale, app);
 }

@@ -309,9 +309,22 @@ namespace {
     {
         Rect const clip = ui.clip_rect();
         bool const none_seen = !ui.is_visible() || ui.ctx().will_discard();
+        float const start = ui.cursor().y;
+        // Once the rows reach below the view, what is left only moves the
+        // cursor: by the room the whole run took last time, without a look
+        // at each of its items.
+        ItemHeights& heights = sidebar.item_heights;
+        auto kept = heights.runs.find(items.data());
+        bool const known = kept != heights.runs.end() && kept->second.size == items.size();
+        if (known)
+            kept->second.seen = heights.frame;
         for (Item const& item : items) {
-            bool const open = this->open(item);
             float const top = ui.cursor().y;
+            if (known && top >= clip.max.y) {
+                ui.add_space(start + kept->second.height - top);
+                return;
+            }
+            bool const open = this->open(item);
             if (none_seen || top + ROW_HEIGHT <= clip.min.y || top >= clip.max.y)
                 ui.add_space(ROW_HEIGHT);
             else
@@ -320,6 +333,27 @@ namespace {
                 level(ui, *item.children, depth + 1, inside_dragged || is_dragged(item));
             span(item, top, ui.cursor().y);
         }
+        heights.runs.insert_or_assign(
+            items.data(), ItemHeights::Run { items.size(), ui.cursor().y - start, heights.frame });
+    }
+
+    /// Spreads a hash over all 64 bits, so sums of them tell sets apart.
+    std::uint64_t mixed(std::uint64_t value)
+    {
+        value ^= value >> 30;
+        value *= 0xbf58476d1ce4e5b9ULL;
+        value ^= value >> 27;
+        value *= 0x94d049bb133111ebULL;
+        return value ^ (value >> 31);
+    }
+
+    /// Which folder items are open, whatever order the set is walked in.
+    std::uint64_t open_key(std::unordered_set<std::string> const& open)
+    {
+        std::uint64_t sum = open.size();
+        for (std::string const& key : open)
+            sum += mixed(std::hash<std::string_view> {}(key));
+        return sum;
     }
 
 } // namespace
@@ -380,6 +414,17 @@ bool section_header(gui::ui::Ui& ui, std::string_view id, std::string_view title
 void items(gui::ui::Ui& ui, sections::Section const& section, std::span<sections::Item const> items,
     std::uint32_t depth, bool inside_dragged, Sidebar& sidebar, SidebarContext const& context, Actions& actions)
 {
+    ItemHeights& heights = sidebar.item_heights;
+    std::uint64_t const key = open_key(sidebar.open_items);
+    if (key != heights.key) {
+        heights.runs.clear();
+        heights.key = key;
+    }
+    std::uint64_t const frame = ui.ctx().frame_nr();
+    if (frame != heights.frame) {
+        std::erase_if(heights.runs, [&](auto const& run) { return run.second.seen != heights.frame; });
+        heights.frame = frame;
+    }
     Walk walk { section, sidebar, context, actions, {} };
     walk.level(ui, items, depth, inside_dragged);
 }

@@ -90,6 +90,25 @@ struct TreeHeights {
     std::unordered_map<wendle_core::vault::Node const*, float> below;
 };
 
+/// How tall each run of a section's items (a section's top level, or a
+/// folder item's children) was with its open descendants when last walked
+/// whole, so a frame steps over what lies below the view in one go. Runs are
+/// known by where their items are stored and how many there are, and are
+/// forgotten after a frame without them, so storage handed to new items
+/// never finds an old height; all are good while `key` holds: which folder
+/// items are open.
+struct ItemHeights {
+    struct Run {
+        std::size_t size = 0;
+        float height = 0.0f;
+        /// The frame it was last looked at in.
+        std::uint64_t seen = 0;
+    };
+    std::uint64_t key = 0;
+    std::uint64_t frame = 0;
+    std::unordered_map<sections::Item const*, Run> runs;
+};
+
 struct Sidebar {
     std::optional<TagsSize> tags_size;
     /// The facts of the entry whose hover card showed last.
@@ -111,6 +130,7 @@ struct Sidebar {
     std::optional<SectionTarget> section_target;
     PathSet open_folders;
     TreeHeights tree_heights;
+    ItemHeights item_heights;
     /// Kept in the session; ordered so it is written the same way each time.
     std::set<std::string> closed_sections;
     std::unordered_set<std::string> open_items;

@@ -28,6 +28,9 @@ struct TagGroup {
     /// Indexes into the source: the bare tag first, then the nested ones by
     /// their lower case.
     std::vector<std::size_t> members;
+    /// What the group's chip and its members' row measured.
+    widgets::ChipWidths chip_widths;
+    widgets::ChipWidths member_widths;
 };
 
 /// The tag list's words and groups, as last worked out.
@@ -41,6 +44,8 @@ struct TagWords {
     std::vector<std::size_t> loose;
     /// The note index's change counter then.
     std::uint64_t built_at = 0;
+    /// What the loose chips' row measured.
+    widgets::ChipWidths loose_widths;
     /// The chips of one row, refilled each frame without asking for memory.
     std::vector<widgets::Chip> scratch;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/names.hpp"
@@ -27,8 +28,7 @@ namespace {
         std::vector<std::size_t> tags;
     };
 
-    TagGroup group_of(TagWords const& words, std::vector<std::size_t> members, std::vector<std::string> const& lowered,
-        wendle_core::vault::NoteIndex const* index)
+    TagGroup group_of(TagWords const& words, std::vector<std::size_t> members, std::vector<std::string> const& lowered)
     {
         // Stable: tags equal but for letter case keep the index's order.
         std::ranges::stable_sort(members, [&](std::size_t a, std::size_t b) {
@@ -41,23 +41,47 @@ namespace {
         TagGroup group;
         group.name = std::string(head_of(words.source[members.front()].first));
         group.label = "#" + group.name;
-        std::size_t notes = index ? index->notes_with(group.name).size() : 0;
-        if (notes == 0) {
-            for (std::size_t member : members)
-                notes += words.source[member].second;
-        }
-        group.count = std::to_string(notes);
         group.members = std::move(members);
         return group;
     }
 
+    /// Each group's count: the notes carrying its name or a tag nested under
+    /// it, each note once, as the index's notes_with counts them. One walk
+    /// over the index's tags serves every group, where asking it group by
+    /// group would walk them all for each.
+    void count_groups(std::vector<TagGroup>& groups, TagWords const& words, wendle_core::vault::NoteIndex const* index)
+    {
+        std::vector<std::vector<wendle_core::vault::NoteId>> notes(groups.size());
+        if (index) {
+            std::unordered_map<std::string, std::size_t> by_key;
+            for (std::size_t g = 0; g < groups.size(); ++g)
+                by_key.emplace(wendle_core::vault::tag_key(groups[g].name), g);
+            for (auto const& [key, entry] : index->tags().entries()) {
+                auto const found = by_key.find(std::string(head_of(key)));
+                if (found != by_key.end())
+                    notes[found->second].insert(notes[found->second].end(), entry.ids.begin(), entry.ids.end());
+            }
+        }
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            std::vector<wendle_core::vault::NoteId>& ids = notes[g];
+            std::ranges::sort(ids);
+            std::size_t count
+                = static_cast<std::size_t>(std::ranges::distance(ids.begin(), std::ranges::unique(ids).begin()));
+            if (count == 0) {
+                for (std::size_t member : groups[g].members)
+                    count += words.source[member].second;
+            }
+            groups[g].count = std::to_string(count);
+        }
+    }
+
     void chip_row(gui::ui::Ui& ui, widgets::Kit const& kit, TagWords& words, std::span<std::size_t const> shown,
-        gui::Id id, float inset, Actions& actions)
+        gui::Id id, float inset, widgets::ChipWidths& widths, Actions& actions)
     {
         words.scratch.clear();
         for (std::size_t i : shown)
             words.scratch.push_back({ .label = words.words[i].first, .count = words.words[i].second });
-        widgets::ChipEvents const events = kit.chips(ui, id, words.scratch, inset);
+        widgets::ChipEvents const events = kit.chips(ui, id, words.scratch, inset, widths);
         if (events.clicked)
             actions.push_back(action::SearchTag { words.source[shown[*events.clicked]].first });
         if (events.menu)
@@ -65,13 +89,13 @@ namespace {
     }
 
     void group_chip(
-        gui::ui::Ui& ui, widgets::Kit const& kit, Sidebar& sidebar, TagGroup const& group, bool open, Actions& actions)
+        gui::ui::Ui& ui, widgets::Kit const& kit, Sidebar& sidebar, TagGroup& group, bool open, Actions& actions)
     {
         widgets::Chip const chip { .icon = open ? icons::Icon::ChevronDown : icons::Icon::ChevronRight,
             .label = group.label,
             .count = group.count };
-        widgets::ChipEvents const events
-            = kit.chips(ui, gui::id::child(gui::id::make("tag-group"), group.name), { &chip, 1 }, 14.0f);
+        widgets::ChipEvents const events = kit.chips(
+            ui, gui::id::child(gui::id::make("tag-group"), group.name), { &chip, 1 }, 14.0f, group.chip_widths);
         if (events.clicked && !sidebar.open_groups.erase(group.name))
             sidebar.open_groups.insert(group.name);
         if (events.menu)
@@ -92,6 +116,7 @@ void TagWords::build(Tags tags, wendle_core::vault::NoteIndex const* index)
     words.clear();
     groups.clear();
     loose.clear();
+    loose_widths.clear();
     words.reserve(source.size());
     for (auto const& [tag, count] : source)
         words.emplace_back("#" + tag, std::to_string(count));
@@ -118,8 +143,9 @@ void TagWords::build(Tags tags, wendle_core::vault::NoteIndex const* index)
             loose.insert(loose.end(), bucket.tags.begin(), bucket.tags.end());
             continue;
         }
-        groups.push_back(group_of(*this, std::move(bucket.tags), lowered, index));
+        groups.push_back(group_of(*this, std::move(bucket.tags), lowered));
     }
+    count_groups(groups, *this, index);
     // Buckets gather a key's tags wherever they stand; loose chips keep the
     // index's order all the same.
     std::ranges::sort(loose);
@@ -133,15 +159,15 @@ void tags(gui::ui::Ui& ui, widgets::Kit const& kit, Sidebar& sidebar, SidebarCon
 
     // Without groups every tag is loose, so this one row holds them all.
     if (!words.loose.empty())
-        chip_row(ui, kit, words, words.loose, gui::id::make("tag-chips"), 0.0f, actions);
-    for (TagGroup const& group : words.groups) {
+        chip_row(ui, kit, words, words.loose, gui::id::make("tag-chips"), 0.0f, words.loose_widths, actions);
+    for (TagGroup& group : words.groups) {
         bool const open = sidebar.open_groups.contains(group.name);
         group_chip(ui, kit, sidebar, group, open, actions);
         if (!open)
             continue;
         ui.add_space(2.0f);
         chip_row(ui, kit, words, group.members, gui::id::child(gui::id::make("tag-group-members"), group.name), 14.0f,
-            actions);
+            group.member_widths, actions);
     }
 }
 

@@ -50,16 +50,34 @@ namespace {
 
 ChipEvents Kit::chips(gui::ui::Ui& ui, gui::Id id, std::span<Chip const> chips, float inset) const
 {
+    ChipWidths once;
+    return this->chips(ui, id, chips, inset, once);
+}
+
+ChipEvents Kit::chips(gui::ui::Ui& ui, gui::Id id, std::span<Chip const> chips, float inset, ChipWidths& kept) const
+{
     float inner = ui.available_width() - 2.0f * inset;
     float limit = std::max(inner - 40.0f, 0.0f);
+    std::uint64_t const fonts_now = ui.ctx().fonts().generation();
+    if (kept.fonts != fonts_now || kept.limit != limit || kept.labels.size() != chips.size()) {
+        kept.labels.resize(chips.size());
+        kept.counts.resize(chips.size());
+        for (std::size_t i = 0; i < chips.size(); ++i) {
+            kept.labels[i] = std::min(text_width(ui, chips[i].label, LABEL_SIZE, 500.0f), limit);
+            kept.counts[i]
+                = chips[i].count ? std::min(text_width(ui, *chips[i].count, COUNT_SIZE, 500.0f), COUNT_LIMIT) : 0.0f;
+        }
+        kept.fonts = fonts_now;
+        kept.limit = limit;
+    }
     std::vector<Measured> sizes(chips.size());
     for (std::size_t i = 0; i < chips.size(); ++i) {
         Chip const& chip = chips[i];
         Measured& m = sizes[i];
-        m.label = std::min(text_width(ui, chip.label, LABEL_SIZE, 500.0f), limit);
+        m.label = kept.labels[i];
         m.width = m.label + (chip.icon ? 26.0f : 10.0f) + (chip.removable ? 26.0f : 10.0f);
         if (chip.count) {
-            m.count = std::min(text_width(ui, *chip.count, COUNT_SIZE, 500.0f), COUNT_LIMIT);
+            m.count = kept.counts[i];
             m.width += m.count + 5.0f;
         }
     }

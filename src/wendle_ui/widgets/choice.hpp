@@ -52,6 +52,24 @@ struct ChipEvents {
     std::optional<std::pair<std::size_t, gui::Pos2>> menu {};
 };
 
+/// What a chip flow measured of its chips' texts, kept by the flow's owner
+/// from frame to frame so that an unchanged flow measures nothing again.
+/// The owner clears it whenever the chips' texts change; the flow measures
+/// again by itself when the fonts, the scale or its width change.
+struct ChipWidths {
+    std::vector<float> labels;
+    std::vector<float> counts;
+    std::uint64_t fonts = 0;
+    float limit = -1.0f;
+
+    void clear()
+    {
+        labels.clear();
+        counts.clear();
+        fonts = 0;
+    }
+};
+
 /// The line shapes a line sample can show.
 enum class LinePath : std::uint8_t { Curved = 0, Straight = 1, Elbow = 2 };
 enum class LineDash : std::uint8_t { Solid = 0, Dashed = 1, Dotted = 2 };

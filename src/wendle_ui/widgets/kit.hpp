@@ -379,6 +379,9 @@ struct Kit {
     /// Chips flowing in lines of 28 points across the available width less
     /// `inset` on each side.
     ChipEvents chips(gui::ui::Ui& ui, gui::Id id, std::span<Chip const> chips, float inset) const;
+    /// The same, measuring the chips' texts only when `kept` does not hold
+    /// their widths already.
+    ChipEvents chips(gui::ui::Ui& ui, gui::Id id, std::span<Chip const> chips, float inset, ChipWidths& kept) const;
 
     /// A dropdown over `rect`: a pill showing the current option that opens
     /// the list of `options` in a popover.

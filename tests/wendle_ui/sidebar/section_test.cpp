@@ -319,6 +319,17 @@ TEST(SidebarSectionItems, RowsOutOfSightOnlyTakeTheirRoom)
     gui::accessibility::Node const* after = node(s, gui::id::child(gui::id::make("section"), "p/after"));
     ASSERT_NE(after, nullptr);
     EXPECT_FLOAT_EQ(after->bounds.min.y, 224.0f + ROW_HEIGHT * 106.0f + 10.0f);
+    // Stepped over in one go from the second frame on, the rows keep their
+    // room, and a folder item below the view that closes gives its up.
+    for (int i = 0; i < 2; ++i) {
+        s.run();
+        EXPECT_FLOAT_EQ(node(s, gui::id::child(gui::id::make("section"), "p/after"))->bounds.min.y,
+            224.0f + ROW_HEIGHT * 106.0f + 10.0f);
+    }
+    s.sidebar.open_items.clear();
+    s.run();
+    EXPECT_FLOAT_EQ(node(s, gui::id::child(gui::id::make("section"), "p/after"))->bounds.min.y,
+        224.0f + ROW_HEIGHT * 101.0f + 10.0f);
 }
 
 } // namespace

@@ -371,6 +371,36 @@ TEST(Chips, LinesFillGreedilyAndAWideChipStandsAloneCut)
     EXPECT_EQ(state->width(), 10 + 26) << "gamma: its left margin and the remove button";
 }
 
+TEST(Chips, KeptWidthsLayTheFlowOutAsMeasuringDoes)
+{
+    Screen s(true);
+    Id id = gui::id::make("kept");
+    std::string const wide(200, 'w');
+    std::array<Chip, 4> chips {
+        Chip { .label = "alpha", .count = "3" },
+        Chip { .icon = Icon::Tag, .label = wide },
+        Chip { .label = "gamma", .removable = true },
+        Chip { .label = "delta", .count = "12" },
+    };
+    auto bounds = [&](gui::FullOutput const& tree) {
+        std::vector<gui::Rect> out;
+        for (std::size_t i = 0; i < chips.size(); ++i)
+            out.push_back(node(tree, gui::id::child(id, i)).bounds);
+        return out;
+    };
+    wendle_ui::widgets::ChipWidths kept;
+    for (float inset : { 0.0f, 150.0f, 0.0f }) {
+        auto measuring = [&](Ui& ui) { s.kit.chips(ui, id, chips, inset); };
+        auto keeping = [&](Ui& ui) { s.kit.chips(ui, id, chips, inset, kept); };
+        s.run(measuring);
+        auto const measured = bounds(s.run(measuring));
+        // Kept from the frame before, and measured again when the room changed.
+        s.run(keeping);
+        EXPECT_EQ(bounds(s.run(keeping)), measured) << inset;
+        EXPECT_EQ(kept.labels.size(), chips.size());
+    }
+}
+
 TEST(Chips, ColoursFollowQuietHoverAndRemovable)
 {
     Screen s;

@@ -70,6 +70,13 @@ std::string to_lower(std::string_view text)
     return convert(text, ucasemap_utf8ToLower);
 }
 
+std::string to_upper(std::string_view text)
+{
+    if (is_ascii(text))
+        return ascii::upper(text);
+    return convert(text, ucasemap_utf8ToUpper);
+}
+
 std::string fold_case(std::string_view text)
 {
     if (is_ascii(text))

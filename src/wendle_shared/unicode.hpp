@@ -9,6 +9,10 @@ namespace wendle_shared::unicode {
 /// becomes "i̇"), independent of the locale. Malformed bytes become U+FFFD.
 std::string to_lower(std::string_view text);
 
+/// Full Unicode upper-case mapping ('ß' becomes "SS"), independent of the
+/// locale. Malformed bytes become U+FFFD.
+std::string to_upper(std::string_view text);
+
 /// Unicode case folding (full), for caseless matching of labels.
 std::string fold_case(std::string_view text);
 

@@ -100,6 +100,8 @@ TEST(Unicode, FullLowerCaseAndWidths)
 {
     EXPECT_EQ(unicode::to_lower("İpek ÀB"), "i\xCC\x87pek àb");
     EXPECT_EQ(unicode::to_lower("a\xFF"), "a\xEF\xBF\xBD");
+    EXPECT_EQ(unicode::to_upper("Épingles, straße"), "ÉPINGLES, STRASSE");
+    EXPECT_EQ(unicode::to_upper("a\xFF"), "A\xEF\xBF\xBD");
     EXPECT_EQ(unicode::fold_case("Straße"), "strasse");
     EXPECT_TRUE(unicode::is_alphanumeric(U'é'));
     EXPECT_TRUE(unicode::is_alphanumeric(U'٣'));

@@ -6,7 +6,7 @@
 #include "gui/interact.hpp"
 #include "wendle_core/vault/meta.hpp"
 #include "wendle_core/vault/tree.hpp"
-#include "wendle_shared/ascii.hpp"
+#include "wendle_shared/unicode.hpp"
 #include "wendle_ui/icon_button.hpp"
 #include "wendle_ui/sidebar/drag.hpp"
 #include "wendle_ui/sidebar/drop.hpp"
@@ -388,7 +388,7 @@ bool section_header(gui::ui::Ui& ui, std::string_view id, std::string_view title
     widgets::paint_icon(t, p, open ? icons::Icon::ChevronDown : icons::Icon::ChevronRight,
         Rect::from_center_size({ rect.min.x + 16.0f, cy }, { 10.0f, 10.0f }), ink);
     GalleyRef const heading = styled_label(
-        ui, context.fonts, wendle_shared::ascii::upper(title), 11.0f, 600.0f, rect.width() - 70.0f, ink, false);
+        ui, context.fonts, wendle_shared::unicode::to_upper(title), 11.0f, 600.0f, rect.width() - 70.0f, ink, false);
     p.galley({ rect.min.x + 26.0f, cy - heading->size().y / 2.0f }, heading, ink);
     if (count) {
         GalleyRef const number = styled_label(ui, context.fonts, *count, 10.5f, 500.0f, 60.0f, t.text_faint, false);

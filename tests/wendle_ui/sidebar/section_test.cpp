@@ -59,6 +59,7 @@ TEST(SidebarSectionHeader, ItsRowTitleCountAndFolding)
     s.favourite_section = Section { "favourites", "Favourites", {}, {} };
     s.favourite_section->items.push_back(Item::leaf("a", "A", Icon::File, Open::nothing()));
     s.favourite_section->items.push_back(Item::leaf("b", "B", Icon::File, Open::nothing()));
+    s.sections = { Section { "p/e", "Épingles", {}, {} } };
     std::vector<IconCall> calls;
     wendle_ui::widgets::testing::WatchIcons watch([&](IconCall const& c) { calls.push_back(c); });
     s.run();
@@ -73,6 +74,8 @@ TEST(SidebarSectionHeader, ItsRowTitleCountAndFolding)
     auto title = text_shape(s, "FAVOURITES");
     auto count = text_shape(s, "2");
     ASSERT_TRUE(title && count);
+    // Titles are upper-cased whole, not only their ASCII letters.
+    EXPECT_TRUE(text_shape(s, "ÉPINGLES"));
     gui::Rect const title_rect = paint_probe::text_rect(*title);
     EXPECT_FLOAT_EQ(title_rect.min.x, 26.0f);
     EXPECT_NEAR(title_rect.center().y, 63.0f, 1.0f);

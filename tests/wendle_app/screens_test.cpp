@@ -6,7 +6,10 @@
 
 #include "screen.hpp"
 #include "wendle_app/app/board_export.hpp"
+#include "wendle_core/favourites.hpp"
+#include "wendle_core/store.hpp"
 #include "wendle_editor/board/view.hpp"
+#include "wendle_fs/disk.hpp"
 #include "wendle_ui/theme/theme.hpp"
 
 namespace {
@@ -18,13 +21,29 @@ using wendle_test::Screen;
 
 Files const VAULT = {
     { "Welcome.md", "# Welcome\n" },
+    { "Garden/Garden.md", "---\ntitle: The garden\n---\n" },
+    { "Garden/Beds.md", "---\nicon: calendar\n---\n" },
+    { "Garden/Seeds.md", "seeds\n" },
+    { "Garden/Tools/Spade.md", "spade\n" },
     { "Garden/plan.canvas",
         R"({"nodes":[{"id":"a","type":"text","text":"Soil","x":0,"y":0,"width":100,"height":60}]})" },
 };
 
+// Welcome and Garden are favourites.
+void favourites(wendle_test::Opened& at)
+{
+    wendle_core::store::Store store;
+    wendle_core::favourites::Favourites list;
+    for (char const* f : { "Garden", "Welcome.md" })
+        (void)list.set(at.notes, at.notes / f, wendle_core::favourites::Favourite::On);
+    store.blobs().put(wendle_core::favourites::BLOB, list.to_bytes());
+    store.save_in(std::make_shared<wendle_fs::disk::DiskFs>(at.notes));
+    (void)wendle_core::later::wait();
+}
+
 struct Looks : Screen {
     explicit Looks(bool dark)
-        : Screen(VAULT)
+        : Screen(VAULT, favourites)
     {
         if (!dark)
             app->set_theme(wendle_ui::theme::Theme::light());
@@ -93,6 +112,21 @@ TEST(Screens, TheBoardExportDialogInBothLooks)
                 w.shot(fmt::format("board_export_{}{}", be::FORMATS[format].extension, picks ? "_picked" : ""));
             }
         }
+    }
+}
+
+TEST(Screens, FavouritesWithAnOpenFolderInBothLooks)
+{
+    for (bool dark : { true, false }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Looks w(dark);
+        w.app->sidebar_state().open_items.insert("favourites/0:Garden");
+        w.app->sidebar_state().open_items.insert("favourites/0:Garden/Tools");
+        w.frame();
+        gui::FullOutput const& out = w.frame();
+        for (char const* text : { "The garden", "Beds", "Seeds", "Tools", "Spade", "Welcome" })
+            EXPECT_TRUE(painted(out, text)) << text;
+        w.shot("favourites_open");
     }
 }
 

@@ -429,6 +429,7 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
             .tree_generation = m_vault.tree_generation,
             .tags = m_vault.tags,
             .header_actions = m_plugins.header_actions,
+            .favourites = m_starred.section.items.empty() ? nullptr : &m_starred.section,
             .recent = m_sidebar_recent,
             .index = &m_vault.index,
             .no_overlay = !m_modals.any_open(),

@@ -195,11 +195,6 @@ void WendleApp::open_page(std::string_view id)
     trace("open_page " + std::string(id));
 }
 
-void WendleApp::run_template(std::filesystem::path const& path)
-{
-    trace("run_template " + path.filename().string());
-}
-
 void WendleApp::set_developer(bool on)
 {
     if (on == m_harness.developer)

@@ -29,6 +29,7 @@
 #include "wendle_app/app/sidebar_items.hpp"
 #include "wendle_app/app/system.hpp"
 #include "wendle_app/app/tabs.hpp"
+#include "wendle_app/app/templates.hpp"
 #include "wendle_app/app/titles.hpp"
 #include "wendle_app/app_states.hpp"
 #include "wendle_app/dialogs.hpp"
@@ -188,7 +189,6 @@ public:
     void show_panel(std::string_view id);
     void open_settings();
     void open_page(std::string_view id);
-    void run_template(std::filesystem::path const& path);
     /// Turns developer mode on or off (only a change does anything).
     void set_developer(bool on);
     /// Shows or hides the frame timings card (developer mode only).
@@ -565,7 +565,11 @@ public:
     /// Acts on the pending dialog's answer: the index of its button.
     void resolve_pending(std::size_t answer);
     /// Sets the pending dialog, dropping the one before.
-    void set_pending(Pending pending) { m_pending = std::move(pending); }
+    void set_pending(Pending pending)
+    {
+        drop_unanswered_fill();
+        m_pending = std::move(pending);
+    }
     Pending* pending_mut() { return m_pending ? &*m_pending : nullptr; }
 
     // --- Remote vault servers (app/servers.cpp).
@@ -711,6 +715,60 @@ public:
     /// Carries out one answer of the links panel shown for `shown`.
     void links_answer(wendle_ui::links_panel::Action const& answer, std::filesystem::path const& shown, double now);
     LastRead const& last_read() const { return m_last_read; }
+
+    // --- Templates (app/templates.cpp) and the property the application
+    // sets in notes (app/properties.cpp).
+
+    /// Starts filling the template at `path` into `target`, its dates on
+    /// `date` (none: today); it finishes once its questions are answered and
+    /// its clipboard and plugin calls are in, or four seconds from `now`.
+    void run_template(std::filesystem::path const& path, TemplateTarget target,
+        std::optional<wendle_core::daily::Date> date, double now);
+    /// Fills and puts in place every run that is ready; once a frame.
+    void finish_templates(double now);
+    /// A plugin's answer to a template call; one that no run awaits from
+    /// that plugin is dropped.
+    void template_value(std::string_view plugin, std::uint64_t call, std::optional<std::string> text);
+    /// The questions of run `run` were answered (none: cancelled, and the
+    /// run goes).
+    void fill_answered(std::uint64_t run, std::optional<std::vector<std::string>> answers);
+    /// Makes "Untitled" from the template in `folder`, else in the folder
+    /// its "template-for:" names, else beside the active note.
+    void new_from_template(std::filesystem::path const& path, std::optional<std::filesystem::path> folder);
+    /// The first template that starts new notes in `folder`; none at the top.
+    std::optional<std::filesystem::path> folder_template(std::filesystem::path const& folder) const;
+    /// Offers the templates in a picker of kind `id`.
+    void open_template_picker(std::string id, std::string title);
+    /// Offers the folders the template may start new notes in.
+    void open_template_for_picker(std::filesystem::path const& path);
+    /// What the template pickers' picks do: "template-insert",
+    /// "template-new" and "template-for".
+    void template_picked(std::string_view kind, std::string_view value);
+    /// Gives the template to the folder (vault-relative), taking it from any
+    /// other template first; none takes its folder away.
+    void set_template_for(std::filesystem::path const& path, std::optional<std::string> const& folder);
+    /// Sets or removes the note's "template-for" property: in its tab when
+    /// open, else in the file, the index and search. The failure's text.
+    std::optional<std::string> set_note_property(
+        std::filesystem::path const& path, std::optional<wendle_core::markdown::properties::Value> const& value);
+    // The least of what opening files and the palette give templates
+    // (app/stand_ins.cpp), until they come whole.
+    /// The template notes: those below the templates folder, in tree order.
+    std::vector<std::filesystem::path> templates() const;
+    /// Every folder of the vault for a picker, the vault's top first.
+    std::vector<FolderEntry> folder_list() const;
+    /// What a new note starts with: the front matter of the properties that
+    /// fill themselves, or nothing.
+    std::string new_note_text() const;
+    /// Writes a new note (making its folders), announces and opens it, and
+    /// sets its tab's `follows_heading`; a failed write is told.
+    void create_from(std::filesystem::path const& path, std::string_view text, bool follows_heading);
+    /// Opens the palette as a picker over `choices`, replacing an open
+    /// palette; the pick comes back with `kind`.
+    void open_picker(std::string kind, std::string title, std::string placeholder, wendle_ui::icons::Icon icon,
+        std::vector<wendle_ui::palette::Choice> choices);
+    Templates const& template_runs() const { return m_templates; }
+    Templates& template_runs_mut() { return m_templates; }
 
     // --- The properties and history panels (app/properties.cpp, app/history.cpp).
 
@@ -883,6 +941,11 @@ private:
     void rename_after_heading(
         std::size_t index, std::string_view text, bool now, wendle_core::history::History const* history);
     void end_frame(gui::Context& ctx);
+    /// Fills a finished run into its target.
+    void fill_template(TemplateRun run);
+    /// A template's questions left unanswered for another question: its run
+    /// goes, as a cancel would take it, rather than wait for ever.
+    void drop_unanswered_fill();
 
     /// Writes a copy's bytes where the user picked; what fails is told.
     void write_copy(std::filesystem::path const& to, std::string const& bytes);
@@ -1054,6 +1117,7 @@ private:
     std::optional<ExportJob> m_export_job;
     BoardSvg m_board_svg;
     Starred m_starred;
+    Templates m_templates;
     bool m_quitting = false;
     bool m_exited = false;
     std::optional<double> m_autosave_wait;

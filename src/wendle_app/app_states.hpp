@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "wendle_app/app/templates.hpp"
 #include "wendle_app/record.hpp"
 #include "wendle_app/rescan_channel.hpp"
 #include "wendle_core/markdown/syntax.hpp"
@@ -18,6 +20,7 @@
 #include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_plugin/installed.hpp"
+#include "wendle_script/to_script.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/plugin_view.hpp"
 #include "wendle_ui/property_types.hpp"
@@ -112,6 +115,11 @@ struct Plugins {
     std::map<std::filesystem::path, double> announced;
     /// The views plugins draw, and the code blocks they want coloured.
     wendle_ui::plugin_view::ViewHub views;
+    /// The template namespaces plugins registered, by namespace.
+    std::map<std::string, TemplateSpace> template_spaces;
+    /// Hands a message to the plugin's running script; false when it has
+    /// none running (then nothing was sent). Empty: no script runs.
+    std::function<bool(std::string const& plugin, wendle_script::ToScript message)> to_script;
 };
 
 /// What plugins and the application add to: commands, panels, kinds of view.

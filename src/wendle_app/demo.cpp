@@ -128,7 +128,9 @@ Paths write_template_sample(fs::path const& folder)
         {
             { "Meeting.md", "# Meeting\n\n" },
             { "Templates/Meeting notes.md",
-                "## {{prompt:Who came?}}\n\nDate: {{date}}\n\n### Decisions\n\n- \n\n### Next steps\n\n- [ ] \n" },
+                "## <% tp.system.prompt(\"Who came?\") %>\n\nKind: <% tp.system.suggester([\"Weekly\", \"Planning\", "
+                "\"Looking back\"], [\"weekly\", \"planning\", \"retro\"], false, \"What kind of meeting?\") %>\n\n"
+                "Date: {{date}}\n\n### Decisions\n\n- \n\n### Next steps\n\n- [ ] \n" },
         });
 }
 

@@ -127,7 +127,8 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         if (samples.size() != 2)
             return;
         open_looking(samples[0]);
-        run_template(samples[1]);
+        if (Tab const* tab = front_tab())
+            run_template(samples[1], template_target::Tab { tab->id }, std::nullopt, m_now);
         return;
     case Preview::Kind::Canvas:
         for (fs::path const& path : samples) {

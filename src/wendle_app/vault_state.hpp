@@ -21,6 +21,7 @@
 #include "wendle_core/hidden.hpp"
 #include "wendle_core/order.hpp"
 #include "wendle_core/store.hpp"
+#include "wendle_core/templates/template.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_core/vault/tree.hpp"
@@ -116,9 +117,18 @@ namespace pending {
         std::uint64_t tab = 0;
         friend bool operator==(CloseUnsaved const&, CloseUnsaved const&) = default;
     };
+    /// A template's questions, answered before it is filled in: the answers
+    /// typed so far, one per question, and the run that waits for them.
+    struct Fill {
+        std::string name;
+        std::vector<wendle_core::templates::Ask> asks;
+        std::vector<std::string> answers;
+        std::uint64_t run = 0;
+        friend bool operator==(Fill const&, Fill const&) = default;
+    };
 } // namespace pending
 using Pending = std::variant<pending::Unsaved, pending::Unlock, pending::Working, pending::NewVault, pending::Connect,
-    pending::CloseUnsaved>;
+    pending::CloseUnsaved, pending::Fill>;
 
 inline constexpr std::string_view UNSAVED_TITLE = "Couldn't save before switching folders";
 inline constexpr std::string_view SWITCH_ANYWAY = "Switch anyway";

@@ -103,6 +103,15 @@ public:
         return take(lock);
     }
 
+    /// Nothing is left to take and nothing more can come: the sender is gone.
+    bool closed() const
+    {
+        if (!m_state)
+            return true;
+        std::lock_guard lock(m_state->mutex);
+        return m_state->items.empty() && !m_state->sender_alive;
+    }
+
 private:
     std::optional<T> take(std::unique_lock<std::mutex>&)
     {

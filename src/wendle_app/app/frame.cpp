@@ -4,8 +4,10 @@
 // they draw on top; the autosave runs after everything that can edit a note.
 // Steps of work that hasn't come yet are empty and keep their places.
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 #include "gui/interact.hpp"
 #include "gui/ui.hpp"
@@ -316,6 +318,17 @@ void WendleApp::worker_results(gui::Context& ctx)
         ctx.request_repaint();
     take_written(m_now);
     take_titles(ctx);
+    finish_templates(m_now);
+    // A run waiting on its clipboard or plugins is filled at its deadline
+    // even when nothing else asks for a frame.
+    if (!m_templates.runs.empty()) {
+        double soonest = std::numeric_limits<double>::infinity();
+        for (TemplateRun const& run : m_templates.runs)
+            if (run.answered)
+                soonest = std::min(soonest, run.deadline);
+        if (soonest != std::numeric_limits<double>::infinity())
+            ctx.request_repaint_after(std::max(0.0, soonest - m_now));
+    }
     check_disk(false, m_now);
     if (m_read_clipboard_text)
         (void)m_clipboard_desk->serve(m_read_clipboard_text);

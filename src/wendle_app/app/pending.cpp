@@ -134,6 +134,12 @@ void WendleApp::show_pending(gui::Context& ctx)
                     passphrase_field(ui, kit, "nv-again", p.again, "The same passphrase again", false);
                     entered |= keep_key_row(ui, kit, gui::id::make("nv-keep"), p.keep);
                 };
+            } else if constexpr (std::is_same_v<P, pending::Fill>) {
+                dialog.icon = wendle_ui::icons::Icon::Builtin::File;
+                dialog.title = fmt::format("Fill in \u201c{}\u201d", p.name);
+                dialog.text = "What it asks, before it's put in.";
+                dialog.buttons = { { "Fill in", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } };
+                dialog.body = [&](gui::ui::Ui& ui) { fill_questions(ui, kit, p); };
             } else if constexpr (std::is_same_v<P, pending::CloseUnsaved>) {
                 dialog.title = "Couldn't save this note";
                 dialog.text = p.text + "\n\nYour changes are still here. Going ahead without saving loses them.";
@@ -189,6 +195,11 @@ void WendleApp::resolve_pending(std::size_t answer)
                 }
                 m_sealing.keep_key = p.keep;
                 make_vault(p.path, std::exchange(p.passphrase, {}));
+            } else if constexpr (std::is_same_v<P, pending::Fill>) {
+                if (answer == 0)
+                    fill_answered(p.run, std::move(p.answers));
+                else
+                    fill_answered(p.run, std::nullopt);
             } else if constexpr (std::is_same_v<P, pending::CloseUnsaved>) {
                 // The tab may have gone meanwhile: then there is nothing to do.
                 std::optional<std::size_t> const at = m_tabs.note_index(p.tab);

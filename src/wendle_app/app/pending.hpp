@@ -3,9 +3,11 @@
 // Pieces of the application's pending dialogs that tests and other
 // dialogs share.
 
+#include <cstddef>
 #include <string_view>
 
 #include "gui/ui.hpp"
+#include "wendle_app/vault_state.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 
 namespace wendle_app::app {
@@ -18,5 +20,14 @@ inline constexpr std::string_view REFUSED = "That passphrase didn't open it.";
 /// True when Enter reached the focused switch: that Enter answers the
 /// dialog, as it does from the passphrase field, and toggles nothing.
 bool keep_key_row(gui::ui::Ui& ui, wendle_ui::widgets::Kit const& kit, gui::Id id, bool& keep);
+
+/// A template's questions in its dialog, each answer typed or picked into
+/// `fill`: a prompt line, then a field or a select; the first field takes
+/// the keyboard when the dialog first shows.
+void fill_questions(gui::ui::Ui& ui, wendle_ui::widgets::Kit const& kit, pending::Fill& fill);
+
+/// The option a choice shows as chosen: the one whose value is the answer,
+/// else the first.
+std::size_t chosen_option(wendle_core::templates::Suggester const& choice, std::string_view answer);
 
 } // namespace wendle_app::app

@@ -1,7 +1,8 @@
 // The properties side panel: the active note's front matter and the specs
 // in force handed to the inspector, whose answers edit the note, keep
-// removed properties to put back, and record types in the settings; and
-// the properties the application fills by itself.
+// removed properties to put back, and record types in the settings; the
+// properties the application fills by itself; and the one property it sets
+// in notes open or closed, a template's folder.
 
 #include <algorithm>
 
@@ -10,9 +11,11 @@
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/note_text.hpp"
+#include "wendle_app/app/templates.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_shared/ascii.hpp"
+#include "wendle_shared/utf8.hpp"
 #include "wendle_ui/inspector.hpp"
 
 namespace wendle_app::app {
@@ -198,6 +201,75 @@ void WendleApp::put_property_back(std::uint64_t removal, double now)
     std::size_t const from = text.byte_to_char(std::min(block.range.start, text.len_bytes()));
     std::size_t const to = text.byte_to_char(std::min(block.range.end, text.len_bytes()));
     (void)doc.replace_range(from, to, block.render());
+}
+
+} // namespace wendle_app::app
+
+namespace wendle_app::app {
+
+wendle_plugin::store::Value property_value(props::Property const& property)
+{
+    using wendle_plugin::store::Value;
+    if (auto const* text = std::get_if<props::Text>(&property.value))
+        return Value(*text);
+    if (auto const* list = std::get_if<props::List>(&property.value)) {
+        Value::List items;
+        items.reserve(list->size());
+        for (std::string const& item : *list)
+            items.emplace_back(item);
+        return Value(std::move(items));
+    }
+    // What the reader kept as written: the text after the key's colon.
+    std::string_view raw = property.raw ? std::string_view(*property.raw) : std::string_view();
+    if (std::size_t const colon = raw.find(':'); colon != std::string_view::npos)
+        raw.remove_prefix(colon + 1);
+    else
+        raw = {};
+    return Value(std::string(wendle_shared::utf8::trim(raw)));
+}
+
+std::optional<std::string> WendleApp::set_note_property(fs::path const& path, std::optional<props::Value> const& value)
+{
+    static constexpr std::string_view KEY = "template-for";
+    static constexpr std::string_view UNCLOSED = "its front matter never closes";
+    auto changed = [&](props::FrontMatter block) {
+        if (value)
+            block.set(KEY, *value);
+        else
+            block.remove(KEY);
+        return block.render();
+    };
+
+    if (std::optional<std::size_t> const at = m_tabs.index_of_path(path); at && m_tabs.notes[*at].editor) {
+        wendle_core::document::Document& doc = m_tabs.notes[*at].editor->document;
+        props::FrontMatter const block = props::FrontMatter::parse(front_matter_head(doc.text()));
+        if (block.unclosed)
+            return std::string(UNCLOSED);
+        rope::Rope const& text = doc.text();
+        std::size_t const from = text.byte_to_char(std::min(block.range.start, text.len_bytes()));
+        std::size_t const to = text.byte_to_char(std::min(block.range.end, text.len_bytes()));
+        if (auto replaced = doc.replace_range(from, to, changed(block)); !replaced)
+            return replaced.error().message();
+        return std::nullopt;
+    }
+
+    wendle_shared::Result<std::string> read = read_in_vault(path);
+    if (!read)
+        return read.error().message();
+    props::FrontMatter const block = props::FrontMatter::parse(*read);
+    if (block.unclosed)
+        return std::string(UNCLOSED);
+    std::string const text = changed(block) + read->substr(std::min(block.range.end, read->size()));
+    if (auto written = write_in_vault(path, text); !written)
+        return written.error().message();
+    wendle_core::vault::NoteMeta meta = wendle_core::vault::NoteMeta::from_text_with(text, std::nullopt);
+    meta.stamp = stamp_in_vault(path);
+    m_vault.index.put(path, std::move(meta));
+    m_vault.index.set_dirty(true);
+    if (!m_search.corpus.docs().empty())
+        m_search.corpus.update(path, text, wendle_core::search::TakeStamp::Yes);
+    publish("note.saved");
+    return std::nullopt;
 }
 
 } // namespace wendle_app::app

@@ -4,6 +4,7 @@
 // list and the vault tree.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,15 @@ struct Starred {
     /// What the open favourite folders were when the items were built; the
     /// items are built again when they change.
     std::uint64_t opened = 0;
+};
+
+/// One folder as a picker lists it: its path, its label (its folder note's
+/// title, else its name) and the labels of the folders around it.
+struct FolderEntry {
+    std::filesystem::path path;
+    std::string label;
+    std::string detail;
+    friend bool operator==(FolderEntry const&, FolderEntry const&) = default;
 };
 
 /// The key of the favourites section's open entries in the sidebar's open

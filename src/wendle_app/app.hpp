@@ -27,6 +27,7 @@
 #include "wendle_app/app/panels.hpp"
 #include "wendle_app/app/relocate.hpp"
 #include "wendle_app/app/sidebar_items.hpp"
+#include "wendle_app/app/sidebar_menus.hpp"
 #include "wendle_app/app/system.hpp"
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_app/app/templates.hpp"
@@ -198,6 +199,22 @@ public:
 
     /// Carries out one of the sidebar's requests, after the sidebar's pass.
     void sidebar_action(wendle_ui::sidebar::Action const& action);
+    // The sidebar's menus and what they reach (app/actions.cpp).
+    /// The context menu of a vault entry.
+    std::vector<MenuEntry> item_menu(std::filesystem::path const& path, bool folder) const;
+    /// A section heading's menu; empty when it has nothing to offer.
+    std::vector<MenuEntry> heading_menu(std::string const& section) const;
+    /// Carries out an entry of the sidebar's menus that the sidebar itself never asks for.
+    void sidebar_entry(gui::Context& ctx, menu_action::Item const& item, double now);
+    /// What stands in for plugins' scripts where the sidebar meets them.
+    sidebar_menus::PluginSeams& plugin_seams() { return m_plugin_seams; }
+    /// Hides or shows an entry in the sidebar; true when the list changed.
+    bool set_hidden(std::filesystem::path const& path, bool hide);
+    void set_favourite(std::filesystem::path const& path, bool on);
+    /// The path of the favourite whose item is keyed `item`.
+    std::optional<std::filesystem::path> favourite_at(std::string_view item) const;
+    /// The path inside the open vault as plugins are told it ("/"-joined).
+    std::optional<std::string> vault_relative_text(std::filesystem::path const& path) const;
     wendle_ui::sidebar::Sidebar& sidebar_state() { return m_sidebar; }
     /// The text shown in the editor area: the note in front, or why it isn't.
     std::optional<std::string> front_text() const;
@@ -983,6 +1000,17 @@ private:
     /// The shortcut bound to a command as the menus show it; empty when unbound.
     std::string shortcut_of(wendle_ui::keymap::Command command) const;
     std::size_t group_count() const { return m_tabs.groups.list().size(); }
+
+    void section_item(
+        wendle_ui::sections::Open const& target, std::string const& section, std::string const& item, double now);
+    void section_drop(wendle_ui::sidebar::action::ItemDropped const& drop);
+    // Seams for operations other work brings (app/actions.cpp).
+    void run_command_id(std::string_view id, double now);
+    void make_folder(std::filesystem::path const& parent);
+    void rename_entry(std::filesystem::path const& path, std::string const& name, double now);
+    void ask_trash(std::vector<std::filesystem::path> const& paths);
+    std::vector<std::filesystem::path> vault_templates() const;
+    sidebar_menus::PluginSeams m_plugin_seams;
 
     /// Writes `text` as a new file at `path` and opens it; flashes
     /// "{failure}: {why}" and gives false when it can't.

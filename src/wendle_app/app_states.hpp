@@ -25,6 +25,7 @@
 #include "wendle_ui/plugin_view.hpp"
 #include "wendle_ui/property_types.hpp"
 #include "wendle_ui/schema.hpp"
+#include "wendle_ui/sections.hpp"
 #include "wendle_ui/side_panel.hpp"
 #include "wendle_ui/sidebar/header_action.hpp"
 #include "wendle_ui/statusbar/items.hpp"
@@ -134,6 +135,8 @@ struct Registries {
     /// The properties plugins declared, and the types values may take.
     wendle_ui::schema::PropertyRegistry properties;
     wendle_ui::property_types::PropertyTypes property_types;
+    /// The sidebar sections plugins and scripts added.
+    wendle_ui::sections::SectionRegistry sections;
 };
 
 /// An item a plugin put in a zone of the window (the title bar's sides).

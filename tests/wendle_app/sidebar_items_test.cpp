@@ -187,6 +187,8 @@ TEST(Reorder, ADropPlacesTheEntryAndTheOthersKeepTheirPlaces)
         { "List/c.md", "List/b.md", false, { "a.md", "c.md", "b.md", "d.md" } },
         { "Other/x.md", "List/b.md", false, { "a.md", "x.md", "b.md", "c.md", "d.md" } },
         { "Other/x.md", "List/d.md", true, { "a.md", "b.md", "c.md", "d.md", "x.md" } },
+        // Onto itself it isn't among its siblings: it goes last.
+        { "List/b.md", "List/b.md", false, { "a.md", "c.md", "d.md", "b.md" } },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(std::string(c.dragged) + (c.below ? " below " : " above ") + c.target);
@@ -206,8 +208,8 @@ TEST(Reorder, AnUnchangedOrderWritesNothingAndAFailedMoveChangesNothing)
 {
     Listed l(LIST);
     std::uint64_t const walks = l.app->vault().rescans;
-    for (auto [dragged, target, below] : { std::tuple { "List/b.md", "List/a.md", true },
-             std::tuple { "List/b.md", "List/c.md", false }, std::tuple { "List/b.md", "List/b.md", false } }) {
+    for (auto [dragged, target, below] :
+        { std::tuple { "List/b.md", "List/a.md", true }, std::tuple { "List/b.md", "List/c.md", false } }) {
         l.drop(dragged, target, below);
         EXPECT_EQ(l.names(), (std::vector<std::string> { "a.md", "b.md", "c.md", "d.md" })) << dragged;
     }

@@ -1,20 +1,26 @@
 // Carrying out what the sidebar asked for, after its pass, in the order it
-// was asked. What isn't built yet is logged, so a request never vanishes
-// without a trace.
+// was asked, and the sidebar's context menus. What the operations behind
+// them don't do yet is logged, so a request never vanishes without a trace.
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/sidebar_menus.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/vault/index.hpp"
+#include "wendle_core/vault/resolve.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_plugin/manifest.hpp"
 #include "wendle_ui/config.hpp"
 
 namespace wendle_app::app {
 
 namespace fs = std::filesystem;
 namespace action = wendle_ui::sidebar::action;
+using wendle_ui::keymap::Command;
 
 namespace {
 
@@ -23,15 +29,59 @@ namespace {
         return wendle_core::vault::PathEqual {}(a, b);
     }
 
+    /// The folder without "." parts or a trailing "/".
+    fs::path plain_folder(fs::path const& path)
+    {
+        fs::path normal = path.lexically_normal();
+        if (!normal.has_filename() && normal.has_relative_path())
+            normal = normal.parent_path();
+        return normal;
+    }
+
+    bool same_folder(fs::path const& a, fs::path const& b)
+    {
+        return same_path(a, b) || same_path(plain_folder(a), plain_folder(b));
+    }
+
+    /// The owner of a plugin's section: the part before the first "/" when
+    /// it reads as a plugin id.
+    std::optional<std::string_view> owner_of(std::string_view section)
+    {
+        auto const parts = sidebar_menus::split_section(section);
+        if (!parts || !wendle_plugin::manifest::PluginId::parse(parts->first))
+            return std::nullopt;
+        return parts->first;
+    }
+
+    std::string_view place_text(wendle_ui::sidebar::Place place)
+    {
+        switch (place) {
+        case wendle_ui::sidebar::Place::Before:
+            return "before";
+        case wendle_ui::sidebar::Place::After:
+            return "after";
+        case wendle_ui::sidebar::Place::Into:
+            break;
+        }
+        return "into";
+    }
+
 } // namespace
 
 void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
 {
+    double const now = m_now;
     std::visit(
         [&](auto const& a) {
             using A = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<A, action::Open>) {
-                open_looking(a.path, a.new_tab || m_command_held);
+                if (a.new_tab) {
+                    open_looking(a.path, true);
+                } else {
+                    open_looking(a.path, m_command_held);
+                    // The sidebar keeps the keyboard, so its keys go on walking the tree.
+                    m_typing.focus_editor = false;
+                }
             } else if constexpr (std::is_same_v<A, action::OpenFile>) {
                 open_file(a.path);
             } else if constexpr (std::is_same_v<A, action::NewNote>) {
@@ -42,7 +92,7 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
             } else if constexpr (std::is_same_v<A, action::SaveSession>) {
                 save_session();
             } else if constexpr (std::is_same_v<A, action::SwitchVault>) {
-                if (!m_vault_path || !same_path(*m_vault_path, a.path))
+                if (!m_vault_path || !same_folder(*m_vault_path, a.path))
                     set_vault(a.path);
             } else if constexpr (std::is_same_v<A, action::ChangeVault>) {
                 change_vault();
@@ -57,21 +107,342 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
                     reveal(*m_vault_path);
             } else if constexpr (std::is_same_v<A, action::NewVault>) {
                 new_vault();
-            } else if constexpr (std::is_same_v<A, action::MoveInto>) {
-                (void)move_into(a.path, a.folder);
-            } else if constexpr (std::is_same_v<A, action::DropInto>) {
-                reorder(a.path, fs::path(a.neighbour), a.after);
+            } else if constexpr (std::is_same_v<A, action::OpenSettings>) {
+                open_settings();
+            } else if constexpr (std::is_same_v<A, action::OpenToday>) {
+                run_command_id("open_today", now);
+            } else if constexpr (std::is_same_v<A, action::SearchTag>) {
+                open_palette(fmt::format("#{} ", a.tag));
+            } else if constexpr (std::is_same_v<A, action::TagMenu>) {
+                open_menu(sidebar_menus::tag_menu(a.tag, m_plugin_seams.entries), a.at, now);
+            } else if constexpr (std::is_same_v<A, action::EntryMenu>) {
+                open_menu(item_menu(a.path, a.is_folder), a.at, now);
+            } else if constexpr (std::is_same_v<A, action::NewFolder>) {
+                if (m_vault_path)
+                    make_folder(*m_vault_path);
+            } else if constexpr (std::is_same_v<A, action::NewBoard>) {
+                new_board();
+            } else if constexpr (std::is_same_v<A, action::SectionMenu>) {
+                std::vector<MenuEntry> entries = heading_menu(a.section);
+                if (!entries.empty())
+                    open_menu(std::move(entries), a.at, now);
+            } else if constexpr (std::is_same_v<A, action::NewMenu>) {
+                std::vector<MenuEntry> entries = sidebar_menus::new_menu(m_vault_path, m_plugin_seams.entries);
+                if (!entries.empty())
+                    open_menu(std::move(entries), a.at, now);
+            } else if constexpr (std::is_same_v<A, action::HeaderButton>) {
+                if (m_plugin_seams.running && m_plugin_seams.running(a.key.plugin) && m_plugin_seams.menu)
+                    m_plugin_seams.menu(a.key.plugin, a.key.place, a.key.id, sidebar_menus::PluginTable {});
+            } else if constexpr (std::is_same_v<A, action::HeaderMenu>) {
+                std::vector<MenuEntry> entries;
+                if (m_plugin_seams.entries) {
+                    std::string const place = fmt::format("button/{}/{}", a.key.place, a.key.id);
+                    for (sidebar_menus::PluginEntry& one : m_plugin_seams.entries(place, a.key.plugin, {}))
+                        entries.push_back(std::move(one.entry));
+                }
+                if (!entries.empty())
+                    open_menu(std::move(entries), a.at, now);
+            } else if constexpr (std::is_same_v<A, action::Unhide>) {
+                if (set_hidden(a.path, false))
+                    flash(fmt::format("“{}” shows in the sidebar again", shown_name(a.path)), now);
+            } else if constexpr (std::is_same_v<A, action::SetFavourite>) {
+                set_favourite(a.path, a.on);
+            } else if constexpr (std::is_same_v<A, action::ItemMenu>) {
+                std::optional<fs::path> favourite;
+                if (a.section == "favourites")
+                    favourite = favourite_at(a.item);
+                sidebar_menus::SectionItemFacts const facts { a, favourite,
+                    favourite && m_starred.paths.contains(*favourite) };
+                std::vector<MenuEntry> entries = sidebar_menus::section_item_menu(facts, m_plugin_seams.entries);
+                if (!entries.empty())
+                    open_menu(std::move(entries), a.at, now);
+            } else if constexpr (std::is_same_v<A, action::Rename>) {
+                rename_entry(a.path, a.name, now);
+                m_typing.focus_editor = true;
             } else if constexpr (std::is_same_v<A, action::StartRename>) {
                 std::string const name = wendle_core::vault::shown_as(a.path, a.path.filename().string());
                 m_sidebar.rename = wendle_ui::sidebar::Rename { a.path, name, false };
-            } else {
-                (void)a;
-                WENDLE_DEBUG("wendle::sidebar",
-                    "The sidebar asked for " + std::string(wendle_ui::sidebar::name_of(request))
-                        + ", which isn't carried out yet");
+            } else if constexpr (std::is_same_v<A, action::Trash>) {
+                ask_trash({ a.path });
+            } else if constexpr (std::is_same_v<A, action::TrashMany>) {
+                ask_trash(a.paths);
+            } else if constexpr (std::is_same_v<A, action::MoveMenu>) {
+                open_menu(sidebar_menus::selection_menu(a.paths), a.at, now);
+            } else if constexpr (std::is_same_v<A, action::MoveInto>) {
+                (void)move_into(a.path, a.folder);
+            } else if constexpr (std::is_same_v<A, action::MoveManyInto>) {
+                for (fs::path const& path : a.paths)
+                    (void)move_into(path, a.folder);
+            } else if constexpr (std::is_same_v<A, action::DropInto>) {
+                reorder(a.path, fs::path(a.neighbour), a.after);
+            } else if constexpr (std::is_same_v<A, action::ItemDropped>) {
+                section_drop(a);
+            } else if constexpr (std::is_same_v<A, action::ItemClicked>) {
+                section_item(a.target, a.section, a.item, now);
             }
         },
         request);
+}
+
+void WendleApp::section_item(
+    wendle_ui::sections::Open const& target, std::string const& section, std::string const& item, double now)
+{
+    if (section == "favourites") {
+        // A favourite's item opens what it stands for; a folder's opens or closes in the sidebar.
+        if (target.kind == wendle_ui::sections::Open::Kind::Note)
+            open_looking(target.note, false);
+        return;
+    }
+    if (std::optional<std::string_view> const owner = owner_of(section); owner && m_plugin_seams.tell_one) {
+        sidebar_menus::PluginTable const table {
+            { "section", std::string(sidebar_menus::split_section(section)->second) }, { "item", item }
+        };
+        m_plugin_seams.tell_one(*owner, "sidebar.item", table);
+    }
+    // Copied first: what the target names may go with what opening it changes.
+    wendle_ui::sections::Open const kept = target;
+    switch (kept.kind) {
+    case wendle_ui::sections::Open::Kind::Note:
+        open_looking(kept.note, false);
+        break;
+    case wendle_ui::sections::Open::Kind::Command:
+        run_command_id(kept.command, now);
+        break;
+    case wendle_ui::sections::Open::Kind::Nothing:
+        break;
+    }
+}
+
+void WendleApp::section_drop(action::ItemDropped const& drop)
+{
+    if (drop.section == "favourites") {
+        WENDLE_DEBUG("wendle::sidebar", "A drop on the favourites isn't carried out yet");
+        return;
+    }
+    auto const parts = sidebar_menus::split_section(drop.section);
+    if (!parts)
+        return;
+    std::string const owner(parts->first);
+    sidebar_menus::PluginTable table;
+    if (auto const* item = std::get_if<wendle_ui::sections::Dragged::Item>(&drop.dragged.what)) {
+        table.emplace("kind", "item");
+        table.emplace("item", item->item);
+    } else {
+        auto const& path = std::get<wendle_ui::sections::Dragged::Path>(drop.dragged.what);
+        if (!m_vault_path || !m_plugin_seams.may || !m_plugin_seams.may(owner, "notes.read"))
+            return;
+        std::optional<std::string> relative = vault_relative_text(path.path);
+        if (!relative)
+            return;
+        table.emplace("kind", path.folder ? "folder" : wendle_core::vault::is_note(path.path) ? "note" : "file");
+        table.emplace("path", std::move(*relative));
+    }
+    if (drop.item)
+        table.emplace("onto", *drop.item);
+    table.emplace("place", std::string(place_text(drop.place)));
+    if (!m_plugin_seams.running || !m_plugin_seams.running(owner) || !m_plugin_seams.menu)
+        return;
+    m_plugin_seams.menu(owner, fmt::format("drop/{}", parts->second), "drop", table);
+}
+
+void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, double now)
+{
+    using Op = menu_action::Item::Op;
+    fs::path const& path = item.path;
+    switch (item.op) {
+    case Op::OpenFolderNote:
+        open_looking(path, false);
+        return;
+    case Op::NewBoard:
+        new_board(path);
+        return;
+    case Op::NewDrawing:
+        new_drawing(path);
+        return;
+    case Op::NewFolder:
+        make_folder(path);
+        return;
+    case Op::SortByName:
+        if (m_vault_path && m_vault.order.forget(*m_vault_path, path)) {
+            m_vault.order.save_in(m_fs);
+            rescan_from(std::nullopt, std::nullopt);
+        }
+        return;
+    case Op::CopyMarkdown:
+        if (auto text = read_in_vault(path))
+            ctx.copy_text(std::move(*text));
+        else
+            flash(fmt::format("Couldn't read “{}”: {}", shown_name(path), text.error().message()), now);
+        return;
+    case Op::CopyPath:
+        ctx.copy_text(path.string());
+        return;
+    case Op::Reveal:
+        reveal(path);
+        return;
+    case Op::SaveCopy:
+        save_a_copy(path, now);
+        return;
+    case Op::Hide:
+        (void)set_hidden(path, true);
+        return;
+    case Op::ToggleHidden:
+        m_settings.show_hidden = !m_settings.show_hidden;
+        save_settings();
+        refresh_favourites();
+        return;
+    case Op::ShowInTree:
+        m_sidebar.closed_sections.erase("notes");
+        m_sidebar.show_path(path, m_vault_path);
+        return;
+    case Op::OpenWith:
+    case Op::OpenOutside:
+    case Op::CreateFolderNote:
+    case Op::AddWaypoint:
+    case Op::NewFromThisTemplate:
+    case Op::UseTemplateFor:
+    case Op::NewFromTemplate:
+    case Op::MoveTo:
+    case Op::MoveManyTo:
+    case Op::Duplicate:
+    case Op::CopyPlain:
+    case Op::DeleteForever:
+    case Op::RenameTag:
+        break;
+    }
+    WENDLE_DEBUG("wendle::sidebar",
+        fmt::format("The menu entry {} for {} isn't carried out yet", static_cast<int>(item.op), path.string()));
+}
+
+std::vector<MenuEntry> WendleApp::item_menu(fs::path const& path, bool folder) const
+{
+    sidebar_menus::ItemFacts facts;
+    facts.path = path;
+    facts.folder = folder;
+    facts.note = !folder && wendle_core::vault::is_note(path);
+    facts.vault_open = m_vault_path.has_value();
+    fs::path const home = sidebar_menus::folder_of(path, folder);
+    if (folder && m_fs) {
+        facts.folder_note = wendle_core::vault::folder_note_in(*m_fs, path);
+        // Waypoints are looked for once the index keeps them.
+    }
+    std::vector<fs::path> const templates = vault_templates();
+    facts.any_templates = !templates.empty();
+    facts.is_template
+        = !folder && std::ranges::any_of(templates, [&](fs::path const& t) { return t == path || same_path(t, path); });
+    facts.manual_order = m_vault_path && m_vault.order.arranged(*m_vault_path, home);
+    facts.on_disk = on_disk(path);
+    facts.favourite = m_vault_path && m_vault.favourites.contains(*m_vault_path, path);
+    facts.hidden = m_vault.hidden_paths.contains(path);
+    facts.relative = vault_relative_text(path).value_or("");
+    auto keys = [&](std::string_view id) {
+        std::optional<Command> const command = wendle_ui::keymap::from_id(id);
+        return command ? shortcut_of(*command) : std::string();
+    };
+    facts.keys = { keys("rename_note"), keys("note.move"), keys("trash_note"), keys("note.delete_forever") };
+    return sidebar_menus::item_menu(facts, m_plugin_seams.entries);
+}
+
+std::vector<MenuEntry> WendleApp::heading_menu(std::string const& section) const
+{
+    sidebar_menus::HeadingFacts facts;
+    facts.section = section;
+    facts.vault = m_vault_path;
+    facts.any_templates = !vault_templates().empty();
+    facts.manual_order = m_vault_path && m_vault.order.arranged(*m_vault_path, *m_vault_path);
+    facts.show_hidden = m_settings.show_hidden;
+    if (section == "notes" && m_vault_path) {
+        for (fs::path const& path : m_vault.hidden_paths) {
+            bool const folder = wendle_core::vault::node_at(m_vault.tree, path)
+                ? wendle_core::vault::node_at(m_vault.tree, path)->children.has_value()
+                : false;
+            facts.hidden.push_back({ path, shown_name(path), folder });
+        }
+    }
+    return sidebar_menus::heading_menu(facts, m_plugin_seams.entries);
+}
+
+std::optional<std::string> WendleApp::vault_relative_text(fs::path const& path) const
+{
+    if (!m_vault_path)
+        return std::nullopt;
+    fs::path const relative = path.lexically_relative(*m_vault_path);
+    if (relative.empty() || *relative.begin() == "..")
+        return std::nullopt;
+    return relative.generic_string();
+}
+
+bool WendleApp::set_hidden(fs::path const& path, bool hide)
+{
+    if (!m_vault_path)
+        return false;
+    using wendle_core::hidden::Hide;
+    if (!m_vault.hidden.set(*m_vault_path, path, hide ? Hide::Yes : Hide::No))
+        return false;
+    if (m_fs)
+        m_vault.hidden.save_in(m_fs);
+    hidden_paths_again();
+    refresh_favourites();
+    return true;
+}
+
+void WendleApp::set_favourite(fs::path const& path, bool on)
+{
+    if (!m_vault_path)
+        return;
+    using wendle_core::favourites::Favourite;
+    if (!m_vault.favourites.set(*m_vault_path, path, on ? Favourite::On : Favourite::Off))
+        return;
+    m_vault.store.blobs().put(wendle_core::favourites::BLOB, m_vault.favourites.to_bytes());
+    if (m_fs)
+        m_vault.store.save_in(m_fs);
+    refresh_favourites();
+}
+
+std::optional<fs::path> WendleApp::favourite_at(std::string_view item) const
+{
+    if (!m_vault_path)
+        return std::nullopt;
+    // Items are keyed "{position}:{entry}", their children "{key}/{name}".
+    for (wendle_ui::sections::Item const& top : m_starred.section.items) {
+        if (top.id != item)
+            continue;
+        std::size_t const colon = item.find(':');
+        if (colon == std::string_view::npos)
+            return std::nullopt;
+        return *m_vault_path / fs::path(std::string(item.substr(colon + 1)));
+    }
+    return std::nullopt;
+}
+
+// Seams: operations other work brings. Each says it was asked and does the least.
+
+void WendleApp::run_command_id(std::string_view id, double now)
+{
+    (void)now;
+    // Run with the next frame's shortcuts, which have the toolkit at hand.
+    m_chrome.taken.ids.emplace_back(id);
+}
+
+void WendleApp::make_folder(fs::path const& parent)
+{
+    WENDLE_DEBUG("wendle::sidebar", "A new folder in " + parent.string() + " isn't made yet");
+}
+
+void WendleApp::rename_entry(fs::path const& path, std::string const& name, double now)
+{
+    (void)now;
+    WENDLE_DEBUG("wendle::sidebar", "Renaming " + path.string() + " to " + name + " isn't carried out yet");
+}
+
+void WendleApp::ask_trash(std::vector<fs::path> const& paths)
+{
+    WENDLE_DEBUG("wendle::sidebar", fmt::format("Asking to delete {} items isn't carried out yet", paths.size()));
+}
+
+std::vector<fs::path> WendleApp::vault_templates() const
+{
+    return {};
 }
 
 } // namespace wendle_app::app

@@ -16,6 +16,7 @@
 #include "wendle_app/app/new_vault.hpp"
 #include "wendle_ui/keymap.hpp"
 #include "wendle_ui/menu.hpp"
+#include "wendle_ui/sidebar/action.hpp"
 
 namespace wendle_app::app {
 
@@ -173,13 +174,57 @@ namespace menu_action {
         std::string panel;
         bool operator==(Chrome const&) const = default;
     };
+    /// A sidebar request made from one of the sidebar's menus, carried out
+    /// as if the sidebar had asked.
+    struct Sidebar {
+        wendle_ui::sidebar::Action action;
+        bool operator==(Sidebar const&) const = default;
+    };
+    /// What an entry of the sidebar's menus does that the sidebar itself
+    /// never asks for. Every payload is a copy: the sidebar may change
+    /// before the pick.
+    struct Item {
+        enum class Op : std::uint8_t {
+            OpenWith,
+            OpenOutside,
+            OpenFolderNote,
+            CreateFolderNote,
+            AddWaypoint,
+            NewFromThisTemplate,
+            UseTemplateFor,
+            NewFromTemplate,
+            NewBoard,
+            NewDrawing,
+            NewFolder,
+            SortByName,
+            MoveTo,
+            Duplicate,
+            CopyMarkdown,
+            CopyPlain,
+            CopyPath,
+            Reveal,
+            SaveCopy,
+            Hide,
+            DeleteForever,
+            RenameTag,
+            ToggleHidden,
+            ShowInTree,
+            MoveManyTo,
+        };
+        Op op = Op::OpenWith;
+        std::filesystem::path path;
+        /// The opener's plugin id, or the tag.
+        std::string text;
+        std::vector<std::filesystem::path> paths;
+        bool operator==(Item const&) const = default;
+    };
 } // namespace menu_action
 
 using MenuAction = std::variant<menu_action::Editor, menu_action::ExtractToNote, menu_action::PageTitle,
     menu_action::LearnWord, menu_action::IgnoreWord, menu_action::CloseTab, menu_action::CloseOthers,
     menu_action::CloseRight, menu_action::Split, menu_action::NextGroup, menu_action::RunCommand,
     menu_action::MergeInto, menu_action::CopyMarkdown, menu_action::CopyPath, menu_action::Reveal,
-    menu_action::SaveCopy, menu_action::Chrome>;
+    menu_action::SaveCopy, menu_action::Chrome, menu_action::Sidebar, menu_action::Item>;
 
 using MenuEntry = wendle_ui::menu::Entry<MenuAction>;
 

@@ -159,6 +159,13 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
             } else if constexpr (std::is_same_v<A, ma::Reveal>) {
                 if (auto path = path_of(a.tab))
                     reveal(*path);
+            } else if constexpr (std::is_same_v<A, ma::Sidebar>) {
+                // A copy: carrying it out may close the menu that holds it.
+                wendle_ui::sidebar::Action const kept = a.action;
+                sidebar_action(kept);
+            } else if constexpr (std::is_same_v<A, ma::Item>) {
+                ma::Item const kept = a;
+                sidebar_entry(ctx, kept, now);
             } else {
                 (void)a;
                 trace("menu action not carried out yet");

@@ -149,10 +149,13 @@ void WendleApp::refresh_favourites()
     trace("refresh_favourites");
     std::vector<Item>& items = m_starred.section.items;
     items.clear();
+    m_starred.paths.clear();
     m_starred.opened = opened_of(m_sidebar.open_items);
     if (!m_vault_path)
         return;
     fs::path const& root = *m_vault_path;
+    for (fs::path& path : m_vault.favourites.absolute(root))
+        m_starred.paths.insert(std::move(path));
     std::vector<std::string> const& entries = m_vault.favourites.entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         fs::path const path = root / fs::path(entries[i]);
@@ -205,9 +208,6 @@ void WendleApp::reorder(fs::path const& dragged_path, fs::path const& target, bo
     fs::path const& root = *m_vault_path;
     fs::path const folder = target.parent_path();
     fs::path dragged = dragged_path;
-    // Let go on its own row, it stays where it is.
-    if (same_path(dragged, target))
-        return;
     if (!dragged.has_parent_path() || !same_path(dragged.parent_path(), folder)) {
         fs::path const name = dragged.filename();
         if (name.empty() || !move_into(dragged, folder))

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "wendle_core/vault/meta.hpp"
 #include "wendle_ui/sections.hpp"
 
 namespace wendle_app::app {
@@ -16,6 +17,8 @@ namespace wendle_app::app {
 struct Starred {
     /// The section "favourites": one item for each favourite the tree holds.
     wendle_ui::sections::Section section { "favourites", "Favourites", {}, {} };
+    /// The favourites' paths, for the stars in the tree.
+    wendle_core::vault::PathSet paths;
     /// What the open favourite folders were when the items were built; the
     /// items are built again when they change.
     std::uint64_t opened = 0;

@@ -1009,7 +1009,6 @@ private:
     void make_folder(std::filesystem::path const& parent);
     void rename_entry(std::filesystem::path const& path, std::string const& name, double now);
     void ask_trash(std::vector<std::filesystem::path> const& paths);
-    std::vector<std::filesystem::path> vault_templates() const;
     sidebar_menus::PluginSeams m_plugin_seams;
 
     /// Writes `text` as a new file at `path` and opens it; flashes

@@ -295,13 +295,20 @@ void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, 
         m_sidebar.closed_sections.erase("notes");
         m_sidebar.show_path(path, m_vault_path);
         return;
+    case Op::NewFromThisTemplate:
+        new_from_template(path, std::nullopt);
+        return;
+    case Op::UseTemplateFor:
+        open_template_for_picker(path);
+        return;
+    case Op::NewFromTemplate:
+        m_templates.next_folder = path;
+        open_template_picker("template-new", "New note from template");
+        return;
     case Op::OpenWith:
     case Op::OpenOutside:
     case Op::CreateFolderNote:
     case Op::AddWaypoint:
-    case Op::NewFromThisTemplate:
-    case Op::UseTemplateFor:
-    case Op::NewFromTemplate:
     case Op::MoveTo:
     case Op::MoveManyTo:
     case Op::Duplicate:
@@ -326,10 +333,10 @@ std::vector<MenuEntry> WendleApp::item_menu(fs::path const& path, bool folder) c
         facts.folder_note = wendle_core::vault::folder_note_in(*m_fs, path);
         // Waypoints are looked for once the index keeps them.
     }
-    std::vector<fs::path> const templates = vault_templates();
-    facts.any_templates = !templates.empty();
+    std::vector<fs::path> const found = templates();
+    facts.any_templates = !found.empty();
     facts.is_template
-        = !folder && std::ranges::any_of(templates, [&](fs::path const& t) { return t == path || same_path(t, path); });
+        = !folder && std::ranges::any_of(found, [&](fs::path const& t) { return t == path || same_path(t, path); });
     facts.manual_order = m_vault_path && m_vault.order.arranged(*m_vault_path, home);
     facts.on_disk = on_disk(path);
     facts.favourite = m_vault_path && m_vault.favourites.contains(*m_vault_path, path);
@@ -348,7 +355,7 @@ std::vector<MenuEntry> WendleApp::heading_menu(std::string const& section) const
     sidebar_menus::HeadingFacts facts;
     facts.section = section;
     facts.vault = m_vault_path;
-    facts.any_templates = !vault_templates().empty();
+    facts.any_templates = !templates().empty();
     facts.manual_order = m_vault_path && m_vault.order.arranged(*m_vault_path, *m_vault_path);
     facts.show_hidden = m_settings.show_hidden;
     if (section == "notes" && m_vault_path) {
@@ -438,11 +445,6 @@ void WendleApp::rename_entry(fs::path const& path, std::string const& name, doub
 void WendleApp::ask_trash(std::vector<fs::path> const& paths)
 {
     WENDLE_DEBUG("wendle::sidebar", fmt::format("Asking to delete {} items isn't carried out yet", paths.size()));
-}
-
-std::vector<fs::path> WendleApp::vault_templates() const
-{
-    return {};
 }
 
 } // namespace wendle_app::app

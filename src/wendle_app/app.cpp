@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include <fmt/format.h>
+
 #include <SDL.h>
 
 #include "gui/context.hpp"
@@ -138,6 +140,16 @@ std::vector<wendle_plugin::manifest::Manifest> WendleApp::running_plugins()
 void WendleApp::start_plugin(wendle_plugin::manifest::Manifest const& manifest)
 {
     trace("start_plugin " + manifest.id.text());
+}
+
+void WendleApp::approve_plugin(std::string const& plugin)
+{
+    trace("approve_plugin " + plugin);
+}
+
+void WendleApp::remove_plugin(std::string const& plugin, bool keep_data)
+{
+    trace(fmt::format("remove_plugin {} {}", plugin, keep_data ? "keeping its data" : "with its data"));
 }
 
 void WendleApp::publish(std::string_view event)

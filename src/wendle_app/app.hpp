@@ -159,6 +159,10 @@ public:
     /// The manifests of the plugins that may run, in installed order.
     std::vector<wendle_plugin::manifest::Manifest> running_plugins();
     void start_plugin(wendle_plugin::manifest::Manifest const& manifest);
+    /// Records the approval of the plugin's permissions and (re)starts it.
+    void approve_plugin(std::string const& plugin);
+    /// Uninstalls the plugin, keeping the data it kept or removing it too.
+    void remove_plugin(std::string const& plugin, bool keep_data);
     void publish(std::string_view event);
     void apply_look(gui::Context& ctx);
     void follow_fonts(gui::Context& ctx);

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "wendle_app/app/approvals.hpp"
 #include "wendle_app/remote/connect.hpp"
 #include "wendle_core/favourites.hpp"
 #include "wendle_core/hidden.hpp"
@@ -117,6 +118,19 @@ namespace pending {
         std::uint64_t tab = 0;
         friend bool operator==(CloseUnsaved const&, CloseUnsaved const&) = default;
     };
+    /// A plugin asks for permissions to be approved.
+    struct Approve {
+        std::string plugin;
+        Approval approval;
+        friend bool operator==(Approve const&, Approve const&) = default;
+    };
+    /// Removing a plugin, with or without the data it kept.
+    struct Remove {
+        std::string plugin;
+        std::string title;
+        std::string body;
+        friend bool operator==(Remove const&, Remove const&) = default;
+    };
     /// A template's questions, answered before it is filled in: the answers
     /// typed so far, one per question, and the run that waits for them.
     struct Fill {
@@ -128,7 +142,7 @@ namespace pending {
     };
 } // namespace pending
 using Pending = std::variant<pending::Unsaved, pending::Unlock, pending::Working, pending::NewVault, pending::Connect,
-    pending::CloseUnsaved, pending::Fill>;
+    pending::CloseUnsaved, pending::Approve, pending::Remove, pending::Fill>;
 
 inline constexpr std::string_view UNSAVED_TITLE = "Couldn't save before switching folders";
 inline constexpr std::string_view SWITCH_ANYWAY = "Switch anyway";

@@ -56,8 +56,8 @@ namespace {
         std::vector<widgets::GroupLine> lines;
         lines.reserve(d.rows.size());
         for (Row const& row : d.rows) {
-            widgets::GroupLine line { row.icon, row.danger ? t.danger : t.text_muted, row.label, {}, std::nullopt,
-                false };
+            widgets::GroupLine line { row.icon, row.danger ? t.danger : t.text_muted, row.label, row.pills,
+                std::nullopt, false };
             if (!row.detail.empty())
                 line.value = row.detail;
             lines.push_back(std::move(line));

@@ -16,6 +16,7 @@
 
 #include "gui/ui.hpp"
 #include "wendle_ui/icons/icon.hpp"
+#include "wendle_ui/widgets/settings_row.hpp"
 
 namespace wendle_ui::theme {
 struct Theme;
@@ -38,6 +39,8 @@ struct Row {
     std::string detail;
     /// Drawn in the danger colour instead of the muted text colour.
     bool danger = false;
+    /// Pills after the label; their texts are borrowed for the frame.
+    std::vector<widgets::RowPill> pills {};
 };
 
 /// One dialog, described anew by the caller every frame.

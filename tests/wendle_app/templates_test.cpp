@@ -422,6 +422,27 @@ TEST(Templates, GivingAFolderTakesItFromTheTemplateThatHadIt)
     EXPECT_EQ(w.toast(), "Couldn't change \u201cMeeting\u201d: its front matter never closes");
 }
 
+TEST(Templates, ANewUserMakesTodaysNoteFromATemplate)
+{
+    Window w(Files { { "Templates/Day.md", "# Day {{date}}\n" } });
+    gui::Context& ctx = w.headless.ctx();
+    ASSERT_TRUE(w.app->run_command(ctx, "template.new", w.clock));
+    ASSERT_TRUE(w.app->chrome().palette && w.app->chrome().palette->picker);
+    wendle_ui::palette::Picker const picker = *w.app->chrome().palette->picker;
+    EXPECT_EQ(picker.title, "New note from template");
+    ASSERT_EQ(picker.choices.size(), 1u);
+    EXPECT_EQ(picker.choices[0].label, "Day");
+    w.app->template_picked(picker.kind, picker.choices[0].value);
+
+    wendle_core::templates::Context today;
+    today.date = wendle_core::daily::today();
+    std::string const heading = wendle_core::templates::parse("# Day {{date}}").fill(today, {}).text;
+    ASSERT_NE(w.tab("Untitled.md"), nullptr);
+    std::string const made = read_file(w.at("Untitled.md"));
+    EXPECT_NE(made.find(heading + "\n"), std::string::npos) << made;
+    EXPECT_NE(made.find("template: \"[[Day]]\""), std::string::npos) << made;
+}
+
 TEST(NoteProperty, IsSetInTheFileOrInTheOpenTab)
 {
     struct Case {

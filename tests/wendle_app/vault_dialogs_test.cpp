@@ -384,10 +384,10 @@ TEST(BoardExportDialog, ItVanishesWithItsTab)
 
 TEST(ApprovalPills, OnePillForEachSiteItemsAndSitesInOrder)
 {
-    std::vector<wendle_app::app::Approval> const items {
-        { "Reach the web", { "api.example.com", "*.example.org", "localhost:3000" } },
-        { "Talk to a program", { "unix:/run/a.sock" } },
-        { "Nothing else", {} },
+    std::vector<wendle_app::app::ApprovalItem> const items {
+        { "Reach the web", { "api.example.com", "*.example.org", "localhost:3000" }, false },
+        { "Talk to a program", { "unix:/run/a.sock" }, false },
+        { "Nothing else", {}, false },
     };
     auto const rows = wendle_app::app::approval_pills(items);
     ASSERT_EQ(rows.size(), 3u);

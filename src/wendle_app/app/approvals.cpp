@@ -4,11 +4,11 @@
 
 namespace wendle_app::app {
 
-std::vector<std::vector<wendle_ui::widgets::RowPill>> approval_pills(std::span<Approval const> items)
+std::vector<std::vector<wendle_ui::widgets::RowPill>> approval_pills(std::span<ApprovalItem const> items)
 {
     std::vector<std::vector<wendle_ui::widgets::RowPill>> rows;
     rows.reserve(items.size());
-    for (Approval const& item : items)
+    for (ApprovalItem const& item : items)
         rows.push_back(wendle_ui::plugins_page::site_pills(item.sites));
     return rows;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
-// What the plugin-approval question lists: each item a text and the hosts
-// or sockets it asks to reach, shown as a row of pills.
+// What the plugin-approval question shows: a title and a body, and under a
+// heading one item per permission asked, each a text and the hosts or
+// sockets it asks to reach, shown as a row of pills.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,15 +13,27 @@
 
 namespace wendle_app::app {
 
-struct Approval {
+struct ApprovalItem {
     std::string text;
     /// The hosts or sockets asked for, in the order asked.
     std::vector<std::string> sites;
+    /// Worth a second look: drawn in the danger colour.
+    bool caution = false;
+    friend bool operator==(ApprovalItem const&, ApprovalItem const&) = default;
+};
+
+struct Approval {
+    std::string title;
+    std::string body;
+    std::string heading;
+    std::vector<ApprovalItem> items;
+    std::optional<std::string> note;
+    friend bool operator==(Approval const&, Approval const&) = default;
 };
 
 /// Each item's row of pills, items and sites in their order, one pill a
 /// site, made as the plugins page makes a plugin's sites. The pills borrow
 /// the items' texts.
-std::vector<std::vector<wendle_ui::widgets::RowPill>> approval_pills(std::span<Approval const> items);
+std::vector<std::vector<wendle_ui::widgets::RowPill>> approval_pills(std::span<ApprovalItem const> items);
 
 } // namespace wendle_app::app

@@ -183,6 +183,13 @@ bool WendleApp::run_command(gui::Context& ctx, std::string_view id, double now)
     case Command::NewNote:
         (void)new_note();
         return true;
+    case Command::InsertTemplate:
+        open_template_picker("template-insert", "Insert template");
+        return true;
+    case Command::NewFromTemplate:
+        m_templates.next_folder.reset();
+        open_template_picker("template-new", "New note from template");
+        return true;
     case Command::ConnectServer:
         connect();
         return true;

@@ -8,6 +8,7 @@
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/approvals.hpp"
 #include "wendle_ui/dialog.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/widgets/field.hpp"
@@ -134,6 +135,32 @@ void WendleApp::show_pending(gui::Context& ctx)
                     passphrase_field(ui, kit, "nv-again", p.again, "The same passphrase again", false);
                     entered |= keep_key_row(ui, kit, gui::id::make("nv-keep"), p.keep);
                 };
+            } else if constexpr (std::is_same_v<P, pending::Approve>) {
+                // Permissions are granted by a click, never by a stray Enter.
+                dialog.enter = false;
+                dialog.icon = wendle_ui::icons::Icon::Builtin::Plugin;
+                dialog.title = p.approval.title;
+                dialog.text = p.approval.body;
+                if (!p.approval.heading.empty())
+                    dialog.list_caption = p.approval.heading;
+                std::vector<std::vector<wendle_ui::widgets::RowPill>> pills = approval_pills(p.approval.items);
+                for (std::size_t i = 0; i < p.approval.items.size(); ++i) {
+                    ApprovalItem const& item = p.approval.items[i];
+                    dialog.rows.push_back({ item.caution ? wendle_ui::icons::Icon::Builtin::Alert
+                                                         : wendle_ui::icons::Icon::Builtin::Check,
+                        item.text, {}, item.caution, std::move(pills[i]) });
+                }
+                dialog.callout = p.approval.note;
+                dialog.footnote = "It can't do anything else. You can turn it off any time on its page in Settings, "
+                                  "Plugins.";
+                dialog.buttons = { { "Allow", ButtonKind::Primary }, { "Not now", ButtonKind::Plain } };
+            } else if constexpr (std::is_same_v<P, pending::Remove>) {
+                dialog.enter = false;
+                dialog.icon = wendle_ui::icons::Icon::Builtin::Trash;
+                dialog.title = p.title;
+                dialog.text = p.body;
+                dialog.buttons = { { "Remove", ButtonKind::Danger }, { "Remove it and its data", ButtonKind::Plain },
+                    { "Cancel", ButtonKind::Plain } };
             } else if constexpr (std::is_same_v<P, pending::Fill>) {
                 dialog.icon = wendle_ui::icons::Icon::Builtin::File;
                 dialog.title = fmt::format("Fill in \u201c{}\u201d", p.name);
@@ -195,6 +222,14 @@ void WendleApp::resolve_pending(std::size_t answer)
                 }
                 m_sealing.keep_key = p.keep;
                 make_vault(p.path, std::exchange(p.passphrase, {}));
+            } else if constexpr (std::is_same_v<P, pending::Approve>) {
+                if (answer == 0)
+                    approve_plugin(p.plugin);
+            } else if constexpr (std::is_same_v<P, pending::Remove>) {
+                if (answer == 0)
+                    remove_plugin(p.plugin, true);
+                else if (answer == 1)
+                    remove_plugin(p.plugin, false);
             } else if constexpr (std::is_same_v<P, pending::Fill>) {
                 if (answer == 0)
                     fill_answered(p.run, std::move(p.answers));

@@ -1,0 +1,165 @@
+// The questions plugins and templates ask: approving a plugin, removing
+// one, and filling in a template's questions, drawn in both looks and
+// answered by click, Enter and Escape.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "gui/png.hpp"
+#include "opened.hpp"
+
+namespace {
+
+using namespace wendle_app;
+using wendle_test::Files;
+using wendle_test::Opened;
+namespace fs = std::filesystem;
+namespace input = gui::input;
+
+app::pending::Approve approve_sample()
+{
+    app::Approval approval;
+    approval.title = "Allow \u201cCalendar sync\u201d?";
+    approval.body = "Calendar sync asks for what it needs to bring your events into notes.";
+    approval.heading = "It asks to";
+    approval.items = {
+        { "Read your notes", {}, false },
+        { "Reach the web", { "api.calendar.example", "*.example.org" }, true },
+        { "Keep its own settings", {}, false },
+    };
+    approval.note = "It isn't signed: nobody vouches for who made it.";
+    return { "author.calendar-sync", std::move(approval) };
+}
+
+app::pending::Remove remove_sample()
+{
+    return { "author.calendar-sync", "Remove \u201cCalendar sync\u201d?",
+        "It stops at once and its files go. What it kept for you can stay for when you install it again." };
+}
+
+app::pending::Fill fill_sample()
+{
+    using wendle_core::templates::Ask;
+    using wendle_core::templates::Prompt;
+    using wendle_core::templates::Suggester;
+    return { "Meeting notes",
+        { Ask { Prompt { "Who came?", "" } },
+            Ask { Suggester { "What kind of meeting?", { "Weekly", "Planning", "Looking back" },
+                { "weekly", "planning", "retro" } } } },
+        { "Ann, Bo", "planning" }, 0 };
+}
+
+struct Window : Opened {
+    double clock = 1.0;
+    Window()
+        : Opened(Files {})
+    {
+    }
+    void frame(std::vector<input::Event> events = {})
+    {
+        input::RawInput raw;
+        raw.time = clock += 0.3;
+        raw.events = std::move(events);
+        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
+    }
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            frame();
+    }
+};
+
+input::Event key(input::Key k)
+{
+    return input::KeyEvent { k, true, false, {} };
+}
+
+TEST(PluginQuestions, DrawnInBothLooks)
+{
+    struct Screen {
+        std::string_view name;
+        app::Pending pending;
+    };
+    Screen const screens[] = {
+        { "question_approve", approve_sample() },
+        { "question_remove", remove_sample() },
+        { "question_fill", fill_sample() },
+    };
+    for (bool dark : { true, false }) {
+        Window w;
+        w.app->set_theme(dark ? wendle_ui::theme::Theme::dark() : wendle_ui::theme::Theme::light());
+        for (Screen const& screen : screens) {
+            SCOPED_TRACE(fmt::format("{} dark {}", screen.name, dark));
+            w.app->set_pending(screen.pending);
+            w.settle();
+            ASSERT_TRUE(w.app->pending()) << "shown, not answered";
+            EXPECT_EQ(*w.app->pending(), screen.pending);
+            if (char const* shots = std::getenv("WENDLE_SHOTS")) {
+                (void)gui::png::write(fs::path(shots) / fmt::format("{}_{}.png", screen.name, dark ? "dark" : "light"),
+                    w.headless.render(w.app->theme().bg));
+            }
+        }
+    }
+}
+
+TEST(PluginQuestions, EnterNeverGrantsOrRemovesAndEscapeKeepsEverything)
+{
+    struct Case {
+        std::string_view name;
+        app::Pending pending;
+        input::Key key;
+        bool answered;
+    };
+    Case const cases[] = {
+        { "approve, Enter", approve_sample(), input::Key::Enter, false },
+        { "remove, Enter", remove_sample(), input::Key::Enter, false },
+        { "approve, Escape", approve_sample(), input::Key::Escape, true },
+        { "remove, Escape", remove_sample(), input::Key::Escape, true },
+        { "fill, Enter", fill_sample(), input::Key::Enter, true },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.app->set_pending(c.pending);
+        w.settle();
+        w.heard.clear();
+        w.frame({ key(c.key) });
+        w.frame();
+        EXPECT_EQ(!w.app->pending(), c.answered);
+        EXPECT_TRUE(w.take("approve_plugin").empty());
+        EXPECT_TRUE(w.take("remove_plugin").empty());
+    }
+}
+
+TEST(PluginQuestions, ButtonsDoWhatTheySay)
+{
+    struct Case {
+        std::string_view name;
+        app::Pending pending;
+        std::size_t answer;
+        std::vector<std::string> heard;
+    };
+    Case const cases[] = {
+        { "allow", approve_sample(), 0, { "approve_plugin author.calendar-sync" } },
+        { "not now", approve_sample(), 1, {} },
+        { "remove", remove_sample(), 0, { "remove_plugin author.calendar-sync keeping its data" } },
+        { "remove with data", remove_sample(), 1, { "remove_plugin author.calendar-sync with its data" } },
+        { "cancel", remove_sample(), 2, {} },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.app->set_pending(c.pending);
+        w.heard.clear();
+        w.app->resolve_pending(c.answer);
+        EXPECT_FALSE(w.app->pending()) << "every answer closes it";
+        std::vector<std::string> all;
+        for (std::string const& line : w.heard)
+            if (line.starts_with("approve_plugin") || line.starts_with("remove_plugin"))
+                all.push_back(line);
+        EXPECT_EQ(all, c.heard);
+    }
+}
+
+} // namespace

@@ -24,15 +24,31 @@ namespace {
 
     constexpr std::span<std::string_view const> LISTS[] = { CODE, SHELL, DATA, TEXT, ARCHIVE, SOUND, FILM };
     constexpr std::string_view NAMES[] = { "code", "shell", "data", "text", "archive", "sound", "film" };
+    constexpr std::string_view LABELS[]
+        = { "Code files", "Shell scripts", "Data files", "Text files", "Archives", "Sounds", "Films" };
 
     // Build files that are named without an extension but are code.
     constexpr std::string_view WHOLE_NAMES[] = { "gemfile", "justfile", "rakefile", "makefile", "dockerfile" };
 
 } // namespace
 
+std::optional<Kind> Kind::from_name(std::string_view name)
+{
+    for (Kind kind : ALL) {
+        if (wendle_shared::ascii::equals_ignoring_case(name, kind.name()))
+            return kind;
+    }
+    return std::nullopt;
+}
+
 std::string_view Kind::name() const
 {
     return NAMES[m_value];
+}
+
+std::string_view Kind::label() const
+{
+    return LABELS[m_value];
 }
 
 std::span<std::string_view const> Kind::extensions() const
@@ -86,6 +102,19 @@ std::string choice_key(std::string_view path)
             return std::string(kind->name());
     }
     return language(path);
+}
+
+std::optional<std::size_t> chosen(std::optional<std::string_view> stored, std::span<std::string const> plugins)
+{
+    if (stored && *stored == "app")
+        return std::nullopt;
+    if (stored) {
+        for (std::size_t i = 0; i < plugins.size(); ++i) {
+            if (plugins[i] == *stored)
+                return i;
+        }
+    }
+    return plugins.empty() ? std::nullopt : std::optional<std::size_t>(0);
 }
 
 } // namespace wendle_plugin::kinds

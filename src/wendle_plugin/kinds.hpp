@@ -24,8 +24,13 @@ public:
 
     static std::array<Kind, 7> const ALL;
 
+    /// The kind named by its key, ASCII case ignored; none for another text.
+    static std::optional<Kind> from_name(std::string_view name);
+
     /// "code", "shell", "data", "text", "archive", "sound", "film".
     std::string_view name() const;
+    /// What the kind's files are called in a list: "Code files", "Sounds".
+    std::string_view label() const;
     /// Its extensions, in lower case.
     std::span<std::string_view const> extensions() const;
     /// The first four kinds hold text.
@@ -54,5 +59,10 @@ std::optional<Kind> of_extension(std::string_view extension);
 /// its kind's name when its extension has a kind, so one choice covers the
 /// kind, else its `language`.
 std::string choice_key(std::string_view path);
+
+/// Which of the openers (by plugin id, in offered order) the stored choice
+/// picks: none for "app", the stored plugin when it still offers, else the
+/// first; none without openers.
+std::optional<std::size_t> chosen(std::optional<std::string_view> stored, std::span<std::string const> plugins);
 
 } // namespace wendle_plugin::kinds

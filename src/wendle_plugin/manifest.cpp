@@ -1,6 +1,8 @@
 #include "wendle_plugin/manifest.hpp"
 
+#include "wendle_plugin/kinds.hpp"
 #include "wendle_plugin/paths.hpp"
+#include "wendle_shared/ascii.hpp"
 #include "wendle_shared/utf8.hpp"
 
 #include <toml++/toml.h>
@@ -25,6 +27,7 @@ namespace {
         "previews", "readme" };
     constexpr std::array<std::string_view, 3> CONTRIBUTES_KEYS { "themes", "icons", "blocks" };
     constexpr std::array<std::string_view, 5> COLOR_KEYS { "name", "label", "dark", "light", "follows" };
+    constexpr std::array<std::string_view, 5> OPENS_KEYS { "kinds", "extensions", "view", "label", "read_only" };
 
     // Reading stops at the first thing that doesn't fit; its message is the
     // manifest's only problem.
@@ -147,11 +150,34 @@ namespace {
         return { *at(0), *at(1), at(2), at(3), at(4) };
     }
 
+    OpensSpec read_opens(toml::node const& node)
+    {
+        toml::table const* table = node.as_table();
+        if (!table)
+            wrong_type(node, "struct OpensSpec");
+        only_keys(*table, OPENS_KEYS);
+        OpensSpec spec;
+        if (toml::node const* kinds = table->get("kinds"))
+            spec.kinds = strings(*kinds);
+        if (toml::node const* extensions = table->get("extensions"))
+            spec.extensions = strings(*extensions);
+        spec.view = required_string(*table, "view");
+        spec.label = optional_string(*table, "label");
+        if (toml::node const* read_only = table->get("read_only")) {
+            auto const* flag = read_only->as_boolean();
+            if (!flag)
+                wrong_type(*read_only, "a boolean");
+            spec.read_only = flag->get();
+        }
+        return spec;
+    }
+
     struct Raw {
         std::string id;
         std::string name;
         Contributes contributes;
         std::vector<looks::ColorSpec> colors;
+        std::vector<OpensSpec> opens;
     };
 
     Raw read(std::string_view text)
@@ -174,6 +200,13 @@ namespace {
                 wrong_type(*colors, "a sequence");
             for (toml::node const& entry : *entries)
                 raw.colors.push_back(read_color(entry));
+        }
+        if (toml::node const* opens = table.get("opens")) {
+            toml::array const* entries = opens->as_array();
+            if (!entries)
+                wrong_type(*opens, "a sequence");
+            for (toml::node const& entry : *entries)
+                raw.opens.push_back(read_opens(entry));
         }
         return raw;
     }
@@ -233,7 +266,22 @@ tl::expected<Manifest, std::vector<std::string>> Manifest::parse(std::string_vie
         problems.push_back(std::move(problem));
     if (!problems.empty())
         return tl::unexpected(std::move(problems));
-    return Manifest { *id, std::string(name), std::move(raw.contributes), std::move(raw.colors) };
+    return Manifest { *id, std::string(name), std::move(raw.contributes), std::move(raw.colors), std::move(raw.opens) };
+}
+
+bool OpensSpec::opens(std::string_view file_name) const
+{
+    std::optional<std::string_view> const extension = kinds::extension(file_name);
+    if (!extension)
+        return false;
+    if (std::optional<kinds::Kind> const kind = kinds::of_extension(*extension); kind && kind->is_text()) {
+        for (std::string const& named : kinds) {
+            if (named == "*" || kinds::Kind::from_name(named) == kind)
+                return true;
+        }
+    }
+    return std::ranges::any_of(extensions,
+        [&](std::string const& listed) { return wendle_shared::ascii::equals_ignoring_case(listed, *extension); });
 }
 
 } // namespace wendle_plugin::manifest

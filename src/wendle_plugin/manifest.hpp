@@ -45,6 +45,25 @@ struct Contributes {
     bool operator==(Contributes const&) const = default;
 };
 
+/// One `[[opens]]` entry: the files a plugin offers to open, by kind of text
+/// file (or "*" for every such kind) and by extension, and how.
+struct OpensSpec {
+    std::vector<std::string> kinds;
+    /// Without their dots.
+    std::vector<std::string> extensions;
+    std::string view;
+    /// None shows the plugin's name.
+    std::optional<std::string> label;
+    bool read_only = false;
+
+    /// Whether the entry opens the file: its extension's kind is one of the
+    /// four text kinds and `kinds` names it (or "*"), or `extensions` holds
+    /// the extension, ASCII case ignored. A name without extension: never.
+    bool opens(std::string_view file_name) const;
+
+    bool operator==(OpensSpec const&) const = default;
+};
+
 /// A checked manifest.
 struct Manifest {
     PluginId id;
@@ -52,6 +71,8 @@ struct Manifest {
     std::string name;
     Contributes contributes;
     std::vector<looks::ColorSpec> colors;
+    /// The `[[opens]]` entries in written order.
+    std::vector<OpensSpec> opens = {};
 
     /// The manifest of plugin.toml's text, or every problem found in it: a
     /// text that doesn't read as a manifest gives exactly one, the reader's

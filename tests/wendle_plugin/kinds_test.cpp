@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,6 +71,32 @@ TEST(FileKinds, ExtensionsAndTheirKinds)
     EXPECT_EQ(Kind(Kind::Film).name(), "film");
     EXPECT_TRUE(Kind(Kind::Text).is_text());
     EXPECT_FALSE(Kind(Kind::Archive).is_text());
+}
+
+TEST(FileKinds, NamesLabelsAndTheStoredChoice)
+{
+    EXPECT_EQ(Kind::from_name("SHELL"), Kind(Kind::Shell));
+    EXPECT_EQ(Kind::from_name("*"), std::nullopt);
+    EXPECT_EQ(Kind(Kind::Data).label(), "Data files");
+    EXPECT_EQ(Kind(Kind::Film).label(), "Films");
+
+    std::vector<std::string> const offered = { "a.one", "b.two" };
+    struct Case {
+        std::optional<std::string_view> stored;
+        std::vector<std::string> plugins;
+        std::optional<std::size_t> picked;
+    };
+    Case const cases[] = {
+        { std::nullopt, offered, 0 },
+        { "b.two", offered, 1 },
+        { "app", offered, std::nullopt },
+        // A plugin that no longer offers to open the file gives way.
+        { "c.gone", offered, 0 },
+        { std::nullopt, {}, std::nullopt },
+        { "b.two", {}, std::nullopt },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(kinds::chosen(c.stored, c.plugins), c.picked) << c.stored.value_or("none");
 }
 
 } // namespace

@@ -90,6 +90,57 @@ TEST(PluginManifest, RefusesWhatIsWrongWithEveryFault)
     }
 }
 
+TEST(PluginManifest, OpensEntriesClaimTextKindsAndNamedExtensions)
+{
+    auto manifest = Manifest::parse(R"(
+id = "acme.tools"
+name = "Acme"
+[[opens]]
+kinds = ["sound"]
+view = "code"
+[[opens]]
+kinds = ["Code"]
+extensions = ["mp3", "LOG"]
+view = "code"
+label = "Acme editor"
+read_only = true
+[[opens]]
+kinds = ["*"]
+view = "code"
+)");
+    ASSERT_TRUE(manifest) << manifest.error().front();
+    ASSERT_EQ(manifest->opens.size(), 3u);
+    auto const& sound = manifest->opens[0];
+    auto const& named = manifest->opens[1];
+    auto const& every = manifest->opens[2];
+    EXPECT_EQ(named.label, std::optional<std::string>("Acme editor"));
+    EXPECT_TRUE(named.read_only);
+    EXPECT_FALSE(sound.read_only);
+    struct Case {
+        char const* name;
+        bool sound, named, every;
+    };
+    // Sounds, archives and films can only be claimed by extension; "*"
+    // covers the four text kinds.
+    Case const cases[] = {
+        { "song.mp3", false, true, false },
+        { "main.rs", false, true, true },
+        { "Makefile", false, true, true },
+        { "run.log", false, true, true },
+        { "data.json", false, false, true },
+        { "a.zip", false, false, false },
+        { "README", false, false, false },
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(sound.opens(c.name), c.sound) << c.name;
+        EXPECT_EQ(named.opens(c.name), c.named) << c.name;
+        EXPECT_EQ(every.opens(c.name), c.every) << c.name;
+    }
+    auto without_view = Manifest::parse("id = \"a.b\"\nname = \"A\"\n[[opens]]\nkinds = [\"code\"]\n");
+    ASSERT_FALSE(without_view);
+    EXPECT_EQ(without_view.error(), Problems { "missing field `view`" });
+}
+
 TEST(PluginManifest, PathsStayInsideThePluginsFolder)
 {
     for (std::string_view inside : { "a", "themes/dusk.toml", "a/.b/c", "..a" })

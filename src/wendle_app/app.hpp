@@ -48,6 +48,7 @@
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/images.hpp"
 #include "wendle_ui/inspector.hpp"
+#include "wendle_ui/lightbox.hpp"
 #include "wendle_ui/notices.hpp"
 #include "wendle_ui/settings.hpp"
 #include "wendle_ui/sidebar/action.hpp"
@@ -184,12 +185,10 @@ public:
     /// Prepares the preview screen over the sample files written for it;
     /// nothing without a screen.
     void set_up_preview(std::optional<Preview> const& preview, std::vector<std::filesystem::path> const& samples);
-    /// Opens a file in a tab of the focused group, or brings its open tab
-    /// forward: an ordinary tab with `own_tab`, else the passing tab, which
-    /// the next such opening replaces. `place` puts the caret at a byte of
-    /// the note.
-    void open_looking(
-        std::filesystem::path const& path, bool own_tab = true, std::optional<std::size_t> place = std::nullopt);
+    /// Opens a file in a tab of the focused group by its kind, or brings its
+    /// open tab forward: kept with `keep`, else the passing tab, which takes
+    /// the place of the group's passing tab (app/opening.cpp).
+    void open_looking(std::filesystem::path const& path, bool keep = true, OpenOptions const& options = {});
     void open_view(std::string_view key);
     void show_panel(std::string_view id);
     void open_settings();
@@ -226,9 +225,39 @@ public:
     // --- Tabs (app/tabs.cpp). Calls may close or reorder tabs: callers keep
     // ids and look tabs up again after each call.
 
-    /// Opens a note with the caret at a byte place (clamped) and gives its
-    /// editor the keyboard; other files open by their kind.
+    // --- Opening files by kind, new notes (app/opening.cpp).
+
+    /// Opens a note as the passing tab with the caret at a byte place
+    /// (clamped onto a character) and gives its editor the keyboard; other
+    /// files open by their kind.
     void open_at(std::filesystem::path const& path, std::optional<std::size_t> place);
+    /// Opens the file with the opener the user chose: a "code" view opens a
+    /// kept text tab, any other view nothing.
+    void open_in(std::filesystem::path const& path, Opener const& opener);
+    /// The openers the switched-on plugins offer for a file name, in order.
+    std::vector<Opener> openers(std::string_view file_name) const;
+    /// The opener chosen for the file (the `open_with` setting, else the
+    /// first offered); none for notes, boards, drawings and pictures.
+    std::optional<Opener> opener_for(std::filesystem::path const& path) const;
+    /// The rows of the choice of opener per kind, in the order first seen.
+    std::vector<OpenerRow> openers_by_kind() const;
+    /// What a new note starts with: the front matter of the properties that
+    /// fill themselves, or nothing.
+    std::string new_note_text() const;
+    /// Writes a new note (making its folders), announces and opens it, and
+    /// sets its tab's `follows_heading`; a failed write is told.
+    void create_from(std::filesystem::path const& path, std::string_view text, bool follows_heading);
+    void create_and_open(std::filesystem::path const& path, bool follows_heading);
+    /// The note's text with the unsaved edits of its tab, else as stored.
+    wendle_shared::Result<std::string> note_text_now(std::filesystem::path const& path) const;
+    /// The note a script's reference names, resolved from the vault's top.
+    tl::expected<std::filesystem::path, std::string> note_at(std::string_view name) const;
+    /// The text file a script wants shown in a tab, or why it can't be.
+    tl::expected<std::filesystem::path, std::string> text_file_at(std::string_view name) const;
+    /// The template notes: those below the templates folder, in tree order.
+    std::vector<std::filesystem::path> templates() const;
+    std::optional<wendle_ui::lightbox::Lightbox> const& lightbox() const { return m_lightbox; }
+
     /// Makes the note tab at `index` the active one, saving the one it leaves;
     /// an index past the end does nothing.
     void activate(std::size_t index);
@@ -251,8 +280,9 @@ public:
     bool kept_to_read(std::filesystem::path const& path, double now);
     /// Merges every tab group into one.
     void merge_groups();
-    /// Makes a new empty note in `folder` (none: the vault's top) and opens it.
-    std::optional<std::uint64_t> new_note(std::optional<std::filesystem::path> folder = std::nullopt);
+    /// Makes a new note "Untitled" in `folder` (none: the vault's top) and
+    /// opens it; a folder's template for new notes makes it instead.
+    void new_note(std::optional<std::filesystem::path> folder, double now);
     /// Saves the note tab when it has unsaved edits: written before the call
     /// returns with `now` (or for a note named after its heading), else by
     /// the background writer, whose report `take_written` takes. An immediate
@@ -909,6 +939,9 @@ private:
     void show_overlays(gui::Context& ctx);
     void show_new_vault(gui::Context& ctx);
     void show_board_export(gui::Context& ctx);
+    /// The picture the lightbox shows, over the whole window; Escape or a
+    /// click closes it.
+    void show_lightbox(gui::Context& ctx);
     /// The chooser answered for the new vault.
     void vault_place_chosen(bool create, std::optional<std::filesystem::path> picked);
     /// Makes the new-vault dialog's vault at its place and closes the dialog.
@@ -999,8 +1032,8 @@ private:
     bool settings_follow_all(Mapping const& map);
     /// Opens a saved file tab again; the id of the tab showing it.
     std::optional<std::uint64_t> restored_file(std::filesystem::path const& path);
-    /// The tab a new opening goes into: the passing tab, or a new one.
-    std::size_t place_note(std::filesystem::path const& path, bool own_tab);
+    /// Opens a board or drawing tab, or brings its tab forward.
+    void open_canvas(std::filesystem::path const& path, bool board);
     /// The shortcut bound to a command as the menus show it; empty when unbound.
     std::string shortcut_of(wendle_ui::keymap::Command command) const;
     std::size_t group_count() const { return m_tabs.groups.list().size(); }
@@ -1160,6 +1193,8 @@ private:
     std::function<bool(std::string const&)> m_open_url;
     double m_slow_frame_told = -std::numeric_limits<double>::infinity();
     Outside m_outside;
+    /// The picture shown over the window, while it is.
+    std::optional<wendle_ui::lightbox::Lightbox> m_lightbox;
     std::optional<wendle_ui::config::WindowPlace> m_window_place;
     /// The session file as start-up found it, while its older tabs wait to
     /// come over into the vault.

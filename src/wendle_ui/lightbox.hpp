@@ -2,9 +2,13 @@
 
 // What the full-window viewer shows of a rendered block.
 
+#include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace wendle_ui::lightbox {
 
@@ -18,6 +22,27 @@ struct DiagramShown {
     float scale = 1.0f;
 
     bool operator==(DiagramShown const&) const = default;
+};
+
+/// The full-window viewer of pictures: the list it steps through and the
+/// one shown.
+class Lightbox {
+public:
+    /// The viewer on one picture.
+    static Lightbox of(std::filesystem::path picture)
+    {
+        Lightbox box;
+        box.m_pictures.push_back(std::move(picture));
+        return box;
+    }
+
+    std::vector<std::filesystem::path> const& pictures() const { return m_pictures; }
+    std::size_t index() const { return m_index; }
+    std::filesystem::path const& shown() const { return m_pictures[m_index]; }
+
+private:
+    std::vector<std::filesystem::path> m_pictures;
+    std::size_t m_index = 0;
 };
 
 } // namespace wendle_ui::lightbox

@@ -116,7 +116,8 @@ TEST(NewIn, TakesItsStepsInOrderAndTimesThem)
         after_update.after_update = 77;
         Built built(after_update, true);
         EXPECT_EQ(built.between(23, 24), std::vector<std::string> { "load_plugins" });
-        EXPECT_EQ(built.between(27, 28), (std::vector<std::string> { "show_release_notes", "open Release notes.md" }));
+        EXPECT_EQ(built.between(27, 28),
+            (std::vector<std::string> { "show_release_notes", "open Release notes.md", "save_session" }));
     }
     {
         // No vault can be chosen: nothing opened, "open the vault" not timed.

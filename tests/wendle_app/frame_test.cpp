@@ -118,7 +118,8 @@ TEST(AppFrame, ANoteThatCantBeReadSaysSo)
     EXPECT_FALSE(w.app->front_text());
     EXPECT_TRUE(w.app->tab_paths().empty());
     ASSERT_TRUE(w.app->toast());
-    EXPECT_TRUE(w.app->toast()->first.starts_with("Couldn't open “Gone.md”: ")) << w.app->toast()->first;
+    EXPECT_TRUE(w.app->toast()->first.starts_with("Couldn't open " + (w.notes / "Gone.md").string() + ": "))
+        << w.app->toast()->first;
 }
 
 TEST(AppFrame, CarriesOutTheSidebarsRequests)

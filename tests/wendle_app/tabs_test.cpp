@@ -176,8 +176,7 @@ TEST(NoteTabs, OpeningAtAPlaceNewNotesAndLinks)
     EXPECT_EQ(doc.selections()[doc.primary()].head, doc.text().len_chars());
     EXPECT_TRUE(w.app->focus_editor_asked());
 
-    auto made = w.app->new_note();
-    ASSERT_TRUE(made);
+    w.app->new_note(std::nullopt, w.clock);
     EXPECT_EQ(w.app->shown_path(), w.notes / "Untitled.md");
     EXPECT_TRUE(fs::exists(w.notes / "Untitled.md"));
 

@@ -85,7 +85,7 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
             } else if constexpr (std::is_same_v<A, action::OpenFile>) {
                 open_file(a.path);
             } else if constexpr (std::is_same_v<A, action::NewNote>) {
-                (void)new_note(a.folder);
+                new_note(a.folder, m_now);
             } else if constexpr (std::is_same_v<A, action::HideSidebar>) {
                 m_sidebar.shown = false;
                 save_session();

@@ -82,15 +82,6 @@ namespace {
         tab.seen = doc.edits();
     }
 
-    std::optional<gui::Color32> tab_color(std::optional<std::string> const& field)
-    {
-        if (!field)
-            return std::nullopt;
-        if (auto named = wendle_ui::theme::named_color(*field))
-            return named;
-        return wendle_ui::theme::parse_color(*field);
-    }
-
 } // namespace
 
 void WendleApp::note_edited(Tab& tab, std::vector<fs::path>& announce)

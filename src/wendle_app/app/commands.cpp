@@ -181,7 +181,7 @@ bool WendleApp::run_command(gui::Context& ctx, std::string_view id, double now)
         open_palette(">");
         return true;
     case Command::NewNote:
-        (void)new_note();
+        new_note(std::nullopt, now);
         return true;
     case Command::InsertTemplate:
         open_template_picker("template-insert", "Insert template");

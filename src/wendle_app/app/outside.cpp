@@ -112,15 +112,6 @@ std::string note_title(fs::path const& path)
 
 namespace {
 
-    std::optional<gui::Color32> tab_color(std::optional<std::string> const& field)
-    {
-        if (!field)
-            return std::nullopt;
-        if (auto named = wendle_ui::theme::named_color(*field))
-            return named;
-        return wendle_ui::theme::parse_color(*field);
-    }
-
     std::string stem_of(fs::path const& path)
     {
         return path.stem().string();

@@ -27,6 +27,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/embed/embeds.hpp"
 #include "wendle_fs/fs.hpp"
+#include "wendle_fs/text.hpp"
 #include "wendle_shared/utf8.hpp"
 
 namespace wendle_app::app {
@@ -307,7 +308,8 @@ wendle_shared::Result<Retargeted> WendleApp::relocate(fs::path const& from, fs::
                 m_embeds->invalidate(tab.path);
             tab.path = std::move(*moved);
             tab.folder.reset();
-            tab.name = tab_title(tab.path);
+            tab.name = wendle_core::vault::is_note(tab.path) ? tab_title(tab.path)
+                                                             : wendle_fs::text::lossy(tab.path.filename());
             tab.detail = detail(tab.path);
             // A name the user gave by moving it no longer follows the heading.
             tab.follows_heading = false;

@@ -176,7 +176,7 @@ void WendleApp::show_plugin_body(
         6.0f);
     for (wendle_ui::views::ViewAction const& ask : asks) {
         if (auto const* open = std::get_if<wendle_ui::views::ViewAction::Open>(&ask.what))
-            open_looking(fs::path(open->path), true, std::nullopt);
+            open_looking(fs::path(open->path), true);
         else if (auto const* run = std::get_if<wendle_ui::views::ViewAction::Run>(&ask.what))
             (void)run_id(ui.ctx(), run->command, m_now);
     }

@@ -115,7 +115,7 @@ void WendleApp::strip_action(
                 }
             } else if constexpr (std::is_same_v<A, tabs_action::NewNote>) {
                 m_tabs.groups.set_focus(group_id);
-                (void)new_note();
+                new_note(std::nullopt, m_now);
             } else if constexpr (std::is_same_v<A, tabs_action::Menu>) {
                 if (auto id = id_at(a.index))
                     open_menu(tab_menu(*id), a.point, m_now);

@@ -145,32 +145,6 @@ void Tabs::clear()
     next_id = kept;
 }
 
-namespace {
-
-    bool is_board(fs::path const& path)
-    {
-        return path.extension() == ".canvas";
-    }
-
-    std::uint64_t editor_id(std::uint64_t tab)
-    {
-        return gui::id::child(gui::id::make("note-editor"), tab).value;
-    }
-
-    std::string file_name(fs::path const& path)
-    {
-        return path.filename().string();
-    }
-
-} // namespace
-
-bool WendleApp::on_disk(fs::path const& path) const
-{
-    if (m_fs && m_vault_path && wendle_fs::VPath::from_abs(m_fs->root(), path))
-        return m_fs->shared();
-    return true;
-}
-
 std::vector<fs::path> WendleApp::tab_paths() const
 {
     std::vector<fs::path> out;
@@ -217,139 +191,6 @@ std::optional<fs::path> WendleApp::shown_path() const
     if (fs::path const* shown = shown_file())
         return *shown;
     return std::nullopt;
-}
-
-std::size_t WendleApp::place_note(fs::path const& path, bool own_tab)
-{
-    // A look at another note replaces the passing tab instead of piling up
-    // tabs; one that was edited has become an ordinary tab already.
-    if (!own_tab) {
-        for (std::size_t i = 0; i < m_tabs.notes.size(); ++i) {
-            Tab& tab = m_tabs.notes[i];
-            if (tab.passing && !tab.dirty()) {
-                std::uint64_t const id = tab.id;
-                tab = Tab {};
-                tab.id = id;
-                return i;
-            }
-        }
-    }
-    Tab tab;
-    tab.id = m_tabs.next_id++;
-    // New tabs go right of the tab in front, where the eye already is.
-    m_tabs.groups.insert(tab.id);
-    m_tabs.notes.push_back(std::move(tab));
-    (void)path;
-    return m_tabs.notes.size() - 1;
-}
-
-void WendleApp::open_looking(fs::path const& path, bool own_tab, std::optional<std::size_t> place)
-{
-    trace("open " + file_name(path));
-    bool const board = is_board(path);
-    if (board || wendle_core::vault::is_drawing(path)) {
-        wendle_core::vault::PathEqual const same;
-        std::optional<std::uint64_t> open;
-        if (board) {
-            if (auto it = std::ranges::find_if(m_tabs.boards, [&](BoardTab const& b) { return same(b.path, path); });
-                it != m_tabs.boards.end())
-                open = it->id;
-        } else if (auto it
-                   = std::ranges::find_if(m_tabs.drawings, [&](DrawingTab const& d) { return same(d.path, path); });
-                   it != m_tabs.drawings.end()) {
-            open = it->id;
-        }
-        if (open) {
-            activate_id(*open);
-            m_sidebar.follow_path(path, m_vault_path);
-            return;
-        }
-        std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(path);
-        std::string const whole = path.string();
-        std::string title(groups::strip::file_title(whole));
-        std::string detail = m_vault_path ? vault_relative(path, *m_vault_path) : whole;
-        auto text = read_in_vault(path);
-        std::optional<std::string> failure;
-        std::uint64_t const id = m_tabs.next_id;
-        if (!text) {
-            failure = text.error().message();
-        } else if (board) {
-            if (auto parsed = wendle_core::board::Board::parse(*text); !parsed) {
-                failure = parsed.error().message();
-            } else {
-                BoardTab tab { m_tabs.take_id(), path, std::move(title), std::move(detail), 0, 0 };
-                tab.stamp = stamp;
-                tab.doc = std::make_shared<wendle_core::board::BoardDoc>();
-                tab.doc->board = std::move(*parsed);
-                tab.view = std::make_shared<wendle_editor::board::BoardView>(
-                    tab.doc, gui::id::child(gui::id::make("board"), id));
-                m_tabs.boards.push_back(std::move(tab));
-            }
-        } else if (auto parsed = wendle_core::excalidraw::Drawing::read(*text); !parsed) {
-            failure = parsed.error().message();
-        } else {
-            DrawingTab tab { m_tabs.take_id(), path, title, std::move(detail), stamp, nullptr };
-            tab.view = std::make_shared<wendle_editor::drawing::DrawingView>(std::move(*parsed), std::move(title),
-                wendle_editor::drawing::Style {}, gui::id::child(gui::id::make("drawing"), id));
-            m_tabs.drawings.push_back(std::move(tab));
-        }
-        if (failure) {
-            flash("Couldn't open " + path.stem().string() + ": " + *failure, m_now);
-            return;
-        }
-        m_tabs.groups.insert(id);
-        activate_id(id);
-        save_session();
-        if (!board && m_vault_path && within(path, *m_vault_path))
-            publish("drawing.opened");
-        m_sidebar.follow_path(path, m_vault_path);
-        return;
-    }
-    if (auto open = m_tabs.index_of_path(path)) {
-        if (own_tab)
-            m_tabs.notes[*open].passing = false;
-        activate(*open);
-    } else {
-        auto text = read_in_vault(path);
-        if (!text) {
-            flash("Couldn't open “" + file_name(path) + "”: " + text.error().message(), m_now);
-            return;
-        }
-        std::size_t const at = place_note(path, own_tab);
-        Tab& tab = m_tabs.notes[at];
-        tab.path = path;
-        tab.name = wendle_core::vault::shown_as(path, file_name(path));
-        tab.passing = !own_tab;
-        tab.stamp = wendle_fs::atomic::stamp(path);
-        tab.editor = std::make_unique<wendle_editor::Editor>(
-            wendle_core::document::Document(std::move(*text)), editor_id(tab.id));
-        tab.seen = tab.editor->document.edits();
-        if (m_vault_path)
-            tab.title = m_vault.index.title_of(path);
-        tab.detail = m_vault_path ? vault_relative(path, *m_vault_path) : path.string();
-        activate(at);
-    }
-    if (place) {
-        if (Tab* tab = front_tab_mut()) {
-            rope::Rope const& text = tab->editor->document.text();
-            std::size_t const byte = std::min(*place, text.len_bytes());
-            std::size_t const ch = text.byte_to_char(byte);
-            tab->editor->place_selection(ch, ch);
-            tab->editor->reveal_caret = true;
-            tab->editor->reveal_top = true;
-        }
-    }
-    m_sidebar.follow_path(path, m_vault_path);
-}
-
-void WendleApp::open_at(fs::path const& path, std::optional<std::size_t> place)
-{
-    if (!wendle_core::vault::is_note(path)) {
-        open_file(path);
-        return;
-    }
-    open_looking(path, true, place);
-    m_typing.focus_editor = true;
 }
 
 void WendleApp::activate(std::size_t index)
@@ -512,42 +353,6 @@ void WendleApp::merge_groups()
     m_typing.focus_editor = true;
 }
 
-std::optional<std::uint64_t> WendleApp::new_note(std::optional<fs::path> folder)
-{
-    trace("new_note");
-    if (!m_fs || !m_vault_path) {
-        flash("Open a vault first to make notes in it", m_now);
-        return std::nullopt;
-    }
-    fs::path const place = folder.value_or(*m_vault_path);
-    auto path = wendle_core::vault::unique_note_path_in(*m_fs, place, "Untitled");
-    if (!path) {
-        flash("Couldn't make a new note: " + path.error().message(), m_now);
-        return std::nullopt;
-    }
-    auto inside = wendle_fs::VPath::from_abs(m_fs->root(), *path);
-    if (!inside) {
-        flash("Couldn't make a new note: it would lie outside the vault", m_now);
-        return std::nullopt;
-    }
-    // Properties that fill by themselves start the note: those filled on
-    // making it, then those filled on saving it.
-    wendle_core::markdown::properties::FrontMatter head;
-    for (int const moment : { 1, 2 })
-        for (auto& [name, value] : fills(moment, {}))
-            head.set(name, std::move(value));
-    std::string const start = head.properties.empty() ? std::string() : head.render();
-    if (auto made = m_fs->create_new(*inside, start); !made) {
-        flash("Couldn't make a new note: " + made.error().message(), m_now);
-        return std::nullopt;
-    }
-    rescan_from(std::nullopt, std::nullopt);
-    open_looking(*path, true);
-    m_typing.focus_editor = true;
-    Tab const* tab = front_tab();
-    return tab ? std::optional(tab->id) : std::nullopt;
-}
-
 void WendleApp::follow_link(std::pair<std::uint8_t, std::string> const& link, double now)
 {
     auto const& [kind, target] = link;
@@ -615,25 +420,6 @@ void WendleApp::follow_link(std::pair<std::uint8_t, std::string> const& link, do
     rescan_from(std::nullopt, std::nullopt);
     open_at(*path, std::nullopt);
     to_heading(*path);
-}
-
-void WendleApp::open_file(fs::path const& path)
-{
-    if (wendle_core::vault::is_note(path) || is_board(path) || wendle_core::vault::is_drawing(path)) {
-        open_looking(path, true);
-        return;
-    }
-    trace("open outside " + file_name(path));
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) {
-        flash("Couldn't open “" + file_name(path) + "”: it isn't there", m_now);
-        return;
-    }
-    fs::path const whole = fs::absolute(path, error);
-    if (m_open_url)
-        (void)m_open_url(file_uri(whole));
-    else
-        open_path(whole);
 }
 
 } // namespace wendle_app::app

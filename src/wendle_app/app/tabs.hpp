@@ -195,6 +195,37 @@ struct Tabs {
     void clear();
 };
 
+/// How a file is opened: the code language of a text file that isn't a
+/// note (none: its extension's), and whether only to read it.
+struct OpenOptions {
+    std::optional<std::string> language = std::nullopt;
+    bool read_only = false;
+};
+
+/// A plugin's offer to open a kind of file, from its manifest's `[[opens]]`.
+struct Opener {
+    std::string plugin;
+    /// The entry's label, else the plugin's name.
+    std::string label;
+    /// Only "code" opens anything yet: a text tab.
+    std::string view;
+    bool read_only = false;
+    friend bool operator==(Opener const&, Opener const&) = default;
+};
+
+/// One row of the choice of opener per kind of file: the key a choice is
+/// stored under, the row's text, and each plugin's id with its entry's text.
+struct OpenerRow {
+    std::string key;
+    std::string label;
+    std::vector<std::pair<std::string, std::string>> choices;
+    friend bool operator==(OpenerRow const&, OpenerRow const&) = default;
+};
+
+/// A tab's colour from a front-matter `color`: a theme colour's name, else
+/// a written colour.
+std::optional<gui::Color32> tab_color(std::optional<std::string> const& field);
+
 /// One finished background write of a note.
 struct Written {
     std::filesystem::path path;

@@ -41,12 +41,6 @@ namespace {
 
 } // namespace
 
-bool WendleApp::read_only_opener(fs::path const&) const
-{
-    // No plugin opens files yet, so none opens them read-only.
-    return false;
-}
-
 std::optional<SavedTab> WendleApp::saved_tab(std::uint64_t id) const
 {
     auto kept_file = [&](fs::path const& path) -> std::optional<SavedTab> {

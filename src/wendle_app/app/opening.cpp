@@ -1,0 +1,599 @@
+// Putting files into tabs by their kind: boards and drawings into their
+// views, notes and other text files into editors, pictures into the
+// lightbox, and everything else to a plugin's opener or to the system.
+// `open_looking` is the one place that builds file tabs; an open tab is
+// always found before anything is read, so a file that went away still
+// comes forward.
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "gui/area.hpp"
+#include "gui/context.hpp"
+#include "gui/painter.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/note_text.hpp"
+#include "wendle_app/vaults.hpp"
+#include "wendle_core/board/board_doc.hpp"
+#include "wendle_core/document/document.hpp"
+#include "wendle_core/excalidraw/drawing.hpp"
+#include "wendle_core/kept_undo.hpp"
+#include "wendle_core/later.hpp"
+#include "wendle_core/markdown/embeds.hpp"
+#include "wendle_core/markdown/front_matter.hpp"
+#include "wendle_core/markdown/properties.hpp"
+#include "wendle_core/templates/front_matter.hpp"
+#include "wendle_core/vault/files.hpp"
+#include "wendle_core/vault/resolve.hpp"
+#include "wendle_core/vault/tree.hpp"
+#include "wendle_editor/board/view.hpp"
+#include "wendle_editor/drawing/view.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_fs/fs.hpp"
+#include "wendle_fs/text.hpp"
+#include "wendle_plugin/kinds.hpp"
+#include "wendle_shared/ascii.hpp"
+#include "wendle_shared/utf8.hpp"
+#include "wendle_ui/theme/color.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+namespace kinds = wendle_plugin::kinds;
+using wendle_fs::text::lossy;
+
+namespace {
+
+    bool same_path(fs::path const& a, fs::path const& b)
+    {
+        return wendle_core::vault::PathEqual {}(a, b);
+    }
+
+    /// Stable per tab and kind of view, and apart from every other tab's.
+    gui::Id widget_id(std::string_view kind, std::uint64_t tab)
+    {
+        return gui::id::child(gui::id::make(kind), tab);
+    }
+
+    std::string trim_slashes(std::string text)
+    {
+        std::size_t const start = text.find_first_not_of('/');
+        if (start == std::string::npos)
+            return {};
+        std::size_t const end = text.find_last_not_of('/');
+        return text.substr(start, end - start + 1);
+    }
+
+    constexpr kinds::Kind TEXT_KINDS[]
+        = { kinds::Kind::Code, kinds::Kind::Shell, kinds::Kind::Data, kinds::Kind::Text };
+
+    bool claims(wendle_plugin::manifest::OpensSpec const& spec, kinds::Kind kind)
+    {
+        return kind.is_text() && std::ranges::any_of(spec.kinds, [&](std::string const& named) {
+            return named == "*" || kinds::Kind::from_name(named) == kind;
+        });
+    }
+
+} // namespace
+
+std::optional<gui::Color32> tab_color(std::optional<std::string> const& field)
+{
+    if (!field)
+        return std::nullopt;
+    if (auto named = wendle_ui::theme::named_color(*field))
+        return named;
+    return wendle_ui::theme::parse_color(*field);
+}
+
+void WendleApp::open_looking(fs::path const& path, bool keep, OpenOptions const& options)
+{
+    trace("open " + lossy(path.filename()));
+    bool const board = wendle_core::vault::is_board(path);
+    if (board || wendle_core::vault::is_drawing(path)) {
+        open_canvas(path, board);
+        return;
+    }
+
+    if (std::optional<std::size_t> open = m_tabs.index_of_path(path)) {
+        std::uint64_t const id = m_tabs.notes[*open].id;
+        if (keep)
+            m_tabs.notes[*open].passing = false;
+        if (options.read_only && !m_tabs.notes[*open].read_only) {
+            // Read-only only once nothing is left that the tab would lose.
+            bool const saved = !save_tab(*open, true, 0.0);
+            if (Tab* tab = m_tabs.note(id); tab && saved && !tab->dirty())
+                tab->set_read_only(std::nullopt);
+        }
+        Tab* tab = m_tabs.note(id);
+        if (!tab)
+            return;
+        if (options.language && tab->editor && tab->editor->code_lang)
+            tab->editor->set_code(options.language);
+        activate(*m_tabs.note_index(id));
+        m_sidebar.follow_path(path, m_vault_path);
+        return;
+    }
+
+    std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(path);
+    auto text = read_in_vault(path);
+    if (!text) {
+        flash(fmt::format("Couldn't open {}: {}", lossy(path), text.error().message()), m_now);
+        return;
+    }
+    bool const note = wendle_core::vault::is_note(path);
+    bool const inside = m_vault_path && within(path, *m_vault_path);
+    if (inside && note)
+        publish("note.opened");
+
+    std::uint64_t const id = m_tabs.take_id();
+    std::optional<nlohmann::json> kept;
+    if (inside && note && m_fs) {
+        if (auto at = wendle_fs::VPath::from_abs(m_fs->root(), path))
+            kept = wendle_core::kept_undo::load(*m_fs, *at, *text);
+    }
+    wendle_core::document::Document document(std::move(*text));
+    // Undo reaches back into the last run when its steps fit this text.
+    if (kept)
+        (void)document.take_history(*kept);
+
+    Tab tab;
+    tab.id = id;
+    tab.path = path;
+    tab.editor = std::make_unique<wendle_editor::Editor>(std::move(document), widget_id("editor", id).value);
+    wendle_editor::Editor& editor = *tab.editor;
+    if (note) {
+        std::string const head = front_matter_head(editor.document.text());
+        wendle_core::markdown::properties::FrontMatter const front
+            = wendle_core::markdown::properties::FrontMatter::parse(head);
+        // The caret waits just below the block, where the writing starts.
+        if (front.range.end > 0) {
+            std::size_t const ch = editor.document.text().byte_to_char(front.range.end);
+            editor.place_selection(ch, ch);
+        }
+        tab.name = tab_title(path);
+        tab.title = wendle_core::markdown::front_matter_field(head, "title");
+        tab.color = tab_color(wendle_core::markdown::front_matter_field(head, "color"));
+    } else {
+        editor.set_code(options.language ? *options.language : kinds::language(path.filename().string()));
+        tab.name = lossy(path.filename());
+    }
+    tab.detail = m_vault_path ? vault_relative(path, *m_vault_path) : path.string();
+    tab.seen = editor.document.edits();
+    tab.last_edit = 0.0;
+    tab.follows_heading = false;
+    tab.passing = !keep;
+    tab.stamp = stamp;
+
+    bool read_only = options.read_only;
+    if (!read_only) {
+        wendle_fs::Synced* synced = m_fs ? m_fs->as_synced() : nullptr;
+        if (synced && synced->read_only())
+            read_only = true;
+        else if (!note)
+            read_only = read_only_opener(path);
+    }
+    if (read_only)
+        tab.set_read_only(std::nullopt);
+
+    // A look at another file takes the place of the focused group's passing
+    // tab rather than piling up tabs. Not when that tab's save failed: it
+    // would take unsaved text with it.
+    if (!keep) {
+        groups::Group const& focused = m_tabs.groups.focused();
+        auto const passing = std::ranges::find_if(m_tabs.notes,
+            [&](Tab const& t) { return t.passing && std::ranges::find(focused.tabs, t.id) != focused.tabs.end(); });
+        if (passing != m_tabs.notes.end()) {
+            std::uint64_t const old = passing->id;
+            bool const saved = !save_tab(static_cast<std::size_t>(passing - m_tabs.notes.begin()), true, 0.0);
+            std::optional<std::size_t> const at = m_tabs.note_index(old);
+            if (at && (saved || !m_tabs.notes[*at].dirty())) {
+                for (groups::GroupId group : m_tabs.groups.ids()) {
+                    groups::Group* g = m_tabs.groups.find(group);
+                    std::ranges::replace(g->tabs, old, id);
+                    if (g->active == old)
+                        g->active = id;
+                }
+                m_plugins.announced.erase(m_tabs.notes[*at].path);
+                m_tabs.notes[*at] = std::move(tab);
+                activate(*at);
+                save_session();
+                m_sidebar.follow_path(path, m_vault_path);
+                return;
+            }
+        }
+    }
+    m_tabs.groups.insert(id);
+    m_tabs.notes.push_back(std::move(tab));
+    activate(m_tabs.notes.size() - 1);
+    save_session();
+    m_sidebar.follow_path(path, m_vault_path);
+}
+
+void WendleApp::open_canvas(fs::path const& path, bool board)
+{
+    std::optional<std::uint64_t> open;
+    if (board) {
+        if (auto it = std::ranges::find_if(m_tabs.boards, [&](BoardTab const& b) { return same_path(b.path, path); });
+            it != m_tabs.boards.end())
+            open = it->id;
+    } else if (auto it
+               = std::ranges::find_if(m_tabs.drawings, [&](DrawingTab const& d) { return same_path(d.path, path); });
+               it != m_tabs.drawings.end()) {
+        open = it->id;
+    }
+    if (open) {
+        activate_id(*open);
+        m_sidebar.follow_path(path, m_vault_path);
+        return;
+    }
+    std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(path);
+    auto text = read_in_vault(path);
+    std::string title = tab_title(path);
+    std::string detail = m_vault_path ? vault_relative(path, *m_vault_path) : path.string();
+    std::optional<std::string> failure;
+    std::uint64_t const id = m_tabs.next_id;
+    if (!text) {
+        failure = text.error().message();
+    } else if (board) {
+        if (auto parsed = wendle_core::board::Board::parse(*text); !parsed) {
+            failure = parsed.error().message();
+        } else {
+            BoardTab tab { m_tabs.take_id(), path, std::move(title), std::move(detail), 0, 0 };
+            tab.stamp = stamp;
+            tab.doc = std::make_shared<wendle_core::board::BoardDoc>();
+            tab.doc->board = std::move(*parsed);
+            tab.view = std::make_shared<wendle_editor::board::BoardView>(tab.doc, widget_id("board", id));
+            m_tabs.boards.push_back(std::move(tab));
+        }
+    } else if (auto parsed = wendle_core::excalidraw::Drawing::read(*text); !parsed) {
+        // `read` takes a blank file for an empty drawing.
+        failure = parsed.error().message();
+    } else {
+        DrawingTab tab { m_tabs.take_id(), path, title, std::move(detail), stamp, nullptr };
+        tab.view = std::make_shared<wendle_editor::drawing::DrawingView>(
+            std::move(*parsed), std::move(title), wendle_editor::drawing::Style {}, widget_id("drawing", id));
+        m_tabs.drawings.push_back(std::move(tab));
+    }
+    if (failure) {
+        flash(fmt::format("Couldn't open {}: {}", tab_title(path), *failure), m_now);
+        return;
+    }
+    m_tabs.groups.insert(id);
+    activate_id(id);
+    save_session();
+    if (!board && m_vault_path && within(path, *m_vault_path))
+        publish("drawing.opened");
+    m_sidebar.follow_path(path, m_vault_path);
+}
+
+void WendleApp::open_at(fs::path const& path, std::optional<std::size_t> offset)
+{
+    if (!wendle_core::vault::is_note(path)) {
+        open_file(path);
+        return;
+    }
+    open_looking(path, false);
+    Tab* tab = front_tab_mut();
+    if (offset && tab && tab->editor && same_path(tab->path, path)) {
+        rope::Rope const& text = tab->editor->document.text();
+        std::size_t const byte = std::min(*offset, text.len_bytes());
+        // A place inside a character moves to that character's start.
+        std::size_t ch = text.byte_to_char(byte);
+        if (ch > 0 && text.char_to_byte(ch) > byte)
+            --ch;
+        tab->editor->place_selection(ch, ch);
+        tab->editor->reveal_caret = true;
+        tab->editor->reveal_top = true;
+    }
+    m_typing.focus_editor = true;
+}
+
+void WendleApp::open_file(fs::path const& path)
+{
+    if (wendle_core::vault::is_board(path) || wendle_core::vault::is_drawing(path)) {
+        open_looking(path, true);
+        return;
+    }
+    if (std::optional<Opener> const opener = opener_for(path)) {
+        open_in(path, *opener);
+        return;
+    }
+    if (wendle_core::markdown::is_image_path(path.string())) {
+        m_lightbox = wendle_ui::lightbox::Lightbox::of(path);
+        return;
+    }
+    if (!on_disk(path)) {
+        flash(fmt::format("\u201c{}\u201d is inside this vault, so another app can't open it", tab_title(path)), m_now);
+        return;
+    }
+    trace("open outside " + lossy(path.filename()));
+    fs::path whole = path;
+    if (m_fs && m_vault_path) {
+        if (auto inside = wendle_fs::VPath::from_abs(m_fs->root(), path)) {
+            if (auto real = m_fs->real_path(*inside))
+                whole = std::move(*real);
+        }
+    }
+    if (m_open_url)
+        (void)m_open_url(file_uri(whole));
+    else
+        open_path(whole);
+}
+
+void WendleApp::open_in(fs::path const& path, Opener const& opener)
+{
+    if (opener.view == "code")
+        open_looking(path, true, OpenOptions { std::nullopt, opener.read_only });
+}
+
+std::vector<Opener> WendleApp::openers(std::string_view file_name) const
+{
+    std::vector<Opener> out;
+    // Every plugin counts as switched on until plugins can be switched off.
+    for (wendle_plugin::installed::Installed const& plugin : m_plugins.installed) {
+        if (!plugin.manifest)
+            continue;
+        wendle_plugin::manifest::Manifest const& manifest = *plugin.manifest;
+        for (wendle_plugin::manifest::OpensSpec const& spec : manifest.opens) {
+            if (spec.opens(file_name))
+                out.push_back(
+                    Opener { manifest.id.text(), spec.label.value_or(manifest.name), spec.view, spec.read_only });
+        }
+    }
+    return out;
+}
+
+std::optional<Opener> WendleApp::opener_for(fs::path const& path) const
+{
+    fs::path const name = path.filename();
+    if (name.empty() || !wendle_shared::utf8::is_valid(name.native()))
+        return std::nullopt;
+    if (wendle_core::vault::is_note(path) || wendle_core::vault::is_board(path) || wendle_core::vault::is_drawing(path)
+        || wendle_core::markdown::is_image_path(path.string()))
+        return std::nullopt;
+    std::vector<Opener> offered = openers(name.native());
+    std::vector<std::string> plugins;
+    plugins.reserve(offered.size());
+    for (Opener const& opener : offered)
+        plugins.push_back(opener.plugin);
+    auto const stored = m_settings.open_with.find(kinds::choice_key(name.native()));
+    std::optional<std::size_t> const pick = kinds::chosen(
+        stored == m_settings.open_with.end() ? std::nullopt : std::optional<std::string_view>(stored->second), plugins);
+    if (!pick)
+        return std::nullopt;
+    return std::move(offered[*pick]);
+}
+
+bool WendleApp::read_only_opener(fs::path const& path) const
+{
+    std::optional<Opener> const opener = opener_for(path);
+    return opener && opener->read_only;
+}
+
+std::vector<OpenerRow> WendleApp::openers_by_kind() const
+{
+    std::vector<OpenerRow> rows;
+    auto row = [&](std::string key, std::string_view label) -> OpenerRow& {
+        auto found = std::ranges::find(rows, key, &OpenerRow::key);
+        if (found != rows.end())
+            return *found;
+        return rows.emplace_back(OpenerRow { std::move(key), std::string(label), {} });
+    };
+    auto add = [](OpenerRow& to, std::string const& plugin, std::string label) {
+        auto const has = [&](auto const& choice) { return choice.first == plugin; };
+        if (std::ranges::none_of(to.choices, has))
+            to.choices.emplace_back(plugin, std::move(label));
+    };
+    for (wendle_plugin::installed::Installed const& plugin : m_plugins.installed) {
+        if (!plugin.manifest)
+            continue;
+        std::string const& id = plugin.manifest->id.text();
+        for (wendle_plugin::manifest::OpensSpec const& spec : plugin.manifest->opens) {
+            std::string const label = spec.label.value_or(plugin.manifest->name);
+            for (kinds::Kind kind : TEXT_KINDS) {
+                if (claims(spec, kind))
+                    add(row(std::string(kind.name()), kind.label()), id, label);
+            }
+            // Extensions grouped by the key a choice is stored under.
+            std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+            for (std::string const& extension : spec.extensions) {
+                std::optional<kinds::Kind> const kind = kinds::of_extension(extension);
+                if (kind && claims(spec, *kind))
+                    continue;
+                std::string key = kind ? std::string(kind->name()) : wendle_shared::ascii::lower(extension);
+                auto group = std::ranges::find(groups, key, &std::pair<std::string, std::vector<std::string>>::first);
+                if (group == groups.end())
+                    groups.emplace_back(std::move(key), std::vector<std::string> { extension });
+                else
+                    group->second.push_back(extension);
+            }
+            for (auto const& [key, extensions] : groups) {
+                if (std::optional<kinds::Kind> const kind = kinds::Kind::from_name(key)) {
+                    std::string listed;
+                    for (std::string const& extension : extensions)
+                        listed += (listed.empty() ? "." : ", .") + extension;
+                    add(row(key, kind->label()), id, fmt::format("{} ({})", label, listed));
+                } else {
+                    add(row(key, fmt::format(".{} files", key)), id, label);
+                }
+            }
+        }
+    }
+    return rows;
+}
+
+bool WendleApp::on_disk(fs::path const& path) const
+{
+    if (!m_fs)
+        return true;
+    std::optional<wendle_fs::VPath> const inside = wendle_fs::VPath::from_abs(m_fs->root(), path);
+    if (!inside)
+        return true;
+    return m_fs->real_path(*inside).has_value();
+}
+
+std::vector<fs::path> WendleApp::templates() const
+{
+    std::vector<fs::path> out;
+    if (!m_vault_path)
+        return out;
+    std::string folder = trim_slashes(std::string(wendle_shared::utf8::trim(m_settings.templates_folder)));
+    fs::path const under = *m_vault_path / (folder.empty() ? std::string("Templates") : folder);
+    auto walk = [&](auto const& self, std::vector<wendle_core::vault::Node> const& nodes) -> void {
+        for (wendle_core::vault::Node const& node : nodes) {
+            if (node.children)
+                self(self, *node.children);
+            else if (wendle_core::vault::is_note(node.path) && within(node.path, under))
+                out.push_back(node.path);
+        }
+    };
+    walk(walk, m_vault.tree);
+    return out;
+}
+
+void WendleApp::new_note(std::optional<fs::path> folder, double now)
+{
+    trace("new_note");
+    if (!m_fs || (!folder && !m_vault_path))
+        return;
+    fs::path const place = folder ? *folder : *m_vault_path;
+    auto path = wendle_core::vault::unique_note_path_in(*m_fs, place, "Untitled");
+    if (!path) {
+        flash("Couldn't create note: " + path.error().message(), now);
+        return;
+    }
+    if (m_vault_path && within(place, *m_vault_path) && !same_path(place, *m_vault_path)) {
+        std::string const relative = trim_slashes(vault_relative(place, *m_vault_path));
+        for (fs::path const& candidate : templates()) {
+            auto text = read_in_vault(candidate);
+            if (!text)
+                continue;
+            if (wendle_core::templates::template_for(*text) == relative) {
+                run_template(candidate);
+                return;
+            }
+        }
+    }
+    // Named after its first heading at its first save.
+    create_from(*path, new_note_text(), true);
+}
+
+std::string WendleApp::new_note_text() const
+{
+    wendle_core::markdown::properties::FrontMatter front;
+    for (int moment : { 1, 2 }) {
+        for (auto& [key, value] : fills(moment, ""))
+            front.set(key, std::move(value));
+    }
+    return front.properties.empty() ? std::string() : front.render();
+}
+
+void WendleApp::create_from(fs::path const& path, std::string_view text, bool follows_heading)
+{
+    // A folder that can't be made is told by the write below.
+    if (path.has_parent_path())
+        (void)make_dirs_in_vault(path.parent_path());
+    if (auto written = write_in_vault(path, text); !written) {
+        flash("Couldn't create note: " + written.error().message(), m_now);
+        return;
+    }
+    rescan_from(std::nullopt, std::nullopt);
+    publish("note.created");
+    open_looking(path, true);
+    if (Tab* tab = front_tab_mut())
+        tab->follows_heading = follows_heading;
+}
+
+void WendleApp::create_and_open(fs::path const& path, bool follows_heading)
+{
+    create_from(path, new_note_text(), follows_heading);
+}
+
+wendle_shared::Result<std::string> WendleApp::note_text_now(fs::path const& path) const
+{
+    if (std::optional<std::size_t> at = m_tabs.index_of_path(path); at && m_tabs.notes[*at].editor)
+        return m_tabs.notes[*at].editor->document.text().to_string();
+    return read_in_vault(path);
+}
+
+tl::expected<fs::path, std::string> WendleApp::note_at(std::string_view name) const
+{
+    if (!m_vault_path)
+        return tl::unexpected(std::string("there's no vault open"));
+    if (fs::path const* found = m_vault.resolver.resolve_in(*m_vault_path, name))
+        return *found;
+    return tl::unexpected(fmt::format("there's no note \u201c{}\u201d", name));
+}
+
+tl::expected<fs::path, std::string> WendleApp::text_file_at(std::string_view name) const
+{
+    if (!m_vault_path || !m_fs)
+        return tl::unexpected(std::string("there's no vault open"));
+    std::string_view rest = wendle_shared::utf8::trim(name);
+    while (rest.starts_with("./"))
+        rest.remove_prefix(2);
+    std::optional<wendle_fs::VPath> const inside = wendle_fs::VPath::parse(rest);
+    if (!inside)
+        return tl::unexpected(fmt::format("\u201c{}\u201d isn't a path in the vault", name));
+    fs::path at = inside->to_abs(*m_vault_path);
+    if (!wendle_core::vault::is_file_at(*m_fs, at)) {
+        auto found = note_at(name);
+        if (!found)
+            return tl::unexpected(std::move(found.error()));
+        at = std::move(*found);
+    }
+    if (!wendle_core::vault::is_file_at(*m_fs, at))
+        return tl::unexpected(fmt::format("there's no file \u201c{}\u201d", name));
+    if (wendle_core::vault::is_board(at) || wendle_core::vault::is_drawing(at))
+        return tl::unexpected(fmt::format("\u201c{}\u201d opens with boards::open or drawings::open", name));
+    if (wendle_core::vault::is_note(at))
+        return at;
+    std::string const whole = at.string();
+    auto const not_text
+        = [&] { return tl::unexpected(fmt::format("\u201c{}\u201d isn't text to show in a tab", name)); };
+    if (wendle_core::markdown::is_image_path(whole) || wendle_core::markdown::is_pdf_path(whole)
+        || wendle_core::markdown::media_kind(whole))
+        return not_text();
+    // The bytes as stored: a note's reading would take other encodings in.
+    (void)wendle_core::later::wait();
+    std::optional<wendle_fs::VPath> const stored = wendle_fs::VPath::from_abs(m_fs->root(), at);
+    auto text = stored ? m_fs->read(*stored) : read_in_vault(at);
+    if (!text || !wendle_shared::utf8::is_valid(*text) || text->find('\0') != std::string::npos)
+        return not_text();
+    return at;
+}
+
+void WendleApp::show_lightbox(gui::Context& ctx)
+{
+    m_modals.lightbox = m_lightbox.has_value();
+    if (!m_lightbox)
+        return;
+    auto const& in = ctx.input();
+    if (in.key_pressed(gui::Key::Escape) || in.button_pressed(gui::PointerButton::Primary)) {
+        m_lightbox.reset();
+        m_modals.lightbox = false;
+        m_typing.focus_editor = true;
+        return;
+    }
+    fs::path const& picture = m_lightbox->shown();
+    wendle_ui::images::Shown const shown
+        = m_images.get_with(picture.filename().string(), picture.parent_path(), m_vault_path);
+    gui::Rect const screen = ctx.screen_rect();
+    gui::Id const id = gui::id::make("lightbox");
+    gui::Area(id).order(gui::Order::Foreground).fixed_pos(screen.min).show(ctx, [&](gui::Painter& painter, gui::Rect) {
+        painter.rect_filled(screen, gui::CornerRadius {}, gui::Color32::from_rgba_premultiplied(0, 0, 0, 220));
+        if (auto const* ready = std::get_if<wendle_ui::images::shown::Ready>(&shown)) {
+            // Fitted into the window with a margin, never enlarged past its pixels.
+            gui::Vec2 const room { screen.width() * 0.9f, screen.height() * 0.9f };
+            float const scale
+                = std::min({ 1.0f, room.x / std::max(ready->size.x, 1.0f), room.y / std::max(ready->size.y, 1.0f) });
+            gui::Vec2 const size { ready->size.x * scale, ready->size.y * scale };
+            gui::Rect const place = gui::Rect::from_center_size(screen.center(), size);
+            painter.image(ready->texture, place, gui::Rect { { 0.0f, 0.0f }, { 1.0f, 1.0f } }, gui::Color32::WHITE);
+        }
+        return screen.size();
+    });
+}
+
+} // namespace wendle_app::app

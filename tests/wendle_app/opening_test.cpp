@@ -1,0 +1,340 @@
+// Opening files into tabs by their kind: passing tabs that take each other's
+// place, what a new tab reads from its file, the failures that make no tab,
+// plugins' openers, and the answers scripts get about files.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "opened.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_fs/disk.hpp"
+#include "wendle_fs/mem/mem_fs.hpp"
+#include "wrapped_fs.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using wendle_app::app::Opener;
+using wendle_app::app::OpenerRow;
+using wendle_test::Files;
+using wendle_test::Opened;
+using wendle_test::read_file;
+
+std::size_t chars(std::string_view text)
+{
+    return static_cast<std::size_t>(std::ranges::count_if(text, [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::size_t passing_count(Opened const& o)
+{
+    return static_cast<std::size_t>(
+        std::ranges::count_if(o.app->tabs().notes, [](wendle_app::app::Tab const& t) { return t.passing; }));
+}
+
+wendle_core::document::Document& doc(Opened& o, std::string const& name)
+{
+    return o.tab(name)->editor->document;
+}
+
+TEST(OpenLooking, APassingTabTakesThePlaceOfTheFocusedGroupsOne)
+{
+    Opened o(Files {
+        { "K.md", "# K\n" }, { "A.md", "# A\n" }, { "B.md", "# B\n" }, { "C.md", "# C\n" }, { "D.md", "# D\n" } });
+    o.open("K.md");
+    o.app->open_looking(o.notes / "A.md", false);
+    std::size_t const place = *o.app->tabs().index_of_path(o.notes / "A.md");
+    ASSERT_TRUE(doc(o, "A.md").replace_range(3, 3, " edited"));
+    o.app->open_looking(o.notes / "B.md", false);
+    EXPECT_EQ(read_file(o.notes / "A.md"), "# A edited\n") << "saved before it was replaced";
+    o.app->open_looking(o.notes / "C.md", false);
+
+    auto const& tabs = o.app->tabs();
+    ASSERT_EQ(tabs.notes.size(), 2u);
+    EXPECT_EQ(tabs.notes[place].path, o.notes / "C.md");
+    EXPECT_EQ(passing_count(o), 1u);
+    EXPECT_EQ(tabs.groups.focused().tabs, (std::vector<std::uint64_t> { o.tab("K.md")->id, o.tab("C.md")->id }));
+    EXPECT_EQ(o.app->shown_path(), o.notes / "C.md");
+
+    // Another group's passing tab stays where it is.
+    auto& groups = o.app->tabs_mut().groups;
+    auto const second = groups.split(groups.focus(), wendle_app::groups::Side::Right, o.tab("K.md")->id);
+    ASSERT_TRUE(second);
+    groups.set_focus(*second);
+    o.app->open_looking(o.notes / "D.md", false);
+    EXPECT_TRUE(o.tab("C.md") && o.tab("C.md")->passing);
+    EXPECT_TRUE(o.tab("D.md") && o.tab("D.md")->passing);
+    EXPECT_EQ(o.app->tabs().groups.of_tab(o.tab("D.md")->id), second);
+
+    // Opened again to keep, it stops passing.
+    o.app->open_looking(o.notes / "D.md", true);
+    EXPECT_FALSE(o.tab("D.md")->passing);
+}
+
+TEST(OpenLooking, APassingTabWhoseSaveFailsIsNotReplaced)
+{
+    Opened o(Files { { "A.md", "# A\n" }, { "B.md", "# B\n" } });
+    auto storage = std::make_shared<wendle_test::WrappedFs>(std::make_shared<wendle_fs::disk::DiskFs>(o.notes));
+    o.app->open_vault(o.notes, storage);
+    o.app->open_looking(o.notes / "A.md", false);
+    ASSERT_TRUE(doc(o, "A.md").replace_range(3, 3, " unsaved"));
+    storage->fill_up();
+    o.app->open_looking(o.notes / "B.md", false);
+    ASSERT_TRUE(o.tab("A.md"));
+    EXPECT_EQ(doc(o, "A.md").text().to_string(), "# A unsaved\n");
+    EXPECT_EQ(o.app->shown_path(), o.notes / "B.md");
+    EXPECT_EQ(o.app->tabs().notes.size(), 2u);
+}
+
+TEST(OpenLooking, ANewTabTakesItsKindTitleCaretAndHistoryFromTheFile)
+{
+    std::string const front = "---\ntitle: Caf\xC3\xA9 \xC3\xA9t\xC3\xA9\ncolor: red\n---\n";
+    Opened o(Files { { "data.json", "{}\n" }, { "Makefile", "all:\n" }, { "Front.md", front + "Body\n" },
+        { "Plain.md", "Plain\n" } });
+    fs::path const outside = o.home.path() / "Outside.md";
+    wendle_test::write_file(outside, "# Outside\n");
+
+    struct Case {
+        char const* name;
+        std::optional<std::string> language;
+        std::string title;
+        std::size_t caret;
+    };
+    Case const cases[] = {
+        { "data.json", "json", "data.json", 0 },
+        { "Makefile", "makefile", "Makefile", 0 },
+        { "Front.md", std::nullopt, "Front", chars(front) },
+        { "Plain.md", std::nullopt, "Plain", 0 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        o.heard.clear();
+        o.app->open_looking(o.notes / c.name, true);
+        wendle_app::app::Tab const* tab = o.tab(c.name);
+        ASSERT_TRUE(tab);
+        EXPECT_EQ(tab->editor->code_lang, c.language);
+        EXPECT_EQ(tab->name, c.title);
+        auto const& d = tab->editor->document;
+        EXPECT_EQ(d.selections()[d.primary()].head, c.caret);
+        bool const note = c.language == std::nullopt;
+        EXPECT_EQ(std::ranges::count(o.heard, std::string("publish note.opened")), note ? 1 : 0);
+    }
+    EXPECT_EQ(o.tab("Front.md")->title, std::optional<std::string>("Caf\xC3\xA9 \xC3\xA9t\xC3\xA9"));
+    EXPECT_TRUE(o.tab("Front.md")->color);
+
+    // An open tab comes forward before anything is read.
+    fs::remove(o.notes / "Plain.md");
+    std::size_t const count = o.app->tabs().notes.size();
+    o.app->open_looking(o.notes / "Plain.md", true);
+    EXPECT_EQ(o.app->tabs().notes.size(), count);
+    EXPECT_EQ(o.app->shown_path(), o.notes / "Plain.md");
+    EXPECT_FALSE(o.app->shown_toast());
+
+    // Outside the vault: opened like any file, but not the vault's note.
+    o.heard.clear();
+    o.app->open_looking(outside, true);
+    ASSERT_TRUE(o.app->tabs().index_of_path(outside));
+    EXPECT_EQ(std::ranges::count(o.heard, std::string("publish note.opened")), 0);
+    EXPECT_EQ(std::ranges::count(o.app->tabs().recent, outside), 0);
+}
+
+TEST(OpenLooking, UndoReachesTheLastRunsText)
+{
+    Opened o(Files { { "N.md", "# N\n" } });
+    o.open("N.md");
+    ASSERT_TRUE(doc(o, "N.md").replace_range(3, 3, " typed"));
+    ASSERT_FALSE(o.app->save_tab(*o.app->tabs().index_of_path(o.notes / "N.md"), true, 1.0));
+    o.start();
+    o.open("N.md");
+    wendle_core::document::Document& again = doc(o, "N.md");
+    EXPECT_EQ(again.text().to_string(), "# N typed\n");
+    ASSERT_TRUE(again.undo());
+    EXPECT_EQ(again.text().to_string(), "# N\n");
+}
+
+TEST(OpenLooking, FailuresMakeNoTabAndABlankDrawingOpensEmpty)
+{
+    Opened o(Files { { "Broken.canvas", "{ not a board" }, { "Blank.excalidraw", "  \n" } });
+    o.app->open_looking(o.notes / "Broken.canvas", true);
+    ASSERT_TRUE(o.app->shown_toast());
+    EXPECT_TRUE(o.app->shown_toast()->starts_with("Couldn't open Broken: ")) << *o.app->shown_toast();
+    EXPECT_TRUE(o.app->tabs().boards.empty());
+
+    o.app->open_looking(o.notes / "Gone.md", true);
+    ASSERT_TRUE(o.app->shown_toast());
+    EXPECT_TRUE(o.app->shown_toast()->starts_with("Couldn't open " + (o.notes / "Gone.md").string() + ": "))
+        << *o.app->shown_toast();
+    EXPECT_TRUE(o.app->tabs().notes.empty());
+
+    o.app->open_looking(o.notes / "Blank.excalidraw", true);
+    EXPECT_EQ(o.app->tabs().drawings.size(), 1u);
+}
+
+wendle_plugin::installed::Installed plugin(std::string_view toml)
+{
+    auto manifest = wendle_plugin::manifest::Manifest::parse(toml);
+    EXPECT_TRUE(manifest) << (manifest ? "" : manifest.error().front());
+    return wendle_plugin::installed::Installed { "/plugins/x", std::move(manifest), std::nullopt };
+}
+
+TEST(OpenLooking, ReadOnlyFromTheOptionsTheVaultOrTheOpener)
+{
+    Opened o(Files { { "A.md", "# A\n" }, { "B.md", "# B\n" }, { "run.log", "log\n" }, { "main.rs", "fn x\n" } });
+    o.app->plugins_mut().installed.push_back(plugin(R"(
+id = "acme.logs"
+name = "Logs"
+[[opens]]
+extensions = ["log"]
+view = "code"
+read_only = true
+)"));
+    o.app->open_looking(o.notes / "A.md", true, { std::nullopt, true });
+    EXPECT_TRUE(o.tab("A.md")->read_only);
+    o.app->open_looking(o.notes / "run.log", true);
+    EXPECT_TRUE(o.tab("run.log")->read_only);
+    o.app->open_looking(o.notes / "main.rs", true);
+    EXPECT_FALSE(o.tab("main.rs")->read_only);
+
+    // Asked of an open tab: saved first, and only read-only once saved.
+    o.app->open_looking(o.notes / "B.md", true);
+    ASSERT_TRUE(doc(o, "B.md").replace_range(3, 3, " edit"));
+    o.app->open_looking(o.notes / "B.md", true, { std::nullopt, true });
+    EXPECT_TRUE(o.tab("B.md")->read_only);
+    EXPECT_EQ(read_file(o.notes / "B.md"), "# B edit\n");
+
+    auto storage = std::make_shared<wendle_test::WrappedFs>(std::make_shared<wendle_fs::disk::DiskFs>(o.notes));
+    o.app->open_vault(o.notes, storage);
+    o.app->open_looking(o.notes / "B.md", true);
+    ASSERT_TRUE(doc(o, "B.md").replace_range(0, 0, "x"));
+    storage->fill_up();
+    o.app->open_looking(o.notes / "B.md", true, { std::nullopt, true });
+    EXPECT_FALSE(o.tab("B.md")->read_only) << "unsaved text is still editable";
+    storage->fail_writes({});
+
+    storage->pretend_synced(true);
+    o.app->open_looking(o.notes / "A.md", true);
+    EXPECT_TRUE(o.tab("A.md")->read_only);
+}
+
+TEST(Openers, PluginsClaimFilesAndTheChoiceIsRemembered)
+{
+    Opened o(Files { { "main.rs", "fn x\n" }, { "song.mp3", "ID3" }, { "notes.xyz", "?" } });
+    o.app->plugins_mut().installed.push_back(plugin(R"(
+id = "acme.code"
+name = "Acme"
+[[opens]]
+kinds = ["sound", "code"]
+extensions = ["mp3", "XYZ", "rs", "wav"]
+view = "code"
+)"));
+    o.app->plugins_mut().installed.push_back(plugin(R"(
+id = "zed.edit"
+name = "Zed"
+[[opens]]
+kinds = ["*"]
+view = "code"
+label = "Zed editor"
+)"));
+    EXPECT_EQ(o.app->openers("song.mp3"), (std::vector<Opener> { { "acme.code", "Acme", "code", false } }));
+    EXPECT_EQ(o.app->openers("a.rs").size(), 2u);
+    EXPECT_EQ(o.app->opener_for(o.notes / "main.rs")->plugin, "acme.code");
+    o.app->settings_mut().open_with["code"] = "zed.edit";
+    EXPECT_EQ(o.app->opener_for(o.notes / "main.rs")->plugin, "zed.edit");
+    EXPECT_FALSE(o.app->opener_for(o.notes / "Plan.md"));
+
+    using Choices = std::vector<std::pair<std::string, std::string>>;
+    std::vector<OpenerRow> const rows = o.app->openers_by_kind();
+    EXPECT_EQ(rows,
+        (std::vector<OpenerRow> {
+            { "code", "Code files", Choices { { "acme.code", "Acme" }, { "zed.edit", "Zed editor" } } },
+            { "sound", "Sounds", Choices { { "acme.code", "Acme (.mp3, .wav)" } } },
+            { "xyz", ".xyz files", Choices { { "acme.code", "Acme" } } },
+            { "shell", "Shell scripts", Choices { { "zed.edit", "Zed editor" } } },
+            { "data", "Data files", Choices { { "zed.edit", "Zed editor" } } },
+            { "text", "Text files", Choices { { "zed.edit", "Zed editor" } } },
+        }));
+
+    // "app" keeps files from every plugin: they go to the system, or stay
+    // where no other program can reach them.
+    o.app->settings_mut().open_with["code"] = "app";
+    std::vector<std::string> launched;
+    o.app->set_url_opener([&](std::string const& address) {
+        launched.push_back(address);
+        return true;
+    });
+    o.app->open_file(o.notes / "main.rs");
+    o.app->open_file(o.notes / "pic.png");
+    ASSERT_TRUE(o.app->lightbox());
+    EXPECT_EQ(o.app->lightbox()->shown(), o.notes / "pic.png");
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_TRUE(launched[0].ends_with("/main.rs")) << launched[0];
+    EXPECT_TRUE(o.app->tabs().notes.empty());
+
+    fs::path const sealed = o.home.path() / "Sealed.wvault";
+    std::shared_ptr<wendle_fs::Fs> memory = wendle_fs::mem::MemFs::holding(sealed, {});
+    ASSERT_TRUE(memory->write(*wendle_fs::VPath::parse("tool.rs"), "fn y\n"));
+    o.app->open_vault(sealed, memory);
+    o.app->open_file(sealed / "tool.rs");
+    EXPECT_EQ(launched.size(), 1u);
+    EXPECT_EQ(o.app->shown_toast(), "\u201ctool\u201d is inside this vault, so another app can't open it");
+}
+
+TEST(OpenAt, ClampsOntoACharacterAndNewNotesTakeTheNextName)
+{
+    Opened o(Files { { "N.md", "caf\xC3\xA9 x\n" } });
+    struct Case {
+        std::size_t offset;
+        std::size_t caret;
+    };
+    // Byte 4 lies inside "é": the caret goes before it.
+    for (Case const c : { Case { 2, 2 }, Case { 4, 3 }, Case { 5, 4 }, Case { 999, 7 } }) {
+        o.app->open_at(o.notes / "N.md", c.offset);
+        auto const& d = doc(o, "N.md");
+        EXPECT_EQ(d.selections()[d.primary()].head, c.caret) << c.offset;
+    }
+    EXPECT_TRUE(o.tab("N.md")->passing);
+
+    o.app->new_note(std::nullopt, 1.0);
+    o.app->new_note(std::nullopt, 1.0);
+    EXPECT_TRUE(o.tab("Untitled.md"));
+    ASSERT_TRUE(o.tab("Untitled 2.md"));
+    EXPECT_TRUE(o.tab("Untitled 2.md")->follows_heading);
+    EXPECT_GE(std::ranges::count(o.heard, std::string("publish note.created")), 2);
+}
+
+TEST(TextFileAt, AnswersWithAPathOrWhyNot)
+{
+    Opened o(Files { { "a.txt", "text\n" }, { "Plan.md", "# Plan\n" }, { "pic.png", "png" }, { "doc.pdf", "%PDF" },
+        { "song.mp3", "ID3" }, { "zero.bin", std::string("a\0b", 3) }, { "latin.csv", "caf\xE9\n" },
+        { "B.canvas", "{}" } });
+    struct Case {
+        char const* name;
+        std::optional<fs::path> path;
+        std::string error = {};
+    };
+    std::vector<Case> const cases = {
+        { "a.txt", o.notes / "a.txt" },
+        { " ./././a.txt ", o.notes / "a.txt" },
+        { "Plan", o.notes / "Plan.md" },
+        { "../x", std::nullopt, "\u201c../x\u201d isn't a path in the vault" },
+        { "missing.txt", std::nullopt, "there's no note \u201cmissing.txt\u201d" },
+        { "B.canvas", std::nullopt, "\u201cB.canvas\u201d opens with boards::open or drawings::open" },
+        { "pic.png", std::nullopt, "\u201cpic.png\u201d isn't text to show in a tab" },
+        { "doc.pdf", std::nullopt, "\u201cdoc.pdf\u201d isn't text to show in a tab" },
+        { "song.mp3", std::nullopt, "\u201csong.mp3\u201d isn't text to show in a tab" },
+        { "zero.bin", std::nullopt, "\u201czero.bin\u201d isn't text to show in a tab" },
+        { "latin.csv", std::nullopt, "\u201clatin.csv\u201d isn't text to show in a tab" },
+    };
+    for (Case const& c : cases) {
+        auto const answer = o.app->text_file_at(c.name);
+        if (c.path) {
+            ASSERT_TRUE(answer) << c.name << ": " << answer.error();
+            EXPECT_EQ(*answer, *c.path) << c.name;
+        } else {
+            ASSERT_FALSE(answer) << c.name;
+            EXPECT_EQ(answer.error(), c.error) << c.name;
+        }
+    }
+}
+
+} // namespace

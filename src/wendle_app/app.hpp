@@ -434,6 +434,22 @@ public:
         std::optional<std::filesystem::path> const& folder_note) const;
     /// Moves the item into the folder, saying how it went; true when it moved.
     bool move_into(std::filesystem::path const& item, std::filesystem::path const& folder);
+    // Folders (app/folders.cpp).
+    /// Moves each item that may go into the folder, each telling how it
+    /// went; when all went, one summary. The sidebar's picked items empty.
+    void move_many(std::vector<std::filesystem::path> items, std::filesystem::path const& folder);
+    /// Makes "New folder" (or "New folder 2", …) in `parent`, shows it and
+    /// starts renaming it.
+    void new_folder(std::filesystem::path parent);
+    /// The folder the note is the folder note of; none at the vault's top.
+    std::optional<std::filesystem::path> folder_of_note(std::filesystem::path const& note) const;
+    /// Asks what to do with the files nothing links to, or says there are none.
+    void find_unused_attachments();
+    /// Every folder of the vault for a picker, the vault's top first.
+    std::vector<FolderEntry> folder_list() const;
+    /// Starts the sidebar's inline rename of the path from its name (a
+    /// file's without its extension), revealing it.
+    void start_rename(std::filesystem::path const& path);
     /// Places the dragged entry just above (or `below`) the target in the
     /// manual order of the target's folder, moving it there first when it
     /// lies elsewhere. A changed order is saved and the vault walked again.
@@ -576,6 +592,10 @@ public:
     /// the session. A failed move changes nothing and gives its error.
     wendle_shared::Result<Retargeted> relocate(
         std::filesystem::path const& from, std::filesystem::path const& to, double now);
+    /// Gives the file or folder the typed name in its folder (a file keeps
+    /// its extension) and moves it with `relocate`; a folder's folder note
+    /// takes the name too. Every outcome is told at `now`.
+    void rename(std::filesystem::path const& path, std::string_view typed, double now);
     /// A setting naming `mapped` after the move `map` describes: the new
     /// vault-relative text, or none when it doesn't move or would leave the
     /// vault.
@@ -1032,6 +1052,9 @@ private:
     bool settings_follow_all(Mapping const& map);
     /// Opens a saved file tab again; the id of the tab showing it.
     std::optional<std::uint64_t> restored_file(std::filesystem::path const& path);
+    /// A destination folder in messages: "the top of the vault" or its
+    /// shown name in quotes.
+    std::string folder_label(std::filesystem::path const& folder) const;
     /// Opens a board or drawing tab, or brings its tab forward.
     void open_canvas(std::filesystem::path const& path, bool board);
     /// The shortcut bound to a command as the menus show it; empty when unbound.
@@ -1043,8 +1066,6 @@ private:
     void section_drop(wendle_ui::sidebar::action::ItemDropped const& drop);
     // Seams for operations other work brings (app/actions.cpp).
     void run_command_id(std::string_view id, double now);
-    void make_folder(std::filesystem::path const& parent);
-    void rename_entry(std::filesystem::path const& path, std::string const& name, double now);
     void ask_trash(std::vector<std::filesystem::path> const& paths);
     sidebar_menus::PluginSeams m_plugin_seams;
 

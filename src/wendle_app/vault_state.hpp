@@ -140,9 +140,16 @@ namespace pending {
         std::uint64_t run = 0;
         friend bool operator==(Fill const&, Fill const&) = default;
     };
+    /// Attachments no note links to and no board shows, and their sizes
+    /// added up, for the user to say what becomes of them.
+    struct UnlinkedAttachments {
+        std::vector<std::filesystem::path> paths;
+        std::uint64_t bytes = 0;
+        friend bool operator==(UnlinkedAttachments const&, UnlinkedAttachments const&) = default;
+    };
 } // namespace pending
 using Pending = std::variant<pending::Unsaved, pending::Unlock, pending::Working, pending::NewVault, pending::Connect,
-    pending::CloseUnsaved, pending::Approve, pending::Remove, pending::Fill>;
+    pending::CloseUnsaved, pending::Approve, pending::Remove, pending::Fill, pending::UnlinkedAttachments>;
 
 inline constexpr std::string_view UNSAVED_TITLE = "Couldn't save before switching folders";
 inline constexpr std::string_view SWITCH_ANYWAY = "Switch anyway";

@@ -226,9 +226,8 @@ TEST(FilledProperties, NewNotesSavesAndTheNamesOfFilledOnes)
     EXPECT_EQ(names(w.app->fills(2, "")), (std::vector<std::string> { "touched", "touched" }));
     EXPECT_EQ(w.app->auto_keys(), (std::vector<std::string> { "made", "touched", "touched" }));
 
-    std::optional<std::uint64_t> const made = w.app->new_note();
-    ASSERT_TRUE(made);
-    app::Tab const* tab = w.app->tabs_mut().note(*made);
+    w.app->new_note(std::nullopt, 1.0);
+    app::Tab const* tab = w.app->front_tab();
     ASSERT_NE(tab, nullptr);
     std::string const year = wendle_core::time::format_now("%Y");
     EXPECT_EQ(tab->editor->document.text().to_string(), "---\nmade: " + year + "\ntouched: " + year + "\n---\n");

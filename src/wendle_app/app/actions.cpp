@@ -119,7 +119,7 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
                 open_menu(item_menu(a.path, a.is_folder), a.at, now);
             } else if constexpr (std::is_same_v<A, action::NewFolder>) {
                 if (m_vault_path)
-                    make_folder(*m_vault_path);
+                    new_folder(*m_vault_path);
             } else if constexpr (std::is_same_v<A, action::NewBoard>) {
                 new_board();
             } else if constexpr (std::is_same_v<A, action::SectionMenu>) {
@@ -157,11 +157,10 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
                 if (!entries.empty())
                     open_menu(std::move(entries), a.at, now);
             } else if constexpr (std::is_same_v<A, action::Rename>) {
-                rename_entry(a.path, a.name, now);
+                rename(a.path, a.name, now);
                 m_typing.focus_editor = true;
             } else if constexpr (std::is_same_v<A, action::StartRename>) {
-                std::string const name = wendle_core::vault::shown_as(a.path, a.path.filename().string());
-                m_sidebar.rename = wendle_ui::sidebar::Rename { a.path, name, false };
+                start_rename(a.path);
             } else if constexpr (std::is_same_v<A, action::Trash>) {
                 ask_trash({ a.path });
             } else if constexpr (std::is_same_v<A, action::TrashMany>) {
@@ -171,8 +170,7 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
             } else if constexpr (std::is_same_v<A, action::MoveInto>) {
                 (void)move_into(a.path, a.folder);
             } else if constexpr (std::is_same_v<A, action::MoveManyInto>) {
-                for (fs::path const& path : a.paths)
-                    (void)move_into(path, a.folder);
+                move_many(a.paths, a.folder);
             } else if constexpr (std::is_same_v<A, action::DropInto>) {
                 reorder(a.path, fs::path(a.neighbour), a.after);
             } else if constexpr (std::is_same_v<A, action::ItemDropped>) {
@@ -260,7 +258,7 @@ void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, 
         new_drawing(path);
         return;
     case Op::NewFolder:
-        make_folder(path);
+        new_folder(path);
         return;
     case Op::SortByName:
         if (m_vault_path && m_vault.order.forget(*m_vault_path, path)) {
@@ -429,17 +427,6 @@ void WendleApp::run_command_id(std::string_view id, double now)
     (void)now;
     // Run with the next frame's shortcuts, which have the toolkit at hand.
     m_chrome.taken.ids.emplace_back(id);
-}
-
-void WendleApp::make_folder(fs::path const& parent)
-{
-    WENDLE_DEBUG("wendle::sidebar", "A new folder in " + parent.string() + " isn't made yet");
-}
-
-void WendleApp::rename_entry(fs::path const& path, std::string const& name, double now)
-{
-    (void)now;
-    WENDLE_DEBUG("wendle::sidebar", "Renaming " + path.string() + " to " + name + " isn't carried out yet");
 }
 
 void WendleApp::ask_trash(std::vector<fs::path> const& paths)

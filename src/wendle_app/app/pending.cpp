@@ -172,6 +172,14 @@ void WendleApp::show_pending(gui::Context& ctx)
                 dialog.text = p.text + "\n\nYour changes are still here. Going ahead without saving loses them.";
                 dialog.buttons = { { std::string(TRY_AGAIN), ButtonKind::Primary },
                     { "Close anyway", ButtonKind::Danger }, { "Keep open", ButtonKind::Plain } };
+            } else if constexpr (std::is_same_v<P, pending::UnlinkedAttachments>) {
+                // Only told for now: nothing is done to the files.
+                dialog.title = "Attachments nothing links to";
+                dialog.text = fmt::format("{} {} that no note links to and no board shows.", p.paths.size(),
+                    p.paths.size() == 1 ? "file" : "files");
+                for (fs::path const& path : p.paths)
+                    dialog.rows.push_back({ wendle_ui::icons::Icon::Builtin::File, file_label(path), {}, true });
+                dialog.buttons = { { "Keep them", ButtonKind::Plain } };
             }
         },
         *m_pending);
@@ -244,6 +252,8 @@ void WendleApp::resolve_pending(std::size_t answer)
                     close(*at, m_now);
                 else if (answer == 1)
                     remove_tab(*at);
+            } else if constexpr (std::is_same_v<P, pending::UnlinkedAttachments>) {
+                // Its one answer keeps the files as they are.
             } else {
                 static_assert(std::is_same_v<P, pending::Connect>);
                 m_pending = std::move(p);

@@ -14,20 +14,25 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/outside.hpp"
+#include "wendle_app/app/system.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_app/vaults.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/daily.hpp"
 #include "wendle_core/history/history.hpp"
 #include "wendle_core/later.hpp"
+#include "wendle_core/vault/files.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/queries.hpp"
+#include "wendle_core/vault/resolve.hpp"
 #include "wendle_core/vault/retarget.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/embed/embeds.hpp"
+#include "wendle_fs/atomic.hpp"
 #include "wendle_fs/fs.hpp"
 #include "wendle_fs/text.hpp"
+#include "wendle_shared/ascii.hpp"
 #include "wendle_shared/utf8.hpp"
 
 namespace wendle_app::app {
@@ -56,6 +61,16 @@ std::string updated_links(std::size_t links, std::size_t notes)
 {
     return fmt::format(
         "Updated {} {} in {} {}", links, links == 1 ? "link" : "links", notes, notes == 1 ? "note" : "notes");
+}
+
+void boards_in(std::vector<wendle_core::vault::Node> const& tree, std::vector<fs::path>& out)
+{
+    for (wendle_core::vault::Node const& node : tree) {
+        if (node.children)
+            boards_in(*node.children, out);
+        else if (wendle_core::vault::is_board(node.path))
+            out.push_back(node.path);
+    }
 }
 
 std::string tab_title(fs::path const& path)
@@ -97,16 +112,6 @@ namespace {
         return out;
     }
 
-    void boards_of(std::vector<wendle_core::vault::Node> const& tree, std::vector<fs::path>& out)
-    {
-        for (wendle_core::vault::Node const& node : tree) {
-            if (node.children)
-                boards_of(*node.children, out);
-            else if (wendle_core::vault::is_board(node.path))
-                out.push_back(node.path);
-        }
-    }
-
     std::string_view trim_slashes(std::string_view text)
     {
         while (!text.empty() && text.front() == '/')
@@ -130,67 +135,134 @@ std::optional<std::string> WendleApp::settings_follow(fs::path const& mapped, Ma
 
 Retargeted WendleApp::retarget_links(fs::path const& from, fs::path const& to, Mapping const& map)
 {
+    (void)to;
     Retargeted report;
     if (!m_vault_path)
         return report;
-    fs::path const& root = *m_vault_path;
     wendle_core::vault::Resolver const& before = m_vault.resolver;
-    // Notes already carry their new paths; their links were written from
-    // where they stood before the move.
-    auto old_place = [&](fs::path const& now) { return map_moved(now, to, from).value_or(now); };
-    auto links_into_move = [&](fs::path const& note, std::vector<std::string> const& links) {
-        fs::path const folder = wendle_core::vault::links_folder(old_place(note), before.root());
-        for (std::string const& link : links) {
-            fs::path const* target = before.resolve_in(folder, link);
-            if (target && map(*target))
-                return true;
-        }
-        return false;
-    };
+    // The index names notes at their places after the move already, open
+    // tabs still at theirs before it: both are taken to where the note is now.
+    auto present = [&](fs::path const& path) { return map(path).value_or(path); };
 
-    std::vector<fs::path> candidates;
-    for (auto const& [id, note] : m_vault.index.notes()) {
-        (void)id;
-        if (note.path && links_into_move(*note.path, note.meta.links))
-            candidates.push_back(*note.path);
-    }
+    std::vector<fs::path> candidates = m_vault.index.linking_to(wendle_core::vault::link_key(from));
+    // Unsaved text in a tab may link where the index doesn't know of.
     for (Tab const& tab : m_tabs.notes) {
-        if (tab.editor && within(tab.path, root))
+        if (tab.editor)
             candidates.push_back(tab.path);
     }
+    for (fs::path& candidate : candidates)
+        candidate = present(candidate);
     std::ranges::sort(candidates);
     auto const repeats = std::ranges::unique(candidates);
     candidates.erase(repeats.begin(), repeats.end());
 
+    wendle_core::vault::PathEqual const same;
     for (fs::path const& note : candidates) {
-        Tab* open = nullptr;
-        if (auto at = m_tabs.index_of_path(note); at && m_tabs.notes[*at].editor)
-            open = &m_tabs.notes[*at];
-        std::string const text = open ? open->editor->document.text().to_string() : [&] {
+        auto const shows = std::ranges::find_if(
+            m_tabs.notes, [&](Tab const& tab) { return tab.editor && same(present(tab.path), note); });
+        Tab* const open = shows == m_tabs.notes.end() ? nullptr : &*shows;
+        // A read-only tab's save never writes, so its note is written here
+        // as if it were closed, and the tab shown what was written.
+        bool const in_editor = open && !open->read_only;
+        std::string text;
+        if (in_editor) {
+            text = open->editor->document.text().to_string();
+        } else {
             auto read = read_in_vault(note);
-            return read ? std::move(*read) : std::string();
-        }();
-        std::vector<wendle_core::vault::Edit> const edits
-            = wendle_core::vault::retarget_links(text, old_place(note), before, map);
+            if (!read)
+                continue;
+            text = std::move(*read);
+        }
+        std::vector<wendle_core::vault::Edit> const edits = wendle_core::vault::retarget_links(text, note, before, map);
         if (edits.empty())
             continue;
-        auto changed = wendle_core::vault::apply_edits(text, edits);
-        if (!changed)
-            continue;
-        if (open) {
-            // Through the editor, so the change is one undo step and the
-            // tab's own save writes it.
-            wendle_core::document::Document& doc = open->editor->document;
-            if (!doc.replace_range(0, doc.len_chars(), *changed))
+        if (in_editor) {
+            // One undo step over the span the edits cover; the tab's own
+            // save writes it.
+            std::size_t const start = edits.front().range.start;
+            std::size_t const end = edits.back().range.end;
+            std::vector<wendle_core::vault::Edit> shifted = edits;
+            for (wendle_core::vault::Edit& edit : shifted) {
+                edit.range.start -= start;
+                edit.range.end -= start;
+            }
+            auto const span
+                = wendle_core::vault::apply_edits(std::string_view(text).substr(start, end - start), shifted);
+            if (!span)
                 continue;
-        } else if (!write_in_vault(note, *changed)) {
-            continue;
+            wendle_core::document::Document& doc = open->editor->document;
+            rope::Rope const& now = doc.text();
+            if (!doc.replace_range(now.byte_to_char(start), now.byte_to_char(end), *span))
+                continue;
+        } else {
+            auto const changed = wendle_core::vault::apply_edits(text, edits);
+            if (!changed || !write_in_vault(note, *changed))
+                continue;
+            m_vault.index.update(note, *changed);
+            if (open) {
+                wendle_core::document::Document& doc = open->editor->document;
+                if (doc.replace_range(0, doc.len_chars(), *changed))
+                    doc.set_saved_edits(doc.edits());
+                open->seen = doc.edits();
+                open->stamp = stamp_in_vault(note);
+            }
         }
-        m_vault.index.update(note, *changed);
         report.links += edits.size();
         ++report.notes;
     }
     return report;
+}
+
+void WendleApp::rename(fs::path const& path, std::string_view typed, double now)
+{
+    if (kept_to_read(path, now))
+        return;
+    // Asked before sanitizing drops them, so the user learns why.
+    if (std::size_t const bad = typed.find_first_of("#[]^|"); bad != std::string_view::npos) {
+        flash(fmt::format("Names can't contain \u201c{}\u201d: links to the note would break", typed[bad]), now);
+        return;
+    }
+    std::string const name = sanitize(typed);
+    if (!path.has_parent_path() || !path.has_filename() || name.empty())
+        return;
+    bool const folder = m_fs ? wendle_core::vault::is_dir_at(*m_fs, path) : fs::is_directory(path);
+    fs::path target;
+    if (folder) {
+        target = path.parent_path() / name;
+    } else {
+        // A file keeps its extension, and typing it again doesn't double it.
+        std::string const file = wendle_fs::text::lossy(path.filename());
+        std::size_t const dot = file.rfind('.');
+        std::string const extension = dot == std::string::npos || dot == 0 ? "md" : file.substr(dot + 1);
+        std::string base = name;
+        if (base.size() > extension.size() + 1 && base.ends_with("." + extension))
+            base.resize(base.size() - extension.size() - 1);
+        target = path.parent_path() / (base + "." + extension);
+    }
+    wendle_core::vault::PathEqual const same;
+    if (target == path || same(target, path))
+        return;
+    bool const case_only = wendle_shared::ascii::lower(wendle_fs::text::lossy(path))
+        == wendle_shared::ascii::lower(wendle_fs::text::lossy(target));
+    // A file system that ignores case has the new name "taken" by the file itself.
+    if (taken_in_vault(target) && !(case_only && wendle_fs::atomic::same_file(path, target))) {
+        flash(fmt::format("\u201c{}\u201d already exists", wendle_fs::text::lossy(target.filename())), now);
+        return;
+    }
+    auto moved = relocate(path, target, now);
+    if (!moved) {
+        flash("Couldn't rename: " + moved.error().message(), now);
+        return;
+    }
+    if (moved->links > 0)
+        flash(updated_links(moved->links, moved->notes), now);
+    if (folder && m_fs) {
+        std::string const old_name = wendle_fs::text::lossy(path.filename());
+        if (auto note = wendle_core::vault::folder_note_named_in(*m_fs, target, old_name)) {
+            if (wendle_fs::text::lossy(note->stem()) != name)
+                rename(*note, name, now);
+        }
+    }
 }
 
 void WendleApp::retarget_boards(Mapping const& map)
@@ -205,7 +277,7 @@ void WendleApp::retarget_boards(Mapping const& map)
         }
     }
     std::vector<fs::path> files;
-    boards_of(m_vault.tree, files);
+    boards_in(m_vault.tree, files);
     wendle_core::vault::PathEqual const same;
     for (fs::path const& listed : files) {
         fs::path const path = map(listed).value_or(listed);

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "wendle_core/vault/tree.hpp"
 
 namespace wendle_app::app {
 
@@ -27,6 +30,9 @@ struct Retargeted {
 /// "Updated {} {} in {} {}": the links, "link" or "links", the notes, "note"
 /// or "notes".
 std::string updated_links(std::size_t links, std::size_t notes);
+
+/// The boards of the tree, depth first, appended to `out`.
+void boards_in(std::vector<wendle_core::vault::Node> const& tree, std::vector<std::filesystem::path>& out);
 
 /// A tab's title for a file: its name without the last extension (a name
 /// like ".hidden" kept whole), bytes that aren't UTF-8 replaced.

@@ -175,9 +175,7 @@ bool WendleApp::move_into(fs::path const& item, fs::path const& folder)
     fs::path const name = item.filename();
     if (name.empty() || !wendle_core::vault::can_move_into(item, folder))
         return false;
-    std::string const label = m_vault_path && same_path(folder, *m_vault_path)
-        ? std::string("the top of the vault")
-        : fmt::format("\u201c{}\u201d", shown_name(folder));
+    std::string const label = folder_label(folder);
     fs::path const target = folder / name;
     if (taken_in_vault(target)) {
         flash(fmt::format("{} already has a \u201c{}\u201d", label, lossy(name.native())), m_now);

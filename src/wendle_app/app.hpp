@@ -822,18 +822,8 @@ public:
     /// open, else in the file, the index and search. The failure's text.
     std::optional<std::string> set_note_property(
         std::filesystem::path const& path, std::optional<wendle_core::markdown::properties::Value> const& value);
-    // The least of what opening files and the palette give templates
-    // (app/stand_ins.cpp), until they come whole.
-    /// The template notes: those below the templates folder, in tree order.
-    std::vector<std::filesystem::path> templates() const;
-    /// Every folder of the vault for a picker, the vault's top first.
-    std::vector<FolderEntry> folder_list() const;
-    /// What a new note starts with: the front matter of the properties that
-    /// fill themselves, or nothing.
-    std::string new_note_text() const;
-    /// Writes a new note (making its folders), announces and opens it, and
-    /// sets its tab's `follows_heading`; a failed write is told.
-    void create_from(std::filesystem::path const& path, std::string_view text, bool follows_heading);
+    // The least of what the palette gives templates (app/stand_ins.cpp),
+    // until it comes whole.
     /// Opens the palette as a picker over `choices`, replacing an open
     /// palette; the pick comes back with `kind`.
     void open_picker(std::string kind, std::string title, std::string placeholder, wendle_ui::icons::Icon icon,

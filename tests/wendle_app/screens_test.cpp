@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "gui/png.hpp"
 #include "screen.hpp"
 #include "wendle_app/app/board_export.hpp"
 #include "wendle_core/favourites.hpp"
@@ -127,6 +131,38 @@ TEST(Screens, FavouritesWithAnOpenFolderInBothLooks)
         for (char const* text : { "The garden", "Beds", "Seeds", "Tools", "Spade", "Welcome" })
             EXPECT_TRUE(painted(out, text)) << text;
         w.shot("favourites_open");
+    }
+}
+
+TEST(Screens, APictureInTheLightboxAndANewFoldersRenameInBothLooks)
+{
+    for (bool dark : { true, false }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Looks w(dark);
+        // A picture with a frame and a diagonal, so its place and scale show.
+        gui::texture::ColorImage picture(320, 200, gui::Color32::from_rgb(70, 130, 180));
+        for (std::size_t x = 0; x < 320; ++x) {
+            picture.pixels[x] = picture.pixels[199 * 320 + x] = gui::Color32::WHITE;
+            picture.pixels[(x * 199 / 319) * 320 + x] = gui::Color32::from_rgb(250, 200, 60);
+        }
+        ASSERT_TRUE(gui::png::write(w.notes / "Garden/photo.png", picture));
+        w.app->rescan_from(std::nullopt, std::nullopt);
+        w.app->open_file(w.notes / "Garden/photo.png");
+        for (int i = 0; i < 20 && w.app->lightbox(); ++i) {
+            w.frame({}, 0.05);
+            // The picture is decoded on the cache's own threads.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(w.app->lightbox());
+        EXPECT_TRUE(w.app->modals().lightbox);
+        w.shot("lightbox_picture");
+        w.frame({ gui::input::KeyEvent { gui::Key::Escape, true, false, {} } });
+        EXPECT_FALSE(w.app->lightbox());
+
+        w.app->new_folder(w.notes / "Garden");
+        w.frame();
+        EXPECT_TRUE(painted(w.frame(), "New folder"));
+        w.shot("new_folder_rename");
     }
 }
 

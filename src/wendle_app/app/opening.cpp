@@ -14,6 +14,7 @@
 #include "gui/painter.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/note_text.hpp"
+#include "wendle_app/app/templates.hpp"
 #include "wendle_app/vaults.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/document/document.hpp"
@@ -23,7 +24,6 @@
 #include "wendle_core/markdown/embeds.hpp"
 #include "wendle_core/markdown/front_matter.hpp"
 #include "wendle_core/markdown/properties.hpp"
-#include "wendle_core/templates/front_matter.hpp"
 #include "wendle_core/vault/files.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_core/vault/tree.hpp"
@@ -54,15 +54,6 @@ namespace {
     gui::Id widget_id(std::string_view kind, std::uint64_t tab)
     {
         return gui::id::child(gui::id::make(kind), tab);
-    }
-
-    std::string trim_slashes(std::string text)
-    {
-        std::size_t const start = text.find_first_not_of('/');
-        if (start == std::string::npos)
-            return {};
-        std::size_t const end = text.find_last_not_of('/');
-        return text.substr(start, end - start + 1);
     }
 
     constexpr kinds::Kind TEXT_KINDS[]
@@ -438,8 +429,7 @@ std::vector<fs::path> WendleApp::templates() const
     std::vector<fs::path> out;
     if (!m_vault_path)
         return out;
-    std::string folder = trim_slashes(std::string(wendle_shared::utf8::trim(m_settings.templates_folder)));
-    fs::path const under = *m_vault_path / (folder.empty() ? std::string("Templates") : folder);
+    fs::path const under = *m_vault_path / templates_folder_name(m_settings.templates_folder);
     auto walk = [&](auto const& self, std::vector<wendle_core::vault::Node> const& nodes) -> void {
         for (wendle_core::vault::Node const& node : nodes) {
             if (node.children)
@@ -463,17 +453,10 @@ void WendleApp::new_note(std::optional<fs::path> folder, double now)
         flash("Couldn't create note: " + path.error().message(), now);
         return;
     }
-    if (m_vault_path && within(place, *m_vault_path) && !same_path(place, *m_vault_path)) {
-        std::string const relative = trim_slashes(vault_relative(place, *m_vault_path));
-        for (fs::path const& candidate : templates()) {
-            auto text = read_in_vault(candidate);
-            if (!text)
-                continue;
-            if (wendle_core::templates::template_for(*text) == relative) {
-                run_template(candidate);
-                return;
-            }
-        }
+    // A folder's template for new notes makes and opens the note itself.
+    if (std::optional<fs::path> const chosen = folder_template(place)) {
+        run_template(*chosen, template_target::NewNote { *path, true }, std::nullopt, now);
+        return;
     }
     // Named after its first heading at its first save.
     create_from(*path, new_note_text(), true);

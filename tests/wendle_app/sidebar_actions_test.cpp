@@ -142,8 +142,10 @@ TEST(SidebarActions, EachRequestReachesItsOperation)
             } },
         { "OpenFile",
             [&](Opened& o, Plugins&) {
-                o.app->sidebar_action(sa::OpenFile { at(o, "Welcome.md") });
-                EXPECT_EQ(o.app->shown_path(), at(o, "Welcome.md"));
+                // A picture no plugin opens goes to the lightbox.
+                o.app->sidebar_action(sa::OpenFile { at(o, "cat.png") });
+                ASSERT_TRUE(o.app->lightbox());
+                EXPECT_EQ(o.app->lightbox()->shown(), at(o, "cat.png"));
             } },
         { "NewNote in a folder",
             [&](Opened& o, Plugins&) {

@@ -2,7 +2,8 @@
 // tab, beside the sidebar over the fixture vault: the UI thread's cost of a
 // frame where nothing happens, and what such an idle frame allocates (it
 // should allocate nothing), alone and with two notes under their formatting
-// bars. Runs on the application's counting allocator.
+// bars, and with a background picture showing through a translucent page.
+// Runs on the application's counting allocator.
 
 #include <benchmark/benchmark.h>
 
@@ -106,6 +107,54 @@ void BM_SteadyFrameTwoBars(benchmark::State& state)
         state.SkipWithError("an idle frame allocated");
 }
 BENCHMARK(BM_SteadyFrameTwoBars)->Unit(benchmark::kMillisecond);
+
+// The same two groups over a background picture: the page is painted in
+// pieces around the strips and bars, the surfaces are translucent, and a
+// steady frame neither applies the look again nor allocates.
+void BM_SteadyFramePicture(benchmark::State& state)
+{
+    Home home;
+    gui::headless::Headless headless { { 1280, 800 } };
+    auto app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
+    app->settings_mut().formatting_bar = wendle_ui::settings::FormattingBar::Always;
+    app->settings_mut().backdrop = "backdrop.png";
+    app->settings_mut().opacity.set("page", 0.7f);
+    app->images_mut().script(
+        "backdrop.png", wendle_ui::images::shown::Ready { gui::TextureId::user(1), { 1920, 1080 } });
+    app->open_looking(home.dir / "Notes" / "Journal" / "Ideas.md", true);
+    app->open_looking(home.dir / "Notes" / "Welcome.md", true);
+    std::uint64_t const second = app->front_tab()->id;
+    app->split_at(app->tabs().groups.focused().id, wendle_app::groups::Side::Right, second);
+    std::size_t applied = 0;
+    app->set_trace([&](std::string_view what) { applied += what == "apply_look"; });
+    double clock = 1.0;
+    auto frame = [&] {
+        gui::input::RawInput raw;
+        clock += 1.0 / 60.0;
+        raw.time = clock;
+        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
+    };
+    for (int i = 0; i < 8000; ++i)
+        frame();
+    if (!app->backdrop_painted() || !app->look_shown() || applied != 1) {
+        state.SkipWithError("a translucent look applied once expected");
+        return;
+    }
+    std::uint64_t const before = wendle_perf::ALLOCATED.count;
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        frame();
+        ++frames;
+    }
+    std::uint64_t const allocations = wendle_perf::ALLOCATED.count - before;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+    state.counters["looks_applied"] = static_cast<double>(applied - 1);
+    if (allocations != 0)
+        state.SkipWithError("an idle frame allocated");
+    else if (applied != 1)
+        state.SkipWithError("a steady frame applied the look");
+}
+BENCHMARK(BM_SteadyFramePicture)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

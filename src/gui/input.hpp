@@ -263,6 +263,12 @@ struct ViewportInfo {
     std::optional<float> native_pixels_per_point;
     /// The window's content area, in points.
     std::optional<Rect> inner_rect;
+    /// The whole window with the frame the window manager drew around it, in
+    /// points on the desktop; none where the platform can't tell.
+    std::optional<Rect> outer_rect;
+    /// The size in points of the monitor the window is on; none when the
+    /// window lies on no monitor (or the platform can't tell).
+    std::optional<Vec2> monitor_size;
     std::optional<bool> minimized;
     std::optional<bool> maximized;
     std::optional<bool> fullscreen;

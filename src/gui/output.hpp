@@ -18,6 +18,7 @@
 
 namespace gui::output {
 
+using math::Pos2;
 using math::Rect;
 using math::Vec2;
 
@@ -91,6 +92,11 @@ namespace command {
     struct InnerSize {
         Vec2 size;
     };
+    /// Moves the window so that the outer top-left corner of its frame is at
+    /// `position`, in points on the desktop.
+    struct OuterPosition {
+        Pos2 position;
+    };
     /// Hands the pointer to the system to move the window, as dragging its
     /// title bar would: the move ends when the button goes up, and that release
     /// is never reported to the window. Does nothing where no window manager
@@ -107,8 +113,8 @@ namespace command {
 } // namespace command
 
 using ViewportCommand = std::variant<command::Close, command::CancelClose, command::Title, command::Minimized,
-    command::Maximized, command::Fullscreen, command::Focus, command::InnerSize, command::Screenshot,
-    command::StartMove, command::Attention, command::RequestPaste>;
+    command::Maximized, command::Fullscreen, command::Focus, command::InnerSize, command::OuterPosition,
+    command::Screenshot, command::StartMove, command::Attention, command::RequestPaste>;
 
 /// The shapes of one layer: `shapes[begin, end)` of the output.
 struct LayerSpan {

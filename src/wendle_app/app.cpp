@@ -157,23 +157,6 @@ void WendleApp::publish(std::string_view event)
     trace("publish " + std::string(event));
 }
 
-void WendleApp::apply_look(gui::Context& ctx)
-{
-    trace("apply_look");
-    // The built-in pair until themes are chosen by name: light or dark by the
-    // mode, the system's appearance deciding when it is followed.
-    using wendle_ui::settings::Mode;
-    bool const dark
-        = m_settings.mode == Mode::Dark || (m_settings.mode == Mode::System && wendle_ui::settings::system_dark(ctx));
-    m_theme = dark ? wendle_ui::theme::Theme::dark() : wendle_ui::theme::Theme::light();
-    m_theme.apply(ctx);
-}
-
-void WendleApp::follow_fonts(gui::Context&)
-{
-    trace("follow_fonts");
-}
-
 void WendleApp::open_view(std::string_view key)
 {
     trace("open_view " + std::string(key));

@@ -22,6 +22,7 @@
 #include "wendle_app/app/chrome.hpp"
 #include "wendle_app/app/empty_state.hpp"
 #include "wendle_app/app/history.hpp"
+#include "wendle_app/app/looks.hpp"
 #include "wendle_app/app/menus.hpp"
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/panels.hpp"
@@ -64,6 +65,12 @@ class Fs;
 namespace gui::ui {
 class Ui;
 } // namespace gui::ui
+namespace gui::painter {
+class Painter;
+} // namespace gui::painter
+namespace gui {
+using painter::Painter;
+} // namespace gui
 namespace wendle_editor {
 class Editor;
 struct EditorOutput;
@@ -165,7 +172,10 @@ public:
     /// Uninstalls the plugin, keeping the data it kept or removing it too.
     void remove_plugin(std::string const& plugin, bool keep_data);
     void publish(std::string_view event);
+    /// Applies the look the settings call for, mending settings that name a
+    /// theme or pack that is gone; ends in `show_theme`.
     void apply_look(gui::Context& ctx);
+    /// Reinstalls the interface fonts when the font settings changed.
     void follow_fonts(gui::Context& ctx);
     /// Writes this version's release notes into a private temporary folder
     /// and shows them read-only; a failure is flashed at `now`.
@@ -179,6 +189,40 @@ public:
     /// Tells about the files the last walk left out for their names; the
     /// same list twice in a row is told once.
     void show_refused(std::vector<std::filesystem::path> const& refused);
+
+    // --- Looks and fonts (app/looks.cpp).
+
+    /// Makes `theme` the window's look, see-through while something shows
+    /// through the window; gives back the look it replaces.
+    wendle_ui::theme::Theme show_theme(gui::Context& ctx, wendle_ui::theme::Theme theme);
+    /// Shows the theme of that name with the icon pack in use; the look it
+    /// replaced and what loading had to say about the file.
+    std::pair<wendle_ui::theme::Theme, std::optional<std::string>> swap_colors(
+        gui::Context& ctx, std::string_view name);
+    /// The command that switches light and dark: the `mode` setting turns.
+    void toggle_dark_mode(gui::Context& ctx);
+    /// Loads the pack the `icon_pack` setting names into the current look.
+    void reload_icons(gui::Context& ctx);
+    /// Reads the themes and icon packs the settings screen offers again.
+    void refresh_look_lists();
+    /// Starts an icon pack of the user's own, switched to; its folder.
+    wendle_shared::Result<std::filesystem::path> new_icon_pack();
+    /// Copies a picture into the user's own pack as `icon`; whether it did.
+    bool set_icon(wendle_ui::icons::Icon icon, std::filesystem::path const& picture);
+    /// Carries out an appearance action of the settings screen; nothing
+    /// without a configuration folder.
+    void appearance_action(gui::Context& ctx, Appearance const& action);
+    Theming const& theming() const { return m_theming; }
+    Theming& theming_mut() { return m_theming; }
+    /// The strengths the look was last shown with see-through; none: opaque.
+    std::optional<Strengths> const& look_shown() const { return m_look_shown; }
+    bool backdrop_painted() const { return m_backdrop_painted; }
+    /// Opens folders in place of the system's file manager; for tests.
+    void set_folder_opener(std::function<void(std::filesystem::path const&)> open) { m_open_folder = std::move(open); }
+    /// Takes the window for see-through (or not) in place of how it was opened.
+    void set_see_through(std::optional<bool> through) { m_see_through = through; }
+    /// The window's place as the frame keeps it for the session.
+    std::optional<wendle_ui::config::WindowPlace> const& window_place() const { return m_window_place; }
 
     // --- What preview screens use.
 
@@ -916,6 +960,18 @@ private:
     void watch_the_folder();
     void keep_look_current(gui::Context& ctx);
     void backdrop(gui::Context& ctx);
+    // The backdrop's parts (app/backdrop.cpp) and the looks' (app/looks.cpp).
+    void keep_translucency(gui::Context& ctx);
+    void paint_backdrop(gui::Context& ctx, gui::Painter& painter, gui::Rect const& area);
+    void paint_page(gui::Painter& painter, gui::Rect const& area, float opacity);
+    bool see_through_window() const;
+    std::string const& wanted_theme(gui::Context const& ctx) const;
+    bool save_theme(gui::Context& ctx, std::string const& name);
+    void open_folder(std::filesystem::path const& folder);
+    /// The typesetter draws with these fonts from now on.
+    void use_fonts(wendle_ui::fonts::TextFonts const& fonts);
+    /// The icon chooser answered (none: cancelled).
+    void icon_picked(gui::Context& ctx, std::optional<std::filesystem::path> const& picked);
     void show_titlebar(gui::ui::Ui& ui);
     void show_sidebar(gui::ui::Ui& ui);
     void show_tab_strips(gui::ui::Ui& ui);
@@ -1207,6 +1263,35 @@ private:
     /// The picture shown over the window, while it is.
     std::optional<wendle_ui::lightbox::Lightbox> m_lightbox;
     std::optional<wendle_ui::config::WindowPlace> m_window_place;
+
+    // The window's upkeep and looks (app/upkeep.cpp, app/backdrop.cpp,
+    // app/looks.cpp).
+    Theming m_theming;
+    std::optional<Strengths> m_look_shown;
+    /// The font choice last installed, and whether the system's fonts may be used.
+    std::pair<wendle_ui::fonts::Picked, wendle_ui::fonts::SystemFonts> m_fonts_installed { {},
+        wendle_ui::fonts::SystemFonts::Unused };
+    /// The background picture was painted; last frame's value until the
+    /// backdrop step paints again.
+    bool m_backdrop_painted = false;
+    /// The `backdrop` value whose failure was last logged.
+    std::optional<std::string> m_backdrop_failed;
+    /// The inner size last logged in developer mode and the time it changed.
+    struct SizeLogged {
+        gui::Vec2 size { 0.0f, 0.0f };
+        double at = -std::numeric_limits<double>::infinity();
+    } m_size_logged;
+    /// Frames looked at for a monitor; SCREEN_CHECKS once done.
+    static constexpr std::uint32_t SCREEN_CHECKS = 120;
+    std::uint32_t m_screen_checks = 0;
+    std::optional<bool> m_see_through;
+    std::function<void(std::filesystem::path const&)> m_open_folder;
+    std::optional<wendle_ui::icons::Icon> m_picking_icon;
+    /// "Quit anyway" was answered; the next look at the pending dialog quits.
+    bool m_quit_asked = false;
+    /// The pieces of the page left to paint, storage kept between frames.
+    std::vector<gui::Rect> m_page_left;
+    std::vector<gui::Rect> m_page_spare;
     /// The session file as start-up found it, while its older tabs wait to
     /// come over into the vault.
     std::optional<wendle_ui::config::Session> m_older_session;

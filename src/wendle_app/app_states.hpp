@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "wendle_app/app/templates.hpp"
 #include "wendle_app/record.hpp"
 #include "wendle_app/rescan_channel.hpp"
+#include "wendle_app/watch.hpp"
 #include "wendle_core/markdown/syntax.hpp"
 #include "wendle_core/search/corpus.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
@@ -66,9 +68,12 @@ struct Sealing {
 /// What keeps the open vault in step with the disk.
 struct Noticing {
     bool rescanning = false;
+    /// The vault root the watch was made for.
     std::optional<std::filesystem::path> watched;
     bool watching = false;
     std::optional<wendle_perf::Instant> last_rescan;
+    /// The watch of the vault's folder; none when it couldn't be watched.
+    std::unique_ptr<watch::Watch> watch;
 };
 
 /// What a preview screen or a recording asked of this run.

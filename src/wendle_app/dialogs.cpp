@@ -7,6 +7,7 @@
 #include "gui/context.hpp"
 #include "gui/scroll.hpp"
 #include "gui/ui.hpp"
+#include "wendle_shared/ascii.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/icon.hpp"
@@ -51,7 +52,7 @@ void FolderAsk::go_to(fs::path folder)
         std::error_code kind;
         if (it->is_directory(kind))
             folders.push_back(path);
-        else if (mode == Mode::File && extension && path.extension() == "." + *extension)
+        else if (mode == Mode::File && of_kind(path))
             files.push_back(path);
         else if (mode == Mode::Save && (!extension || path.extension() == "." + *extension))
             files.push_back(path);
@@ -64,6 +65,16 @@ void FolderAsk::go_to(fs::path folder)
     rows.insert(rows.end(), files.begin(), files.end());
 }
 
+bool FolderAsk::of_kind(fs::path const& path) const
+{
+    std::string const kind = path.extension().string();
+    if (extension && kind == "." + *extension)
+        return true;
+    return kind.size() > 1 && std::ranges::any_of(also_extensions, [&](std::string const& more) {
+        return wendle_shared::ascii::lower(std::string_view(kind).substr(1)) == more;
+    });
+}
+
 std::optional<fs::path> FolderAsk::target() const
 {
     if (mode == Mode::Save) {
@@ -73,7 +84,7 @@ std::optional<fs::path> FolderAsk::target() const
         return folder / name;
     }
     if (mode == Mode::File) {
-        if (chosen && extension && chosen->extension() == "." + *extension)
+        if (chosen && of_kind(*chosen))
             return chosen;
         return std::nullopt;
     }

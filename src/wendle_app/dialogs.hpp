@@ -31,7 +31,7 @@ struct FolderAsk {
     enum class Mode { Folder, File, Save };
 
     /// What the picker is for, so the answer goes where it belongs.
-    enum class For { ChangeVault, EncryptedVault, SaveCopy, NewVaultPlace, NewVaultCreate, BoardExport };
+    enum class For { ChangeVault, EncryptedVault, SaveCopy, NewVaultPlace, NewVaultCreate, BoardExport, PickIcon };
 
     std::string title;
     Mode mode = Mode::Folder;
@@ -39,6 +39,8 @@ struct FolderAsk {
     /// In file mode, the one extension shown (without the dot); in save
     /// mode, the only kind of file listed beside the folders.
     std::optional<std::string> extension;
+    /// In file mode, more extensions shown beside it, compared lower-cased.
+    std::vector<std::string> also_extensions;
     /// In file mode, what the files of that extension are called.
     std::optional<std::string> filter;
     /// The folder whose rows are shown.
@@ -65,6 +67,8 @@ struct FolderAsk {
         std::optional<std::string> extension = std::nullopt);
     /// Shows `folder`'s rows; hidden entries left out, sorted by name.
     void go_to(std::filesystem::path folder);
+    /// In file mode, whether the file is of a kind shown.
+    bool of_kind(std::filesystem::path const& path) const;
     /// What Open answers: the chosen row, in folder mode the shown folder, in
     /// save mode the name in the shown folder.
     std::optional<std::filesystem::path> target() const;

@@ -147,13 +147,21 @@ namespace pending {
         std::uint64_t bytes = 0;
         friend bool operator==(UnlinkedAttachments const&, UnlinkedAttachments const&) = default;
     };
+    /// Saving failed when the window was asked to close: what failed.
+    struct QuitUnsaved {
+        std::vector<std::string> failed;
+        friend bool operator==(QuitUnsaved const&, QuitUnsaved const&) = default;
+    };
 } // namespace pending
 using Pending = std::variant<pending::Unsaved, pending::Unlock, pending::Working, pending::NewVault, pending::Connect,
-    pending::CloseUnsaved, pending::Approve, pending::Remove, pending::Fill, pending::UnlinkedAttachments>;
+    pending::CloseUnsaved, pending::Approve, pending::Remove, pending::Fill, pending::UnlinkedAttachments,
+    pending::QuitUnsaved>;
 
 inline constexpr std::string_view UNSAVED_TITLE = "Couldn't save before switching folders";
 inline constexpr std::string_view SWITCH_ANYWAY = "Switch anyway";
 inline constexpr std::string_view TRY_AGAIN = "Try again";
+inline constexpr std::string_view QUIT_UNSAVED_TITLE = "Couldn't save before quitting";
+inline constexpr std::string_view QUIT_ANYWAY = "Quit anyway";
 
 /// Where the vault code takes the time and starts its threads; tests put
 /// fakes here.

@@ -135,6 +135,10 @@ public:
     std::size_t decode_threads() const { return m_decode_threads; }
     /// Once per frame: takes in what the decoders finished.
     void poll() { }
+    /// The window's look is dark (pictures drawn for one look or the other
+    /// follow it).
+    void set_dark(bool dark) { m_dark = dark; }
+    bool dark() const { return m_dark; }
 
     /// The picture `reference` names, looked for from `base` (the referring
     /// note's folder) and then `root` (the vault's folder). A reference nobody
@@ -187,6 +191,7 @@ private:
     std::uint64_t m_generation = 0;
     Play m_play = Play::Always;
     std::size_t m_decode_threads = 1;
+    bool m_dark = true;
 };
 
 /// Asks for the repaint that shows an animation's next frame `delay` seconds

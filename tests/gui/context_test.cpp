@@ -229,6 +229,43 @@ TEST(SdlEvents, TranslationOfEachKind)
     EXPECT_EQ(describe(raw.events[1]), "ime disabled");
 }
 
+// The window's place from SDL's figures: the frame grows the outer
+// rectangle, and a display counts only when the window lies on it.
+TEST(SdlPlacement, OuterRectangleAndMonitorInPoints)
+{
+    namespace sdl = gui::platform::sdl;
+    sdl::Borders const frame { .top = 30, .left = 4, .bottom = 4, .right = 4 };
+    SDL_Rect const display { 0, 0, 1920, 1080 };
+    struct Case {
+        char const* what;
+        SDL_Rect client;
+        float points;
+        gui::Rect outer;
+        std::optional<gui::Vec2> monitor;
+    };
+    std::vector<Case> const cases {
+        { "on the display", { 100, 130, 800, 600 }, 1.0f, gui::Rect::from_min_max({ 96, 100 }, { 904, 734 }),
+            gui::Vec2 { 1920, 1080 } },
+        { "at 2x, points are half the units", { 100, 130, 800, 600 }, 0.5f,
+            gui::Rect::from_min_max({ 48, 50 }, { 452, 367 }), gui::Vec2 { 960, 540 } },
+        { "beside the display, its frame at the edge", { 1924, 130, 800, 600 }, 1.0f,
+            gui::Rect::from_min_max({ 1920, 100 }, { 2728, 734 }), std::nullopt },
+        { "off to the left", { -900, 130, 800, 600 }, 1.0f, gui::Rect::from_min_max({ -904, 100 }, { -96, 734 }),
+            std::nullopt },
+    };
+    for (Case const& c : cases) {
+        sdl::Placement const placed = sdl::placement(c.client, frame, display, c.points);
+        EXPECT_EQ(placed.outer, c.outer) << c.what;
+        EXPECT_EQ(placed.monitor, c.monitor) << c.what;
+    }
+    EXPECT_EQ(sdl::placement({ 0, 0, 10, 10 }, {}, std::nullopt, 1.0f).monitor, std::nullopt);
+
+    // Moving the outer corner to (80, 80) points puts the content inside the frame.
+    SDL_Point const at = sdl::client_position({ 80, 80 }, frame, 0.5f);
+    EXPECT_EQ(at.x, 164);
+    EXPECT_EQ(at.y, 190);
+}
+
 TEST(Context, LayersPaintByOrderThenByPlaceOnTop)
 {
     Context ctx;

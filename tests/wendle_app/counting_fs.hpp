@@ -29,10 +29,12 @@ public:
     int calls() const { return m_calls.load(); }
     /// From now on every write, new file and append fails.
     void refuse_writes(bool refuse) { m_refuse = refuse; }
+    /// What the storage asks to be watched, in place of its folder.
+    void watch_instead(std::optional<wendle_fs::Watched> watched) { m_watched = std::move(watched); }
 
     std::filesystem::path root() const override { return m_disk.root(); }
     bool shared() const override { return true; }
-    std::optional<wendle_fs::Watched> watched() const override { return m_disk.watched(); }
+    std::optional<wendle_fs::Watched> watched() const override { return m_watched ? m_watched : m_disk.watched(); }
     wendle_shared::Result<std::unique_ptr<wendle_fs::FsFile>> open(VPath const& path) const override
     {
         return count(), m_disk.open(path);
@@ -85,6 +87,7 @@ private:
     wendle_fs::disk::DiskFs m_disk;
     mutable std::atomic<int> m_calls { 0 };
     std::atomic<bool> m_refuse { false };
+    std::optional<wendle_fs::Watched> m_watched;
 };
 
 } // namespace wendle_test

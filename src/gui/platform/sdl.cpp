@@ -118,6 +118,33 @@ std::optional<Key> key_from_sdl(SDL_Keycode key)
     }
 }
 
+Placement placement(SDL_Rect const& client, Borders const& borders, std::optional<SDL_Rect> const& display,
+    float points_per_window_unit)
+{
+    float const k = points_per_window_unit;
+    int const left = client.x - borders.left;
+    int const top = client.y - borders.top;
+    int const right = client.x + client.w + borders.right;
+    int const bottom = client.y + client.h + borders.bottom;
+    Placement placed;
+    placed.outer = math::Rect::from_min_max({ static_cast<float>(left) * k, static_cast<float>(top) * k },
+        { static_cast<float>(right) * k, static_cast<float>(bottom) * k });
+    if (display && display->w > 0 && display->h > 0) {
+        bool const overlaps = left < display->x + display->w && display->x < right && top < display->y + display->h
+            && display->y < bottom;
+        if (overlaps)
+            placed.monitor = math::Vec2 { static_cast<float>(display->w) * k, static_cast<float>(display->h) * k };
+    }
+    return placed;
+}
+
+SDL_Point client_position(math::Pos2 corner, Borders const& borders, float points_per_window_unit)
+{
+    float const units = points_per_window_unit > 0.0f ? 1.0f / points_per_window_unit : 1.0f;
+    return { static_cast<int>(std::lround(corner.x * units)) + borders.left,
+        static_cast<int>(std::lround(corner.y * units)) + borders.top };
+}
+
 input::Modifiers modifiers_from_sdl(std::uint16_t mod)
 {
     input::Modifiers m;
@@ -561,6 +588,27 @@ namespace {
         return got ? std::optional<SDL_Event>(event) : std::nullopt;
     }
 
+    // What the window manager drew around the window; nothing where SDL can't tell.
+    Borders borders_of(SDL_Window* window)
+    {
+        Borders b;
+        if (SDL_GetWindowBordersSize(window, &b.top, &b.left, &b.bottom, &b.right) != 0)
+            return {};
+        return b;
+    }
+
+    Placement placement_of(SDL_Window* window, float points_per_window_unit)
+    {
+        SDL_Rect client {};
+        SDL_GetWindowPosition(window, &client.x, &client.y);
+        SDL_GetWindowSize(window, &client.w, &client.h);
+        std::optional<SDL_Rect> display;
+        int const index = SDL_GetWindowDisplayIndex(window);
+        if (SDL_Rect bounds {}; index >= 0 && SDL_GetDisplayBounds(index, &bounds) == 0)
+            display = bounds;
+        return placement(client, borders_of(window), display, points_per_window_unit);
+    }
+
     Scale Runner::read_scale() const
     {
         Scale scale;
@@ -591,6 +639,9 @@ namespace {
             {}, { static_cast<float>(scale.drawable_w) / scale.ppp, static_cast<float>(scale.drawable_h) / scale.ppp });
         m_raw.viewport.native_pixels_per_point = scale.native_ppp;
         m_raw.viewport.inner_rect = m_raw.screen_rect;
+        Placement const placed = placement_of(m_w.window, m_translator.points_per_window_unit);
+        m_raw.viewport.outer_rect = placed.outer;
+        m_raw.viewport.monitor_size = placed.monitor;
         m_raw.viewport.minimized = m_translator.minimized();
         m_raw.viewport.maximized = m_translator.maximized();
         m_raw.viewport.fullscreen = (SDL_GetWindowFlags(m_w.window) & SDL_WINDOW_FULLSCREEN) != 0;
@@ -663,6 +714,10 @@ namespace {
                         SDL_RaiseWindow(window);
                     } else if constexpr (std::is_same_v<T, output::command::InnerSize>) {
                         SDL_SetWindowSize(window, static_cast<int>(c.size.x), static_cast<int>(c.size.y));
+                    } else if constexpr (std::is_same_v<T, output::command::OuterPosition>) {
+                        SDL_Point const at
+                            = client_position(c.position, borders_of(window), m_translator.points_per_window_unit);
+                        SDL_SetWindowPosition(window, at.x, at.y);
                     } else if constexpr (std::is_same_v<T, output::command::StartMove>) {
                         start_window_move(window);
                     } else if constexpr (std::is_same_v<T, output::command::Attention>) {

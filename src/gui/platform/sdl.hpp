@@ -97,6 +97,32 @@ private:
     bool m_maximized = false;
 };
 
+/// Where the window lies on the desktop, in points.
+struct Placement {
+    std::optional<math::Rect> outer;
+    std::optional<math::Vec2> monitor;
+};
+
+/// The frame's widths around the content area, in window units.
+struct Borders {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+};
+
+/// From SDL's figures in window units: `client` is the content area,
+/// `display` the bounds of the display SDL counts the window on. The outer
+/// rectangle is the content area grown by the borders; the monitor's size is
+/// given only when the outer rectangle overlaps that display, since SDL names
+/// the nearest display even for a window on none.
+Placement placement(SDL_Rect const& client, Borders const& borders, std::optional<SDL_Rect> const& display,
+    float points_per_window_unit);
+
+/// The content area's position, in window units, that puts the frame's
+/// outer top-left corner at `corner` points.
+SDL_Point client_position(math::Pos2 corner, Borders const& borders, float points_per_window_unit);
+
 /// The toolkit key for an SDL key code, if it has one.
 std::optional<input::Key> key_from_sdl(SDL_Keycode key);
 input::Modifiers modifiers_from_sdl(std::uint16_t mod);

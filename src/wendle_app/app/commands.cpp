@@ -160,9 +160,12 @@ bool WendleApp::run_id(gui::Context& ctx, std::string_view id, double now)
 
 bool WendleApp::run_command(gui::Context& ctx, std::string_view id, double now)
 {
-    (void)ctx;
     if (id == "dev.frame-timings") {
         toggle_frame_timings();
+        return true;
+    }
+    if (id == "theme.toggle_mode") {
+        toggle_dark_mode(ctx);
         return true;
     }
     std::optional<Command> const command = wendle_ui::keymap::from_id(id);

@@ -370,33 +370,9 @@ void WendleApp::settings_keys(gui::Context&) { }
 // Keys, shortcuts and the palette are app/commands.cpp.
 
 void WendleApp::attachments(gui::Context&) { }
-void WendleApp::close_request(gui::Context&) { }
-void WendleApp::keep_on_screen(gui::Context&) { }
-void WendleApp::track_place(gui::Context&) { }
 
-void WendleApp::focus_changes(gui::Context& ctx)
-{
-    // The disk may have changed while the window was elsewhere.
-    bool const focused = ctx.input().focused;
-    if (focused && !m_was_focused) {
-        auto timed = wendle_perf::span("focus: rescan");
-        check_disk(true, m_now);
-        rescan_in_background();
-    }
-    m_was_focused = focused;
-}
-
-void WendleApp::watch_the_folder() { }
-void WendleApp::keep_look_current(gui::Context&) { }
-
-void WendleApp::backdrop(gui::Context& ctx)
-{
-    Rect const screen = ctx.screen_rect();
-    ctx.layer_painter(gui::LayerId::background()).rect_filled(screen, {}, m_theme.bg);
-    m_areas = areas(screen, m_sidebar.shown ? m_sidebar.width : 0.0f,
-        m_shown_panel ? std::optional(m_panel_width) : std::nullopt, !m_tabs.empty());
-    group_layout();
-}
+// Window upkeep (steps 21 to 26) is app/upkeep.cpp, the backdrop (step 27)
+// app/backdrop.cpp.
 
 // --- Drawing (steps 28 to 38).
 

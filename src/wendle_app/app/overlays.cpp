@@ -24,8 +24,12 @@ void WendleApp::open_menu(std::vector<MenuEntry> entries, gui::Pos2 at, double n
 void WendleApp::show_overlays(gui::Context& ctx)
 {
     if (m_asking) {
-        if (auto answer = dialogs::show(ctx, *m_asking, m_theme, m_fonts))
-            answer_folder(*answer);
+        if (auto answer = dialogs::show(ctx, *m_asking, m_theme, m_fonts)) {
+            if (m_asking->purpose == FolderAsk::For::PickIcon)
+                icon_picked(ctx, *answer);
+            else
+                answer_folder(*answer);
+        }
     }
     show_pending(ctx);
     show_new_vault(ctx);

@@ -76,6 +76,8 @@ namespace {
 
 void WendleApp::show_pending(gui::Context& ctx)
 {
+    if (std::exchange(m_quit_asked, false))
+        quit(ctx);
     m_modals.pending = m_pending.has_value();
     if (!m_pending)
         return;
@@ -180,6 +182,12 @@ void WendleApp::show_pending(gui::Context& ctx)
                 for (fs::path const& path : p.paths)
                     dialog.rows.push_back({ wendle_ui::icons::Icon::Builtin::File, file_label(path), {}, true });
                 dialog.buttons = { { "Keep them", ButtonKind::Plain } };
+            } else if constexpr (std::is_same_v<P, pending::QuitUnsaved>) {
+                dialog.title = std::string(QUIT_UNSAVED_TITLE);
+                dialog.text = "These couldn't be saved, and quitting now would lose what wasn't saved.";
+                for (std::string const& failure : p.failed)
+                    dialog.rows.push_back({ wendle_ui::icons::Icon::Builtin::File, failure, {}, true });
+                dialog.buttons = { { std::string(QUIT_ANYWAY), ButtonKind::Danger }, { "Cancel", ButtonKind::Plain } };
             }
         },
         *m_pending);
@@ -191,6 +199,8 @@ void WendleApp::show_pending(gui::Context& ctx)
         forget_shown(ctx, "unlock-passphrase");
         forget_shown(ctx, "nv-passphrase");
         resolve_pending(*answer);
+        if (std::exchange(m_quit_asked, false))
+            quit(ctx);
     }
     m_modals.pending = m_pending.has_value();
 }
@@ -254,6 +264,8 @@ void WendleApp::resolve_pending(std::size_t answer)
                     remove_tab(*at);
             } else if constexpr (std::is_same_v<P, pending::UnlinkedAttachments>) {
                 // Its one answer keeps the files as they are.
+            } else if constexpr (std::is_same_v<P, pending::QuitUnsaved>) {
+                m_quit_asked = answer == 0;
             } else {
                 static_assert(std::is_same_v<P, pending::Connect>);
                 m_pending = std::move(p);

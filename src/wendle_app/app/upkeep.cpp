@@ -1,0 +1,180 @@
+// Keeping the window and the vault current between reading input and
+// drawing: a close request saves first, a window on no screen comes back,
+// the window's place is kept for the session, focus gained looks at the disk
+// and the look again, focus lost saves, the vault's folder is watched, and
+// the look follows light and dark.
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "gui/context.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/entry.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_app/watch.hpp"
+#include "wendle_fs/fs.hpp"
+#include "wendle_perf/record.hpp"
+#include "wendle_ui/theme/palettes.hpp"
+#include "wendle_ui/window.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+
+void WendleApp::close_request(gui::Context& ctx)
+{
+    // Quitting through the application's own command saved on its way.
+    if (ctx.current_pass_index() != 0 || !ctx.input().viewport.close_requested || m_quitting)
+        return;
+    wendle_perf::Instant const from = m_clocks.now();
+    std::vector<std::string> failed = save_all(m_now);
+    double const ms = wendle_perf::elapsed_ms(from, m_clocks.now());
+    if (ms > SLOW_QUIT_MS) {
+        std::string const text = fmt::format("Saving everything to quit took {:.0f} ms", ms);
+        WENDLE_WARN("wendle_app::app", text);
+        trace(text);
+    }
+    if (failed.empty())
+        return;
+    ctx.send_viewport_cmd(gui::output::command::CancelClose {});
+    set_pending(pending::QuitUnsaved { std::move(failed) });
+}
+
+void WendleApp::keep_on_screen(gui::Context& ctx)
+{
+    if (m_screen_checks >= SCREEN_CHECKS || ctx.current_pass_index() != 0)
+        return;
+    gui::input::ViewportInfo const& viewport = ctx.input().viewport;
+    if (viewport.monitor_size) {
+        m_screen_checks = SCREEN_CHECKS;
+        return;
+    }
+    // Three frames for the window to tell which monitor it is on.
+    if (viewport.outer_rect && m_screen_checks >= 3) {
+        std::string_view const text = "The window was on no screen; brought back onto one";
+        WENDLE_INFO("wendle_app::app", std::string(text));
+        trace(text);
+        ctx.send_viewport_cmd(gui::output::command::OuterPosition { { 80.0f, 80.0f } });
+        m_screen_checks = SCREEN_CHECKS;
+        return;
+    }
+    ++m_screen_checks;
+}
+
+void WendleApp::track_place(gui::Context& ctx)
+{
+    gui::input::ViewportInfo const& viewport = ctx.input().viewport;
+    gui::Vec2 const size = viewport.inner_rect ? viewport.inner_rect->size() : ctx.screen_rect().size();
+    bool const full = wendle_ui::window::zoomed(ctx) || viewport.fullscreen.value_or(false);
+    if (!(size.x > 0.0f && size.y > 0.0f))
+        return;
+    if (m_harness.developer
+        && (std::abs(size.x - m_size_logged.size.x) > 0.5f || std::abs(size.y - m_size_logged.size.y) > 0.5f)) {
+        std::string const after = std::isfinite(m_size_logged.at)
+            ? fmt::format("{:.0f} ms", (m_now - m_size_logged.at) * 1000.0)
+            : std::string("the first");
+        std::string const text
+            = fmt::format("The window is {:.0f} by {:.0f}, {} after the size before", size.x, size.y, after);
+        WENDLE_INFO("wendle::perf", text);
+        trace(text);
+        m_size_logged = { size, m_now };
+    }
+    if (!m_window_place)
+        m_window_place = wendle_ui::config::WindowPlace {
+            .width = size.x, .height = size.y, .position = std::nullopt, .maximized = full
+        };
+    // While zoomed or full screen the ordinary frame stays, for the session
+    // to bring the window back unzoomed.
+    m_window_place->maximized = full;
+    if (full)
+        return;
+    m_window_place->width = size.x;
+    m_window_place->height = size.y;
+    if (viewport.outer_rect)
+        m_window_place->position
+            = wendle_ui::config::WindowPlace::Position { viewport.outer_rect->min.x, viewport.outer_rect->min.y };
+    else
+        m_window_place->position.reset();
+}
+
+void WendleApp::focus_changes(gui::Context& ctx)
+{
+    bool const focused = ctx.input().focused;
+    bool const was = std::exchange(m_was_focused, focused);
+    if (focused && !was) {
+        // Open notes are compared with their files at once, not half a second on.
+        check_disk(true, m_now);
+        {
+            auto timed = wendle_perf::span("focus: rescan");
+            rescan_in_background();
+        }
+        {
+            // Theme files and icon packs edited elsewhere show up; a preview's
+            // look and colours not yet saved are left as they are.
+            auto timed = wendle_perf::span("focus: look");
+            if (!m_theming.look_before.holds()) {
+                if (m_theming.colors_edited)
+                    reload_icons(ctx);
+                else if (!wendle_ui::theme::is_builtin(m_theming.theme_name) || m_theming.pack_name != "builtin")
+                    apply_look(ctx);
+            }
+        }
+        if (m_modals.settings) {
+            auto timed = wendle_perf::span("focus: settings lists");
+            refresh_look_lists();
+            if (!m_harness.preview)
+                load_plugins();
+        }
+    } else if (!focused && was) {
+        // Failures are told by the saving itself.
+        (void)save_all(m_now);
+    }
+}
+
+void WendleApp::watch_the_folder()
+{
+    std::optional<wendle_fs::Watched> wanted;
+    bool const same_root = m_vault_path && m_noticing.watched && *m_noticing.watched == *m_vault_path;
+    if (!same_root) {
+        if (m_vault_path && m_fs)
+            wanted = m_fs->watched();
+        m_noticing.watch.reset();
+        m_noticing.watching = false;
+        if (!wanted) {
+            m_noticing.watched.reset();
+            return;
+        }
+        m_noticing.watched = *m_vault_path;
+        m_noticing.watch = watch::Watch::on(*wanted, m_repaint);
+        m_noticing.watching = m_noticing.watch != nullptr;
+        if (!m_noticing.watch) {
+            std::string_view const text
+                = "This vault can't be watched; it will be looked at when the window is focused";
+            WENDLE_INFO("wendle_app::app", std::string(text), { logging::text("path", wanted->folder.string()) });
+            trace(text);
+        }
+    }
+    if (!m_noticing.watch || !m_noticing.watch->take())
+        return;
+    auto timed = wendle_perf::span("watch: rescan");
+    if (m_fs && m_fs->shared())
+        rescan_in_background();
+    else
+        folder_changed();
+}
+
+void WendleApp::keep_look_current(gui::Context& ctx)
+{
+    if (m_theming.look_before.holds())
+        return;
+    if (wanted_theme(ctx) != m_theming.theme_name) {
+        if (m_theming.colors_edited)
+            flash("Discarded the unsaved theme colors", m_now);
+        apply_look(ctx);
+    } else if (m_settings.icon_pack != m_theming.pack_name) {
+        reload_icons(ctx);
+    }
+}
+
+} // namespace wendle_app::app

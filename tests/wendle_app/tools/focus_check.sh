@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The window's focus in the real window, with synthesized keys (xdotool)
+# under a window manager: a note typed into is written as soon as another
+# window takes the focus, well before the autosave delay (3 s) would; a line
+# a shell appends to the note shows when the window has the focus again, so
+# that typing after it and closing keeps both.
+#   focus_check.sh WENDLE FIXTURE-VAULT
+# Exits 77 (a skip for CTest) without a display, xdotool or openbox.
+set -uo pipefail
+wendle=$1
+fixture=$2
+[[ -n "${DISPLAY:-}" ]] && command -v xdotool >/dev/null && command -v openbox >/dev/null || exit 77
+# A window manager on the display the other window tests share would frame
+# and move their windows while they run in parallel: this check takes a
+# display of its own.
+if [[ -z "${FOCUS_CHECK_OWN_DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
+  FOCUS_CHECK_OWN_DISPLAY=1 exec xvfb-run -a -s '-screen 0 1280x800x24' bash "$0" "$@"
+fi
+
+home=$(mktemp -d)
+elsewhere=$(mktemp -d)
+openbox >/dev/null 2>&1 &
+wm=$!
+cleanup() {
+  kill "$wm" 2>/dev/null
+  [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null
+  [[ -n "${other:-}" ]] && kill "$other" 2>/dev/null
+  rm -rf "$home" "$elsewhere"
+}
+trap cleanup EXIT
+cp -r "$fixture" "$home/Notes"
+note="$home/Notes/Welcome.md"
+failures=0
+check() {
+  if [[ "$1" == 0 ]]; then echo "ok: $2"; else echo "FAILED: $2"; failures=$((failures + 1)); fi
+}
+activate() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+}
+
+# The other window: a second wendle, on a home of its own, started first.
+HOME="$elsewhere" XDG_CONFIG_HOME="" "$wendle" >"$elsewhere/out.log" 2>&1 &
+other=$!
+second=$(xdotool search --sync --onlyvisible --pid "$other" | head -1)
+
+HOME="$home" XDG_CONFIG_HOME="" "$wendle" "$note" >"$home/out.log" 2>&1 &
+pid=$!
+window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
+sleep 2
+activate "$window"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# The note's text sits right of the sidebar, below the tab strip.
+xdotool mousemove --window "$window" $((WIDTH * 2 / 3)) $((HEIGHT / 2)) click 1
+sleep 0.5
+xdotool key --window "$window" ctrl+End
+xdotool type --window "$window" --delay 40 "typed then left"
+typed=$(date +%s.%N)
+
+# Another window takes the focus right after the last key.
+activate "$second"
+written=""
+for _ in $(seq 1 60); do
+  if grep -q "typed then left" "$note"; then written=$(date +%s.%N); break; fi
+  sleep 0.05
+done
+if [[ -n "$written" ]]; then
+  after=$(awk -v w="$written" -v t="$typed" 'BEGIN { printf "%.2f", w - t }')
+  echo "written ${after} s after the last key"
+  awk -v s="$after" 'BEGIN { exit !(s < 1.5) }'
+  check $? "focusing another window writes the note at once"
+else
+  check 1 "focusing another window writes the note"
+fi
+
+# A shell appends a line while the window is elsewhere; focused again, the
+# note shows it: typing after it and closing keeps both.
+printf '\nappended from a shell\n' >>"$note"
+sleep 0.3
+activate "$window"
+sleep 0.5
+xdotool key --window "$window" ctrl+End
+xdotool type --window "$window" --delay 40 "after it"
+sleep 0.3
+xdotool key --window "$window" alt+F4
+wait "$pid"
+pid=""
+grep -q "appended from a shell" "$note"
+check $? "the appended line is still in the note"
+tail -c 40 "$note" | tr '\n' '|' | grep -q "appended from a shell|after it"
+check $? "the line showed on focus: typing went in after it"
+kill "$other" 2>/dev/null
+wait "$other" 2>/dev/null
+other=""
+exit $((failures > 0))

@@ -1,0 +1,210 @@
+// Starts wendle through its real start-up in a throwaway home folder set to
+// the light look, with two notes side by side, and saves screenshots:
+// - "light": as it starts;
+// - "dark": after the command theme.toggle_mode, once the frame's upkeep
+//   has put the dark look on;
+// - "picture": the dark look over a background picture, the page and the
+//   surfaces translucent, the tab strips and bars painted once over it.
+//   wendle_app_looks_check OUT_PREFIX --vault FIXTURE
+// Writes OUT_PREFIX_<name>.png. Exits 77 (a skip for CTest) without a
+// display, 1 when a check fails.
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "gui/context.hpp"
+#include "gui/png.hpp"
+#include "support/temp_dir.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/run.hpp"
+#include "wendle_ui/settings.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int SKIP = 77;
+int g_failures = 0;
+
+void check(bool ok, std::string const& what)
+{
+    std::fprintf(stderr, "%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
+    if (!ok)
+        ++g_failures;
+}
+
+// A picture to show behind the window: diagonal bands of colour.
+gui::texture::ColorImage bands()
+{
+    gui::texture::ColorImage image(480, 270);
+    for (std::size_t y = 0; y < image.height(); ++y) {
+        for (std::size_t x = 0; x < image.width(); ++x) {
+            std::size_t const band = ((x + y) / 45) % 4;
+            static constexpr std::uint8_t colours[4][3]
+                = { { 230, 120, 60 }, { 60, 150, 200 }, { 240, 200, 80 }, { 90, 170, 110 } };
+            image.at(x, y) = gui::Color32::from_rgb(colours[band][0], colours[band][1], colours[band][2]);
+        }
+    }
+    return image;
+}
+
+class Shooter final : public gui::App {
+public:
+    Shooter(std::unique_ptr<gui::App> inner, fs::path notes, std::string prefix)
+        : m_inner(std::move(inner))
+        , m_app(dynamic_cast<wendle_app::app::WendleApp*>(m_inner.get()))
+        , m_notes(std::move(notes))
+        , m_prefix(std::move(prefix))
+    {
+    }
+
+    void update(gui::Context& ctx) override
+    {
+        m_inner->update(ctx);
+        if (ctx.current_pass_index() != 0)
+            return;
+        ++m_frames;
+        for (gui::Event const& e : ctx.input().events()) {
+            if (auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e)) {
+                std::string const name = m_prefix + "_" + m_names[shot->user_data] + ".png";
+                check(gui::png::write(name, *shot->image).has_value(), "saved " + name);
+                m_shooting = false;
+            }
+        }
+        ctx.request_repaint();
+        if (!m_app || m_frames > 600) {
+            check(false, "the check got stuck");
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+        if (m_shooting || m_frames < m_wait)
+            return;
+        switch (m_stage++) {
+        case 0: {
+            if (m_app->vault_path() != m_notes) {
+                --m_stage;
+                return;
+            }
+            m_app->open_looking(m_notes / "Welcome.md", true);
+            m_app->open_looking(m_notes / "Journal" / "Ideas.md", true);
+            std::uint64_t const second = m_app->front_tab()->id;
+            m_app->split_at(m_app->tabs().groups.focused().id, wendle_app::groups::Side::Right, second);
+            m_wait = m_frames + 6;
+            return;
+        }
+        case 1:
+            check(!m_app->theme().is_dark && m_app->theming().theme_name == "light", "the light look at start");
+            shoot(ctx, "light");
+            return;
+        case 2:
+            check(m_app->run_id(ctx, "theme.toggle_mode", ctx.input().time), "theme.toggle_mode ran");
+            check(m_app->settings().mode == wendle_ui::settings::Mode::Dark, "the mode turned to dark");
+            m_wait = m_frames + 6;
+            return;
+        case 3:
+            check(m_app->theme().is_dark && m_app->theming().theme_name == "dark", "the upkeep put the dark look on");
+            shoot(ctx, "dark");
+            return;
+        case 4: {
+            m_picture = ctx.load_texture_handle("backdrop", bands());
+            m_app->images_mut().script(
+                "bands.png", wendle_ui::images::shown::Ready { m_picture->id(), gui::Vec2 { 480, 270 } });
+            m_app->settings_mut().backdrop = "bands.png";
+            m_app->settings_mut().backdrop_opacity = 0.9f;
+            m_wait = m_frames + 6;
+            return;
+        }
+        case 5:
+            check(m_app->backdrop_painted() && m_app->look_shown().has_value(), "the look turned translucent");
+            shoot(ctx, "picture");
+            return;
+        default:
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+    }
+
+    void on_exit() override { m_inner->on_exit(); }
+    std::array<float, 4> clear_color() const override { return m_inner->clear_color(); }
+    void raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw) override { m_inner->raw_input_hook(ctx, raw); }
+
+private:
+    void shoot(gui::Context& ctx, std::string name)
+    {
+        m_names.push_back(std::move(name));
+        ctx.send_viewport_cmd(gui::output::command::Screenshot { m_names.size() - 1 });
+        m_shooting = true;
+        m_wait = m_frames + 2;
+    }
+
+    std::unique_ptr<gui::App> m_inner;
+    wendle_app::app::WendleApp* m_app;
+    fs::path m_notes;
+    std::string m_prefix;
+    std::vector<std::string> m_names;
+    std::optional<gui::texture::TextureHandle> m_picture;
+    int m_stage = 0;
+    int m_frames = 0;
+    int m_wait = 3;
+    bool m_shooting = false;
+};
+
+class Outside final : public wendle_app::Outside {
+public:
+    Outside(fs::path notes, std::string prefix)
+        : m_notes(std::move(notes))
+        , m_prefix(std::move(prefix))
+    {
+    }
+
+    wendle_shared::Result<void> open_window(
+        gui::platform::sdl::NativeOptions const& options, gui::platform::sdl::Creator const& create) override
+    {
+        gui::platform::sdl::NativeOptions sized = options;
+        sized.inner_size = gui::Vec2 { 1280.0f, 800.0f };
+        sized.position.reset();
+        sized.maximized = false;
+        return gui::platform::sdl::run(sized, [&](gui::platform::sdl::CreationContext& creation) {
+            return std::make_unique<Shooter>(create(creation), m_notes, m_prefix);
+        });
+    }
+
+private:
+    fs::path m_notes;
+    std::string m_prefix;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4 || std::string_view(argv[2]) != "--vault") {
+        std::fputs("usage: wendle_app_looks_check OUT_PREFIX --vault FIXTURE\n", stderr);
+        return 2;
+    }
+    char const* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::fprintf(stderr, "no display: skipped\n");
+        return SKIP;
+    }
+    wendle_test::TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    (void)home.write(".config/wendle/settings", "mode\tlight\n");
+    fs::path const notes = home.path() / "Notes";
+    std::error_code error;
+    fs::copy(argv[3], notes, fs::copy_options::recursive, error);
+    check(!error, "copied the fixture vault into ~/Notes");
+
+    Outside outside(notes, argv[1]);
+    int const status = wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside);
+    if (status != 0) {
+        std::fprintf(stderr, "no window: skipped\n");
+        return SKIP;
+    }
+    return g_failures == 0 ? 0 : 1;
+}

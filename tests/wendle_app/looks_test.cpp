@@ -229,6 +229,17 @@ TEST(AppearanceActions, SaveThemeWritesThePickedColours)
 TEST(AppearanceActions, FoldersNamesAndTheUsersOwnPack)
 {
     Looks l;
+    // A pack that can't be started is said so and changes nothing.
+    write_file(l.config() / "icons", "a file where the folder goes");
+    l.heard.clear();
+    l.act(appearance::NewIconPack {});
+    EXPECT_TRUE(l.toast().starts_with("Couldn't start an icon pack: ")) << l.toast();
+    EXPECT_EQ(l.app->settings().icon_pack, "builtin");
+    EXPECT_EQ(l.count("reload_icons"), 0);
+    EXPECT_TRUE(l.opened.empty());
+    fs::remove(l.config() / "icons");
+
+    l.heard.clear();
     l.act(appearance::OpenThemesFolder {});
     EXPECT_TRUE(fs::is_directory(l.config() / "themes") && fs::is_directory(l.config() / "icons"));
     EXPECT_EQ(l.opened, (std::vector<fs::path> { l.config() / "themes" }));

@@ -161,6 +161,8 @@ TEST(AppearanceActions, NothingWithoutAConfigurationFolder)
 {
     Looks l;
     l.app->set_config_dir(std::nullopt);
+    // The start's writes into the folder finish on the background writer.
+    (void)wendle_core::later::wait();
     fs::remove_all(l.config());
     Icon const icon = Icon::File;
     fs::path const picture = l.home.path() / "p.svg";

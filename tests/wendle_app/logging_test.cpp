@@ -204,7 +204,8 @@ TEST_F(FileFixture, PrunesToSixOldestByCreationWhenAFileBegins)
     std::filesystem::create_directories(logs);
     for (int day = 1; day <= 8; ++day) {
         dir.write("config/logs/" + fmt::format("wendle.2026-11-{:02}.log", 10 - day), "x\n");
-        std::this_thread::sleep_for(5ms);
+        // File times move on with the kernel's tick, which can be 10 ms.
+        std::this_thread::sleep_for(25ms);
     }
     dir.write("config/logs/other.txt", "");
     prune(logs, errors);

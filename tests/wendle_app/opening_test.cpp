@@ -195,6 +195,13 @@ read_only = true
     o.app->open_looking(o.notes / "main.rs", true);
     EXPECT_FALSE(o.tab("main.rs")->read_only);
 
+    // Closing remembers the file its opener keeps read-only, not the note we
+    // only showed to read.
+    o.app->tabs_mut().closed.clear();
+    o.app->close_id(o.tab("A.md")->id, 1.0);
+    o.app->close_id(o.tab("run.log")->id, 1.0);
+    EXPECT_EQ(o.app->tabs().closed, (std::vector<fs::path> { o.notes / "run.log" }));
+
     // Asked of an open tab: saved first, and only read-only once saved.
     o.app->open_looking(o.notes / "B.md", true);
     ASSERT_TRUE(doc(o, "B.md").replace_range(3, 3, " edit"));

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "gui/png.hpp"
 #include "screen.hpp"
 #include "wendle_app/app/board_export.hpp"
@@ -147,12 +144,11 @@ TEST(Screens, APictureInTheLightboxAndANewFoldersRenameInBothLooks)
         }
         ASSERT_TRUE(gui::png::write(w.notes / "Garden/photo.png", picture));
         w.app->rescan_from(std::nullopt, std::nullopt);
+        // The picture cache as it stands once the file is decoded.
+        gui::TextureId const texture = w.headless.ctx().load_texture("photo", picture);
+        w.app->images_mut().script("photo.png", wendle_ui::images::shown::Ready { texture, { 320, 200 } });
         w.app->open_file(w.notes / "Garden/photo.png");
-        for (int i = 0; i < 20 && w.app->lightbox(); ++i) {
-            w.frame({}, 0.05);
-            // The picture is decoded on the cache's own threads.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        w.frame();
         ASSERT_TRUE(w.app->lightbox());
         EXPECT_TRUE(w.app->modals().lightbox);
         w.shot("lightbox_picture");

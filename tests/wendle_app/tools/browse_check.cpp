@@ -23,19 +23,13 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/run.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
+#include "window_checks.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-constexpr int SKIP = 77;
-int g_failures = 0;
+using namespace wendle_check;
 
-void check(bool ok, std::string const& what)
-{
-    std::fprintf(stderr, "%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
-    if (!ok)
-        ++g_failures;
-}
+namespace fs = std::filesystem;
 
 // One step of the walk: waits until `ready` holds (or gives up), then acts.
 struct Step {
@@ -44,11 +38,10 @@ struct Step {
     std::function<void(gui::Context&, wendle_app::app::WendleApp&)> act;
 };
 
-class Browser final : public gui::App {
+class Browser final : public Wrapped {
 public:
     Browser(std::unique_ptr<gui::App> inner, SDL_Window* window)
-        : m_inner(std::move(inner))
-        , m_app(dynamic_cast<wendle_app::app::WendleApp*>(m_inner.get()))
+        : Wrapped(std::move(inner))
         , m_window(SDL_GetWindowID(window))
     {
     }
@@ -88,10 +81,6 @@ public:
         step.act(ctx, *m_app);
         ++m_next;
     }
-
-    void on_exit() override { m_inner->on_exit(); }
-    std::array<float, 4> clear_color() const override { return m_inner->clear_color(); }
-    void raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw) override { m_inner->raw_input_hook(ctx, raw); }
 
     /// A click at `at` (window points), fed to the event queue over a few frames.
     void click(gui::Pos2 at)
@@ -134,8 +123,6 @@ private:
         m_pending.erase(m_pending.begin());
     }
 
-    std::unique_ptr<gui::App> m_inner;
-    wendle_app::app::WendleApp* m_app;
     Uint32 m_window;
     std::vector<Step> m_steps;
     std::size_t m_next = 0;
@@ -238,11 +225,8 @@ int main(int argc, char** argv)
         std::fputs(usage.c_str(), stderr);
         return 2;
     }
-    char const* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        std::fprintf(stderr, "no display: skipped\n");
+    if (no_display())
         return SKIP;
-    }
     wendle_test::TempDir home;
     setenv("HOME", home.path().c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
@@ -263,5 +247,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no window: skipped\n");
         return SKIP;
     }
-    return g_failures == 0 ? 0 : 1;
+    return outcome();
 }

@@ -25,25 +25,18 @@
 
 #include "gui/context.hpp"
 #include "gui/png.hpp"
-#include "support/temp_dir.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/run.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/toolbar/tools.hpp"
+#include "window_checks.hpp"
 
 namespace {
 
+using namespace wendle_check;
+
 namespace fs = std::filesystem;
 using wendle_core::document::Selection;
-constexpr int SKIP = 77;
-int g_failures = 0;
-
-void check(bool ok, std::string const& what)
-{
-    std::fprintf(stderr, "%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
-    if (!ok)
-        ++g_failures;
-}
 
 // A note with a bold word in its heading, a coloured run and an empty line.
 constexpr std::string_view NOTE = "## A **bold** start\n"
@@ -72,11 +65,10 @@ float tool_left(std::string_view id)
     return 8 + 56 + 8 + 224 + 8 + 28 + 8 + 84 + 8 + 84;
 }
 
-class Shooter final : public gui::App {
+class Shooter final : public Wrapped {
 public:
     Shooter(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes, std::string prefix)
-        : m_inner(std::move(inner))
-        , m_app(dynamic_cast<wendle_app::app::WendleApp*>(m_inner.get()))
+        : Wrapped(std::move(inner))
         , m_window(SDL_GetWindowID(window))
         , m_notes(std::move(notes))
         , m_prefix(std::move(prefix))
@@ -124,10 +116,6 @@ public:
         ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
         m_shooting = true;
     }
-
-    void on_exit() override { m_inner->on_exit(); }
-    std::array<float, 4> clear_color() const override { return m_inner->clear_color(); }
-    void raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw) override { m_inner->raw_input_hook(ctx, raw); }
 
 private:
     using Step = std::function<void(gui::Context&)>;
@@ -279,8 +267,6 @@ private:
         m_scenes.push_back({ "grid", grid, [this] { push_escape(); } });
     }
 
-    std::unique_ptr<gui::App> m_inner;
-    wendle_app::app::WendleApp* m_app;
     Uint32 m_window;
     fs::path m_notes;
     std::string m_prefix;
@@ -291,31 +277,6 @@ private:
     float m_scale = 1.0f;
     int m_frames = 0;
     int m_wait = 0;
-};
-
-class Outside final : public wendle_app::Outside {
-public:
-    Outside(fs::path notes, std::string prefix)
-        : m_notes(std::move(notes))
-        , m_prefix(std::move(prefix))
-    {
-    }
-
-    wendle_shared::Result<void> open_window(
-        gui::platform::sdl::NativeOptions const& options, gui::platform::sdl::Creator const& create) override
-    {
-        gui::platform::sdl::NativeOptions sized = options;
-        sized.inner_size = gui::Vec2 { 1280.0f, 800.0f };
-        sized.position.reset();
-        sized.maximized = false;
-        return gui::platform::sdl::run(sized, [&](gui::platform::sdl::CreationContext& creation) {
-            return std::make_unique<Shooter>(create(creation), creation.window, m_notes, m_prefix);
-        });
-    }
-
-private:
-    fs::path m_notes;
-    std::string m_prefix;
 };
 
 } // namespace
@@ -332,26 +293,19 @@ int main(int argc, char** argv)
         std::fputs(usage.c_str(), stderr);
         return 2;
     }
-    char const* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        std::fprintf(stderr, "no display: skipped\n");
+    if (no_display())
         return SKIP;
-    }
-    wendle_test::TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    (void)home.write(".config/wendle/settings", "mode\t" + theme + "\n");
-    fs::path const notes = home.path() / "Notes";
-    std::error_code error;
-    fs::copy(argv[5], notes, fs::copy_options::recursive, error);
-    check(!error, "copied the fixture vault into ~/Notes");
+    Home const home(argv[5], "mode\t" + theme + "\n");
+    fs::path const& notes = home.notes;
     std::ofstream(notes / "Chrome.md", std::ios::binary) << NOTE;
 
-    Outside outside(notes, argv[1]);
+    SizedOutside outside([&](std::unique_ptr<gui::App> app, SDL_Window* window) {
+        return std::make_unique<Shooter>(std::move(app), window, notes, argv[1]);
+    });
     int const status = wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside);
     if (status != 0) {
         std::fprintf(stderr, "no window: skipped\n");
         return SKIP;
     }
-    return g_failures == 0 ? 0 : 1;
+    return outcome();
 }

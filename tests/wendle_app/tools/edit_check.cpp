@@ -19,30 +19,15 @@
 
 #include "gui/context.hpp"
 #include "gui/png.hpp"
-#include "support/temp_dir.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/run.hpp"
+#include "window_checks.hpp"
 
 namespace {
 
+using namespace wendle_check;
+
 namespace fs = std::filesystem;
-constexpr int SKIP = 77;
-int g_failures = 0;
-
-void check(bool ok, std::string const& what)
-{
-    std::fprintf(stderr, "%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
-    if (!ok)
-        ++g_failures;
-}
-
-std::string read_file(fs::path const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string typed_text()
 {
@@ -52,11 +37,10 @@ std::string typed_text()
     return text;
 }
 
-class Typist final : public gui::App {
+class Typist final : public Wrapped {
 public:
     Typist(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes, std::string shot)
-        : m_inner(std::move(inner))
-        , m_app(dynamic_cast<wendle_app::app::WendleApp*>(m_inner.get()))
+        : Wrapped(std::move(inner))
         , m_window(SDL_GetWindowID(window))
         , m_notes(std::move(notes))
         , m_shot(std::move(shot))
@@ -134,10 +118,6 @@ public:
         }
     }
 
-    void on_exit() override { m_inner->on_exit(); }
-    std::array<float, 4> clear_color() const override { return m_inner->clear_color(); }
-    void raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw) override { m_inner->raw_input_hook(ctx, raw); }
-
     std::string const& before() const { return m_before; }
 
 private:
@@ -169,8 +149,6 @@ private:
     std::string card_shot() const { return fs::path(m_shot).replace_extension().string() + "_card.png"; }
 
     enum class Stage { Opening, Typing, Typed, Shooting, Developer, Card, ShootingCard, Done };
-    std::unique_ptr<gui::App> m_inner;
-    wendle_app::app::WendleApp* m_app;
     Uint32 m_window;
     fs::path m_notes;
     std::string m_shot;
@@ -178,31 +156,6 @@ private:
     Stage m_stage = Stage::Opening;
     int m_frames = 0;
     int m_wait = 0;
-};
-
-class Outside final : public wendle_app::Outside {
-public:
-    Outside(fs::path notes, std::string shot)
-        : m_notes(std::move(notes))
-        , m_shot(std::move(shot))
-    {
-    }
-
-    wendle_shared::Result<void> open_window(
-        gui::platform::sdl::NativeOptions const& options, gui::platform::sdl::Creator const& create) override
-    {
-        gui::platform::sdl::NativeOptions sized = options;
-        sized.inner_size = gui::Vec2 { 1280.0f, 800.0f };
-        sized.position.reset();
-        sized.maximized = false;
-        return gui::platform::sdl::run(sized, [&](gui::platform::sdl::CreationContext& creation) {
-            return std::make_unique<Typist>(create(creation), creation.window, m_notes, m_shot);
-        });
-    }
-
-private:
-    fs::path m_notes;
-    std::string m_shot;
 };
 
 } // namespace
@@ -220,23 +173,16 @@ int main(int argc, char** argv)
         std::fputs(usage.c_str(), stderr);
         return 2;
     }
-    char const* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        std::fprintf(stderr, "no display: skipped\n");
+    if (no_display())
         return SKIP;
-    }
-    wendle_test::TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    (void)home.write(".config/wendle/settings", "mode\t" + theme + "\n");
-    fs::path const notes = home.path() / "Notes";
-    std::error_code error;
-    fs::copy(argv[5], notes, fs::copy_options::recursive, error);
-    check(!error, "copied the fixture vault into ~/Notes");
+    Home const home(argv[5], "mode\t" + theme + "\n");
+    fs::path const& notes = home.notes;
     fs::path const ideas = notes / "Journal" / "Ideas.md";
     std::string const before = read_file(ideas);
 
-    Outside outside(notes, out);
+    SizedOutside outside([&](std::unique_ptr<gui::App> app, SDL_Window* window) {
+        return std::make_unique<Typist>(std::move(app), window, notes, out);
+    });
     int const status = wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside);
     if (status != 0) {
         std::fprintf(stderr, "no window: skipped\n");
@@ -247,5 +193,5 @@ int main(int argc, char** argv)
     std::string const saved = read_file(ideas);
     check(saved.ends_with(typed_text() + before), "closing the window saved the typing");
     check(saved.starts_with("---\nupdated: "), "the save filled in its time");
-    return g_failures == 0 ? 0 : 1;
+    return outcome();
 }

@@ -19,23 +19,16 @@
 
 #include "gui/context.hpp"
 #include "gui/png.hpp"
-#include "support/temp_dir.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/run.hpp"
 #include "wendle_ui/settings.hpp"
+#include "window_checks.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-constexpr int SKIP = 77;
-int g_failures = 0;
+using namespace wendle_check;
 
-void check(bool ok, std::string const& what)
-{
-    std::fprintf(stderr, "%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
-    if (!ok)
-        ++g_failures;
-}
+namespace fs = std::filesystem;
 
 // A picture to show behind the window: diagonal bands of colour.
 gui::texture::ColorImage bands()
@@ -52,11 +45,10 @@ gui::texture::ColorImage bands()
     return image;
 }
 
-class Shooter final : public gui::App {
+class Shooter final : public Wrapped {
 public:
     Shooter(std::unique_ptr<gui::App> inner, fs::path notes, std::string prefix)
-        : m_inner(std::move(inner))
-        , m_app(dynamic_cast<wendle_app::app::WendleApp*>(m_inner.get()))
+        : Wrapped(std::move(inner))
         , m_notes(std::move(notes))
         , m_prefix(std::move(prefix))
     {
@@ -128,10 +120,6 @@ public:
         }
     }
 
-    void on_exit() override { m_inner->on_exit(); }
-    std::array<float, 4> clear_color() const override { return m_inner->clear_color(); }
-    void raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw) override { m_inner->raw_input_hook(ctx, raw); }
-
 private:
     void shoot(gui::Context& ctx, std::string name)
     {
@@ -141,8 +129,6 @@ private:
         m_wait = m_frames + 2;
     }
 
-    std::unique_ptr<gui::App> m_inner;
-    wendle_app::app::WendleApp* m_app;
     fs::path m_notes;
     std::string m_prefix;
     std::vector<std::string> m_names;
@@ -153,31 +139,6 @@ private:
     bool m_shooting = false;
 };
 
-class Outside final : public wendle_app::Outside {
-public:
-    Outside(fs::path notes, std::string prefix)
-        : m_notes(std::move(notes))
-        , m_prefix(std::move(prefix))
-    {
-    }
-
-    wendle_shared::Result<void> open_window(
-        gui::platform::sdl::NativeOptions const& options, gui::platform::sdl::Creator const& create) override
-    {
-        gui::platform::sdl::NativeOptions sized = options;
-        sized.inner_size = gui::Vec2 { 1280.0f, 800.0f };
-        sized.position.reset();
-        sized.maximized = false;
-        return gui::platform::sdl::run(sized, [&](gui::platform::sdl::CreationContext& creation) {
-            return std::make_unique<Shooter>(create(creation), m_notes, m_prefix);
-        });
-    }
-
-private:
-    fs::path m_notes;
-    std::string m_prefix;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -186,25 +147,18 @@ int main(int argc, char** argv)
         std::fputs("usage: wendle_app_looks_check OUT_PREFIX --vault FIXTURE\n", stderr);
         return 2;
     }
-    char const* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        std::fprintf(stderr, "no display: skipped\n");
+    if (no_display())
         return SKIP;
-    }
-    wendle_test::TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    (void)home.write(".config/wendle/settings", "mode\tlight\n");
-    fs::path const notes = home.path() / "Notes";
-    std::error_code error;
-    fs::copy(argv[3], notes, fs::copy_options::recursive, error);
-    check(!error, "copied the fixture vault into ~/Notes");
+    Home const home(argv[3], "mode\tlight\n");
+    fs::path const& notes = home.notes;
 
-    Outside outside(notes, argv[1]);
+    SizedOutside outside([&](std::unique_ptr<gui::App> app, SDL_Window*) {
+        return std::make_unique<Shooter>(std::move(app), notes, argv[1]);
+    });
     int const status = wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside);
     if (status != 0) {
         std::fprintf(stderr, "no window: skipped\n");
         return SKIP;
     }
-    return g_failures == 0 ? 0 : 1;
+    return outcome();
 }

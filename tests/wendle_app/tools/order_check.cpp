@@ -8,7 +8,6 @@
 // for CTest) without a display, xdotool or openbox, 1 when a check fails.
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -24,88 +23,26 @@
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
 #include "gui/png.hpp"
-#include "support/temp_dir.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/run.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
-
-// Last: Xlib's macros (None, Bool) would break the toolkit's headers.
-#include <SDL2/SDL_syswm.h>
+#include "window_checks.hpp"
 
 namespace {
 
+using namespace wendle_check;
+
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-constexpr int SKIP = 77;
 constexpr char const* OWN_DISPLAY = "WENDLE_ORDER_CHECK_OWN_DISPLAY";
-int g_failures = 0;
-
-void check(bool ok, std::string const& what)
-{
-    std::fprintf(stderr, "%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
-    if (!ok)
-        ++g_failures;
-}
-
-bool have(char const* program)
-{
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-double seconds_since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Runs xdotool off the UI thread, so the window keeps drawing and taking
-// events while the pointer moves.
-class Hands {
-public:
-    ~Hands()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    bool busy() const { return m_busy.load(); }
-    void run(std::vector<std::string> commands)
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-        m_busy = true;
-        m_thread = std::thread([this, commands = std::move(commands)] {
-            for (std::string const& command : commands) {
-                if (command.starts_with("sleep "))
-                    std::this_thread::sleep_for(std::chrono::duration<double>(std::stod(command.substr(6))));
-                else if (std::system(("xdotool " + command + " >/dev/null 2>&1").c_str()) != 0)
-                    std::fprintf(stderr, "xdotool %s failed\n", command.c_str());
-            }
-            m_busy = false;
-        });
-    }
-
-private:
-    std::thread m_thread;
-    std::atomic<bool> m_busy { false };
-};
-
-std::string x_window(SDL_Window* window)
-{
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return "";
-    return std::to_string(static_cast<unsigned long>(info.info.x11.window));
-}
 
 enum class Run { Drag, Reopen };
 
 std::vector<std::string> const PUT = { "Alpha.md", "Gamma.md", "Beta.md" };
 
-class Driver final : public gui::App {
+class Driver final : public Wrapped {
 public:
     Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes, std::string out, Run run)
-        : m_inner(std::move(inner))
-        , m_app(dynamic_cast<wendle_app::app::WendleApp*>(m_inner.get()))
+        : Wrapped(std::move(inner))
         , m_window(x_window(window))
         , m_notes(std::move(notes))
         , m_out(std::move(out))
@@ -137,10 +74,6 @@ public:
             return;
         step(ctx);
     }
-
-    void on_exit() override { m_inner->on_exit(); }
-    std::array<float, 4> clear_color() const override { return m_inner->clear_color(); }
-    void raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw) override { m_inner->raw_input_hook(ctx, raw); }
 
 private:
     enum class Stage { Opening, Dragged, Shot, Done };
@@ -244,8 +177,6 @@ private:
         }
     }
 
-    std::unique_ptr<gui::App> m_inner;
-    wendle_app::app::WendleApp* m_app;
     std::string m_window;
     fs::path m_notes;
     std::string m_out;
@@ -258,33 +189,6 @@ private:
     Clock::time_point m_since = Clock::now();
 };
 
-class Outside final : public wendle_app::Outside {
-public:
-    Outside(fs::path notes, std::string out, Run run)
-        : m_notes(std::move(notes))
-        , m_out(std::move(out))
-        , m_run(run)
-    {
-    }
-
-    wendle_shared::Result<void> open_window(
-        gui::platform::sdl::NativeOptions const& options, gui::platform::sdl::Creator const& create) override
-    {
-        gui::platform::sdl::NativeOptions sized = options;
-        sized.inner_size = gui::Vec2 { 1280.0f, 800.0f };
-        sized.position = gui::Pos2 { 0.0f, 0.0f };
-        sized.maximized = false;
-        return gui::platform::sdl::run(sized, [&](gui::platform::sdl::CreationContext& creation) {
-            return std::make_unique<Driver>(create(creation), creation.window, m_notes, m_out, m_run);
-        });
-    }
-
-private:
-    fs::path m_notes;
-    std::string m_out;
-    Run m_run;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -293,21 +197,10 @@ int main(int argc, char** argv)
         std::fputs("usage: wendle_app_order_check OUT-PREFIX\n", stderr);
         return 2;
     }
-    char const* display = std::getenv("DISPLAY");
-    if (!display || !*display || !have("xdotool") || !have("openbox")) {
-        std::fprintf(stderr, "no display, xdotool or openbox: skipped\n");
-        return SKIP;
-    }
     // A window manager on a display other checks share would frame and move
     // their windows: this check takes a display of its own.
-    if (!std::getenv(OWN_DISPLAY) && have("xvfb-run")) {
-        setenv(OWN_DISPLAY, "1", 1);
-        std::vector<char*> args { const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-            const_cast<char*>("-screen 0 1280x800x24"), argv[0], argv[1], nullptr };
-        execvp("xvfb-run", args.data());
-        std::perror("xvfb-run");
-        return SKIP;
-    }
+    if (std::optional<int> const ended = on_own_display(argc, argv, OWN_DISPLAY, { "openbox" }))
+        return *ended;
     pid_t const wm = fork();
     if (wm == 0) {
         // Its complaints about menus it has no file for aren't the check's.
@@ -318,23 +211,25 @@ int main(int argc, char** argv)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    wendle_test::TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    fs::path const notes = home.path() / "Notes";
+    Home const home(std::nullopt);
+    fs::path const& notes = home.notes;
     for (char const* name : { "Alpha.md", "Beta.md", "Gamma.md" })
-        (void)home.write(std::string("Notes/") + name, std::string("# ") + name + "\n");
+        (void)home.dir.write(std::string("Notes/") + name, std::string("# ") + name + "\n");
 
     // Each run in a process of its own, as a restart is.
     for (Run run : { Run::Drag, Run::Reopen }) {
         pid_t const child = fork();
         if (child == 0) {
-            Outside outside(notes, argv[1], run);
+            SizedOutside outside(
+                [&](std::unique_ptr<gui::App> app, SDL_Window* window) {
+                    return std::make_unique<Driver>(std::move(app), window, notes, argv[1], run);
+                },
+                gui::Pos2 { 0.0f, 0.0f });
             if (wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside) != 0) {
                 std::fprintf(stderr, "no window: skipped\n");
                 _exit(SKIP);
             }
-            _exit(g_failures == 0 ? 0 : 1);
+            _exit(outcome());
         }
         int status = 0;
         bool const ended = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status);
@@ -349,5 +244,5 @@ int main(int argc, char** argv)
         kill(wm, SIGTERM);
         waitpid(wm, nullptr, 0);
     }
-    return g_failures == 0 ? 0 : 1;
+    return outcome();
 }

@@ -16,22 +16,14 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/log.hpp"
 #include "wendle_app/run.hpp"
+#include "window_checks.hpp"
 
 // Last: Xlib's macros (None, Bool) would break the toolkit's headers.
 #include <SDL2/SDL_syswm.h>
 
 namespace {
 
-constexpr int SKIP = 77;
-
-int g_failures = 0;
-
-void check(bool ok, std::string const& what)
-{
-    std::fprintf(stderr, "%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
-    if (!ok)
-        ++g_failures;
-}
+using namespace wendle_check;
 
 // Asked by the window's own id: windows of checks running beside this one
 // may carry the same title.
@@ -181,11 +173,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: wendle_app_window_check OUT.png --case plain|named|small|placed|see-through\n");
         return 2;
     }
-    char const* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        std::fprintf(stderr, "no display: skipped\n");
+    if (no_display())
         return SKIP;
-    }
     std::string const which = argv[3];
     wendle_test::TempDir home;
     setenv("HOME", home.path().c_str(), 1);
@@ -231,5 +220,5 @@ int main(int argc, char** argv)
         "drawing with " + drawing["adapter"] + " (" + drawing["kind"] + ", " + drawing["driver"] + ")");
     auto with = wendle_ui::settings::DRAWING_WITH.get();
     check(with == drawing["adapter"] + " (OpenGL)", "DRAWING_WITH " + with.value_or("unset"));
-    return g_failures == 0 ? 0 : 1;
+    return outcome();
 }

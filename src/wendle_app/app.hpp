@@ -257,7 +257,8 @@ public:
     sidebar_menus::PluginSeams& plugin_seams() { return m_plugin_seams; }
     /// Hides or shows an entry in the sidebar; true when the list changed.
     bool set_hidden(std::filesystem::path const& path, bool hide);
-    void set_favourite(std::filesystem::path const& path, bool on);
+    /// True when the favourites changed.
+    bool set_favourite(std::filesystem::path const& path, bool on);
     /// The path of the favourite whose item is keyed `item`.
     std::optional<std::filesystem::path> favourite_at(std::string_view item) const;
     /// The path inside the open vault as plugins are told it ("/"-joined).
@@ -792,8 +793,8 @@ public:
     bool run_id(gui::Context& ctx, std::string_view id, double now);
     /// Carries out what a click on the bar of `group` asked for, on that group's note.
     void tool_clicked(gui::Context& ctx, std::uint64_t group, std::string_view id);
-    /// Runs one of the application's own commands; false when it has none by the id.
-    bool run_command(gui::Context& ctx, std::string_view id, double now);
+    /// Runs one of the application's own commands.
+    void run_command(gui::Context& ctx, wendle_ui::keymap::Command command, double now);
     /// Runs a command as if chosen in the palette: it becomes recent.
     void run_palette_command(gui::Context& ctx, std::string_view id, double now);
     void notice_act(gui::Context& ctx, wendle_ui::notices::Act const& act, double now);
@@ -1113,7 +1114,23 @@ private:
     // Seams for operations other work brings (app/actions.cpp).
     void run_command_id(std::string_view id, double now);
     void ask_trash(std::vector<std::filesystem::path> const& paths);
+    void ask_delete_now(std::vector<std::filesystem::path> const& paths);
     sidebar_menus::PluginSeams m_plugin_seams;
+    // What commands choose and toggle (app/commands.cpp).
+    /// Closes the palette when its query starts with `prefix` (none: a note
+    /// search), else opens it afresh over `query`.
+    void toggle_palette(std::string_view prefix, std::string query);
+    /// The sidebar's focused entry when it exists (and, with `tree_keys`,
+    /// the tree has the keyboard), else the shown note.
+    std::optional<std::filesystem::path> chosen_entry(gui::Context& ctx, bool tree_keys) const;
+    /// A read-only tab shows the path.
+    bool shown_to_read(std::filesystem::path const& path) const;
+    /// What focus mode hid, to put back when it ends.
+    struct FocusMemory {
+        bool sidebar = true;
+        std::optional<std::string> panel;
+    };
+    std::optional<FocusMemory> m_focus_memory;
 
     /// Writes `text` as a new file at `path` and opens it; flashes
     /// "{failure}: {why}" and gives false when it can't.

@@ -308,9 +308,10 @@ TEST(Commands, RunByIdOrSayWhyNot)
         std::optional<std::string_view> toast;
     };
     for (Case const& c : std::initializer_list<Case> {
-             { "no.such", false, "There's no command \"no.such\"" },
-             { "bold", false, "\"Bold\" works in a note: open one first" },
-             { "app.welcome", false, "\"Welcome tour\" can't be run here yet" },
+             { "no.such", false, "Unknown command “no.such”" },
+             // Without a note an editor's command does nothing and says nothing.
+             { "bold", true, "" },
+             { "app.welcome", true, std::nullopt },
              { "toggle_outline", true, std::nullopt },
          }) {
         w.app->flash("", 0.0);

@@ -309,7 +309,7 @@ TEST(FormatBar, PluginToolsAreToldThePathInTheVaultAndTheSelection)
     // Any other id is run as a command, which says why it can't be.
     w.app->tool_clicked(w.headless.ctx(), w.app->tabs().groups.focused().id, "no.such");
     ASSERT_TRUE(w.app->toast());
-    EXPECT_EQ(w.app->toast()->first, "There's no command \"no.such\"");
+    EXPECT_EQ(w.app->toast()->first, "Unknown command “no.such”");
 }
 
 TEST(FormatBar, TheHeadingGridRunsTheHeadingCommand)

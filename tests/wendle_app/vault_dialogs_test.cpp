@@ -147,7 +147,7 @@ TEST(NewVaultDialog, OpenedByTheCommandAndTheSidebar)
 {
     NewVault w;
     w.app->modals_mut().new_vault.reset();
-    EXPECT_TRUE(w.app->run_command(w.headless.ctx(), "new_vault", w.clock));
+    w.app->run_command(w.headless.ctx(), wendle_ui::keymap::Command::NewVault, w.clock);
     EXPECT_EQ(w.app->modals().new_vault, NewVaultDialog {});
     w.app->modals_mut().new_vault.reset();
     w.app->sidebar_action(wendle_ui::sidebar::action::NewVault {});

@@ -146,7 +146,7 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
                 if (set_hidden(a.path, false))
                     flash(fmt::format("“{}” shows in the sidebar again", shown_name(a.path)), now);
             } else if constexpr (std::is_same_v<A, action::SetFavourite>) {
-                set_favourite(a.path, a.on);
+                (void)set_favourite(a.path, a.on);
             } else if constexpr (std::is_same_v<A, action::ItemMenu>) {
                 std::optional<fs::path> favourite;
                 if (a.section == "favourites")
@@ -391,17 +391,18 @@ bool WendleApp::set_hidden(fs::path const& path, bool hide)
     return true;
 }
 
-void WendleApp::set_favourite(fs::path const& path, bool on)
+bool WendleApp::set_favourite(fs::path const& path, bool on)
 {
     if (!m_vault_path)
-        return;
+        return false;
     using wendle_core::favourites::Favourite;
     if (!m_vault.favourites.set(*m_vault_path, path, on ? Favourite::On : Favourite::Off))
-        return;
+        return false;
     m_vault.store.blobs().put(wendle_core::favourites::BLOB, m_vault.favourites.to_bytes());
     if (m_fs)
         m_vault.store.save_in(m_fs);
     refresh_favourites();
+    return true;
 }
 
 std::optional<fs::path> WendleApp::favourite_at(std::string_view item) const
@@ -429,9 +430,20 @@ void WendleApp::run_command_id(std::string_view id, double now)
     m_chrome.taken.ids.emplace_back(id);
 }
 
+void WendleApp::ask_delete_now(std::vector<fs::path> const& paths)
+{
+    std::string names;
+    for (fs::path const& path : paths)
+        names += " " + vault_relative_text(path).value_or(path.string());
+    trace("ask delete now" + names);
+}
+
 void WendleApp::ask_trash(std::vector<fs::path> const& paths)
 {
-    WENDLE_DEBUG("wendle::sidebar", fmt::format("Asking to delete {} items isn't carried out yet", paths.size()));
+    std::string names;
+    for (fs::path const& path : paths)
+        names += " " + vault_relative_text(path).value_or(path.string());
+    trace("ask trash" + names);
 }
 
 } // namespace wendle_app::app

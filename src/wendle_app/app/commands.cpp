@@ -2,11 +2,16 @@
 // notices; the keys heard by plugins and the shortcuts taken before any
 // widget sees them; the palette over the window.
 
+#include <chrono>
+
 #include <fmt/format.h>
 
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/groups/strip.hpp"
+#include "wendle_core/vault/files.hpp"
+#include "wendle_core/vault/resolve.hpp"
+#include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/board/view.hpp"
 #include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
@@ -132,123 +137,446 @@ void WendleApp::shortcuts(gui::Context& ctx)
 
 bool WendleApp::run_id(gui::Context& ctx, std::string_view id, double now)
 {
+    if (id == "dev.frame-timings") {
+        toggle_frame_timings();
+        return true;
+    }
+    if (std::optional<Command> const command = wendle_ui::keymap::from_id(id)) {
+        run_command(ctx, *command, now);
+        return true;
+    }
     wendle_ui::commands::CommandSpec const* spec = m_registries.commands.get(id);
     if (!spec) {
-        flash(fmt::format("There's no command \"{}\"", id), now);
+        flash(fmt::format("Unknown command “{}”", id), now);
         return false;
     }
-    if (spec->scope == Scope::Editor) {
-        Tab const* tab = front_tab();
-        if (!tab || !tab->editor) {
-            flash(fmt::format("\"{}\" works in a note: open one first", spec->title), now);
-            return false;
-        }
-        if (std::optional<Command> const command = wendle_ui::keymap::from_id(id)) {
-            menu_action(ctx, menu_action::Editor { editor_action::Command { *command } }, now);
-            return true;
-        }
-        trace("editor command " + std::string(id));
-        return true;
-    }
-    if (run_command(ctx, id, now))
-        return true;
+    trace("command.ran " + std::string(id));
+    publish("command.ran");
     if (spec->owner)
         trace("plugin command " + std::string(id));
     flash(fmt::format("\"{}\" can't be run here yet", spec->title), now);
     return false;
 }
 
-bool WendleApp::run_command(gui::Context& ctx, std::string_view id, double now)
+namespace {
+
+    constexpr std::string_view OPEN_A_NOTE = "Open a note first";
+    constexpr std::string_view OPEN_A_BOARD = "Open a board first";
+    constexpr std::string_view ONE_FILE
+        = "This vault keeps its notes inside one file, so they have no path of their own";
+
+    bool same_path(fs::path const& a, fs::path const& b)
+    {
+        return wendle_core::vault::PathEqual {}(a, b);
+    }
+
+    /// Below `folder`, part by part, and not the folder itself.
+    bool inside(fs::path const& path, fs::path const& folder)
+    {
+        return !same_path(path, folder) && wendle_core::vault::starts_with(path, folder);
+    }
+
+} // namespace
+
+void WendleApp::toggle_palette(std::string_view prefix, std::string query)
 {
-    if (id == "dev.frame-timings") {
-        toggle_frame_timings();
-        return true;
+    bool const open = m_modals.palette && m_chrome.palette;
+    bool const ours = open
+        && (prefix.empty() ? !m_chrome.palette->query.starts_with(">") && !m_chrome.palette->query.starts_with("/")
+                           : m_chrome.palette->query.starts_with(prefix));
+    if (ours) {
+        m_modals.palette = false;
+        m_chrome.palette.reset();
+        m_typing.focus_editor = true;
+        return;
     }
-    if (id == "theme.toggle_mode") {
-        toggle_dark_mode(ctx);
-        return true;
-    }
-    std::optional<Command> const command = wendle_ui::keymap::from_id(id);
-    if (!command)
-        return false;
-    if (std::optional<std::string_view> const panel = panel_of(*command)) {
+    open_palette(std::move(query));
+}
+
+std::optional<fs::path> WendleApp::chosen_entry(gui::Context& ctx, bool tree_keys) const
+{
+    bool const tree_focused = gui::has_focus(ctx, wendle_ui::sidebar::keys_id());
+    if (m_sidebar.focused && (!tree_keys || tree_focused) && taken_in_vault(*m_sidebar.focused))
+        return *m_sidebar.focused;
+    return shown_path();
+}
+
+bool WendleApp::shown_to_read(fs::path const& path) const
+{
+    return std::ranges::any_of(
+        m_tabs.notes, [&](Tab const& tab) { return tab.read_only && same_path(tab.path, path); });
+}
+
+void WendleApp::run_command(gui::Context& ctx, Command command, double now)
+{
+    trace("command.ran " + std::string(wendle_ui::keymap::id(command)));
+    publish("command.ran");
+    if (std::optional<std::string_view> const panel = panel_of(command)) {
         toggle_panel(*panel);
-        return true;
+        return;
+    }
+    if (wendle_ui::keymap::scope(command) == Scope::Editor && command != Command::InsertImage) {
+        // Only a note's editor takes them; elsewhere they do nothing, quietly.
+        Tab const* tab = front_tab();
+        if (tab && tab->editor && shown_file() && same_path(*shown_file(), tab->path))
+            menu_action(ctx, menu_action::Editor { editor_action::Command { command } }, now);
+        return;
     }
     groups::Group& group = m_tabs.groups.focused();
-    switch (*command) {
+    Tab const* active = front_tab();
+    auto needs_note = [&]() -> Tab const* {
+        if (!active)
+            flash(std::string(OPEN_A_NOTE), now);
+        return active;
+    };
+    auto board_tab = [&]() -> BoardTab* {
+        if (!group.active)
+            return nullptr;
+        auto at = std::ranges::find(m_tabs.boards, *group.active, &BoardTab::id);
+        return at == m_tabs.boards.end() ? nullptr : &*at;
+    };
+    auto later = [&] { trace("command not carried out yet " + std::string(wendle_ui::keymap::id(command))); };
+    switch (command) {
     case Command::QuickOpen:
-        open_palette("");
-        return true;
+        if (m_modals.palette && m_chrome.palette && m_chrome.palette->query.starts_with(">"))
+            open_palette("");
+        else
+            toggle_palette("", "");
+        return;
     case Command::CommandPalette:
-        open_palette(">");
-        return true;
+        toggle_palette(">", "> ");
+        return;
+    case Command::SearchNotes:
+        toggle_palette("/", "/ ");
+        return;
+    case Command::Settings:
+        if (m_modals.settings) {
+            m_modals.settings = false;
+            m_typing.focus_editor = true;
+        } else {
+            open_settings();
+            if (!m_modals.settings)
+                m_typing.focus_editor = true;
+        }
+        return;
+    case Command::ShowCrashReports:
+        show_crash_reports(now);
+        return;
+    case Command::WelcomeTour:
+        m_modals.welcome = true;
+        return;
+    case Command::ReleaseNotes:
+        show_release_notes(now);
+        return;
+    case Command::OpenFolder:
+        change_vault();
+        return;
+    case Command::OpenVault:
+        open_encrypted_vault();
+        return;
+    case Command::NewVault:
+        new_vault();
+        return;
+    case Command::ConnectServer:
+        connect();
+        return;
+    case Command::SignOutServer:
+        sign_out_remote();
+        return;
+    case Command::NewFolder:
+        if (m_vault_path)
+            new_folder(*m_vault_path);
+        return;
+    case Command::ToggleHidden:
+        m_settings.show_hidden = !m_settings.show_hidden;
+        save_settings();
+        refresh_favourites();
+        return;
+    case Command::ReloadVault:
+        rescan_from(std::nullopt, std::nullopt);
+        flash("Reloaded the vault", now);
+        return;
     case Command::NewNote:
         new_note(std::nullopt, now);
-        return true;
+        return;
+    case Command::Save:
+        (void)save_all(now);
+        return;
+    case Command::RenameNote: {
+        std::optional<fs::path> path = chosen_entry(ctx, false);
+        if (!path)
+            return;
+        if (shown_to_read(*path)) {
+            flash("This is only to read", now);
+            return;
+        }
+        if (m_fs && wendle_core::vault::is_note(*path) && path->has_parent_path()) {
+            std::optional<fs::path> const note = wendle_core::vault::folder_note_in(*m_fs, path->parent_path());
+            if (note && same_path(*note, *path))
+                path = path->parent_path();
+        }
+        sidebar_action(wendle_ui::sidebar::action::StartRename { *path });
+        return;
+    }
+    case Command::MoveNote: {
+        std::optional<fs::path> const path = shown_path();
+        if (!path) {
+            flash(std::string(OPEN_A_NOTE), now);
+            return;
+        }
+        if (!kept_to_read(*path, now))
+            later();
+        return;
+    }
+    case Command::CopyPath:
+    case Command::RevealNote:
+        if (Tab const* tab = needs_note()) {
+            if (!on_disk(tab->path))
+                flash(std::string(ONE_FILE), now);
+            else if (command == Command::CopyPath)
+                ctx.copy_text(tab->path.string());
+            else
+                reveal(tab->path);
+        }
+        return;
+    case Command::CopyMarkdown:
+        if (Tab const* tab = needs_note())
+            menu_action(ctx, menu_action::CopyMarkdown { tab->id, false }, now);
+        return;
+    case Command::DuplicateNote:
+    case Command::CopyPlainMarkdown:
+    case Command::ExportPage:
+    case Command::ExportMarkdown:
+    case Command::PrintNote:
+        if (needs_note())
+            later();
+        return;
+    case Command::LinkTitles: {
+        Tab const* tab = needs_note();
+        if (!tab || !tab->editor)
+            return;
+        std::vector<std::pair<std::size_t, std::string>> found;
+        std::size_t const lines = tab->editor->document.text().len_lines();
+        for (std::size_t line = 0; line < lines; ++line) {
+            for (auto& url : tab->editor->bare_urls_on(line))
+                found.push_back(std::move(url));
+        }
+        if (found.empty()) {
+            flash("There are no bare web addresses in this note", now);
+            return;
+        }
+        flash(found.size() == 1 ? std::string("Asking its page for its title…")
+                                : fmt::format("Asking {} pages for their titles…", found.size()),
+            now);
+        std::uint64_t const id = tab->id;
+        found.resize(std::min<std::size_t>(found.size(), 50));
+        for (auto& [position, address] : found)
+            fetch_title(id, position, std::move(address), true);
+        return;
+    }
+    case Command::RandomNote: {
+        std::optional<fs::path> const current = active ? std::optional(active->path) : std::nullopt;
+        std::vector<fs::path> candidates;
+        for (wendle_core::vault::Node const* node : wendle_core::vault::notes(m_vault.tree)) {
+            if (!current || !same_path(node->path, *current))
+                candidates.push_back(node->path);
+        }
+        if (candidates.empty()) {
+            flash("No other notes to open", now);
+            return;
+        }
+        auto const since = std::chrono::system_clock::now().time_since_epoch();
+        auto const nanos = since.count() < 0
+            ? 0
+            : std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() % 1'000'000'000;
+        open_looking(candidates[static_cast<std::size_t>(nanos) % candidates.size()]);
+        return;
+    }
+    case Command::ShowInSidebar:
+        if (Tab const* tab = needs_note()) {
+            m_sidebar.show_path(tab->path, m_vault_path);
+            save_session();
+        }
+        return;
+    case Command::Favourite:
+        if (Tab const* tab = needs_note()) {
+            fs::path const path = tab->path;
+            bool const add = !m_vault_path || !m_vault.favourites.contains(*m_vault_path, path);
+            if (set_favourite(path, add))
+                flash(add ? fmt::format("“{}” is in your favourites", shown_name(path))
+                          : fmt::format("“{}” is out of your favourites", shown_name(path)),
+                    now);
+        }
+        return;
+    case Command::TrashNote: {
+        std::optional<fs::path> const path = chosen_entry(ctx, true);
+        if (!path)
+            return;
+        if (shown_to_read(*path)) {
+            flash("This is only to read", now);
+            return;
+        }
+        ask_trash({ *path });
+        return;
+    }
+    case Command::DeleteForever: {
+        std::vector<fs::path> paths;
+        if (gui::has_focus(ctx, wendle_ui::sidebar::keys_id()) && !m_sidebar.picked.empty()) {
+            for (fs::path const& one : m_sidebar.picked) {
+                bool const below
+                    = std::ranges::any_of(m_sidebar.picked, [&](fs::path const& other) { return inside(one, other); });
+                if (!below)
+                    paths.push_back(one);
+            }
+        } else if (std::optional<fs::path> const path = chosen_entry(ctx, true)) {
+            paths.push_back(*path);
+        }
+        std::erase_if(paths, [&](fs::path const& path) {
+            if (!shown_to_read(path))
+                return false;
+            flash("This is only to read", now);
+            return true;
+        });
+        if (!paths.empty())
+            ask_delete_now(paths);
+        return;
+    }
     case Command::InsertTemplate:
-        open_template_picker("template-insert", "Insert template");
-        return true;
+        if (!active)
+            flash("Open a note to put a template in", now);
+        else if (active->read_only)
+            flash("This is only to read", now);
+        else
+            open_template_picker("template-insert", "Insert template");
+        return;
     case Command::NewFromTemplate:
         m_templates.next_folder.reset();
         open_template_picker("template-new", "New note from template");
-        return true;
-    case Command::ConnectServer:
-        connect();
-        return true;
-    case Command::NewVault:
-        new_vault();
-        return true;
-    case Command::SignOutServer:
-        sign_out_remote();
-        return true;
-    case Command::Save:
-        if (m_tabs.active)
-            (void)save_tab(*m_tabs.active, true, now);
-        return true;
-    case Command::ToggleSidebar:
-        m_sidebar.shown = !m_sidebar.shown;
-        save_session();
-        return true;
-    case Command::CloseTab:
-        if (group.active)
-            close_id(*group.active, now);
-        return true;
+        return;
     case Command::NextTab:
     case Command::PrevTab: {
         groups::strip::shown(
             group, [&](std::uint64_t tab) { return m_tabs.holds(tab); }, m_strip_ids);
         if (m_strip_ids.empty())
-            return true;
+            return;
         auto at = group.active ? std::ranges::find(m_strip_ids, *group.active) : m_strip_ids.end();
         std::size_t const count = m_strip_ids.size();
         std::size_t const from = at == m_strip_ids.end() ? 0 : static_cast<std::size_t>(at - m_strip_ids.begin());
-        std::size_t const to = *command == Command::NextTab ? (from + 1) % count : (from + count - 1) % count;
+        std::size_t const to = command == Command::NextTab ? (from + 1) % count : (from + count - 1) % count;
         activate_id(m_strip_ids[to]);
-        return true;
+        return;
     }
+    case Command::CloseTab:
+        if (group.active)
+            close_id(*group.active, now);
+        return;
+    case Command::CloseOtherTabs:
+        if (Tab const* tab = needs_note())
+            menu_action(ctx, menu_action::CloseOthers { tab->id }, now);
+        return;
+    case Command::CloseAllTabs:
+        for (std::size_t index = m_tabs.notes.size(); index-- > 0;) {
+            if (index < m_tabs.notes.size())
+                close(index, now);
+        }
+        return;
+    case Command::ReopenClosedTab:
+        while (!m_tabs.closed.empty()) {
+            fs::path const path = std::move(m_tabs.closed.back());
+            m_tabs.closed.pop_back();
+            bool const there = m_fs && m_vault_path && wendle_core::vault::starts_with(path, *m_vault_path)
+                ? wendle_core::vault::is_file_at(*m_fs, path)
+                : fs::is_regular_file(path);
+            if (there) {
+                open_looking(path);
+                return;
+            }
+        }
+        flash("No closed tabs to reopen", now);
+        return;
     case Command::SplitRight:
     case Command::SplitDown:
         if (group.active)
             split_at(
-                group.id, *command == Command::SplitRight ? groups::Side::Right : groups::Side::Below, *group.active);
+                group.id, command == Command::SplitRight ? groups::Side::Right : groups::Side::Below, *group.active);
         else
             flash("A split needs a note on each side: open another one first", now);
-        return true;
+        return;
+    case Command::CloseSplit:
+        merge_groups();
+        return;
+    case Command::ToggleSidebar:
+        m_sidebar.shown = !m_sidebar.shown;
+        save_session();
+        return;
     case Command::TogglePreview:
         m_settings.live_preview = !m_settings.live_preview;
-        return true;
-    case Command::Settings:
-        open_settings();
-        return true;
-    case Command::ReleaseNotes:
-        show_release_notes(now);
-        return true;
-    case Command::ShowCrashReports:
-        show_crash_reports(now);
-        return true;
+        save_settings();
+        flash(m_settings.live_preview ? "Live preview" : "Source mode", now);
+        return;
+    case Command::ToggleQuiet:
+        if (m_notices) {
+            m_notices->set_quiet(!m_notices->quiet());
+            m_settings.quiet_notices = m_notices->quiet();
+        } else {
+            m_settings.quiet_notices = !m_settings.quiet_notices;
+        }
+        save_settings();
+        return;
+    case Command::ToggleFrontMatter:
+        m_settings.show_front_matter = !m_settings.show_front_matter;
+        save_settings();
+        return;
+    case Command::FocusMode:
+        if (!m_focus_memory) {
+            m_focus_memory = FocusMemory { m_sidebar.shown, std::exchange(m_shown_panel, std::nullopt) };
+            m_sidebar.shown = false;
+        } else {
+            m_sidebar.shown = m_focus_memory->sidebar;
+            m_shown_panel = std::move(m_focus_memory->panel);
+            m_focus_memory.reset();
+        }
+        return;
+    case Command::ToggleDarkMode:
+        toggle_dark_mode(ctx);
+        return;
+    case Command::Fullscreen:
+        ctx.send_viewport_cmd(gui::output::command::Fullscreen { !ctx.input().viewport.fullscreen.value_or(false) });
+        return;
+    case Command::ZoomIn:
+        ctx.set_zoom_factor(ctx.zoom_factor() + 0.1f);
+        return;
+    case Command::ZoomOut:
+        ctx.set_zoom_factor(std::max(0.2f, ctx.zoom_factor() - 0.1f));
+        return;
+    case Command::ZoomReset:
+        ctx.set_zoom_factor(1.0f);
+        return;
+    case Command::BoardSelectTool:
+    case Command::BoardHandTool:
+    case Command::BoardTextTool:
+    case Command::BoardGroupTool:
+    case Command::BoardArrowTool: {
+        BoardTab* board = board_tab();
+        if (!board || !board->view) {
+            flash(std::string(OPEN_A_BOARD), now);
+            return;
+        }
+        board->view->set_tool(
+            static_cast<std::uint8_t>(static_cast<int>(command) - static_cast<int>(Command::BoardSelectTool)));
+        board->view->focus(ctx);
+        return;
+    }
+    case Command::BoardExport:
+        if (BoardTab* board = board_tab())
+            open_board_export(board->id);
+        else
+            flash(std::string(OPEN_A_BOARD), now);
+        return;
     default:
-        return false;
+        // The operations of these come with other work.
+        later();
+        return;
     }
 }
 
@@ -256,8 +584,9 @@ void WendleApp::run_palette_command(gui::Context& ctx, std::string_view id, doub
 {
     // Copied first: the id may live in something the command replaces.
     std::string const kept(id);
-    (void)run_id(ctx, kept, now);
     remember_command(m_chrome.recent_commands, kept);
+    m_typing.focus_editor = true;
+    (void)run_id(ctx, kept, now);
 }
 
 void WendleApp::notice_act(gui::Context& ctx, wendle_ui::notices::Act const& act, double now)

@@ -1,0 +1,222 @@
+// Commands as the keys, the palette and the menus run them: each is told to
+// plugins first, and each reaches its operation or says why it can't.
+
+#include <gtest/gtest.h>
+
+#include "gui/interact.hpp"
+#include "opened.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_ui/sidebar/tree.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using wendle_test::Files;
+using wendle_test::Opened;
+using wendle_ui::keymap::Command;
+
+Files const VAULT = {
+    { "Garden/Garden.md", "the garden\n" },
+    { "Garden/Seeds.md", "seeds\n" },
+    { "Welcome.md", "# Welcome\n" },
+};
+
+void run(Opened& o, Command command, bool tree_keys = false)
+{
+    if (tree_keys) {
+        o.headless.run(gui::input::RawInput {},
+            [&](gui::Context& ctx) { gui::request_focus(ctx, wendle_ui::sidebar::keys_id()); });
+    }
+    o.headless.run(gui::input::RawInput {}, [&](gui::Context& ctx) { o.app->run_command(ctx, command, 1.0); });
+}
+
+void run_palette(Opened& o, std::string const& id)
+{
+    o.headless.run(gui::input::RawInput {}, [&](gui::Context& ctx) { o.app->run_palette_command(ctx, id, 1.0); });
+}
+
+std::string toast(Opened& o)
+{
+    return o.app->toast() ? o.app->toast()->first : "";
+}
+
+TEST(Commands, EveryCommandIsToldToPluginsFirst)
+{
+    Opened o(VAULT);
+    o.app->set_url_opener([](std::string const&) { return true; });
+    for (Command const command : wendle_ui::keymap::ALL_COMMANDS) {
+        // These two wait on the system's file chooser.
+        if (command == Command::OpenFolder || command == Command::OpenVault)
+            continue;
+        std::string const id(wendle_ui::keymap::id(command));
+        o.heard.clear();
+        run(o, command);
+        ASSERT_FALSE(o.heard.empty()) << id;
+        EXPECT_EQ(o.heard.front(), "command.ran " + id);
+    }
+}
+
+TEST(Commands, WhatCantActSaysWhy)
+{
+    std::string const one_file = "This vault keeps its notes inside one file, so they have no path of their own";
+    ASSERT_EQ(one_file.size(), 77u);
+    struct Row {
+        Command command;
+        bool note_open;
+        std::string said;
+    };
+    Row const rows[] = {
+        { Command::DuplicateNote, false, "Open a note first" },
+        { Command::CopyPath, false, "Open a note first" },
+        { Command::CopyMarkdown, false, "Open a note first" },
+        { Command::RevealNote, false, "Open a note first" },
+        { Command::LinkTitles, false, "Open a note first" },
+        { Command::ShowInSidebar, false, "Open a note first" },
+        { Command::Favourite, false, "Open a note first" },
+        { Command::CloseOtherTabs, false, "Open a note first" },
+        { Command::MoveNote, false, "Open a note first" },
+        { Command::BoardArrowTool, true, "Open a board first" },
+        { Command::BoardExport, true, "Open a board first" },
+        { Command::InsertTemplate, false, "Open a note to put a template in" },
+        { Command::LinkTitles, true, "There are no bare web addresses in this note" },
+        { Command::ReopenClosedTab, false, "No closed tabs to reopen" },
+        { Command::ReloadVault, false, "Reloaded the vault" },
+        { Command::Favourite, true, "“Welcome” is in your favourites" },
+        // Bold on no note, or on a board, does nothing and says nothing.
+        { Command::Bold, false, "" },
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(std::string(wendle_ui::keymap::id(row.command)));
+        Opened o(VAULT);
+        if (row.note_open)
+            o.open("Welcome.md");
+        run(o, row.command);
+        EXPECT_EQ(toast(o), row.said);
+    }
+}
+
+TEST(Commands, ThePalettesThreeFormsToggle)
+{
+    Opened o(VAULT);
+    auto query = [&]() -> std::optional<std::string> {
+        if (!o.app->modals().palette || !o.app->chrome().palette)
+            return std::nullopt;
+        return o.app->chrome().palette->query;
+    };
+    std::pair<Command, std::optional<std::string>> const steps[] = {
+        { Command::QuickOpen, "" },
+        { Command::QuickOpen, std::nullopt },
+        { Command::CommandPalette, "> " },
+        { Command::QuickOpen, "" },
+        { Command::SearchNotes, "/ " },
+        { Command::CommandPalette, "> " },
+        { Command::CommandPalette, std::nullopt },
+        { Command::SearchNotes, "/ " },
+        { Command::SearchNotes, std::nullopt },
+    };
+    for (auto const& [command, after] : steps) {
+        run(o, command);
+        EXPECT_EQ(query(), after) << wendle_ui::keymap::id(command);
+    }
+    EXPECT_TRUE(o.app->focus_editor_asked()) << "closing gives the note the keys back";
+}
+
+TEST(Commands, RenameTrashAndDeleteChooseTheirEntries)
+{
+    Opened o(VAULT);
+    fs::path const seeds = o.notes / "Garden/Seeds.md";
+    o.open("Welcome.md");
+
+    // A selection deleted meanwhile gives way to the shown note.
+    o.app->sidebar_state().focused = o.notes / "Gone.md";
+    run(o, Command::RenameNote);
+    ASSERT_TRUE(o.app->sidebar().rename);
+    EXPECT_EQ(o.app->sidebar().rename->path, o.notes / "Welcome.md");
+
+    // A shown folder note renames its folder.
+    o.app->sidebar_state().focused.reset();
+    o.open("Garden/Garden.md");
+    run(o, Command::RenameNote);
+    EXPECT_EQ(o.app->sidebar().rename->path, o.notes / "Garden");
+
+    // Trash takes the selection only while the tree has the keys; rename always.
+    o.app->sidebar_state().focused = seeds;
+    o.heard.clear();
+    run(o, Command::TrashNote);
+    EXPECT_EQ(o.take("ask trash"), (std::vector<std::string> { "ask trash Garden/Garden.md" }));
+    run(o, Command::RenameNote);
+    EXPECT_EQ(o.app->sidebar().rename->path, seeds);
+    run(o, Command::TrashNote, true);
+    EXPECT_EQ(o.take("ask trash"), (std::vector<std::string> { "ask trash Garden/Seeds.md" }));
+}
+
+TEST(Commands, DeleteForeverLeavesOutWhatLiesInsideAnotherSelectedEntry)
+{
+    Opened o(VAULT);
+    o.app->sidebar_state().picked = { o.notes / "Garden", o.notes / "Garden/Seeds.md", o.notes / "Welcome.md" };
+    run(o, Command::DeleteForever, true);
+    EXPECT_EQ(o.take("ask delete now"), (std::vector<std::string> { "ask delete now Garden Welcome.md" }));
+}
+
+TEST(Commands, RandomNotesReopenedTabsAndFocusMode)
+{
+    Opened o(Files { { "Only.md", "x\n" } });
+    o.open("Only.md");
+    run(o, Command::RandomNote);
+    EXPECT_EQ(toast(o), "No other notes to open");
+
+    Opened t(VAULT);
+    t.app->tabs_mut().closed
+        = { t.notes / "Welcome.md", t.notes / "Gone1.md", t.notes / "Gone2.md", t.notes / "Gone3.md" };
+    run(t, Command::ReopenClosedTab);
+    EXPECT_EQ(t.app->shown_path(), t.notes / "Welcome.md");
+    EXPECT_TRUE(t.app->tabs().closed.empty());
+
+    // Focus mode puts back exactly what it hid, closing a panel opened meanwhile.
+    t.app->toggle_panel("outline");
+    run(t, Command::FocusMode);
+    EXPECT_FALSE(t.app->sidebar().shown);
+    EXPECT_EQ(t.app->shown_panel(), std::nullopt);
+    t.app->toggle_panel("links");
+    run(t, Command::FocusMode);
+    EXPECT_TRUE(t.app->sidebar().shown);
+    EXPECT_EQ(t.app->shown_panel(), "outline");
+}
+
+TEST(Commands, LinkTitlesAsksFiftyOfSixty)
+{
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "https://example.com/" + std::to_string(i) + "\n";
+    Opened o(Files { { "Links.md", text } });
+    std::size_t asked = 0;
+    o.app->set_page_fetch([&](wendle_app::app::TitleAsk, wendle_app::app::TitleSender) { ++asked; });
+    o.open("Links.md");
+    o.headless.run(gui::input::RawInput {}, [&](gui::Context& ctx) { o.app->update(ctx); });
+    run(o, Command::LinkTitles);
+    EXPECT_EQ(toast(o), "Asking 60 pages for their titles…");
+    EXPECT_EQ(asked, 50u);
+}
+
+TEST(Commands, SettingsSaveAtOnceAndRecentCommandsKeepEight)
+{
+    Opened o(VAULT);
+    run(o, Command::TogglePreview);
+    EXPECT_EQ(toast(o), o.app->settings().live_preview ? "Live preview" : "Source mode");
+    bool const preview = o.app->settings().live_preview;
+    o.start();
+    EXPECT_EQ(o.app->settings().live_preview, preview);
+
+    char const* const ids[] = { "vault.reload", "toggle_sidebar", "toggle_sidebar", "view.zoom_in", "view.zoom_out",
+        "view.zoom_reset", "toggle_links", "toggle_outline", "toggle_history", "view.toggle_front_matter" };
+    for (char const* id : ids)
+        run_palette(o, id);
+    EXPECT_EQ(o.app->chrome().recent_commands,
+        (std::vector<std::string> { "view.toggle_front_matter", "toggle_history", "toggle_outline", "toggle_links",
+            "view.zoom_reset", "view.zoom_out", "view.zoom_in", "toggle_sidebar" }));
+    run_palette(o, "view.zoom_out");
+    EXPECT_EQ(o.app->chrome().recent_commands.front(), "view.zoom_out");
+    EXPECT_EQ(std::ranges::count(o.app->chrome().recent_commands, std::string("view.zoom_out")), 1);
+}
+
+} // namespace

@@ -426,7 +426,7 @@ TEST(Templates, ANewUserMakesTodaysNoteFromATemplate)
 {
     Window w(Files { { "Templates/Day.md", "# Day {{date}}\n" } });
     gui::Context& ctx = w.headless.ctx();
-    ASSERT_TRUE(w.app->run_command(ctx, "template.new", w.clock));
+    w.app->run_command(ctx, wendle_ui::keymap::Command::NewFromTemplate, w.clock);
     ASSERT_TRUE(w.app->chrome().palette && w.app->chrome().palette->picker);
     wendle_ui::palette::Picker const picker = *w.app->chrome().palette->picker;
     EXPECT_EQ(picker.title, "New note from template");

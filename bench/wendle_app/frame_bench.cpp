@@ -37,74 +37,82 @@ struct Home {
     }
 };
 
-void BM_SteadyFrameOneNote(benchmark::State& state)
-{
+// The whole window at 1280x800 over the home's vault, its frames 1/60 s
+// apart on the injected clock.
+struct Window {
     Home home;
     gui::headless::Headless headless { { 1280, 800 } };
-    auto app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
-    app->open_looking(home.dir / "Notes" / "Journal" / "Ideas.md", true);
+    std::unique_ptr<wendle_app::app::WendleApp> app
+        = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
     double clock = 1.0;
-    auto frame = [&] {
+
+    void frame()
+    {
         gui::input::RawInput raw;
         clock += 1.0 / 60.0;
         raw.time = clock;
         headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
-    };
+    }
+
     // Past two minutes of frames: the window of recent frame figures (a
     // minute long) is full and its storage has grown to its final size, as
     // in any window left open for a while.
-    for (int i = 0; i < 8000; ++i)
-        frame();
-    std::uint64_t const before = wendle_perf::ALLOCATED.count;
-    std::size_t frames = 0;
-    for (auto _ : state) {
-        frame();
-        ++frames;
+    void settle()
+    {
+        for (int i = 0; i < 8000; ++i)
+            frame();
     }
-    std::uint64_t const allocations = wendle_perf::ALLOCATED.count - before;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
-    if (allocations != 0)
+
+    // Two notes side by side, each group under its formatting bar.
+    void two_bars()
+    {
+        app->settings_mut().formatting_bar = wendle_ui::settings::FormattingBar::Always;
+        app->open_looking(home.dir / "Notes" / "Journal" / "Ideas.md", true);
+        app->open_looking(home.dir / "Notes" / "Welcome.md", true);
+        std::uint64_t const second = app->front_tab()->id;
+        app->split_at(app->tabs().groups.focused().id, wendle_app::groups::Side::Right, second);
+    }
+
+    // Times steady frames and counts what they allocate; true when nothing.
+    bool idle(benchmark::State& state)
+    {
+        std::uint64_t const before = wendle_perf::ALLOCATED.count;
+        std::size_t frames = 0;
+        for (auto _ : state) {
+            frame();
+            ++frames;
+        }
+        std::uint64_t const allocations = wendle_perf::ALLOCATED.count - before;
+        state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+        if (allocations == 0)
+            return true;
         state.SkipWithError("an idle frame allocated");
+        return false;
+    }
+};
+
+void BM_SteadyFrameOneNote(benchmark::State& state)
+{
+    Window w;
+    w.app->open_looking(w.home.dir / "Notes" / "Journal" / "Ideas.md", true);
+    w.settle();
+    (void)w.idle(state);
 }
 BENCHMARK(BM_SteadyFrameOneNote)->Unit(benchmark::kMillisecond);
 
-// Two notes side by side, each group under its formatting bar: the bars are
-// made once and reused while nothing changes, so this frame allocates
-// nothing either.
+// The bars are made once and reused while nothing changes, so this frame
+// allocates nothing either.
 void BM_SteadyFrameTwoBars(benchmark::State& state)
 {
-    Home home;
-    gui::headless::Headless headless { { 1280, 800 } };
-    auto app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
-    app->settings_mut().formatting_bar = wendle_ui::settings::FormattingBar::Always;
-    app->open_looking(home.dir / "Notes" / "Journal" / "Ideas.md", true);
-    app->open_looking(home.dir / "Notes" / "Welcome.md", true);
-    std::uint64_t const second = app->front_tab()->id;
-    app->split_at(app->tabs().groups.focused().id, wendle_app::groups::Side::Right, second);
-    double clock = 1.0;
-    auto frame = [&] {
-        gui::input::RawInput raw;
-        clock += 1.0 / 60.0;
-        raw.time = clock;
-        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
-    };
-    for (int i = 0; i < 8000; ++i)
-        frame();
-    if (app->placed().size() != 2 || app->placed()[0].tools.height() <= 0.0f
-        || app->placed()[1].tools.height() <= 0.0f) {
+    Window w;
+    w.two_bars();
+    w.settle();
+    auto const& placed = w.app->placed();
+    if (placed.size() != 2 || placed[0].tools.height() <= 0.0f || placed[1].tools.height() <= 0.0f) {
         state.SkipWithError("two groups with bars expected");
         return;
     }
-    std::uint64_t const before = wendle_perf::ALLOCATED.count;
-    std::size_t frames = 0;
-    for (auto _ : state) {
-        frame();
-        ++frames;
-    }
-    std::uint64_t const allocations = wendle_perf::ALLOCATED.count - before;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
-    if (allocations != 0)
-        state.SkipWithError("an idle frame allocated");
+    (void)w.idle(state);
 }
 BENCHMARK(BM_SteadyFrameTwoBars)->Unit(benchmark::kMillisecond);
 
@@ -113,45 +121,22 @@ BENCHMARK(BM_SteadyFrameTwoBars)->Unit(benchmark::kMillisecond);
 // steady frame neither applies the look again nor allocates.
 void BM_SteadyFramePicture(benchmark::State& state)
 {
-    Home home;
-    gui::headless::Headless headless { { 1280, 800 } };
-    auto app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
-    app->settings_mut().formatting_bar = wendle_ui::settings::FormattingBar::Always;
-    app->settings_mut().backdrop = "backdrop.png";
-    app->settings_mut().opacity.set("page", 0.7f);
-    app->images_mut().script(
+    Window w;
+    w.app->settings_mut().backdrop = "backdrop.png";
+    w.app->settings_mut().opacity.set("page", 0.7f);
+    w.app->images_mut().script(
         "backdrop.png", wendle_ui::images::shown::Ready { gui::TextureId::user(1), { 1920, 1080 } });
-    app->open_looking(home.dir / "Notes" / "Journal" / "Ideas.md", true);
-    app->open_looking(home.dir / "Notes" / "Welcome.md", true);
-    std::uint64_t const second = app->front_tab()->id;
-    app->split_at(app->tabs().groups.focused().id, wendle_app::groups::Side::Right, second);
+    w.two_bars();
     std::size_t applied = 0;
-    app->set_trace([&](std::string_view what) { applied += what == "apply_look"; });
-    double clock = 1.0;
-    auto frame = [&] {
-        gui::input::RawInput raw;
-        clock += 1.0 / 60.0;
-        raw.time = clock;
-        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
-    };
-    for (int i = 0; i < 8000; ++i)
-        frame();
-    if (!app->backdrop_painted() || !app->look_shown() || applied != 1) {
+    w.app->set_trace([&](std::string_view what) { applied += what == "apply_look"; });
+    w.settle();
+    if (!w.app->backdrop_painted() || !w.app->look_shown() || applied != 1) {
         state.SkipWithError("a translucent look applied once expected");
         return;
     }
-    std::uint64_t const before = wendle_perf::ALLOCATED.count;
-    std::size_t frames = 0;
-    for (auto _ : state) {
-        frame();
-        ++frames;
-    }
-    std::uint64_t const allocations = wendle_perf::ALLOCATED.count - before;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+    bool const idle = w.idle(state);
     state.counters["looks_applied"] = static_cast<double>(applied - 1);
-    if (allocations != 0)
-        state.SkipWithError("an idle frame allocated");
-    else if (applied != 1)
+    if (idle && applied != 1)
         state.SkipWithError("a steady frame applied the look");
 }
 BENCHMARK(BM_SteadyFramePicture)->Unit(benchmark::kMillisecond);

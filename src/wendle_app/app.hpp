@@ -42,6 +42,7 @@
 #include "wendle_app/rescan_channel.hpp"
 #include "wendle_app/saved_index.hpp"
 #include "wendle_app/vault_state.hpp"
+#include "wendle_core/daily.hpp"
 #include "wendle_core/markdown/properties.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/config.hpp"
@@ -462,6 +463,32 @@ public:
     /// Makes "Untitled.excalidraw" the same way.
     void new_drawing(std::optional<std::filesystem::path> folder = std::nullopt);
 
+    // --- Waypoints and dated notes (app/waypoints.cpp, app/daily.cpp).
+
+    /// Gives the folder's folder note a waypoint: made with a placeholder
+    /// the next walk fills when there is none, else opened and given the
+    /// list at its end; the folder opens in the sidebar.
+    void add_waypoint(std::filesystem::path const& folder);
+    /// Puts a waypoint of the active note's folder at its caret.
+    void insert_waypoint();
+    /// Brings the waypoints of `note`, none: of every note holding one, in
+    /// line with the vault's tree; unchanged lists write nothing.
+    void refresh_waypoints(std::optional<std::filesystem::path> const& note = std::nullopt);
+    /// Opens the daily note of `date`, making it when it isn't there.
+    void open_daily(wendle_core::daily::Date date);
+    /// Opens the nearest daily note before (`earlier`) or after the one in
+    /// front, or today when no daily note is in front.
+    void step_daily(bool earlier);
+    /// Opens this week's note (`weekly`) or this month's.
+    void open_period(bool weekly);
+    /// Opens the note of `date` under the folder and pattern, or makes it:
+    /// from the template the setting names, else with the new-note text.
+    /// `kind` ("daily", "weekly", "monthly") words the messages.
+    void open_dated(std::string_view kind, std::string_view folder, std::string_view pattern,
+        std::string_view template_setting, wendle_core::daily::Date date);
+    /// Today's local date on the vault code's clock.
+    wendle_core::daily::Date today() const;
+
     // --- Sidebar items and order (app/sidebar_items.cpp).
 
     /// The name a vault path is shown under: a folder's folder-note title or
@@ -602,7 +629,6 @@ public:
     void restore_workspace(wendle_ui::config::Workspace const& workspace);
     void refresh_favourites();
     void hidden_paths_again();
-    void refresh_waypoints();
     /// Seals an open encrypted vault.
     void commit_vault();
 
@@ -1132,6 +1158,11 @@ private:
     };
     std::optional<FocusMemory> m_focus_memory;
 
+    /// The waypoint list of the folder holding `note`.
+    std::string waypoint_body(std::filesystem::path const& note) const;
+    /// The tab that shows the note and may change it; none when it is
+    /// closed or only shown to read.
+    Tab* editable_tab_of(std::filesystem::path const& path);
     /// Writes `text` as a new file at `path` and opens it; flashes
     /// "{failure}: {why}" and gives false when it can't.
     bool make_empty(std::filesystem::path const& path, std::string_view text, std::string_view failure);

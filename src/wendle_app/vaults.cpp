@@ -502,11 +502,6 @@ void WendleApp::hidden_paths_again()
     m_vault.hidden_paths = m_vault_path ? m_vault.hidden.absolute(*m_vault_path) : std::set<fs::path> {};
 }
 
-void WendleApp::refresh_waypoints()
-{
-    trace("refresh_waypoints");
-}
-
 void WendleApp::post_notice(wendle_ui::notices::Kind kind, std::string title, std::string text)
 {
     (void)post_notice_id(kind, std::move(title), std::move(text));

@@ -27,6 +27,8 @@ public:
     }
 
     int calls() const { return m_calls.load(); }
+    /// Writes, new files and appends asked for, refused ones included.
+    int writes() const { return m_writes.load(); }
     /// From now on every write, new file and append fails.
     void refuse_writes(bool refuse) { m_refuse = refuse; }
     /// What the storage asks to be watched, in place of its folder.
@@ -42,15 +44,15 @@ public:
     wendle_shared::Result<std::string> read(VPath const& path) const override { return count(), m_disk.read(path); }
     wendle_shared::Result<void> write(VPath const& path, std::string_view bytes) override
     {
-        return count(), refused() ? refusal() : m_disk.write(path, bytes);
+        return count(), ++m_writes, refused() ? refusal() : m_disk.write(path, bytes);
     }
     wendle_shared::Result<void> create_new(VPath const& path, std::string_view bytes) override
     {
-        return count(), refused() ? refusal() : m_disk.create_new(path, bytes);
+        return count(), ++m_writes, refused() ? refusal() : m_disk.create_new(path, bytes);
     }
     wendle_shared::Result<void> append(VPath const& path, std::string_view bytes) override
     {
-        return count(), refused() ? refusal() : m_disk.append(path, bytes);
+        return count(), ++m_writes, refused() ? refusal() : m_disk.append(path, bytes);
     }
     wendle_shared::Result<std::vector<wendle_fs::DirEntry>> read_dir(std::optional<VPath> const& folder) const override
     {
@@ -86,6 +88,7 @@ private:
 
     wendle_fs::disk::DiskFs m_disk;
     mutable std::atomic<int> m_calls { 0 };
+    std::atomic<int> m_writes { 0 };
     std::atomic<bool> m_refuse { false };
     std::optional<wendle_fs::Watched> m_watched;
 };

@@ -225,8 +225,12 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
     }
     if (m_vault_path && within(path, *m_vault_path)) {
         wendle_core::vault::NoteMeta const* meta = m_vault.index.meta(path);
-        if (title_changed || (meta && meta->waypoint))
+        // A new title shows in other notes' lists; otherwise only the note's own
+        // list can have changed.
+        if (title_changed)
             refresh_waypoints();
+        else if (meta && meta->waypoint)
+            refresh_waypoints(path);
     }
     if (immediate)
         note_saved(path);

@@ -380,8 +380,10 @@ public:
     std::shared_ptr<ClipboardDesk> const& clipboard_desk() const { return m_clipboard_desk; }
     /// A real file on this computer, which other programs can open.
     bool on_disk(std::filesystem::path const& path) const;
-    /// Follows a link the editor reported: kind 0 an outside address or
-    /// file, kind 1 a link target inside the vault.
+    /// Follows a link the user clicked: kind 0 an address (a markdown
+    /// link's destination, a link card's), kind 1 a vault link as written
+    /// between a wiki link's brackets ("#" and a heading or "#^" and a card
+    /// alone: a place in the note in front) (app/follow.cpp).
     void follow_link(std::pair<std::uint8_t, std::string> const& link, double now);
     /// Opens a file the way its kind is opened: a tab, or the system.
     void open_file(std::filesystem::path const& path);
@@ -1158,6 +1160,15 @@ private:
     };
     std::optional<FocusMemory> m_focus_memory;
 
+    // The steps of following a link (app/follow.cpp).
+    /// Web and mail addresses open at once; another scheme asks first.
+    void follow_address(std::string const& text);
+    /// A link that resolved to `file`: by the file's kind.
+    void follow_to_file(std::filesystem::path const& file, std::string_view link,
+        std::optional<std::string> const& heading, double now);
+    /// A link to nothing: a note, board or drawing made at the vault's top
+    /// under the cleaned target; a missing picture or other media is told.
+    void make_missing(std::string_view target, double now);
     /// The waypoint list of the folder holding `note`.
     std::string waypoint_body(std::filesystem::path const& note) const;
     /// The tab that shows the note and may change it; none when it is

@@ -152,10 +152,17 @@ namespace pending {
         std::vector<std::string> failed;
         friend bool operator==(QuitUnsaved const&, QuitUnsaved const&) = default;
     };
+    /// Something to hand to another program once the user says so: an
+    /// address of another scheme, or a file that would run a program.
+    struct OpenOutside {
+        std::string target;
+        bool file = false;
+        friend bool operator==(OpenOutside const&, OpenOutside const&) = default;
+    };
 } // namespace pending
 using Pending = std::variant<pending::Unsaved, pending::Unlock, pending::Working, pending::NewVault, pending::Connect,
     pending::CloseUnsaved, pending::Approve, pending::Remove, pending::Fill, pending::UnlinkedAttachments,
-    pending::QuitUnsaved>;
+    pending::QuitUnsaved, pending::OpenOutside>;
 
 inline constexpr std::string_view UNSAVED_TITLE = "Couldn't save before switching folders";
 inline constexpr std::string_view SWITCH_ANYWAY = "Switch anyway";

@@ -188,6 +188,20 @@ void WendleApp::show_pending(gui::Context& ctx)
                 for (std::string const& failure : p.failed)
                     dialog.rows.push_back({ wendle_ui::icons::Icon::Builtin::File, failure, {}, true });
                 dialog.buttons = { { std::string(QUIT_ANYWAY), ButtonKind::Danger }, { "Cancel", ButtonKind::Plain } };
+            } else if constexpr (std::is_same_v<P, pending::OpenOutside>) {
+                if (p.file) {
+                    dialog.title = "Run this file?";
+                    dialog.text = "It's a program, script or installer: opened, it runs as you, with everything you "
+                                  "can reach. Open it only if you trust where it came from.";
+                } else {
+                    dialog.title = "Open this link in another app?";
+                    dialog.text = "It isn't a web or mail link: whatever app handles its kind of link gets it, and "
+                                  "may act on it.";
+                }
+                dialog.footnote = p.target;
+                // Handing something to another program is never a reflex.
+                dialog.enter = false;
+                dialog.buttons = { { "Open", ButtonKind::Danger }, { "Cancel", ButtonKind::Plain } };
             }
         },
         *m_pending);
@@ -266,6 +280,15 @@ void WendleApp::resolve_pending(std::size_t answer)
                 // Its one answer keeps the files as they are.
             } else if constexpr (std::is_same_v<P, pending::QuitUnsaved>) {
                 m_quit_asked = answer == 0;
+            } else if constexpr (std::is_same_v<P, pending::OpenOutside>) {
+                if (answer != 0)
+                    return;
+                if (m_open_url)
+                    (void)m_open_url(p.file ? file_uri(fs::absolute(fs::path(p.target))) : p.target);
+                else if (p.file)
+                    open_path(fs::path(p.target));
+                else
+                    open_url(p.target);
             } else {
                 static_assert(std::is_same_v<P, pending::Connect>);
                 m_pending = std::move(p);

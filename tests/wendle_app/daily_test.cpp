@@ -30,7 +30,6 @@ struct Dated {
     gui::headless::Headless headless { { 900, 600 } };
     std::unique_ptr<WendleApp> app;
     fs::path vault;
-    std::vector<std::string> heard;
 
     explicit Dated(std::vector<std::string> const& notes = {})
     {
@@ -43,7 +42,6 @@ struct Dated {
         clocks.unix_now = [] { return NOON; };
         app->set_clocks(std::move(clocks));
         app->switch_vault(vault);
-        app->set_trace([this](std::string_view line) { heard.emplace_back(line); });
     }
     void put(fs::path const& name, std::string_view text)
     {
@@ -55,11 +53,15 @@ struct Dated {
         return app->front_tab() ? app->front_tab()->path.lexically_relative(vault).generic_string() : "";
     }
     std::string toast() const { return app->toast() ? app->toast()->first : std::string(); }
-    bool heard_of(std::string_view start) const
-    {
-        return std::ranges::any_of(heard, [&](std::string const& line) { return line.starts_with(start); });
-    }
 };
+
+std::string read_back(fs::path const& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 TEST(DatedNotes, TheNotesOfTheDayWeekAndMonthAreMadeAndOpened)
 {
@@ -138,7 +140,8 @@ TEST(DatedNotes, PatternsTemplatesAndNotesAlreadyThere)
             "Couldn't read the daily note template: it isn't in the vault" },
         { "a template naming a folder", "YYYY-MM-DD", "Templates", { { "Templates/Day.md", "x" } },
             "Daily/2025-03-05.md", "Couldn't read the daily note template: it isn't in the vault" },
-        { "a template", "YYYY-MM-DD", " Templates/Day ", { { "Templates/Day.md", "# {{date}}" } }, "", "", true },
+        { "a template", "YYYY-MM-DD", " Templates/Day ", { { "Templates/Day.md", "# {{date}}" } },
+            "Daily/2025-03-05.md", "", true },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,9 +156,11 @@ TEST(DatedNotes, PatternsTemplatesAndNotesAlreadyThere)
         d.app->open_daily(MARCH_5);
         EXPECT_EQ(d.shown(), c.shown);
         EXPECT_EQ(d.toast(), c.toast);
-        EXPECT_EQ(d.heard_of("run_template Day.md into Daily/2025-03-05.md on 2025-03-05"), c.templated);
         if (c.templated) {
-            EXPECT_FALSE(fs::exists(d.vault / "Daily" / "2025-03-05.md")) << "the run makes it";
+            // Filled with the note's own date, not the clock's.
+            std::string const made = read_back(d.vault / "Daily" / "2025-03-05.md");
+            EXPECT_NE(made.find("2025-03-05"), std::string::npos) << made;
+            EXPECT_EQ(made.find("{{date}}"), std::string::npos) << made;
         }
         for (auto const& [name, text] : c.files) {
             std::ifstream in(d.vault / name);

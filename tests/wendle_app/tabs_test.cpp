@@ -181,12 +181,12 @@ TEST(NoteTabs, OpeningAtAPlaceNewNotesAndLinks)
     EXPECT_TRUE(fs::exists(w.notes / "Untitled.md"));
 
     // A link to a missing note makes it; one with a path out of the vault
-    // makes nothing.
+    // makes it inside all the same.
     w.app->follow_link({ 1, "Fresh" }, w.clock);
     EXPECT_EQ(w.app->shown_path(), w.notes / "Fresh.md");
     w.app->follow_link({ 1, "../Outside" }, w.clock);
     EXPECT_FALSE(fs::exists(w.home.path() / "Outside.md"));
-    EXPECT_EQ(w.app->shown_path(), w.notes / "Fresh.md");
+    EXPECT_EQ(w.app->shown_path(), w.notes / "Outside.md");
 }
 
 // Opening a note readies the tree at it without undoing a sidebar the

@@ -209,4 +209,29 @@ TEST(DatedNotes, SteppingToTheDailyNotesBeforeAndAfter)
     }
 }
 
+TEST(DatedNotes, TheDailyNotesCommandsReachTheirNotes)
+{
+    using wendle_ui::keymap::Command;
+    struct Case {
+        Command command;
+        std::string from;
+        std::string shown;
+    };
+    Case const cases[] = {
+        { Command::OpenToday, "", "Daily/2025-03-05.md" },
+        { Command::OpenThisWeek, "", "Weekly/2025-W10.md" },
+        { Command::OpenThisMonth, "", "Monthly/2025-03.md" },
+        { Command::PrevDaily, "Daily/2025-03-04.md", "Daily/2025-03-01.md" },
+        { Command::NextDaily, "", "Daily/2025-03-07.md" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(wendle_ui::keymap::id(c.command));
+        Dated d({ "Daily/2025-03-01.md", "Daily/2025-03-04.md", "Daily/2025-03-07.md" });
+        if (!c.from.empty())
+            d.app->open_looking(d.vault / c.from, true);
+        d.headless.run(gui::input::RawInput {}, [&](gui::Context& ctx) { d.app->run_command(ctx, c.command, 1.0); });
+        EXPECT_EQ(d.shown(), c.shown);
+    }
+}
+
 } // namespace

@@ -193,4 +193,35 @@ TEST(Waypoints, PlaceholdersAreFilledInPlaceButNotInFences)
     EXPECT_EQ(w.read("E/E.md"), "%% Begin Waypoint %%\n%% End Waypoint %%\n") << "only non-notes: an empty list";
 }
 
+// The list follows the sidebar's order once the user has dragged one there,
+// and the folder menu's entry and the command reach the operations.
+TEST(Waypoints, TheMenuTheCommandAndADraggedOrder)
+{
+    Waypoints w;
+    auto offers = [&](fs::path const& folder) {
+        std::vector<app::MenuEntry> const entries = w.app->item_menu(folder, true);
+        auto const at = std::ranges::find(entries, std::string("Add waypoint"), &app::MenuEntry::label);
+        return at == entries.end() ? std::optional<app::MenuAction>() : at->action;
+    };
+    std::optional<app::MenuAction> const add = offers(w.vault / "Sub");
+    ASSERT_TRUE(add);
+    EXPECT_FALSE(offers(w.vault / "Lists")) << "its folder note holds one already";
+    w.headless.run(gui::input::RawInput {}, [&](gui::Context& ctx) { w.app->menu_action(ctx, *add, w.clock); });
+    EXPECT_EQ(w.read("Sub/Sub.md"), "# Sub\n\n" + std::string(SUB_LIST) + "\n");
+    EXPECT_FALSE(offers(w.vault / "Sub"));
+
+    // "a" dragged above the folder "Deeper".
+    w.app->reorder(w.vault / "Sub" / "a.md", w.vault / "Sub" / "Deeper", false);
+    std::string const golden
+        = "# Sub\n\n%% Begin Waypoint %%\n- [[a]]\n- **[[Deeper]]**\n\t- [[c]]\n%% End Waypoint %%\n";
+    auto const open = std::ranges::find(w.app->tabs().notes, w.vault / "Sub" / "Sub.md", &app::Tab::path);
+    EXPECT_EQ(
+        open == w.app->tabs().notes.end() ? w.read("Sub/Sub.md") : open->editor->document.text().to_string(), golden);
+
+    w.app->open_looking(w.vault / "Lists" / "x.md", true);
+    w.headless.run(gui::input::RawInput {},
+        [&](gui::Context& ctx) { w.app->run_command(ctx, wendle_ui::keymap::Command::InsertWaypoint, w.clock); });
+    EXPECT_TRUE(w.front_text().starts_with("%% Begin Waypoint %%\n- [[Lists]]\n%% End Waypoint %%")) << w.front_text();
+}
+
 } // namespace

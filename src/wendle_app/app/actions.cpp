@@ -303,10 +303,12 @@ void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, 
         m_templates.next_folder = path;
         open_template_picker("template-new", "New note from template");
         return;
+    case Op::AddWaypoint:
+        add_waypoint(path);
+        return;
     case Op::OpenWith:
     case Op::OpenOutside:
     case Op::CreateFolderNote:
-    case Op::AddWaypoint:
     case Op::MoveTo:
     case Op::MoveManyTo:
     case Op::Duplicate:
@@ -329,7 +331,8 @@ std::vector<MenuEntry> WendleApp::item_menu(fs::path const& path, bool folder) c
     fs::path const home = sidebar_menus::folder_of(path, folder);
     if (folder && m_fs) {
         facts.folder_note = wendle_core::vault::folder_note_in(*m_fs, path);
-        // Waypoints are looked for once the index keeps them.
+        wendle_core::vault::NoteMeta const* meta = facts.folder_note ? m_vault.index.meta(*facts.folder_note) : nullptr;
+        facts.folder_note_has_waypoint = meta && meta->waypoint;
     }
     std::vector<fs::path> const found = templates();
     facts.any_templates = !found.empty();

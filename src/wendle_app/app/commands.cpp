@@ -299,6 +299,20 @@ void WendleApp::run_command(gui::Context& ctx, Command command, double now)
     case Command::NewNote:
         new_note(std::nullopt, now);
         return;
+    case Command::InsertWaypoint:
+        insert_waypoint();
+        return;
+    case Command::OpenToday:
+        open_daily(today());
+        return;
+    case Command::PrevDaily:
+    case Command::NextDaily:
+        step_daily(command == Command::PrevDaily);
+        return;
+    case Command::OpenThisWeek:
+    case Command::OpenThisMonth:
+        open_period(command == Command::OpenThisWeek);
+        return;
     case Command::Save:
         (void)save_all(now);
         return;

@@ -187,6 +187,15 @@ TEST(Waypoints, PlaceholdersAreFilledInPlaceButNotInFences)
     w.walk();
     EXPECT_EQ(w.read("P/P.md"), "Top\n%% Begin Waypoint %%\n- [[q]]\n%% End Waypoint %%\nBottom\n");
     EXPECT_EQ(w.read("Q/Q.md"), "```\n%% Waypoint %%\n```\n");
+    // Open, with letters of several bytes before it: the block found in
+    // bytes is replaced at the same place in the document's characters.
+    w.put("Ü/Ü.md", "# Größe — 日本\n%% Waypoint %%\nnach\n");
+    w.put("Ü/ß.md", "s\n");
+    w.walk();
+    w.app->open_looking(w.vault / "Ü" / "Ü.md", true);
+    w.put("Ü/ä.md", "a\n");
+    w.walk();
+    EXPECT_EQ(w.front_text(), "# Größe — 日本\n%% Begin Waypoint %%\n- [[ß]]\n- [[ä]]\n%% End Waypoint %%\nnach\n");
     w.put("E/E.md", "%% Waypoint %%\n");
     w.put("E/e.png", "png");
     w.walk();

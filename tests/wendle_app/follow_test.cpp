@@ -202,6 +202,8 @@ TEST(FollowLink, MissingTargetsAreMadeAtTheVaultsTop)
         { "y.markdown", "y.markdown", "" },
         { "z.md", "z.md", "" },
         { "../../etc/x", "etc/x.md", "" },
+        { "sub/", "sub.md", "" },
+        { "a/..", "a.md", "" },
         { "/abs/a?b", "abs/ab.md", "" },
         { "New#Heading", "New.md", "" },
         { "pic2.png", "", "There's no pic2.png in this vault" },

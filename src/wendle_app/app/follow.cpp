@@ -156,6 +156,10 @@ void WendleApp::make_missing(std::string_view target, double now)
     // Cleaned part by part and always joined to the vault's folder, so
     // neither ".." nor a leading "/" can place it outside.
     std::string name = sanitized_link_path(target);
+    // A part cleaned away at the end ("sub/", "a/..") leaves no name of its
+    // own: the last part left names the note.
+    while (name.ends_with('/'))
+        name.pop_back();
     if (name.empty())
         return;
     fs::path const place = *m_vault_path / fs::path(name);

@@ -904,6 +904,24 @@ public:
     Templates const& template_runs() const { return m_templates; }
     Templates& template_runs_mut() { return m_templates; }
 
+    // --- Vault-wide tag rename and find-and-replace (app/rewrite.cpp).
+
+    /// Opens the dialog that renames the tag (no "#") in every note.
+    void ask_rename_tag(std::string_view tag);
+    /// Opens the dialog that replaces a text or pattern in every note.
+    void ask_replace_in_notes();
+    /// Draws the open rewrite's dialog and acts on its answer.
+    void show_rewrite(gui::Context& ctx, double now);
+    /// The notes that may hold `find`, with their current texts, by path:
+    /// the corpus's (every note's for a pattern) and the open tabs'.
+    std::vector<std::pair<std::filesystem::path, std::string>> replace_candidates(
+        std::string_view find, bool pattern) const;
+    /// Brings the rewrite's preview and problem up to date with its inputs;
+    /// true when it was computed anew.
+    bool preview_rewrite(Rewrite& rewrite);
+    /// The line under the dialog's fields for the rewrite as last previewed.
+    std::string rewrite_summary(Rewrite const& rewrite) const;
+
     // --- The properties and history panels (app/properties.cpp, app/history.cpp).
 
     using Fills = std::vector<std::pair<std::string, wendle_core::markdown::properties::Value>>;
@@ -1135,6 +1153,16 @@ private:
     /// The shortcut bound to a command as the menus show it; empty when unbound.
     std::string shortcut_of(wendle_ui::keymap::Command command) const;
     std::size_t group_count() const { return m_tabs.groups.list().size(); }
+
+    // The parts of `show_rewrite` (app/rewrite.cpp).
+    RewriteNote rewrite_preview(std::filesystem::path const& path, std::string_view text,
+        std::vector<wendle_core::vault::Edit> const& edits) const;
+    void rename_tag(Rewrite const& rewrite, std::string const& name, double now);
+    void replace_in_notes(Rewrite const& rewrite, double now);
+    /// Changes each note by its edits: open ones through their editors,
+    /// closed ones on storage after keeping a version; (changed, failed).
+    std::pair<std::size_t, std::size_t> rewrite_notes(std::vector<std::filesystem::path> const& paths,
+        std::function<std::vector<wendle_core::vault::Edit>(std::string_view)> const& edits_of);
 
     void section_item(
         wendle_ui::sections::Open const& target, std::string const& section, std::string const& item, double now);

@@ -240,23 +240,24 @@ TEST(Shortcuts, RunInTheFrameUnlessADialogSwallowsThem)
     using app::Modals;
     struct Case {
         std::string_view what;
-        bool Modals::*open;
+        void (*open)(Modals&, bool);
         bool runs;
     };
-    for (Case const& c : std::initializer_list<Case> {
-             { "a pending question", &Modals::pending, false },
-             { "the welcome tour", &Modals::welcome, false },
-             { "the lightbox", &Modals::lightbox, false },
-             { "a plugin dialog", &Modals::plugin_dialogs, false },
-             { "the rewrite dialog", &Modals::rewrite, false },
-             { "the palette", &Modals::palette, true },
-             { "the settings page", &Modals::settings, true },
+    for (Case const &c : std::initializer_list<Case> {
+             { "a pending question", [](Modals&m, bool on) { m.pending = on; }, false },
+             { "the welcome tour", [](Modals&m, bool on) { m.welcome = on; }, false },
+             { "the lightbox", [](Modals&m, bool on) { m.lightbox = on; }, false },
+             { "a plugin dialog", [](Modals&m, bool on) { m.plugin_dialogs = on; }, false },
+             { "the rewrite dialog",
+                 [](Modals&m, bool on) { m.rewrite = on ? std::optional(app::Rewrite {}) : std::nullopt; }, false },
+             { "the palette", [](Modals&m, bool on) { m.palette = on; }, true },
+             { "the settings page", [](Modals&m, bool on) { m.settings = on; }, true },
          }) {
         w.app->activate_id(third);
         bool const shown = w.app->sidebar().shown;
-        w.app->modals_mut().*c.open = true;
+        c.open(w.app->modals_mut(), true);
         w.frame({ press(input::Key::Backslash, true), press(input::Key::Num1, true) });
-        w.app->modals_mut().*c.open = false;
+        c.open(w.app->modals_mut(), false);
         w.frame();
         EXPECT_EQ(w.app->sidebar().shown != shown, c.runs) << c.what;
         EXPECT_EQ(w.front(), c.runs ? first : third) << c.what;

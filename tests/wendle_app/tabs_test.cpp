@@ -356,13 +356,16 @@ TEST(NoteTabs, OnlyBlockingOverlaysTakeTheKeys)
     Window w;
     EXPECT_TRUE(w.app->keys_free());
     for (bool app::Modals::*flag : { &app::Modals::lightbox, &app::Modals::plugin_dialogs, &app::Modals::settings,
-             &app::Modals::rewrite, &app::Modals::pending, &app::Modals::welcome }) {
+             &app::Modals::pending, &app::Modals::welcome }) {
         w.app->modals_mut() = {};
         w.app->modals_mut().*flag = true;
         EXPECT_FALSE(w.app->keys_free());
     }
     w.app->modals_mut() = {};
     w.app->modals_mut().new_vault = app::NewVaultDialog {};
+    EXPECT_FALSE(w.app->keys_free());
+    w.app->modals_mut() = {};
+    w.app->modals_mut().rewrite = app::Rewrite {};
     EXPECT_FALSE(w.app->keys_free());
     w.app->modals_mut() = {};
     w.app->modals_mut().board_export = app::BoardExport {};

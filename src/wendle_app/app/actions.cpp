@@ -306,6 +306,9 @@ void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, 
     case Op::AddWaypoint:
         add_waypoint(path);
         return;
+    case Op::RenameTag:
+        ask_rename_tag(item.text);
+        return;
     case Op::OpenWith:
     case Op::OpenOutside:
     case Op::CreateFolderNote:
@@ -314,7 +317,6 @@ void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, 
     case Op::Duplicate:
     case Op::CopyPlain:
     case Op::DeleteForever:
-    case Op::RenameTag:
         break;
     }
     WENDLE_DEBUG("wendle::sidebar",

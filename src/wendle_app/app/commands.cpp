@@ -587,6 +587,9 @@ void WendleApp::run_command(gui::Context& ctx, Command command, double now)
         else
             flash(std::string(OPEN_A_BOARD), now);
         return;
+    case Command::ReplaceInNotes:
+        ask_replace_in_notes();
+        return;
     default:
         // The operations of these come with other work.
         later();

@@ -14,6 +14,7 @@
 #include "gui/math.hpp"
 #include "wendle_app/app/board_export.hpp"
 #include "wendle_app/app/new_vault.hpp"
+#include "wendle_app/app/rewrite.hpp"
 #include "wendle_ui/keymap.hpp"
 #include "wendle_ui/menu.hpp"
 #include "wendle_ui/sidebar/action.hpp"
@@ -257,7 +258,8 @@ struct Modals {
     bool welcome = false;
     bool lightbox = false;
     std::optional<HistoryCompare> history_compare;
-    bool rewrite = false;
+    /// The vault-wide tag rename or replace, while its dialog is open.
+    std::optional<Rewrite> rewrite;
     std::optional<OpenMenu> menu;
     /// The group the every-tab list is open for.
     std::optional<std::uint64_t> tab_list;

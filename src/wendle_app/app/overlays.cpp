@@ -34,6 +34,7 @@ void WendleApp::show_overlays(gui::Context& ctx)
     show_pending(ctx);
     show_new_vault(ctx);
     show_board_export(ctx);
+    show_rewrite(ctx, m_now);
     show_lightbox(ctx);
     if (m_modals.menu) {
         wendle_ui::widgets::Kit const kit { m_theme, m_fonts };

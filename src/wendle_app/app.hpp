@@ -716,6 +716,29 @@ public:
     }
     Pending* pending_mut() { return m_pending ? &*m_pending : nullptr; }
 
+    // --- Deleting (app/deleting.cpp).
+
+    /// How a delete went: failed (the user was told why), gone with nothing
+    /// to put back (for good, or to the system's Trash), or kept in Recently
+    /// deleted under `id`.
+    struct DeleteOutcome {
+        enum class Kind : std::uint8_t { Failed, Gone, Kept } kind = Kind::Failed;
+        std::string id;
+        bool operator==(DeleteOutcome const&) const = default;
+    };
+    /// Deletes one item, into Recently deleted or `for_good`; outside the
+    /// vault it goes to the system's Trash either way. Edited tabs of what
+    /// goes to Recently deleted are saved first; a save that fails stops it.
+    DeleteOutcome delete_now(std::filesystem::path const& path, bool for_good, double now);
+    /// Moves the item to Recently deleted with a notice that can undo it.
+    void trash(std::filesystem::path const& path, double now);
+    /// The same for several items, with one notice.
+    void trash_many(std::vector<std::filesystem::path> const& paths, double now);
+    /// Puts back the Recently deleted entries with these ids.
+    void restore_deleted(std::vector<std::string> const& ids, double now);
+    /// Deletes the Recently deleted entries with these ids for good.
+    void forget_deleted(std::vector<std::string> const& ids, double now);
+
     // --- Remote vault servers (app/servers.cpp).
 
     /// Opens the "Connect to a server" dialog at its first step.
@@ -970,6 +993,8 @@ private:
     void trace(std::string_view what) const;
     /// Says "notice {title}: {text}" to the trace and posts the notice.
     void post_notice(wendle_ui::notices::Kind kind, std::string title, std::string text);
+    /// Posts a notice shown for five seconds whose button puts the entries back.
+    void post_undo(std::string text, std::string label, std::vector<std::string> ids);
     void draw(gui::Context& ctx);
 
     // The frame's forty steps, in order (app/frame.cpp); those of later work

@@ -499,7 +499,13 @@ bool WendleApp::spawn(std::function<void()> job) const
 
 void WendleApp::hidden_paths_again()
 {
-    m_vault.hidden_paths = m_vault_path ? m_vault.hidden.absolute(*m_vault_path) : std::set<fs::path> {};
+    if (!m_vault_path)
+        return;
+    // An entry whose item is gone stays in the list but isn't counted or
+    // left out of anything.
+    std::set<fs::path> paths = m_vault.hidden.absolute(*m_vault_path);
+    std::erase_if(paths, [&](fs::path const& path) { return !taken_in_vault(path); });
+    m_vault.hidden_paths = std::move(paths);
 }
 
 void WendleApp::post_notice(wendle_ui::notices::Kind kind, std::string title, std::string text)

@@ -617,8 +617,8 @@ void WendleApp::notice_act(gui::Context& ctx, wendle_ui::notices::Act const& act
         run_palette_command(ctx, run->command, now);
     else if (auto const* local = std::get_if<na::Local>(&act))
         put_property_back(local->token, now);
-    else
-        trace("notice action not carried out yet");
+    else if (auto const* back = std::get_if<na::Restore>(&act))
+        restore_deleted(back->entries, now);
 }
 
 void WendleApp::toggle_panel(std::string_view id)

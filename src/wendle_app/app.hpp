@@ -738,6 +738,9 @@ public:
     void restore_deleted(std::vector<std::string> const& ids, double now);
     /// Deletes the Recently deleted entries with these ids for good.
     void forget_deleted(std::vector<std::string> const& ids, double now);
+    /// Opens the palette over the Recently deleted entries, newest first: to
+    /// put one back, or with `forget` to delete one for good.
+    void open_recently_deleted(bool forget, double now);
 
     // --- Remote vault servers (app/servers.cpp).
 

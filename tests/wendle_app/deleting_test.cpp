@@ -16,6 +16,7 @@
 #include "wendle_core/trash.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/disk.hpp"
+#include "wendle_ui/palette.hpp"
 #include "wrapped_fs.hpp"
 
 namespace {
@@ -374,6 +375,57 @@ TEST(RecentlyDeleted, WhatCantGoStaysAsItWas)
     o.tab("Projects/Plan.md")->read_only = true;
     EXPECT_EQ(o.app->delete_now(v / "Projects", false, 2.0).kind, Outcome::Kind::Kept);
     EXPECT_FALSE(o.tab("Projects/Plan.md"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(RecentlyDeleted, PickersListTheEntriesNewestFirst)
+{
+    Opened o(VAULT);
+    fs::path const& v = o.notes;
+    std::uint64_t clock = 1'700'000'000;
+    wendle_app::app::Clocks clocks;
+    clocks.unix_now = [&clock] { return clock; };
+    o.app->set_clocks(std::move(clocks));
+    o.app->open_recently_deleted(false, 1.0);
+    EXPECT_EQ(toast(o), "Nothing's been deleted lately");
+    EXPECT_FALSE(o.app->chrome().palette);
+
+    o.app->trash(v / "Projects/Plan.md", 1.0);
+    clock += 120;
+    o.app->trash(v / "Inbox.md", 1.0);
+    clock += 180;
+    std::vector<trash::Deleted> const entries = trash::list(*o.app->storage());
+    ASSERT_EQ(entries.size(), 2u);
+    struct Case {
+        bool forget;
+        char const* kind;
+        char const* title;
+        char const* prompt;
+    };
+    Case const cases[] = {
+        { false, "deleted", "Recently deleted", "Find one to put back\u2026" },
+        { true, "deleted-forget", "Delete from Recently deleted", "Find one to delete permanently\u2026" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.kind);
+        o.app->open_recently_deleted(c.forget, 2.0);
+        ASSERT_TRUE(o.app->chrome().palette && o.app->chrome().palette->picker);
+        wendle_ui::palette::Picker const& picker = *o.app->chrome().palette->picker;
+        EXPECT_EQ(picker.kind, c.kind);
+        EXPECT_EQ(picker.title, c.title);
+        EXPECT_EQ(picker.placeholder, c.prompt);
+        EXPECT_EQ(picker.icon, wendle_ui::icons::Icon::Trash);
+        ASSERT_EQ(picker.choices.size(), 2u);
+        EXPECT_EQ(picker.choices[0].value, entries[0].name);
+        EXPECT_EQ(picker.choices[0].label, "Inbox.md");
+        EXPECT_EQ(picker.choices[0].detail, "The vault \u00b7 3 minutes ago");
+        EXPECT_EQ(picker.choices[1].label, "Plan.md");
+        EXPECT_EQ(picker.choices[1].detail, "Projects \u00b7 5 minutes ago");
+        EXPECT_FALSE(picker.choices[0].current || picker.choices[1].current);
+    }
 }
 
 } // namespace

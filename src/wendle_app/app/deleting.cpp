@@ -14,9 +14,11 @@
 #include "wendle_core/hidden.hpp"
 #include "wendle_core/history/history.hpp"
 #include "wendle_core/later.hpp"
+#include "wendle_core/time.hpp"
 #include "wendle_core/trash.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_fs/text.hpp"
+#include "wendle_ui/palette.hpp"
 
 namespace wendle_app::app {
 
@@ -229,6 +231,36 @@ void WendleApp::forget_deleted(std::vector<std::string> const& ids, double now)
         flash("Deleted permanently", now);
     else if (forgotten > 1)
         flash(fmt::format("Deleted {} items permanently", forgotten), now);
+}
+
+void WendleApp::open_recently_deleted(bool forget, double now)
+{
+    std::vector<trash::Deleted> const entries
+        = m_fs && m_vault_path ? trash::list(*m_fs) : std::vector<trash::Deleted> {};
+    if (entries.empty()) {
+        flash("Nothing's been deleted lately", now);
+        return;
+    }
+    uint64_t const secs = unix_now();
+    std::vector<wendle_ui::palette::Choice> choices;
+    choices.reserve(entries.size());
+    for (trash::Deleted const& entry : entries) {
+        std::string_view const text = entry.path.text();
+        std::size_t const slash = text.rfind('/');
+        std::string_view const folder
+            = slash == std::string_view::npos ? std::string_view("The vault") : text.substr(0, slash);
+        wendle_ui::palette::Choice choice;
+        choice.value = entry.name;
+        choice.label = last_part(text);
+        choice.detail = fmt::format("{} \u00b7 {}", folder, wendle_core::time::ago(entry.secs, secs));
+        choices.push_back(std::move(choice));
+    }
+    if (forget)
+        open_picker("deleted-forget", "Delete from Recently deleted", "Find one to delete permanently\u2026",
+            wendle_ui::icons::Icon::Trash, std::move(choices));
+    else
+        open_picker("deleted", "Recently deleted", "Find one to put back\u2026", wendle_ui::icons::Icon::Trash,
+            std::move(choices));
 }
 
 } // namespace wendle_app::app

@@ -257,11 +257,24 @@ public:
     /// What stands in for plugins' scripts where the sidebar meets them.
     sidebar_menus::PluginSeams& plugin_seams() { return m_plugin_seams; }
     /// Hides or shows an entry in the sidebar; true when the list changed.
+    /// Saved, told to the sidebar and announced as "hidden.changed".
     bool set_hidden(std::filesystem::path const& path, bool hide);
-    /// True when the favourites changed.
+    /// Makes the path a favourite or none; true when the list changed.
     bool set_favourite(std::filesystem::path const& path, bool on);
-    /// The path of the favourite whose item is keyed `item`.
+    /// The vault path a favourites row id (or a child's) names, whatever
+    /// the list holds now.
     std::optional<std::filesystem::path> favourite_at(std::string_view item) const;
+    // Favourites and hidden items (app/favourites.cpp).
+    /// The list index a row id names while the list still holds it there.
+    std::optional<std::size_t> favourite_row(std::filesystem::path const& root, std::string_view id) const;
+    /// Opens what a favourites row id names.
+    void open_favourite(std::string_view id);
+    /// A drop onto the favourites section or one of its rows.
+    void favourites_drop(wendle_ui::sidebar::action::ItemDropped const& drop);
+    /// The palette over the favourites, to go to one.
+    void open_favourites_picker(double now);
+    /// Shows hidden items, faded, or puts them out of sight again.
+    void toggle_hidden(double now);
     /// The path inside the open vault as plugins are told it ("/"-joined).
     std::optional<std::string> vault_relative_text(std::filesystem::path const& path) const;
     wendle_ui::sidebar::Sidebar& sidebar_state() { return m_sidebar; }
@@ -742,6 +755,14 @@ public:
     /// put one back, or with `forget` to delete one for good.
     void open_recently_deleted(bool forget, double now);
 
+    // --- Merging, extracting and duplicating notes (app/merging.cpp).
+
+    /// Moves the active note's selections into a new note beside it, named
+    /// from their first line, leaving a link to it in their place.
+    void extract_to_note(double now);
+    /// Copies the note to a free "{name} copy" note beside it and opens it.
+    void duplicate(std::filesystem::path const& path, double now);
+
     // --- Remote vault servers (app/servers.cpp).
 
     /// Opens the "Connect to a server" dialog at its first step.
@@ -998,6 +1019,8 @@ private:
     void post_notice(wendle_ui::notices::Kind kind, std::string title, std::string text);
     /// Posts a notice shown for five seconds whose button puts the entries back.
     void post_undo(std::string text, std::string label, std::vector<std::string> ids);
+    /// Stores the favourites in the vault's store and builds the section again.
+    void store_favourites();
     void draw(gui::Context& ctx);
 
     // The frame's forty steps, in order (app/frame.cpp); those of later work

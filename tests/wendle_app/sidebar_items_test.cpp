@@ -92,8 +92,12 @@ TEST(FavouriteItems, AClosedFolderHasNoChildrenAnOpenOneHasItsOwn)
     Opened o(GARDEN, favourites_and_hidden);
     fs::path const& v = o.notes;
     std::vector<Item> const& items = o.app->starred().section.items;
-    // The favourite that left the tree gets no item.
-    ASSERT_EQ(ids(items), (std::vector<std::string> { "0:Welcome.md", "1:Garden" }));
+    // The favourite that left the tree keeps a plain item, so it can still
+    // be let go of.
+    ASSERT_EQ(ids(items), (std::vector<std::string> { "0:Welcome.md", "1:Garden", "2:Gone.md" }));
+    EXPECT_EQ(items[2].name, "Gone");
+    EXPECT_EQ(items[2].open, wendle_ui::sections::Open::of_note(v / "Gone.md"));
+    EXPECT_FALSE(items[2].children);
     Item const& garden = items[1];
     EXPECT_EQ(garden.name, "The garden");
     EXPECT_EQ(garden.path, v / "Garden");

@@ -151,6 +151,9 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
                 std::optional<fs::path> favourite;
                 if (a.section == "favourites")
                     favourite = favourite_at(a.item);
+                // A row whose file is gone has nothing to offer.
+                if (favourite && !taken_in_vault(*favourite))
+                    favourite.reset();
                 sidebar_menus::SectionItemFacts const facts { a, favourite,
                     favourite && m_starred.paths.contains(*favourite) };
                 std::vector<MenuEntry> entries = sidebar_menus::section_item_menu(facts, m_plugin_seams.entries);
@@ -214,7 +217,7 @@ void WendleApp::section_item(
 void WendleApp::section_drop(action::ItemDropped const& drop)
 {
     if (drop.section == "favourites") {
-        WENDLE_DEBUG("wendle::sidebar", "A drop on the favourites isn't carried out yet");
+        favourites_drop(drop);
         return;
     }
     auto const parts = sidebar_menus::split_section(drop.section);
@@ -285,9 +288,7 @@ void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, 
         (void)set_hidden(path, true);
         return;
     case Op::ToggleHidden:
-        m_settings.show_hidden = !m_settings.show_hidden;
-        save_settings();
-        refresh_favourites();
+        toggle_hidden(now);
         return;
     case Op::ShowInTree:
         m_sidebar.closed_sections.erase("notes");
@@ -393,6 +394,7 @@ bool WendleApp::set_hidden(fs::path const& path, bool hide)
         m_vault.hidden.save_in(m_fs);
     hidden_paths_again();
     refresh_favourites();
+    publish(fmt::format("hidden.changed {} {}", path.string(), hide));
     return true;
 }
 
@@ -403,27 +405,22 @@ bool WendleApp::set_favourite(fs::path const& path, bool on)
     using wendle_core::favourites::Favourite;
     if (!m_vault.favourites.set(*m_vault_path, path, on ? Favourite::On : Favourite::Off))
         return false;
-    m_vault.store.blobs().put(wendle_core::favourites::BLOB, m_vault.favourites.to_bytes());
-    if (m_fs)
-        m_vault.store.save_in(m_fs);
-    refresh_favourites();
+    store_favourites();
     return true;
 }
 
 std::optional<fs::path> WendleApp::favourite_at(std::string_view item) const
 {
-    if (!m_vault_path)
+    // Items are keyed "{position}:{entry}", their children "{key}/{name}":
+    // the position isn't looked at, so a row drawn before the list changed
+    // still opens the path it showed.
+    std::size_t const colon = item.find(':');
+    if (colon == std::string_view::npos || !m_vault_path)
         return std::nullopt;
-    // Items are keyed "{position}:{entry}", their children "{key}/{name}".
-    for (wendle_ui::sections::Item const& top : m_starred.section.items) {
-        if (top.id != item)
-            continue;
-        std::size_t const colon = item.find(':');
-        if (colon == std::string_view::npos)
-            return std::nullopt;
-        return *m_vault_path / fs::path(std::string(item.substr(colon + 1)));
-    }
-    return std::nullopt;
+    std::optional<wendle_fs::VPath> const path = wendle_fs::VPath::parse(item.substr(colon + 1));
+    if (!path)
+        return std::nullopt;
+    return path->to_abs(*m_vault_path);
 }
 
 // Seams: operations other work brings. Each says it was asked and does the least.

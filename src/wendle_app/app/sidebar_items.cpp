@@ -159,8 +159,20 @@ void WendleApp::refresh_favourites()
     std::vector<std::string> const& entries = m_vault.favourites.entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         fs::path const path = root / fs::path(entries[i]);
-        if (Node const* node = wendle_core::vault::node_at(m_vault.tree, path))
-            items.push_back(item_of(root, fmt::format("{}:{}", i, entries[i]), *node));
+        std::string key = fmt::format("{}:{}", i, entries[i]);
+        if (Node const* node = wendle_core::vault::node_at(m_vault.tree, path)) {
+            items.push_back(item_of(root, std::move(key), *node));
+            continue;
+        }
+        // Not walked (yet): still listed, so it can be opened or let go of.
+        Item item;
+        item.id = std::move(key);
+        item.name = shown_name(path);
+        item.icon = m_theme.icon_pack.file(lossy(path.filename().native()));
+        item.open = wendle_ui::sections::Open::of_note(path);
+        item.path = path;
+        item.drag = true;
+        items.push_back(std::move(item));
     }
 }
 

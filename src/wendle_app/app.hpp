@@ -757,11 +757,44 @@ public:
 
     // --- Merging, extracting and duplicating notes (app/merging.cpp).
 
+    /// Appends the body of the note `from` to the note `into` (into its tab
+    /// when open, as one undo step), points links at `from` to `into`, and
+    /// moves `from` to Recently deleted with a notice that brings it back.
+    void merge_into(std::filesystem::path const& from, std::filesystem::path const& into, double now);
     /// Moves the active note's selections into a new note beside it, named
     /// from their first line, leaving a link to it in their place.
     void extract_to_note(double now);
     /// Copies the note to a free "{name} copy" note beside it and opens it.
     void duplicate(std::filesystem::path const& path, double now);
+
+    // --- Pickers (app/pickers.cpp).
+
+    /// Opens the palette as a picker over `choices`, replacing an open
+    /// palette; the pick comes back with `kind`.
+    void open_picker(std::string kind, std::string title, std::string placeholder, wendle_ui::icons::Icon icon,
+        std::vector<wendle_ui::palette::Choice> choices);
+    /// What the move picker moves, and the folders it offered, by position.
+    struct MovePicker {
+        std::vector<std::filesystem::path> paths;
+        std::vector<std::filesystem::path> folders;
+    };
+    /// The note the merge picker merges, and the notes it offered.
+    struct MergePicker {
+        std::filesystem::path path;
+        std::vector<std::filesystem::path> candidates;
+    };
+    /// Offers the folders at least one of the items may move into.
+    void open_move_picker(std::vector<std::filesystem::path> items, double now);
+    /// Offers the vault's other notes to merge the shown note into.
+    void open_merge_picker(double now);
+    /// Offers the attachments nothing uses, to open one.
+    void show_unused(std::vector<std::filesystem::path> files);
+    /// Carries out a pick of the kinds "move", "merge", "unused", "deleted",
+    /// "deleted-forget" and "favourite"; false for any other kind. A move or
+    /// merge pick takes its picker's list whatever the key.
+    bool destination_picked(std::string_view kind, std::string_view key, double now);
+    std::optional<MovePicker> const& move_picker() const { return m_move_picker; }
+    std::optional<MergePicker> const& merge_picker() const { return m_merge_picker; }
 
     // --- Remote vault servers (app/servers.cpp).
 
@@ -942,12 +975,6 @@ public:
     /// open, else in the file, the index and search. The failure's text.
     std::optional<std::string> set_note_property(
         std::filesystem::path const& path, std::optional<wendle_core::markdown::properties::Value> const& value);
-    // The least of what the palette gives templates (app/stand_ins.cpp),
-    // until it comes whole.
-    /// Opens the palette as a picker over `choices`, replacing an open
-    /// palette; the pick comes back with `kind`.
-    void open_picker(std::string kind, std::string title, std::string placeholder, wendle_ui::icons::Icon icon,
-        std::vector<wendle_ui::palette::Choice> choices);
     Templates const& template_runs() const { return m_templates; }
     Templates& template_runs_mut() { return m_templates; }
 
@@ -1433,6 +1460,11 @@ private:
     /// The session file as start-up found it, while its older tabs wait to
     /// come over into the vault.
     std::optional<wendle_ui::config::Session> m_older_session;
+
+    // The pickers' lists that position keys point into.
+    std::optional<MovePicker> m_move_picker;
+    std::optional<MergePicker> m_merge_picker;
+    std::vector<std::filesystem::path> m_unused_attachments;
 };
 
 } // namespace wendle_app::app

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "opened.hpp"
+#include "screen.hpp"
 #include "wendle_app/app/merging.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
@@ -17,6 +17,7 @@ using wendle_core::document::Selection;
 using wendle_test::Files;
 using wendle_test::Opened;
 using wendle_test::read_file;
+using wendle_test::Screen;
 
 std::string toast(Opened& o)
 {
@@ -138,6 +139,53 @@ TEST(Duplicate, CopiesToAFreeNoteNameAndOpensIt)
     o.app->duplicate(v / "Notes/missing.md", 4.0);
     EXPECT_TRUE(toast(o).starts_with("Couldn't duplicate: ")) << toast(o);
     EXPECT_FALSE(fs::exists(v / "Notes/missing copy.md"));
+}
+
+TEST(NewUser, ExtractsAParagraphAndUndoesItThenDeletesANoteAndUndoesThat)
+{
+    using gui::input::Key;
+    auto press = [](Key key, bool command = false, bool shift = false) {
+        gui::input::Modifiers m;
+        m.ctrl = command;
+        m.command = command;
+        m.shift = shift;
+        return gui::input::Event { gui::input::KeyEvent { key, true, false, m } };
+    };
+    Screen w(Files { { "Projects/Plan.md", "Ship the beta to testers first\nthen the rest.\n\nKeep this.\n" },
+        { "Inbox.md", "# Inbox\n" } });
+    fs::path const& v = w.notes;
+    w.open("Projects/Plan.md");
+    for (int i = 0; i < 3; ++i)
+        w.frame();
+    std::string const before = read_file(v / "Projects/Plan.md");
+    // The caret starts the note: two lines down with Shift take the paragraph.
+    w.frame({ press(Key::ArrowDown, false, true) });
+    w.frame({ press(Key::ArrowDown, false, true) });
+    w.frame({ press(Key::P, true, true) });
+    w.frame({ gui::input::TextEvent { "Extract" } });
+    w.frame();
+    w.frame({ press(Key::Enter) });
+    for (int i = 0; i < 3; ++i)
+        w.frame();
+    fs::path const made = v / "Projects/Ship the beta to testers first.md";
+    EXPECT_EQ(read_file(made), "Ship the beta to testers first\nthen the rest.\n");
+    wendle_core::document::Document const& doc = w.tab("Projects/Plan.md")->editor->document;
+    EXPECT_EQ(doc.text().to_string(), "[[Ship the beta to testers first]]\nKeep this.\n");
+    w.frame({ press(Key::Z, true) });
+    w.frame();
+    EXPECT_EQ(doc.text().to_string(), before) << "the paragraph is back";
+
+    // Deleting a note posts a notice whose Undo puts it back in its folder.
+    w.app->trash(v / "Projects/Plan.md", w.clock);
+    EXPECT_FALSE(fs::exists(v / "Projects/Plan.md"));
+    w.frame();
+    gui::FullOutput const& shown = w.frame({}, 0.5);
+    std::vector<gui::shape::TextShape> const undo = wendle_test::texts(shown, "Undo");
+    ASSERT_EQ(undo.size(), 1u);
+    w.click(undo[0].pos + undo[0].galley->size() * 0.5f);
+    w.frame();
+    EXPECT_TRUE(fs::exists(v / "Projects/Plan.md"));
+    EXPECT_EQ(w.toast(), "Put back \u201cPlan.md\u201d");
 }
 
 } // namespace

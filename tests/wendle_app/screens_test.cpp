@@ -162,4 +162,26 @@ TEST(Screens, APictureInTheLightboxAndANewFoldersRenameInBothLooks)
     }
 }
 
+TEST(Screens, TheMoveAndMergePickersInBothLooks)
+{
+    for (bool dark : { true, false }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Looks w(dark);
+        w.app->open_move_picker({ w.notes / "Garden/Seeds.md" }, w.clock);
+        w.frame();
+        gui::FullOutput const& moving = w.frame();
+        for (char const* text : { "Top of the vault", "Tools", "Find a folder\u2026" })
+            EXPECT_TRUE(painted(moving, text)) << text;
+        w.shot("move_picker");
+
+        w.open("Garden/Seeds.md");
+        w.app->open_merge_picker(w.clock);
+        w.frame();
+        gui::FullOutput const& merging = w.frame();
+        for (char const* text : { "Spade", "Garden/Tools", "Welcome", "Find a note\u2026" })
+            EXPECT_TRUE(painted(merging, text)) << text;
+        w.shot("merge_picker");
+    }
+}
+
 } // namespace

@@ -288,9 +288,7 @@ void WendleApp::run_command(gui::Context& ctx, Command command, double now)
             new_folder(*m_vault_path);
         return;
     case Command::ToggleHidden:
-        m_settings.show_hidden = !m_settings.show_hidden;
-        save_settings();
-        refresh_favourites();
+        toggle_hidden(now);
         return;
     case Command::ReloadVault:
         rescan_from(std::nullopt, std::nullopt);
@@ -339,9 +337,22 @@ void WendleApp::run_command(gui::Context& ctx, Command command, double now)
             return;
         }
         if (!kept_to_read(*path, now))
-            later();
+            open_move_picker({ *path }, now);
         return;
     }
+    case Command::ExtractToNote:
+        extract_to_note(now);
+        return;
+    case Command::MergeInto:
+        open_merge_picker(now);
+        return;
+    case Command::RecentlyDeleted:
+    case Command::ForgetDeleted:
+        open_recently_deleted(command == Command::ForgetDeleted, now);
+        return;
+    case Command::OpenFavourite:
+        open_favourites_picker(now);
+        return;
     case Command::CopyPath:
     case Command::RevealNote:
         if (Tab const* tab = needs_note()) {
@@ -358,6 +369,9 @@ void WendleApp::run_command(gui::Context& ctx, Command command, double now)
             menu_action(ctx, menu_action::CopyMarkdown { tab->id, false }, now);
         return;
     case Command::DuplicateNote:
+        if (Tab const* tab = needs_note())
+            duplicate(fs::path(tab->path), now);
+        return;
     case Command::CopyPlainMarkdown:
     case Command::ExportPage:
     case Command::ExportMarkdown:
@@ -698,6 +712,12 @@ void WendleApp::show_palette(gui::Context& ctx)
                 run_palette_command(ctx, id, m_now);
             } else if constexpr (std::is_same_v<A, pa::Close>) {
                 close();
+            } else if constexpr (std::is_same_v<A, pa::Pick>) {
+                std::string const kind = a.kind;
+                std::string const value = a.value;
+                close();
+                if (!destination_picked(kind, value, m_now) && kind.starts_with("template-"))
+                    template_picked(kind, value);
             } else {
                 trace("palette action not carried out yet");
             }

@@ -3,6 +3,8 @@
 
 #include "wendle_app/app/merging.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 
 #include <fmt/format.h>
@@ -15,6 +17,7 @@
 #include "wendle_core/later.hpp"
 #include "wendle_core/markdown/links.hpp"
 #include "wendle_core/vault/files.hpp"
+#include "wendle_core/vault/meta.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/fs.hpp"
@@ -121,6 +124,60 @@ std::string merged_text(std::string_view into, std::string_view body)
     out += body;
     out += '\n';
     return out;
+}
+
+void WendleApp::merge_into(fs::path const& from, fs::path const& into, double now)
+{
+    // A target shown only to read would take the text into a document that
+    // is never saved, while the merged note goes.
+    if (kept_to_read(into, now))
+        return;
+    wendle_shared::Result<std::string> const text = note_text_now(from);
+    if (!text) {
+        flash(fmt::format("Couldn't read {}", from.string()), now);
+        return;
+    }
+    std::string_view const body = std::string_view(*text).substr(wendle_core::markdown::links::body_start(*text));
+    wendle_core::vault::PathEqual const same;
+    auto open = std::ranges::find_if(m_tabs.notes, [&](Tab const& tab) { return tab.path == into; });
+    // A tab that shows the target under another spelling of its path would
+    // write its older text over the merge later.
+    if (open == m_tabs.notes.end())
+        open = std::ranges::find_if(m_tabs.notes, [&](Tab const& tab) { return same(tab.path, into); });
+    if (open != m_tabs.notes.end() && open->editor) {
+        wendle_core::document::Document& doc = open->editor->document;
+        std::string const whole = doc.text().to_string();
+        doc.set_selection(wendle_core::document::Selection::caret(doc.len_chars()));
+        doc.insert(merged_text(whole, body));
+    } else {
+        wendle_shared::Result<std::string> const target = read_in_vault(into);
+        if (!target) {
+            flash(fmt::format("Couldn't merge it: {}", target.error().message()), now);
+            return;
+        }
+        if (auto written = write_in_vault(into, *target + merged_text(*target, body)); !written) {
+            flash(fmt::format("Couldn't merge it: {}", written.error().message()), now);
+            return;
+        }
+    }
+    Retargeted const report = retarget_links(from, into, [&](fs::path const& path) -> std::optional<fs::path> {
+        if (path == from || same(path, from))
+            return into;
+        return std::nullopt;
+    });
+    std::string const gone = tab_title(from);
+    std::string const kept = tab_title(into);
+    DeleteOutcome const outcome = delete_now(from, false, now);
+    if (outcome.kind != DeleteOutcome::Kind::Kept)
+        return;
+    std::string message = fmt::format("Merged \u201c{}\u201d into \u201c{}\u201d", gone, kept);
+    if (report.links > 0) {
+        std::string links = updated_links(report.links, report.notes);
+        std::ranges::transform(
+            links, links.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        message += " \u00b7 " + links;
+    }
+    post_undo(std::move(message), "Bring it back", { outcome.id });
 }
 
 void WendleApp::extract_to_note(double now)

@@ -1,0 +1,202 @@
+// A new user in wendle's real window, keys synthesized by xdotool:
+// - quick open's shortcut and part of a name open a note; the keys select a
+//   paragraph, the command palette runs "Extract", and the paragraph is a
+//   note of its own with a link in its place; undo puts the paragraph back;
+// - the note moved to Recently deleted posts a notice whose "Undo", clicked,
+//   puts the note back in its folder.
+//   wendle_app_extract_check --vault FIXTURE
+// Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest)
+// without a display or xdotool, 1 when a check fails.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gui/context.hpp"
+#include "gui/interact.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/run.hpp"
+#include "wendle_core/document/document.hpp"
+#include "wendle_editor/editor.hpp"
+#include "window_checks.hpp"
+
+namespace {
+
+using namespace wendle_check;
+namespace fs = std::filesystem;
+
+constexpr char const* OWN_DISPLAY = "WENDLE_EXTRACT_CHECK_OWN_DISPLAY";
+
+class Driver final : public Wrapped {
+public:
+    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes)
+        : Wrapped(std::move(inner))
+        , m_window(x_window(window))
+        , m_notes(std::move(notes))
+    {
+    }
+
+    void update(gui::Context& ctx) override
+    {
+        m_inner->update(ctx);
+        if (ctx.current_pass_index() != 0)
+            return;
+        ++m_frames;
+        ctx.request_repaint();
+        if (!m_app || m_window.empty() || seconds_since(m_started) > 60.0) {
+            check(false, "the check got stuck at stage " + std::to_string(static_cast<int>(m_stage)));
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+        if (m_hands.busy())
+            return;
+        step(ctx);
+    }
+
+private:
+    enum class Stage { Opening, Opened, Extracted, Undone, Deleted, Done };
+
+    std::string in_window(gui::Pos2 point) const
+    {
+        return "mousemove --window " + m_window + " " + std::to_string(static_cast<int>(point.x)) + " "
+            + std::to_string(static_cast<int>(point.y));
+    }
+
+    bool waited(double seconds) const { return seconds_since(m_since) >= seconds; }
+
+    void next(Stage stage)
+    {
+        m_stage = stage;
+        m_since = Clock::now();
+    }
+
+    fs::path ideas() const { return m_notes / "Journal" / "Ideas.md"; }
+
+    std::optional<std::string> shown_text() const
+    {
+        for (auto const& tab : m_app->tabs().notes) {
+            if (tab.path == ideas() && tab.editor)
+                return tab.editor->document.text().to_string();
+        }
+        return std::nullopt;
+    }
+
+    /// The notes of the folder other than Ideas.md and the dated one.
+    std::vector<fs::path> made() const
+    {
+        std::vector<fs::path> out;
+        for (auto const& entry : fs::directory_iterator(m_notes / "Journal")) {
+            std::string const name = entry.path().filename().string();
+            if (name != "Ideas.md" && name != "2026-12-01.md")
+                out.push_back(entry.path());
+        }
+        return out;
+    }
+
+    void step(gui::Context& ctx)
+    {
+        switch (m_stage) {
+        case Stage::Opening:
+            if (m_app->vault_path() != m_notes || m_frames < 5)
+                return;
+            m_before = read_file(ideas());
+            gui::set_accessibility(ctx, true);
+            m_hands.run({ "windowfocus --sync " + m_window, in_window({ 640.0f, 400.0f }), "key ctrl+p", "sleep 0.5",
+                "type --delay 60 Idea", "sleep 0.5", "key Return", "sleep 0.8",
+                // The paragraph below the heading and its blank line.
+                "key ctrl+Home", "key Down", "key Down", "key shift+End", "sleep 0.3", "key ctrl+shift+p", "sleep 0.5",
+                "type --delay 60 Extract", "sleep 0.5", "key Return" });
+            next(Stage::Opened);
+            return;
+        case Stage::Opened: {
+            std::optional<std::string> const text = shown_text();
+            bool const linked = text && text->find("[[") != std::string::npos;
+            if (!linked && !waited(5.0))
+                return;
+            check(linked, "the selected paragraph became a link: " + text.value_or("(no tab)"));
+            std::vector<fs::path> const notes = made();
+            check(notes.size() == 1
+                    && read_file(notes.front())
+                        == "A cold frame for the spring seedlings, built from the old windows in the shed.",
+                "the paragraph is a note of its own beside it");
+            m_hands.run({ "key ctrl+z", "sleep 0.3" });
+            next(Stage::Extracted);
+            return;
+        }
+        case Stage::Extracted: {
+            bool const back = shown_text() == m_before;
+            if (!back && !waited(3.0))
+                return;
+            check(back, "undo puts the paragraph back");
+            m_app->trash(ideas(), ctx.input().time);
+            check(!fs::exists(ideas()), "the note went to Recently deleted");
+            next(Stage::Undone);
+            return;
+        }
+        case Stage::Undone: {
+            // The newest notice's first button.
+            gui::Id const card = gui::id::child(gui::id::child(gui::id::make("notice"), std::uint64_t { 0 }), "card");
+            gui::Id const undo = gui::id::child(gui::id::child(card, "action"), std::uint64_t { 0 });
+            // Once it has slid in and stands still.
+            if (!waited(1.0))
+                return;
+            gui::accessibility::Node const* node = gui::access_node(ctx, undo);
+            if (!node && !waited(4.0))
+                return;
+            check(node != nullptr, "the notice offers Undo");
+            if (!node) {
+                next(Stage::Done);
+                return;
+            }
+            m_hands.run({ in_window(node->bounds.center()), "sleep 0.2", "click 1", "sleep 0.3" });
+            next(Stage::Deleted);
+            return;
+        }
+        case Stage::Deleted: {
+            bool const back = fs::exists(ideas());
+            if (!back && !waited(3.0))
+                return;
+            check(back, "Undo puts the note back in its folder");
+            // Saved before it went, so its front matter may have gained the
+            // time it was updated.
+            check(read_file(ideas()).ends_with(m_before), "with the text it had");
+            next(Stage::Done);
+            return;
+        }
+        case Stage::Done:
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+    }
+
+    std::string m_window;
+    fs::path m_notes;
+    Hands m_hands;
+    Stage m_stage = Stage::Opening;
+    std::string m_before;
+    int m_frames = 0;
+    Clock::time_point m_started = Clock::now();
+    Clock::time_point m_since = Clock::now();
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 || std::string_view(argv[1]) != "--vault") {
+        std::fputs("usage: wendle_app_extract_check --vault FIXTURE\n", stderr);
+        return 2;
+    }
+    if (std::optional<int> const ended = on_own_display(argc, argv, OWN_DISPLAY))
+        return *ended;
+    Home const home(argv[2]);
+    fs::path const notes = home.notes;
+    SizedOutside outside([&](std::unique_ptr<gui::App> app,
+                             SDL_Window* window) { return std::make_unique<Driver>(std::move(app), window, notes); },
+        gui::Pos2 { 0.0f, 0.0f });
+    if (wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside) != 0) {
+        std::fprintf(stderr, "no window: skipped\n");
+        return SKIP;
+    }
+    return outcome();
+}

@@ -2,7 +2,9 @@
 // lines: recording a one-line change over a version at depth 10, rebuilding a
 // version at depth 19 from a cold cache, and comparing two such texts that
 // differ in 1 % of their lines. And tidying a vault of 2,000 notes with 10
-// versions each, a tenth of its objects named by no list.
+// versions each, a tenth of its objects named by no list. And the stamp of a
+// note whose versions ten computers listed, which the history panel takes
+// once a second.
 #include "wendle_core/history/diff.hpp"
 #include "wendle_core/history/history.hpp"
 #include "wendle_fs/disk.hpp"
@@ -233,5 +235,27 @@ void BM_CollectVault(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * TIDY_NOTES * TIDY_VERSIONS);
 }
 BENCHMARK(BM_CollectVault)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// Ten computers' lists of one note, fifty lines each, and a moves list.
+void BM_StampTenDevices(benchmark::State& state)
+{
+    DiskVault vault;
+    fs::path const notes = vault.root() / ".wendle/history/notes";
+    fs::create_directories(notes);
+    for (int device = 0; device < 10; ++device) {
+        std::ofstream list(notes / ("Plan.md.computer-" + std::to_string(device) + ".log"), std::ios::binary);
+        for (int n = 0; n < 50; ++n)
+            list << 1000 + n * 10 + device << "\t" << std::string(64, 'a') << "\t" << std::string(64, 'b') << "\t-\n";
+    }
+    fs::create_directories(vault.root() / ".wendle/history/moves");
+    std::ofstream(vault.root() / ".wendle/history/moves/bench.log") << "900\tOld.md\tOther.md\n";
+    auto const history = vault.history();
+    uint64_t const expected = history.stamp("Plan.md");
+    for (auto _ : state) {
+        if (history.stamp("Plan.md") != expected)
+            std::abort();
+    }
+}
+BENCHMARK(BM_StampTenDevices)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -201,6 +201,10 @@ private:
     std::optional<wendle_fs::VPath> object_vpath(std::string_view digest) const;
     std::filesystem::path below(std::string_view relative) const;
     std::optional<wendle_fs::Metadata> single_file_metadata(std::string_view path) const;
+    /// As logs, and into `sizes` each list's size where listing its folder
+    /// learnt it (none for a link, whose size is its target's).
+    std::vector<std::pair<std::string, std::filesystem::path>> logs_sized(
+        std::string_view path, std::vector<std::optional<uint64_t>>* sizes) const;
 
     /// What one tidying saw of the version lists (tidy.cpp).
     struct Scan;

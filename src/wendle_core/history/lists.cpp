@@ -53,6 +53,12 @@ std::filesystem::path History::log(std::string_view path) const
 
 std::vector<std::pair<std::string, std::filesystem::path>> History::logs(std::string_view path) const
 {
+    return logs_sized(path, nullptr);
+}
+
+std::vector<std::pair<std::string, std::filesystem::path>> History::logs_sized(
+    std::string_view path, std::vector<std::optional<uint64_t>>* sizes) const
+{
     std::vector<std::pair<std::string, std::filesystem::path>> found;
     std::string const note = below(std::string("notes/") + std::string(path)).native();
     size_t const slash = note.rfind('/');
@@ -63,15 +69,29 @@ std::vector<std::pair<std::string, std::filesystem::path>> History::logs(std::st
     auto vfolder = inside(folder);
     if (!vfolder)
         return found;
-    auto listed = m_fs->read_dir(*vfolder);
+    std::vector<std::optional<wendle_fs::Metadata>> facts;
+    auto listed = sizes ? m_fs->read_dir_with_facts(*vfolder, facts) : m_fs->read_dir(*vfolder);
     if (!listed)
         return found;
     std::string const prefix = std::string(name) + ".";
-    for (auto const& entry : *listed) {
-        if (auto device = device_of(entry.name, prefix))
-            found.emplace_back(std::string(*device), folder + "/" + entry.name);
+    std::vector<std::pair<std::pair<std::string, std::filesystem::path>, std::optional<uint64_t>>> sized;
+    for (size_t at = 0; at < listed->size(); ++at) {
+        auto const& entry = (*listed)[at];
+        auto device = device_of(entry.name, prefix);
+        if (!device)
+            continue;
+        std::optional<uint64_t> size;
+        if (at < facts.size() && facts[at])
+            size = facts[at]->size;
+        sized.push_back({ { std::string(*device), folder + "/" + entry.name }, size });
     }
-    std::ranges::sort(found);
+    std::ranges::sort(sized, [](auto const& a, auto const& b) { return a.first < b.first; });
+    found.reserve(sized.size());
+    for (auto& [log, size] : sized) {
+        found.push_back(std::move(log));
+        if (sizes)
+            sizes->push_back(size);
+    }
     return found;
 }
 
@@ -138,8 +158,16 @@ uint64_t History::stamp(std::string_view path) const
     auto const single = single_file_metadata(path);
     uint64_t total = single ? single->size : 0;
     for (auto const& window : lineage(path)) {
-        for (auto const& [device, file] : logs(window.path)) {
-            auto vpath = inside(file);
+        // Listing the folder looks at each list already; a link, or a
+        // storage that learns nothing while listing, is looked at again.
+        std::vector<std::optional<uint64_t>> sizes;
+        auto const found = logs_sized(window.path, &sizes);
+        for (size_t at = 0; at < found.size(); ++at) {
+            if (sizes[at]) {
+                total += *sizes[at];
+                continue;
+            }
+            auto vpath = inside(found[at].second);
             if (!vpath)
                 continue;
             if (auto meta = m_fs->metadata(*vpath))

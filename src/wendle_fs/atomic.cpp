@@ -4,6 +4,7 @@
 #include "wendle_fs/platform.hpp"
 #include "wendle_fs/text.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -113,7 +114,36 @@ namespace {
             (void)platform::full_flush(fd.get());
     }
 
+    /// The innermost batch of folder flushes on this thread, if any.
+    thread_local FolderFlushes* t_flushes = nullptr;
+
 } // namespace
+
+FolderFlushes::FolderFlushes()
+    : m_outer(t_flushes)
+{
+    t_flushes = this;
+}
+
+FolderFlushes::~FolderFlushes()
+{
+    t_flushes = m_outer;
+    if (m_outer) {
+        for (std::string& folder : m_folders) {
+            if (std::ranges::find(m_outer->m_folders, folder) == m_outer->m_folders.end())
+                m_outer->m_folders.push_back(std::move(folder));
+        }
+        return;
+    }
+    flush();
+}
+
+void FolderFlushes::flush()
+{
+    for (std::string const& folder : m_folders)
+        flush_folder(folder);
+    m_folders.clear();
+}
 
 Result<void> replace(std::filesystem::path const& target, std::string_view bytes)
 {
@@ -140,7 +170,12 @@ Result<void> replace(std::filesystem::path const& target, std::string_view bytes
     }
     // The rename is only durable once the folder itself is flushed; the new
     // contents are already in place, so a failure here is not one of the write.
-    flush_folder(folder);
+    if (FolderFlushes* batch = t_flushes) {
+        if (std::ranges::find(batch->m_folders, folder.native()) == batch->m_folders.end())
+            batch->m_folders.push_back(folder.native());
+    } else {
+        flush_folder(folder);
+    }
     return wendle_shared::ok();
 }
 

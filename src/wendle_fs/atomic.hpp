@@ -29,6 +29,29 @@ struct Stamp {
 /// target within this process take turns, as they share the temporary name.
 wendle_shared::Result<void> replace(std::filesystem::path const& target, std::string_view bytes);
 
+/// While one lives, replaces on its thread leave flushing their folders to
+/// its end, where each folder is flushed once: many files written into few
+/// folders then cost one flush per file and one per folder, not two per
+/// file. Every file's bytes are still flushed before it is renamed into
+/// place, so a crash meanwhile leaves each file whole, old or new; only the
+/// renames' lasting is put off to the end. They nest: the outermost flushes.
+class FolderFlushes {
+public:
+    FolderFlushes();
+    ~FolderFlushes();
+    FolderFlushes(FolderFlushes const&) = delete;
+    FolderFlushes& operator=(FolderFlushes const&) = delete;
+
+    /// Flushes the folders written into so far.
+    void flush();
+
+private:
+    friend wendle_shared::Result<void> replace(std::filesystem::path const&, std::string_view);
+
+    FolderFlushes* m_outer = nullptr;
+    std::vector<std::string> m_folders;
+};
+
 /// Like replace, but a symbolic link at `path` is kept and the file it leads
 /// to gets the bytes. Fails when the link can't be resolved.
 wendle_shared::Result<void> write(std::filesystem::path const& path, std::string_view bytes);

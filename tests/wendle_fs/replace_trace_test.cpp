@@ -1,15 +1,19 @@
 // Traces the system calls of one replace and checks that the temporary file
 // is created exclusively, written, flushed and renamed, and that the folder is
-// flushed after the rename.
+// flushed after the rename; and of a batch of replaces, whose folders are
+// each flushed once, after the last rename.
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -96,6 +100,68 @@ TEST(AtomicReplaceTrace, CreateWriteFlushRenameThenFlushTheFolder)
     EXPECT_LT(at[Write], at[Flush]);
     EXPECT_LT(at[Flush], at[Rename]);
     EXPECT_LT(at[Rename], at[FolderFlush]);
+}
+
+TEST(AtomicReplaceTrace, ABatchFlushesEachFileBeforeItsRenameAndEachFolderOnceAtTheEnd)
+{
+    if (!strace_available())
+        GTEST_SKIP() << "strace is not installed";
+    wendle_test::TempDir dir;
+    dir.write("a/one.md", "old");
+    dir.write("b/three.md", "old");
+    std::vector<std::filesystem::path> const targets { dir / "a/one.md", dir / "a/two.md", dir / "b/three.md" };
+    auto trace = dir.path().parent_path() / (dir.path().filename().native() + ".trace");
+    std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o '" + trace.native()
+        + "' -e trace=openat,open,fsync,rename,renameat,renameat2 '" WENDLE_FS_REPLACE_ONCE "'";
+    for (auto const& target : targets)
+        command += " '" + target.native() + "' new";
+    command += " 2>/dev/null";
+    int status = std::system(command.c_str());
+    auto lines = lines_of(trace);
+    std::filesystem::remove(trace);
+    if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && lines.empty()))
+        GTEST_SKIP() << "strace can't trace here (status " << status << ")";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    for (auto const* name : { "a/one.md", "a/two.md", "b/three.md" })
+        EXPECT_EQ(dir.read(name), "new") << name;
+
+    // Which descriptor names what, as the trace goes, and where each flush
+    // and rename of interest happened.
+    std::regex const opened(R"re(open(at)?\(.*"([^"]+)".*\)\s*=\s*(\d+))re");
+    std::regex const flushed(R"re(fsync\((\d+)\)\s*=\s*0)re");
+    std::regex const renamed(R"re(rename(at2?)?\(.*"[^"]+".*"([^"]+)".*\)\s*=\s*0)re");
+    std::map<std::string, std::string> named;
+    std::map<std::string, long> file_flush, renamed_at;
+    std::map<std::string, std::vector<long>> folder_flushes;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::smatch match;
+        if (std::regex_search(lines[i], match, opened)) {
+            named[match[3]] = match[2];
+        } else if (std::regex_search(lines[i], match, flushed)) {
+            std::string const& path = named[match[1]];
+            if (std::filesystem::is_directory(path))
+                folder_flushes[path].push_back(static_cast<long>(i));
+            else
+                file_flush[std::filesystem::path(path).filename().native()] = static_cast<long>(i);
+        } else if (std::regex_search(lines[i], match, renamed)) {
+            renamed_at[match[2]] = static_cast<long>(i);
+        }
+    }
+    std::string shown;
+    for (auto const& line : lines)
+        shown += line + "\n";
+    long last_rename = -1;
+    for (auto const& target : targets) {
+        std::string const temporary = "." + target.filename().native() + ".wendle-tmp";
+        ASSERT_TRUE(file_flush.contains(temporary) && renamed_at.contains(target.native())) << shown;
+        EXPECT_LT(file_flush[temporary], renamed_at[target.native()]) << shown;
+        last_rename = std::max(last_rename, renamed_at[target.native()]);
+    }
+    for (auto const* folder : { "a", "b" }) {
+        auto const& flushes = folder_flushes[(dir / folder).native()];
+        ASSERT_EQ(flushes.size(), 1u) << folder << "\n" << shown;
+        EXPECT_GT(flushes.front(), last_rename) << shown;
+    }
 }
 
 } // namespace

@@ -157,6 +157,9 @@ Retargeted WendleApp::retarget_links(fs::path const& from, fs::path const& to, M
     candidates.erase(repeats.begin(), repeats.end());
 
     wendle_core::vault::PathEqual const same;
+    // Linking notes share few folders: each is flushed once, after the
+    // last note written into it.
+    wendle_fs::atomic::FolderFlushes const flushes;
     for (fs::path const& note : candidates) {
         auto const shows = std::ranges::find_if(
             m_tabs.notes, [&](Tab const& tab) { return tab.editor && same(present(tab.path), note); });

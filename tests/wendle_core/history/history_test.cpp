@@ -139,6 +139,23 @@ TEST(HistoryLists, StampFollowsTheListFiles)
     });
 }
 
+TEST(HistoryLists, StampSumsEveryComputersListAndALinkedListByItsTarget)
+{
+    auto const vault = wendle_test::history::disk_vault();
+    auto history = vault.history("d1");
+    ASSERT_THAT(history.record("n.md", "one\n", 1000, Force::No), HoldsValue(true));
+    std::string const d2 = "2000\tobject\ttext\t-\n";
+    vault.put(".wendle/history/notes/n.md.d2.log", d2);
+    // A list that is a link counts as the file it leads to, as reading it would.
+    vault.put("elsewhere.txt", "seven b");
+    std::filesystem::path const notes = vault.fs->root() / ".wendle/history/notes";
+    std::filesystem::create_symlink(vault.fs->root() / "elsewhere.txt", notes / "n.md.d3.log");
+    auto const own = std::filesystem::file_size(notes / "n.md.d1.log");
+    EXPECT_EQ(history.stamp("n.md"), own + d2.size() + 7);
+    vault.put("elsewhere.txt", "now longer");
+    EXPECT_EQ(history.stamp("n.md"), own + d2.size() + 10);
+}
+
 // --- lineage ---
 
 TEST(HistoryLineage, FollowsMovesBackwards)

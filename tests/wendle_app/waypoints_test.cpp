@@ -233,4 +233,28 @@ TEST(Waypoints, TheMenuTheCommandAndADraggedOrder)
     EXPECT_TRUE(w.front_text().starts_with("%% Begin Waypoint %%\n- [[Lists]]\n%% End Waypoint %%")) << w.front_text();
 }
 
+// A saved note's new title shows in the lists of the notes around it, and a
+// saved holder's own list is brought in line.
+TEST(Waypoints, SavingANoteRefreshesTheListsItShowsIn)
+{
+    Waypoints w;
+    w.app->open_looking(w.vault / "Lists" / "x.md", true);
+    auto& doc = w.app->front_tab_mut()->editor->document;
+    ASSERT_TRUE(doc.replace_range(0, doc.text().len_chars(), "---\ntitle: Ex\n---\nx\n"));
+    (void)w.app->save_tab(0, true, w.clock);
+    EXPECT_EQ(w.read("Lists/Lists.md"), "# Lists\n\n%% Begin Waypoint %%\n- [[x|Ex]]\n%% End Waypoint %%\n");
+
+    // A placeholder typed into a note is filled once the note is saved.
+    w.app->open_looking(w.vault / "Sub" / "a.md", true);
+    auto& typed = w.app->front_tab_mut()->editor->document;
+    ASSERT_TRUE(typed.replace_range(0, typed.text().len_chars(), "a\n%% Waypoint %%\n"));
+    auto const& notes = w.app->tabs().notes;
+    auto const at = std::ranges::find(notes, w.vault / "Sub" / "a.md", &app::Tab::path);
+    ASSERT_NE(at, notes.end());
+    (void)w.app->save_tab(static_cast<std::size_t>(at - notes.begin()), true, w.clock);
+    // The save may fill the note's properties above its text.
+    EXPECT_TRUE(w.front_text().ends_with("a\n%% Begin Waypoint %%\n- **[[Deeper]]**\n\t- [[c]]\n%% End Waypoint %%\n"))
+        << w.front_text();
+}
+
 } // namespace

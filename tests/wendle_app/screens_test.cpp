@@ -184,4 +184,22 @@ TEST(Screens, TheMoveAndMergePickersInBothLooks)
     }
 }
 
+TEST(Screens, TheQuestionsBeforeALinkLeavesInBothLooks)
+{
+    for (bool dark : { true, false }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Looks w(dark);
+        w.app->set_pending(wendle_app::app::pending::OpenOutside { (w.notes / "tools/setup.sh").string(), true });
+        w.frame();
+        gui::FullOutput const& file = w.frame();
+        EXPECT_TRUE(painted(file, "Run this file?"));
+        EXPECT_TRUE(painted(file, "Open"));
+        w.shot("open_outside_file");
+        w.app->set_pending(wendle_app::app::pending::OpenOutside { "notes-app://open?vault=Work", false });
+        w.frame();
+        EXPECT_TRUE(painted(w.frame(), "Open this link in another app?"));
+        w.shot("open_outside_link");
+    }
+}
+
 } // namespace

@@ -102,10 +102,7 @@ WendleApp::~WendleApp()
     told("remotes");
 }
 
-void WendleApp::started(wendle_update::install::Outcome outcome)
-{
-    m_update = std::move(outcome);
-}
+// `started` is app/started.cpp.
 
 void WendleApp::update(gui::Context& ctx)
 {
@@ -183,11 +180,22 @@ void WendleApp::show_panel(std::string_view id)
 void WendleApp::open_settings()
 {
     trace("open_settings");
+    m_modals.settings = true;
+    m_settings_screen.page.emplace();
+    m_settings_screen.close_after.reset();
+    m_settings_screen.key_kept.reset();
 }
 
 void WendleApp::open_page(std::string_view id)
 {
     trace("open_page " + std::string(id));
+    if (!m_modals.settings || !m_settings_screen.page) {
+        m_modals.settings = true;
+        m_settings_screen.page.emplace();
+        m_settings_screen.close_after.reset();
+        m_settings_screen.key_kept.reset();
+    }
+    m_settings_screen.page->open_page(id);
 }
 
 void WendleApp::set_developer(bool on)

@@ -25,10 +25,12 @@
 #include "wendle_app/app/looks.hpp"
 #include "wendle_app/app/menus.hpp"
 #include "wendle_app/app/outside.hpp"
+#include "wendle_app/app/palette.hpp"
 #include "wendle_app/app/panels.hpp"
 #include "wendle_app/app/relocate.hpp"
 #include "wendle_app/app/sidebar_items.hpp"
 #include "wendle_app/app/sidebar_menus.hpp"
+#include "wendle_app/app/spelling.hpp"
 #include "wendle_app/app/system.hpp"
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_app/app/templates.hpp"
@@ -44,6 +46,7 @@
 #include "wendle_app/vault_state.hpp"
 #include "wendle_core/daily.hpp"
 #include "wendle_core/markdown/properties.hpp"
+#include "wendle_perf/budget.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/config.hpp"
 #include "wendle_ui/diagrams.hpp"
@@ -76,6 +79,9 @@ namespace wendle_editor {
 class Editor;
 struct EditorOutput;
 } // namespace wendle_editor
+namespace wendle_editor::spelling {
+class Speller;
+} // namespace wendle_editor::spelling
 namespace wendle_editor::highlight {
 class Highlighter;
 } // namespace wendle_editor::highlight
@@ -543,6 +549,46 @@ public:
     void reorder(std::filesystem::path const& dragged, std::filesystem::path const& target, bool below);
     Starred const& starred() const { return m_starred; }
 
+    // --- The palette, the settings screen, spelling words and the start's
+    // report (app/palette.cpp, app/settings.cpp, app/spelling.cpp,
+    // app/started.cpp).
+
+    /// Carries out the palette's answer. Every answer but a preview closes
+    /// the palette first; a dismissal gives the editor the keys back.
+    void palette_answer(gui::Context& ctx, wendle_ui::palette::Action const& action);
+    /// Carries out one request of the settings screen; may ask for the
+    /// screen to close once this pass is over.
+    void settings_action(gui::Context& ctx, wendle_ui::settings_page::Action const& action, double now);
+    /// Carries out what the settings screen asked in this frame, in order,
+    /// then closes it when that was asked for a pass that is over.
+    void settings_asked(gui::Context& ctx, std::span<wendle_ui::settings_page::Action const> actions);
+    /// Applies and saves the look picked in the "theme" or "icons" picker;
+    /// `previewed` is the icon pack the last preview put in.
+    void choose_look(
+        gui::Context& ctx, std::string_view kind, std::string_view value, std::optional<std::string> const& previewed);
+    SettingsScreen const& settings_screen() const { return m_settings_screen; }
+    SettingsScreen& settings_screen_mut() { return m_settings_screen; }
+    /// Makes the speller take the word from now on and keeps it in the
+    /// words file; nothing without a speller or in a preview.
+    void learn_word(std::string_view word);
+    /// The words file's words; none without a configuration folder or file.
+    std::vector<std::string> own_words() const;
+    using SpellerMaker = std::function<std::shared_ptr<wendle_editor::spelling::Speller>(std::string_view language)>;
+    /// Who makes the speller for a language; until one is set, there is none.
+    void set_speller_maker(SpellerMaker make) { m_make_speller = std::move(make); }
+    std::shared_ptr<wendle_editor::spelling::Speller> const& speller() const { return m_speller; }
+    /// The spelling languages' list in place of the process's; for tests.
+    void set_languages(LanguageList* list) { m_languages = list; }
+    /// Where the start's reports go, whether they are due, and what the
+    /// settled report waits for; for tests.
+    struct Reports {
+        std::function<std::optional<wendle_perf::Budget>()> budget = [] { return wendle_perf::budget(); };
+        int fd = 2;
+        /// None: ten seconds.
+        std::function<void()> wait;
+    };
+    void set_reports(Reports reports) { m_reports = std::move(reports); }
+
     // --- Menus (app/overlays.cpp, app/pane.cpp).
 
     /// Replaces the open context menu.
@@ -848,16 +894,13 @@ public:
     void set_keychain(std::shared_ptr<keychain::Keychain> keychain) { m_keychain = std::move(keychain); }
     void set_config_dir(std::optional<std::filesystem::path> dir) { m_config_dir = std::move(dir); }
     void set_keeps_files(bool keeps) { m_harness.keeps_files = keeps; }
+    void set_preview(bool preview) { m_harness.preview = preview; }
     /// Where temporary files go in place of the system's temporary folder.
     void set_temp_dir(std::optional<std::filesystem::path> dir) { m_temp_dir = std::move(dir); }
     /// Release notes in place of the built-in ones.
     void set_release_notes(std::optional<std::string> notes) { m_release_notes = std::move(notes); }
     /// Opens addresses in place of the system; true when it could.
     void set_url_opener(std::function<bool(std::string const&)> open) { m_open_url = std::move(open); }
-    void set_edited_notes(std::function<std::vector<std::pair<std::filesystem::path, std::string>>()> edited)
-    {
-        m_edited_notes = std::move(edited);
-    }
     void set_saver(std::function<std::vector<std::string>()> saver) { m_saver = std::move(saver); }
     wendle_core::search::Corpus const& corpus() const { return m_search.corpus; }
     std::vector<PluginZone>& plugin_zones() { return m_zones; }
@@ -1191,6 +1234,18 @@ private:
     /// A template's questions left unanswered for another question: its run
     /// goes, as a cancel would take it, rather than wait for ever.
     void drop_unanswered_fill();
+    /// The first frame's end: what waited for a drawn window, and how the
+    /// start went; `ms` is the frame's time.
+    void first_frame(gui::Context& ctx, double ms);
+    /// Confirms that an update started well.
+    void started_well();
+    LanguageList& languages() { return m_languages ? *m_languages : spelling_languages(); }
+    /// The picks of each picker kind; the look pickers' go to `choose_look`.
+    void picked(gui::Context& ctx, std::string const& kind, std::string const& value);
+    void preview_look(gui::Context& ctx, std::string const& kind, std::string const& value);
+    /// The page context's spelling line, and the settings screen's context.
+    std::optional<std::string> spelling_line() const;
+    wendle_ui::settings_page::PageContext page_context(gui::Context& ctx);
 
     /// Writes a copy's bytes where the user picked; what fails is told.
     void write_copy(std::filesystem::path const& to, std::string const& bytes);
@@ -1342,7 +1397,6 @@ private:
     std::optional<FolderAsk> m_asking;
     /// The bytes `save_a_copy` read, until the picker answers.
     std::optional<std::string> m_copy_bytes;
-    std::function<std::vector<std::pair<std::filesystem::path, std::string>>()> m_edited_notes;
     std::function<std::vector<std::string>()> m_saver;
     std::vector<PluginZone> m_zones;
     std::shared_ptr<Running> m_running = std::make_shared<Running>();
@@ -1465,6 +1519,15 @@ private:
     std::optional<MovePicker> m_move_picker;
     std::optional<MergePicker> m_merge_picker;
     std::vector<std::filesystem::path> m_unused_attachments;
+
+    // The settings screen and spelling.
+    SettingsScreen m_settings_screen;
+    std::shared_ptr<wendle_editor::spelling::Speller> m_speller;
+    /// The `spell_language` the speller was made for.
+    std::optional<std::string> m_speller_language;
+    SpellerMaker m_make_speller;
+    LanguageList* m_languages = nullptr;
+    Reports m_reports;
 };
 
 } // namespace wendle_app::app

@@ -39,10 +39,15 @@ namespace wendle_app::app {
 /// The search corpus and whether it is being brought up to date.
 struct Search {
     wendle_core::search::Corpus corpus;
-    bool refreshing = false;
-    bool wanted = true;
-    bool sieves_asked = false;
+    /// Set in every frame the palette is closed: the next text search in it
+    /// refreshes first.
     bool stale = false;
+    /// A refresh has been started in this run: only the first reads the
+    /// sieves kept with the saved index.
+    bool filled_once = false;
+    /// A refresh is asked for; the frame starts one once none runs.
+    bool wanted = false;
+    /// A refresh was taken in since the vault opened.
     bool ready = false;
 };
 

@@ -84,6 +84,13 @@ Field text(std::string name, std::string value)
     return Field { std::move(name), std::move(value), true };
 }
 
+std::string quoted(std::string_view value)
+{
+    std::string out;
+    quote(out, value);
+    return out;
+}
+
 int64_t unix_seconds(std::chrono::system_clock::time_point at)
 {
     auto const secs = std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();

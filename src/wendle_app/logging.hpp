@@ -42,6 +42,9 @@ struct Field {
 
 /// A text field.
 Field text(std::string name, std::string value);
+/// The text as log lines quote a text field: in double quotes, with quotes,
+/// backslashes and control characters escaped.
+std::string quoted(std::string_view value);
 /// A field in its plain (debug) form.
 template<typename T> Field plain(std::string name, T const& value)
 {

@@ -11,6 +11,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/saved_index.hpp"
 #include "wendle_core/vault/files.hpp"
+#include "wendle_editor/editor.hpp"
 
 namespace wendle_app::app {
 
@@ -137,28 +138,39 @@ bool WendleApp::refresh_corpus(std::optional<std::string_view> palette)
             m_refresh.reset();
             m_search.corpus.apply(std::move(*changes));
             m_search.ready = true;
+            // Unlinked mentions are found in the corpus; backlinks aren't.
             if (m_last_read.links)
                 m_last_read.links->unlinked_stale = true;
-            if (m_edited_notes && m_vault_path) {
-                for (auto const& [path, text] : m_edited_notes()) {
-                    if (wendle_fs::VPath::from_abs(*m_vault_path, path))
-                        m_search.corpus.update(path, text, wendle_core::search::TakeStamp::No);
+            if (m_vault_path) {
+                // What the tabs hold and haven't saved is searched too.
+                for (Tab const& tab : m_tabs.notes) {
+                    if (tab.dirty() && wendle_fs::VPath::from_abs(*m_vault_path, tab.path))
+                        m_search.corpus.update(
+                            tab.path, tab.editor->document.text().to_string(), wendle_core::search::TakeStamp::No);
                 }
             }
             m_search.corpus.pointed_at_by(m_vault.index.mentions());
-            answered = palette.has_value();
+            if (palette) {
+                answered = true;
+                if (m_chrome.palette) {
+                    m_chrome.palette->search.reset();
+                    m_chrome.palette->listed.reset();
+                }
+            }
             trace("corpus taken in");
         } else if (std::holds_alternative<Receiver<wendle_core::search::Changes>::Closed>(polled)) {
             m_refresh.reset();
         }
     }
 
+    // With the palette closed the corpus may fall behind; opened for a text
+    // search it is brought up to date once, not on every keystroke.
     bool start = false;
     if (!palette) {
-        m_search.wanted = true;
-        start = m_search.stale;
+        m_search.stale = true;
+        start = m_search.wanted;
     } else {
-        start = m_search.wanted && (m_search.stale || palette->starts_with("/"));
+        start = m_search.stale && (palette->starts_with("/") || m_search.wanted);
     }
     if (!start || m_refresh || !m_fs)
         return answered;
@@ -167,7 +179,7 @@ bool WendleApp::refresh_corpus(std::optional<std::string_view> palette)
     for (auto const* note : wendle_core::vault::notes(m_vault.tree))
         paths.push_back(note->path);
     std::optional<std::pair<fs::path, bool>> sieves_of;
-    if (!m_search.sieves_asked && m_vault_path)
+    if (!m_search.filled_once && m_vault_path)
         sieves_of.emplace(*m_vault_path, m_fs->shared());
     auto [sender, receiver] = one_shot<wendle_core::search::Changes>();
     auto job = [storage = m_fs, paths = std::move(paths), known = m_search.corpus.known(), sieves_of,
@@ -183,11 +195,10 @@ bool WendleApp::refresh_corpus(std::optional<std::string_view> palette)
     };
     if (!spawn(std::move(job)))
         return answered;
-    m_search.stale = false;
-    if (sieves_of)
-        m_search.sieves_asked = true;
-    m_refresh.emplace(std::move(receiver));
     m_search.wanted = false;
+    m_search.filled_once = true;
+    m_search.stale = false;
+    m_refresh.emplace(std::move(receiver));
     trace(sieves_of ? "corpus refresh with kept sieves" : "corpus refresh");
     return answered;
 }

@@ -243,7 +243,8 @@ int run(Launch launch, std::string_view version)
 
 int run(Launch launch, std::string_view version, Outside& outside)
 {
-    (void)wendle_perf::since(); // the launch instant, unless something took it earlier
+    // The launch instant, unless something took it earlier.
+    (void)wendle_perf::LAUNCHED.set(wendle_perf::since().at);
     // A bad name is refused before the configuration folder is looked at:
     // the folder is named after it.
     if (launch.multi && !wendle_ui::config::run_as(*launch.multi)) {

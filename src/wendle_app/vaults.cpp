@@ -275,8 +275,8 @@ void WendleApp::open_vault(fs::path const& path, std::shared_ptr<wendle_fs::Fs> 
     step("reset the corpus");
     m_refresh.reset();
     m_search.corpus = {};
-    m_search.wanted = true;
-    m_search.stale = false;
+    m_search.stale = true;
+    m_search.wanted = false;
     m_search.ready = false;
 
     step("remember");
@@ -402,6 +402,9 @@ void WendleApp::vault_walked(std::vector<fs::path> const& refused)
     if (m_vault_path && !m_vault.order.folders().empty())
         m_vault.order.apply_to(*m_vault_path, *m_vault_path, m_vault.tree);
     ++m_vault.tree_generation;
+    // The links panel's unlinked mentions come from the corpus.
+    if (m_last_read.links)
+        m_search.wanted = true;
     links_all_stale();
     refresh_favourites();
     show_refused(refused);

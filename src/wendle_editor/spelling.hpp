@@ -38,6 +38,18 @@ enum class State : std::uint8_t {
     Other,
 };
 
+/// How the system's dictionary is doing, as the settings tell it.
+struct Status {
+    enum class Kind : std::uint8_t { Reading, InUse, Failed };
+    Kind kind = Kind::Reading;
+    /// In use: the language tag and where the dictionary was found.
+    std::string language;
+    std::string source;
+    /// Failed: why, in the speller's words.
+    std::string error;
+    bool operator==(Status const&) const = default;
+};
+
 /// The spell checker as the editor's frame borrows it. It is shared with
 /// other editors and its own workers, so every call may see a newer state.
 class Speller {
@@ -48,6 +60,18 @@ public:
     /// ignored, a dictionary added or removed, queued answers settled).
     virtual std::uint64_t revision() const = 0;
     virtual State state() const = 0;
+    /// Takes the user's own words, spelled right from then on.
+    virtual void own_words(std::vector<std::string> words) { (void)words; }
+    /// Spells the word right from now on. True when the system's checker
+    /// took it into its own word list, which then keeps it across runs.
+    virtual bool learn(std::string_view word)
+    {
+        (void)word;
+        return false;
+    }
+    /// Leaves the word unmarked for the rest of the run.
+    virtual void ignore(std::string_view word) { (void)word; }
+    virtual Status status() const { return {}; }
 };
 
 /// Span styles whose text is no prose: code, web addresses, wiki links,

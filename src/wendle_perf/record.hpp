@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "wendle_shared/set_once.hpp"
+
 namespace wendle_perf {
 
 using Clock = std::chrono::steady_clock;
@@ -204,6 +206,10 @@ struct Since {
 
 /// The launch instant, taken on the first call in the process.
 Since since();
+
+/// The process's start as the shell took it; unset until it did (and in
+/// processes it doesn't run in, such as tests).
+inline wendle_shared::SetOnce<Instant> LAUNCHED;
 
 /// Developer mode: set by the application, read by the logs page.
 inline std::atomic<bool> DEV { false };

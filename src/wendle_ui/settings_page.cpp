@@ -1,7 +1,9 @@
 #include "wendle_ui/settings_page.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 
 #include "gui/interact.hpp"
 #include "wendle_ui/settings.hpp"
@@ -27,7 +29,111 @@ namespace {
         return gui::id::make("settings-size-before-zoom");
     }
 
+    constexpr std::array<std::string_view, std::variant_size_v<Action>> ACTION_NAMES { "OpenUrl", "Close", "Changed",
+        "ChangeVault", "ChangePassphrase", "NewVault", "AllowPlugins", "RememberVault", "AllowPluginHere",
+        "OpenThemesFolder", "PickFont", "PickBackdrop", "CopyIconNames", "SetColor", "SaveTheme", "RevertTheme",
+        "NewIconPack", "ReloadIcons", "OpenIconsFolder", "SetIcon", "PickIcon", "RemoveIcon", "Run", "OpenNote",
+        "CreateDailyTemplate", "ReviewPlugin", "SetPluginEnabled", "OpenPluginsFolder", "PluginSettingChanged",
+        "InstallPluginFile", "RemovePlugin", "ShowPluginReadme", "OpenLogsFolder", "Copy", "CheckForUpdates",
+        "RestartToUpdate", "LinkPluginFolder", "ReloadPlugin" };
+
+    void quote(std::string& out, std::string_view text)
+    {
+        out += '"';
+        for (char c : text) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+
+    // The payload's fields as "name: value" pairs.
+    struct Fields {
+        std::string& out;
+        bool first = true;
+        void name(std::string_view field)
+        {
+            out += first ? " { " : ", ";
+            first = false;
+            out += field;
+            out += ": ";
+        }
+        void text(std::string_view field, std::string_view value)
+        {
+            name(field);
+            quote(out, value);
+        }
+        void flag(std::string_view field, bool value)
+        {
+            name(field);
+            out += value ? "true" : "false";
+        }
+        void plain(std::string_view field, std::string_view value)
+        {
+            name(field);
+            out += value;
+        }
+        void close()
+        {
+            if (!first)
+                out += " }";
+        }
+    };
+
 } // namespace
+
+std::string debug_text(Action const& action)
+{
+    std::string out(ACTION_NAMES[action.index()]);
+    Fields f { out };
+    std::visit(
+        [&](auto const& a) {
+            using A = std::decay_t<decltype(a)>;
+            namespace ac = action;
+            if constexpr (std::is_same_v<A, ac::OpenUrl>) {
+                f.text("address", a.address);
+            } else if constexpr (std::is_same_v<A, ac::AllowPlugins>) {
+                f.flag("allowed", a.allowed);
+            } else if constexpr (std::is_same_v<A, ac::RememberVault>) {
+                f.flag("remember", a.remember);
+            } else if constexpr (std::is_same_v<A, ac::AllowPluginHere>) {
+                f.text("plugin", a.plugin);
+                f.flag("allowed", a.allowed);
+            } else if constexpr (std::is_same_v<A, ac::PickFont>) {
+                f.flag("for_code", a.for_code);
+            } else if constexpr (std::is_same_v<A, ac::SetColor>) {
+                f.text("key", a.key);
+                std::array<char, 10> hex {};
+                std::snprintf(hex.data(), hex.size(), "#%02x%02x%02x%02x", a.color.r, a.color.g, a.color.b, a.color.a);
+                f.plain("color", hex.data());
+            } else if constexpr (std::is_same_v<A, ac::SaveTheme>) {
+                f.text("name", a.name);
+            } else if constexpr (std::is_same_v<A, ac::SetIcon>) {
+                f.plain("icon", a.icon.debug_text());
+                f.text("file", a.file.string());
+            } else if constexpr (std::is_same_v<A, ac::PickIcon> || std::is_same_v<A, ac::RemoveIcon>) {
+                f.plain("icon", a.icon.debug_text());
+            } else if constexpr (std::is_same_v<A, ac::Run>) {
+                f.text("command", keymap::id(a.command));
+            } else if constexpr (std::is_same_v<A, ac::OpenNote>) {
+                f.text("path", a.path.string());
+            } else if constexpr (std::is_same_v<A, ac::SetPluginEnabled>) {
+                f.text("plugin", a.plugin);
+                f.flag("enabled", a.enabled);
+            } else if constexpr (std::is_same_v<A, ac::PluginSettingChanged>) {
+                f.text("plugin", a.plugin);
+                f.text("key", a.key);
+            } else if constexpr (std::is_same_v<A, ac::Copy>) {
+                f.text("text", a.text);
+            } else if constexpr (requires { a.plugin; }) {
+                f.text("plugin", a.plugin);
+            }
+        },
+        action);
+    f.close();
+    return out;
+}
 
 std::vector<std::size_t> SettingsPage::placed(std::uint8_t place) const
 {
@@ -72,18 +178,23 @@ void SettingsPage::open_page(std::string_view id)
     }
 }
 
-std::vector<Action> SettingsPage::show(gui::Context& ctx, widgets::Kit const& kit, settings::Settings& settings)
+std::vector<Action> SettingsPage::show(
+    gui::Context& ctx, widgets::Kit const& kit, settings::Settings& settings, PageContext const& context)
 {
     std::vector<Action> actions;
+    // Every page, not only the open one: a row picked in this frame opens a
+    // page whose body is drawn at once.
+    for (std::unique_ptr<Page> const& page : pages)
+        page->capture(context);
     Fit fitted = fit(ctx.screen_rect().size(), settings.settings_size);
     bool outside = kit.modal(ctx, "settings", fitted.size,
         [&](gui::ui::Ui& ui, Rect const& card) { frame(ui, kit, *this, settings, fitted.zoomed, card, actions); });
     // After the page had its turn, so a field of the page that took Escape keeps it.
     bool takes_keys = open < pages.size() && pages[open]->wants_keys();
     if (!takes_keys && gui::consume_key(ctx, {}, gui::Key::Escape))
-        actions.push_back(Action::Close);
+        actions.push_back(action::Close {});
     if (outside)
-        actions.push_back(Action::Close);
+        actions.push_back(action::Close {});
     return actions;
 }
 

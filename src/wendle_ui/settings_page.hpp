@@ -7,15 +7,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "gui/ui.hpp"
+#include "wendle_ui/fonts.hpp"
 #include "wendle_ui/icons/icon.hpp"
+#include "wendle_ui/keymap.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 
 namespace wendle_ui::settings {
@@ -24,12 +29,191 @@ struct Settings;
 
 namespace wendle_ui::settings_page {
 
-/// What a frame of the overlay asks of the application.
-enum class Action : std::uint8_t {
+/// What a frame of the overlay asks of the application: one value per thing
+/// a page can't do by itself.
+namespace action {
+    struct OpenUrl {
+        std::string address;
+        bool operator==(OpenUrl const&) const = default;
+    };
     /// Close the overlay.
-    Close,
+    struct Close {
+        bool operator==(Close const&) const = default;
+    };
     /// The settings record changed and is to be saved.
-    Changed,
+    struct Changed {
+        bool operator==(Changed const&) const = default;
+    };
+    struct ChangeVault {
+        bool operator==(ChangeVault const&) const = default;
+    };
+    struct ChangePassphrase {
+        bool operator==(ChangePassphrase const&) const = default;
+    };
+    struct NewVault {
+        bool operator==(NewVault const&) const = default;
+    };
+    struct AllowPlugins {
+        bool allowed = false;
+        bool operator==(AllowPlugins const&) const = default;
+    };
+    struct RememberVault {
+        bool remember = false;
+        bool operator==(RememberVault const&) const = default;
+    };
+    struct AllowPluginHere {
+        std::string plugin;
+        bool allowed = false;
+        bool operator==(AllowPluginHere const&) const = default;
+    };
+    struct OpenThemesFolder {
+        bool operator==(OpenThemesFolder const&) const = default;
+    };
+    struct PickFont {
+        bool for_code = false;
+        bool operator==(PickFont const&) const = default;
+    };
+    struct PickBackdrop {
+        bool operator==(PickBackdrop const&) const = default;
+    };
+    struct CopyIconNames {
+        bool operator==(CopyIconNames const&) const = default;
+    };
+    struct SetColor {
+        std::string key;
+        gui::Color32 color;
+        bool operator==(SetColor const&) const = default;
+    };
+    struct SaveTheme {
+        std::string name;
+        bool operator==(SaveTheme const&) const = default;
+    };
+    struct RevertTheme {
+        bool operator==(RevertTheme const&) const = default;
+    };
+    struct NewIconPack {
+        bool operator==(NewIconPack const&) const = default;
+    };
+    struct ReloadIcons {
+        bool operator==(ReloadIcons const&) const = default;
+    };
+    struct OpenIconsFolder {
+        bool operator==(OpenIconsFolder const&) const = default;
+    };
+    struct SetIcon {
+        icons::Icon icon;
+        std::filesystem::path file;
+        bool operator==(SetIcon const&) const = default;
+    };
+    struct PickIcon {
+        icons::Icon icon;
+        bool operator==(PickIcon const&) const = default;
+    };
+    struct RemoveIcon {
+        icons::Icon icon;
+        bool operator==(RemoveIcon const&) const = default;
+    };
+    struct Run {
+        keymap::Command command;
+        bool operator==(Run const&) const = default;
+    };
+    struct OpenNote {
+        std::filesystem::path path;
+        bool operator==(OpenNote const&) const = default;
+    };
+    struct CreateDailyTemplate {
+        bool operator==(CreateDailyTemplate const&) const = default;
+    };
+    struct ReviewPlugin {
+        std::string plugin;
+        bool operator==(ReviewPlugin const&) const = default;
+    };
+    struct SetPluginEnabled {
+        std::string plugin;
+        bool enabled = false;
+        bool operator==(SetPluginEnabled const&) const = default;
+    };
+    struct OpenPluginsFolder {
+        bool operator==(OpenPluginsFolder const&) const = default;
+    };
+    struct PluginSettingChanged {
+        std::string plugin;
+        std::string key;
+        bool operator==(PluginSettingChanged const&) const = default;
+    };
+    struct InstallPluginFile {
+        bool operator==(InstallPluginFile const&) const = default;
+    };
+    struct RemovePlugin {
+        std::string plugin;
+        bool operator==(RemovePlugin const&) const = default;
+    };
+    struct ShowPluginReadme {
+        std::string plugin;
+        bool operator==(ShowPluginReadme const&) const = default;
+    };
+    struct OpenLogsFolder {
+        bool operator==(OpenLogsFolder const&) const = default;
+    };
+    struct Copy {
+        std::string text;
+        bool operator==(Copy const&) const = default;
+    };
+    struct CheckForUpdates {
+        bool operator==(CheckForUpdates const&) const = default;
+    };
+    struct RestartToUpdate {
+        bool operator==(RestartToUpdate const&) const = default;
+    };
+    struct LinkPluginFolder {
+        bool operator==(LinkPluginFolder const&) const = default;
+    };
+    struct ReloadPlugin {
+        std::string plugin;
+        bool operator==(ReloadPlugin const&) const = default;
+    };
+} // namespace action
+
+using Action = std::variant<action::OpenUrl, action::Close, action::Changed, action::ChangeVault,
+    action::ChangePassphrase, action::NewVault, action::AllowPlugins, action::RememberVault, action::AllowPluginHere,
+    action::OpenThemesFolder, action::PickFont, action::PickBackdrop, action::CopyIconNames, action::SetColor,
+    action::SaveTheme, action::RevertTheme, action::NewIconPack, action::ReloadIcons, action::OpenIconsFolder,
+    action::SetIcon, action::PickIcon, action::RemoveIcon, action::Run, action::OpenNote, action::CreateDailyTemplate,
+    action::ReviewPlugin, action::SetPluginEnabled, action::OpenPluginsFolder, action::PluginSettingChanged,
+    action::InstallPluginFile, action::RemovePlugin, action::ShowPluginReadme, action::OpenLogsFolder, action::Copy,
+    action::CheckForUpdates, action::RestartToUpdate, action::LinkPluginFolder, action::ReloadPlugin>;
+
+/// The action's name and payload, for logs: "SetPluginEnabled { plugin:
+/// \"a.b\", enabled: true }".
+std::string debug_text(Action const& action);
+
+/// One running script's callback times.
+struct ScriptTimes {
+    std::string plugin;
+    std::vector<std::pair<std::string, double>> total_ms;
+};
+
+/// What the pages show of the application, gathered by it in each frame the
+/// overlay is open; borrowed for the frame.
+struct PageContext {
+    /// The configuration folder as text; empty without one.
+    std::string config_dir;
+    /// Developer mode, and then each running plugin script's timings.
+    bool developer = false;
+    std::span<ScriptTimes const> script_times;
+    /// What the spelling line says; none without a speller.
+    std::optional<std::string> spelling;
+    /// (tag, name) of each spelling language; empty until they are known.
+    std::span<std::pair<std::string, std::string> const> spelling_languages;
+    /// The families the font pickers offer.
+    std::span<fonts::ListedFamily const> font_families;
+    /// The open vault's folder as text; none without one.
+    std::optional<std::string> vault_root;
+    /// The vault's storage is on this computer, not shared.
+    bool local_storage = true;
+    /// For an encrypted vault: whether plugins may run in it, and whether
+    /// its key is kept in the keychain.
+    std::optional<std::pair<bool, bool>> encrypted;
 };
 
 /// The size the overlay takes until the user gives it another.
@@ -54,6 +238,9 @@ public:
     virtual void leave() { }
     /// The page reads the keyboard itself, so Escape does not close the overlay.
     virtual bool wants_keys() const { return false; }
+    /// Takes what it shows of the application this frame, before its body
+    /// is drawn.
+    virtual void capture(PageContext const& context) { (void)context; }
     /// Draws the page's body into `ui`; gives the id of another page to open.
     virtual std::optional<std::string> body(gui::ui::Ui& ui, widgets::Kit const& kit, settings::Settings& settings) = 0;
 };
@@ -78,8 +265,9 @@ struct SettingsPage {
 
     /// Draws the overlay as the dialog "settings" and gives this frame's
     /// actions: Escape (unless the open page takes keys) and a click on the
-    /// scrim close it.
-    std::vector<Action> show(gui::Context& ctx, widgets::Kit const& kit, settings::Settings& settings);
+    /// scrim close it. The open page captures `context` first.
+    std::vector<Action> show(
+        gui::Context& ctx, widgets::Kit const& kit, settings::Settings& settings, PageContext const& context = {});
 };
 
 /// The overlay's size in a window of `content` size, from the user's

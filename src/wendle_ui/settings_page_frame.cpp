@@ -102,13 +102,13 @@ void frame(gui::ui::Ui& ui, widgets::Kit const& kit, SettingsPage& screen, setti
     if (titled_button(
             ui, kit, { card.max.x - 26.0f, card.min.y + 26.0f }, "settings-close", icons::Icon::Close, "Close")
             .clicked())
-        actions.push_back(Action::Close);
+        actions.push_back(action::Close {});
     icons::Icon zoom_icon = zoomed ? icons::Icon::Restore : icons::Icon::Maximize;
     if (titled_button(ui, kit, { card.max.x - 56.0f, card.min.y + 26.0f }, "settings-zoom", zoom_icon,
             zoomed ? "Restore" : "Maximize")
             .clicked()) {
         toggle_zoom(ui.ctx(), settings, zoomed, card.size());
-        actions.push_back(Action::Changed);
+        actions.push_back(action::Changed {});
     }
 
     Rect area { { card.min.x + 232.0f, card.min.y + 24.0f }, { card.max.x - 36.0f, card.max.y - 16.0f } };
@@ -130,9 +130,9 @@ void frame(gui::ui::Ui& ui, widgets::Kit const& kit, SettingsPage& screen, setti
         settings.settings_size = grips.size;
     if (grips.toggle_zoom) {
         toggle_zoom(ui.ctx(), settings, zoomed, card.size());
-        actions.push_back(Action::Changed);
+        actions.push_back(action::Changed {});
     } else if (grips.changed) {
-        actions.push_back(Action::Changed);
+        actions.push_back(action::Changed {});
     }
 }
 

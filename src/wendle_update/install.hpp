@@ -33,7 +33,20 @@ struct StartInstead {
     friend bool operator==(StartInstead const&, StartInstead const&) = default;
 };
 
-using Outcome = std::variant<NothingPending, Settled, StartInstead>;
+/// This build was just installed in place of version `from`.
+struct Updated {
+    std::string from;
+    friend bool operator==(Updated const&, Updated const&) = default;
+};
+
+/// This build runs again because the update to version `to` didn't start
+/// properly and was put back.
+struct PutBack {
+    std::string to;
+    friend bool operator==(PutBack const&, PutBack const&) = default;
+};
+
+using Outcome = std::variant<NothingPending, Settled, StartInstead, Updated, PutBack>;
 
 /// Settles an update recorded in `config_dir`'s "update.json" for this build
 /// (`version`). Without the record there is nothing pending. A record this

@@ -162,8 +162,8 @@ TEST(NewIn, StartsItsPartsAtTheirFirstValues)
         EXPECT_FALSE(app.harness().recorder);
         EXPECT_EQ(app.config_dir().has_value(), c.config);
         EXPECT_EQ(std::ranges::count(built.heard, "show_release_notes"), c.release_notes ? 1 : 0);
-        EXPECT_TRUE(app.search().wanted);
-        EXPECT_FALSE(app.search().ready || app.search().stale || app.search().sieves_asked || app.search().refreshing);
+        EXPECT_TRUE(app.search().stale);
+        EXPECT_FALSE(app.search().ready || app.search().wanted || app.search().filled_once || app.refreshing());
         EXPECT_FALSE(app.sealing().opening || app.sealing().relock || app.sealing().pending || app.sealing().keep_key);
         EXPECT_FALSE(app.noticing().rescanning || app.noticing().watching || app.noticing().watched);
         EXPECT_TRUE(app.plugins().started);

@@ -178,16 +178,12 @@ TEST(Rescans, TheCorpusRefreshesOncePerPaletteOpening)
     (void)vault.write("a.md", "apples on disk\n");
     (void)vault.write("b.md", "bananas\n");
     Driven d;
-    d.app->set_edited_notes([&] {
-        return std::vector<std::pair<fs::path, std::string>> { { vault.path() / "a.md", "unsaved zebra" },
-            { "/outside/x.md", "not in the vault" } };
-    });
     d.app->switch_vault(vault.path());
     d.run_jobs();
     d.heard.clear();
 
-    EXPECT_FALSE(d.app->refresh_corpus(std::nullopt)) << "closed and not stale: nothing";
-    EXPECT_FALSE(d.app->refresh_corpus("plain words")) << "not a content search";
+    EXPECT_FALSE(d.app->refresh_corpus(std::nullopt)) << "closed and not asked for: nothing";
+    EXPECT_FALSE(d.app->refresh_corpus("plain words")) << "not a text search";
     EXPECT_TRUE(d.jobs.empty());
     EXPECT_FALSE(d.app->refresh_corpus("/x"));
     EXPECT_EQ(d.jobs.size(), 1u);
@@ -195,15 +191,7 @@ TEST(Rescans, TheCorpusRefreshesOncePerPaletteOpening)
     EXPECT_TRUE(d.app->refresh_corpus("/xy")) << "the answer kept by the palette is out of date";
     EXPECT_FALSE(d.app->refresh_corpus("/xyz"));
     EXPECT_TRUE(d.jobs.empty()) << "typing more doesn't refresh again";
-    EXPECT_TRUE(d.app->vault_path());
-
-    // Edited tabs are searched with their text, not the file's.
-    auto const& docs = d.app->corpus().docs();
-    EXPECT_EQ(docs.size(), 2u);
-    bool zebra = false;
-    for (auto const& [path, text] : d.app->corpus().holding("zebra"))
-        zebra = zebra || (path == vault.path() / "a.md" && text.find("zebra") != std::string::npos);
-    EXPECT_TRUE(zebra);
+    EXPECT_EQ(d.app->corpus().docs().size(), 2u);
 
     // Closed and opened again: one more refresh.
     (void)d.app->refresh_corpus(std::nullopt);

@@ -186,10 +186,11 @@ TEST(Run, RecordsItsTimingsOnTheMainThread)
             names.emplace_back(step.label.text());
         return names;
     };
-    // Building the application object times its own steps inside "build wendle".
+    // Building the application object times its own steps inside "build wendle";
+    // the first frame's end adds its three.
     std::vector<std::string> const usual { "look at the update", "be the one wendle", "draw the window's mark",
         "pick what draws", "open the window", "set wendle up", "open the vault", "read plugins", "start plugins",
-        "build wendle" };
+        "build wendle", "wait to draw", "first frame", "launch to first frame" };
     EXPECT_EQ(labels({}), usual);
     Launch after_update;
     after_update.after_update = 1;

@@ -1,6 +1,6 @@
-// The screens of the empty window and of the two dialogs in both looks, at
-// an injected clock; with WENDLE_SHOTS set each is kept there as a PNG to
-// look at.
+// The screens of the empty window, the two dialogs, the palette and the
+// settings screen in both looks, at an injected clock; with WENDLE_SHOTS set
+// each is kept there as a PNG to look at.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,10 @@
 #include "wendle_core/favourites.hpp"
 #include "wendle_core/store.hpp"
 #include "wendle_editor/board/view.hpp"
+#include "wendle_editor/spelling.hpp"
 #include "wendle_fs/disk.hpp"
+#include "wendle_ui/palette.hpp"
+#include "wendle_ui/settings_page.hpp"
 #include "wendle_ui/theme/theme.hpp"
 
 namespace {
@@ -203,3 +206,62 @@ TEST(Screens, TheQuestionsBeforeALinkLeavesInBothLooks)
 }
 
 } // namespace
+
+// A settings page that shows what the application hands the pages.
+class ContextPage : public wendle_ui::settings_page::Page {
+public:
+    std::string_view id() const override { return "editor"; }
+    std::string_view title() const override { return "Editor"; }
+    void capture(wendle_ui::settings_page::PageContext const& context) override
+    {
+        m_spelling = context.spelling.value_or("No speller");
+        m_folder = context.config_dir;
+    }
+    std::optional<std::string> body(
+        gui::ui::Ui& ui, wendle_ui::widgets::Kit const& kit, wendle_ui::settings::Settings&) override
+    {
+        (void)kit.row_with(ui, wendle_ui::icons::Icon::Settings, "Spell check", 44, m_spelling);
+        (void)kit.row_with(ui, wendle_ui::icons::Icon::Folder, "Configuration folder", 44, m_folder);
+        return std::nullopt;
+    }
+
+private:
+    std::string m_spelling;
+    std::string m_folder;
+};
+
+struct InUse : wendle_editor::spelling::Speller {
+    wendle_editor::spelling::Verdict verdict(std::string_view) override
+    {
+        return wendle_editor::spelling::Verdict::Correct;
+    }
+    std::uint64_t revision() const override { return 0; }
+    wendle_editor::spelling::State state() const override { return wendle_editor::spelling::State::Other; }
+    wendle_editor::spelling::Status status() const override
+    {
+        return { wendle_editor::spelling::Status::Kind::InUse, "en_US", "Hunspell", "" };
+    }
+};
+
+TEST(Screens, ThePaletteAndTheSettingsScreenInBothLooks)
+{
+    for (bool dark : { true, false }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Looks w(dark);
+        w.app->open_palette(">");
+        w.frame();
+        w.frame({}, 0.5);
+        EXPECT_TRUE(painted(w.frame(), "Quick open"));
+        EXPECT_FALSE(painted(w.frame(), "Command palette"));
+        w.shot("palette_commands");
+        w.app->palette_answer(w.headless.ctx(), wendle_ui::palette::action::Close {});
+
+        w.app->set_speller_maker([](std::string_view) { return std::make_shared<InUse>(); });
+        w.app->open_settings();
+        w.app->settings_screen_mut().page->pages.push_back(std::make_unique<ContextPage>());
+        w.frame();
+        w.frame({}, 0.5);
+        EXPECT_TRUE(painted(w.frame(), "by this computer's English (United States) dictionary (Hunspell)"));
+        w.shot("settings_editor");
+    }
+}

@@ -195,12 +195,12 @@ TEST(SettingsFrame, ButtonsAndTheirNames)
 
     Harness h(0);
     h.click(gui::id::make("settings-close"));
-    EXPECT_EQ(h.actions, std::vector { Action::Close });
+    EXPECT_EQ(h.actions, std::vector<Action> { wendle_ui::settings_page::action::Close {} });
 
     h.actions.clear();
     h.settings.settings_size = Vec2 { 700, 500 };
     h.click(gui::id::make("settings-zoom"));
-    EXPECT_EQ(h.actions, std::vector { Action::Changed });
+    EXPECT_EQ(h.actions, std::vector<Action> { wendle_ui::settings_page::action::Changed {} });
     EXPECT_EQ(h.settings.settings_size, Vec2(100000, 100000));
     // Restoring brings back the size the card had when it was zoomed.
     h.zoomed = true;
@@ -266,7 +266,7 @@ TEST(SettingsFrame, KeyboardOnlyOpensAPageAndEscapeCloses)
     EXPECT_TRUE(actions.empty()) << "the page takes the keys";
     page(screen, 1).keys = false;
     frame({ gui_test::key(gui::Key::Escape) });
-    EXPECT_EQ(actions, std::vector { Action::Close });
+    EXPECT_EQ(actions, std::vector<Action> { wendle_ui::settings_page::action::Close {} });
 }
 
 TEST(SettingsFrame, TheOverlayFitsTheWindow)

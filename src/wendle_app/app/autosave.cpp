@@ -201,10 +201,8 @@ void WendleApp::end_frame(gui::Context& ctx)
         WENDLE_ERROR("wendle::perf", *stuck);
         trace(*stuck);
     }
-    if (!m_first_frame_seen) {
-        m_first_frame_seen = true;
-        trace("first frame");
-    }
+    if (!m_first_frame_seen)
+        first_frame(ctx, ms);
     if (slow_frame_due(ms, m_harness.developer, m_slow_frame_told, m_now)) {
         if (std::optional<wendle_perf::Frame> const last = wendle_perf::last()) {
             m_slow_frame_told = m_now;

@@ -192,8 +192,12 @@ void WendleApp::draw(gui::Context& ctx)
         show_status(ui);
     }
     step(35);
-    if (first_pass)
-        (void)refresh_corpus(std::nullopt);
+    if (first_pass) {
+        std::optional<std::string_view> query;
+        if (m_modals.palette && m_chrome.palette)
+            query = m_chrome.palette->query;
+        (void)refresh_corpus(query);
+    }
     step(36);
     {
         auto timed = wendle_perf::span("show_palette");
@@ -255,7 +259,7 @@ void WendleApp::screen_reader(gui::Context& ctx)
     m_accessibility_was = m_settings.screen_reader;
 }
 
-void WendleApp::spelling_upkeep() { }
+// The speller's upkeep is app/spelling.cpp.
 void WendleApp::sounds_upkeep() { }
 
 void WendleApp::updates_upkeep()
@@ -442,7 +446,7 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
 
 // The side panel is app/side_panel.cpp.
 
-void WendleApp::show_settings(gui::Context&) { }
+// The palette and the settings screen are app/palette.cpp and app/settings.cpp.
 
 // Closing the frame (steps 39 and 40) is app/autosave.cpp.
 

@@ -195,10 +195,8 @@ void WendleApp::links_panel(gui::ui::Ui& ui, std::size_t index, gui::Rect const&
     }
     // A corpus never filled is out of date: the frame's corpus step starts
     // filling it, also while the palette is closed.
-    if (!m_search.ready && !refreshing()) {
+    if (!m_search.ready && !refreshing())
         m_search.wanted = true;
-        m_search.stale = true;
-    }
     std::vector<std::string> names = names_of(path);
     if (cache && !cache->unlinked_stale && cache->names == names) {
         links.unlinked = std::move(cache->links.unlinked);

@@ -128,8 +128,14 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
                 if (Tab const* tab = front_tab())
                     fetch_title(tab->id, a.position, a.url, true);
                 return_caret();
-            } else if constexpr (std::is_same_v<A, ma::LearnWord> || std::is_same_v<A, ma::IgnoreWord>) {
+            } else if constexpr (std::is_same_v<A, ma::LearnWord>) {
                 trace("spelling word " + a.word);
+                learn_word(a.word);
+                return_caret();
+            } else if constexpr (std::is_same_v<A, ma::IgnoreWord>) {
+                trace("spelling word " + a.word);
+                if (m_speller)
+                    m_speller->ignore(a.word);
                 return_caret();
             } else if constexpr (std::is_same_v<A, ma::CloseTab>) {
                 close_id(a.tab, now);

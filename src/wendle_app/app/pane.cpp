@@ -205,6 +205,7 @@ void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect
         .keys_free = keys_free() && !m_sidebar.rename,
         .card = false,
         .read_only = tab.read_only,
+        .speller = m_settings.spell_check ? m_speller.get() : nullptr,
         .keymap = &m_settings.keymap,
         .commands = &m_registries.commands,
         .highlighter = m_highlighter.get(),

@@ -1,0 +1,143 @@
+// The palette over the window and what its answers do: opening and making
+// notes, running commands, the pickers' picks and the look pickers' previews.
+
+#include "wendle_app/app/palette.hpp"
+
+#include <fmt/format.h>
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/system.hpp"
+#include "wendle_ui/commands.hpp"
+#include "wendle_ui/theme/palettes.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+namespace pa = wendle_ui::palette::action;
+
+void WendleApp::show_palette(gui::Context& ctx)
+{
+    if (!m_modals.palette) {
+        m_chrome.palette.reset();
+        return;
+    }
+    if (!m_chrome.palette)
+        m_chrome.palette.emplace();
+    wendle_ui::palette::Palette& palette = *m_chrome.palette;
+    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    // The commands are listed only while the query asks for them, and never
+    // the one that opened this list.
+    std::vector<wendle_ui::commands::PaletteCommand> commands;
+    if (palette.query.starts_with(">")) {
+        for (wendle_ui::commands::CommandSpec const& spec : m_registries.commands.specs()) {
+            if (spec.id == "command_palette")
+                continue;
+            std::optional<wendle_ui::keymap::Shortcut> const keys
+                = m_settings.keymap.get(m_registries.commands, spec.id);
+            commands.push_back({ spec.id, spec.category, spec.title,
+                keys ? std::optional(wendle_ui::keymap::display(*keys)) : std::nullopt });
+        }
+    }
+    fs::path const* root = m_vault_path ? &*m_vault_path : nullptr;
+    wendle_ui::palette::Sources const sources {
+        .tree = m_vault.tree,
+        .index = m_vault.index,
+        .commands = commands,
+        .recent_commands = m_chrome.recent_commands,
+        .recent_files = m_tabs.recent,
+        .corpus = m_search.corpus,
+        .kit = kit,
+        .root = root,
+        .generation = m_vault.tree_generation,
+        .reading = refreshing(),
+    };
+    if (std::optional<wendle_ui::palette::Action> const action = wendle_ui::palette::show(ctx, palette, sources))
+        palette_answer(ctx, *action);
+}
+
+void WendleApp::palette_answer(gui::Context& ctx, wendle_ui::palette::Action const& action)
+{
+    if (!std::holds_alternative<pa::Preview>(action)) {
+        m_modals.palette = false;
+        m_chrome.palette.reset();
+    }
+    std::visit(
+        [&](auto const& a) {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, pa::Open>) {
+                open_looking(fs::path(a.path), false);
+            } else if constexpr (std::is_same_v<A, pa::OpenAt>) {
+                open_at(fs::path(a.path), a.at);
+            } else if constexpr (std::is_same_v<A, pa::Create>) {
+                if (!m_vault_path)
+                    return;
+                std::string_view name = a.text;
+                if (name.ends_with(".md"))
+                    name.remove_suffix(3);
+                std::string const safe = sanitize(name);
+                if (safe.empty())
+                    return;
+                fs::path const path = *m_vault_path / (safe + ".md");
+                if (taken_in_vault(path))
+                    open_looking(path, false);
+                else
+                    create_and_open(path, false);
+            } else if constexpr (std::is_same_v<A, pa::Run>) {
+                // A command that opens the palette again keeps that one open.
+                run_palette_command(ctx, a.id, m_now);
+            } else if constexpr (std::is_same_v<A, pa::Pick>) {
+                picked(ctx, a.kind, a.value);
+            } else if constexpr (std::is_same_v<A, pa::Preview>) {
+                preview_look(ctx, a.kind, a.value);
+            } else {
+                m_typing.focus_editor = true;
+            }
+        },
+        action);
+}
+
+void WendleApp::picked(gui::Context& ctx, std::string const& kind, std::string const& value)
+{
+    if (kind.starts_with("template-")) {
+        template_picked(kind, value);
+        return;
+    }
+    if (destination_picked(kind, value, m_now))
+        return;
+    m_typing.focus_editor = true;
+    choose_look(ctx, kind, value, std::nullopt);
+}
+
+void WendleApp::preview_look(gui::Context&, std::string const&, std::string const&) { }
+
+void WendleApp::choose_look(
+    gui::Context& ctx, std::string_view kind, std::string_view value, std::optional<std::string> const& previewed)
+{
+    (void)previewed;
+    if (kind == "theme") {
+        std::vector<wendle_ui::theme::ThemeEntry> const entries = wendle_ui::theme::available(m_config_dir);
+        auto const entry = std::ranges::find(entries, value, &wendle_ui::theme::ThemeEntry::id);
+        if (entry == entries.end())
+            return;
+        using wendle_ui::settings::Mode;
+        bool const system_dark = wendle_ui::settings::system_dark(ctx);
+        m_settings.put_theme(value, entry->dark);
+        Mode const side = entry->dark ? Mode::Dark : Mode::Light;
+        if (m_settings.mode != Mode::System) {
+            m_settings.mode = side;
+        } else if (system_dark != entry->dark) {
+            m_settings.mode = side;
+            flash(fmt::format("Switched to {} mode for “{}”", entry->dark ? "dark" : "light", entry->name), m_now);
+        }
+        save_settings();
+        apply_look(ctx);
+        return;
+    }
+    if (kind == "icons") {
+        m_settings.icon_pack = std::string(value);
+        save_settings();
+        apply_look(ctx);
+    }
+}
+
+} // namespace wendle_app::app

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the settings screen keeps while it is open.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "wendle_ui/fonts.hpp"
+#include "wendle_ui/settings_page.hpp"
+
+namespace wendle_app::app {
+
+/// What the settings screen keeps while it is open, and what its pages are
+/// given that the application finds once.
+struct SettingsScreen {
+    std::optional<wendle_ui::settings_page::SettingsPage> page;
+    /// Close once the toolkit's pass count has passed this one.
+    std::optional<std::uint64_t> close_after;
+    /// A copy of the spelling languages once found; never refreshed in a run.
+    std::optional<std::vector<std::pair<std::string, std::string>>> spelling_languages;
+    std::optional<std::vector<wendle_ui::fonts::ListedFamily>> font_families;
+    /// Whether the open encrypted vault's key is in the keychain, asked once
+    /// per opening of the screen (the keychain may take a while).
+    std::optional<bool> key_kept;
+    /// The page context's parts built in place each frame.
+    std::vector<wendle_ui::settings_page::ScriptTimes> script_times;
+};
+
+} // namespace wendle_app::app

@@ -1,0 +1,187 @@
+// The settings screen over the window: what its pages are shown of the
+// application, and what the application does for each thing they ask.
+
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "gui/interact.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_editor/spelling.hpp"
+#include "wendle_fs/wvault/vault_fs.hpp"
+#include "wendle_spell/languages.hpp"
+#include "wendle_ui/anim/clock.hpp"
+#include "wendle_ui/widgets/kit.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+namespace sa = wendle_ui::settings_page::action;
+
+namespace {
+
+    constexpr double SLOW_ACTION_MS = 5.0;
+
+} // namespace
+
+std::optional<std::string> WendleApp::spelling_line() const
+{
+    if (!m_speller)
+        return std::nullopt;
+    wendle_editor::spelling::Status const status = m_speller->status();
+    switch (status.kind) {
+    case wendle_editor::spelling::Status::Kind::Reading:
+        return "Reading this computer's dictionary…";
+    case wendle_editor::spelling::Status::Kind::InUse:
+        return fmt::format(
+            "Words spelled wrong are underlined, by this computer's {} dictionary ({}). Right-click one for spellings.",
+            wendle_spell::language_name(status.language), status.source);
+    case wendle_editor::spelling::Status::Kind::Failed:
+        return status.error;
+    }
+    return std::nullopt;
+}
+
+wendle_ui::settings_page::PageContext WendleApp::page_context(gui::Context& ctx)
+{
+    SettingsScreen& screen = m_settings_screen;
+    // Found once per run: the copy is never refreshed.
+    if (m_settings.spell_check && !screen.spelling_languages && !m_harness.preview)
+        screen.spelling_languages = languages().get(ctx);
+    wendle_ui::settings_page::PageContext context;
+    context.config_dir = m_config_dir ? m_config_dir->string() : std::string();
+    context.developer = m_harness.developer;
+    if (context.developer)
+        context.script_times = screen.script_times;
+    context.spelling = spelling_line();
+    if (screen.spelling_languages)
+        context.spelling_languages = *screen.spelling_languages;
+    if (screen.font_families)
+        context.font_families = *screen.font_families;
+    if (m_vault_path)
+        context.vault_root = m_vault_path->string();
+    context.local_storage = !m_fs || !m_fs->shared();
+    if (wendle_fs::wvault::VaultFs const* sealed = m_fs ? m_fs->as_vault() : nullptr) {
+        if (!screen.key_kept) {
+            auto const kept = m_keychain ? m_keychain->get("vault/" + vault_key(sealed->uuid()))
+                                         : wendle_shared::Result<std::optional<std::string>>(std::nullopt);
+            screen.key_kept = kept && kept->has_value();
+        }
+        context.encrypted = std::pair(sealed->plugins_may(), *screen.key_kept);
+    }
+    return context;
+}
+
+void WendleApp::show_settings(gui::Context& ctx)
+{
+    if (!m_modals.settings) {
+        m_settings_screen.page.reset();
+        return;
+    }
+    if (!m_settings_screen.page)
+        m_settings_screen.page.emplace();
+    wendle_ui::settings_page::PageContext const context = page_context(ctx);
+    std::vector<wendle_ui::settings_page::Action> actions;
+    {
+        auto timed = wendle_perf::span("settings: drawn");
+        wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+        actions = m_settings_screen.page->show(ctx, kit, m_settings, context);
+    }
+    settings_asked(ctx, actions);
+}
+
+void WendleApp::settings_asked(gui::Context& ctx, std::span<wendle_ui::settings_page::Action const> actions)
+{
+    for (wendle_ui::settings_page::Action const& action : actions) {
+        auto timed = wendle_perf::span("settings: what it was asked");
+        if (!m_harness.developer) {
+            settings_action(ctx, action, m_now);
+            continue;
+        }
+        // Made before the call: the action may be gone after it.
+        std::string const what = wendle_ui::settings_page::debug_text(action);
+        auto const began = wendle_perf::Clock::now();
+        settings_action(ctx, action, m_now);
+        double const ms = wendle_perf::elapsed_ms(began, wendle_perf::Clock::now());
+        if (ms > SLOW_ACTION_MS) {
+            std::string const line = fmt::format("Slow in Settings: {} took {:.1f} ms", what, ms);
+            WENDLE_WARN("wendle::perf", line);
+            trace(line);
+        }
+    }
+    // Something opened over the window asked for the screen to go once this
+    // pass was drawn with it.
+    if (m_modals.settings && m_settings_screen.close_after
+        && ctx.cumulative_pass_nr() > *m_settings_screen.close_after) {
+        m_settings_screen.close_after.reset();
+        m_modals.settings = false;
+        m_settings_screen.page.reset();
+        m_typing.focus_editor = true;
+    }
+}
+
+void WendleApp::settings_action(gui::Context& ctx, wendle_ui::settings_page::Action const& action, double now)
+{
+    auto close = [&] {
+        m_modals.settings = false;
+        m_settings_screen.page.reset();
+        m_settings_screen.close_after.reset();
+        m_typing.focus_editor = true;
+    };
+    auto close_after_this_pass = [&] { m_settings_screen.close_after = ctx.cumulative_pass_nr(); };
+    std::visit(
+        [&](auto const& a) {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, sa::Close>) {
+                // Escape in a field leaves the field first.
+                if (std::optional<gui::Id> const focused = gui::focused_id(ctx)) {
+                    gui::surrender_focus(ctx, *focused);
+                    ctx.request_repaint();
+                    return;
+                }
+                close();
+            } else if constexpr (std::is_same_v<A, sa::Changed>) {
+                save_settings();
+                logging::set_level(m_settings.log_detail);
+                wendle_ui::anim::SETTING.store(static_cast<std::uint8_t>(m_settings.motion), std::memory_order_relaxed);
+            } else if constexpr (std::is_same_v<A, sa::OpenUrl>) {
+                if (m_open_url)
+                    (void)m_open_url(a.address);
+                else
+                    open_url(a.address);
+            } else if constexpr (std::is_same_v<A, sa::ChangeVault>) {
+                change_vault();
+            } else if constexpr (std::is_same_v<A, sa::RememberVault>) {
+                remember_vault_key(a.remember);
+                m_settings_screen.key_kept.reset();
+            } else if constexpr (std::is_same_v<A, sa::NewVault>) {
+                new_vault();
+            } else if constexpr (std::is_same_v<A, sa::Run>) {
+                close_after_this_pass();
+                run_command(ctx, a.command, now);
+            } else if constexpr (std::is_same_v<A, sa::OpenNote>) {
+                close_after_this_pass();
+                open_looking(a.path, true);
+            } else if constexpr (std::is_same_v<A, sa::ShowPluginReadme>) {
+                for (wendle_plugin::installed::Installed const& plugin : m_plugins.installed) {
+                    if (plugin.folder() != a.plugin || !plugin.readme)
+                        continue;
+                    close_after_this_pass();
+                    std::string const name = plugin.manifest ? plugin.manifest->name : a.plugin;
+                    show_read_only(*plugin.readme, fmt::format("Read me · {}", name));
+                    return;
+                }
+            } else if constexpr (std::is_same_v<A, sa::Copy>) {
+                ctx.copy_text(a.text);
+            } else {
+                std::string const line
+                    = "settings action not carried out yet: " + wendle_ui::settings_page::debug_text(action);
+                WENDLE_DEBUG("wendle_app::app", line);
+                trace(line);
+            }
+        },
+        action);
+}
+
+} // namespace wendle_app::app

@@ -1,0 +1,162 @@
+// The user's own words and the spelling languages; the speller the frame
+// keeps for the `spell_language` setting.
+
+#include "wendle_app/app/spelling.hpp"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "gui/context.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_core/vault/files.hpp"
+#include "wendle_editor/spelling.hpp"
+#include "wendle_fs/atomic.hpp"
+#include "wendle_shared/utf8.hpp"
+#include "wendle_spell/languages.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> words_of(std::string_view text)
+{
+    std::vector<std::string> words;
+    while (!text.empty()) {
+        std::size_t const end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        std::string_view const word = wendle_shared::utf8::trim(line);
+        if (!word.empty())
+            words.emplace_back(word);
+    }
+    return words;
+}
+
+std::string words_text(std::vector<std::string> words)
+{
+    std::ranges::stable_sort(words);
+    std::string text;
+    for (std::string const& word : words) {
+        text += word;
+        text += '\n';
+    }
+    return text;
+}
+
+std::vector<Language> named_languages(std::vector<std::string> const& tags)
+{
+    std::vector<Language> named;
+    named.reserve(tags.size());
+    for (std::string const& tag : tags)
+        named.emplace_back(tag, wendle_spell::language_name(tag));
+    std::ranges::stable_sort(named, {}, &Language::second);
+    return named;
+}
+
+LanguageList::LanguageList(Lister lister, Spawn spawn)
+    : m_lister(std::move(lister))
+    , m_spawn(std::move(spawn))
+{
+    if (!m_spawn) {
+        m_spawn = [](std::string_view name, std::function<void()> job) {
+            std::thread([name = std::string(name), job = std::move(job)] {
+                pthread_setname_np(pthread_self(), name.c_str());
+                job();
+            }).detach();
+            return true;
+        };
+    }
+}
+
+std::optional<std::vector<Language>> LanguageList::get(gui::context::Context& ctx)
+{
+    // Only a flag is read until the list is there: cheap in every frame.
+    if (m_shared->done.load(std::memory_order_acquire))
+        return m_shared->found.get();
+    std::call_once(m_started, [&] {
+        (void)m_spawn("wendle dictionaries", [shared = m_shared, lister = m_lister, signal = ctx.repaint_signal()] {
+            (void)shared->found.set(named_languages(lister ? lister() : std::vector<std::string> {}));
+            shared->done.store(true, std::memory_order_release);
+            if (signal)
+                signal->request();
+        });
+    });
+    return std::nullopt;
+}
+
+LanguageList& spelling_languages()
+{
+    static LanguageList list([] { return wendle_spell::languages(); });
+    return list;
+}
+
+std::vector<std::string> WendleApp::own_words() const
+{
+    if (!m_config_dir)
+        return {};
+    wendle_shared::Result<std::string> const text = wendle_core::vault::read_note(*m_config_dir / WORDS_FILE);
+    if (!text)
+        return {};
+    return words_of(*text);
+}
+
+void WendleApp::learn_word(std::string_view word)
+{
+    if (!m_speller || !m_harness.keeps_files)
+        return;
+    // The system's checker keeps what it takes in its own list.
+    if (m_speller->learn(word))
+        return;
+    if (!m_config_dir)
+        return;
+    fs::path const file = *m_config_dir / WORDS_FILE;
+    std::vector<std::string> words;
+    wendle_shared::Result<std::string> const text = wendle_core::vault::read_note(file);
+    if (text) {
+        words = words_of(*text);
+    } else if (text.error().kind() != wendle_shared::ErrorKind::NotFound) {
+        // Written from nothing, the file would lose every word it holds.
+        std::string const line = fmt::format("Couldn't read {}, so {} is spelled right only until wendle quits: {}",
+            file.string(), logging::quoted(word), text.error().message());
+        WENDLE_WARN("wendle_app::app", line);
+        trace(line);
+        return;
+    }
+    if (std::ranges::find(words, word) != words.end())
+        return;
+    words.emplace_back(word);
+    if (wendle_shared::Result<void> const written = wendle_fs::atomic::write(file, words_text(std::move(words)));
+        !written) {
+        std::string const line = fmt::format("Couldn't keep {} as spelled right in {}: {}", logging::quoted(word),
+            file.string(), written.error().message());
+        WENDLE_WARN("wendle_app::app", line);
+        trace(line);
+    }
+}
+
+void WendleApp::spelling_upkeep()
+{
+    bool const wanted = m_settings.spell_check && !m_harness.preview && m_make_speller;
+    if (m_speller && (!wanted || m_speller_language != m_settings.spell_language)) {
+        m_speller.reset();
+        m_speller_language.reset();
+    }
+    if (!wanted || m_speller)
+        return;
+    m_speller = m_make_speller(m_settings.spell_language);
+    if (!m_speller)
+        return;
+    m_speller_language = m_settings.spell_language;
+    // Before its first check, so the user's words are never marked.
+    m_speller->own_words(own_words());
+}
+
+} // namespace wendle_app::app

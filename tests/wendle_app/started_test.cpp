@@ -1,0 +1,180 @@
+// The notices of the start, the first frame's work and how the start went.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <regex>
+#include <thread>
+
+#include "screen.hpp"
+#include "wendle_app/app/started.hpp"
+#include "wendle_app/app/toasts.hpp"
+#include "wendle_app/crash.hpp"
+#include "wendle_ui/notices.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace install = wendle_update::install;
+using wendle_app::app::how_starting_went;
+using wendle_perf::Step;
+using wendle_test::Screen;
+
+TEST(StartLine, LongestFirstAndSlowPastOneAndAHalfSeconds)
+{
+    std::vector<Step> const steps { { "read session", 10.4 }, { "open the vault", 700.6 }, { "first frame", 300.0 } };
+    struct Case {
+        std::optional<double> since_launch;
+        bool slow;
+    };
+    std::string const list = "open the vault 701 ms, first frame 300 ms, read session 10 ms";
+    for (Case const& c : std::initializer_list<Case> { { 1500.0, false }, { 1501.0, true }, { std::nullopt, false } }) {
+        auto const line = how_starting_went(steps, c.since_launch);
+        EXPECT_EQ(line.slow, c.slow);
+        EXPECT_EQ(line.text, (c.slow ? "Slow to start: " : "Started: ") + list);
+    }
+    EXPECT_EQ(how_starting_went({}, std::nullopt).text, "Started: ");
+}
+
+TEST(StartLine, ReportsInTheOrderTakenWithSizes)
+{
+    std::vector<Step> const steps { { "read session", 10.44 }, { "first frame", 3.0 } };
+    EXPECT_EQ(wendle_app::app::started_report(steps, 1'048'576, 1'048'575),
+        "wendle: started: read session 10.4 ms, first frame 3.0 ms; heap 1.0 MB (most 1024 KB)\n");
+    EXPECT_EQ(
+        wendle_app::app::settled_report(1023, 1024), "wendle: settled, ten seconds on: heap 1023 B (most 1 KB)\n");
+}
+
+TEST(Started, NoticesOfTheUpdateAndOfACrashOnce)
+{
+    using Kind = wendle_ui::notices::Kind;
+    struct Case {
+        std::string_view name;
+        install::Outcome outcome;
+        std::optional<std::string> title;
+        std::string text;
+        Kind kind = Kind::Info;
+        bool sticky = false;
+    };
+    std::string const version(wendle_app::app::version_text());
+    for (Case const& c : std::initializer_list<Case> {
+             { "updated", install::Updated { "0.0.9" }, "wendle is updated", "From 0.0.9 to " + version + ".",
+                 Kind::Success, false },
+             { "put back", install::PutBack { "0.2.0" }, "Update put back",
+                 "wendle 0.2.0 didn't start properly, so the version before it is back.", Kind::Warning, true },
+             { "nothing", install::NothingPending {}, std::nullopt, "", Kind::Info, false },
+         }) {
+        SCOPED_TRACE(c.name);
+        Screen s(wendle_test::Files {});
+        s.app->started(c.outcome);
+        s.frame();
+        auto const& kept = s.app->notices()->kept();
+        if (!c.title) {
+            EXPECT_TRUE(kept.empty());
+            continue;
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        wendle_ui::notices::Notice const& notice = kept[0].notice;
+        EXPECT_EQ(notice.title, c.title);
+        EXPECT_EQ(notice.text, c.text);
+        EXPECT_EQ(notice.kind, c.kind);
+        EXPECT_EQ(
+            notice.life, c.sticky ? std::nullopt : std::optional<std::chrono::nanoseconds>(std::chrono::seconds(5)));
+    }
+
+    Screen s(wendle_test::Files {});
+    fs::path const config = *s.app->config_dir();
+    wendle_test::write_file(config / "crashes" / "crash-2026-01-02-030405.txt", "what happened\n");
+    s.app->started(install::NothingPending {});
+    s.frame();
+    auto const& kept = s.app->notices()->kept();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].notice.title, "wendle crashed");
+    EXPECT_EQ(kept[0].notice.kind, Kind::Warning);
+    EXPECT_FALSE(kept[0].notice.life);
+    ASSERT_EQ(kept[0].notice.actions.size(), 1u);
+    EXPECT_EQ(kept[0].notice.actions[0].first, "Show report");
+    EXPECT_EQ(kept[0].notice.actions[0].second,
+        wendle_ui::notices::Act(wendle_ui::notices::act::Run { "app.crash_reports" }));
+    EXPECT_FALSE(wendle_app::crash::unseen(config)) << "marked seen once posted";
+    s.start();
+    s.app->started(install::NothingPending {});
+    s.frame();
+    EXPECT_TRUE(s.app->notices()->kept().empty()) << "told once";
+}
+
+std::string read_all(int fd)
+{
+    std::string text;
+    char buffer[512];
+    ssize_t got = 0;
+    (void)::lseek(fd, 0, SEEK_SET);
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
+    return text;
+}
+
+TEST(FirstFrame, OnceWithItsStepsAndWithoutPreviewWork)
+{
+    for (bool preview : { false, true }) {
+        SCOPED_TRACE(preview);
+        Screen s(wendle_test::Files { { "a.md", "a\n" } });
+        if (preview)
+            s.app->set_preview(true);
+        wendle_perf::record().steps.clear();
+        s.frame();
+        s.frame();
+        EXPECT_EQ(std::ranges::count(s.heard, "first frame"), 1);
+        EXPECT_EQ(std::ranges::count(s.heard, "started_well"), preview ? 0 : 1);
+        std::vector<std::string> labels;
+        for (Step const& step : wendle_perf::record().steps)
+            labels.emplace_back(step.label.text());
+        EXPECT_EQ(std::ranges::count(labels, "first frame"), 1);
+        bool const told = std::ranges::any_of(s.heard, [](std::string const& line) {
+            return (line.starts_with("Started: ") || line.starts_with("Slow to start: "))
+                && line.find("first frame ") != std::string::npos && line.ends_with(" ms");
+        });
+        EXPECT_TRUE(told);
+    }
+}
+
+TEST(FirstFrame, TheReportsGoOutOnlyWithABudgetEachInOneWrite)
+{
+    for (bool budget : { false, true }) {
+        SCOPED_TRACE(budget);
+        wendle_test::TempDir dir;
+        int const fd = ::open((dir / "err").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        auto waited = std::make_shared<std::atomic<int>>(0);
+        Screen s(wendle_test::Files { { "a.md", "a\n" } });
+        wendle_app::app::WendleApp::Reports reports;
+        reports.budget = [budget] { return budget ? wendle_perf::parse_budget("20") : std::nullopt; };
+        reports.fd = fd;
+        reports.wait = [waited] { ++*waited; };
+        s.app->set_reports(std::move(reports));
+        s.frame();
+        std::string text;
+        for (int i = 0; budget && i < 400 && text.find("settled") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            text = read_all(fd);
+        }
+        if (!budget) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(read_all(fd), "");
+            EXPECT_EQ(waited->load(), 0) << "no thread";
+            ::close(fd);
+            continue;
+        }
+        std::regex const expected("wendle: started: [^\n]*first frame [0-9]+\\.[0-9] ms[^\n]*; heap [0-9.]+ [KM]?B "
+                                  "\\(most [0-9.]+ [KM]?B\\)\n"
+                                  "wendle: settled, ten seconds on: heap [0-9.]+ [KM]?B \\(most [0-9.]+ [KM]?B\\)\n");
+        EXPECT_TRUE(std::regex_match(text, expected)) << text;
+        EXPECT_EQ(waited->load(), 1);
+        ::close(fd);
+    }
+}
+
+} // namespace

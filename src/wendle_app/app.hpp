@@ -1243,6 +1243,9 @@ private:
     /// The picks of each picker kind; the look pickers' go to `choose_look`.
     void picked(gui::Context& ctx, std::string const& kind, std::string const& value);
     void preview_look(gui::Context& ctx, std::string const& kind, std::string const& value);
+    /// Puts back the look previews replaced once the palette closed or
+    /// lost its picker.
+    void restore_look(gui::Context& ctx);
     /// The page context's spelling line, and the settings screen's context.
     std::optional<std::string> spelling_line() const;
     wendle_ui::settings_page::PageContext page_context(gui::Context& ctx);

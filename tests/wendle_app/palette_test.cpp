@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "screen.hpp"
 #include "wendle_app/app/palette.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/palette.hpp"
+#include "wendle_ui/settings.hpp"
+#include "wendle_ui/theme/palettes.hpp"
 
 namespace {
 
@@ -152,7 +155,7 @@ TEST(PaletteAnswers, EachClosesThePaletteButAPreview)
     for (Case const& c : std::initializer_list<Case> {
              { "dismissed", pa::Close {}, false, true, std::nullopt, false },
              { "open", pa::Open { "" }, false, true, "Plan.md", true },
-             { "open at", pa::OpenAt { 3, "" }, false, true, "Plan.md", false },
+             { "open at", pa::OpenAt { 3, "" }, false, true, "Plan.md", true },
              { "create", pa::Create { "Fresh.md" }, false, true, "Fresh.md", false },
              { "create over an existing note", pa::Create { "Plan" }, false, true, "Plan.md", true },
              { "create an unsafe name", pa::Create { "  ...  " }, false, false, std::nullopt, false },
@@ -223,6 +226,110 @@ TEST(PalettePicks, ByKindWithIndexesReadWhole)
     p.answer(pa::Pick { "template-insert", "Templates/Day.md" });
     EXPECT_EQ(p.app->shown_toast(), "Open a note to put a template in");
     EXPECT_TRUE(p.app->template_runs().runs.empty());
+}
+
+// The look pickers driven by keys: each highlighted entry is shown at once,
+// Escape puts back what was there before the first, a pick keeps its own.
+struct LookPicker : Palette {
+    void open(std::string kind, std::vector<wendle_ui::palette::Choice> choices)
+    {
+        frame();
+        app->open_picker(std::move(kind), "Looks", "Pick…", wendle_ui::icons::Icon::File, std::move(choices));
+        frame();
+    }
+    void key(gui::Key key) { frame({ gui::input::KeyEvent { key, true, false, {} } }); }
+    std::string theme_name() const { return app->theme().name; }
+    std::string pack_name() const { return app->theme().icon_pack.name; }
+};
+
+std::vector<wendle_ui::palette::Choice> theme_choices(std::string_view current)
+{
+    std::vector<wendle_ui::palette::Choice> choices;
+    for (auto const& entry : wendle_ui::theme::available(std::nullopt))
+        choices.push_back({ entry.id, entry.name, "", std::nullopt, entry.id == current });
+    return choices;
+}
+
+TEST(PaletteLooks, ThemePreviewsGoBackOnEscapeAndAPickKeepsItsOwn)
+{
+    LookPicker p;
+    p.frame();
+    std::string const first = p.theme_name();
+    std::string const in_use = p.app->theming().theme_name;
+    std::string const pack = p.pack_name();
+    wendle_ui::settings::Settings const settings = p.app->settings();
+
+    p.open("theme", theme_choices(in_use));
+    std::vector<std::string> previewed;
+    for (int i = 0; i < 3; ++i) {
+        p.key(gui::Key::ArrowDown);
+        p.frame();
+        previewed.push_back(p.theme_name());
+    }
+    EXPECT_EQ(std::set<std::string>(previewed.begin(), previewed.end()).size(), 3u) << "each preview shows";
+    EXPECT_NE(previewed.back(), first);
+    EXPECT_TRUE(p.app->theming().look_before.holds());
+    p.key(gui::Key::Escape);
+    p.frame();
+    EXPECT_FALSE(p.palette_open());
+    EXPECT_EQ(p.theme_name(), first) << "the look before the first preview";
+    EXPECT_EQ(p.pack_name(), pack);
+    EXPECT_FALSE(p.app->theming().look_before.holds());
+    EXPECT_EQ(p.app->settings().dark_theme, settings.dark_theme);
+    EXPECT_EQ(p.app->settings().light_theme, settings.light_theme);
+
+    p.open("theme", theme_choices(in_use));
+    p.key(gui::Key::ArrowDown);
+    p.frame();
+    p.key(gui::Key::ArrowDown);
+    p.frame();
+    std::string const chosen = p.theme_name();
+    p.key(gui::Key::Enter);
+    for (int i = 0; i < 3; ++i)
+        p.frame();
+    EXPECT_FALSE(p.palette_open());
+    EXPECT_FALSE(p.app->theming().look_before.holds());
+    EXPECT_EQ(p.theme_name(), chosen) << "a pick keeps the look it previewed";
+    EXPECT_EQ(p.pack_name(), pack);
+    std::vector<wendle_ui::theme::ThemeEntry> const themes = wendle_ui::theme::available(std::nullopt);
+    auto const entry = std::ranges::find(themes, chosen, &wendle_ui::theme::ThemeEntry::name);
+    ASSERT_NE(entry, themes.end());
+    EXPECT_EQ(entry->dark ? p.app->settings().dark_theme : p.app->settings().light_theme, entry->id);
+    EXPECT_EQ(p.app->theming().theme_name, entry->id);
+}
+
+TEST(PaletteLooks, AnIconPackPreviewGoesBackIntoTheThemeInUse)
+{
+    LookPicker p;
+    wendle_test::write_file(*p.app->config_dir() / "icons" / "mine" / "pack.toml", "name = \"Mine\"\n");
+    p.frame();
+    std::string const theme = p.theme_name();
+    std::string const pack = p.pack_name();
+    std::vector<wendle_ui::palette::Choice> const choices { { "builtin", "Built in", "", std::nullopt, true },
+        { "mine", "Mine", "", std::nullopt, false } };
+
+    p.open("icons", choices);
+    p.key(gui::Key::ArrowDown);
+    p.frame();
+    EXPECT_EQ(p.pack_name(), "Mine");
+    EXPECT_EQ(p.theme_name(), theme) << "only the icons change";
+    p.key(gui::Key::Escape);
+    p.frame();
+    EXPECT_EQ(p.pack_name(), pack);
+    EXPECT_EQ(p.theme_name(), theme);
+    EXPECT_EQ(p.app->settings().icon_pack, "builtin");
+
+    // The pack the preview put in stays once picked, without loading it again.
+    p.open("icons", choices);
+    p.key(gui::Key::ArrowDown);
+    p.frame();
+    p.heard.clear();
+    p.key(gui::Key::Enter);
+    p.frame();
+    EXPECT_EQ(p.pack_name(), "Mine");
+    EXPECT_EQ(p.app->settings().icon_pack, "mine");
+    EXPECT_EQ(p.app->theming().pack_name, "mine");
+    EXPECT_EQ(p.count("reload_icons"), 0u);
 }
 
 } // namespace

@@ -94,6 +94,9 @@ void WendleApp::palette_answer(gui::Context& ctx, wendle_ui::palette::Action con
             }
         },
         action);
+    // Only once the answer is carried out: a pick has made the preview's
+    // look its own by now, and a command may have opened another picker.
+    restore_look(ctx);
 }
 
 void WendleApp::picked(gui::Context& ctx, std::string const& kind, std::string const& value)
@@ -105,19 +108,53 @@ void WendleApp::picked(gui::Context& ctx, std::string const& kind, std::string c
     if (destination_picked(kind, value, m_now))
         return;
     m_typing.focus_editor = true;
-    choose_look(ctx, kind, value, std::nullopt);
+    std::optional<std::string> const previewed = std::exchange(m_theming.look_before, {}).previewed_pack;
+    choose_look(ctx, kind, value, previewed);
 }
 
-void WendleApp::preview_look(gui::Context&, std::string const&, std::string const&) { }
+void WendleApp::preview_look(gui::Context& ctx, std::string const& kind, std::string const& value)
+{
+    LookBefore& before = m_theming.look_before;
+    if (kind == "theme") {
+        // The first preview's is the look to go back to.
+        wendle_ui::theme::Theme replaced = swap_colors(ctx, value).first;
+        if (!before.theme)
+            before.theme = std::move(replaced);
+        return;
+    }
+    if (kind == "icons") {
+        wendle_ui::icons::IconPack pack = wendle_ui::theme::load_icon_pack(ctx, m_config_dir, value);
+        wendle_ui::icons::IconPack replaced = std::exchange(m_theme.icon_pack, std::move(pack));
+        if (!before.pack)
+            before.pack = std::move(replaced);
+        before.previewed_pack = value;
+    }
+}
+
+void WendleApp::restore_look(gui::Context& ctx)
+{
+    LookBefore& before = m_theming.look_before;
+    if (!before.holds())
+        return;
+    if (m_modals.palette && m_chrome.palette && m_chrome.palette->picker)
+        return;
+    LookBefore kept = std::exchange(before, {});
+    if (kept.pack)
+        m_theme.icon_pack = std::move(*kept.pack);
+    if (kept.theme) {
+        kept.theme->icon_pack = std::exchange(m_theme.icon_pack, {});
+        (void)show_theme(ctx, std::move(*kept.theme));
+    }
+}
 
 void WendleApp::choose_look(
     gui::Context& ctx, std::string_view kind, std::string_view value, std::optional<std::string> const& previewed)
 {
-    (void)previewed;
     if (kind == "theme") {
-        std::vector<wendle_ui::theme::ThemeEntry> const entries = wendle_ui::theme::available(m_config_dir);
-        auto const entry = std::ranges::find(entries, value, &wendle_ui::theme::ThemeEntry::id);
-        if (entry == entries.end())
+        if (m_theming.themes.empty())
+            refresh_look_lists();
+        auto const entry = std::ranges::find(m_theming.themes, value, &wendle_ui::theme::ThemeEntry::id);
+        if (entry == m_theming.themes.end())
             return;
         using wendle_ui::settings::Mode;
         bool const system_dark = wendle_ui::settings::system_dark(ctx);
@@ -127,16 +164,29 @@ void WendleApp::choose_look(
             m_settings.mode = side;
         } else if (system_dark != entry->dark) {
             m_settings.mode = side;
-            flash(fmt::format("Switched to {} mode for “{}”", entry->dark ? "dark" : "light", entry->name), m_now);
+            flash(fmt::format("Switched to {} mode for \u201c{}\u201d", entry->dark ? "dark" : "light", entry->name),
+                m_now);
+        } else if (m_theming.colors_edited) {
+            flash("Discarded the unsaved theme colors", m_now);
         }
         save_settings();
-        apply_look(ctx);
+        std::string const wanted = wanted_theme(ctx);
+        auto [replaced, note] = swap_colors(ctx, wanted);
+        (void)replaced;
+        m_theming.theme_note = std::move(note);
+        m_theming.colors_edited = false;
+        m_theming.theme_name = wanted;
+        publish("theme.changed");
         return;
     }
     if (kind == "icons") {
         m_settings.icon_pack = std::string(value);
         save_settings();
-        apply_look(ctx);
+        // A preview of this very pack has put it in already.
+        if (previewed != value)
+            reload_icons(ctx);
+        else
+            m_theming.pack_name = std::string(value);
     }
 }
 

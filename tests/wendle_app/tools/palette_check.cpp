@@ -2,103 +2,42 @@
 // synthesizes (xdotool), through its real start-up in a throwaway home:
 // - a word typed into a note and not saved yet is found by the palette's
 //   text search ("/"), and Enter opens that note with the caret at the word;
-// - screenshots of the text search and of the command list to look at:
-//   OUT_PREFIX_text.png and OUT_PREFIX_commands.png.
+// - the theme picker shows the highlighted theme at once and Escape puts
+//   the look from before back;
+// - screenshots to look at: OUT_PREFIX_text.png (the text search),
+//   OUT_PREFIX_commands.png (the command list) and OUT_PREFIX_theme.png
+//   (a theme previewed).
 //   wendle_app_palette_check OUT_PREFIX --theme dark|light --vault FIXTURE
 // Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest)
 // without a display or xdotool, 1 when a check fails.
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include <SDL.h>
 
 #include "gui/context.hpp"
 #include "gui/png.hpp"
-#include "support/temp_dir.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/run.hpp"
 #include "wendle_editor/editor.hpp"
-
-// Last: Xlib's macros (None, Bool) would break the toolkit's headers.
-#include <SDL2/SDL_syswm.h>
+#include "wendle_ui/theme/palettes.hpp"
+#include "window_checks.hpp"
 
 namespace {
 
+using namespace wendle_check;
+
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-constexpr int SKIP = 77;
 constexpr char const* OWN_DISPLAY = "WENDLE_PALETTE_CHECK_OWN_DISPLAY";
 constexpr std::string_view WORD = "quetzalfeather";
-int g_failures = 0;
 
-void check(bool ok, std::string const& what)
-{
-    std::fprintf(stderr, "%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
-    if (!ok)
-        ++g_failures;
-}
-
-bool have(char const* program)
-{
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-double seconds_since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Runs xdotool off the UI thread, so the window keeps drawing meanwhile.
-class Hands {
-public:
-    ~Hands()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    bool busy() const { return m_busy.load(); }
-    void run(std::vector<std::string> commands)
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-        m_busy = true;
-        m_thread = std::thread([this, commands = std::move(commands)] {
-            for (std::string const& command : commands) {
-                if (command.starts_with("sleep "))
-                    std::this_thread::sleep_for(std::chrono::duration<double>(std::stod(command.substr(6))));
-                else if (std::system(("xdotool " + command + " >/dev/null 2>&1").c_str()) != 0)
-                    std::fprintf(stderr, "xdotool %s failed\n", command.c_str());
-            }
-            m_busy = false;
-        });
-    }
-
-private:
-    std::thread m_thread;
-    std::atomic<bool> m_busy { false };
-};
-
-std::string x_window(SDL_Window* window)
-{
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return "";
-    return std::to_string(static_cast<unsigned long>(info.info.x11.window));
-}
-
-class Driver final : public gui::App {
+class Driver final : public Wrapped {
 public:
     Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes, std::string prefix)
-        : m_inner(std::move(inner))
-        , m_app(dynamic_cast<wendle_app::app::WendleApp*>(m_inner.get()))
+        : Wrapped(std::move(inner))
         , m_window(x_window(window))
         , m_notes(std::move(notes))
         , m_prefix(std::move(prefix))
@@ -130,12 +69,8 @@ public:
         step(ctx);
     }
 
-    void on_exit() override { m_inner->on_exit(); }
-    std::array<float, 4> clear_color() const override { return m_inner->clear_color(); }
-    void raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw) override { m_inner->raw_input_hook(ctx, raw); }
-
 private:
-    enum class Stage { Opening, Searching, Found, Commands, Listed, Done };
+    enum class Stage { Opening, Searching, Found, Commands, Listed, Closed, Previewing, Previewed, Done };
 
     void next(Stage stage)
     {
@@ -217,52 +152,51 @@ private:
             return;
         case Stage::Listed:
             m_hands.run({ "key Escape", "sleep 0.3" });
+            next(Stage::Closed);
+            return;
+        case Stage::Closed: {
+            check(!m_app->modals().palette, "Escape closes the palette");
+            m_before = m_app->theme().name;
+            std::string const current = m_app->theming().theme_name;
+            std::vector<wendle_ui::palette::Choice> choices;
+            for (auto const& entry : wendle_ui::theme::available(std::nullopt))
+                choices.push_back(
+                    { entry.id, entry.name, entry.dark ? "Dark" : "Light", entry.swatch, entry.id == current });
+            m_app->open_picker("theme", "Themes", "Pick a theme\u2026", wendle_ui::icons::Icon::File, choices);
+            m_hands.run({ "sleep 0.4", "key Down", "key Down", "sleep 0.6" });
+            next(Stage::Previewing);
+            return;
+        }
+        case Stage::Previewing: {
+            bool const shown = m_app->theme().name != m_before && m_app->theming().look_before.holds();
+            check(shown, "the highlighted theme shows (" + m_app->theme().name + ")");
+            shoot(ctx, "theme");
+            next(Stage::Previewed);
+            return;
+        }
+        case Stage::Previewed:
+            m_hands.run({ "key Escape", "sleep 0.4" });
             next(Stage::Done);
             return;
         case Stage::Done:
-            check(!m_app->modals().palette, "Escape closes the palette");
+            check(!m_app->modals().palette && m_app->theme().name == m_before && !m_app->theming().look_before.holds(),
+                "Escape puts the look from before back (" + m_app->theme().name + ")");
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;
         }
     }
 
-    std::unique_ptr<gui::App> m_inner;
-    wendle_app::app::WendleApp* m_app;
     std::string m_window;
     fs::path m_notes;
     std::string m_prefix;
     Hands m_hands;
     Stage m_stage = Stage::Opening;
     bool m_stage_started_hands = false;
+    std::string m_before;
     std::optional<std::string> m_shooting;
     int m_frames = 0;
     Clock::time_point m_started = Clock::now();
     Clock::time_point m_since = Clock::now();
-};
-
-class Outside final : public wendle_app::Outside {
-public:
-    Outside(fs::path notes, std::string prefix)
-        : m_notes(std::move(notes))
-        , m_prefix(std::move(prefix))
-    {
-    }
-
-    wendle_shared::Result<void> open_window(
-        gui::platform::sdl::NativeOptions const& options, gui::platform::sdl::Creator const& create) override
-    {
-        gui::platform::sdl::NativeOptions sized = options;
-        sized.inner_size = gui::Vec2 { 1280.0f, 800.0f };
-        sized.position = gui::Pos2 { 0.0f, 0.0f };
-        sized.maximized = false;
-        return gui::platform::sdl::run(sized, [&](gui::platform::sdl::CreationContext& creation) {
-            return std::make_unique<Driver>(create(creation), creation.window, m_notes, m_prefix);
-        });
-    }
-
-private:
-    fs::path m_notes;
-    std::string m_prefix;
 };
 
 } // namespace
@@ -279,36 +213,19 @@ int main(int argc, char** argv)
         std::fputs(usage.c_str(), stderr);
         return 2;
     }
-    char const* display = std::getenv("DISPLAY");
-    if (!display || !*display || !have("xdotool")) {
-        std::fprintf(stderr, "no display or no xdotool: skipped\n");
-        return SKIP;
-    }
-    if (!std::getenv(OWN_DISPLAY) && have("xvfb-run")) {
-        setenv(OWN_DISPLAY, "1", 1);
-        std::vector<char*> args { const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-            const_cast<char*>("-screen 0 1280x800x24") };
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        std::perror("xvfb-run");
-        return SKIP;
-    }
+    if (std::optional<int> const ended = on_own_display(argc, argv, OWN_DISPLAY))
+        return *ended;
+    Home const home(argv[5], "mode\t" + theme + "\n");
+    fs::path const& notes = home.notes;
 
-    wendle_test::TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    fs::path const notes = home.path() / "Notes";
-    std::error_code error;
-    fs::copy(argv[5], notes, fs::copy_options::recursive, error);
-    check(!error, "copied the fixture vault into ~/Notes");
-    (void)home.write(".config/wendle/settings", "mode\t" + theme + "\n");
-
-    Outside outside(notes, argv[1]);
+    SizedOutside outside(
+        [&](std::unique_ptr<gui::App> app, SDL_Window* window) {
+            return std::make_unique<Driver>(std::move(app), window, notes, argv[1]);
+        },
+        gui::Pos2 { 0.0f, 0.0f });
     if (wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside) != 0) {
         std::fprintf(stderr, "no window: skipped\n");
         return SKIP;
     }
-    return g_failures == 0 ? 0 : 1;
+    return outcome();
 }

@@ -159,7 +159,7 @@ TEST(PaletteAnswers, EachClosesThePaletteButAPreview)
              { "create", pa::Create { "Fresh.md" }, false, true, "Fresh.md", false },
              { "create over an existing note", pa::Create { "Plan" }, false, true, "Plan.md", true },
              { "create an unsafe name", pa::Create { "  ...  " }, false, false, std::nullopt, false },
-             { "a command that opens the palette again", pa::Run { "quick_open" }, true, false, std::nullopt, false },
+             { "a command that opens the palette again", pa::Run { "quick_open" }, true, true, std::nullopt, false },
              { "a preview", pa::Preview { "theme", "dark" }, true, false, std::nullopt, false },
          }) {
         SCOPED_TRACE(c.name);

@@ -43,6 +43,7 @@
 #include "wendle_app/remote/servers.hpp"
 #include "wendle_app/rescan_channel.hpp"
 #include "wendle_app/saved_index.hpp"
+#include "wendle_app/updates.hpp"
 #include "wendle_app/vault_state.hpp"
 #include "wendle_core/daily.hpp"
 #include "wendle_core/markdown/properties.hpp"
@@ -145,6 +146,11 @@ public:
     void on_exit() override;
     /// Seals an encrypted vault and closes the window; the exit step follows.
     void quit(gui::Context& ctx);
+    /// Looks for a newer build now (never in a preview).
+    void check_for_updates(gui::Context& ctx);
+    /// Saves everything and restarts into the staged build, or says why not.
+    void restart_to_update(gui::Context& ctx, double now);
+    updates::Updates& updates_mut() { return m_updates; }
     bool quitting() const { return m_quitting; }
     std::array<float, 4> clear_color() const override;
     void raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw) override;
@@ -755,6 +761,9 @@ public:
     void unlock_vault(std::filesystem::path const& path, std::string passphrase);
     /// Changes the open vault's passphrase on a worker; a notice shows meanwhile.
     void relock_vault(std::string passphrase);
+    /// Asks for the open encrypted vault's new passphrase; nothing for any
+    /// other kind of vault.
+    void change_passphrase();
     /// Keeps the open encrypted vault's key on this computer, or forgets it.
     void remember_vault_key(bool keep);
     /// Asks for an encrypted vault file, then switches to it.
@@ -1386,6 +1395,7 @@ private:
     Sealing m_sealing;
     Noticing m_noticing;
     Harness m_harness;
+    updates::Updates m_updates;
     Plugins m_plugins;
 
     VaultState m_vault;

@@ -89,9 +89,9 @@ namespace pending {
         friend bool operator==(Unlock const&, Unlock const&) = default;
     };
     /// A passphrase is being turned into a key.
-    struct Working {
+    struct Opening {
         std::filesystem::path path;
-        friend bool operator==(Working const&, Working const&) = default;
+        friend bool operator==(Opening const&, Opening const&) = default;
     };
     /// A new encrypted vault at `path` needs its passphrase, typed twice.
     struct NewVault {
@@ -106,6 +106,18 @@ namespace pending {
             remote::wipe(again);
         }
         friend bool operator==(NewVault const&, NewVault const&) = default;
+    };
+    /// The open encrypted vault's new passphrase, typed twice.
+    struct ChangePassphrase {
+        std::optional<std::string> problem;
+        std::string passphrase;
+        std::string again;
+        ~ChangePassphrase()
+        {
+            remote::wipe(passphrase);
+            remote::wipe(again);
+        }
+        friend bool operator==(ChangePassphrase const&, ChangePassphrase const&) = default;
     };
     /// Signing in to a remote vault server.
     struct Connect {
@@ -160,9 +172,9 @@ namespace pending {
         friend bool operator==(OpenOutside const&, OpenOutside const&) = default;
     };
 } // namespace pending
-using Pending = std::variant<pending::Unsaved, pending::Unlock, pending::Working, pending::NewVault, pending::Connect,
-    pending::CloseUnsaved, pending::Approve, pending::Remove, pending::Fill, pending::UnlinkedAttachments,
-    pending::QuitUnsaved, pending::OpenOutside>;
+using Pending = std::variant<pending::Unsaved, pending::Unlock, pending::Opening, pending::NewVault,
+    pending::ChangePassphrase, pending::Connect, pending::CloseUnsaved, pending::Approve, pending::Remove,
+    pending::Fill, pending::UnlinkedAttachments, pending::QuitUnsaved, pending::OpenOutside>;
 
 inline constexpr std::string_view UNSAVED_TITLE = "Couldn't save before switching folders";
 inline constexpr std::string_view SWITCH_ANYWAY = "Switch anyway";

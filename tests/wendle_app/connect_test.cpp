@@ -301,10 +301,10 @@ TEST(Connect, CancelBackAndStrayResults)
 
     // An answer that comes while another dialog waits is dropped.
     t.app->resolve_pending(0);
-    t.app->set_pending(app::pending::Working { "/x.wvault" });
+    t.app->set_pending(app::pending::Opening { "/x.wvault" });
     t.heard.clear();
     t.work();
-    EXPECT_EQ(*t.app->pending(), app::Pending(app::pending::Working { "/x.wvault" }));
+    EXPECT_EQ(*t.app->pending(), app::Pending(app::pending::Opening { "/x.wvault" }));
     EXPECT_TRUE(std::ranges::find(t.heard, "remote result dropped") != t.heard.end());
 
     // Pick: Open opens the chosen row.
@@ -332,7 +332,7 @@ TEST(Connect, SeamClientAndOpeningARecordWithoutASession)
 
     fs::path const record = t.dir.path() / "Team.wremote";
     ASSERT_TRUE((wendle_remote::remote::Remote { "https://n.example", "v1", "Team", "" }.write(record)));
-    t.app->set_pending(app::pending::Working { "/elsewhere" });
+    t.app->set_pending(app::pending::Opening { "/elsewhere" });
     t.app->switch_vault(record);
     ASSERT_TRUE(t.state());
     EXPECT_TRUE(t.state()->busy);
@@ -493,8 +493,10 @@ TEST(DialogLooks, DrawnWithoutAnswering)
         { "connect_who", app::pending::Connect { who } },
         { "connect_pick", app::pending::Connect { remote::sample(true) } },
         { "new_vault",
-            app::pending::NewVault { "/vaults/Team.wvault", "a", "b", false, "The two passphrases differ." } },
-        { "working", app::pending::Working { "/vaults/Secrets.wvault" } },
+            app::pending::NewVault { "/vaults/Team.wvault", "a", "b", false, "Those two aren't the same." } },
+        { "change_passphrase", app::pending::ChangePassphrase { std::nullopt, "lantern", "lamp" } },
+        { "change_passphrase_same", app::pending::ChangePassphrase { std::nullopt, "lantern", "lantern" } },
+        { "working", app::pending::Opening { "/vaults/Secrets.wvault" } },
     };
     for (bool dark : { true, false }) {
         for (float scale : { 1.0f, 2.0f }) {

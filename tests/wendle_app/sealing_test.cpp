@@ -9,6 +9,7 @@
 #include "fake_keychain.hpp"
 #include "gui/headless.hpp"
 #include "home.hpp"
+#include "screen.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/pending.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
@@ -128,7 +129,7 @@ TEST(EncryptedVaults, MakingAndUnlockingEndInTheVaultOrAReasonToAskAgain)
                     : app::Pending(app::pending::Unlock { path, passphrase, false, c.keep }));
             s.app->resolve_pending(0);
             ASSERT_TRUE(s.pending());
-            EXPECT_EQ(*s.pending(), app::Pending(app::pending::Working { path })) << "working while the key is made";
+            EXPECT_EQ(*s.pending(), app::Pending(app::pending::Opening { path })) << "working while the key is made";
             ASSERT_EQ(s.jobs.size(), 1u);
             s.work();
             s.jobs.clear();
@@ -335,7 +336,7 @@ TEST(EncryptedVaults, UnlockByKeyboardAlone)
         input::KeyEvent { input::Key::Space, false, false, {} } });
     s.frame({ input::KeyEvent { input::Key::Enter, true, false, {} } });
     ASSERT_TRUE(s.pending());
-    EXPECT_EQ(*s.pending(), app::Pending(app::pending::Working { path }));
+    EXPECT_EQ(*s.pending(), app::Pending(app::pending::Opening { path }));
     EXPECT_TRUE(s.app->sealing().keep_key) << "Space turned the switch on";
     s.work();
     EXPECT_EQ(s.app->vault_path(), path);
@@ -380,6 +381,197 @@ TEST(EncryptedVaults, KeepRowBesideItsSwitch)
         EXPECT_FLOAT_EQ(size, 12.5f);
         EXPECT_NEAR(label->center().y, knob->bounds.center().y, 1.0f);
         EXPECT_LT(label->max.x, knob->bounds.min.x);
+    }
+}
+
+// What the two dialogs that take a new passphrase do with what was typed:
+// an empty passphrase is told first, then two that differ; either way the
+// question comes back with empty fields and the switch as it was.
+TEST(PassphraseDialogs, ANewPassphraseIsCheckedBeforeAnythingStarts)
+{
+    struct Case {
+        std::string_view name;
+        bool change;
+        std::string passphrase;
+        std::string again;
+        std::optional<std::string_view> problem;
+    };
+    Case const cases[] = {
+        { "new: both empty", false, "", "", app::NO_PASSPHRASE },
+        { "new: empty first, something again", false, "", "x", app::NO_PASSPHRASE },
+        { "new: two that differ", false, "north", "south", app::NOT_THE_SAME },
+        { "new: the same", false, "north", "north", std::nullopt },
+        { "change: both empty", true, "", "", app::NO_PASSPHRASE },
+        { "change: two that differ", true, "north", "North", app::NOT_THE_SAME },
+        { "change: the same", true, "north", "north", std::nullopt },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sealed s;
+        fs::path const path = s.dir.path() / "Team.wvault";
+        if (c.change) {
+            make_file(path, "old");
+            s.app->unlock_vault(path, "old");
+            s.work();
+            ASSERT_EQ(s.app->vault_path(), path);
+            s.app->change_passphrase();
+            ASSERT_EQ(s.pending(), app::Pending(app::pending::ChangePassphrase {}));
+            s.app->set_pending(app::pending::ChangePassphrase { std::nullopt, c.passphrase, c.again });
+        } else {
+            s.app->set_pending(app::pending::NewVault { path, c.passphrase, c.again, true, std::nullopt });
+        }
+        s.app->resolve_pending(0);
+        if (c.problem) {
+            EXPECT_TRUE(s.jobs.empty()) << "nothing reaches the vault";
+            std::string const problem(*c.problem);
+            EXPECT_EQ(s.pending(),
+                c.change ? app::Pending(app::pending::ChangePassphrase { problem, "", "" })
+                         : app::Pending(app::pending::NewVault { path, "", "", true, problem }));
+            s.app->resolve_pending(1);
+            EXPECT_FALSE(s.pending()) << "Cancel closes it";
+            continue;
+        }
+        ASSERT_EQ(s.jobs.size(), 1u);
+        if (c.change) {
+            EXPECT_FALSE(s.pending());
+            EXPECT_TRUE(s.app->sealing().progress) << "the change says it is working";
+            s.work();
+            EXPECT_FALSE(wvault::VaultFs::unlock(path, "old"));
+            EXPECT_TRUE(wvault::VaultFs::unlock(path, c.passphrase));
+        } else {
+            EXPECT_EQ(s.pending(), app::Pending(app::pending::Opening { path }));
+            EXPECT_TRUE(s.app->sealing().keep_key);
+            s.work();
+            EXPECT_EQ(s.app->vault_path(), path);
+        }
+    }
+}
+
+TEST(PassphraseDialogs, AChangeIsOnlyAskedOfAnEncryptedVault)
+{
+    Sealed s;
+    s.app->change_passphrase();
+    EXPECT_FALSE(s.pending()) << "a folder of notes has no passphrase";
+    fs::path const path = make_file(s.dir.path() / "Secrets.wvault", "old");
+    s.app->unlock_vault(path, "old");
+    s.work();
+    s.app->set_pending(app::pending::Unlock { path, "", true, false });
+    s.app->change_passphrase();
+    EXPECT_EQ(s.pending(), app::Pending(app::pending::ChangePassphrase {})) << "it takes the place of the one before";
+}
+
+// Typed into the dialogs: the line under the second field follows what is
+// typed at once, and the passphrase itself is never painted or put in the
+// accessibility tree.
+TEST(PassphraseDialogs, TheSecondFieldSaysAtOnceWhetherTheTwoAgree)
+{
+    struct Case {
+        std::string_view name;
+        bool change;
+        std::string first;
+        std::string second;
+        std::vector<std::string_view> shown;
+        std::vector<std::string_view> not_shown;
+    };
+    Case const cases[] = {
+        { "new, differing", false, "lantern", "lanterns", { "Not the same yet" }, {} },
+        { "new, the same", false, "lantern", "lantern", {}, { "Not the same yet" } },
+        { "new, second empty", false, "lantern", "", {}, { "Not the same yet" } },
+        { "change, differing", true, "lantern", "lamp", { "Not the same yet." }, { "Both the same." } },
+        { "change, the same", true, "lantern", "lantern", { "Both the same." }, { "Not the same yet" } },
+        { "change, second empty", true, "lantern", "", {}, { "Both the same.", "Not the same yet" } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sealed s;
+        gui::set_accessibility(s.headless.ctx(), true);
+        if (c.change)
+            s.app->set_pending(app::pending::ChangePassphrase {});
+        else
+            s.app->set_pending(app::pending::NewVault { s.dir.path() / "Team.wvault", "", "", false, std::nullopt });
+        s.frame();
+        s.frame({ input::TextEvent { c.first } });
+        s.frame({ input::KeyEvent { input::Key::Tab, true, false, {} } });
+        if (!c.second.empty())
+            s.frame({ input::TextEvent { c.second } });
+        s.frame();
+        gui::FullOutput const& out = s.headless.output();
+        for (std::string_view line : c.shown)
+            EXPECT_TRUE(wendle_test::painted(out, line)) << line;
+        for (std::string_view line : c.not_shown)
+            EXPECT_FALSE(wendle_test::painted(out, line)) << line;
+        EXPECT_FALSE(wendle_test::painted(out, c.first));
+        ASSERT_TRUE(out.accessibility);
+        for (auto const& node : out.accessibility->nodes) {
+            for (std::string const* text : { &node.label, &node.value, &node.description })
+                EXPECT_EQ(text->find(c.first), std::string::npos) << *text;
+            for (auto const& run : node.text_runs)
+                EXPECT_EQ(run.text.find(c.first), std::string::npos) << run.text;
+        }
+        ASSERT_TRUE(s.pending());
+        std::visit(
+            [&](auto const& p) {
+                using P = std::decay_t<decltype(p)>;
+                if constexpr (std::is_same_v<P,
+                                  app::pending::NewVault> || std::is_same_v<P, app::pending::ChangePassphrase>) {
+                    EXPECT_EQ(p.passphrase, c.first);
+                    EXPECT_EQ(p.again, c.second);
+                } else {
+                    ADD_FAILURE() << "another question";
+                }
+            },
+            *s.pending());
+    }
+}
+
+// Escape and a click beside the card both cancel the wait; the key that
+// was still being made then opens nothing when it comes.
+TEST(PassphraseDialogs, ACancelledOpeningOpensNothingWhenTheKeyArrives)
+{
+    for (bool escape : { true, false }) {
+        SCOPED_TRACE(escape ? "Escape" : "a click beside it");
+        Sealed s;
+        fs::path const path = make_file(s.dir.path() / "Secrets.wvault", "pass");
+        s.app->unlock_vault(path, "pass");
+        ASSERT_EQ(s.pending(), app::Pending(app::pending::Opening { path }));
+        s.frame();
+        if (escape) {
+            s.frame({ input::KeyEvent { input::Key::Escape, true, false, {} } });
+        } else {
+            gui::Pos2 const corner { 8.0f, 690.0f };
+            s.frame({ input::PointerMovedEvent { corner } });
+            s.frame({ input::PointerButtonEvent { corner, input::PointerButton::Primary, true, {} } });
+            s.frame({ input::PointerButtonEvent { corner, input::PointerButton::Primary, false, {} } });
+        }
+        EXPECT_FALSE(s.pending());
+        s.work();
+        s.frame();
+        EXPECT_EQ(s.app->vault_path(), s.before);
+        EXPECT_FALSE(s.pending());
+    }
+}
+
+TEST(PassphraseDialogs, TitlesNameTheVaultFile)
+{
+    struct Case {
+        fs::path path;
+        std::string name;
+    };
+    Case const cases[] = {
+        { "/vaults/Secrets.wvault", "Secrets.wvault" },
+        { "/vaults/deep/..", "/vaults/deep/.." },
+        { "/vaults/caf\xff.wvault", "caf\xef\xbf\xbd.wvault" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(app::vault_display_name(c.path), c.name);
+        Sealed s;
+        s.app->set_pending(app::pending::Opening { c.path });
+        s.frame();
+        EXPECT_TRUE(wendle_test::painted(s.headless.output(), "Opening \u201c" + c.name + "\u201d"));
+        s.app->set_pending(app::pending::Unlock { c.path, "", false, false });
+        s.frame();
+        EXPECT_TRUE(wendle_test::painted(s.headless.output(), "Open \u201c" + c.name + "\u201d"));
     }
 }
 

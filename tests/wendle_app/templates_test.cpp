@@ -308,7 +308,7 @@ TEST(Templates, QuestionsWaitForTheirDialog)
         if (cancel)
             w.app->resolve_pending(1);
         else
-            w.app->set_pending(app::pending::Working { w.at("x") });
+            w.app->set_pending(app::pending::Opening { w.at("x") });
         EXPECT_TRUE(w.runs().empty()) << cancel;
         w.app->clear_pending();
         w.app->finish_templates(w.clock + 10.0);

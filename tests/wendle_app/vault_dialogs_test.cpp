@@ -80,7 +80,9 @@ TEST(NewVaultDialog, WhereAndCreateAskForAPlaceAndACancelChangesNothing)
     ASSERT_TRUE(w.click("nv-where"));
     ASSERT_TRUE(w.app->asking());
     EXPECT_EQ(w.app->asking()->purpose, FolderAsk::For::NewVaultPlace);
-    EXPECT_EQ(w.app->asking()->name, "Notes 2") << "~/Notes is taken by the open vault";
+    EXPECT_EQ(w.app->asking()->title, "The folder the notes live in");
+    EXPECT_EQ(w.app->asking()->folder, w.notes) << "it starts in the open vault";
+    EXPECT_EQ(w.app->asking()->name, "Notes");
     w.app->answer_folder(w.home.path() / "Field notes");
     w.frame();
     EXPECT_EQ(w.dialog().place, w.home.path() / "Field notes");
@@ -94,6 +96,9 @@ TEST(NewVaultDialog, WhereAndCreateAskForAPlaceAndACancelChangesNothing)
     ASSERT_TRUE(w.app->asking());
     EXPECT_EQ(w.app->asking()->purpose, FolderAsk::For::NewVaultCreate);
     EXPECT_EQ(w.app->asking()->extension, "wvault");
+    EXPECT_EQ(w.app->asking()->title, "Where the vault goes");
+    EXPECT_EQ(w.app->asking()->filter, "Encrypted vault");
+    EXPECT_EQ(w.app->asking()->name, "Vault.wvault");
     w.app->answer_folder(std::nullopt);
     w.frame();
     ASSERT_TRUE(w.app->modals().new_vault);

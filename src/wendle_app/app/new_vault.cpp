@@ -33,18 +33,20 @@ namespace new_vault {
 
 namespace {
 
-    // Offered in the chooser: "Notes", or the first of "Notes 2", "Notes 3"
-    // and so on that isn't taken in the folder it starts in.
+    // Offered in the chooser: "Notes" for a folder, "Vault.wvault" for a
+    // file, or the first of "… 2", "… 3" and so on that isn't taken in the
+    // folder it starts in, so nothing there is written over.
     std::string free_name(fs::path const& folder, bool encrypted)
     {
+        std::string const stem = encrypted ? "Vault" : "Notes";
         std::string const tail = encrypted ? std::string(".") + new_vault::EXTENSION : std::string();
         for (int n = 1; n < 1000; ++n) {
-            std::string name = (n == 1 ? std::string("Notes") : fmt::format("Notes {}", n)) + tail;
+            std::string name = (n == 1 ? stem : fmt::format("{} {}", stem, n)) + tail;
             std::error_code error;
             if (!fs::exists(fs::symlink_status(folder / name, error)))
                 return name;
         }
-        return "Notes" + tail;
+        return stem + tail;
     }
 
 } // namespace
@@ -56,10 +58,17 @@ void WendleApp::new_vault()
 
 void WendleApp::choose_vault_place(bool encrypted, bool create)
 {
-    std::optional<fs::path> start;
-    if (char const* home = std::getenv("HOME"); home && *home)
-        start = fs::path(home);
-    m_asking = FolderAsk::open(encrypted ? "Where the encrypted vault goes" : "Where the vault goes", start,
+    // Beside the open vault: in its folder, or in the folder that holds its
+    // file. With none open, the home folder.
+    std::optional<fs::path> start = m_vault_path;
+    if (m_vault_path) {
+        std::error_code error;
+        if (fs::is_regular_file(*m_vault_path, error) && m_vault_path->has_parent_path())
+            start = m_vault_path->parent_path();
+    }
+    // A folder is chosen by its name in the folder it goes in, so a new one
+    // can be named there, as a system folder dialog's "New folder" does.
+    m_asking = FolderAsk::open(encrypted ? "Where the vault goes" : "The folder the notes live in", start,
         FolderAsk::Mode::Save, encrypted ? std::optional<std::string>(new_vault::EXTENSION) : std::nullopt);
     m_asking->purpose = create ? FolderAsk::For::NewVaultCreate : FolderAsk::For::NewVaultPlace;
     m_asking->name = free_name(m_asking->folder, encrypted);

@@ -9,15 +9,34 @@
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/approvals.hpp"
+#include "wendle_fs/text.hpp"
 #include "wendle_ui/dialog.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/widgets/field.hpp"
+#include "wendle_ui/widgets/icon.hpp"
 
 namespace wendle_app::app {
 
 namespace fs = std::filesystem;
 using wendle_ui::dialog::ButtonKind;
 using wendle_ui::dialog::Dialog;
+
+std::optional<std::string_view> passphrase_problem(std::string_view passphrase, std::string_view again)
+{
+    if (passphrase.empty())
+        return NO_PASSPHRASE;
+    if (passphrase != again)
+        return NOT_THE_SAME;
+    return std::nullopt;
+}
+
+std::string vault_display_name(fs::path const& path)
+{
+    fs::path const last = path.filename();
+    if (last.empty() || last == "." || last == "..")
+        return wendle_fs::text::lossy(path);
+    return wendle_fs::text::lossy(last);
+}
 
 bool keep_key_row(gui::ui::Ui& ui, wendle_ui::widgets::Kit const& kit, gui::Id id, bool& keep)
 {
@@ -41,6 +60,36 @@ bool keep_key_row(gui::ui::Ui& ui, wendle_ui::widgets::Kit const& kit, gui::Id i
 }
 
 namespace {
+
+    constexpr std::string_view UNLOCK_FIELD = "unlock-passphrase";
+    constexpr std::string_view NEW_VAULT_FIELD = "nv-passphrase";
+    constexpr std::string_view CHANGE_FIELD = "cp-passphrase";
+    constexpr std::string_view NOT_SAME_YET = "Not the same yet";
+
+    // Room enough that typing never moves a passphrase to a bigger buffer,
+    // which would leave the old one behind unwiped.
+    void make_room(std::string& secret)
+    {
+        if (secret.capacity() < 256)
+            secret.reserve(256);
+    }
+
+    // One short line of the passphrase dialogs, led by an icon when given.
+    void paint_line(gui::ui::Ui& ui, wendle_ui::widgets::Kit const& kit, gui::Rect const& line, std::string const& text,
+        gui::Color32 color, std::optional<wendle_ui::icons::Icon> icon)
+    {
+        float x = line.min.x;
+        if (icon) {
+            gui::Rect const square
+                = gui::Rect::from_min_max({ x, line.min.y + 1.0f }, { x + 14.0f, line.min.y + 15.0f });
+            gui::Painter painter = ui.painter();
+            wendle_ui::widgets::paint_icon(kit.theme, painter, *icon, square, color);
+            x += 19.0f;
+        }
+        wendle_ui::GalleyRef const galley
+            = wendle_ui::styled_label(ui, kit.fonts, text, 12.5f, 450.0f, std::max(0.0f, line.max.x - x), color, false);
+        ui.painter().galley({ x, line.center().y - galley->size().y / 2.0f }, galley, color);
+    }
 
     std::string file_label(fs::path const& path)
     {
@@ -102,18 +151,19 @@ void WendleApp::show_pending(gui::Context& ctx)
                     { std::string(SWITCH_ANYWAY), ButtonKind::Danger }, { "Cancel", ButtonKind::Plain } };
             } else if constexpr (std::is_same_v<P, pending::Unlock>) {
                 dialog.icon = wendle_ui::icons::Icon::Builtin::Lock;
-                dialog.title = fmt::format("Unlock \u201c{}\u201d", file_label(p.path));
+                dialog.title = fmt::format("Open \u201c{}\u201d", vault_display_name(p.path));
                 dialog.text = "This vault is one encrypted file. Nothing in it can be read without its passphrase.";
                 if (p.refused)
                     dialog.callout = std::string(REFUSED);
-                dialog.buttons = { { "Unlock", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } };
+                dialog.buttons = { { "Open", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } };
+                make_room(p.passphrase);
                 dialog.body = [&](gui::ui::Ui& ui) {
-                    passphrase_field(ui, kit, "unlock-passphrase", p.passphrase, "Passphrase", true);
+                    passphrase_field(ui, kit, UNLOCK_FIELD, p.passphrase, "Passphrase", true);
                     entered |= keep_key_row(ui, kit, gui::id::make("unlock-keep"), p.keep);
                 };
-            } else if constexpr (std::is_same_v<P, pending::Working>) {
+            } else if constexpr (std::is_same_v<P, pending::Opening>) {
                 dialog.icon = wendle_ui::icons::Icon::Builtin::Lock;
-                dialog.title = fmt::format("Opening \u201c{}\u201d", file_label(p.path));
+                dialog.title = fmt::format("Opening \u201c{}\u201d", vault_display_name(p.path));
                 dialog.text = "Turning the passphrase into a key. It is slow on purpose: that slowness is most of "
                               "what keeps the vault shut.";
                 dialog.enter = false;
@@ -125,17 +175,43 @@ void WendleApp::show_pending(gui::Context& ctx)
                 };
             } else if constexpr (std::is_same_v<P, pending::NewVault>) {
                 dialog.icon = wendle_ui::icons::Icon::Builtin::Lock;
-                dialog.title = "A new encrypted vault";
-                dialog.text = fmt::format("\u201c{}\u201d will be one encrypted file. Nothing in it can be read "
-                                          "without its passphrase, and a forgotten passphrase can't be recovered.",
-                    file_label(p.path));
+                dialog.title = fmt::format("New vault \u201c{}\u201d", vault_display_name(p.path));
+                dialog.text = "The passphrase is the only way in, and it cannot be reset.";
                 dialog.callout = p.problem;
-                dialog.buttons = { { "Make the vault", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } };
+                dialog.buttons = { { "Make it", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } };
+                make_room(p.passphrase);
+                make_room(p.again);
                 dialog.body = [&](gui::ui::Ui& ui) {
-                    passphrase_field(ui, kit, "nv-passphrase", p.passphrase, "Passphrase", true);
+                    passphrase_field(ui, kit, NEW_VAULT_FIELD, p.passphrase, "Passphrase", true);
                     ui.add_space(8.0f);
-                    passphrase_field(ui, kit, "nv-again", p.again, "The same passphrase again", false);
+                    passphrase_field(ui, kit, "nv-again", p.again, "The same again", false);
+                    gui::Rect const line = ui.allocate_space({ ui.available_width(), 16.0f });
+                    if (!p.again.empty() && p.again != p.passphrase)
+                        paint_line(ui, kit, line, std::string(NOT_SAME_YET), kit.theme.danger, std::nullopt);
                     entered |= keep_key_row(ui, kit, gui::id::make("nv-keep"), p.keep);
+                };
+            } else if constexpr (std::is_same_v<P, pending::ChangePassphrase>) {
+                dialog.icon = wendle_ui::icons::Icon::Builtin::Lock;
+                dialog.title = "Change the passphrase";
+                dialog.text = "The new passphrase takes the place of the old one at once. No note is moved, and none "
+                              "is written again.";
+                dialog.callout = p.problem;
+                dialog.buttons = { { "Change it", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } };
+                make_room(p.passphrase);
+                make_room(p.again);
+                dialog.body = [&](gui::ui::Ui& ui) {
+                    passphrase_field(ui, kit, CHANGE_FIELD, p.passphrase, "New passphrase", true);
+                    ui.add_space(8.0f);
+                    passphrase_field(ui, kit, "cp-again", p.again, "The same again", false);
+                    if (p.again.empty())
+                        return;
+                    ui.add_space(6.0f);
+                    gui::Rect const line = ui.allocate_space({ ui.available_width(), 16.0f });
+                    if (p.again == p.passphrase)
+                        paint_line(ui, kit, line, "Both the same.", kit.theme.success, std::nullopt);
+                    else
+                        paint_line(ui, kit, line, std::string(NOT_SAME_YET) + ".", kit.theme.danger,
+                            wendle_ui::icons::Icon(wendle_ui::icons::Icon::Builtin::Alert));
                 };
             } else if constexpr (std::is_same_v<P, pending::Approve>) {
                 // Permissions are granted by a click, never by a stray Enter.
@@ -210,8 +286,9 @@ void WendleApp::show_pending(gui::Context& ctx)
         answer = 0;
     if (answer) {
         // The next showing of a passphrase dialog takes the keyboard again.
-        forget_shown(ctx, "unlock-passphrase");
-        forget_shown(ctx, "nv-passphrase");
+        forget_shown(ctx, UNLOCK_FIELD);
+        forget_shown(ctx, NEW_VAULT_FIELD);
+        forget_shown(ctx, CHANGE_FIELD);
         resolve_pending(*answer);
         if (std::exchange(m_quit_asked, false))
             quit(ctx);
@@ -239,21 +316,28 @@ void WendleApp::resolve_pending(std::size_t answer)
                     return;
                 m_sealing.keep_key = p.keep;
                 unlock_vault(p.path, std::exchange(p.passphrase, {}));
-            } else if constexpr (std::is_same_v<P, pending::Working>) {
+            } else if constexpr (std::is_same_v<P, pending::Opening>) {
                 // Cancelled: the worker's result goes nowhere.
                 m_sealing.opening.reset();
                 m_sealing.keep_key = false;
             } else if constexpr (std::is_same_v<P, pending::NewVault>) {
                 if (answer != 0)
                     return;
-                if (p.passphrase.empty() || p.passphrase != p.again) {
-                    p.problem = p.passphrase.empty() ? "Type a passphrase, twice." : "The two passphrases differ.";
-                    remote::wipe(p.again);
-                    m_pending = std::move(p);
+                if (auto problem = passphrase_problem(p.passphrase, p.again)) {
+                    // Asked again from empty fields; the place and the switch stay.
+                    m_pending = pending::NewVault { p.path, {}, {}, p.keep, std::string(*problem) };
                     return;
                 }
                 m_sealing.keep_key = p.keep;
                 make_vault(p.path, std::exchange(p.passphrase, {}));
+            } else if constexpr (std::is_same_v<P, pending::ChangePassphrase>) {
+                if (answer != 0)
+                    return;
+                if (auto problem = passphrase_problem(p.passphrase, p.again)) {
+                    m_pending = pending::ChangePassphrase { std::string(*problem), {}, {} };
+                    return;
+                }
+                relock_vault(std::exchange(p.passphrase, {}));
             } else if constexpr (std::is_same_v<P, pending::Approve>) {
                 if (answer == 0)
                     approve_plugin(p.plugin);

@@ -4,6 +4,9 @@
 // dialogs share.
 
 #include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "gui/ui.hpp"
@@ -14,6 +17,15 @@ namespace wendle_app::app {
 
 inline constexpr std::string_view KEEP_LABEL = "Open without asking on this computer";
 inline constexpr std::string_view REFUSED = "That passphrase didn't open it.";
+inline constexpr std::string_view NO_PASSPHRASE = "A vault with no passphrase would not be locked at all.";
+inline constexpr std::string_view NOT_THE_SAME = "Those two aren't the same.";
+
+/// Why a passphrase typed twice can't be taken: empty first, then unequal.
+std::optional<std::string_view> passphrase_problem(std::string_view passphrase, std::string_view again);
+
+/// A vault file's name in the dialogs' titles: its last component when that
+/// is a plain name, else the whole path.
+std::string vault_display_name(std::filesystem::path const& path);
 
 /// The passphrase dialogs' row with the keep switch: 10 points down, the
 /// full width, 28 high; `keep` changes only when the switch is clicked.

@@ -73,7 +73,7 @@ void WendleApp::unlock_vault(fs::path const& path, std::string passphrase)
 
 void WendleApp::start_opening(fs::path const& path, std::function<Opening::second_type()> work)
 {
-    m_pending = pending::Working { path };
+    m_pending = pending::Opening { path };
     // The receiver replaces the one before: an earlier worker's result is
     // dropped when it comes.
     auto [sender, receiver] = one_shot<Opening>();
@@ -106,7 +106,7 @@ void WendleApp::finish_opening()
     if (std::holds_alternative<Receiver<Opening>::Waiting>(polled))
         return;
     m_sealing.opening.reset();
-    bool const working = m_pending && std::holds_alternative<pending::Working>(*m_pending);
+    bool const working = m_pending && std::holds_alternative<pending::Opening>(*m_pending);
     if (working)
         m_pending.reset();
     auto* result = std::get_if<Opening>(&polled);
@@ -162,6 +162,12 @@ void WendleApp::relock_vault(std::string passphrase)
         (void)failed.send(std::string("no worker could be started to change the passphrase"));
         m_sealing.relock.emplace(std::move(heard));
     }
+}
+
+void WendleApp::change_passphrase()
+{
+    if (m_fs && m_fs->as_vault())
+        m_pending = pending::ChangePassphrase {};
 }
 
 void WendleApp::finish_relock()

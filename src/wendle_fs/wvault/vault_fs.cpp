@@ -334,16 +334,32 @@ Result<void> VaultFs::set_passphrase(std::string_view passphrase)
     // the settings it uses never change after a vault is made.
     Key passphrase_key = WENDLE_TRY(key_from(passphrase, salt, kdf));
     auto wrapped = WENDLE_TRY(wrap(m_key, passphrase_key));
+    std::array<std::uint8_t, 16> salt_before {};
+    Slot wrapped_before;
     {
         std::lock_guard lock(m_head_lock);
         WENDLE_TRY(under_head([&]() -> Result<void> {
+            salt_before = m_head.salt;
+            wrapped_before = m_head.wrapped_key;
             m_head.salt = salt;
             m_head.wrapped_key = wrapped;
             return wendle_shared::ok();
         }));
     }
     m_dirty = true;
-    return commit();
+    auto committed = commit();
+    if (!committed) {
+        // The file still opens with the old passphrase, so the head goes back
+        // to it: a later seal mustn't write a passphrase the user was told
+        // didn't take.
+        std::lock_guard lock(m_head_lock);
+        if (!m_head_wedged && m_head.wrapped_key == wrapped) {
+            m_head.salt = salt_before;
+            m_head.wrapped_key = wrapped_before;
+        }
+        return wendle_shared::fail(committed.error());
+    }
+    return committed;
 }
 
 Result<Key> VaultFs::remember_key()

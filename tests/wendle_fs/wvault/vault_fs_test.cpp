@@ -368,6 +368,31 @@ TEST(VaultFs, PassphraseAndKeptKey)
     EXPECT_EQ(VaultFs::generation_of(path), 4u) << "nothing to forget, nothing written";
 }
 
+// A new passphrase whose write fails doesn't stay in the head: the next seal
+// writes the file with the old one, which the user was told still holds.
+TEST(VaultFs, AFailedPassphraseChangeLeavesTheOldOne)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir / "in");
+    auto path = dir / "in" / "Notes.wvault";
+    auto vault = make_vault(path, "old");
+    ASSERT_TRUE(vault);
+    vault->set_fault_hook_for_testing([&](std::string_view step) {
+        if (step == "commit sealed")
+            std::filesystem::rename(dir / "in", dir / "away");
+    });
+    EXPECT_FALSE(vault->set_passphrase("new"));
+    vault->set_fault_hook_for_testing(nullptr);
+    std::filesystem::rename(dir / "away", dir / "in");
+
+    ASSERT_THAT(vault->write(vp("n.md"), "later"), IsOk());
+    ASSERT_THAT(vault->commit(), IsOk());
+    EXPECT_FALSE(VaultFs::unlock(path, "new"));
+    auto reopened = unlocked(path, "old");
+    ASSERT_TRUE(reopened);
+    EXPECT_THAT(reopened->read(vp("n.md")), HoldsValue(std::string("later")));
+}
+
 TEST(VaultFs, PluginsFlagWritesOnlyOnChangeAndKeepsUnknownBits)
 {
     TempDir dir;

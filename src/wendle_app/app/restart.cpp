@@ -1,0 +1,75 @@
+// Looking for a newer build, and putting a staged one in place and
+// restarting into it once everything is saved.
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "wendle_app/app.hpp"
+
+namespace wendle_app::app {
+
+namespace {
+
+#ifdef WENDLE_VERSION
+    constexpr std::string_view RUNNING = WENDLE_VERSION;
+#else
+    constexpr std::string_view RUNNING = "0.0.0";
+#endif
+
+} // namespace
+
+void WendleApp::check_for_updates(gui::Context&)
+{
+    if (m_harness.preview)
+        return;
+    m_updates.look(updates::channel(m_settings.update_channel, m_updates.source()), true);
+}
+
+void WendleApp::restart_to_update(gui::Context& ctx, double now)
+{
+    using namespace updates::state;
+    if (m_harness.preview) {
+        flash("A preview doesn't update wendle", now);
+        return;
+    }
+    if (auto const* out = std::get_if<OutNotInstallable>(&m_updates.state()); out && !m_updates.seams.packaged()) {
+        if (auto asset = out->assets.find(updates::PLATFORM); asset != out->assets.end()) {
+            // Installed by hand, from the release's own page.
+            if (m_open_url)
+                (void)m_open_url(asset->second);
+            return;
+        }
+    }
+    if (!std::holds_alternative<Ready>(m_updates.state())) {
+        check_for_updates(ctx);
+        return;
+    }
+    std::vector<std::string> const failed = save_all(now);
+    if (!failed.empty()) {
+        post_notice(wendle_ui::notices::Kind::Error, "Not updated: notes couldn't be saved",
+            fmt::format("{}", fmt::join(failed, "\n")));
+        return;
+    }
+    if (!m_config_dir)
+        return;
+    std::string error;
+    if (auto const* ready = std::get_if<Ready>(&m_updates.state())) {
+        auto swapped = m_updates.seams.swap(ready->install, ready->version, RUNNING, *m_config_dir);
+        if (!swapped) {
+            error = swapped.error().message();
+        } else if (auto started = m_updates.seams.start(*swapped, static_cast<std::uint32_t>(getpid())); !started) {
+            error = fmt::format("couldn't start the new build: {}", started.error().message());
+        } else {
+            save_session();
+            quit(ctx);
+            return;
+        }
+    } else {
+        error = "no update is ready";
+    }
+    post_notice(wendle_ui::notices::Kind::Error, "Couldn't update", fmt::format("{}.", error));
+}
+
+} // namespace wendle_app::app

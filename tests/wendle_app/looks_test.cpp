@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/ranges.h>
+
 #include "opened.hpp"
 #include "wendle_ui/settings.hpp"
 #include "wendle_ui/theme/color.hpp"
@@ -320,6 +322,117 @@ TEST(AppearanceActions, FoldersNamesAndTheUsersOwnPack)
     EXPECT_TRUE(fs::exists(pack / (file_icon + ".svg")));
     EXPECT_EQ(l.count("reload_icons"), 0);
     EXPECT_EQ(l.count("refresh_look_lists"), 1);
+}
+
+// A look the settings name that was deleted comes back to the built-in one
+// in one message, and the mended settings are written.
+TEST(Looks, AGoneThemeAndPackComeBackAsTheBuiltInLook)
+{
+    Looks l;
+    l.app->settings_mut().mode = wendle_ui::settings::Mode::Dark;
+    l.act(appearance::SaveTheme { "Gone" });
+    ASSERT_EQ(l.app->settings().dark_theme, "gone");
+    fs::create_directories(l.config() / "icons" / "mine");
+    write_file(l.config() / "icons" / "mine" / "pack.toml", "name = \"Mine\"\n");
+    l.app->settings_mut().icon_pack = "mine";
+    l.frame();
+    ASSERT_EQ(l.app->theming().pack_name, "mine");
+
+    fs::remove(l.config() / "themes" / "gone.toml");
+    fs::remove_all(l.config() / "icons" / "mine");
+    l.heard.clear();
+    l.frame([&](gui::Context& ctx) { l.app->apply_look(ctx); });
+    EXPECT_EQ(l.toast(), "\u201cgone\u201d, \u201cmine\u201d no longer exists; using the built-in look");
+    wendle_ui::settings::Settings const saved = wendle_ui::settings::Settings::load();
+    EXPECT_EQ(saved.dark_theme, "dark");
+    EXPECT_EQ(saved.icon_pack, "builtin");
+    EXPECT_EQ(l.app->theming().theme_name, "dark");
+    EXPECT_EQ(l.count("publish theme.changed"), 1);
+    EXPECT_EQ(l.count("apply_look"), 1) << "the frame after agrees with it";
+}
+
+TEST(IconPacks, ANewPackTakesTheFirstFreeName)
+{
+    struct Case {
+        std::vector<std::string> there;
+        std::string made;
+    };
+    Case const cases[] = {
+        { {}, "my-icons" },
+        { { "my-icons" }, "my-icons-2" },
+        { { "my-icons", "my-icons-2" }, "my-icons-3" },
+        { { "my-icons-2" }, "my-icons" },
+        { { "my-icons", "my-icons-3" }, "my-icons-2" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.made);
+        Looks l;
+        for (std::string const& name : c.there)
+            fs::create_directories(l.config() / "icons" / name);
+        auto made = l.app->new_icon_pack();
+        ASSERT_TRUE(made) << made.error().message();
+        EXPECT_EQ(*made, l.config() / "icons" / c.made);
+        EXPECT_EQ(l.app->settings().icon_pack, c.made);
+        EXPECT_EQ(wendle_ui::settings::Settings::load().icon_pack, c.made);
+    }
+}
+
+TEST(IconPacks, TheStarterPackTomlNamesEveryBuiltInIcon)
+{
+    Looks l;
+    auto made = l.app->new_icon_pack();
+    ASSERT_TRUE(made);
+    std::string const text = read_file(*made / "pack.toml");
+    std::vector<std::string> names;
+    for (Icon const icon : Icon::ALL)
+        names.emplace_back(icon.name());
+    ASSERT_EQ(names.size(), 109u);
+    std::string const golden = "# wendle icon pack. Each icon is <name>.svg or <name>.png, named after the\n"
+                               "# icon it replaces; the rest stay built in. Build it in Settings \u2192 Theme studio.\n"
+                               "# Names: "
+        + fmt::format("{}", fmt::join(names, ", "))
+        + "\n"
+          "# Others give files, folders and plugins' icons their own: file-pdf.svg for\n"
+          "# .pdf files, folder-daily.svg for a folder called Daily, or a plugin's icon name.\n"
+          "\n"
+          "name = \"My icons\"\n"
+          "# Tint icons with the theme's colors. Set to false for full-color icons.\n"
+          "tint = true\n"
+          "\n"
+          "# Kinds of file, by extension: the icon each shows with (a built-in one's\n"
+          "# name, as above, or one of this pack's images) and a color for it.\n"
+          "# Built in, code is file-code, scripts file-shell, data file-data, text\n"
+          "# file-text and archives file-archive.\n"
+          "[files]\n"
+          "# py = { icon = \"file-code\", color = \"#3572a5\" }\n"
+          "# sh = \"file-shell\"\n"
+          "# rs = { color = \"#dea584\" }\n";
+    EXPECT_EQ(text, golden);
+    EXPECT_EQ(std::ranges::count(text, '\n'), 18);
+}
+
+TEST(IconPacks, AnIconSetWhileTheBuiltInPackIsInUseStartsAPackFirst)
+{
+    Looks l;
+    ASSERT_EQ(l.app->settings().icon_pack, "builtin");
+    fs::path const picture = l.home.path() / "Bell.SVG";
+    write_file(picture, "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+    l.act(appearance::SetIcon { Icon::File, picture });
+    std::string const name(Icon(Icon::File).name());
+    EXPECT_EQ(l.app->settings().icon_pack, "my-icons");
+    EXPECT_TRUE(fs::exists(l.config() / "icons" / "my-icons" / (name + ".svg")));
+    EXPECT_EQ(l.toast(), "Replaced the " + name + " icon");
+    EXPECT_EQ(l.app->theming().pack_name, "my-icons") << "the icons were loaded again";
+}
+
+TEST(IconPacks, AProblemTextNamesThePackAndJoinsItsProblems)
+{
+    wendle_ui::icons::IconPack pack = wendle_ui::icons::IconPack::builtin();
+    pack.name = "Mine";
+    EXPECT_EQ(wendle_app::app::pack_problem(pack), std::nullopt);
+    pack.problems = { "bell.svg can't be read", "tint isn't true or false" };
+    EXPECT_EQ(wendle_app::app::pack_problem(pack),
+        "Icon pack \u201cMine\u201d: bell.svg can't be read; tint isn't true or false");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "screen.hpp"
 #include "wendle_app/updates.hpp"
+#include "wendle_editor/editor.hpp"
 #include "wendle_fs/disk.hpp"
 #include "wrapped_fs.hpp"
 

@@ -417,6 +417,7 @@ TEST(PassphraseDialogs, ANewPassphraseIsCheckedBeforeAnythingStarts)
             s.app->change_passphrase();
             ASSERT_EQ(s.pending(), app::Pending(app::pending::ChangePassphrase {}));
             s.app->set_pending(app::pending::ChangePassphrase { std::nullopt, c.passphrase, c.again });
+            s.jobs.clear();
         } else {
             s.app->set_pending(app::pending::NewVault { path, c.passphrase, c.again, true, std::nullopt });
         }

@@ -118,6 +118,7 @@ TEST(Updates, RestartingSavesFirstAndSaysWhyNot)
         { .name = "a note that can't be saved",
             .state = State::Ready,
             .unwritable = true,
+            .flash = "Couldn't save Note: No space left on device",
             .notice = "notice Not updated: notes couldn't be saved: Couldn't save Note: No space left on device" },
         { .name = "no configuration folder", .state = State::Ready, .config = false },
         { .name = "the swap fails",

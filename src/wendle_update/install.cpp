@@ -123,8 +123,8 @@ wendle_shared::Result<fs::path> Install::swap(
     fs::path const aside = target.string() + ".previous";
     fs::path const record = config_dir / RECORD;
     WENDLE_TRY(write_record(record,
-        "{\"from\":" + json_text(running) + ",\"to\":" + json_text(version) + ",\"previous\":" + json_text(aside.string())
-            + "}\n"));
+        "{\"from\":" + json_text(running) + ",\"to\":" + json_text(version)
+            + ",\"previous\":" + json_text(aside.string()) + "}\n"));
     std::error_code error;
     auto undo_record = [&] {
         std::error_code ignored;

@@ -188,6 +188,9 @@ public:
     /// Applies the look the settings call for, mending settings that name a
     /// theme or pack that is gone; ends in `show_theme`.
     void apply_look(gui::Context& ctx);
+    /// The palette as a picker over the themes, or over the icon packs.
+    void open_theme_picker(gui::Context& ctx);
+    void open_icon_picker();
     /// Reinstalls the interface fonts when the font settings changed.
     void follow_fonts(gui::Context& ctx);
     /// Writes this version's release notes into a private temporary folder
@@ -764,6 +767,20 @@ public:
     /// Asks for the open encrypted vault's new passphrase; nothing for any
     /// other kind of vault.
     void change_passphrase();
+    /// Lets plugins have the open encrypted vault, or not.
+    void allow_plugins(bool allowed);
+    /// The in-window picker over files of the extensions; the answer comes
+    /// a frame later, to `file_chosen`.
+    void ask_for_file(
+        std::string title, std::string filter, std::vector<std::string> extensions, FolderAsk::For purpose);
+    void file_chosen(FolderAsk::For purpose, std::filesystem::path const& picked);
+    /// Opens the daily notes' template, made from the starter text when
+    /// nothing is there yet.
+    void create_daily_template();
+    /// Opens a folder of the configuration folder, made first.
+    void open_config_folder(std::string_view name);
+    /// Asks whether to remove the plugin, saying what stays.
+    void ask_to_remove_plugin(std::string const& id);
     /// Keeps the open encrypted vault's key on this computer, or forgets it.
     void remember_vault_key(bool keep);
     /// Asks for an encrypted vault file, then switches to it.

@@ -131,6 +131,8 @@ struct Plugins {
     /// Hands a message to the plugin's running script; false when it has
     /// none running (then nothing was sent). Empty: no script runs.
     std::function<bool(std::string const& plugin, wendle_script::ToScript message)> to_script;
+    /// What running plugins may reach is to be worked out again.
+    bool regate = false;
 };
 
 /// What plugins and the application add to: commands, panels, kinds of view.

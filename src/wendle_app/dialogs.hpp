@@ -31,7 +31,18 @@ struct FolderAsk {
     enum class Mode { Folder, File, Save };
 
     /// What the picker is for, so the answer goes where it belongs.
-    enum class For { ChangeVault, EncryptedVault, SaveCopy, NewVaultPlace, NewVaultCreate, BoardExport, PickIcon };
+    enum class For {
+        ChangeVault,
+        EncryptedVault,
+        SaveCopy,
+        NewVaultPlace,
+        NewVaultCreate,
+        BoardExport,
+        PickIcon,
+        CodeFont,
+        TextFont,
+        Backdrop,
+    };
 
     std::string title;
     Mode mode = Mode::Folder;

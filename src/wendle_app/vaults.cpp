@@ -482,6 +482,11 @@ void WendleApp::answer_folder(std::optional<fs::path> picked)
             write_copy(*picked, *copy);
         return;
     }
+    if (purpose == FolderAsk::For::CodeFont || purpose == FolderAsk::For::TextFont
+        || purpose == FolderAsk::For::Backdrop) {
+        file_chosen(purpose, *picked);
+        return;
+    }
     if (purpose == FolderAsk::For::ChangeVault || purpose == FolderAsk::For::EncryptedVault)
         set_vault(*picked);
 }

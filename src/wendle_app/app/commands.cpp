@@ -568,6 +568,18 @@ void WendleApp::run_command(gui::Context& ctx, Command command, double now)
     case Command::ToggleDarkMode:
         toggle_dark_mode(ctx);
         return;
+    case Command::PickTheme:
+        open_theme_picker(ctx);
+        return;
+    case Command::PickIconPack:
+        open_icon_picker();
+        return;
+    case Command::CheckForUpdates:
+        check_for_updates(ctx);
+        return;
+    case Command::RestartToUpdate:
+        restart_to_update(ctx, now);
+        return;
     case Command::Fullscreen:
         ctx.send_viewport_cmd(gui::output::command::Fullscreen { !ctx.input().viewport.fullscreen.value_or(false) });
         return;

@@ -270,6 +270,33 @@ void WendleApp::refresh_look_lists()
     m_theming.packs = wendle_ui::theme::icon_packs(m_config_dir);
 }
 
+void WendleApp::open_theme_picker(gui::Context& ctx)
+{
+    refresh_look_lists();
+    std::string const& current = wanted_theme(ctx);
+    std::vector<wendle_ui::palette::Choice> choices;
+    choices.reserve(m_theming.themes.size());
+    for (wendle_ui::theme::ThemeEntry const& entry : m_theming.themes)
+        choices.push_back({ entry.id, entry.name, entry.dark ? "Dark" : "Light", entry.swatch, entry.id == current });
+    open_picker(
+        "theme", "Themes", "Pick a theme\u2026", wendle_ui::icons::Icon::Builtin::Appearance, std::move(choices));
+}
+
+void WendleApp::open_icon_picker()
+{
+    refresh_look_lists();
+    std::vector<wendle_ui::palette::Choice> choices;
+    choices.reserve(m_theming.packs.size());
+    for (auto const& [name, label] : m_theming.packs) {
+        std::string detail = name == "builtin"    ? std::string("wendle's own")
+            : wendle_ui::theme::is_own_pack(name) ? fmt::format("icons/{}", name)
+                                                  : std::string("From a plugin");
+        choices.push_back({ name, label, std::move(detail), std::nullopt, name == m_settings.icon_pack });
+    }
+    open_picker(
+        "icons", "Icon packs", "Pick an icon pack\u2026", wendle_ui::icons::Icon::Builtin::Image, std::move(choices));
+}
+
 void WendleApp::toggle_dark_mode(gui::Context& ctx)
 {
     using wendle_ui::settings::Mode;

@@ -429,7 +429,14 @@ Result<void> VaultFs::set_plugins_may(bool may)
             return wendle_shared::ok();
     }
     m_dirty = true;
-    return commit();
+    auto committed = commit();
+    if (!committed) {
+        // Told that the vault wasn't changed, so a later seal mustn't change it.
+        std::lock_guard lock(m_head_lock);
+        if (!m_head_wedged && ((m_head.flags & PLUGINS_MAY) != 0) == may)
+            m_head.flags = may ? (m_head.flags & ~PLUGINS_MAY) : (m_head.flags | PLUGINS_MAY);
+    }
+    return committed;
 }
 
 bool VaultFs::key_kept() const

@@ -368,9 +368,9 @@ TEST(VaultFs, PassphraseAndKeptKey)
     EXPECT_EQ(VaultFs::generation_of(path), 4u) << "nothing to forget, nothing written";
 }
 
-// A new passphrase whose write fails doesn't stay in the head: the next seal
-// writes the file with the old one, which the user was told still holds.
-TEST(VaultFs, AFailedPassphraseChangeLeavesTheOldOne)
+// A new passphrase or plugin flag whose write fails doesn't stay in the head:
+// the next seal writes the file as the user was told it still is.
+TEST(VaultFs, AFailedHeadChangeLeavesTheHeadAsItWas)
 {
     TempDir dir;
     std::filesystem::create_directories(dir / "in");
@@ -385,8 +385,18 @@ TEST(VaultFs, AFailedPassphraseChangeLeavesTheOldOne)
     vault->set_fault_hook_for_testing(nullptr);
     std::filesystem::rename(dir / "away", dir / "in");
 
+    // Likewise the flag that lets plugins have the vault.
+    vault->set_fault_hook_for_testing([&](std::string_view step) {
+        if (step == "commit sealed")
+            std::filesystem::rename(dir / "in", dir / "away");
+    });
+    EXPECT_FALSE(vault->set_plugins_may(true));
+    vault->set_fault_hook_for_testing(nullptr);
+    std::filesystem::rename(dir / "away", dir / "in");
+
     ASSERT_THAT(vault->write(vp("n.md"), "later"), IsOk());
     ASSERT_THAT(vault->commit(), IsOk());
+    EXPECT_EQ(head_of(path).flags & PLUGINS_MAY, 0u) << "the flag stays as it was";
     EXPECT_FALSE(VaultFs::unlock(path, "new"));
     auto reopened = unlocked(path, "old");
     ASSERT_TRUE(reopened);

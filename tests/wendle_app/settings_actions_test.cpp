@@ -7,6 +7,7 @@
 
 #include "screen.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
+#include "wendle_plugin/installed.hpp"
 #include "wendle_ui/theme/looks.hpp"
 
 namespace {
@@ -33,7 +34,7 @@ TEST(LookPickers, ThemesShowTheirSideAndSwatchPacksWhereTheyComeFrom)
     Asking w;
     fs::create_directories(w.home.config() / "icons" / "my-icons");
     write_file(w.home.config() / "icons" / "my-icons" / "pack.toml", "name = \"Mine\"\n");
-    ASSERT_TRUE(w.app->run_command(w.headless.ctx(), "theme.pick", w.clock));
+    ASSERT_TRUE(w.app->run_id(w.headless.ctx(), "theme.pick", w.clock));
     ASSERT_TRUE(w.app->chrome().palette && w.app->chrome().palette->picker);
     wendle_ui::palette::Picker const& themes = *w.app->chrome().palette->picker;
     EXPECT_EQ(themes.kind, "theme");
@@ -49,13 +50,14 @@ TEST(LookPickers, ThemesShowTheirSideAndSwatchPacksWhereTheyComeFrom)
         EXPECT_EQ(choice.detail, entry.dark ? "Dark" : "Light");
         EXPECT_EQ(choice.swatch, entry.swatch);
         current += choice.current ? 1 : 0;
-        if (choice.current)
+        if (choice.current) {
             EXPECT_EQ(choice.value, w.app->theming().theme_name);
+        }
     }
     EXPECT_EQ(current, 1u);
     EXPECT_TRUE(std::ranges::any_of(themes.choices, [](auto const& c) { return c.detail == "Light"; }));
 
-    ASSERT_TRUE(w.app->run_command(w.headless.ctx(), "theme.pick_icons", w.clock));
+    ASSERT_TRUE(w.app->run_id(w.headless.ctx(), "theme.pick_icons", w.clock));
     wendle_ui::palette::Picker const& packs = *w.app->chrome().palette->picker;
     EXPECT_EQ(packs.kind, "icons");
     EXPECT_EQ(packs.title, "Icon packs");
@@ -68,8 +70,9 @@ TEST(LookPickers, ThemesShowTheirSideAndSwatchPacksWhereTheyComeFrom)
     EXPECT_EQ(details["builtin"], std::pair(std::string("wendle's own"), true));
     EXPECT_EQ(details["my-icons"], std::pair(std::string("icons/my-icons"), false));
     for (auto const& [name, detail] : details)
-        if (name != "builtin" && !wendle_ui::theme::is_own_pack(name))
+        if (name != "builtin" && !wendle_ui::theme::is_own_pack(name)) {
             EXPECT_EQ(detail.first, "From a plugin") << name;
+        }
 }
 
 // Fonts and the picture behind the window are picked in the window; the
@@ -187,7 +190,8 @@ TEST(SettingsPlugins, RemovingSaysWhatStays)
     fs::create_directories(plugins / "acme.kept");
     fs::create_directories(work);
     fs::create_directory_symlink(work, plugins / "acme.linked");
-    w.app->load_plugins();
+    w.app->plugins_mut().installed = wendle_plugin::installed::installed(w.home.config());
+    ASSERT_EQ(w.app->plugins().installed.size(), 2u);
     struct Case {
         std::string id;
         std::optional<std::string> body;

@@ -47,6 +47,8 @@ void BM_AutosaveCleanTabs(benchmark::State& state)
     Home home(tabs);
     gui::headless::Headless headless { { 1280, 800 } };
     auto app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
+    // A new user sees the tour first; the benchmarks measure the window without it.
+    app->settings_mut().welcome_seen = true;
     for (int i = 0; i < tabs; ++i)
         app->open_looking(home.dir / "Notes" / ("Note " + std::to_string(i) + ".md"), true);
     double clock = 1.0;
@@ -95,6 +97,8 @@ void BM_AutosaveUiShare(benchmark::State& state)
     std::ofstream(home.dir / "Notes" / "Big.md") << text;
     gui::headless::Headless headless { { 1280, 800 } };
     auto app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
+    // A new user sees the tour first; the benchmarks measure the window without it.
+    app->settings_mut().welcome_seen = true;
     double clock = 1.0;
     auto frame = [&] {
         gui::input::RawInput raw;

@@ -40,6 +40,8 @@ void empty_frames(benchmark::State& state, double at)
     Home home;
     gui::headless::Headless headless { { 1280, 800 } };
     auto app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
+    // A new user sees the tour first; the benchmarks measure the window without it.
+    app->settings_mut().welcome_seen = true;
     double clock = 1.0;
     auto frame = [&](double time) {
         gui::input::RawInput raw;

@@ -46,6 +46,9 @@ struct Window {
         = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
     double clock = 1.0;
 
+    // A new user sees the tour first; the benchmarks measure the window without it.
+    Window() { app->settings_mut().welcome_seen = true; }
+
     void frame()
     {
         gui::input::RawInput raw;
@@ -154,6 +157,8 @@ void BM_IdleFrameStartSteps(benchmark::State& state)
     Home home;
     gui::headless::Headless headless { { 1280, 800 } };
     auto app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
+    // A new user sees the tour first; the benchmarks measure the window without it.
+    app->settings_mut().welcome_seen = true;
     app->open_looking(home.dir / "Notes" / "Journal" / "Ideas.md", true);
     auto [sender, receiver] = wendle_shared::channel::make<wendle_app::instance::Launched>();
     app->hear_launches(std::move(receiver));

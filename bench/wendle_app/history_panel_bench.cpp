@@ -57,6 +57,8 @@ struct Panel {
     {
         std::ofstream(note) << version_text(499);
         app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
+        // A new user sees the tour first; the benchmarks measure the window without it.
+        app->settings_mut().welcome_seen = true;
         // Ten computers' lists of fifty, as a list of one computer is
         // thinned once it holds a hundred.
         for (int n = 0; n < 500; ++n) {

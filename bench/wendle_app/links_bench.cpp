@@ -95,6 +95,7 @@ struct Panel {
     gui::headless::Headless headless { { 1280, 800 } };
     std::unique_ptr<wendle_app::app::WendleApp> app
         = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
+    app->settings_mut().welcome_seen = true;
     double clock = 1.0;
     std::size_t tabs[2] = { 0, 0 };
 

@@ -50,6 +50,8 @@ struct Open {
     {
         unsetenv("HOME");
         app = app::WendleApp::new_in(headless.ctx(), {}, false, false);
+        // A new user sees the tour first; the benchmarks measure the window without it.
+        app->settings_mut().welcome_seen = true;
         app::Clocks clocks;
         clocks.spawn = [](std::function<void()> job) {
             job();

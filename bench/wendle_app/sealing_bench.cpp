@@ -104,6 +104,8 @@ void BM_open_by_kept_key(benchmark::State& state)
     unsetenv("HOME");
     gui::headless::Headless headless { { 800, 600 } };
     auto app = app::WendleApp::new_in(headless.ctx(), {}, false, false);
+    // A new user sees the tour first; the benchmarks measure the window without it.
+    app->settings_mut().welcome_seen = true;
     app->set_keychain(s.chain);
     app::Clocks clocks;
     clocks.spawn = [](std::function<void()>) { return false; };

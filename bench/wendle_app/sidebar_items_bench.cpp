@@ -53,6 +53,8 @@ struct Listed {
         store.save_in(std::make_shared<wendle_fs::disk::DiskFs>(notes));
         (void)wendle_core::later::wait();
         app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
+        // A new user sees the tour first; the benchmarks measure the window without it.
+        app->settings_mut().welcome_seen = true;
         gui::input::RawInput raw;
         raw.time = 1.0;
         headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });

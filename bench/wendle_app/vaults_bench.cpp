@@ -102,6 +102,8 @@ struct Open {
     {
         unsetenv("HOME");
         app = app::WendleApp::new_in(headless.ctx(), {}, false, false);
+        // A new user sees the tour first; the benchmarks measure the window without it.
+        app->settings_mut().welcome_seen = true;
         app->set_config_dir(vault().config);
         app->set_keeps_files(keep);
         app::Clocks clocks;

@@ -257,6 +257,11 @@ public:
     void set_developer(bool on);
     /// Shows or hides the frame timings card (developer mode only).
     void toggle_frame_timings() { m_harness.frame_timings = !m_harness.frame_timings; }
+    /// Hears the number of each overlay step that draws an open overlay, as
+    /// it starts; for tests.
+    void set_overlay_hook(std::function<void(int)> hook) { m_overlay_hook = std::move(hook); }
+    /// Opens the welcome tour at its first slide.
+    void open_welcome(double now);
 
     // --- The frame: the sidebar beside the editor area.
 
@@ -791,14 +796,12 @@ public:
     void finish_opening();
     /// Takes a passphrase change's answer, when one came.
     void finish_relock();
-    /// Acts on the pending dialog's answer: the index of its button.
-    void resolve_pending(std::size_t answer);
-    /// Sets the pending dialog, dropping the one before.
-    void set_pending(Pending pending)
-    {
-        drop_unanswered_fill();
-        m_pending = std::move(pending);
-    }
+    /// Acts on the waiting question's answer, the index of its button: the
+    /// question is taken out first, so what the answer starts may ask anew.
+    /// Nothing without a question.
+    void resolve_pending(std::size_t answer, gui::Context& ctx, double now);
+    /// The one way a question is set; an unanswered one is dropped.
+    void set_pending(Pending pending);
     Pending* pending_mut() { return m_pending ? &*m_pending : nullptr; }
 
     // --- Deleting (app/deleting.cpp).
@@ -867,6 +870,8 @@ public:
     bool destination_picked(std::string_view kind, std::string_view key, double now);
     std::optional<MovePicker> const& move_picker() const { return m_move_picker; }
     std::optional<MergePicker> const& merge_picker() const { return m_merge_picker; }
+    /// Flashes `text`, telling the trace as "toast {text}".
+    void tell(std::string text, double now);
 
     // --- Remote vault servers (app/servers.cpp).
 
@@ -1197,6 +1202,13 @@ private:
     void show_palette(gui::Context& ctx);
     void show_settings(gui::Context& ctx);
     void show_overlays(gui::Context& ctx);
+    void overlay_step(int step);
+    void show_history_compare(gui::Context& ctx);
+    /// Puts the note's text back to `text`, a version kept at `time`: the
+    /// text it has now is kept as a version first, and the change is one
+    /// undo step. A closed note is opened.
+    void restore_version(std::filesystem::path const& path, std::string const& text, std::uint64_t time, double now);
+    void show_welcome(gui::Context& ctx);
     void show_new_vault(gui::Context& ctx);
     void show_board_export(gui::Context& ctx);
     /// The picture the lightbox shows, over the whole window; Escape or a
@@ -1466,6 +1478,9 @@ private:
     std::optional<std::pair<std::string, double>> m_toast;
     std::function<std::vector<std::string>(std::string_view)> m_suggest;
     std::function<void(int)> m_step_hook;
+    std::function<void(int)> m_overlay_hook;
+    /// The last frame a question was shown in; plugin dialogs wait it out.
+    std::optional<std::uint64_t> m_asked_in;
     std::function<void(std::string_view)> m_release_probe;
     /// This frame's time, areas and groups; rebuilt each frame in place.
     double m_now = 0.0;
@@ -1536,8 +1551,6 @@ private:
     std::optional<bool> m_see_through;
     std::function<void(std::filesystem::path const&)> m_open_folder;
     std::optional<wendle_ui::icons::Icon> m_picking_icon;
-    /// "Quit anyway" was answered; the next look at the pending dialog quits.
-    bool m_quit_asked = false;
     /// The pieces of the page left to paint, storage kept between frames.
     std::vector<gui::Rect> m_page_left;
     std::vector<gui::Rect> m_page_spare;

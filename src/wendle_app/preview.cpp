@@ -145,13 +145,15 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         return;
     case Preview::Kind::Welcome:
         trace("welcome slide " + std::to_string(std::min(preview->slide, LAST_SLIDE)));
+        open_welcome(0.0);
+        m_modals.welcome_tour->wizard.page = std::min<std::size_t>(preview->slide, LAST_SLIDE - 1);
         return;
     case Preview::Kind::ReleaseNotes:
         show_release_notes();
         return;
     case Preview::Kind::Connect:
         trace(preview->flag ? "connect at its vaults" : "connect");
-        m_pending = pending::Connect { remote::sample(preview->flag) };
+        set_pending(pending::Connect { remote::sample(preview->flag) });
         return;
     case Preview::Kind::Tabs:
         open_samples();

@@ -71,13 +71,79 @@ struct PluginZone {
     friend bool operator==(PluginZone const&, PluginZone const&) = default;
 };
 
-/// The one dialog the application waits on; setting another drops it.
+/// The one question the application waits on; setting another drops it.
+/// The variants are declared in the order the questions are listed
+/// everywhere; each dialog's last button is the harmless one.
 namespace pending {
-    /// Saving failed before a switch.
-    struct Unsaved {
+    /// A note tab couldn't be saved while closing: the failure and the tab.
+    struct CloseUnsaved {
+        std::string text;
+        std::uint64_t tab = 0;
+        friend bool operator==(CloseUnsaved const&, CloseUnsaved const&) = default;
+    };
+    /// Saving everything before quitting failed: what went wrong.
+    struct QuitUnsaved {
+        std::vector<std::string> problems;
+        friend bool operator==(QuitUnsaved const&, QuitUnsaved const&) = default;
+    };
+    /// Saving failed before a switch to `target`.
+    struct SwitchUnsaved {
         std::filesystem::path target;
-        std::vector<std::string> names;
-        friend bool operator==(Unsaved const&, Unsaved const&) = default;
+        std::vector<std::string> problems;
+        friend bool operator==(SwitchUnsaved const&, SwitchUnsaved const&) = default;
+    };
+    /// One item to move to Recently deleted.
+    struct Trash {
+        std::filesystem::path path;
+        friend bool operator==(Trash const&, Trash const&) = default;
+    };
+    struct TrashMany {
+        std::vector<std::filesystem::path> paths;
+        friend bool operator==(TrashMany const&, TrashMany const&) = default;
+    };
+    /// Items to delete for good, not through Recently deleted.
+    struct DeleteNow {
+        std::vector<std::filesystem::path> paths;
+        friend bool operator==(DeleteNow const&, DeleteNow const&) = default;
+    };
+    /// Recently deleted entries, by id, to let go of for good.
+    struct Forget {
+        std::vector<std::string> ids;
+        friend bool operator==(Forget const&, Forget const&) = default;
+    };
+    /// Attachments no note links to and no board shows, with their summed size.
+    struct UnlinkedAttachments {
+        std::vector<std::filesystem::path> paths;
+        std::uint64_t bytes = 0;
+        friend bool operator==(UnlinkedAttachments const&, UnlinkedAttachments const&) = default;
+    };
+    /// A plugin asks for permissions to be approved.
+    struct Approve {
+        std::string plugin;
+        Approval approval;
+        friend bool operator==(Approve const&, Approve const&) = default;
+    };
+    /// Removing a plugin, with or without the data it kept.
+    struct Remove {
+        std::string plugin;
+        std::string title;
+        std::string body;
+        friend bool operator==(Remove const&, Remove const&) = default;
+    };
+    /// A file that would run a program, or a link only another app takes.
+    struct OpenOutside {
+        std::string target;
+        bool file = false;
+        friend bool operator==(OpenOutside const&, OpenOutside const&) = default;
+    };
+    /// A template's questions, answered before it is filled in: the answers
+    /// typed so far, one per question, and the run that waits for them.
+    struct Fill {
+        std::string name;
+        std::vector<wendle_core::templates::Ask> asks;
+        std::vector<std::string> answers;
+        std::uint64_t run = 0;
+        friend bool operator==(Fill const&, Fill const&) = default;
     };
     /// An encrypted vault needs its passphrase.
     struct Unlock {
@@ -124,57 +190,11 @@ namespace pending {
         remote::Connect state;
         friend bool operator==(Connect const&, Connect const&) = default;
     };
-    /// A note tab couldn't be saved while closing: the failure and the tab.
-    struct CloseUnsaved {
-        std::string text;
-        std::uint64_t tab = 0;
-        friend bool operator==(CloseUnsaved const&, CloseUnsaved const&) = default;
-    };
-    /// A plugin asks for permissions to be approved.
-    struct Approve {
-        std::string plugin;
-        Approval approval;
-        friend bool operator==(Approve const&, Approve const&) = default;
-    };
-    /// Removing a plugin, with or without the data it kept.
-    struct Remove {
-        std::string plugin;
-        std::string title;
-        std::string body;
-        friend bool operator==(Remove const&, Remove const&) = default;
-    };
-    /// A template's questions, answered before it is filled in: the answers
-    /// typed so far, one per question, and the run that waits for them.
-    struct Fill {
-        std::string name;
-        std::vector<wendle_core::templates::Ask> asks;
-        std::vector<std::string> answers;
-        std::uint64_t run = 0;
-        friend bool operator==(Fill const&, Fill const&) = default;
-    };
-    /// Attachments no note links to and no board shows, and their sizes
-    /// added up, for the user to say what becomes of them.
-    struct UnlinkedAttachments {
-        std::vector<std::filesystem::path> paths;
-        std::uint64_t bytes = 0;
-        friend bool operator==(UnlinkedAttachments const&, UnlinkedAttachments const&) = default;
-    };
-    /// Saving failed when the window was asked to close: what failed.
-    struct QuitUnsaved {
-        std::vector<std::string> failed;
-        friend bool operator==(QuitUnsaved const&, QuitUnsaved const&) = default;
-    };
-    /// Something to hand to another program once the user says so: an
-    /// address of another scheme, or a file that would run a program.
-    struct OpenOutside {
-        std::string target;
-        bool file = false;
-        friend bool operator==(OpenOutside const&, OpenOutside const&) = default;
-    };
 } // namespace pending
-using Pending = std::variant<pending::Unsaved, pending::Unlock, pending::Opening, pending::NewVault,
-    pending::ChangePassphrase, pending::Connect, pending::CloseUnsaved, pending::Approve, pending::Remove,
-    pending::Fill, pending::UnlinkedAttachments, pending::QuitUnsaved, pending::OpenOutside>;
+using Pending = std::variant<pending::CloseUnsaved, pending::QuitUnsaved, pending::SwitchUnsaved, pending::Trash,
+    pending::TrashMany, pending::DeleteNow, pending::Forget, pending::UnlinkedAttachments, pending::Approve,
+    pending::Remove, pending::OpenOutside, pending::Fill, pending::Unlock, pending::Opening, pending::NewVault,
+    pending::ChangePassphrase, pending::Connect>;
 
 inline constexpr std::string_view UNSAVED_TITLE = "Couldn't save before switching folders";
 inline constexpr std::string_view SWITCH_ANYWAY = "Switch anyway";

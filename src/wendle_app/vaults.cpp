@@ -172,7 +172,7 @@ void WendleApp::set_vault(fs::path const& path)
     trace("set_vault " + path.string());
     std::vector<std::string> failed = save_all();
     if (!failed.empty()) {
-        m_pending = pending::Unsaved { path, std::move(failed) };
+        set_pending(pending::SwitchUnsaved { path, std::move(failed) });
         return;
     }
     switch_vault(path);
@@ -205,7 +205,7 @@ void WendleApp::open_remote(fs::path const& path)
         remote::Connect state;
         state.typed = record->server;
         state.busy = true;
-        m_pending = pending::Connect { std::move(state) };
+        set_pending(pending::Connect { std::move(state) });
         ask_server(record->server, [](wendle_remote::client::Client& client) { return remote::find(client); });
         return;
     }
@@ -237,7 +237,7 @@ void WendleApp::open_encrypted(fs::path const& path)
         return;
     }
     // Whatever failed on the way, the user is simply asked for the passphrase.
-    m_pending = pending::Unlock { path, {}, false, false };
+    set_pending(pending::Unlock { path, {}, false, false });
     trace("unlock " + path.string());
 }
 

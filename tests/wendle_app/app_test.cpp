@@ -43,6 +43,8 @@ struct Built {
         std::size_t const before = wendle_perf::record().steps.size();
         app = WendleApp::new_in(headless.ctx(), std::move(launch), false, config,
             [this](std::string_view what) { heard.emplace_back(what); });
+        // The tour that opens by itself for a new user would cover the window.
+        app->settings_mut().welcome_seen = true;
         auto const& steps = wendle_perf::record().steps;
         for (std::size_t i = before; i < steps.size(); ++i)
             timings.emplace_back(steps[i].label.text());

@@ -45,6 +45,8 @@ struct Window {
     {
         fs::copy("tests/wendle_app/fixtures/vault", notes, fs::copy_options::recursive);
         app = WendleApp::new_in(headless.ctx(), Launch {}, false, true);
+        // The tour that opens by itself for a new user would cover the window.
+        app->settings_mut().welcome_seen = true;
         wendle_test::unfilled(*app);
         app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
         app->settings_mut().autosave_delay = delay;

@@ -30,6 +30,8 @@ struct Making {
         fs::create_directories(vault / "Plans");
         std::ofstream(vault / "Plans" / "Start.md") << "# Start\n";
         app = WendleApp::new_in(headless.ctx(), Launch {}, false, false);
+        // The tour that opens by itself for a new user would cover the window.
+        app->settings_mut().welcome_seen = true;
         app->switch_vault(vault);
     }
     std::string read(fs::path const& path)

@@ -3,6 +3,7 @@
 // them, running commands by id, the title bar's hints, buttons and menus,
 // the tab list, and the status bar's facts.
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -60,6 +61,8 @@ struct Window {
     {
         fs::copy("tests/wendle_app/fixtures/vault", notes, fs::copy_options::recursive);
         app = WendleApp::new_in(headless.ctx(), Launch {}, false, true);
+        // The tour that opens by itself for a new user would cover the window.
+        app->settings_mut().welcome_seen = true;
         app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
     }
 
@@ -240,18 +243,33 @@ TEST(Shortcuts, RunInTheFrameUnlessADialogSwallowsThem)
     using app::Modals;
     struct Case {
         std::string_view what;
-        void (*open)(Modals&, bool);
+        std::function<void(Modals&, bool)> open;
         bool runs;
     };
+    auto flag = [](bool Modals::*member) { return [member](Modals& m, bool on) { m.*member = on; }; };
     for (Case const &c : std::initializer_list<Case> {
-             { "a pending question", [](Modals&m, bool on) { m.pending = on; }, false },
-             { "the welcome tour", [](Modals&m, bool on) { m.welcome = on; }, false },
-             { "the lightbox", [](Modals&m, bool on) { m.lightbox = on; }, false },
-             { "a plugin dialog", [](Modals&m, bool on) { m.plugin_dialogs = on; }, false },
+             { "a pending question", flag(&Modals::pending), false },
+             { "the welcome tour",
+                 [](Modals&m, bool on) {
+                     if (on)
+                         m.welcome_tour.emplace();
+                     else
+                         m.welcome_tour.reset();
+                 },
+                 false },
+             { "the lightbox", flag(&Modals::lightbox), false },
+             { "a plugin dialog",
+                 [](Modals&m, bool on) {
+                     if (on)
+                         m.plugin_dialogs.push_back({ "p", [](gui::Context&) { return false; } });
+                     else
+                         m.plugin_dialogs.clear();
+                 },
+                 false },
              { "the rewrite dialog",
                  [](Modals&m, bool on) { m.rewrite = on ? std::optional(app::Rewrite {}) : std::nullopt; }, false },
-             { "the palette", [](Modals&m, bool on) { m.palette = on; }, true },
-             { "the settings page", [](Modals&m, bool on) { m.settings = on; }, true },
+             { "the palette", flag(&Modals::palette), true },
+             { "the settings page", flag(&Modals::settings), true },
          }) {
         w.app->activate_id(third);
         bool const shown = w.app->sidebar().shown;
@@ -322,6 +340,7 @@ TEST(Commands, RunByIdOrSayWhyNot)
         }
     }
     EXPECT_EQ(w.app->shown_panel(), "outline");
+    EXPECT_TRUE(w.app->modals().welcome_tour) << "app.welcome brings the tour back";
 
     // Run as from the palette: at most eight, newest first, a repeat moved up.
     for (std::string_view id : { "toggle_outline", "toggle_links", "toggle_history", "toggle_properties",
@@ -526,6 +545,7 @@ TEST(TabList, PicksClosesAndGoesWithItsGroup)
     // Escape dismisses; a group that is gone takes its list along.
     open_list();
     w.frame({ press(input::Key::Escape) });
+    EXPECT_TRUE(w.app->focus_editor_asked());
     w.frame();
     EXPECT_FALSE(w.app->modals().tab_list);
     w.app->modals_mut().tab_list = group + 100;

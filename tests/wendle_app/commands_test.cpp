@@ -11,9 +11,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using wendle_app::app::Pending;
 using wendle_test::Files;
 using wendle_test::Opened;
 using wendle_ui::keymap::Command;
+namespace pending = wendle_app::app::pending;
 
 Files const VAULT = {
     { "Garden/Garden.md", "the garden\n" },
@@ -141,13 +143,13 @@ TEST(Commands, RenameTrashAndDeleteChooseTheirEntries)
 
     // Trash takes the selection only while the tree has the keys; rename always.
     o.app->sidebar_state().focused = seeds;
-    o.heard.clear();
     run(o, Command::TrashNote);
-    EXPECT_EQ(o.take("ask trash"), (std::vector<std::string> { "ask trash Garden/Garden.md" }));
+    ASSERT_TRUE(o.app->pending());
+    EXPECT_EQ(*o.app->pending(), Pending(pending::Trash { o.notes / "Garden/Garden.md" }));
     run(o, Command::RenameNote);
     EXPECT_EQ(o.app->sidebar().rename->path, seeds);
     run(o, Command::TrashNote, true);
-    EXPECT_EQ(o.take("ask trash"), (std::vector<std::string> { "ask trash Garden/Seeds.md" }));
+    EXPECT_EQ(*o.app->pending(), Pending(pending::Trash { seeds }));
 }
 
 TEST(Commands, DeleteForeverLeavesOutWhatLiesInsideAnotherSelectedEntry)
@@ -155,7 +157,8 @@ TEST(Commands, DeleteForeverLeavesOutWhatLiesInsideAnotherSelectedEntry)
     Opened o(VAULT);
     o.app->sidebar_state().picked = { o.notes / "Garden", o.notes / "Garden/Seeds.md", o.notes / "Welcome.md" };
     run(o, Command::DeleteForever, true);
-    EXPECT_EQ(o.take("ask delete now"), (std::vector<std::string> { "ask delete now Garden Welcome.md" }));
+    ASSERT_TRUE(o.app->pending());
+    EXPECT_EQ(*o.app->pending(), Pending(pending::DeleteNow { { o.notes / "Garden", o.notes / "Welcome.md" } }));
 }
 
 TEST(Commands, RandomNotesReopenedTabsAndFocusMode)

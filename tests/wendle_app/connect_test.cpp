@@ -101,6 +101,8 @@ struct Connecting {
     {
         fs::create_directories(dir.path() / "Notes");
         app = WendleApp::new_in(headless.ctx(), {}, false, false);
+        // The tour that opens by itself for a new user would cover the window.
+        app->settings_mut().welcome_seen = true;
         app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
         app->set_keychain(chain);
         app->set_config_dir(config);
@@ -142,7 +144,7 @@ struct Connecting {
     }
     void answer(int code)
     {
-        app->resolve_pending(static_cast<std::size_t>(code));
+        app->resolve_pending(static_cast<std::size_t>(code), headless.ctx(), 0.0);
         work();
     }
 };
@@ -188,7 +190,7 @@ TEST(Connect, StepsFollowTheServersAnswers)
         ASSERT_TRUE(t.state());
         EXPECT_EQ(t.state()->step, Step::Where);
         t.state()->typed = c.typed;
-        t.app->resolve_pending(0);
+        t.app->resolve_pending(0, t.headless.ctx(), 0.0);
         EXPECT_EQ(t.state()->busy, !c.typed.starts_with(' ')) << "busy while the server is asked";
         t.work();
         if (c.opened) {
@@ -285,9 +287,9 @@ TEST(Connect, CancelBackAndStrayResults)
     Connecting t;
     t.app->connect();
     t.state()->typed = "notes.example.com";
-    t.app->resolve_pending(0);
+    t.app->resolve_pending(0, t.headless.ctx(), 0.0);
     ASSERT_EQ(t.jobs.size(), 1u);
-    t.app->resolve_pending(1);
+    t.app->resolve_pending(1, t.headless.ctx(), 0.0);
     EXPECT_FALSE(t.state()) << "Cancel on where closes";
     t.work();
     EXPECT_FALSE(t.state()) << "the dropped request's answer goes nowhere";
@@ -300,7 +302,7 @@ TEST(Connect, CancelBackAndStrayResults)
     EXPECT_EQ(t.state()->step, Step::Where) << "Back";
 
     // An answer that comes while another dialog waits is dropped.
-    t.app->resolve_pending(0);
+    t.app->resolve_pending(0, t.headless.ctx(), 0.0);
     t.app->set_pending(app::pending::Opening { "/x.wvault" });
     t.heard.clear();
     t.work();

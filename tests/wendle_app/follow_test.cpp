@@ -88,7 +88,7 @@ TEST(FollowLink, AddressesLeaveAtOnceOrAskFirst)
             ASSERT_TRUE(f.asked());
             EXPECT_EQ(f.asked()->target, c.text);
             EXPECT_FALSE(f.asked()->file);
-            f.app->resolve_pending(0);
+            f.app->resolve_pending(0, f.headless.ctx(), 0.0);
             EXPECT_EQ(f.launched, std::vector<std::string> { c.text }) << "handed over once the user said \"Open\"";
         } else {
             EXPECT_TRUE(std::holds_alternative<app::pending::CloseUnsaved>(*f.app->pending()))
@@ -167,10 +167,10 @@ TEST(FollowLink, ResolvedFilesOpenByTheirKind)
     EXPECT_EQ(f.asked()->target, (f.notes / "run.sh").string());
     EXPECT_TRUE(f.asked()->file);
     EXPECT_EQ(f.launched.size(), 1u) << "nothing runs before the user says so";
-    f.app->resolve_pending(1);
+    f.app->resolve_pending(1, f.headless.ctx(), 0.0);
     EXPECT_EQ(f.launched.size(), 1u) << "cancelled: nothing runs";
     f.follow(VAULT, "run.sh");
-    f.app->resolve_pending(0);
+    f.app->resolve_pending(0, f.headless.ctx(), 0.0);
     EXPECT_EQ(f.launched.back(), app::file_uri(f.notes / "run.sh")) << "run once the user said \"Open\"";
 
     // With an opener for its kind, the file opens with it and nothing is asked.

@@ -51,6 +51,8 @@ TEST(Glue, AWindowBackFromMinimisedDrawsAtOnce)
 {
     glue::Glue glue;
     app::WendleApp wendle({});
+    // The tour a new user sees asks for frames of its own.
+    wendle.settings_mut().welcome_seen = true;
     int repaints = 0;
     glue.set_up(glue::Desktop {}, [&] {
         ++repaints;

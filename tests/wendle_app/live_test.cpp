@@ -41,6 +41,8 @@ struct Live {
         : root(std::move(at))
     {
         app = WendleApp::new_in(headless.ctx(), Launch {}, false, false);
+        // The tour that opens by itself for a new user would cover the window.
+        app->settings_mut().welcome_seen = true;
         app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
         app::Clocks clocks;
         clocks.now = [this] { return now; };

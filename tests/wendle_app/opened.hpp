@@ -71,6 +71,8 @@ struct Opened {
         app.reset();
         (void)wendle_core::later::wait();
         app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
+        // The tour that opens by itself for a new user would cover the window.
+        app->settings_mut().welcome_seen = true;
         app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
         unfilled(*app);
     }

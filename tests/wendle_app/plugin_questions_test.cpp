@@ -152,7 +152,7 @@ TEST(PluginQuestions, ButtonsDoWhatTheySay)
         Window w;
         w.app->set_pending(c.pending);
         w.heard.clear();
-        w.app->resolve_pending(c.answer);
+        w.app->resolve_pending(c.answer, w.headless.ctx(), 0.0);
         EXPECT_FALSE(w.app->pending()) << "every answer closes it";
         std::vector<std::string> all;
         for (std::string const& line : w.heard)

@@ -43,6 +43,8 @@ struct Driven {
     {
         unsetenv("HOME");
         app = WendleApp::new_in(headless.ctx(), {}, false, false);
+        // The tour that opens by itself for a new user would cover the window.
+        app->settings_mut().welcome_seen = true;
         app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
         app::Clocks clocks;
         clocks.now = [this] { return now; };

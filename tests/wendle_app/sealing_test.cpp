@@ -43,6 +43,8 @@ struct Sealed {
     {
         fs::create_directories(before);
         app = WendleApp::new_in(headless.ctx(), {}, false, false);
+        // The tour that opens by itself for a new user would cover the window.
+        app->settings_mut().welcome_seen = true;
         app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
         app->set_keychain(chain);
         app::Clocks clocks;
@@ -127,7 +129,7 @@ TEST(EncryptedVaults, MakingAndUnlockingEndInTheVaultOrAReasonToAskAgain)
             s.app->set_pending(c.make
                     ? app::Pending(app::pending::NewVault { path, passphrase, passphrase, c.keep, {} })
                     : app::Pending(app::pending::Unlock { path, passphrase, false, c.keep }));
-            s.app->resolve_pending(0);
+            s.app->resolve_pending(0, s.headless.ctx(), 0.0);
             ASSERT_TRUE(s.pending());
             EXPECT_EQ(*s.pending(), app::Pending(app::pending::Opening { path })) << "working while the key is made";
             ASSERT_EQ(s.jobs.size(), 1u);
@@ -190,7 +192,7 @@ TEST(EncryptedVaults, OnlyTheNewestUnlockIsTakenAndAStartlessWorkerLeavesNoDialo
 
     s.can_spawn = false;
     s.app->set_pending(app::pending::Unlock { second, "two", false, true });
-    s.app->resolve_pending(0);
+    s.app->resolve_pending(0, s.headless.ctx(), 0.0);
     EXPECT_FALSE(s.pending()) << "no working dialog left waiting";
     EXPECT_FALSE(s.app->sealing().opening);
     EXPECT_TRUE(s.heard_start("notice That vault couldn't be opened: "));
@@ -202,7 +204,7 @@ TEST(EncryptedVaults, ChangingThePassphraseKeepsAKeptKeyWorking)
     Sealed s;
     fs::path const path = make_file(s.dir.path() / "Secrets.wvault", "old");
     s.app->set_pending(app::pending::Unlock { path, "old", false, true });
-    s.app->resolve_pending(0);
+    s.app->resolve_pending(0, s.headless.ctx(), 0.0);
     s.work();
     ASSERT_EQ(s.app->vault_path(), path);
     s.heard.clear();
@@ -421,14 +423,14 @@ TEST(PassphraseDialogs, ANewPassphraseIsCheckedBeforeAnythingStarts)
         } else {
             s.app->set_pending(app::pending::NewVault { path, c.passphrase, c.again, true, std::nullopt });
         }
-        s.app->resolve_pending(0);
+        s.app->resolve_pending(0, s.headless.ctx(), 0.0);
         if (c.problem) {
             EXPECT_TRUE(s.jobs.empty()) << "nothing reaches the vault";
             std::string const problem(*c.problem);
             EXPECT_EQ(s.pending(),
                 c.change ? app::Pending(app::pending::ChangePassphrase { problem, "", "" })
                          : app::Pending(app::pending::NewVault { path, "", "", true, problem }));
-            s.app->resolve_pending(1);
+            s.app->resolve_pending(1, s.headless.ctx(), 0.0);
             EXPECT_FALSE(s.pending()) << "Cancel closes it";
             continue;
         }

@@ -207,7 +207,7 @@ TEST(SettingsPlugins, RemovingSaysWhatStays)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.id);
-        w.app->set_pending(wendle_app::app::pending::Unsaved {});
+        w.app->set_pending(wendle_app::app::pending::SwitchUnsaved {});
         w.app->ask_to_remove_plugin(c.id);
         ASSERT_TRUE(w.app->pending());
         auto const* asked = std::get_if<wendle_app::app::pending::Remove>(&*w.app->pending());

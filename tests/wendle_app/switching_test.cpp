@@ -37,6 +37,8 @@ struct Built {
     {
         unsetenv("HOME");
         app = WendleApp::new_in(headless.ctx(), {}, false, false);
+        // The tour that opens by itself for a new user would cover the window.
+        app->settings_mut().welcome_seen = true;
         app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
     }
     bool heard_line(std::string_view line) const { return std::ranges::find(heard, line) != heard.end(); }
@@ -187,7 +189,7 @@ TEST(SetVault, AFailedSaveSwitchesNothing)
     b.app->set_vault(dir.path() / "B");
     EXPECT_EQ(b.app->vault_path(), dir.path() / "A");
     ASSERT_TRUE(b.app->pending());
-    EXPECT_EQ(*b.app->pending(), app::Pending(app::pending::Unsaved { dir.path() / "B", failing }));
+    EXPECT_EQ(*b.app->pending(), app::Pending(app::pending::SwitchUnsaved { dir.path() / "B", failing }));
     EXPECT_EQ(app::UNSAVED_TITLE, "Couldn't save before switching folders");
     EXPECT_FALSE(b.heard_line("open: drop the watch"));
 

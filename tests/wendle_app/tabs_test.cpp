@@ -45,6 +45,8 @@ struct Window {
     {
         fs::copy("tests/wendle_app/fixtures/vault", notes, fs::copy_options::recursive);
         app = WendleApp::new_in(headless.ctx(), Launch {}, false, true);
+        // The tour that opens by itself for a new user would cover the window.
+        app->settings_mut().welcome_seen = true;
         wendle_test::unfilled(*app);
         app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
     }
@@ -355,12 +357,17 @@ TEST(NoteTabs, OnlyBlockingOverlaysTakeTheKeys)
 {
     Window w;
     EXPECT_TRUE(w.app->keys_free());
-    for (bool app::Modals::*flag : { &app::Modals::lightbox, &app::Modals::plugin_dialogs, &app::Modals::settings,
-             &app::Modals::pending, &app::Modals::welcome }) {
+    for (bool app::Modals::*flag : { &app::Modals::lightbox, &app::Modals::settings, &app::Modals::pending }) {
         w.app->modals_mut() = {};
         w.app->modals_mut().*flag = true;
         EXPECT_FALSE(w.app->keys_free());
     }
+    w.app->modals_mut() = {};
+    w.app->modals_mut().plugin_dialogs.push_back({});
+    EXPECT_FALSE(w.app->keys_free());
+    w.app->modals_mut() = {};
+    w.app->modals_mut().welcome_tour.emplace();
+    EXPECT_FALSE(w.app->keys_free());
     w.app->modals_mut() = {};
     w.app->modals_mut().new_vault = app::NewVaultDialog {};
     EXPECT_FALSE(w.app->keys_free());

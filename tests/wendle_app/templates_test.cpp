@@ -297,7 +297,7 @@ TEST(Templates, QuestionsWaitForTheirDialog)
     EXPECT_EQ(w.toast(), "Answer the dialog that's open first");
     EXPECT_EQ(w.runs().size(), 1u);
     fill->answers = { "Bo", "2" };
-    w.app->resolve_pending(0);
+    w.app->resolve_pending(0, w.headless.ctx(), 0.0);
     EXPECT_EQ(w.text("Note.md"), "plain Bo/2");
     EXPECT_TRUE(w.runs().empty());
 
@@ -306,7 +306,7 @@ TEST(Templates, QuestionsWaitForTheirDialog)
         w.run_into("Note.md", "Templates/Ask.md");
         ASSERT_EQ(w.runs().size(), 1u);
         if (cancel)
-            w.app->resolve_pending(1);
+            w.app->resolve_pending(1, w.headless.ctx(), 0.0);
         else
             w.app->set_pending(app::pending::Opening { w.at("x") });
         EXPECT_TRUE(w.runs().empty()) << cancel;

@@ -37,6 +37,8 @@ struct Titling {
         fs::create_directories(home.path() / "Notes");
         std::ofstream(home.path() / "Notes" / "Links.md") << "\n";
         app = WendleApp::new_in(headless.ctx(), Launch {}, false, false);
+        // The tour that opens by itself for a new user would cover the window.
+        app->settings_mut().welcome_seen = true;
         app->switch_vault(home.path() / "Notes");
         app->open_looking(home.path() / "Notes" / "Links.md");
         tab = app->front_tab()->id;

@@ -81,19 +81,20 @@ TEST(CloseRequest, SavesFirstAndHoldsTheWindowForWhatFailed)
     ASSERT_TRUE(w.app->pending());
     auto const* question = std::get_if<wendle_app::app::pending::QuitUnsaved>(&*w.app->pending());
     ASSERT_TRUE(question);
-    ASSERT_EQ(question->failed.size(), 1u);
-    EXPECT_NE(question->failed[0].find("Note"), std::string::npos) << question->failed[0];
+    ASSERT_EQ(question->problems.size(), 1u);
+    EXPECT_NE(question->problems[0].find("Note"), std::string::npos) << question->problems[0];
     EXPECT_EQ(wendle_app::app::QUIT_UNSAVED_TITLE, "Couldn't save before quitting");
 
     // "Cancel" leaves the window open; "Quit anyway" quits.
-    w.app->resolve_pending(1);
-    w.frame();
+    auto answer = [&](std::size_t n) {
+        w.headless.run({}, [&](gui::Context& ctx) { w.app->resolve_pending(n, ctx, w.clock); });
+    };
+    answer(2);
     EXPECT_FALSE(w.app->quitting());
     EXPECT_EQ(w.sent<command::Close>(), 0);
     w.frame(closing);
     ASSERT_TRUE(w.app->pending());
-    w.app->resolve_pending(0);
-    w.frame();
+    answer(1);
     EXPECT_TRUE(w.app->quitting());
     EXPECT_EQ(w.sent<command::Close>(), 1);
 

@@ -434,18 +434,17 @@ void WendleApp::run_command_id(std::string_view id, double now)
 
 void WendleApp::ask_delete_now(std::vector<fs::path> const& paths)
 {
-    std::string names;
-    for (fs::path const& path : paths)
-        names += " " + vault_relative_text(path).value_or(path.string());
-    trace("ask delete now" + names);
+    // Asked first: the answer does the deleting.
+    if (!paths.empty())
+        set_pending(pending::DeleteNow { paths });
 }
 
 void WendleApp::ask_trash(std::vector<fs::path> const& paths)
 {
-    std::string names;
-    for (fs::path const& path : paths)
-        names += " " + vault_relative_text(path).value_or(path.string());
-    trace("ask trash" + names);
+    if (paths.size() == 1)
+        set_pending(pending::Trash { paths.front() });
+    else if (!paths.empty())
+        set_pending(pending::TrashMany { paths });
 }
 
 } // namespace wendle_app::app

@@ -76,7 +76,7 @@ void WendleApp::hear_keys(gui::Context& ctx)
 
 void WendleApp::hear_keys_in(gui::Context& ctx, std::vector<gui::input::Event>& events)
 {
-    if (m_modals.settings || m_modals.plugin_dialogs || m_modals.pending || m_modals.new_vault)
+    if (m_modals.settings || !m_modals.plugin_dialogs.empty() || m_modals.pending || m_modals.new_vault)
         return;
     // Keys typed into a secret's field, this frame or the last, are nobody's business.
     if (wendle_ui::widgets::secret_typed(ctx))
@@ -123,7 +123,8 @@ void WendleApp::shortcuts(gui::Context& ctx)
     keys::Taken taken = std::exchange(m_chrome.taken, {});
     // Their presses are gone from the input all the same: nothing a dialog
     // holds back runs once it closes.
-    if (m_modals.pending || m_modals.welcome || m_modals.lightbox || m_modals.plugin_dialogs || m_modals.rewrite)
+    if (m_modals.pending || m_modals.welcome_tour || m_modals.lightbox || !m_modals.plugin_dialogs.empty()
+        || m_modals.rewrite)
         return;
     for (std::string const& id : taken.ids)
         (void)run_id(ctx, id, m_now);
@@ -263,7 +264,7 @@ void WendleApp::run_command(gui::Context& ctx, Command command, double now)
         show_crash_reports(now);
         return;
     case Command::WelcomeTour:
-        m_modals.welcome = true;
+        open_welcome(now);
         return;
     case Command::ReleaseNotes:
         show_release_notes(now);

@@ -48,6 +48,12 @@ namespace {
 
 } // namespace
 
+void WendleApp::tell(std::string text, double now)
+{
+    trace("toast " + text);
+    flash(std::move(text), now);
+}
+
 WendleApp::DeleteOutcome WendleApp::delete_now(fs::path const& path, bool for_good, double now)
 {
     using Kind = DeleteOutcome::Kind;

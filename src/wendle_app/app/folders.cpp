@@ -145,7 +145,7 @@ void WendleApp::find_unused_attachments()
         if (auto facts = m_fs->metadata(*inside))
             bytes += facts->size;
     }
-    m_pending = pending::UnlinkedAttachments { std::move(unused), bytes };
+    set_pending(pending::UnlinkedAttachments { std::move(unused), bytes });
 }
 
 std::vector<FolderEntry> WendleApp::folder_list() const

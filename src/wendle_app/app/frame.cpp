@@ -427,7 +427,7 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
             .recent = m_sidebar_recent,
             .index = &m_vault.index,
             .favourite_paths = &m_starred.paths,
-            .no_overlay = !m_modals.any_open(),
+            .no_overlay = !m_modals.covering(),
             .show_hidden = m_settings.show_hidden,
             .images = &m_images,
         };

@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,9 +18,11 @@
 #include "wendle_app/app/board_export.hpp"
 #include "wendle_app/app/new_vault.hpp"
 #include "wendle_app/app/rewrite.hpp"
+#include "wendle_core/history/diff.hpp"
 #include "wendle_ui/keymap.hpp"
 #include "wendle_ui/menu.hpp"
 #include "wendle_ui/sidebar/action.hpp"
+#include "wendle_ui/wizard.hpp"
 
 namespace wendle_app::app {
 
@@ -237,25 +242,57 @@ struct OpenMenu {
     double opened = 0.0;
 };
 
-/// The window's dialogs and overlays. Those that come with later work are
-/// flags here until then, so "is anything open" already asks all of them.
+/// A plugin's own dialog or wizard, waiting its turn in the queue: drawn
+/// each frame until it reports that it is done.
+struct PluginDialog {
+    std::string plugin;
+    std::function<bool(gui::Context&)> show;
+};
+
+/// The welcome tour while it is open: the slide shown and when it began.
+struct WelcomeTour {
+    wendle_ui::wizard::Wizard wizard;
+};
+
 /// The version compare overlay: the note and the version it shows, named
-/// and timed as the version list names it.
+/// and timed as the version list names it; what it is compared with, the
+/// change blocks folded away, and the changes last worked out.
 struct HistoryCompare {
     std::filesystem::path path;
     std::string name;
     std::uint64_t time = 0;
-    friend bool operator==(HistoryCompare const&, HistoryCompare const&) = default;
+    /// 0: against the version before; 1: against the note now; 2: alone.
+    std::uint8_t mode = 0;
+    std::set<std::uint64_t> folded {};
+    struct Worked {
+        /// 1-based, oldest first.
+        std::size_t position = 0;
+        std::uint8_t mode = 0;
+        /// The hash of the note's plain text now, in mode 1.
+        std::uint64_t revision = 0;
+        std::vector<wendle_core::history::Change> changes;
+    };
+    std::optional<Worked> worked {};
+    /// How often the changes were worked out; tests watch it.
+    std::uint64_t workings = 0;
+    /// The same note and version.
+    friend bool operator==(HistoryCompare const& a, HistoryCompare const& b)
+    {
+        return a.path == b.path && a.name == b.name && a.time == b.time;
+    }
 };
 
+/// The window's dialogs and overlays. Those that come with later work are
+/// flags here until then, so "is anything open" already asks all of them.
 struct Modals {
     bool palette = false;
     bool settings = false;
-    bool plugin_dialogs = false;
+    /// Oldest first; only the first is drawn.
+    std::deque<PluginDialog> plugin_dialogs;
     bool pending = false;
     std::optional<NewVaultDialog> new_vault;
     std::optional<BoardExport> board_export;
-    bool welcome = false;
+    std::optional<WelcomeTour> welcome_tour;
     bool lightbox = false;
     std::optional<HistoryCompare> history_compare;
     /// The vault-wide tag rename or replace, while its dialog is open.
@@ -273,10 +310,13 @@ struct Modals {
     /// but the palette and the context menu.
     bool blocks_keys() const
     {
-        return lightbox || plugin_dialogs || settings || history_compare.has_value() || rewrite || new_vault.has_value()
-            || pending || board_export.has_value() || welcome;
+        return lightbox || !plugin_dialogs.empty() || settings || history_compare.has_value() || rewrite
+            || new_vault.has_value() || pending || board_export.has_value() || welcome_tour.has_value();
     }
-    bool any_open() const { return blocks_keys() || palette || menu || tab_list || panel_picker; }
+    /// Something covers the window for the sidebar: the tab list and the
+    /// panel menu hang beside it and don't count.
+    bool covering() const { return blocks_keys() || palette || menu; }
+    bool any_open() const { return covering() || tab_list || panel_picker; }
 };
 
 } // namespace wendle_app::app

@@ -553,7 +553,9 @@ void WendleApp::show_lightbox(gui::Context& ctx)
     if (!m_lightbox)
         return;
     auto const& in = ctx.input();
-    if (in.key_pressed(gui::Key::Escape) || in.button_pressed(gui::PointerButton::Primary)) {
+    // A question or dialog drawn above it takes the keys and clicks first.
+    bool const covered = m_pending || !m_modals.plugin_dialogs.empty() || m_asking;
+    if (!covered && (in.key_pressed(gui::Key::Escape) || in.button_pressed(gui::PointerButton::Primary))) {
         m_lightbox.reset();
         m_modals.lightbox = false;
         m_typing.focus_editor = true;

@@ -8,7 +8,9 @@
 #include "wendle_app/logging.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_perf/record.hpp"
 #include "wendle_ui/menu.hpp"
+#include "wendle_ui/welcome.hpp"
 
 namespace wendle_app::app {
 
@@ -21,8 +23,82 @@ void WendleApp::open_menu(std::vector<MenuEntry> entries, gui::Pos2 at, double n
     m_modals.menu = OpenMenu { std::move(entries), at, now };
 }
 
+void WendleApp::overlay_step(int step)
+{
+    if (m_overlay_hook)
+        m_overlay_hook(step);
+}
+
 void WendleApp::show_overlays(gui::Context& ctx)
 {
+    auto timed = wendle_perf::span("show_overlays");
+    // The toasts lie under every overlay.
+    show_notices(ctx);
+    {
+        auto compare = wendle_perf::span("show_history_compare");
+        if (m_modals.history_compare)
+            overlay_step(1);
+        show_history_compare(ctx);
+    }
+    {
+        auto exporting = wendle_perf::span("show_board_export");
+        if (m_modals.board_export)
+            overlay_step(2);
+        show_board_export(ctx);
+    }
+    if (m_modals.new_vault)
+        overlay_step(3);
+    show_new_vault(ctx);
+    if (m_modals.rewrite)
+        overlay_step(4);
+    show_rewrite(ctx, m_now);
+    if (m_modals.tab_list)
+        overlay_step(5);
+    show_tab_list(ctx);
+    if (m_modals.panel_picker)
+        overlay_step(6);
+    show_panel_picker(ctx);
+    if (m_modals.menu) {
+        overlay_step(7);
+        // Closed before its action runs, which may open another overlay.
+        OpenMenu menu = std::move(*m_modals.menu);
+        m_modals.menu.reset();
+        wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+        wendle_ui::menu::Opened const opened { menu.at, menu.opened };
+        wendle_ui::menu::Outcome<MenuAction> outcome
+            = wendle_ui::menu::show(ctx, opened, std::span<MenuEntry const>(menu.entries), kit);
+        if (outcome.open()) {
+            if (!m_modals.menu)
+                m_modals.menu = std::move(menu);
+        } else if (outcome.action) {
+            menu_action(ctx, *outcome.action, m_now);
+        }
+    }
+    show_welcome(ctx);
+    if (m_lightbox)
+        overlay_step(9);
+    show_lightbox(ctx);
+    // A question keeps plugin dialogs out of the frame it shows in, answered
+    // or not: a plugin can't slip its dialog under the user's answer.
+    // A frame may be laid out in more than one pass: "this frame" is its number.
+    if (m_pending)
+        m_asked_in = ctx.frame_nr();
+    bool const asked = m_asked_in == ctx.frame_nr();
+    if (m_pending)
+        overlay_step(10);
+    show_pending(ctx);
+    if (!asked && !m_modals.plugin_dialogs.empty()) {
+        auto plugins = wendle_perf::span("plugin dialogs");
+        overlay_step(11);
+        PluginDialog& first = m_modals.plugin_dialogs.front();
+        if (!first.show || first.show(ctx))
+            m_modals.plugin_dialogs.pop_front();
+    }
+    if (m_harness.developer && m_harness.frame_timings)
+        overlay_step(12);
+    show_frame_timings(ctx);
+    // The in-window chooser stands in for the system's own dialogs, which
+    // would lie above the window.
     if (m_asking) {
         if (auto answer = dialogs::show(ctx, *m_asking, m_theme, m_fonts)) {
             if (m_asking->purpose == FolderAsk::For::PickIcon)
@@ -31,26 +107,49 @@ void WendleApp::show_overlays(gui::Context& ctx)
                 answer_folder(*answer);
         }
     }
-    show_pending(ctx);
-    show_new_vault(ctx);
-    show_board_export(ctx);
-    show_rewrite(ctx, m_now);
-    show_lightbox(ctx);
-    if (m_modals.menu) {
-        wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
-        wendle_ui::menu::Opened const opened { m_modals.menu->at, m_modals.menu->opened };
-        wendle_ui::menu::Outcome<MenuAction> outcome
-            = wendle_ui::menu::show(ctx, opened, std::span<MenuEntry const>(m_modals.menu->entries), kit);
-        if (!outcome.open()) {
-            m_modals.menu.reset();
-            if (outcome.action)
-                menu_action(ctx, *outcome.action, m_now);
+}
+
+void WendleApp::open_welcome(double now)
+{
+    WelcomeTour tour;
+    tour.wizard.go_to(0, now);
+    m_modals.welcome_tour = std::move(tour);
+}
+
+void WendleApp::show_welcome(gui::Context& ctx)
+{
+    if (!m_modals.welcome_tour && !m_settings.welcome_seen && !m_harness.preview)
+        open_welcome(m_now);
+    if (!m_modals.welcome_tour)
+        return;
+    overlay_step(8);
+    WelcomeTour tour = std::move(*m_modals.welcome_tour);
+    m_modals.welcome_tour.reset();
+    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    static wendle_ui::welcome::Welcome const slides;
+    wendle_ui::wizard::Options const options {
+        .id = "welcome",
+        .finish = "Start writing",
+        .skip = "Skip tour",
+        .hint = "Welcome tour, in the palette, brings it back",
+        .length = wendle_ui::welcome::Welcome::dwell(tour.wizard.page),
+        .shortcut = [this](wendle_ui::keymap::Command command) -> std::optional<std::string> {
+            std::string keys = shortcut_of(command);
+            return keys.empty() ? std::nullopt : std::optional(std::move(keys));
+        },
+        // What is drawn above it takes the keys first.
+        .keys = !m_lightbox && !m_pending && m_modals.plugin_dialogs.empty() && !m_asking,
+    };
+    if (tour.wizard.show(ctx, kit, slides, options, m_now)) {
+        if (!m_settings.welcome_seen) {
+            m_settings.welcome_seen = true;
+            save_settings();
         }
+        m_typing.focus_editor = true;
+        return;
     }
-    show_panel_picker(ctx);
-    show_tab_list(ctx);
-    show_notices(ctx);
-    show_frame_timings(ctx);
+    if (!m_modals.welcome_tour)
+        m_modals.welcome_tour = std::move(tour);
 }
 
 void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double now)

@@ -9,11 +9,14 @@
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/approvals.hpp"
+#include "wendle_app/app/system.hpp"
+#include "wendle_core/vault/tree.hpp"
 #include "wendle_fs/text.hpp"
 #include "wendle_ui/dialog.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/widgets/field.hpp"
 #include "wendle_ui/widgets/icon.hpp"
+#include <fmt/ranges.h>
 
 namespace wendle_app::app {
 
@@ -59,6 +62,132 @@ bool keep_key_row(gui::ui::Ui& ui, wendle_ui::widgets::Kit const& kit, gui::Id i
     return enter_on_switch;
 }
 
+std::string title_name(fs::path const& path)
+{
+    if (!path.has_filename())
+        return {};
+    fs::path const shown = wendle_core::vault::is_note(path) ? path.stem() : path.filename();
+    return wendle_fs::text::lossy(shown);
+}
+
+std::string item_kind(fs::path const& path)
+{
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        return "This folder and everything in it";
+    return wendle_core::vault::is_note(path) ? "This note" : "This file";
+}
+
+std::string size_text(std::uint64_t bytes)
+{
+    if (bytes < 1024)
+        return fmt::format("{} B", bytes);
+    if (bytes < 1024 * 1024)
+        return fmt::format("{:.0f} KB", static_cast<double>(bytes) / 1024.0);
+    return fmt::format("{:.1f} MB", static_cast<double>(bytes) / 1048576.0);
+}
+
+std::optional<Dialog> confirmation(Pending const& pending)
+{
+    using Icon = wendle_ui::icons::Icon;
+    auto unsaved = [](std::string_view title, std::string_view problems, std::string_view anyway,
+                       std::string_view cancel) {
+        Dialog d;
+        d.icon = Icon::Info;
+        d.title = std::string(title);
+        d.text = fmt::format("{}\n\nYour changes are still here. Going ahead without saving loses them.", problems);
+        d.buttons = { { std::string(TRY_AGAIN), ButtonKind::Primary }, { std::string(anyway), ButtonKind::Danger },
+            { std::string(cancel), ButtonKind::Plain } };
+        d.enter = true;
+        return d;
+    };
+    auto deleting = [](std::string title, std::string text, std::string_view act) {
+        Dialog d;
+        d.icon = Icon::Trash;
+        d.title = std::move(title);
+        d.text = std::move(text);
+        d.buttons = { { std::string(act), ButtonKind::Danger }, { "Cancel", ButtonKind::Plain } };
+        d.enter = true;
+        return d;
+    };
+    return std::visit(
+        [&](auto const& p) -> std::optional<Dialog> {
+            using P = std::decay_t<decltype(p)>;
+            if constexpr (std::is_same_v<P, pending::CloseUnsaved>) {
+                return unsaved("Couldn't save this note", p.text, "Close anyway", "Keep open");
+            } else if constexpr (std::is_same_v<P, pending::QuitUnsaved>) {
+                return unsaved(
+                    QUIT_UNSAVED_TITLE, fmt::format("{}", fmt::join(p.problems, "\n")), QUIT_ANYWAY, "Cancel");
+            } else if constexpr (std::is_same_v<P, pending::SwitchUnsaved>) {
+                return unsaved(UNSAVED_TITLE, fmt::format("{}", fmt::join(p.problems, "\n")), SWITCH_ANYWAY, "Cancel");
+            } else if constexpr (std::is_same_v<P, pending::Trash>) {
+                return deleting(fmt::format("Move \u201c{}\u201d to Trash?", title_name(p.path)),
+                    fmt::format("{} can be put back from Recently deleted for {} days.", item_kind(p.path), KEPT_DAYS),
+                    "Move to Trash");
+            } else if constexpr (std::is_same_v<P, pending::TrashMany>) {
+                bool const folders = std::ranges::any_of(p.paths, [](fs::path const& path) {
+                    std::error_code error;
+                    return fs::is_directory(path, error);
+                });
+                std::string text = folders
+                    ? fmt::format(
+                        "They can be put back from Recently deleted for {} days, what's in the folders with them.",
+                        KEPT_DAYS)
+                    : fmt::format("They can be put back from Recently deleted for {} days.", KEPT_DAYS);
+                return deleting(
+                    fmt::format("Move {} items to Trash?", p.paths.size()), std::move(text), "Move to Trash");
+            } else if constexpr (std::is_same_v<P, pending::DeleteNow>) {
+                std::string title = p.paths.size() == 1
+                    ? fmt::format("Delete \u201c{}\u201d permanently?",
+                        p.paths.front().has_filename() ? wendle_fs::text::lossy(p.paths.front().filename())
+                                                       : std::string())
+                    : fmt::format("Delete {} items permanently?", p.paths.size());
+                return deleting(std::move(title),
+                    "Not to Recently deleted: it can't be put back, and its history goes with it.",
+                    "Delete permanently");
+            } else if constexpr (std::is_same_v<P, pending::Forget>) {
+                std::string title = p.ids.size() == 1 ? std::string("Delete it permanently?")
+                                                      : fmt::format("Delete {} items permanently?", p.ids.size());
+                return deleting(std::move(title),
+                    "They leave Recently deleted for good: they can't be put back, and their history goes with them.",
+                    "Delete permanently");
+            } else if constexpr (std::is_same_v<P, pending::UnlinkedAttachments>) {
+                Dialog d;
+                d.icon = Icon::Image;
+                d.title = p.paths.size() == 1
+                    ? std::string("1 attachment isn't linked from anywhere")
+                    : fmt::format("{} attachments aren't linked from anywhere", p.paths.size());
+                d.text = fmt::format("No note links to them and no board shows them: {} in all. Moved to Recently "
+                                     "deleted, they can be put back for {} days.",
+                    size_text(p.bytes), KEPT_DAYS);
+                d.buttons = { { "Move to Recently deleted", ButtonKind::Danger }, { "Show them", ButtonKind::Plain },
+                    { "Cancel", ButtonKind::Plain } };
+                d.enter = true;
+                return d;
+            } else if constexpr (std::is_same_v<P, pending::OpenOutside>) {
+                Dialog d;
+                d.icon = Icon::Link;
+                if (p.file) {
+                    d.title = "Run this file?";
+                    d.text = "It's a program, script or installer: opened, it runs as you, with everything you can "
+                             "reach. Open it only if you trust where it came from.";
+                } else {
+                    d.title = "Open this link in another app?";
+                    d.text = "It isn't a web or mail link: whatever app handles its kind of link gets it, and may "
+                             "act on it.";
+                }
+                d.footnote = p.target;
+                d.buttons = { { "Open", ButtonKind::Danger }, { "Cancel", ButtonKind::Plain } };
+                // Handing something to another program is never a reflex.
+                d.enter = false;
+                return d;
+            } else {
+                return std::nullopt;
+            }
+        },
+        pending);
+}
+
 namespace {
 
     constexpr std::string_view UNLOCK_FIELD = "unlock-passphrase";
@@ -91,12 +220,6 @@ namespace {
         ui.painter().galley({ x, line.center().y - galley->size().y / 2.0f }, galley, color);
     }
 
-    std::string file_label(fs::path const& path)
-    {
-        std::string const stem = path.stem().string();
-        return stem.empty() ? path.string() : stem;
-    }
-
     // A field that takes the keyboard the first time its dialog shows.
     void passphrase_field(gui::ui::Ui& ui, wendle_ui::widgets::Kit const& kit, std::string_view key, std::string& text,
         std::string_view hint, bool focus)
@@ -125,34 +248,25 @@ namespace {
 
 void WendleApp::show_pending(gui::Context& ctx)
 {
-    if (std::exchange(m_quit_asked, false))
-        quit(ctx);
     m_modals.pending = m_pending.has_value();
     if (!m_pending)
         return;
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
     if (auto* connect = std::get_if<pending::Connect>(&*m_pending)) {
         if (auto code = remote::show(ctx, connect->state, m_theme, m_fonts))
-            resolve_pending(static_cast<std::size_t>(*code));
+            resolve_pending(static_cast<std::size_t>(*code), ctx, m_now);
         return;
     }
-    Dialog dialog;
-    dialog.enter = true;
+    Dialog dialog = confirmation(*m_pending).value_or(Dialog {});
     bool entered = false;
     std::visit(
         [&](auto& p) {
             using P = std::decay_t<decltype(p)>;
-            if constexpr (std::is_same_v<P, pending::Unsaved>) {
-                dialog.title = std::string(UNSAVED_TITLE);
-                dialog.text = "These notes couldn't be saved, and switching now would lose what wasn't saved.";
-                for (std::string const& name : p.names)
-                    dialog.rows.push_back({ wendle_ui::icons::Icon::Builtin::File, name, {}, true });
-                dialog.buttons = { { std::string(TRY_AGAIN), ButtonKind::Primary },
-                    { std::string(SWITCH_ANYWAY), ButtonKind::Danger }, { "Cancel", ButtonKind::Plain } };
-            } else if constexpr (std::is_same_v<P, pending::Unlock>) {
+            if constexpr (std::is_same_v<P, pending::Unlock>) {
                 dialog.icon = wendle_ui::icons::Icon::Builtin::Lock;
                 dialog.title = fmt::format("Open \u201c{}\u201d", vault_display_name(p.path));
                 dialog.text = "This vault is one encrypted file. Nothing in it can be read without its passphrase.";
+                dialog.enter = true;
                 if (p.refused)
                     dialog.callout = std::string(REFUSED);
                 dialog.buttons = { { "Open", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } };
@@ -242,42 +356,10 @@ void WendleApp::show_pending(gui::Context& ctx)
             } else if constexpr (std::is_same_v<P, pending::Fill>) {
                 dialog.icon = wendle_ui::icons::Icon::Builtin::File;
                 dialog.title = fmt::format("Fill in \u201c{}\u201d", p.name);
+                dialog.enter = true;
                 dialog.text = "What it asks, before it's put in.";
                 dialog.buttons = { { "Fill in", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } };
                 dialog.body = [&](gui::ui::Ui& ui) { fill_questions(ui, kit, p); };
-            } else if constexpr (std::is_same_v<P, pending::CloseUnsaved>) {
-                dialog.title = "Couldn't save this note";
-                dialog.text = p.text + "\n\nYour changes are still here. Going ahead without saving loses them.";
-                dialog.buttons = { { std::string(TRY_AGAIN), ButtonKind::Primary },
-                    { "Close anyway", ButtonKind::Danger }, { "Keep open", ButtonKind::Plain } };
-            } else if constexpr (std::is_same_v<P, pending::UnlinkedAttachments>) {
-                // Only told for now: nothing is done to the files.
-                dialog.title = "Attachments nothing links to";
-                dialog.text = fmt::format("{} {} that no note links to and no board shows.", p.paths.size(),
-                    p.paths.size() == 1 ? "file" : "files");
-                for (fs::path const& path : p.paths)
-                    dialog.rows.push_back({ wendle_ui::icons::Icon::Builtin::File, file_label(path), {}, true });
-                dialog.buttons = { { "Keep them", ButtonKind::Plain } };
-            } else if constexpr (std::is_same_v<P, pending::QuitUnsaved>) {
-                dialog.title = std::string(QUIT_UNSAVED_TITLE);
-                dialog.text = "These couldn't be saved, and quitting now would lose what wasn't saved.";
-                for (std::string const& failure : p.failed)
-                    dialog.rows.push_back({ wendle_ui::icons::Icon::Builtin::File, failure, {}, true });
-                dialog.buttons = { { std::string(QUIT_ANYWAY), ButtonKind::Danger }, { "Cancel", ButtonKind::Plain } };
-            } else if constexpr (std::is_same_v<P, pending::OpenOutside>) {
-                if (p.file) {
-                    dialog.title = "Run this file?";
-                    dialog.text = "It's a program, script or installer: opened, it runs as you, with everything you "
-                                  "can reach. Open it only if you trust where it came from.";
-                } else {
-                    dialog.title = "Open this link in another app?";
-                    dialog.text = "It isn't a web or mail link: whatever app handles its kind of link gets it, and "
-                                  "may act on it.";
-                }
-                dialog.footnote = p.target;
-                // Handing something to another program is never a reflex.
-                dialog.enter = false;
-                dialog.buttons = { { "Open", ButtonKind::Danger }, { "Cancel", ButtonKind::Plain } };
             }
         },
         *m_pending);
@@ -289,28 +371,92 @@ void WendleApp::show_pending(gui::Context& ctx)
         forget_shown(ctx, UNLOCK_FIELD);
         forget_shown(ctx, NEW_VAULT_FIELD);
         forget_shown(ctx, CHANGE_FIELD);
-        resolve_pending(*answer);
-        if (std::exchange(m_quit_asked, false))
-            quit(ctx);
+        resolve_pending(*answer, ctx, m_now);
     }
     m_modals.pending = m_pending.has_value();
 }
 
-void WendleApp::resolve_pending(std::size_t answer)
+void WendleApp::set_pending(Pending pending)
+{
+    drop_unanswered_fill();
+    m_pending = std::move(pending);
+    m_modals.pending = true;
+}
+
+void WendleApp::resolve_pending(std::size_t answer, gui::Context& ctx, double now)
 {
     if (!m_pending)
         return;
-    // Taken out first: what an answer starts may set the next dialog.
+    // Taken out first: what an answer starts may set the next question.
     Pending taken = std::move(*m_pending);
     m_pending.reset();
+    m_modals.pending = false;
     std::visit(
         [&](auto& p) {
             using P = std::decay_t<decltype(p)>;
-            if constexpr (std::is_same_v<P, pending::Unsaved>) {
+            if constexpr (std::is_same_v<P, pending::CloseUnsaved>) {
+                // The tab may have gone meanwhile: then there is nothing to do.
+                std::optional<std::size_t> const at = m_tabs.note_index(p.tab);
+                if (!at)
+                    return;
+                if (answer == 0)
+                    close(*at, now);
+                else if (answer == 1)
+                    remove_tab(*at);
+            } else if constexpr (std::is_same_v<P, pending::QuitUnsaved>) {
+                if (answer == 0) {
+                    std::vector<std::string> problems = save_all(now);
+                    if (!problems.empty()) {
+                        set_pending(pending::QuitUnsaved { std::move(problems) });
+                        return;
+                    }
+                    quit(ctx);
+                } else if (answer == 1) {
+                    quit(ctx);
+                }
+            } else if constexpr (std::is_same_v<P, pending::SwitchUnsaved>) {
                 if (answer == 0)
                     set_vault(p.target);
                 else if (answer == 1)
                     switch_vault(p.target);
+            } else if constexpr (std::is_same_v<P, pending::Trash>) {
+                if (answer == 0)
+                    trash(p.path, now);
+            } else if constexpr (std::is_same_v<P, pending::TrashMany>) {
+                if (answer != 0)
+                    return;
+                trash_many(p.paths, now);
+                m_sidebar.picked.clear();
+            } else if constexpr (std::is_same_v<P, pending::DeleteNow>) {
+                if (answer != 0)
+                    return;
+                std::size_t deleted = 0;
+                for (fs::path const& path : p.paths) {
+                    if (delete_now(path, true, now).kind != DeleteOutcome::Kind::Failed)
+                        ++deleted;
+                }
+                m_sidebar.picked.clear();
+                if (deleted == 1)
+                    tell("Deleted permanently", now);
+                else if (deleted > 1)
+                    tell(fmt::format("Deleted {} items permanently", deleted), now);
+            } else if constexpr (std::is_same_v<P, pending::Forget>) {
+                if (answer == 0)
+                    forget_deleted(p.ids, now);
+            } else if constexpr (std::is_same_v<P, pending::UnlinkedAttachments>) {
+                if (answer == 0)
+                    trash_many(p.paths, now);
+                else if (answer == 1)
+                    show_unused(p.paths);
+            } else if constexpr (std::is_same_v<P, pending::OpenOutside>) {
+                if (answer != 0)
+                    return;
+                if (m_open_url)
+                    (void)m_open_url(p.file ? file_uri(fs::absolute(fs::path(p.target))) : p.target);
+                else if (p.file)
+                    open_path(fs::path(p.target));
+                else
+                    open_url(p.target);
             } else if constexpr (std::is_same_v<P, pending::Unlock>) {
                 if (answer != 0)
                     return;
@@ -325,7 +471,7 @@ void WendleApp::resolve_pending(std::size_t answer)
                     return;
                 if (auto problem = passphrase_problem(p.passphrase, p.again)) {
                     // Asked again from empty fields; the place and the switch stay.
-                    m_pending = pending::NewVault { p.path, {}, {}, p.keep, std::string(*problem) };
+                    set_pending(pending::NewVault { p.path, {}, {}, p.keep, std::string(*problem) });
                     return;
                 }
                 m_sealing.keep_key = p.keep;
@@ -334,7 +480,7 @@ void WendleApp::resolve_pending(std::size_t answer)
                 if (answer != 0)
                     return;
                 if (auto problem = passphrase_problem(p.passphrase, p.again)) {
-                    m_pending = pending::ChangePassphrase { std::string(*problem), {}, {} };
+                    set_pending(pending::ChangePassphrase { std::string(*problem), {}, {} });
                     return;
                 }
                 relock_vault(std::exchange(p.passphrase, {}));
@@ -351,31 +497,9 @@ void WendleApp::resolve_pending(std::size_t answer)
                     fill_answered(p.run, std::move(p.answers));
                 else
                     fill_answered(p.run, std::nullopt);
-            } else if constexpr (std::is_same_v<P, pending::CloseUnsaved>) {
-                // The tab may have gone meanwhile: then there is nothing to do.
-                std::optional<std::size_t> const at = m_tabs.note_index(p.tab);
-                if (!at)
-                    return;
-                if (answer == 0)
-                    close(*at, m_now);
-                else if (answer == 1)
-                    remove_tab(*at);
-            } else if constexpr (std::is_same_v<P, pending::UnlinkedAttachments>) {
-                // Its one answer keeps the files as they are.
-            } else if constexpr (std::is_same_v<P, pending::QuitUnsaved>) {
-                m_quit_asked = answer == 0;
-            } else if constexpr (std::is_same_v<P, pending::OpenOutside>) {
-                if (answer != 0)
-                    return;
-                if (m_open_url)
-                    (void)m_open_url(p.file ? file_uri(fs::absolute(fs::path(p.target))) : p.target);
-                else if (p.file)
-                    open_path(fs::path(p.target));
-                else
-                    open_url(p.target);
             } else {
                 static_assert(std::is_same_v<P, pending::Connect>);
-                m_pending = std::move(p);
+                set_pending(std::move(p));
                 connect_answer(static_cast<int>(answer));
             }
         },

@@ -73,7 +73,7 @@ void WendleApp::unlock_vault(fs::path const& path, std::string passphrase)
 
 void WendleApp::start_opening(fs::path const& path, std::function<Opening::second_type()> work)
 {
-    m_pending = pending::Opening { path };
+    set_pending(pending::Opening { path });
     // The receiver replaces the one before: an earlier worker's result is
     // dropped when it comes.
     auto [sender, receiver] = one_shot<Opening>();
@@ -124,7 +124,7 @@ void WendleApp::finish_opening()
     }
     wvault::Locked const& locked = outcome.error();
     if (locked.why == wvault::Locked::Why::WrongPassphrase) {
-        m_pending = pending::Unlock { path, {}, true, m_sealing.keep_key };
+        set_pending(pending::Unlock { path, {}, true, m_sealing.keep_key });
         trace("unlock refused " + path.string());
         return;
     }
@@ -167,7 +167,7 @@ void WendleApp::relock_vault(std::string passphrase)
 void WendleApp::change_passphrase()
 {
     if (m_fs && m_fs->as_vault())
-        m_pending = pending::ChangePassphrase {};
+        set_pending(pending::ChangePassphrase {});
 }
 
 void WendleApp::finish_relock()
@@ -262,7 +262,7 @@ void WendleApp::open_encrypted_vault()
 
 void WendleApp::new_encrypted_vault(fs::path const& path)
 {
-    m_pending = pending::NewVault { path, {}, {}, false, std::nullopt };
+    set_pending(pending::NewVault { path, {}, {}, false, std::nullopt });
 }
 
 } // namespace wendle_app::app

@@ -59,7 +59,7 @@ void WendleApp::connect()
             state.typed = record->server;
     }
     m_remotes.receiver.reset();
-    m_pending = pending::Connect { std::move(state) };
+    set_pending(pending::Connect { std::move(state) });
     trace("connect");
 }
 

@@ -110,7 +110,7 @@ void WendleApp::ask_to_remove_plugin(std::string const& id)
                            "for next time, unless you remove those too.",
             linked.string());
     }
-    m_pending = pending::Remove { id, fmt::format("Remove {}?", name), std::move(body) };
+    set_pending(pending::Remove { id, fmt::format("Remove {}?", name), std::move(body) });
 }
 
 } // namespace wendle_app::app

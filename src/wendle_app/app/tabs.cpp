@@ -256,7 +256,7 @@ void WendleApp::close(std::size_t index, double now)
     trace("close " + std::to_string(id));
     if (std::optional<std::string> failure = save_tab(index, true, now)) {
         // Kept open with its text; the user says what becomes of it.
-        m_pending = pending::CloseUnsaved { std::move(*failure), id };
+        set_pending(pending::CloseUnsaved { std::move(*failure), id });
         return;
     }
     std::optional<std::size_t> const at = m_tabs.note_index(id);

@@ -189,7 +189,8 @@ int main(int argc, char** argv)
     }
     if (std::optional<int> const ended = on_own_display(argc, argv, OWN_DISPLAY))
         return *ended;
-    Home const home(argv[2]);
+    // A settings file of its own: past the tour that greets a first start.
+    Home const home(argv[2], "welcome_seen\ttrue\n");
     fs::path const notes = home.notes;
     SizedOutside outside([&](std::unique_ptr<gui::App> app,
                              SDL_Window* window) { return std::make_unique<Driver>(std::move(app), window, notes); },

@@ -29,6 +29,9 @@ cleanup() {
 }
 trap cleanup EXIT
 cp -r "$fixture" "$home/Notes"
+# A settings file of its own: not a new user, whom the tour would greet.
+mkdir -p "$home/.config/wendle"
+printf 'mode\tdark\n' >"$home/.config/wendle/settings"
 note="$home/Notes/Welcome.md"
 failures=0
 check() {

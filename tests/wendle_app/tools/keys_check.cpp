@@ -182,7 +182,8 @@ int main(int argc, char** argv)
     }
     if (std::optional<int> const ended = on_own_display(argc, argv, OWN_DISPLAY))
         return *ended;
-    Home const home(argv[2]);
+    // A settings file of its own: not a new user, whom the tour would greet.
+    Home const home(argv[2], "mode\tdark\n");
     fs::path const& notes = home.notes;
 
     // Each run in a process of its own, as a restart is: the first one's

@@ -197,7 +197,8 @@ int main(int argc, char** argv)
     }
     if (std::optional<int> const ended = on_own_display(argc, argv, OWN_DISPLAY))
         return *ended;
-    Home const home(std::nullopt);
+    // A settings file of its own: not a new user, whom the tour would greet.
+    Home const home(std::nullopt, "welcome_seen\ttrue\n");
     fs::create_directories(home.notes);
     std::ofstream(home.notes / "Start.md", std::ios::binary) << START;
     std::ofstream(home.notes / "Plan.md", std::ios::binary) << "# Plan\n\nMonday: write.\n";

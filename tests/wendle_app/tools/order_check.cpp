@@ -211,7 +211,8 @@ int main(int argc, char** argv)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    Home const home(std::nullopt);
+    // A settings file of its own: not a new user, whom the tour would greet.
+    Home const home(std::nullopt, "mode\tdark\n");
     fs::path const& notes = home.notes;
     for (char const* name : { "Alpha.md", "Beta.md", "Gamma.md" })
         (void)home.dir.write(std::string("Notes/") + name, std::string("# ") + name + "\n");

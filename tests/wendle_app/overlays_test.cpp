@@ -1,0 +1,426 @@
+// What floats over the window: the order the overlays are drawn in, what a
+// waiting question keeps out, the welcome tour and the version compare.
+
+#include <gtest/gtest.h>
+
+#include "screen.hpp"
+#include "wendle_app/app/note_text.hpp"
+#include "wendle_core/history/history.hpp"
+#include "wendle_core/time.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_fs/disk.hpp"
+#include "wendle_perf/record.hpp"
+#include "wendle_ui/schema.hpp"
+#include "wendle_ui/settings.hpp"
+#include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/welcome.hpp"
+#include "wrapped_fs.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace app = wendle_app::app;
+using wendle_test::Files;
+using wendle_test::painted;
+using wendle_test::Screen;
+
+gui::input::Event key(gui::Key k)
+{
+    return gui::input::KeyEvent { k, true, false, {} };
+}
+
+std::vector<std::string_view> parts_of_last_frame()
+{
+    std::vector<std::string_view> names;
+    if (wendle_perf::record().last)
+        for (wendle_perf::Part const& part : wendle_perf::record().last->parts)
+            names.push_back(part.name.text());
+    return names;
+}
+
+bool has(std::vector<std::string_view> const& names, std::string_view name)
+{
+    return std::ranges::find(names, name) != names.end();
+}
+
+TEST(Overlays, TwelveStepsInTheirOrderAndAQuestionKeepsPluginDialogsOut)
+{
+    Screen w(Files { { "Ideas.md", "# Ideas\n" }, { "p.png", "not really a picture" } });
+    w.app->open_looking(w.notes / "Ideas.md", true);
+    w.frame();
+    std::vector<int> drawn;
+    w.app->set_overlay_hook([&](int step) {
+        if (w.headless.ctx().current_pass_index() == 0)
+            drawn.push_back(step);
+    });
+    std::vector<double> plugin_frames;
+    auto open_everything = [&] {
+        app::Modals& m = w.app->modals_mut();
+        m.history_compare = app::HistoryCompare { w.notes / "Ideas.md", "none", 1 };
+        m.board_export = app::BoardExport {};
+        m.new_vault = app::NewVaultDialog {};
+        m.rewrite = app::Rewrite {};
+        m.tab_list = w.app->tabs().groups.focused().id;
+        m.panel_picker = true;
+        w.app->open_menu(w.app->editor_menu(std::nullopt), { 400, 300 }, w.clock);
+        w.app->open_welcome(w.clock);
+        w.app->open_file(w.notes / "p.png");
+        m.plugin_dialogs.push_back({ "fake", [&](gui::Context&) {
+                                        if (w.headless.ctx().current_pass_index() == 0)
+                                            plugin_frames.push_back(w.clock);
+                                        return false;
+                                    } });
+        w.app->set_pending(app::pending::Trash { w.notes / "Ideas.md" });
+    };
+    w.app->settings_mut().developer = true;
+    w.app->toggle_frame_timings();
+    open_everything();
+    w.frame();
+    EXPECT_EQ(drawn, (std::vector<int> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12 }));
+    std::vector<std::string_view> const parts = parts_of_last_frame();
+    for (std::string_view name : { "show_overlays", "show_history_compare", "show_board_export" })
+        EXPECT_TRUE(has(parts, name)) << name;
+    EXPECT_FALSE(has(parts, "plugin dialogs")) << "a question waited";
+
+    // Answered (Escape: the harmless "Cancel") in this frame: still none.
+    // The overlays under the question, which would take the key, are shut.
+    std::deque<app::PluginDialog> queued = std::move(w.app->modals_mut().plugin_dialogs);
+    w.app->modals_mut() = {};
+    w.app->modals_mut().plugin_dialogs = std::move(queued);
+    w.app->modals_mut().pending = true;
+    w.frame({}, 0.3);
+    w.frame({ key(gui::Key::Escape) });
+    EXPECT_FALSE(w.app->pending());
+    EXPECT_TRUE(w.app->lightbox()) << "the question above the lightbox took the Escape";
+    EXPECT_TRUE(plugin_frames.empty()) << "not in the frame the question was answered";
+    drawn.clear();
+    w.frame();
+    EXPECT_EQ(plugin_frames.size(), 1u) << "the next frame draws it";
+    EXPECT_TRUE(std::ranges::find(drawn, 11) != drawn.end());
+    EXPECT_TRUE(has(parts_of_last_frame(), "plugin dialogs"));
+
+    // Uncovered, the lightbox takes its Escape.
+    w.app->modals_mut().plugin_dialogs.clear();
+    w.frame({ key(gui::Key::Escape) });
+    EXPECT_FALSE(w.app->lightbox());
+}
+
+TEST(Overlays, AMenuActionThatAsksIsAnsweredByTheQuestionDrawnTheSameFrame)
+{
+    Screen w(Files { { "N.md", "# N\n" } });
+    auto storage = std::make_shared<wendle_test::WrappedFs>(std::make_shared<wendle_fs::disk::DiskFs>(w.notes));
+    w.app->open_vault(w.notes, storage);
+    w.app->open_looking(w.notes / "N.md", true);
+    w.frame();
+    app::Tab* tab = w.tab("N.md");
+    ASSERT_TRUE(tab && tab->editor);
+    ASSERT_TRUE(tab->editor->document.replace_range(0, 0, "typed "));
+    storage->fill_up();
+    std::vector<app::MenuEntry> entries(1);
+    entries[0].kind = wendle_ui::menu::Kind::Item;
+    entries[0].label = "Close it";
+    entries[0].action = app::menu_action::CloseTab { tab->id };
+    w.app->open_menu(std::move(entries), { 500, 300 }, w.clock);
+    auto const labels = wendle_test::texts(w.frame({}, 0.5), "Close it");
+    ASSERT_FALSE(labels.empty());
+    gui::FullOutput const& picked = w.click(labels.front().pos + gui::Vec2 { 4.0f, 6.0f });
+    EXPECT_FALSE(w.app->modals().menu) << "closed before its action ran";
+    ASSERT_TRUE(w.app->pending());
+    EXPECT_TRUE(std::holds_alternative<app::pending::CloseUnsaved>(*w.app->pending()));
+    EXPECT_TRUE(painted(picked, "Couldn't save this note")) << "drawn in the frame the entry was picked";
+}
+
+TEST(Overlays, PinningAPinnedPanelLeavesOneEntryAtTheEnd)
+{
+    Screen w(Files { { "N.md", "# N\n" } });
+    w.app->settings_mut().pinned_panels = { "outline", "links", "history" };
+    w.app->open_looking(w.notes / "N.md", true);
+    w.app->toggle_panel("links");
+    w.frame();
+    auto const switcher = w.control("side-panel-switch");
+    ASSERT_TRUE(switcher);
+    w.click(switcher->center());
+    ASSERT_TRUE(w.app->modals().panel_picker);
+    std::optional<gui::Pos2> row;
+    for (auto const& shape : w.frame().shapes)
+        if (auto const* t = std::get_if<gui::shape::TextShape>(&shape.shape.value);
+            t && t->galley->job.text == "Outline")
+            row = t->galley->rect.translate(t->pos).center();
+    ASSERT_TRUE(row);
+    float const pin_x
+        = wendle_ui::side_panel::picker_left(switcher->min.x, w.headless.ctx().screen_rect()) + 6.0f + 268.0f - 16.0f;
+    // Unpinned, then pinned again: once, and last.
+    w.click({ pin_x, row->y });
+    EXPECT_EQ(w.app->settings().pinned_panels, (std::vector<std::string> { "links", "history" }));
+    w.click({ pin_x, row->y });
+    EXPECT_EQ(w.app->settings().pinned_panels, (std::vector<std::string> { "links", "history", "outline" }));
+    EXPECT_EQ(wendle_ui::settings::Settings::load().pinned_panels, w.app->settings().pinned_panels) << "saved";
+}
+
+// --- The welcome tour.
+
+struct NewUser : Screen {
+    explicit NewUser(bool keeps = true)
+        : Screen(Files { { "N.md", "# N\n" } })
+    {
+        app->settings_mut().welcome_seen = false;
+        app->set_keeps_files(keeps);
+    }
+    std::size_t page() const { return app->modals().welcome_tour->wizard.page; }
+};
+
+TEST(WelcomeTour, OpensByItselfAndPlaysItsSlidesAtTheirLengths)
+{
+    NewUser w;
+    w.frame();
+    ASSERT_TRUE(w.app->modals().welcome_tour) << "opened by itself";
+    EXPECT_TRUE(painted(w.frame(), "Skip tour"));
+    // Each slide's length reaches the wizard: the next comes just after it.
+    double const begun = w.app->modals().welcome_tour->wizard.began;
+    double elapsed = w.clock - begun;
+    for (std::size_t slide = 0; slide + 1 < wendle_ui::welcome::DWELL.size(); ++slide) {
+        SCOPED_TRACE(slide);
+        double const length = wendle_ui::welcome::DWELL[slide];
+        w.frame({}, length - elapsed - 0.05);
+        EXPECT_EQ(w.page(), slide);
+        w.frame({}, 0.1);
+        EXPECT_EQ(w.page(), slide + 1);
+        elapsed = w.clock - w.app->modals().welcome_tour->wizard.began;
+    }
+    w.frame({}, 60.0);
+    EXPECT_EQ(w.page(), 5u) << "the last stays";
+    EXPECT_TRUE(painted(w.frame(), "Start writing"));
+    EXPECT_EQ(wendle_ui::welcome::Welcome::dwell(6), std::nullopt);
+}
+
+TEST(WelcomeTour, EndingItMarksItSeenAndSavesOnlyWhereFilesAreKept)
+{
+    for (bool const keeps : { true, false }) {
+        SCOPED_TRACE(keeps);
+        NewUser w(keeps);
+        w.frame();
+        ASSERT_TRUE(w.app->modals().welcome_tour);
+        ASSERT_TRUE(w.click(wendle_ui::wizard::button_id("welcome", "skip")));
+        EXPECT_FALSE(w.app->modals().welcome_tour);
+        EXPECT_TRUE(w.app->settings().welcome_seen);
+        EXPECT_TRUE(w.app->focus_editor_asked());
+        w.frame();
+        EXPECT_FALSE(w.app->modals().welcome_tour) << "not again";
+        bool const file = fs::exists(w.home.config() / "settings");
+        EXPECT_EQ(file && wendle_ui::settings::Settings::load().welcome_seen, keeps);
+    }
+
+    // Finishing from the last slide ends it too; the palette's command opens it again.
+    NewUser w;
+    w.frame();
+    w.app->modals_mut().welcome_tour->wizard.page = 5;
+    w.frame();
+    ASSERT_TRUE(w.click(wendle_ui::wizard::button_id("welcome", "done")));
+    EXPECT_FALSE(w.app->modals().welcome_tour);
+    w.app->open_welcome(w.clock);
+    w.frame();
+    EXPECT_TRUE(w.app->modals().welcome_tour);
+}
+
+// --- The version compare.
+
+struct Versions : Screen {
+    fs::path note = notes / "N.md";
+    Versions()
+        : Screen(Files { { "N.md", "---\nupdated: 4\n---\none\ntwo\nthree\nfour\n" } })
+    {
+        // "updated" fills itself: versions differing only there are the same.
+        app->settings_mut().suggested_properties = { wendle_ui::schema::PropertySpec("updated", "updated") };
+        record("---\nupdated: 1\n---\none\n", 1000);
+        record("---\nupdated: 2\n---\none\ntwo\n", 2000);
+        record("---\nupdated: 3\n---\none\ntwo\nthree\n", 3000);
+    }
+    wendle_core::history::History history() const
+    {
+        return wendle_core::history::History::new_in(app->storage(), app->device_id());
+    }
+    void record(std::string_view text, std::uint64_t time)
+    {
+        ASSERT_TRUE(history().record("N.md", text, time, wendle_core::history::Force::Yes));
+    }
+    std::vector<wendle_core::history::Meta> list() const { return history().list("N.md"); }
+    void compare(std::size_t index)
+    {
+        auto const versions = list();
+        app->modals_mut().history_compare = app::HistoryCompare { note, versions[index].text, versions[index].time };
+    }
+    app::HistoryCompare const* shown() const
+    {
+        return app->modals().history_compare ? &*app->modals().history_compare : nullptr;
+    }
+};
+
+TEST(VersionCompare, LabelsStepsAndWhatClosesIt)
+{
+    Versions w;
+    ASSERT_EQ(w.list().size(), 3u);
+
+    w.compare(0);
+    gui::FullOutput const& first = w.frame();
+    ASSERT_TRUE(w.shown());
+    EXPECT_TRUE(painted(first, "The note as it was first kept"));
+    w.click("hc-older");
+    EXPECT_EQ(*w.shown(), (app::HistoryCompare { w.note, w.list()[0].text, 1000 }));
+
+    std::string const second
+        = fmt::format("{} \u00b7 version 2 of 3", wendle_core::time::ago(2000, wendle_core::time::now_secs()));
+    w.app->modals_mut().history_compare->folded = { 7 };
+    ASSERT_TRUE(w.click("hc-newer"));
+    EXPECT_EQ(w.shown()->time, 2000u);
+    EXPECT_TRUE(w.shown()->folded.empty()) << "a step clears the folds";
+    EXPECT_TRUE(painted(w.frame(), second));
+    // The changes leave the filled property out: only "two" was added.
+    ASSERT_TRUE(w.shown()->worked);
+    std::vector<std::string> changed;
+    for (auto const& change : w.shown()->worked->changes)
+        if (change.kind != wendle_core::history::ChangeKind::Same)
+            changed.push_back(change.line);
+    EXPECT_EQ(changed, (std::vector<std::string> { "two" }));
+
+    ASSERT_TRUE(w.click("hc-newer"));
+    EXPECT_EQ(w.shown()->time, 3000u);
+    w.app->modals_mut().history_compare->folded = { 7 };
+    w.click("hc-newer");
+    EXPECT_EQ(w.shown()->time, 3000u) << "the newest has no newer";
+    ASSERT_TRUE(w.click("hc-older"));
+    EXPECT_EQ(w.shown()->time, 2000u);
+    EXPECT_TRUE(w.shown()->folded.empty());
+
+    ASSERT_TRUE(w.click("hc-copy"));
+    EXPECT_EQ(w.toast(), "Copied that version");
+
+    // A version that went, a note without history, no vault: it closes.
+    w.app->modals_mut().history_compare = app::HistoryCompare { w.note, "gone", 2000 };
+    w.frame();
+    EXPECT_FALSE(w.shown());
+    w.app->modals_mut().history_compare = app::HistoryCompare { w.notes / "Elsewhere.md", "x", 1 };
+    w.frame();
+    EXPECT_FALSE(w.shown());
+    w.compare(1);
+    w.frame();
+    ASSERT_TRUE(w.click("hc-close"));
+    EXPECT_FALSE(w.shown());
+}
+
+TEST(VersionCompare, AgainstTheNoteNowWorksTheChangesOutOnlyWhenItsTextChanges)
+{
+    Versions w;
+    w.app->open_looking(w.note, true);
+    w.compare(1);
+    w.app->modals_mut().history_compare->mode = 1;
+    w.frame();
+    ASSERT_TRUE(w.shown());
+    std::uint64_t const once = w.shown()->workings;
+    for (int i = 0; i < 4; ++i)
+        w.frame();
+    EXPECT_EQ(w.shown()->workings, once) << "the same text, the same changes";
+
+    // A filled property that changed alone is no change of the text compared.
+    app::Tab* tab = w.tab("N.md");
+    ASSERT_TRUE(tab && tab->editor);
+    wendle_core::document::Document& doc = tab->editor->document;
+    std::string const text = doc.text().to_string();
+    std::size_t const value = text.find("updated: 4") + 9;
+    ASSERT_TRUE(doc.replace_range(value, value + 1, "9"));
+    w.frame();
+    w.frame();
+    EXPECT_EQ(w.shown()->workings, once);
+    ASSERT_TRUE(doc.replace_range(doc.text().len_chars(), doc.text().len_chars(), "five\n"));
+    w.frame();
+    w.frame();
+    EXPECT_EQ(w.shown()->workings, once + 1);
+    std::vector<std::string> added;
+    for (auto const& change : w.shown()->worked->changes)
+        if (change.kind == wendle_core::history::ChangeKind::Added)
+            added.push_back(change.line);
+    EXPECT_EQ(added, (std::vector<std::string> { "three", "four", "five" })) << "version 2 against the note now";
+}
+
+TEST(VersionCompare, RestoringAClosedNoteOpensItKeepsItsTextAndIsOneUndoStep)
+{
+    Versions w;
+    w.compare(0);
+    w.frame();
+    std::size_t const before = w.list().size();
+    EXPECT_FALSE(w.tab("N.md"));
+    ASSERT_TRUE(w.click("hc-restore"));
+    app::Tab* tab = w.tab("N.md");
+    ASSERT_TRUE(tab && tab->editor) << "opened";
+    wendle_core::document::Document& doc = tab->editor->document;
+    EXPECT_EQ(doc.text().to_string(), "---\nupdated: 1\n---\none\n") << "the whole stored text";
+    EXPECT_EQ(w.list().size(), before + 1) << "what it said is kept as a version";
+    wendle_core::history::TextCache cache;
+    EXPECT_EQ(w.history().text(w.list().back(), cache), "---\nupdated: 4\n---\none\ntwo\nthree\nfour\n");
+    ASSERT_TRUE(doc.undo());
+    EXPECT_EQ(doc.text().to_string(), "---\nupdated: 4\n---\none\ntwo\nthree\nfour\n") << "one undo step";
+    EXPECT_EQ(w.toast(),
+        fmt::format("Back to the version from {}", wendle_core::time::ago(1000, wendle_core::time::now_secs())));
+    EXPECT_TRUE(w.shown()) << "it stays open";
+}
+
+} // namespace
+
+namespace {
+
+// With WENDLE_SHOTS set, each is kept there as a PNG to look at.
+TEST(Screens, QuestionsTheTourAndTheCompareInBothLooks)
+{
+    for (bool const dark : { true, false }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Versions w;
+        if (!dark)
+            w.app->set_theme(wendle_ui::theme::Theme::light());
+        wendle_test::write_file(w.notes / "Ideas.md", "# Ideas\n\nSome thoughts.\n");
+        w.app->open_looking(w.notes / "Ideas.md", true);
+        w.app->open_looking(w.note, true);
+        w.frame();
+        auto settle = [&] {
+            w.frame();
+            return w.frame({}, 0.4);
+        };
+        auto ask = [&](app::Pending question, std::string_view title, std::string_view name) {
+            w.app->set_pending(std::move(question));
+            EXPECT_TRUE(painted(settle(), title)) << title;
+            w.shot(name);
+            w.app->clear_pending();
+        };
+        ask(app::pending::Trash { w.notes / "Ideas.md" }, "Move \u201cIdeas\u201d to Trash?", "question_trash");
+        ask(app::pending::UnlinkedAttachments { { w.notes / "a.png", w.notes / "b.png", w.notes / "c.png" },
+                1'610'612 },
+            "3 attachments aren't linked from anywhere", "question_unlinked");
+        ask(app::pending::OpenOutside { (w.notes / "setup.sh").string(), true }, "Run this file?", "question_run");
+
+        w.compare(1);
+        EXPECT_TRUE(painted(settle(), "version 2 of 3"));
+        w.shot("compare_mode0");
+        w.app->modals_mut().history_compare.reset();
+
+        w.app->modals_mut().tab_list = w.app->tabs().groups.focused().id;
+        EXPECT_TRUE(painted(settle(), "Ideas"));
+        w.shot("tab_list");
+        w.app->modals_mut().tab_list.reset();
+
+        w.app->toggle_panel("outline");
+        w.frame();
+        auto const switcher = w.control("side-panel-switch");
+        ASSERT_TRUE(switcher);
+        w.click(switcher->center());
+        EXPECT_TRUE(painted(settle(), "Outline"));
+        w.shot("panel_menu");
+        w.app->modals_mut().panel_picker = false;
+
+        w.app->open_welcome(w.clock);
+        EXPECT_TRUE(painted(settle(), "Skip tour"));
+        w.shot("welcome_tour");
+        w.app->modals_mut().welcome_tour->wizard.page = 5;
+        EXPECT_TRUE(painted(settle(), "Start writing"));
+        w.shot("welcome_tour_last");
+    }
+}
+
+} // namespace

@@ -23,6 +23,7 @@ namespace {
     using gui::Vec2;
 
     constexpr float INSET = 22.0f;
+    constexpr float BUTTON_GAP = 8.0f;
     constexpr float BUTTONS = 32.0f;
     // Senses clicks without taking the keyboard focus.
     constexpr gui::Sense CLICKS { true, false, false };
@@ -123,7 +124,11 @@ namespace {
         {
             theme::Theme const& t = m_kit.theme;
             Rect content = m_ctx.screen_rect();
-            float const w = card_width(m_d, content.width());
+            // Wide enough for its buttons in one row, as far as the window allows.
+            float needed = 2.0f * INSET;
+            for (std::size_t i = 0; i < m_d.buttons.size(); ++i)
+                needed += button_width(ui, m_d.buttons[i].first) + (i == 0 ? 0.0f : BUTTON_GAP);
+            float const w = std::max(card_width(m_d, content.width()), std::min(needed, content.width() - 48.0f));
             Measured m;
             m.title = styled_paragraph(ui, m_kit.fonts, m_d.title, 15.5f, 650.0f, w - 94.0f, t.heading);
             m.text = paragraph(ui, m_d.text, 13.0f, w - 94.0f, t.text_muted);
@@ -183,14 +188,19 @@ namespace {
             float right = inner.max.x;
             for (std::size_t i = 0; i < m_d.buttons.size(); ++i) {
                 auto const& [label, kind] = m_d.buttons[i];
-                float const w = std::max(84.0f, m_kit.text_width(ui, label, 13.0f, 600.0f) + 28.0f);
+                float const w = button_width(ui, label);
                 Rect rect { { right - w, inner.max.y - BUTTONS }, { right, inner.max.y } };
                 gui::Id id = gui::id::child(gui::id::make("dialog-button"), static_cast<std::uint64_t>(i));
                 if (m_kit.button_with(ui, rect, id, std::nullopt, label, style_of(kind)).clicked())
                     clicked = i;
-                right -= w + 8.0f;
+                right -= w + BUTTON_GAP;
             }
             return clicked;
+        }
+
+        float button_width(gui::ui::Ui const& ui, std::string const& label) const
+        {
+            return std::max(84.0f, m_kit.text_width(ui, label, 13.0f, 600.0f) + 28.0f);
         }
 
     private:

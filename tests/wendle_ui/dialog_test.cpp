@@ -148,6 +148,15 @@ TEST(Dialog, AButtonClickWinsAndButtonsLineUpFromTheRight)
     Pos2 at = b1.center();
     s.frame(d, { moved(at) });
     EXPECT_EQ(s.frame(d, { key(gui::Key::Escape), pressed(at), released(at) }), 1u) << "the click replaces Escape";
+
+    // Buttons too wide for the card widen it: the leftmost stays inside.
+    DialogScreen wide;
+    Dialog const many = ask({ { "Move to Recently deleted", ButtonKind::Danger },
+        { "Show them in the palette", ButtonKind::Plain }, { "Cancel", ButtonKind::Plain } });
+    wide.frame(many);
+    wide.frame(many);
+    EXPECT_GT(wide.card().width(), 400);
+    EXPECT_FLOAT_EQ(wide.button(2).min.x, wide.card().min.x + 22);
 }
 
 TEST(Dialog, APageWidgetLosesItsFocusWhenTheDialogShows)

@@ -426,6 +426,13 @@ TEST(RecentlyDeleted, PickersListTheEntriesNewestFirst)
         EXPECT_EQ(picker.choices[1].detail, "Projects \u00b7 5 minutes ago");
         EXPECT_FALSE(picker.choices[0].current || picker.choices[1].current);
     }
+
+    // Picked for good, the entry is asked about before it goes.
+    EXPECT_TRUE(o.app->destination_picked("deleted-forget", entries[0].name, 3.0));
+    ASSERT_TRUE(o.app->pending());
+    EXPECT_EQ(*o.app->pending(),
+        wendle_app::app::Pending(wendle_app::app::pending::Forget { { std::string(entries[0].name) } }));
+    EXPECT_EQ(trash::list(*o.app->storage()).size(), 2u) << "nothing gone before the answer";
 }
 
 } // namespace

@@ -170,7 +170,7 @@ bool WendleApp::destination_picked(std::string_view kind, std::string_view key, 
     }
     if (kind == "deleted-forget") {
         // Deleting for good is asked first; the waiting question carries it out.
-        trace(fmt::format("forget_deleted {}", key));
+        set_pending(pending::Forget { { std::string(key) } });
         return true;
     }
     return false;

@@ -84,7 +84,7 @@ WendleApp::DeleteOutcome WendleApp::delete_now(fs::path const& path, bool for_go
     if (!inside) {
         auto moved = m_clocks.to_trash ? m_clocks.to_trash(path) : system_trash::move_to_trash(path);
         if (!moved) {
-            flash("Couldn't move to Trash: " + moved.error().message(), now);
+            tell("Couldn't move to Trash: " + moved.error().message(), now);
             return {};
         }
         return { Kind::Gone, {} };
@@ -93,7 +93,7 @@ WendleApp::DeleteOutcome WendleApp::delete_now(fs::path const& path, bool for_go
     DeleteOutcome outcome;
     if (for_good) {
         if (auto removed = m_fs->remove(*inside); !removed) {
-            flash("Couldn't delete it: " + removed.error().message(), now);
+            tell("Couldn't delete it: " + removed.error().message(), now);
             return {};
         }
         (void)wendle_core::history::History::new_in(m_fs, m_device_id).forget(inside->text(), secs);
@@ -101,7 +101,7 @@ WendleApp::DeleteOutcome WendleApp::delete_now(fs::path const& path, bool for_go
     } else {
         auto put = trash::put(*m_fs, *inside, secs);
         if (!put) {
-            flash("Couldn't delete it: " + put.error().message(), now);
+            tell("Couldn't delete it: " + put.error().message(), now);
             return {};
         }
         outcome = { Kind::Kept, put->name };

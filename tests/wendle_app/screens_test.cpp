@@ -14,6 +14,7 @@
 #include "wendle_fs/disk.hpp"
 #include "wendle_ui/palette.hpp"
 #include "wendle_ui/settings_page.hpp"
+#include "wendle_ui/sidebar/action.hpp"
 #include "wendle_ui/theme/theme.hpp"
 
 namespace {
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 using wendle_test::Files;
 using wendle_test::painted;
 using wendle_test::Screen;
+using wendle_test::texts;
 
 Files const VAULT = {
     { "Welcome.md", "# Welcome\n" },
@@ -202,6 +204,37 @@ TEST(Screens, TheQuestionsBeforeALinkLeavesInBothLooks)
         w.frame();
         EXPECT_TRUE(painted(w.frame(), "Open this link in another app?"));
         w.shot("open_outside_link");
+    }
+}
+
+TEST(Screens, ANotesItemMenuAndTheNotesHeadingMenuWithItsHiddenItemsInBothLooks)
+{
+    namespace sa = wendle_ui::sidebar::action;
+    for (bool dark : { true, false }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Looks w(dark);
+        w.app->sidebar_action(sa::EntryMenu { w.notes / "Garden/Seeds.md", { 150.0f, 160.0f }, false });
+        w.frame();
+        gui::FullOutput const& item = w.frame();
+        for (char const* text : { "Open in new tab", "New note here", "Move to…", "Copy its markdown",
+                 "Reveal in file manager", "Hide from sidebar", "Delete permanently…" })
+            EXPECT_TRUE(painted(item, text)) << text;
+        w.shot("note_item_menu");
+        w.frame({ gui::input::KeyEvent { gui::Key::Escape, true, false, {} } });
+        EXPECT_FALSE(painted(w.frame(), "Open in new tab"));
+
+        for (char const* hidden : { "Welcome.md", "Garden/Tools", "Garden/Beds.md" })
+            ASSERT_TRUE(w.app->set_hidden(w.notes / hidden, true)) << hidden;
+        w.app->sidebar_action(sa::SectionMenu { "notes", { 150.0f, 120.0f } });
+        w.frame();
+        std::vector<gui::shape::TextShape> const row = texts(w.frame(), "Hidden items (3)");
+        ASSERT_EQ(row.size(), 1u);
+        w.frame({ gui::input::PointerMovedEvent { row[0].pos + gui::Vec2 { 6.0f, 6.0f } } });
+        w.frame();
+        gui::FullOutput const& open = w.frame();
+        for (char const* text : { "Show hidden items", "Beds", "Tools", "Welcome", "Show again" })
+            EXPECT_TRUE(painted(open, text)) << text;
+        w.shot("notes_heading_hidden_items");
     }
 }
 

@@ -337,6 +337,10 @@ std::vector<MenuEntry> WendleApp::item_menu(fs::path const& path, bool folder) c
         wendle_core::vault::NoteMeta const* meta = facts.folder_note ? m_vault.index.meta(*facts.folder_note) : nullptr;
         facts.folder_note_has_waypoint = meta && meta->waypoint;
     }
+    if (!folder && !facts.note) {
+        for (Opener const& opener : openers(path.filename().string()))
+            facts.openers.emplace_back(opener.plugin, opener.label);
+    }
     std::vector<fs::path> const found = templates();
     facts.any_templates = !found.empty();
     facts.is_template

@@ -1472,6 +1472,9 @@ private:
         std::vector<gui::input::Event> queued_events;
         /// Give the current editor the keyboard in the next frame.
         bool focus_editor = false;
+        /// Asked by the sidebar, whose keys this frame's were: becomes
+        /// `focus_editor` once the editors were shown.
+        bool focus_editor_later = false;
     } m_typing;
     Writing m_writing;
     Titles m_titles;

@@ -141,4 +141,38 @@ TEST(Rename, InTheSidebarTheOtherNotesLinkFollows)
     EXPECT_EQ(read_file(o.notes / "Index.md"), "Read [[Plan]] first.\n");
 }
 
+TEST(Rename, TheEnterThatEndsItStaysOutOfTheNoteThatGetsTheKeysBack)
+{
+    Opened o(Files { { "Draft.md", "# Draft\nBeans" } });
+    double clock = 1.0;
+    auto frame = [&](std::vector<gui::input::Event> events) {
+        gui::input::RawInput raw;
+        raw.events = std::move(events);
+        clock += 0.5;
+        raw.time = clock;
+        o.headless.run(std::move(raw), [&](gui::Context& ctx) { o.app->update(ctx); });
+    };
+    o.open("Draft.md");
+    frame({});
+    frame({});
+    // As "Rename note" from the palette: the palette closing asked for the
+    // note to get the keys back before the rename started.
+    o.headless.run(
+        gui::input::RawInput {}, [&](gui::Context& ctx) { o.app->run_palette_command(ctx, "rename_note", clock); });
+    ASSERT_TRUE(o.app->focus_editor_asked());
+    frame({});
+    frame({});
+    ASSERT_TRUE(o.app->sidebar().rename);
+    std::vector<gui::input::Event> typing;
+    typing.emplace_back(gui::input::TextEvent { "Plan" });
+    typing.emplace_back(gui::input::KeyEvent { gui::Key::Enter, true, false, {} });
+    typing.emplace_back(gui::input::KeyEvent { gui::Key::Enter, false, false, {} });
+    frame(std::move(typing));
+    frame({});
+    frame({});
+    ASSERT_TRUE(fs::exists(o.notes / "Plan.md"));
+    ASSERT_TRUE(o.tab("Plan.md"));
+    EXPECT_EQ(o.tab("Plan.md")->editor->document.text().to_string(), "# Draft\nBeans");
+}
+
 } // namespace

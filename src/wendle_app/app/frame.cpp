@@ -181,6 +181,8 @@ void WendleApp::draw(gui::Context& ctx)
         auto timed = wendle_perf::span("show_editors");
         show_editors(ui);
     }
+    if (std::exchange(m_typing.focus_editor_later, false))
+        m_typing.focus_editor = true;
     step(33);
     {
         auto timed = wendle_perf::span("show_side_panel");
@@ -395,6 +397,7 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
     if (!m_modals.menu)
         wendle_ui::sidebar::release_heading(ui.ctx());
     favourites_upkeep();
+    bool const renaming = m_sidebar.rename.has_value();
     wendle_ui::sidebar::Actions actions;
     {
         keep_same(m_sidebar_vault, m_vault_path ? &*m_vault_path : nullptr);
@@ -436,8 +439,16 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
         m_sidebar_vault = std::move(context.vault);
         m_sidebar_shown = std::move(context.active);
     }
+    bool const asked = m_typing.focus_editor;
     for (wendle_ui::sidebar::Action const& action : actions)
         sidebar_action(action);
+    // The editors come after the sidebar in the frame: a note given the keys
+    // now would type this frame's keys too, the Enter that ended a rename
+    // among them.
+    if (m_typing.focus_editor && (!asked || (renaming && !m_sidebar.rename))) {
+        m_typing.focus_editor = false;
+        m_typing.focus_editor_later = true;
+    }
 }
 
 // The title bar is app/titlebar.cpp, the status bar app/statusbar.cpp.

@@ -1,0 +1,428 @@
+// Walks through wendle's real window as someone new to it would, with the
+// pointer and keys the window system synthesizes (xdotool), through the real
+// start-up in a throwaway home folder. First by mouse: the sidebar's "New
+// note" button, a heading typed, "Rename" from the note's menu, the note
+// dragged into a folder, then "Delete" from its menu; then by keyboard through
+// the command palette: "New note", a heading, "Rename note". Each step is
+// checked in the sidebar's tree and on disk:
+//   wendle_app_walk_check OUT-PREFIX
+// Leaves OUT-PREFIX_moved.png and OUT-PREFIX_renamed.png to look at.
+// Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest) without
+// a display or xdotool, 1 when a check fails.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "gui/context.hpp"
+#include "gui/interact.hpp"
+#include "gui/png.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/run.hpp"
+#include "wendle_core/vault/tree.hpp"
+#include "wendle_ui/sidebar/tree.hpp"
+#include "window_checks.hpp"
+
+namespace {
+
+using namespace wendle_check;
+
+namespace fs = std::filesystem;
+constexpr char const* OWN_DISPLAY = "WENDLE_WALK_CHECK_OWN_DISPLAY";
+
+class Driver final : public Wrapped {
+public:
+    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes, std::string out)
+        : Wrapped(std::move(inner))
+        , m_window(x_window(window))
+        , m_notes(std::move(notes))
+        , m_out(std::move(out))
+    {
+    }
+
+    void update(gui::Context& ctx) override
+    {
+        // Controls are found by their accessibility nodes, as a screen reader would.
+        gui::set_accessibility(ctx, true);
+        m_inner->update(ctx);
+        if (ctx.current_pass_index() != 0)
+            return;
+        ++m_frames;
+        ctx.request_repaint();
+        for (gui::Event const& e : ctx.input().events()) {
+            if (auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e)) {
+                check(gui::png::write(m_shot, *shot->image).has_value(), "saved " + m_shot);
+                m_shot.clear();
+            }
+        }
+        if (!m_app || m_window.empty() || seconds_since(m_started) > 120.0) {
+            check(false, "the walk got stuck at step " + std::to_string(static_cast<int>(m_stage)));
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+        if (m_hands.busy() || !m_shot.empty())
+            return;
+        step(ctx);
+    }
+
+private:
+    enum class Stage {
+        Opening,
+        Made,
+        Headed,
+        RenameMenu,
+        Renaming,
+        Renamed,
+        Moved,
+        Shown,
+        DeleteMenu,
+        Deleted,
+        Typed,
+        KeyMade,
+        KeyHeaded,
+        KeyRenaming,
+        KeyRenamed,
+        Shot,
+        Done
+    };
+
+    std::optional<gui::Rect> bounds(gui::Context& ctx, gui::Id id) const
+    {
+        gui::accessibility::Node const* node = gui::access_node(ctx, id);
+        if (!node || node->bounds.height() <= 0.0f)
+            return std::nullopt;
+        return node->bounds;
+    }
+
+    std::optional<gui::Rect> row(gui::Context& ctx, fs::path const& path) const
+    {
+        return bounds(ctx, wendle_ui::sidebar::row_id(path));
+    }
+
+    // The last control of this frame labelled `label`: a menu's row, drawn
+    // above the sidebar it opened over.
+    std::optional<gui::Rect> labelled(gui::Context& ctx, std::string_view label) const
+    {
+        std::optional<gui::Rect> found;
+        std::vector<gui::accessibility::NodeId> queue { { gui::id::IdStack::root().value } };
+        for (std::size_t at = 0; at < queue.size(); ++at) {
+            gui::accessibility::Node const* node = gui::access_node(ctx, gui::Id { queue[at].value });
+            if (!node)
+                continue;
+            if (node->label == label && node->bounds.height() > 0.0f)
+                found = node->bounds;
+            queue.insert(queue.end(), node->children.begin(), node->children.end());
+        }
+        return found;
+    }
+
+    std::string at(gui::Pos2 point) const
+    {
+        return "mousemove --window " + m_window + " " + std::to_string(static_cast<int>(point.x)) + " "
+            + std::to_string(static_cast<int>(point.y));
+    }
+
+    bool in_tree(fs::path const& path) const
+    {
+        std::vector<wendle_core::vault::Node> const* siblings
+            = wendle_core::vault::folder_of(m_app->tree(), m_notes, path.parent_path());
+        return siblings && std::ranges::any_of(*siblings, [&](auto const& node) { return node.path == path; });
+    }
+
+    // The note the focused group shows, when it is a new "Untitled" one.
+    std::optional<fs::path> untitled() const
+    {
+        std::optional<fs::path> const shown = m_app->shown_path();
+        if (shown && shown->filename().string().starts_with("Untitled"))
+            return shown;
+        return std::nullopt;
+    }
+
+    // Both in the sidebar's tree and on disk, or neither.
+    void check_there(fs::path const& path, bool there, std::string const& what)
+    {
+        check(in_tree(path) == there && fs::exists(path) == there,
+            what + (there ? ": in the tree and on disk" : ": gone from the tree and the disk"));
+    }
+
+    bool waited(double seconds) const { return seconds_since(m_since) >= seconds; }
+
+    void next(Stage stage)
+    {
+        m_stage = stage;
+        m_since = Clock::now();
+    }
+
+    void screenshot(gui::Context& ctx, std::string const& name)
+    {
+        m_shot = m_out + "_" + name + ".png";
+        ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
+    }
+
+    // Right-clicks the row and lets the menu open.
+    void menu_on(gui::Context& ctx, fs::path const& path, Stage then)
+    {
+        std::optional<gui::Rect> const r = row(ctx, path);
+        check(r.has_value(), path.filename().string() + " shows in the sidebar");
+        if (!r) {
+            screenshot(ctx, "lost");
+            next(Stage::Done);
+            return;
+        }
+        m_hands.run({ at(r->center()), "sleep 0.2", "click 3", "sleep 0.5" });
+        next(then);
+    }
+
+    // Clicks the open menu's row labelled `label`.
+    bool pick(gui::Context& ctx, std::string_view label)
+    {
+        std::optional<gui::Rect> const r = labelled(ctx, label);
+        check(r.has_value(), "the menu holds \"" + std::string(label) + "\"");
+        if (!r)
+            return false;
+        m_hands.run({ at(r->center()), "sleep 0.2", "click 1", "sleep 0.4" });
+        return true;
+    }
+
+    // Where the palette lists the command titled `title`: its first row
+    // when it lists none.
+    std::size_t row_titled(std::string const& title) const
+    {
+        auto const& palette = m_app->chrome().palette;
+        if (!palette || !palette->listed)
+            return 0;
+        std::vector<wendle_ui::palette::Item> const& rows = palette->listed->rows;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            auto const* command = std::get_if<wendle_ui::palette::item::Command>(&rows[i]);
+            if (command && command->title == title)
+                return i;
+        }
+        return 0;
+    }
+
+    // Types the command's name into the command palette; `chosen` presses
+    // Enter on what it found once the frame after shows it.
+    void palette(std::string const& command, Stage chosen)
+    {
+        m_typed = command;
+        m_hands.run({ "key ctrl+shift+p", "sleep 0.5", "type --delay 50 '" + command + "'", "sleep 0.5" });
+        m_after_palette = chosen;
+        next(Stage::Typed);
+    }
+
+    void step(gui::Context& ctx)
+    {
+        fs::path const projects = m_notes / "Projects";
+        fs::path const planned = m_notes / "Garden plan.md";
+        fs::path const renamed = m_notes / "Bed plan.md";
+        fs::path const moved = projects / "Bed plan.md";
+        fs::path const seeds = m_notes / "Seed list.md";
+        fs::path const packets = m_notes / "Seed packets.md";
+        switch (m_stage) {
+        case Stage::Opening: {
+            std::optional<gui::Rect> const made = bounds(ctx, gui::id::make("sb-new"));
+            if (m_app->vault_path() != m_notes || m_frames < 5 || !made)
+                return;
+            m_hands.run({ "windowfocus --sync " + m_window, at(made->center()), "sleep 0.2", "click 1", "sleep 0.5" });
+            next(Stage::Made);
+            return;
+        }
+        case Stage::Made: {
+            std::optional<fs::path> const note = untitled();
+            if (!note && !waited(5.0))
+                return;
+            check(note.has_value(), "the sidebar's \"New note\" button opens a new note");
+            if (!note) {
+                next(Stage::Done);
+                return;
+            }
+            check_there(*note, true, "the new note");
+            m_first = *note;
+            m_hands.run({ "type --delay 40 '# Garden plan'", "key Return", "type --delay 40 'Beds by the wall'" });
+            next(Stage::Headed);
+            return;
+        }
+        case Stage::Headed:
+            if (!(fs::exists(planned) && row(ctx, planned)) && !waited(10.0))
+                return;
+            check_there(planned, true, "named after the heading typed");
+            check_there(m_first, false, "the untitled name");
+            menu_on(ctx, planned, Stage::RenameMenu);
+            return;
+        case Stage::RenameMenu:
+            next(pick(ctx, "Rename") ? Stage::Renaming : Stage::Done);
+            return;
+        case Stage::Renaming:
+            check(m_app->sidebar().rename.has_value(), "\"Rename\" starts renaming in the sidebar");
+            m_hands.run({ "key ctrl+a", "type --delay 40 'Bed plan'", "key Return", "sleep 0.5" });
+            next(Stage::Renamed);
+            return;
+        case Stage::Renamed: {
+            if (!fs::exists(renamed) && !waited(5.0))
+                return;
+            check_there(renamed, true, "renamed in the sidebar");
+            check_there(planned, false, "the heading's name");
+            std::optional<gui::Rect> const from = row(ctx, renamed);
+            std::optional<gui::Rect> const onto = row(ctx, projects);
+            check(from && onto, "the note and the folder show in the sidebar");
+            if (!from || !onto) {
+                next(Stage::Done);
+                return;
+            }
+            // Pressed, carried in small steps and let go on the folder's row.
+            float const x = from->center().x;
+            std::vector<std::string> hands { at(from->center()), "sleep 0.3", "mousedown 1", "sleep 0.2" };
+            float const step = onto->center().y < from->center().y ? -4.0f : 4.0f;
+            for (float y = from->center().y + step; std::abs(y - onto->center().y) > 4.0f; y += step) {
+                hands.push_back(at({ x, y }));
+                hands.push_back("sleep 0.03");
+            }
+            hands.push_back(at(onto->center()));
+            hands.push_back("sleep 0.4");
+            hands.push_back("mouseup 1");
+            hands.push_back("sleep 0.5");
+            m_hands.run(std::move(hands));
+            next(Stage::Moved);
+            return;
+        }
+        case Stage::Moved:
+            if (!fs::exists(moved) && !waited(5.0))
+                return;
+            check_there(moved, true, "dragged into the folder");
+            check_there(renamed, false, "the note at the top");
+            screenshot(ctx, "moved");
+            next(Stage::Shown);
+            return;
+        case Stage::Shown:
+            // The folder opens to show what was dropped in it.
+            if (!row(ctx, moved) && !waited(3.0))
+                return;
+            menu_on(ctx, moved, Stage::DeleteMenu);
+            return;
+        case Stage::DeleteMenu:
+            next(pick(ctx, "Delete") ? Stage::Deleted : Stage::Done);
+            return;
+        case Stage::Deleted:
+            // The question before moving to the Trash comes with the
+            // confirmation dialogs; the note is still there until answered.
+            check_there(moved, true, "\"Delete\" asks first");
+            m_hands.run({ "key Escape", "sleep 0.3", at({ 900.0f, 400.0f }), "click 1", "sleep 0.3" });
+            palette("New note", Stage::KeyMade);
+            return;
+        case Stage::Typed:
+            check(m_app->modals().palette, "the palette's shortcut opens it");
+            if (!m_app->modals().palette) {
+                screenshot(ctx, "lost");
+                next(Stage::Done);
+                return;
+            }
+            if (m_after_palette == Stage::KeyMade)
+                screenshot(ctx, "palette");
+            {
+                // As someone reading the list would: down to the row titled
+                // as typed, then Enter.
+                std::vector<std::string> hands;
+                for (std::size_t i = 0; i < row_titled(m_typed); ++i)
+                    hands.push_back("key Down");
+                hands.insert(hands.end(), { "sleep 0.2", "key Return", "sleep 0.5" });
+                m_hands.run(std::move(hands));
+            }
+            next(m_after_palette);
+            return;
+        case Stage::KeyMade: {
+            std::optional<fs::path> const note = untitled();
+            if (!note && !waited(5.0))
+                return;
+            check(note.has_value(), "\"New note\" from the palette opens a new note");
+            if (!note) {
+                screenshot(ctx, "lost");
+                next(Stage::Done);
+                return;
+            }
+            check_there(*note, true, "the new note from the palette");
+            m_first = *note;
+            m_hands.run({ "type --delay 40 '# Seed list'", "key Return", "type --delay 40 'Beans'" });
+            next(Stage::KeyHeaded);
+            return;
+        }
+        case Stage::KeyHeaded:
+            if (!fs::exists(seeds) && !waited(10.0))
+                return;
+            check_there(seeds, true, "named after the heading typed");
+            palette("Rename note", Stage::KeyRenaming);
+            return;
+        case Stage::KeyRenaming:
+            check(m_app->sidebar().rename && m_app->sidebar().rename->path == seeds,
+                "\"Rename note\" from the palette renames the shown note in the sidebar");
+            m_hands.run({ "key ctrl+a", "type --delay 40 'Seed packets'", "key Return", "sleep 0.5" });
+            next(Stage::KeyRenamed);
+            return;
+        case Stage::KeyRenamed:
+            if (!fs::exists(packets) && !waited(5.0))
+                return;
+            check_there(packets, true, "renamed by keyboard");
+            check_there(seeds, false, "the heading's name");
+            screenshot(ctx, "renamed");
+            next(Stage::Shot);
+            return;
+        case Stage::Shot:
+            // Past the autosave: what the note holds is what was typed, and
+            // the Enter that ended the rename isn't among it.
+            if (!waited(5.0))
+                return;
+            check(read_file(moved).ends_with("# Garden plan\nBeds by the wall")
+                    && read_file(packets).ends_with("# Seed list\nBeans"),
+                "the notes hold what was typed and no more");
+            next(Stage::Done);
+            return;
+        case Stage::Done:
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            next(Stage::Done);
+            return;
+        }
+    }
+
+    std::string m_window;
+    fs::path m_notes;
+    std::string m_out;
+    Hands m_hands;
+    Stage m_stage = Stage::Opening;
+    fs::path m_first;
+    Stage m_after_palette = Stage::Done;
+    std::string m_typed;
+    std::string m_shot;
+    int m_frames = 0;
+    Clock::time_point m_started = Clock::now();
+    Clock::time_point m_since = Clock::now();
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fputs("usage: wendle_app_walk_check OUT-PREFIX\n", stderr);
+        return 2;
+    }
+    if (std::optional<int> const ended = on_own_display(argc, argv, OWN_DISPLAY))
+        return *ended;
+    Home const home(std::nullopt, "welcome_seen\ttrue\n");
+    (void)home.dir.write("Notes/Welcome.md", "# Welcome\n");
+    (void)home.dir.write("Notes/Projects/Brief.md", "# Brief\n");
+    fs::path const notes = home.notes;
+    std::string const out = argv[1];
+    SizedOutside outside(
+        [&](std::unique_ptr<gui::App> app, SDL_Window* window) {
+            return std::make_unique<Driver>(std::move(app), window, notes, out);
+        },
+        gui::Pos2 { 0.0f, 0.0f });
+    if (wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside) != 0) {
+        std::fprintf(stderr, "no window: skipped\n");
+        return SKIP;
+    }
+    return outcome();
+}

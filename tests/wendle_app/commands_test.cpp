@@ -6,6 +6,7 @@
 #include "gui/interact.hpp"
 #include "opened.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_fs/mem/mem_fs.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 
 namespace {
@@ -21,6 +22,7 @@ Files const VAULT = {
     { "Garden/Garden.md", "the garden\n" },
     { "Garden/Seeds.md", "seeds\n" },
     { "Welcome.md", "# Welcome\n" },
+    { "Plan.canvas", R"({"nodes":[]})" },
 };
 
 void run(Opened& o, Command command, bool tree_keys = false)
@@ -60,38 +62,37 @@ TEST(Commands, EveryCommandIsToldToPluginsFirst)
 
 TEST(Commands, WhatCantActSaysWhy)
 {
-    std::string const one_file = "This vault keeps its notes inside one file, so they have no path of their own";
-    ASSERT_EQ(one_file.size(), 77u);
     struct Row {
         Command command;
-        bool note_open;
+        char const* open;
         std::string said;
     };
     Row const rows[] = {
-        { Command::DuplicateNote, false, "Open a note first" },
-        { Command::CopyPath, false, "Open a note first" },
-        { Command::CopyMarkdown, false, "Open a note first" },
-        { Command::RevealNote, false, "Open a note first" },
-        { Command::LinkTitles, false, "Open a note first" },
-        { Command::ShowInSidebar, false, "Open a note first" },
-        { Command::Favourite, false, "Open a note first" },
-        { Command::CloseOtherTabs, false, "Open a note first" },
-        { Command::MoveNote, false, "Open a note first" },
-        { Command::BoardArrowTool, true, "Open a board first" },
-        { Command::BoardExport, true, "Open a board first" },
-        { Command::InsertTemplate, false, "Open a note to put a template in" },
-        { Command::LinkTitles, true, "There are no bare web addresses in this note" },
-        { Command::ReopenClosedTab, false, "No closed tabs to reopen" },
-        { Command::ReloadVault, false, "Reloaded the vault" },
-        { Command::Favourite, true, "“Welcome” is in your favourites" },
+        { Command::DuplicateNote, nullptr, "Open a note first" },
+        { Command::CopyPath, nullptr, "Open a note first" },
+        { Command::CopyMarkdown, nullptr, "Open a note first" },
+        { Command::RevealNote, nullptr, "Open a note first" },
+        { Command::LinkTitles, nullptr, "Open a note first" },
+        { Command::ShowInSidebar, nullptr, "Open a note first" },
+        { Command::Favourite, nullptr, "Open a note first" },
+        { Command::CloseOtherTabs, nullptr, "Open a note first" },
+        { Command::MoveNote, nullptr, "Open a note first" },
+        { Command::BoardArrowTool, "Welcome.md", "Open a board first" },
+        { Command::BoardExport, "Welcome.md", "Open a board first" },
+        { Command::InsertTemplate, nullptr, "Open a note to put a template in" },
+        { Command::LinkTitles, "Welcome.md", "There are no bare web addresses in this note" },
+        { Command::ReopenClosedTab, nullptr, "No closed tabs to reopen" },
+        { Command::ReloadVault, nullptr, "Reloaded the vault" },
+        { Command::Favourite, "Welcome.md", "“Welcome” is in your favourites" },
         // Bold on no note, or on a board, does nothing and says nothing.
-        { Command::Bold, false, "" },
+        { Command::Bold, nullptr, "" },
+        { Command::Bold, "Plan.canvas", "" },
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(std::string(wendle_ui::keymap::id(row.command)));
         Opened o(VAULT);
-        if (row.note_open)
-            o.open("Welcome.md");
+        if (row.open)
+            o.open(row.open);
         run(o, row.command);
         EXPECT_EQ(toast(o), row.said);
     }
@@ -220,6 +221,26 @@ TEST(Commands, SettingsSaveAtOnceAndRecentCommandsKeepEight)
     run_palette(o, "view.zoom_out");
     EXPECT_EQ(o.app->chrome().recent_commands.front(), "view.zoom_out");
     EXPECT_EQ(std::ranges::count(o.app->chrome().recent_commands, std::string("view.zoom_out")), 1);
+}
+
+TEST(Commands, PathsOfAVaultKeptInOneFileArentCopiedOrShown)
+{
+    Opened o(VAULT);
+    fs::path const sealed = o.home.path() / "Sealed.wvault";
+    std::shared_ptr<wendle_fs::Fs> memory = wendle_fs::mem::MemFs::holding(sealed, {});
+    ASSERT_TRUE(memory->write(*wendle_fs::VPath::parse("Inside.md"), "inside\n"));
+    o.app->open_vault(sealed, memory);
+    o.app->open_looking(sealed / "Inside.md");
+    ASSERT_EQ(o.app->shown_path(), sealed / "Inside.md");
+    std::string const one_file = "This vault keeps its notes inside one file, so they have no path of their own";
+    ASSERT_EQ(one_file.size(), 77u);
+    for (Command const command : { Command::CopyPath, Command::RevealNote }) {
+        SCOPED_TRACE(std::string(wendle_ui::keymap::id(command)));
+        o.app->flash("", 0.0);
+        run(o, command);
+        EXPECT_EQ(toast(o), one_file);
+        EXPECT_FALSE(o.headless.output().platform_output.copied_text);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_ui/icons/icon.hpp"
+#include "wendle_ui/reveal_label.hpp"
 
 namespace wendle_app::app::sidebar_menus {
 
@@ -122,7 +123,7 @@ std::vector<MenuEntry> item_menu(ItemFacts const& f, PluginEntries const& plugin
     }
     if (f.on_disk) {
         entries.push_back(item("Copy path", Op::CopyPath, f.path, Icon::Link));
-        entries.push_back(item("Reveal in file manager", Op::Reveal, f.path, Icon::Reveal));
+        entries.push_back(item(std::string(wendle_ui::REVEAL_LABEL), Op::Reveal, f.path, Icon::Reveal));
     } else if (file) {
         entries.push_back(item("Save a copy…", Op::SaveCopy, f.path, Icon::File));
     }

@@ -2,7 +2,8 @@
 // favourite folder's items built again with the folder open, as each time a
 // favourite folder opens or closes; and a note dropped among the notes of that
 // folder, its new place saved and the vault walked again, all within the
-// frame that took the drop.
+// frame that took the drop; and a note's context menu built as a right-click
+// on it builds it, from the vault's templates, order, favourites and keymap.
 
 #include <benchmark/benchmark.h>
 
@@ -114,5 +115,20 @@ void BM_DropBelowTheLast(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DropBelowTheLast)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_NoteItemMenu(benchmark::State& state)
+{
+    Listed l(static_cast<int>(state.range(0)));
+    fs::path const note = l.notes / "List" / fmt::format("n{:05}.md", state.range(0) / 2);
+    if (l.app->item_menu(note, false).empty()) {
+        state.SkipWithError("the note has no menu");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<wendle_app::app::MenuEntry> entries = l.app->item_menu(note, false);
+        benchmark::DoNotOptimize(entries.data());
+    }
+}
+BENCHMARK(BM_NoteItemMenu)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -516,10 +516,10 @@ TEST(AppFrame, CachesArePolledInsideWorkersWithTheirSettings)
     std::vector<std::string> parts;
     for (wendle_perf::Part const& part : wendle_perf::record().last->parts)
         parts.emplace_back(part.name.text());
-    auto at = [&](std::string_view name) { return std::ranges::find(parts, name) - parts.begin(); };
-    ASSERT_LT(at("workers"), static_cast<long>(parts.size()));
-    EXPECT_LT(at("check_disk"), at("workers"));
-    EXPECT_LT(at("workers"), at("hear_keys"));
+    // The record sorts its parts slowest first, so only their presence says
+    // anything: the caches' polls are timed as part of the workers' step.
+    for (std::string_view name : { "check_disk", "workers", "hear_keys" })
+        EXPECT_NE(std::ranges::find(parts, name), parts.end()) << name;
 }
 
 } // namespace

@@ -619,6 +619,16 @@ public:
     static std::vector<MenuEntry> table_entries(TableCell const& cell, bool rows, bool columns);
     /// The context menu of the tab `id`.
     std::vector<MenuEntry> tab_menu(std::uint64_t id);
+    // The export entries every note menu shares, and what they do (app/export.cpp).
+    std::vector<MenuEntry> page_entries(std::filesystem::path const& path) const;
+    /// The note's text as plain markdown, its links relative to its folder.
+    std::string plain_markdown(std::filesystem::path const& path, std::string_view text) const;
+    /// Offers to save the note as plain markdown where the user picks.
+    void export_markdown(std::filesystem::path const& path);
+    /// Offers to save the note as a web page, or opens a page that prints itself.
+    void export_page(std::filesystem::path const& path, bool print);
+    /// Opens the file with this computer's program for its kind.
+    void open_outside(std::filesystem::path const& path);
     void return_caret();
     /// The note editor may take keys: no overlay but the palette or a menu open.
     bool keys_free() const { return !m_modals.blocks_keys(); }
@@ -1290,6 +1300,8 @@ private:
 
     /// Writes a copy's bytes where the user picked; what fails is told.
     void write_copy(std::filesystem::path const& to, std::string const& bytes);
+    /// Asks where `bytes` go, offering `name`; once written the notice says `told`.
+    void save_as(std::string title, std::string name, std::string bytes, std::string told);
     /// A note inside the vault folder was made active: it goes to the front
     /// of the recent files and the folders above it open in the sidebar.
     void remember_shown(std::filesystem::path const& path);
@@ -1439,6 +1451,8 @@ private:
     std::optional<FolderAsk> m_asking;
     /// The bytes `save_a_copy` read, until the picker answers.
     std::optional<std::string> m_copy_bytes;
+    /// What the notice says once they are written; empty: "Copy saved".
+    std::string m_copy_told;
     std::function<std::vector<std::string>()> m_saver;
     std::vector<PluginZone> m_zones;
     std::shared_ptr<Running> m_running = std::make_shared<Running>();

@@ -7,13 +7,16 @@
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/sidebar_menus.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_fs/text.hpp"
 #include "wendle_plugin/manifest.hpp"
+#include "wendle_shared/utf8.hpp"
 #include "wendle_ui/config.hpp"
 
 namespace wendle_app::app {
@@ -267,17 +270,50 @@ void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, 
         if (m_vault_path && m_vault.order.forget(*m_vault_path, path)) {
             m_vault.order.save_in(m_fs);
             rescan_from(std::nullopt, std::nullopt);
+            flash(fmt::format("\u201c{}\u201d sorts by name again", shown_name(path)), now);
         }
         return;
     case Op::CopyMarkdown:
-        if (auto text = read_in_vault(path))
-            ctx.copy_text(std::move(*text));
-        else
-            flash(fmt::format("Couldn't read “{}”: {}", shown_name(path), text.error().message()), now);
+    case Op::CopyPlain:
+        if (auto text = read_in_vault(path)) {
+            bool const plain = item.op == Op::CopyPlain;
+            ctx.copy_text(plain ? plain_markdown(path, *text) : std::move(*text));
+            flash(plain ? "Copied as plain markdown" : "Copied its markdown", now);
+        } else {
+            flash(fmt::format("Couldn't read it: {}", text.error().message()), now);
+        }
         return;
     case Op::CopyPath:
-        ctx.copy_text(path.string());
+        ctx.copy_text(wendle_fs::text::lossy(path));
+        flash("Copied path", now);
         return;
+    case Op::OpenWith: {
+        // The opener is looked for again: the plugin may have gone since.
+        std::optional<std::string> const name
+            = path.has_filename() ? std::optional(path.filename().string()) : std::nullopt;
+        if (!name || !wendle_shared::utf8::is_valid(*name))
+            return;
+        for (Opener const& opener : openers(*name)) {
+            if (opener.plugin == item.text) {
+                open_in(path, opener);
+                return;
+            }
+        }
+        return;
+    }
+    case Op::OpenOutside:
+        if (on_disk(path))
+            open_outside(path);
+        else
+            flash(fmt::format("\u201c{}\u201d is inside this vault, so another app can't open it", note_title(path)),
+                now);
+        return;
+    case Op::CreateFolderNote: {
+        std::string const name = wendle_fs::text::lossy(path.filename());
+        m_sidebar.open_folders.insert(path);
+        create_from(path / (name + ".md"), fmt::format("# {}\n\n", name), false);
+        return;
+    }
     case Op::Reveal:
         reveal(path);
         return;
@@ -285,7 +321,14 @@ void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, 
         save_a_copy(path, now);
         return;
     case Op::Hide:
-        (void)set_hidden(path, true);
+        if (set_hidden(path, true)) {
+            // Search still lists what the sidebar leaves out, unless hidden items show anyway.
+            std::string const name = shown_name(path);
+            flash(m_settings.show_hidden
+                    ? fmt::format("\u201c{}\u201d is hidden from the sidebar", name)
+                    : fmt::format("\u201c{}\u201d is hidden from the sidebar; search still finds it", name),
+                now);
+        }
         return;
     case Op::ToggleHidden:
         toggle_hidden(now);
@@ -293,6 +336,8 @@ void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, 
     case Op::ShowInTree:
         m_sidebar.closed_sections.erase("notes");
         m_sidebar.show_path(path, m_vault_path);
+        m_sidebar.focused = path;
+        save_session();
         return;
     case Op::NewFromThisTemplate:
         new_from_template(path, std::nullopt);
@@ -310,13 +355,9 @@ void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, 
     case Op::RenameTag:
         ask_rename_tag(item.text);
         return;
-    case Op::OpenWith:
-    case Op::OpenOutside:
-    case Op::CreateFolderNote:
     case Op::MoveTo:
     case Op::MoveManyTo:
     case Op::Duplicate:
-    case Op::CopyPlain:
     case Op::DeleteForever:
         break;
     }

@@ -175,7 +175,7 @@ namespace menu_action {
     };
     /// From the title bar's menu of a pinned panel.
     struct Chrome {
-        enum class What : std::uint8_t { TogglePanel, Mute, Unmute, Clear, Unpin };
+        enum class What : std::uint8_t { TogglePanel, Mute, Unmute, Clear, Unpin, Pin };
         What what = What::TogglePanel;
         std::string panel;
         bool operator==(Chrome const&) const = default;
@@ -224,13 +224,20 @@ namespace menu_action {
         std::vector<std::filesystem::path> paths;
         bool operator==(Item const&) const = default;
     };
+    /// The export entries every note menu shares.
+    struct Page {
+        enum class What : std::uint8_t { ExportPage, ExportMarkdown, Print };
+        What what = What::ExportPage;
+        std::filesystem::path path;
+        bool operator==(Page const&) const = default;
+    };
 } // namespace menu_action
 
 using MenuAction = std::variant<menu_action::Editor, menu_action::ExtractToNote, menu_action::PageTitle,
     menu_action::LearnWord, menu_action::IgnoreWord, menu_action::CloseTab, menu_action::CloseOthers,
     menu_action::CloseRight, menu_action::Split, menu_action::NextGroup, menu_action::RunCommand,
     menu_action::MergeInto, menu_action::CopyMarkdown, menu_action::CopyPath, menu_action::Reveal,
-    menu_action::SaveCopy, menu_action::Chrome, menu_action::Sidebar, menu_action::Item>;
+    menu_action::SaveCopy, menu_action::Chrome, menu_action::Sidebar, menu_action::Item, menu_action::Page>;
 
 using MenuEntry = wendle_ui::menu::Entry<MenuAction>;
 

@@ -298,18 +298,7 @@ void WendleApp::open_file(fs::path const& path)
         flash(fmt::format("\u201c{}\u201d is inside this vault, so another app can't open it", tab_title(path)), m_now);
         return;
     }
-    trace("open outside " + lossy(path.filename()));
-    fs::path whole = path;
-    if (m_fs && m_vault_path) {
-        if (auto inside = wendle_fs::VPath::from_abs(m_fs->root(), path)) {
-            if (auto real = m_fs->real_path(*inside))
-                whole = std::move(*real);
-        }
-    }
-    if (m_open_url)
-        (void)m_open_url(file_uri(whole));
-    else
-        open_path(whole);
+    open_outside(path);
 }
 
 void WendleApp::open_in(fs::path const& path, Opener const& opener)

@@ -8,6 +8,7 @@
 #include "wendle_app/logging.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_fs/text.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/menu.hpp"
 #include "wendle_ui/welcome.hpp"
@@ -187,10 +188,11 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
         [&](auto const& a) {
             using A = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<A, ma::Editor>) {
-                m_typing.focus_editor = true;
+                // Without a note in front there is nothing to act on.
                 Tab* tab = front_tab_mut();
                 if (!tab || !tab->editor)
                     return;
+                m_typing.focus_editor = true;
                 std::visit(
                     [&](auto const& e) {
                         using E = std::decay_t<decltype(e)>;
@@ -249,10 +251,14 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
                 std::vector<groups::GroupId> const order = m_tabs.groups.ids();
                 auto holder = m_tabs.groups.of_tab(a.tab);
                 auto at = holder ? std::ranges::find(order, *holder) : order.end();
-                if (at == order.end() || order.size() < 2)
+                // With one group, the tab goes to the end of its own.
+                if (at == order.end())
                     return;
                 groups::GroupId const next = std::next(at) == order.end() ? order.front() : *std::next(at);
-                m_tabs.groups.move_tab(a.tab, next, std::nullopt);
+                // Within its own group a tab moves only to a place given.
+                std::optional<std::size_t> const end
+                    = next == *holder ? std::optional(m_tabs.groups.find(next)->tabs.size()) : std::nullopt;
+                m_tabs.groups.move_tab(a.tab, next, end);
                 activate_id(a.tab);
             } else if constexpr (std::is_same_v<A, ma::RunCommand>) {
                 if (a.command == wendle_ui::keymap::Command::TogglePreview)
@@ -262,11 +268,23 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
             } else if constexpr (std::is_same_v<A, ma::Chrome>) {
                 chrome_action(a);
             } else if constexpr (std::is_same_v<A, ma::CopyMarkdown>) {
-                if (Tab const* tab = m_tabs.note(a.tab); tab && tab->editor)
-                    ctx.copy_text(tab->editor->document.text().to_string());
+                if (Tab const* tab = m_tabs.note(a.tab); tab && tab->editor) {
+                    std::string const text = tab->editor->document.text().to_string();
+                    ctx.copy_text(a.plain ? plain_markdown(tab->path, text) : text);
+                    flash(a.plain ? "Copied as plain markdown" : "Copied its markdown", now);
+                }
             } else if constexpr (std::is_same_v<A, ma::CopyPath>) {
-                if (auto path = path_of(a.tab))
-                    ctx.copy_text(path->string());
+                if (auto path = path_of(a.tab)) {
+                    ctx.copy_text(wendle_fs::text::lossy(*path));
+                    flash("Copied path", now);
+                }
+            } else if constexpr (std::is_same_v<A, ma::Page>) {
+                using What = ma::Page::What;
+                fs::path const path = a.path;
+                if (a.what == What::ExportMarkdown)
+                    export_markdown(path);
+                else
+                    export_page(path, a.what == What::Print);
             } else if constexpr (std::is_same_v<A, ma::Reveal>) {
                 if (auto path = path_of(a.tab))
                     reveal(*path);

@@ -11,6 +11,7 @@
 #include "wendle_app/app/rewrite.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include <fmt/format.h>
@@ -520,22 +521,37 @@ void WendleApp::show_rewrite(gui::Context& ctx, double now)
         if (rewrite.preview.empty())
             return;
         ui.add_space(6.0f);
-        gui::ScrollArea(gui::id::make("list")).vertical(true).max_height(260.0f).show(ui, [&](gui::ui::Ui& list) {
-            std::size_t const shown = std::min(rewrite.preview.size(), rewrite::CARDS);
-            for (std::size_t i = 0; i < shown; ++i) {
-                RewriteNote const& note = rewrite.preview[i];
-                wendle_ui::widgets::Block block { kit, gui::id::child(gui::id::make("note"), i), note.title,
-                    Icon::File };
-                if (!note.place.empty())
-                    block.subtitle = note.place;
-                for (Excerpt const& excerpt : note.excerpts)
-                    block.lines.emplace_back(excerpt_spans(excerpt, m_theme), m_theme.accent_soft);
-                (void)std::move(block).show(list);
-                list.add_space(4.0f);
-            }
-            if (std::optional<std::string> const more = rewrite::more(rewrite.preview.size()))
-                kit.note_with(list, *more, m_theme.text_faint, std::nullopt);
-        });
+        // The card's body is as tall as it was last frame, so the list takes
+        // the height its cards had then (at most 260 points) rather than
+        // the room left, which would keep it shut.
+        gui::Id const list_id = gui::id::make("list");
+        gui::Id const tall_id = gui::id::child(list_id, "tall");
+        float const tall = gui::memory_of(ui.ctx()).get_copy<float>(tall_id).value_or(260.0f);
+        float const height = std::min(260.0f, tall);
+        auto [area, hover] = ui.allocate_exact_size({ ui.available_width(), height }, gui::Sense::hover());
+        (void)hover;
+        gui::ui::Ui room = ui.child(area);
+        gui::scroll::ScrollOutput const out
+            = gui::ScrollArea(list_id).vertical(true).max_height(height).show(room, [&](gui::ui::Ui& list) {
+                  std::size_t const shown = std::min(rewrite.preview.size(), rewrite::CARDS);
+                  for (std::size_t i = 0; i < shown; ++i) {
+                      RewriteNote const& note = rewrite.preview[i];
+                      wendle_ui::widgets::Block block { kit, gui::id::child(gui::id::make("note"), i), note.title,
+                          Icon::File };
+                      if (!note.place.empty())
+                          block.subtitle = note.place;
+                      for (Excerpt const& excerpt : note.excerpts)
+                          block.lines.emplace_back(excerpt_spans(excerpt, m_theme), m_theme.accent_soft);
+                      (void)std::move(block).show(list);
+                      list.add_space(4.0f);
+                  }
+                  if (std::optional<std::string> const more = rewrite::more(rewrite.preview.size()))
+                      kit.note_with(list, *more, m_theme.text_faint, std::nullopt);
+              });
+        if (std::abs(out.content_size.y - tall) > 0.5f) {
+            gui::memory_of(ui.ctx()).insert_temp<float>(tall_id, out.content_size.y);
+            ui.ctx().request_repaint();
+        }
     };
     std::optional<std::size_t> const answer = wendle_ui::dialog::show(ctx, m_theme, m_fonts, dialog);
     if (!answer || (*answer == 0 && !totals.ready)) {

@@ -417,6 +417,7 @@ void WendleApp::save_a_copy(fs::path const& path, double now)
     m_asking->purpose = FolderAsk::For::SaveCopy;
     m_asking->name = path.has_filename() ? wendle_fs::text::lossy(path.filename().native()) : "note.md";
     m_copy_bytes = std::move(*bytes);
+    m_copy_told.clear();
     trace("ask " + m_asking->title + " in " + m_asking->folder.string());
 }
 
@@ -426,7 +427,7 @@ void WendleApp::write_copy(fs::path const& to, std::string const& bytes)
         flash("Couldn't write " + to.string() + ": " + written.error().message(), m_now);
         return;
     }
-    exported("Copy saved", to);
+    exported(m_copy_told.empty() ? std::string("Copy saved") : std::exchange(m_copy_told, {}), to);
 }
 
 void WendleApp::exported(std::string text, fs::path const& path)

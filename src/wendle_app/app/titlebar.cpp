@@ -189,7 +189,11 @@ void WendleApp::chrome_action(menu_action::Chrome const& picked)
             m_notices->forget_kept();
         break;
     case What::Unpin:
+    case What::Pin:
+        // Pinned again, a panel goes to the end of the row.
         std::erase(m_settings.pinned_panels, picked.panel);
+        if (picked.what == What::Pin)
+            m_settings.pinned_panels.push_back(picked.panel);
         save_settings();
         break;
     }

@@ -1,0 +1,151 @@
+// A note taken out of the vault: as plain markdown other programs read the
+// same, as one web page, or as a page the browser prints. The printable
+// page goes into a folder only this user may enter, opened so that nothing
+// already there (a link planted by someone else) is followed or written over.
+
+#include <fmt/format.h>
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/outside.hpp"
+#include "wendle_app/app/system.hpp"
+#include "wendle_app/app/toasts.hpp"
+#include "wendle_app/vaults.hpp"
+#include "wendle_core/export/html.hpp"
+#include "wendle_core/markdown/plain.hpp"
+#include "wendle_core/vault/resolve.hpp"
+#include "wendle_fs/fs.hpp"
+#include "wendle_fs/text.hpp"
+
+#include <unistd.h>
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+using wendle_ui::icons::Icon;
+
+namespace {
+
+    /// Pictures, math and media are left to the page's text fallbacks.
+    class NoParts final : public wendle_core::export_::Parts {
+    public:
+        std::optional<std::string> math(std::string_view, wendle_core::export_::MathLayout) override
+        {
+            return std::nullopt;
+        }
+        std::optional<std::string> picture(std::string_view, std::string_view) override { return std::nullopt; }
+        std::optional<std::string> image(std::string_view) override { return std::nullopt; }
+        std::optional<std::string> media(std::string_view) override { return std::nullopt; }
+    };
+
+} // namespace
+
+std::string WendleApp::plain_markdown(fs::path const& path, std::string_view text) const
+{
+    fs::path const folder = path.parent_path();
+    auto resolve = [&](std::string_view target) -> std::optional<std::string> {
+        std::string_view name = target.substr(0, target.find('#'));
+        std::string_view const anchor = target.substr(name.size());
+        fs::path const* found = name.empty() ? nullptr : m_vault.resolver.resolve_in(folder, name);
+        if (!found || !m_vault_path)
+            return std::nullopt;
+        // The note's folder inside the vault: its own path less the name.
+        std::string base = within(path, *m_vault_path) ? vault_relative(path, *m_vault_path) : "";
+        std::size_t const slash = base.rfind('/');
+        base.resize(slash == std::string::npos ? 0 : slash);
+        return wendle_core::markdown::plain::relative(base, vault_relative(*found, *m_vault_path))
+            + std::string(anchor);
+    };
+    return wendle_core::markdown::plain::markdown(text, wendle_core::markdown::plain::KeepFrontMatter::No, resolve);
+}
+
+void WendleApp::export_markdown(fs::path const& path)
+{
+    auto text = read_in_vault(path);
+    if (!text) {
+        flash(fmt::format("Couldn't read it: {}", text.error().message()), m_now);
+        return;
+    }
+    save_as("Export as plain markdown", note_title(path) + ".md", plain_markdown(path, *text), "Exported");
+}
+
+void WendleApp::export_page(fs::path const& path, bool print)
+{
+    auto text = read_in_vault(path);
+    if (!text) {
+        flash(fmt::format("Couldn't read it: {}", text.error().message()), m_now);
+        return;
+    }
+    std::string const title = note_title(path);
+    NoParts parts;
+    std::string page = wendle_core::export_::html(
+        title, *text, parts, print ? wendle_core::export_::Print::Yes : wendle_core::export_::Print::No);
+    if (!print) {
+        save_as("Export as a web page", title + ".html", std::move(page), "Exported");
+        return;
+    }
+    auto written = [&]() -> wendle_shared::Result<fs::path> {
+        std::error_code error;
+        fs::path const parent = m_temp_dir ? *m_temp_dir : fs::temp_directory_path(error);
+        if (error)
+            return wendle_shared::fail(wendle_shared::Error::from_errno(error.value()));
+        fs::path const folder = WENDLE_TRY(private_folder(parent, fmt::format("wendle-print-{}", ::geteuid())));
+        std::string const file = fmt::format("{}.html", title.empty() ? "note" : title);
+        WENDLE_TRY(write_through_part(folder, file, page));
+        return folder / file;
+    }();
+    if (!written) {
+        flash(fmt::format("Couldn't make the page to print: {}", written.error().message()), m_now);
+        return;
+    }
+    open_outside(*written);
+}
+
+void WendleApp::open_outside(fs::path const& path)
+{
+    trace("open outside " + wendle_fs::text::lossy(path.filename()));
+    fs::path whole = path;
+    if (m_fs) {
+        if (auto inside = wendle_fs::VPath::from_abs(m_fs->root(), path)) {
+            if (auto real = m_fs->real_path(*inside))
+                whole = std::move(*real);
+        }
+    }
+    if (m_open_url)
+        (void)m_open_url(file_uri(whole));
+    else
+        open_path(whole);
+}
+
+std::vector<MenuEntry> WendleApp::page_entries(fs::path const& path) const
+{
+    namespace ma = menu_action;
+    using What = ma::Page::What;
+    std::vector<MenuEntry> entries;
+    auto entry = [&](std::string_view label, What what, Icon icon) {
+        entries.push_back(
+            MenuEntry::item(std::string(label), ma::Page { what, path }).with_icon(wendle_ui::widgets::Lead::of(icon)));
+    };
+    entry("Export as a web page\u2026", What::ExportPage, Icon::Reveal);
+    entry("Export as plain markdown\u2026", What::ExportMarkdown, Icon::File);
+    // A vault kept in one encrypted file has no page the browser could open.
+    if (m_fs && m_fs->shared())
+        entry("Print\u2026", What::Print, Icon::Print);
+    return entries;
+}
+
+void WendleApp::save_as(std::string title, std::string name, std::string bytes, std::string told)
+{
+    std::optional<fs::path> start;
+    if (m_vault_path && m_fs) {
+        std::error_code error;
+        start = fs::is_directory(*m_vault_path, error) ? *m_vault_path : m_vault_path->parent_path();
+    }
+    m_asking = FolderAsk::open(std::move(title), start, FolderAsk::Mode::Save);
+    m_asking->purpose = FolderAsk::For::SaveCopy;
+    m_asking->name = std::move(name);
+    m_copy_bytes = std::move(bytes);
+    m_copy_told = std::move(told);
+    trace("ask " + m_asking->title + " in " + m_asking->folder.string());
+}
+
+} // namespace wendle_app::app

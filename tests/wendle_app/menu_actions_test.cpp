@@ -126,6 +126,23 @@ TEST(MenuActions, EachEntryReachesItsOperationWithItsWords)
                 EXPECT_EQ(m.app->asking()->name, "N.md");
                 m.app->answer_folder(std::nullopt);
             } },
+        { "duplicate", {}, item(Op::Duplicate, v / "M.md"), "",
+            [](Menus& m) {
+                std::size_t notes = 0;
+                for (auto const& entry : fs::directory_iterator(m.notes))
+                    notes += entry.path().extension() == ".md" ? 1 : 0;
+                EXPECT_EQ(notes, 3u) << "N, M and M's copy";
+            } },
+        { "move to", {}, item(Op::MoveTo, v / "M.md"), "",
+            [](Menus& m) {
+                EXPECT_TRUE(m.app->modals().palette) << "the move picker";
+                m.app->modals_mut().palette = false;
+            } },
+        { "delete for good", [](Menus& m) { m.heard.clear(); }, item(Op::DeleteForever, v / "M.md"), "",
+            [](Menus& m) {
+                EXPECT_EQ(m.take("ask delete now"), (std::vector<std::string> { "ask delete now M.md" }));
+                EXPECT_TRUE(fs::exists(m.notes / "M.md")) << "asked first";
+            } },
         { "print", {}, ma::Page { ma::Page::What::Print, v / "N.md" }, "",
             [](Menus& m) {
                 ASSERT_EQ(m.opened.size(), 2u);

@@ -356,13 +356,18 @@ void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, 
         ask_rename_tag(item.text);
         return;
     case Op::MoveTo:
+        open_move_picker({ path }, now);
+        return;
     case Op::MoveManyTo:
+        open_move_picker(item.paths, now);
+        return;
     case Op::Duplicate:
+        duplicate(path, now);
+        return;
     case Op::DeleteForever:
-        break;
+        ask_delete_now({ path });
+        return;
     }
-    WENDLE_DEBUG("wendle::sidebar",
-        fmt::format("The menu entry {} for {} isn't carried out yet", static_cast<int>(item.op), path.string()));
 }
 
 std::vector<MenuEntry> WendleApp::item_menu(fs::path const& path, bool folder) const

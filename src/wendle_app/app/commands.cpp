@@ -374,11 +374,19 @@ void WendleApp::run_command(gui::Context& ctx, Command command, double now)
             duplicate(fs::path(tab->path), now);
         return;
     case Command::CopyPlainMarkdown:
+        if (Tab const* tab = needs_note())
+            menu_action(ctx, menu_action::CopyMarkdown { tab->id, true }, now);
+        return;
     case Command::ExportPage:
     case Command::ExportMarkdown:
     case Command::PrintNote:
-        if (needs_note())
-            later();
+        if (Tab const* tab = needs_note()) {
+            using What = menu_action::Page::What;
+            What const what = command == Command::ExportPage ? What::ExportPage
+                : command == Command::ExportMarkdown         ? What::ExportMarkdown
+                                                             : What::Print;
+            menu_action(ctx, menu_action::Page { what, tab->path }, now);
+        }
         return;
     case Command::LinkTitles: {
         Tab const* tab = needs_note();

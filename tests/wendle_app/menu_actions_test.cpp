@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 namespace ma = wendle_app::app::menu_action;
 using Op = ma::Item::Op;
 using wendle_app::app::MenuAction;
+using wendle_app::app::Pending;
+namespace pending = wendle_app::app::pending;
 using wendle_test::Files;
 using wendle_test::Opened;
 using wendle_test::read_file;
@@ -138,10 +140,12 @@ TEST(MenuActions, EachEntryReachesItsOperationWithItsWords)
                 EXPECT_TRUE(m.app->modals().palette) << "the move picker";
                 m.app->modals_mut().palette = false;
             } },
-        { "delete for good", [](Menus& m) { m.heard.clear(); }, item(Op::DeleteForever, v / "M.md"), "",
+        { "delete for good", {}, item(Op::DeleteForever, v / "M.md"), "",
             [](Menus& m) {
-                EXPECT_EQ(m.take("ask delete now"), (std::vector<std::string> { "ask delete now M.md" }));
+                ASSERT_TRUE(m.app->pending());
+                EXPECT_EQ(*m.app->pending(), Pending(pending::DeleteNow { { m.notes / "M.md" } }));
                 EXPECT_TRUE(fs::exists(m.notes / "M.md")) << "asked first";
+                m.app->clear_pending();
             } },
         { "print", {}, ma::Page { ma::Page::What::Print, v / "N.md" }, "",
             [](Menus& m) {

@@ -6,18 +6,19 @@ namespace wendle_ui::keymap {
 
 namespace {
 
+    // In the toolkit's key order; the names are what the settings file keeps.
     constexpr std::array<std::string_view, 117> KEY_NAMES { "Down", "Left", "Right", "Up", "Escape", "Tab", "Backspace",
         "Enter", "Space", "Insert", "Delete", "Home", "End", "PageUp", "PageDown", "Copy", "Cut", "Paste", "Colon",
-        "Comma", "Backslash", "Slash", "Pipe", "Questionmark", "Exclamationmark", "OpenBracket", "CloseBracket",
-        "OpenCurlyBracket", "CloseCurlyBracket", "Backtick", "Minus", "Period", "Plus", "Equals", "Semicolon", "Quote",
-        "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L",
-        "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "F1", "F2", "F3", "F4", "F5", "F6", "F7",
-        "F8", "F9", "F10", "F11", "F12", "F13", "F14", "F15", "F16", "F17", "F18", "F19", "F20", "F21", "F22", "F23",
+        "Comma", "Backslash", "Slash", "Pipe", "Questionmark", "OpenBracket", "CloseBracket", "Backtick", "Minus",
+        "Period", "Plus", "Equals", "Semicolon", "Quote", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B",
+        "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X",
+        "Y", "Z", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12", "F13", "F14", "F15", "F16",
+        "F17", "F18", "F19", "F20", "Exclamationmark", "OpenCurlyBracket", "CloseCurlyBracket", "F21", "F22", "F23",
         "F24", "F25", "F26", "F27", "F28", "F29", "F30", "F31", "F32", "F33", "F34", "F35", "BrowserBack", "ShiftLeft",
         "ShiftRight", "ControlLeft", "ControlRight", "AltLeft", "AltRight", "SuperLeft", "SuperRight",
         "IntlBackslash" };
 
-    static_assert(KEY_NAMES.size() == static_cast<size_t>(Key::IntlBackslash) + 1);
+    static_assert(KEY_NAMES.size() == static_cast<size_t>(gui::input::LAST_KEY) + 1);
 
     /// Sets the modifier a word names; false for any other word.
     bool set_modifier(Shortcut& shortcut, std::string_view word)
@@ -83,7 +84,7 @@ std::string format(Shortcut const& shortcut)
         text += "Alt+";
     if (shortcut.shift)
         text += "Shift+";
-    text += key_name(shortcut.key);
+    text += keymap::key_name(shortcut.key);
     return text;
 }
 
@@ -99,7 +100,7 @@ std::string display(Shortcut const& shortcut)
         text += "Alt+";
     if (shortcut.shift)
         text += "Shift+";
-    text += key_name(shortcut.key);
+    text += keymap::key_name(shortcut.key);
     return text;
 #endif
 }
@@ -109,37 +110,16 @@ bool is_typing(Shortcut const& shortcut)
     if (shortcut.cmd || shortcut.ctrl || shortcut.alt)
         return false;
     auto key = shortcut.key;
-    bool function_key = (key >= Key::F1 && key <= Key::F35);
+    bool function_key = (key >= Key::F1 && key <= Key::F20) || (key >= Key::F21 && key <= Key::F35);
     bool modifier_key = (key >= Key::ShiftLeft && key <= Key::SuperRight);
     bool command_key = key == Key::Escape || key == Key::Insert || key == Key::Delete || key == Key::Copy
         || key == Key::Cut || key == Key::Paste || key == Key::BrowserBack;
     return !function_key && !modifier_key && !command_key;
 }
 
-Key from_gui(gui::input::Key key)
-{
-    using G = gui::input::Key;
-    // The toolkit's keys run in the keymap's order, except that the ones it
-    // gained later were appended at its end.
-    auto from = [key](G first, Key first_here) {
-        return static_cast<Key>(static_cast<int>(first_here) + static_cast<int>(key) - static_cast<int>(first));
-    };
-    if (key <= G::Questionmark)
-        return from(G::ArrowDown, Key::ArrowDown);
-    if (key <= G::CloseBracket)
-        return from(G::OpenBracket, Key::OpenBracket);
-    if (key <= G::F20)
-        return from(G::Backtick, Key::Backtick);
-    if (key == G::Exclamationmark)
-        return Key::Exclamationmark;
-    if (key <= G::CloseCurlyBracket)
-        return from(G::OpenCurlyBracket, Key::OpenCurlyBracket);
-    return from(G::F21, Key::F21);
-}
-
 bool matches(Shortcut const& shortcut, gui::input::KeyEvent const& event)
 {
-    if (from_gui(event.key) != shortcut.key)
+    if (event.key != shortcut.key)
         return false;
     auto const& m = event.modifiers;
     if (shortcut.alt != m.alt || shortcut.shift != m.shift)

@@ -109,7 +109,7 @@ CommandSpec const* Keymap::first_match(
             break;
         }
     }
-    auto key = from_gui(event.key);
+    auto key = event.key;
     for (auto const& spec : specs) {
         if (scope && spec.scope != *scope)
             continue;

@@ -60,6 +60,17 @@ TEST(ShortcutText, EveryKeyNameReadsBackAsItself)
     EXPECT_EQ(wendle_ui::keymap::key_name(Key::ArrowDown), "Down");
     EXPECT_EQ(wendle_ui::keymap::key_name(Key::Num0), "0");
     EXPECT_EQ(wendle_ui::keymap::key_name(Key::IntlBackslash), "IntlBackslash");
+    // Around the keys the toolkit appended late, a name off by one would bind
+    // a shortcut to its neighbour.
+    struct Named {
+        Key key;
+        std::string_view name;
+    };
+    for (Named n : { Named { Key::Questionmark, "Questionmark" }, Named { Key::OpenBracket, "OpenBracket" },
+             Named { Key::Backtick, "Backtick" }, Named { Key::F20, "F20" },
+             Named { Key::Exclamationmark, "Exclamationmark" }, Named { Key::CloseCurlyBracket, "CloseCurlyBracket" },
+             Named { Key::F21, "F21" }, Named { Key::BrowserBack, "BrowserBack" } })
+        EXPECT_EQ(wendle_ui::keymap::key_name(n.key), n.name);
 }
 
 TEST(KeymapLines, BindUnbindAndWriteBackInIdOrder)
@@ -173,28 +184,6 @@ TEST(ShortcutText, EveryKeyWithEveryModifierSetReadsBack)
             ASSERT_EQ(parse(format(shortcut)), shortcut) << format(shortcut);
         }
     }
-}
-
-TEST(KeyPresses, EveryToolkitKeyHasItsOwnKeymapKey)
-{
-    std::vector<bool> seen(static_cast<size_t>(Key::IntlBackslash) + 1);
-    for (int i = 0; i <= static_cast<int>(input::LAST_KEY); ++i) {
-        auto key = wendle_ui::keymap::from_gui(static_cast<input::Key>(i));
-        EXPECT_FALSE(seen[static_cast<size_t>(key)]) << i;
-        seen[static_cast<size_t>(key)] = true;
-    }
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
-    struct Pair {
-        input::Key gui;
-        Key here;
-    };
-    for (auto p :
-        { Pair { input::Key::Questionmark, Key::Questionmark }, Pair { input::Key::OpenBracket, Key::OpenBracket },
-            Pair { input::Key::Backtick, Key::Backtick }, Pair { input::Key::Num0, Key::Num0 },
-            Pair { input::Key::F20, Key::F20 }, Pair { input::Key::Exclamationmark, Key::Exclamationmark },
-            Pair { input::Key::CloseCurlyBracket, Key::CloseCurlyBracket }, Pair { input::Key::F21, Key::F21 },
-            Pair { input::Key::IntlBackslash, Key::IntlBackslash } })
-        EXPECT_EQ(wendle_ui::keymap::from_gui(p.gui), p.here) << wendle_ui::keymap::key_name(p.here);
 }
 
 TEST(KeyPresses, CtrlMeetsCmdOrCtrlAltAndShiftMustBeEqual)

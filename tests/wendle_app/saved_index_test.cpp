@@ -14,6 +14,9 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "gui/headless.hpp"
 #include "home.hpp"
 #include "wendle_app/app.hpp"
@@ -477,6 +480,62 @@ TEST(ReadAhead, OnManyThreadsReadsWhatOneThreadReads)
             EXPECT_EQ(many.resolver.files(), one.resolver.files()) << threads;
             EXPECT_EQ(many.pictures, one.pictures) << threads;
         }
+    }
+}
+
+TEST(ReadAhead, ASavedNoteIsReadAgainWheneverItsStampMoved)
+{
+    // Each case rewrites one note after the save, then sets its time: the
+    // saved facts may stand only while both size and time are the saved ones.
+    struct Case {
+        char const* name;
+        char const* text;
+        int64_t nanoseconds_later;
+        bool read_again;
+    };
+    Case const cases[] = {
+        { "same size, same time", "#new1\n", 0, false },
+        { "same size, a nanosecond newer", "#new1\n", 1, true },
+        { "same size, a second older", "#new1\n", -1'000'000'000, true },
+        { "a byte longer, same time", "#new12\n", 0, true },
+    };
+    auto const set_time = [](fs::path const& path, timespec when) {
+        timespec const times[2] = { when, when };
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    };
+    for (auto const& c : cases) {
+        TempDir config;
+        TempDir vault;
+        fs::path const note = vault.write("sub/a.md", "#old1\n");
+        (void)vault.write("b.md", "#old2\n");
+        // A time with nanoseconds, so a stamp cut to microseconds or seconds
+        // would miss the one-nanosecond case.
+        timespec const saved_at { 1'700'000'000, 123'456'789 };
+        set_time(note, saved_at);
+        {
+            auto first = app::ahead::read_now(vault.path(), std::nullopt, { 1, nullptr });
+            ASSERT_EQ(first.index.notes_with("old1").size(), 1u) << c.name;
+            wendle_idx::Container container;
+            container.key = app::path_text(vault.path());
+            container.sections.push_back(first.index.notes_section());
+            auto finished = std::move(container).finish();
+            fs::path const main = app::index_file_in(config.path(), vault.path());
+            fs::create_directories(main.parent_path());
+            spit(main, std::string(finished.file.begin(), finished.file.end()));
+        }
+        spit(note, c.text);
+        int64_t const total = saved_at.tv_nsec + c.nanoseconds_later;
+        int64_t const whole = total >= 0 ? total / 1'000'000'000 : (total - 999'999'999) / 1'000'000'000;
+        set_time(note, { saved_at.tv_sec + whole, total - whole * 1'000'000'000 });
+
+        auto const read = app::ahead::read_now(vault.path(), config.path(), { 1, nullptr });
+        auto const* meta = read.index.meta(note);
+        ASSERT_NE(meta, nullptr) << c.name;
+        std::string const tag = meta->tags.empty() ? "" : meta->tags.front();
+        EXPECT_EQ(tag, c.read_again ? std::string(c.text).substr(1, std::string(c.text).size() - 2) : "old1") << c.name;
+        EXPECT_EQ(read.index.dirty(), c.read_again) << c.name;
+        ASSERT_NE(read.index.meta(vault.path() / "b.md"), nullptr) << c.name;
+        EXPECT_EQ(read.index.meta(vault.path() / "b.md")->tags, std::vector<std::string> { "old2" }) << c.name;
     }
 }
 

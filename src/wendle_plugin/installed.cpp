@@ -28,30 +28,34 @@ namespace {
         return std::filesystem::is_regular_file(path, error);
     }
 
-    // The manifest, and what it names that isn't in the folder.
-    Checked read_folder(std::filesystem::path const& folder, std::vector<std::string>& missing)
-    {
-        auto text = wendle_fs::io::read_file(folder / "plugin.toml");
-        if (!text || !wendle_shared::utf8::is_valid(*text))
-            return tl::unexpected(std::vector<std::string> { "there's no plugin.toml in its folder" });
-        Checked manifest = manifest::Manifest::parse(*text);
-        if (!manifest)
-            return manifest;
-        for (std::string const& theme : manifest->contributes.themes) {
-            if (!is_file(folder / theme))
-                missing.push_back(curly(theme) + " isn't in its folder");
-        }
-        if (auto const& icons = manifest->contributes.icons; icons && !wendle_shared::files::is_folder(folder / *icons))
-            missing.push_back("its icons folder " + curly(*icons) + " isn't there");
-        return manifest;
-    }
-
     bool is_listed(std::filesystem::path const& path)
     {
         return !last_part(path).starts_with('.') && wendle_shared::files::is_folder(path);
     }
 
 } // namespace
+
+Checked read_folder(std::filesystem::path const& folder, std::vector<std::string>& missing)
+{
+    auto text = wendle_fs::io::read_file(folder / "plugin.toml");
+    if (!text || !wendle_shared::utf8::is_valid(*text))
+        return tl::unexpected(std::vector<std::string> { "there's no plugin.toml in its folder" });
+    Checked manifest = manifest::Manifest::parse(*text);
+    if (!manifest)
+        return manifest;
+    for (std::string const& theme : manifest->contributes.themes) {
+        if (!is_file(folder / theme))
+            missing.push_back(curly(theme) + " isn't in its folder");
+    }
+    if (auto const& icons = manifest->contributes.icons; icons && !wendle_shared::files::is_folder(folder / *icons))
+        missing.push_back("its icons folder " + curly(*icons) + " isn't there");
+    return manifest;
+}
+
+std::filesystem::path vaults_path(std::filesystem::path const& config)
+{
+    return config / "plugins" / "vaults.toml";
+}
 
 std::string Installed::folder() const
 {

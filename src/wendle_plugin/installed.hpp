@@ -28,6 +28,13 @@ struct Installed {
     std::string folder() const;
 };
 
+/// Reads a plugin folder's plugin.toml; what the manifest names that isn't
+/// in the folder is added to `missing`.
+Checked read_folder(std::filesystem::path const& folder, std::vector<std::string>& missing);
+
+/// The file of which plugins each vault allows, "{config}/plugins/vaults.toml".
+std::filesystem::path vaults_path(std::filesystem::path const& config);
+
 /// Reads a plugin folder: its plugin.toml, that the files it names are there,
 /// and that the folder is named after the id. Never fails by throwing.
 Checked check(std::filesystem::path const& folder);

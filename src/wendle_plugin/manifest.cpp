@@ -178,6 +178,7 @@ namespace {
         Contributes contributes;
         std::vector<looks::ColorSpec> colors;
         std::vector<OpensSpec> opens;
+        std::optional<std::string> main;
     };
 
     Raw read(std::string_view text)
@@ -192,6 +193,7 @@ namespace {
         Raw raw;
         raw.id = required_string(table, "id");
         raw.name = required_string(table, "name");
+        raw.main = optional_string(table, "main");
         if (toml::node const* contributes = table.get("contributes"))
             raw.contributes = read_contributes(*contributes);
         if (toml::node const* colors = table.get("colors")) {
@@ -255,7 +257,10 @@ tl::expected<Manifest, std::vector<std::string>> Manifest::parse(std::string_vie
     std::string_view name = wendle_shared::utf8::trim(raw.name);
     if (name.empty())
         problems.push_back("name is empty");
-    std::vector<std::string_view> paths(raw.contributes.themes.begin(), raw.contributes.themes.end());
+    std::vector<std::string_view> paths;
+    if (raw.main)
+        paths.push_back(*raw.main);
+    paths.insert(paths.end(), raw.contributes.themes.begin(), raw.contributes.themes.end());
     if (raw.contributes.icons)
         paths.push_back(*raw.contributes.icons);
     for (std::string_view path : paths) {
@@ -266,7 +271,8 @@ tl::expected<Manifest, std::vector<std::string>> Manifest::parse(std::string_vie
         problems.push_back(std::move(problem));
     if (!problems.empty())
         return tl::unexpected(std::move(problems));
-    return Manifest { *id, std::string(name), std::move(raw.contributes), std::move(raw.colors), std::move(raw.opens) };
+    return Manifest { *id, std::string(name), std::move(raw.contributes), std::move(raw.colors), std::move(raw.opens),
+        std::move(raw.main) };
 }
 
 bool OpensSpec::opens(std::string_view file_name) const

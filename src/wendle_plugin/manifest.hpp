@@ -73,6 +73,9 @@ struct Manifest {
     std::vector<looks::ColorSpec> colors;
     /// The `[[opens]]` entries in written order.
     std::vector<OpensSpec> opens = {};
+    /// The main script, relative to the plugin's folder; a plugin without
+    /// one runs no script.
+    std::optional<std::string> main = {};
 
     /// The manifest of plugin.toml's text, or every problem found in it: a
     /// text that doesn't read as a manifest gives exactly one, the reader's

@@ -39,6 +39,7 @@ icons = "art/icons"
     EXPECT_EQ(manifest->name, "Acme Tools");
     EXPECT_EQ(manifest->contributes.themes, (std::vector<std::string> { "themes/dusk.toml", "dawn.toml" }));
     EXPECT_EQ(manifest->contributes.icons, "art/icons");
+    EXPECT_EQ(manifest->main, "main.lua");
     std::vector<ColorSpec> const colors {
         { "ink", "Ink", "#112233", "#445566", std::nullopt },
         { "wash", "Wash", "#000", "#fff", std::nullopt },
@@ -70,8 +71,11 @@ TEST(PluginManifest, RefusesWhatIsWrongWithEveryFault)
                 "name is empty" } },
         { "id = \"wendle.core\"\nname = \"A\"",
             { "\u201cwendle.core\u201d: ids starting with wendle. are wendle's own" } },
-        { "id = \"a.b\"\nname = \"A\"\n[contributes]\nthemes = [\"../x.toml\", \"/etc/t.toml\"]\nicons = \"a//b\"",
-            { "\u201c../x.toml\u201d isn't a path inside the plugin's folder",
+        { "id = \"a.b\"\nname = \"A\"\nmain = \"../m.rn\"\n[contributes]\nthemes = [\"../x.toml\", "
+          "\"/etc/t.toml\"]\nicons = "
+          "\"a//b\"",
+            { "\u201c../m.rn\u201d isn't a path inside the plugin's folder",
+                "\u201c../x.toml\u201d isn't a path inside the plugin's folder",
                 "\u201c/etc/t.toml\u201d isn't a path inside the plugin's folder",
                 "\u201ca//b\u201d isn't a path inside the plugin's folder" } },
         { "id = \"a.b\"\nname = \"A\"\ncolors = [{ name = \"Ink\", label = \"\", dark = \"red\" }, { name = \"x\", "

@@ -149,6 +149,61 @@ void WendleApp::remove_plugin(std::string const& plugin, bool keep_data)
     trace(fmt::format("remove_plugin {} {}", plugin, keep_data ? "keeping its data" : "with its data"));
 }
 
+void WendleApp::stop_plugin(std::string const& plugin)
+{
+    trace("stop_plugin " + plugin);
+}
+
+void WendleApp::review_plugin(std::string const& plugin)
+{
+    trace("review_plugin " + plugin);
+}
+
+void WendleApp::start_or_review(std::string const& plugin)
+{
+    trace("start_or_review " + plugin);
+}
+
+void WendleApp::forget_plugin_ui(wendle_plugin::manifest::Manifest const& manifest)
+{
+    trace("forget_plugin_ui " + manifest.id.text());
+}
+
+void WendleApp::forget_script_ui(std::string const& plugin)
+{
+    trace("forget_script_ui " + plugin);
+}
+
+void WendleApp::close_plugin_files(std::string const& plugin)
+{
+    trace("close_plugin_files " + plugin);
+}
+
+void WendleApp::save_grants()
+{
+    trace("save_grants");
+}
+
+void WendleApp::plugin_log(std::string const& plugin, std::string const& line)
+{
+    trace(fmt::format("plugin_log {} {}", plugin, line));
+}
+
+void WendleApp::tell_plugin(std::string const& plugin, std::string_view event, std::string const& value)
+{
+    trace(fmt::format("tell {} {} {}", plugin, event, value));
+}
+
+void WendleApp::refresh_plugin_pages()
+{
+    trace("plugin_setting_pages");
+}
+
+void WendleApp::offer_package(std::filesystem::path const& path)
+{
+    trace("offer_package " + path.string());
+}
+
 void WendleApp::publish(std::string_view event)
 {
     trace("publish " + std::string(event));

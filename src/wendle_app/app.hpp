@@ -184,6 +184,29 @@ public:
     void approve_plugin(std::string const& plugin);
     /// Uninstalls the plugin, keeping the data it kept or removing it too.
     void remove_plugin(std::string const& plugin, bool keep_data);
+    /// Stops the plugin's script, its sockets, subscriptions and renderers.
+    void stop_plugin(std::string const& plugin);
+    /// Asks the user to approve what the plugin asks for.
+    void review_plugin(std::string const& plugin);
+    /// Starts the plugin when all it asks for is granted, else reviews it.
+    void start_or_review(std::string const& plugin);
+    /// Removes what the plugin put up in the window, or only what its
+    /// script registered.
+    void forget_plugin_ui(wendle_plugin::manifest::Manifest const& manifest);
+    void forget_script_ui(std::string const& plugin);
+    /// Closes the tabs that show the plugin's own files.
+    void close_plugin_files(std::string const& plugin);
+    void save_grants();
+    /// One line in the plugin's log.
+    void plugin_log(std::string const& plugin, std::string const& line);
+    /// Queues a lifecycle event with its value for that plugin alone.
+    void tell_plugin(std::string const& plugin, std::string_view event, std::string const& value);
+    /// Builds the plugins' settings pages again for the open settings screen.
+    void refresh_plugin_pages();
+    /// Reads a plugin package the user picked and asks whether to install it.
+    void offer_package(std::filesystem::path const& path);
+    /// Asks the user to approve the request of the plugin.
+    void ask_to_run(wendle_plugin::manifest::Manifest const& manifest, wendle_plugin::grants::Request request);
     void publish(std::string_view event);
     /// Applies the look the settings call for, mending settings that name a
     /// theme or pack that is gone; ends in `show_theme`.
@@ -796,6 +819,18 @@ public:
     void open_config_folder(std::string_view name);
     /// Asks whether to remove the plugin, saying what stays.
     void ask_to_remove_plugin(std::string const& id);
+    /// Switches an installed plugin on or off; one with a script is only
+    /// switched on once the user approves all it asks for.
+    void set_plugin_enabled(std::string const& id, bool enabled);
+    /// Lets the plugin near the open encrypted vault's notes, or no longer,
+    /// and writes the choices down in vaults.toml.
+    void allow_plugin_here(std::string const& id, bool allowed);
+    void plugin_setting_changed(gui::Context& ctx, std::string const& id, std::string const& key);
+    void reload_plugin(std::string const& id);
+    /// Asks for a plugin's development folder, which `plugin_folder_chosen`
+    /// links in.
+    void link_plugin_folder();
+    void plugin_folder_chosen(std::filesystem::path const& folder);
     /// Keeps the open encrypted vault's key on this computer, or forgets it.
     void remember_vault_key(bool keep);
     /// Asks for an encrypted vault file, then switches to it.

@@ -21,7 +21,9 @@
 #include "wendle_core/search/corpus.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_perf/record.hpp"
+#include "wendle_plugin/grants.hpp"
 #include "wendle_plugin/installed.hpp"
+#include "wendle_plugin/vaults.hpp"
 #include "wendle_script/to_script.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/plugin_view.hpp"
@@ -116,6 +118,10 @@ struct PluginMenu {
 struct Plugins {
     std::vector<wendle_plugin::installed::Installed> installed;
     std::vector<wendle_plugin::installed::Installed> preview;
+    /// What the user approved for each plugin, and which plugins each
+    /// vault lets near its notes.
+    wendle_plugin::grants::Grants grants;
+    wendle_plugin::vaults::VaultPlugins vaults;
     bool started = false;
     std::vector<PluginMenu> menus;
     /// The sidebar's header buttons, built from `menus` while the sidebar

@@ -42,6 +42,8 @@ struct FolderAsk {
         CodeFont,
         TextFont,
         Backdrop,
+        PluginFolder,
+        PluginPackage,
     };
 
     std::string title;

@@ -487,6 +487,14 @@ void WendleApp::answer_folder(std::optional<fs::path> picked)
         file_chosen(purpose, *picked);
         return;
     }
+    if (purpose == FolderAsk::For::PluginFolder) {
+        plugin_folder_chosen(*picked);
+        return;
+    }
+    if (purpose == FolderAsk::For::PluginPackage) {
+        offer_package(*picked);
+        return;
+    }
     if (purpose == FolderAsk::For::ChangeVault || purpose == FolderAsk::For::EncryptedVault)
         set_vault(*picked);
 }

@@ -347,7 +347,7 @@ TEST(Looks, AGoneThemeAndPackComeBackAsTheBuiltInLook)
     EXPECT_EQ(saved.dark_theme, "dark");
     EXPECT_EQ(saved.icon_pack, "builtin");
     EXPECT_EQ(l.app->theming().theme_name, "dark");
-    EXPECT_EQ(l.count("publish theme.changed"), 1);
+    EXPECT_EQ(l.count("publish theme.changed dark true"), 1);
     EXPECT_EQ(l.count("apply_look"), 1) << "the frame after agrees with it";
 }
 
@@ -433,6 +433,53 @@ TEST(IconPacks, AProblemTextNamesThePackAndJoinsItsProblems)
     pack.problems = { "bell.svg can't be read", "tint isn't true or false" };
     EXPECT_EQ(wendle_app::app::pack_problem(pack),
         "Icon pack \u201cMine\u201d: bell.svg can't be read; tint isn't true or false");
+}
+
+} // namespace
+
+namespace {
+
+// A theme picked in a picker goes to its side; in "system" mode a theme of
+// the side the system doesn't show pins the mode to it and says so. Every
+// pick tells plugins the theme and whether it is dark.
+TEST(Looks, APickedThemeTakesItsSideAndIsAnnounced)
+{
+    using wendle_ui::settings::Mode;
+    struct Case {
+        std::string_view name;
+        Mode mode;
+        gui::style::Theme system;
+        std::string picked;
+        bool edited;
+        Mode mode_after;
+        std::string toast;
+        std::string published;
+    };
+    Case const cases[] = {
+        { "a dark theme on a light system", Mode::System, gui::style::Theme::Light, "dark", false, Mode::Dark,
+            "Switched to dark mode for \u201cMidnight\u201d", "publish theme.changed dark true" },
+        { "a light theme on a light system, colours edited", Mode::System, gui::style::Theme::Light, "light", true,
+            Mode::System, "Discarded the unsaved theme colors", "publish theme.changed light false" },
+        { "pinned light, a dark theme picked", Mode::Light, gui::style::Theme::Light, "dark", false, Mode::Dark, "",
+            "publish theme.changed dark true" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Looks l;
+        l.app->settings_mut().mode = c.mode;
+        l.app->settings_mut().dark_theme = "dark";
+        l.app->settings_mut().light_theme = "light";
+        l.frame({}, c.system);
+        l.app->theming_mut().colors_edited = c.edited;
+        l.heard.clear();
+        l.frame([&](gui::Context& ctx) { l.app->choose_look(ctx, "theme", c.picked, std::nullopt); }, c.system);
+        EXPECT_EQ(l.app->settings().mode, c.mode_after);
+        EXPECT_EQ(l.toast(), c.toast);
+        EXPECT_EQ(l.app->theming().theme_name, c.picked);
+        EXPECT_FALSE(l.app->theming().colors_edited);
+        EXPECT_EQ(l.count(c.published), 1);
+        EXPECT_EQ(wendle_ui::settings::Settings::load().mode, c.mode_after) << "saved";
+    }
 }
 
 } // namespace

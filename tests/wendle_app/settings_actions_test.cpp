@@ -8,6 +8,7 @@
 #include "screen.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_plugin/installed.hpp"
+#include "wendle_ui/anim/clock.hpp"
 #include "wendle_ui/theme/looks.hpp"
 
 namespace {
@@ -218,6 +219,357 @@ TEST(SettingsPlugins, RemovingSaysWhatStays)
         ASSERT_TRUE(asked);
         EXPECT_EQ(asked->title, "Remove " + c.id + "?") << "no manifest: named by its id";
         EXPECT_EQ(asked->body, *c.body);
+    }
+}
+
+} // namespace
+
+namespace {
+
+namespace sa = wendle_ui::settings_page::action;
+using wendle_ui::settings_page::Action;
+
+// A vault with the settings screen open and three plugins installed: one
+// with a script (approved before), one that only adds looks, one linked
+// from a folder being worked on. The plugin seams are heard, not run.
+struct Acting : Asking {
+    fs::path work = home.path() / "work" / "acme.linked";
+    Acting()
+    {
+        fs::path const plugins = home.config() / "plugins";
+        write_file(
+            plugins / "acme.script" / "plugin.toml", "id = \"acme.script\"\nname = \"Script\"\nmain = \"main.rn\"\n");
+        write_file(plugins / "acme.script" / "main.rn", "");
+        write_file(plugins / "acme.looks" / "plugin.toml", "id = \"acme.looks\"\nname = \"Looks\"\n");
+        write_file(work / "plugin.toml", "id = \"acme.linked\"\nname = \"Linked\"\n");
+        fs::create_directory_symlink(work, plugins / "acme.linked");
+        app->plugins_mut().installed = wendle_plugin::installed::installed(home.config());
+        for (std::string id : { "acme.script", "acme.looks" })
+            app->plugins_mut().grants.plugins[id].enabled = true;
+        app->open_settings();
+        frame();
+        heard.clear();
+    }
+    void act(Action const& action) { app->settings_action(headless.ctx(), action, clock); }
+    // The seams' calls in order, the trace lines of other kinds left out.
+    std::vector<std::string> seams()
+    {
+        static constexpr std::string_view KINDS[]
+            = { "save_grants", "load_plugin", "start_plugin", "stop_plugin", "forget_", "close_plugin_files",
+                  "plugin_setting_pages", "review_plugin", "start_or_review", "plugin_log", "tell ", "offer_package" };
+        std::vector<std::string> calls;
+        for (std::string const& line : heard)
+            if (std::ranges::any_of(KINDS, [&](std::string_view kind) { return line.starts_with(kind); }))
+                calls.push_back(line);
+        heard.clear();
+        return calls;
+    }
+    void open_sealed()
+    {
+        fs::path const path = home.path() / "Away" / "Secrets.wvault";
+        fs::create_directories(path.parent_path());
+        wendle_fs::wvault::Kdf const tiny { .memory = 32, .passes = 1, .lanes = 4, .kind = 1 };
+        auto made = wendle_fs::wvault::VaultFs::create(path, "pass", tiny);
+        ASSERT_TRUE(made);
+        app->open_vault(path, *made);
+        ASSERT_TRUE(app->storage()->as_vault());
+        heard.clear();
+    }
+    std::string sealed_key() const { return wendle_app::app::WendleApp::vault_key(app->storage()->as_vault()->uuid()); }
+};
+
+using Strings = std::vector<std::string>;
+
+TEST(SettingsActions, EachActionOverRecordingFakes)
+{
+    struct Row {
+        std::string_view name;
+        std::function<void(Acting&)> run;
+    };
+    Row const rows[] = {
+        { "Close with a focused field only unfocuses; again it closes and refocuses",
+            [](Acting& w) {
+                gui::Id const field = gui::id::make("some field");
+                gui::request_focus(w.headless.ctx(), field);
+                ASSERT_EQ(gui::focused_id(w.headless.ctx()), field);
+                w.act(sa::Close {});
+                EXPECT_FALSE(gui::focused_id(w.headless.ctx()));
+                EXPECT_TRUE(w.app->modals().settings);
+                EXPECT_FALSE(w.app->focus_editor_asked());
+                w.act(sa::Close {});
+                EXPECT_FALSE(w.app->modals().settings);
+                EXPECT_TRUE(w.app->focus_editor_asked());
+            } },
+        { "Changed saves and sets the motion",
+            [](Acting& w) {
+                w.app->settings_mut().motion = wendle_ui::settings::Motion::Off;
+                w.act(sa::Changed {});
+                EXPECT_EQ(wendle_ui::anim::SETTING.load(), static_cast<std::uint8_t>(wendle_ui::settings::Motion::Off));
+                EXPECT_NE(read_file(w.home.config() / "settings").find("motion\toff"), std::string::npos);
+                w.app->settings_mut().motion = wendle_ui::settings::Motion::Brief;
+                w.act(sa::Changed {});
+                EXPECT_EQ(
+                    wendle_ui::anim::SETTING.load(), static_cast<std::uint8_t>(wendle_ui::settings::Motion::Brief));
+            } },
+        { "ChangePassphrase asks only in an encrypted vault",
+            [](Acting& w) {
+                w.act(sa::ChangePassphrase {});
+                EXPECT_FALSE(w.app->pending()) << "a folder of notes has no passphrase";
+                w.open_sealed();
+                w.act(sa::ChangePassphrase {});
+                ASSERT_TRUE(w.app->pending());
+                auto const* asked = std::get_if<wendle_app::app::pending::ChangePassphrase>(&*w.app->pending());
+                ASSERT_TRUE(asked);
+                EXPECT_TRUE(asked->passphrase.empty() && asked->again.empty());
+            } },
+        { "AllowPlugins failing logs and posts that the vault wasn't changed",
+            [](Acting& w) {
+                w.open_sealed();
+                fs::remove_all(w.home.path() / "Away");
+                w.act(sa::AllowPlugins { true });
+                EXPECT_TRUE(w.app->plugins().regate);
+                auto heard = [&](std::string_view start) {
+                    return std::ranges::count_if(
+                        w.heard, [&](std::string const& line) { return line.starts_with(start); });
+                };
+                EXPECT_EQ(heard("error Couldn't say whether plugins may have this vault: "), 1);
+                EXPECT_EQ(heard("notice The vault wasn't changed: "), 1);
+            } },
+        { "PickFont asks for a font for code; cancelling changes nothing",
+            [](Acting& w) {
+                std::string const before = w.app->settings().code_font;
+                w.act(sa::PickFont { true });
+                ASSERT_TRUE(w.app->asking());
+                EXPECT_EQ(w.app->asking()->title, "A font for code");
+                EXPECT_EQ(w.app->asking()->filter, "Fonts");
+                EXPECT_EQ(w.app->asking()->extension, "ttf");
+                EXPECT_EQ(w.app->asking()->also_extensions, (Strings { "otf", "ttc", "otc" }));
+                w.app->answer_folder(std::nullopt);
+                EXPECT_EQ(w.app->settings().code_font, before);
+                w.act(sa::PickFont { false });
+                EXPECT_EQ(w.app->asking()->title, "A font for notes");
+            } },
+        { "SetColor sets a known key; an unknown one still marks the colours edited",
+            [](Acting& w) {
+                wendle_ui::theme::Theme const before = w.app->theme();
+                w.act(sa::SetColor { "no-such-colour", gui::Color32::from_rgb(1, 2, 3) });
+                EXPECT_TRUE(w.app->theming().colors_edited);
+                EXPECT_EQ(w.app->theme().accent, before.accent);
+                EXPECT_EQ(w.app->theme().bg, before.bg);
+                w.app->theming_mut().colors_edited = false;
+                w.act(sa::SetColor { "accent", gui::Color32::from_rgb(1, 2, 3) });
+                EXPECT_EQ(w.app->theme().accent, gui::Color32::from_rgb(1, 2, 3));
+                EXPECT_TRUE(w.app->theming().colors_edited);
+            } },
+        { "CreateDailyTemplate writes the starter once, then opens what is there",
+            [](Acting& w) {
+                w.app->settings_mut().daily_template = "Templates/Daily.md";
+                w.act(sa::CreateDailyTemplate {});
+                w.frame();
+                (void)wendle_core::later::wait();
+                std::string const starter = read_file(w.notes / "Templates/Daily.md");
+                EXPECT_EQ(starter,
+                    "# {{date:dddd, MMMM D, YYYY}}\n\nYesterday: [[{{yesterday}}]] \u00b7 Tomorrow: "
+                    "[[{{tomorrow}}]]\n\n## Tasks\n\n- [ ] \n\n## Notes\n\n");
+                EXPECT_EQ(starter.size(), 119u);
+                EXPECT_FALSE(w.app->modals().settings);
+                write_file(w.notes / "Templates/Daily.md", "# Mine\n");
+                w.act(sa::CreateDailyTemplate {});
+                w.frame();
+                (void)wendle_core::later::wait();
+                EXPECT_EQ(read_file(w.notes / "Templates/Daily.md"), "# Mine\n");
+                EXPECT_TRUE(w.tab("Templates/Daily.md"));
+            } },
+        { "SetPluginEnabled with an unknown id changes nothing",
+            [](Acting& w) {
+                wendle_plugin::grants::Grants const before = w.app->plugins().grants;
+                w.act(sa::SetPluginEnabled { "acme.nobody", false });
+                w.act(sa::SetPluginEnabled { "acme.nobody", true });
+                EXPECT_EQ(w.app->plugins().grants, before);
+                EXPECT_EQ(w.seams(), Strings {});
+                EXPECT_FALSE(w.app->pending());
+            } },
+        { "SetPluginEnabled enabling one with a script only asks, approved before or not",
+            [](Acting& w) {
+                wendle_plugin::grants::Grants const before = w.app->plugins().grants;
+                w.act(sa::SetPluginEnabled { "acme.script", true });
+                EXPECT_EQ(w.app->plugins().grants, before);
+                EXPECT_EQ(w.seams(), Strings {});
+                ASSERT_TRUE(w.app->pending());
+                auto const* asked = std::get_if<wendle_app::app::pending::Approve>(&*w.app->pending());
+                ASSERT_TRUE(asked);
+                EXPECT_EQ(asked->plugin, "acme.script");
+                EXPECT_EQ(asked->approval.title, "Allow Script to run?");
+                EXPECT_EQ(asked->approval.body, "Script, not signed, so nothing says who made it.");
+            } },
+        { "SetPluginEnabled switching off stops it and takes its window things and tabs away",
+            [](Acting& w) {
+                w.act(sa::SetPluginEnabled { "acme.script", false });
+                EXPECT_FALSE(w.app->plugins().grants.is_enabled("acme.script"));
+                EXPECT_EQ(w.seams(),
+                    (Strings { "save_grants", "load_plugin_looks", "stop_plugin acme.script",
+                        "forget_plugin_ui acme.script", "close_plugin_files acme.script", "plugin_setting_pages" }));
+                w.act(sa::SetPluginEnabled { "acme.looks", true });
+                EXPECT_EQ(w.seams(),
+                    (Strings { "save_grants", "load_plugin_looks", "start_plugin acme.looks", "plugin_setting_pages" }))
+                    << "no script: on at once";
+                EXPECT_FALSE(w.app->pending());
+            } },
+        { "RemovePlugin says what stays, for a folder and for a link",
+            [&](Acting& w) {
+                w.act(sa::RemovePlugin { "acme.looks" });
+                auto const* asked = std::get_if<wendle_app::app::pending::Remove>(&*w.app->pending());
+                ASSERT_TRUE(asked);
+                EXPECT_EQ(asked->title, "Remove Looks?");
+                EXPECT_EQ(asked->body,
+                    "Its folder goes. Its settings, what it kept and its secrets stay for next time, unless you "
+                    "remove those too.");
+                w.act(sa::RemovePlugin { "acme.linked" });
+                asked = std::get_if<wendle_app::app::pending::Remove>(&*w.app->pending());
+                ASSERT_TRUE(asked);
+                EXPECT_EQ(asked->body,
+                    "It's unlinked; its folder stays at " + w.work.string()
+                        + ". Its settings, what it kept and its secrets stay for next time, unless you remove those "
+                          "too.");
+            } },
+        { "LinkPluginFolder in a preview only says so",
+            [](Acting& w) {
+                w.app->set_preview(true);
+                w.act(sa::LinkPluginFolder {});
+                EXPECT_EQ(w.toast(), "A preview leaves your plugins as they are");
+                EXPECT_FALSE(w.app->asking());
+                EXPECT_EQ(w.seams(), Strings {});
+            } },
+        { "LinkPluginFolder links the folder picked, or says why not",
+            [](Acting& w) {
+                fs::path const dev = w.home.path() / "dev" / "tools";
+                write_file(dev / "plugin.toml", "id = \"acme.tools\"\nname = \"Tools\"\n");
+                w.act(sa::LinkPluginFolder {});
+                ASSERT_TRUE(w.app->asking());
+                EXPECT_EQ(w.app->asking()->title, "Load a plugin folder");
+                EXPECT_EQ(w.app->asking()->mode, FolderAsk::Mode::Folder);
+                w.app->answer_folder(dev);
+                EXPECT_TRUE(fs::is_symlink(w.home.config() / "plugins" / "acme.tools"));
+                EXPECT_EQ(w.toast(), "Tools is linked: it reloads each time you save one of its files");
+                EXPECT_EQ(w.seams(),
+                    (Strings { "plugin_log acme.tools Linked from " + dev.string(), "load_plugins", "load_plugin_looks",
+                        "start_or_review acme.tools" }));
+                w.act(sa::LinkPluginFolder {});
+                w.app->answer_folder(w.home.path() / "dev");
+                EXPECT_EQ(
+                    w.toast(), "Couldn't load that folder: it has problems: there's no plugin.toml in its folder");
+                EXPECT_EQ(w.seams(), Strings {});
+                w.app->set_config_dir(std::nullopt);
+                w.act(sa::LinkPluginFolder {});
+                EXPECT_FALSE(w.app->asking()) << "nowhere to link it";
+            } },
+        { "The plugin seams: review, a changed setting of an enabled plugin, reloading, a package",
+            [](Acting& w) {
+                w.act(sa::ReviewPlugin { "acme.script" });
+                w.act(sa::PluginSettingChanged { "acme.script", "colour" });
+                w.act(sa::PluginSettingChanged { "acme.linked", "colour" });
+                w.act(sa::PluginSettingChanged { "not an id", "colour" });
+                w.act(sa::ReloadPlugin { "acme.script" });
+                w.act(sa::InstallPluginFile {});
+                ASSERT_TRUE(w.app->asking());
+                EXPECT_EQ(w.app->asking()->title, "Install a plugin");
+                EXPECT_EQ(w.app->asking()->extension, "wendle-plugin");
+                w.app->answer_folder(w.home.path() / "a.wendle-plugin");
+                EXPECT_EQ(w.seams(),
+                    (Strings { "review_plugin acme.script", "plugin_log acme.script Told it its setting colour changed",
+                        "tell acme.script plugin.setting_changed colour", "stop_plugin acme.script", "load_plugins",
+                        "load_plugin_looks", "forget_script_ui acme.script", "start_or_review acme.script",
+                        "plugin_log acme.script Reloaded",
+                        "offer_package " + (w.home.path() / "a.wendle-plugin").string() }));
+            } },
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        Acting w;
+        row.run(w);
+    }
+}
+
+// The per-vault plugin list is kept for an encrypted vault only, and written
+// down only where the application keeps its files.
+TEST(SettingsActions, AllowingAPluginHereWritesVaultsTomlOnlyWhereFilesAreKept)
+{
+    struct Case {
+        std::string_view name;
+        bool sealed;
+        bool config;
+        bool keeps;
+        bool written;
+    };
+    Case const cases[] = {
+        { "encrypted vault", true, true, true, true },
+        { "a folder of notes", false, true, true, false },
+        { "no configuration folder", true, false, true, false },
+        { "a preview", true, true, false, false },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Acting w;
+        fs::path const file = w.home.config() / "plugins" / "vaults.toml";
+        if (c.sealed)
+            w.open_sealed();
+        if (!c.config)
+            w.app->set_config_dir(std::nullopt);
+        w.app->set_keeps_files(c.keeps);
+        w.app->plugins_mut().regate = false;
+        w.act(sa::AllowPluginHere { "acme.script", true });
+        w.act(sa::AllowPluginHere { "acme.looks", true });
+        w.act(sa::AllowPluginHere { "acme.looks", false });
+        w.act(sa::AllowPluginHere { "not\n[an id]", true });
+        EXPECT_EQ(w.app->plugins().regate, c.sealed);
+        if (c.sealed) {
+            EXPECT_TRUE(w.app->plugins().vaults.allows(w.sealed_key(), "acme.script"));
+            EXPECT_FALSE(w.app->plugins().vaults.allows(w.sealed_key(), "acme.looks"));
+        }
+        ASSERT_EQ(fs::exists(file), c.written);
+        if (c.written) {
+            EXPECT_EQ(read_file(file),
+                "# Which plugins each vault lets near its notes, by the vault's id.\n\n[" + w.sealed_key()
+                    + "]\nacme.script\n");
+        }
+    }
+}
+
+// Without a configuration folder the looks group, the folders and linking
+// do nothing and nothing is saved; a preview writes no settings.
+TEST(SettingsActions, NoConfigurationFolderOrAPreviewWritesNothing)
+{
+    Action const actions[] = { sa::OpenThemesFolder {}, sa::OpenIconsFolder {}, sa::NewIconPack {},
+        sa::SaveTheme { "Mine" }, sa::RevertTheme {}, sa::CopyIconNames {}, sa::OpenPluginsFolder {},
+        sa::OpenLogsFolder {}, sa::LinkPluginFolder {}, sa::Changed {} };
+    for (bool preview : { false, true }) {
+        SCOPED_TRACE(preview ? "a preview" : "no configuration folder");
+        Acting w;
+        fs::path const config = w.home.config();
+        fs::remove(config / "settings");
+        if (preview) {
+            w.app->set_preview(true);
+            w.app->set_keeps_files(false);
+            w.act(sa::Changed {});
+            w.app->settings_mut().motion = wendle_ui::settings::Motion::Off;
+            w.act(sa::PickFont { true });
+            w.app->answer_folder(w.home.path() / "font.ttf");
+            EXPECT_EQ(w.app->settings().code_font, (w.home.path() / "font.ttf").string());
+            EXPECT_FALSE(fs::exists(config / "settings"));
+            w.act(sa::LinkPluginFolder {});
+            EXPECT_FALSE(w.app->asking());
+            continue;
+        }
+        w.app->set_config_dir(std::nullopt);
+        for (Action const& action : actions)
+            w.act(action);
+        EXPECT_FALSE(fs::exists(config / "settings"));
+        EXPECT_FALSE(fs::exists(config / "themes"));
+        EXPECT_FALSE(fs::exists(config / "icons"));
+        EXPECT_FALSE(fs::exists(config / "logs"));
+        EXPECT_TRUE(w.opened.empty());
+        EXPECT_FALSE(w.app->asking());
+        EXPECT_TRUE(w.take("refresh_look_lists").empty()) << "the looks group doesn't even refresh its lists";
     }
 }
 

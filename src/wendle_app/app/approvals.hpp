@@ -7,8 +7,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "wendle_plugin/grants.hpp"
+#include "wendle_plugin/manifest.hpp"
 #include "wendle_ui/widgets/settings_row.hpp"
 
 namespace wendle_app::app {
@@ -30,6 +33,12 @@ struct Approval {
     std::optional<std::string> note;
     friend bool operator==(Approval const&, Approval const&) = default;
 };
+
+/// The approval question for what the plugin asks: a first request asks
+/// to let it run, a later one says it wants more. `origin` says where the
+/// plugin came from ("linked from a folder you're working on").
+Approval approval(wendle_plugin::manifest::Manifest const& manifest, wendle_plugin::grants::Request const& request,
+    std::string_view origin);
 
 /// Each item's row of pills, items and sites in their order, one pill a
 /// site, made as the plugins page makes a plugin's sites. The pills borrow

@@ -174,11 +174,70 @@ void WendleApp::settings_action(gui::Context& ctx, wendle_ui::settings_page::Act
                 }
             } else if constexpr (std::is_same_v<A, sa::Copy>) {
                 ctx.copy_text(a.text);
+            } else if constexpr (std::is_same_v<A, sa::ChangePassphrase>) {
+                change_passphrase();
+            } else if constexpr (std::is_same_v<A, sa::AllowPlugins>) {
+                allow_plugins(a.allowed);
+            } else if constexpr (std::is_same_v<A, sa::AllowPluginHere>) {
+                allow_plugin_here(a.plugin, a.allowed);
+            } else if constexpr (std::is_same_v<A, sa::PickFont>) {
+                ask_for_file(a.for_code ? "A font for code" : "A font for notes", "Fonts",
+                    { "ttf", "otf", "ttc", "otc" }, a.for_code ? FolderAsk::For::CodeFont : FolderAsk::For::TextFont);
+            } else if constexpr (std::is_same_v<A, sa::PickBackdrop>) {
+                ask_for_file("A picture behind the window", "Pictures", { "png", "jpg", "jpeg", "webp", "gif", "bmp" },
+                    FolderAsk::For::Backdrop);
+            } else if constexpr (std::is_same_v<A, sa::SetColor>) {
+                // A key the theme lacks changes nothing, yet the studio's
+                // colours count as edited all the same.
+                (void)m_theme.set_color(a.key, a.color);
+                m_theme.apply(ctx);
+                m_theming.colors_edited = true;
+            } else if constexpr (std::is_same_v<A, sa::CreateDailyTemplate>) {
+                close_after_this_pass();
+                create_daily_template();
+            } else if constexpr (std::is_same_v<A, sa::ReviewPlugin>) {
+                review_plugin(a.plugin);
+            } else if constexpr (std::is_same_v<A, sa::SetPluginEnabled>) {
+                set_plugin_enabled(a.plugin, a.enabled);
+            } else if constexpr (std::is_same_v<A, sa::OpenPluginsFolder>) {
+                open_config_folder("plugins");
+            } else if constexpr (std::is_same_v<A, sa::PluginSettingChanged>) {
+                plugin_setting_changed(ctx, a.plugin, a.key);
+            } else if constexpr (std::is_same_v<A, sa::InstallPluginFile>) {
+                ask_for_file("Install a plugin", "wendle plugin", { "wendle-plugin" }, FolderAsk::For::PluginPackage);
+            } else if constexpr (std::is_same_v<A, sa::RemovePlugin>) {
+                ask_to_remove_plugin(a.plugin);
+            } else if constexpr (std::is_same_v<A, sa::OpenLogsFolder>) {
+                open_config_folder("logs");
+            } else if constexpr (std::is_same_v<A, sa::CheckForUpdates>) {
+                check_for_updates(ctx);
+            } else if constexpr (std::is_same_v<A, sa::RestartToUpdate>) {
+                restart_to_update(ctx, now);
+            } else if constexpr (std::is_same_v<A, sa::LinkPluginFolder>) {
+                link_plugin_folder();
+            } else if constexpr (std::is_same_v<A, sa::ReloadPlugin>) {
+                reload_plugin(a.plugin);
+            } else if constexpr (std::is_same_v<A, sa::OpenThemesFolder>) {
+                appearance_action(ctx, appearance::OpenThemesFolder {});
+            } else if constexpr (std::is_same_v<A, sa::CopyIconNames>) {
+                appearance_action(ctx, appearance::CopyIconNames {});
+            } else if constexpr (std::is_same_v<A, sa::SaveTheme>) {
+                appearance_action(ctx, appearance::SaveTheme { a.name });
+            } else if constexpr (std::is_same_v<A, sa::RevertTheme>) {
+                appearance_action(ctx, appearance::RevertTheme {});
+            } else if constexpr (std::is_same_v<A, sa::NewIconPack>) {
+                appearance_action(ctx, appearance::NewIconPack {});
+            } else if constexpr (std::is_same_v<A, sa::ReloadIcons>) {
+                appearance_action(ctx, appearance::ReloadIcons {});
+            } else if constexpr (std::is_same_v<A, sa::OpenIconsFolder>) {
+                appearance_action(ctx, appearance::OpenIconsFolder {});
+            } else if constexpr (std::is_same_v<A, sa::SetIcon>) {
+                appearance_action(ctx, appearance::SetIcon { a.icon, a.file });
+            } else if constexpr (std::is_same_v<A, sa::PickIcon>) {
+                appearance_action(ctx, appearance::PickIcon { a.icon });
             } else {
-                std::string const line
-                    = "settings action not carried out yet: " + wendle_ui::settings_page::debug_text(action);
-                WENDLE_DEBUG("wendle_app::app", line);
-                trace(line);
+                static_assert(std::is_same_v<A, sa::RemoveIcon>);
+                appearance_action(ctx, appearance::RemoveIcon { a.icon });
             }
         },
         action);

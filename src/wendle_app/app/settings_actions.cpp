@@ -1,15 +1,18 @@
 // What the settings screen asks of the application beyond its own pages:
 // the encrypted vault's plugin flag, the files it picks (fonts, the picture
 // behind the window), the daily template, folders of the configuration
-// folder, removing a plugin, and the looks group's actions.
+// folder, and the plugins: switching, allowing, linking, reloading and
+// removing them.
 
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/daily.hpp"
+#include "wendle_fs/atomic.hpp"
 #include "wendle_fs/text.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
+#include "wendle_plugin/package.hpp"
 
 namespace wendle_app::app {
 
@@ -111,6 +114,135 @@ void WendleApp::ask_to_remove_plugin(std::string const& id)
             linked.string());
     }
     set_pending(pending::Remove { id, fmt::format("Remove {}?", name), std::move(body) });
+}
+
+namespace {
+
+    wendle_plugin::installed::Installed const* installed_with_id(
+        std::vector<wendle_plugin::installed::Installed> const& installed, std::string_view id)
+    {
+        for (wendle_plugin::installed::Installed const& plugin : installed)
+            if (plugin.manifest && plugin.manifest->id.text() == id)
+                return &plugin;
+        return nullptr;
+    }
+
+} // namespace
+
+void WendleApp::ask_to_run(wendle_plugin::manifest::Manifest const& manifest, wendle_plugin::grants::Request request)
+{
+    std::string_view origin = "not signed, so nothing says who made it";
+    for (wendle_plugin::installed::Installed const& plugin : m_plugins.installed) {
+        if (plugin.folder() != manifest.id.text())
+            continue;
+        if (wendle_plugin::package::linked_from(plugin.path))
+            origin = "linked from a folder you're working on";
+        break;
+    }
+    set_pending(pending::Approve { manifest.id.text(), approval(manifest, request, origin) });
+}
+
+void WendleApp::set_plugin_enabled(std::string const& id, bool enabled)
+{
+    wendle_plugin::installed::Installed const* plugin = installed_with_id(m_plugins.installed, id);
+    if (!plugin)
+        return;
+    wendle_plugin::manifest::Manifest const manifest = *plugin->manifest;
+    // Switching on a script asks again for all it wants, whatever was
+    // granted before; the answer switches it on.
+    if (enabled) {
+        if (std::optional<wendle_plugin::grants::Request> asked = wendle_plugin::grants::Grants::everything(manifest)) {
+            ask_to_run(manifest, std::move(*asked));
+            return;
+        }
+    }
+    m_plugins.grants.set_enabled(id, enabled);
+    save_grants();
+    load_plugin_looks();
+    if (enabled) {
+        start_plugin(manifest);
+    } else {
+        stop_plugin(id);
+        forget_plugin_ui(manifest);
+        close_plugin_files(id);
+    }
+    if (m_modals.settings)
+        refresh_plugin_pages();
+}
+
+void WendleApp::allow_plugin_here(std::string const& id, bool allowed)
+{
+    wendle_fs::wvault::VaultFs const* sealed = m_fs ? m_fs->as_vault() : nullptr;
+    // The id goes into vaults.toml as a line of its own: only a real one.
+    if (!sealed || !wendle_plugin::manifest::PluginId::parse(id))
+        return;
+    m_plugins.vaults.set(vault_key(sealed->uuid()), id, allowed);
+    m_plugins.regate = true;
+    if (!m_config_dir || !m_harness.keeps_files)
+        return;
+    fs::path const path = wendle_plugin::installed::vaults_path(*m_config_dir);
+    std::error_code made;
+    fs::create_directories(path.parent_path(), made);
+    std::string error;
+    if (made)
+        error = wendle_shared::Error::from_errno(made.value()).message();
+    else if (wendle_shared::Result<void> written = wendle_fs::atomic::write(path, m_plugins.vaults.to_text()); !written)
+        error = written.error().message();
+    if (error.empty())
+        return;
+    WENDLE_ERROR(
+        "wendle::plugins", "Couldn't write down which plugins this vault allows", { logging::text("error", error) });
+    trace("error Couldn't write down which plugins this vault allows: " + error);
+}
+
+void WendleApp::plugin_setting_changed(gui::Context& ctx, std::string const& id, std::string const& key)
+{
+    if (!wendle_plugin::manifest::PluginId::parse(id) || !m_plugins.grants.is_enabled(id))
+        return;
+    plugin_log(id, fmt::format("Told it its setting {} changed", key));
+    tell_plugin(id, "plugin.setting_changed", key);
+    ctx.request_repaint();
+}
+
+void WendleApp::reload_plugin(std::string const& id)
+{
+    stop_plugin(id);
+    load_plugins();
+    load_plugin_looks();
+    forget_script_ui(id);
+    start_or_review(id);
+    plugin_log(id, "Reloaded");
+}
+
+void WendleApp::link_plugin_folder()
+{
+    if (m_harness.preview) {
+        flash("A preview leaves your plugins as they are", m_now);
+        return;
+    }
+    if (!m_config_dir)
+        return;
+    FolderAsk ask = FolderAsk::open("Load a plugin folder", std::nullopt);
+    ask.purpose = FolderAsk::For::PluginFolder;
+    m_asking = std::move(ask);
+    trace("ask " + m_asking->title);
+}
+
+void WendleApp::plugin_folder_chosen(fs::path const& folder)
+{
+    if (!m_config_dir)
+        return;
+    auto linked = wendle_plugin::package::link(folder, *m_config_dir);
+    if (!linked) {
+        flash("Couldn't load that folder: " + linked.error(), m_now);
+        return;
+    }
+    std::string const id = linked->id.text();
+    plugin_log(id, "Linked from " + folder.string());
+    load_plugins();
+    load_plugin_looks();
+    flash(fmt::format("{} is linked: it reloads each time you save one of its files", linked->name), m_now);
+    start_or_review(id);
 }
 
 } // namespace wendle_app::app

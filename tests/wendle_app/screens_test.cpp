@@ -13,6 +13,7 @@
 #include "wendle_editor/spelling.hpp"
 #include "wendle_fs/disk.hpp"
 #include "wendle_ui/palette.hpp"
+#include "wendle_ui/settings.hpp"
 #include "wendle_ui/settings_page.hpp"
 #include "wendle_ui/sidebar/action.hpp"
 #include "wendle_ui/theme/theme.hpp"
@@ -186,6 +187,24 @@ TEST(Screens, TheMoveAndMergePickersInBothLooks)
         for (char const* text : { "Spade", "Garden/Tools", "Welcome", "Find a note\u2026" })
             EXPECT_TRUE(painted(merging, text)) << text;
         w.shot("merge_picker");
+    }
+}
+
+TEST(Screens, TheThemePickerWithItsSidesAndSwatchesInBothLooks)
+{
+    for (bool dark : { true, false }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Looks w(dark);
+        w.app->settings_mut().mode = dark ? wendle_ui::settings::Mode::Dark : wendle_ui::settings::Mode::Light;
+        w.frame();
+        ASSERT_TRUE(w.app->run_id(w.headless.ctx(), "theme.pick", w.clock));
+        w.frame();
+        w.frame({}, 0.5);
+        gui::FullOutput const& shown = w.frame();
+        for (char const* text : { "Pick a theme", "Midnight", "Dark", "Light" })
+            EXPECT_TRUE(painted(shown, text)) << text;
+        EXPECT_EQ(w.app->theme().is_dark, dark) << "the current theme is highlighted and shows";
+        w.shot("theme_picker");
     }
 }
 

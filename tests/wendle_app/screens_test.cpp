@@ -12,6 +12,7 @@
 #include "wendle_editor/board/view.hpp"
 #include "wendle_editor/spelling.hpp"
 #include "wendle_fs/disk.hpp"
+#include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_ui/palette.hpp"
 #include "wendle_ui/settings.hpp"
 #include "wendle_ui/settings_page.hpp"
@@ -205,6 +206,45 @@ TEST(Screens, TheThemePickerWithItsSidesAndSwatchesInBothLooks)
             EXPECT_TRUE(painted(shown, text)) << text;
         EXPECT_EQ(w.app->theme().is_dark, dark) << "the current theme is highlighted and shows";
         w.shot("theme_picker");
+    }
+}
+
+// The wait while an encrypted vault's key is made, its bar moving, and the
+// change of passphrase saying at once that the two typed differ.
+TEST(Screens, TheOpeningWaitAndTheChangedPassphraseInBothLooks)
+{
+    for (bool dark : { true, false }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Looks w(dark);
+        // The key is never made: the wait stays up to be looked at.
+        std::vector<std::function<void()>> held;
+        wendle_app::app::Clocks clocks;
+        clocks.spawn = [&](std::function<void()> job) {
+            held.push_back(std::move(job));
+            return true;
+        };
+        w.app->set_clocks(std::move(clocks));
+        fs::path const path = w.home.path() / "Secrets.wvault";
+        wendle_fs::wvault::Kdf const tiny { .memory = 32, .passes = 1, .lanes = 4, .kind = 1 };
+        ASSERT_TRUE(wendle_fs::wvault::VaultFs::create(path, "pass", tiny));
+        w.app->unlock_vault(path, "pass");
+        ASSERT_TRUE(w.app->pending() && std::holds_alternative<wendle_app::app::pending::Opening>(*w.app->pending()));
+        w.frame();
+        w.frame({}, 0.5);
+        w.frame();
+        w.shot("opening");
+
+        w.app->set_pending(wendle_app::app::pending::ChangePassphrase {});
+        w.frame();
+        w.frame({ gui::input::TextEvent { "lantern" } });
+        w.frame({ gui::input::KeyEvent { gui::input::Key::Tab, true, false, {} } });
+        w.frame({ gui::input::TextEvent { "lamp" } });
+        w.frame({}, 0.5);
+        gui::FullOutput const& asked = w.frame();
+        EXPECT_TRUE(painted(asked, "Not the same yet."));
+        EXPECT_FALSE(painted(asked, "lantern"));
+        w.shot("change_passphrase");
+        w.app->clear_pending();
     }
 }
 

@@ -304,4 +304,9 @@ RectShape Shadow::as_shape(Rect const& rect, CornerRadius radius) const
     return s;
 }
 
+float Shadow::reach() const
+{
+    return blur / 2.0f + spread + std::max(std::abs(offset.x), std::abs(offset.y)) + 1.0f;
+}
+
 } // namespace gui::shape

@@ -226,6 +226,9 @@ struct Shadow {
     Color32 color;
 
     RectShape as_shape(Rect const& rect, CornerRadius radius) const;
+    /// How far past the rectangle it shades the shadow paints: a clip any
+    /// nearer cuts its fade off in a hard edge.
+    float reach() const;
     constexpr bool operator==(Shadow const&) const = default;
 };
 

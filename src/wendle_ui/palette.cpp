@@ -340,7 +340,10 @@ std::optional<Action> show(gui::Context& ctx, Palette& palette, Sources const& s
 
             // The panel's own parts swallow the clicks that miss its widgets.
             ui.interact(panel, gui::id::child(area_id, "card"), CLICKS);
-            gui::Painter frame_painter = painter.with_clip_rect(panel.expand(32.0f));
+            // Clipped nearer than its shadow reaches, the shadow below a short
+            // list ended in a hard grey edge.
+            float const reach = theme.shadow_for(2).reach();
+            gui::Painter frame_painter = painter.with_clip_rect(panel.expand(std::max(32.0f, reach)));
             frame_painter.multiply_opacity(e);
             theme.popup_rounded(2, theme.raised, place.radii, 0).paint(frame_painter, panel);
 

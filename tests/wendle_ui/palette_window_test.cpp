@@ -178,6 +178,33 @@ TEST(PaletteWindow, TheBackdropClosesCentredOrAnchored)
     }
 }
 
+TEST(PaletteWindow, ItsShadowFadesOutInsideItsClip)
+{
+    // A short list leaves room below the panel, where a clip nearer than the
+    // shadow's fade cut it off in a hard grey edge.
+    Window w("budget");
+    w.frame();
+    std::size_t blurred = 0;
+    auto check = [&](auto& self, gui::shape::Shape const& shape, Rect const& clip) -> void {
+        if (auto const* group = std::get_if<gui::shape::ShapeGroup>(&shape.value)) {
+            for (gui::shape::Shape const& inner : group->shapes)
+                self(self, inner, clip);
+            return;
+        }
+        auto const* r = std::get_if<gui::shape::RectShape>(&shape.value);
+        if (!r || r->blur_width <= 0.0f)
+            return;
+        ++blurred;
+        Rect const fade = r->rect.expand(r->blur_width / 2.0f);
+        Rect const seen = fade.intersect(Rect::from_min_size({ 0, 0 }, WINDOW));
+        EXPECT_TRUE(clip.contains(seen.min) && clip.contains(seen.max))
+            << "clip " << clip.max.y << " fade " << fade.max.y;
+    };
+    for (auto const& s : w.output().shapes)
+        check(check, s.shape, s.clip_rect);
+    EXPECT_GT(blurred, 0u);
+}
+
 TEST(PaletteWindow, PillsRewriteTheQueryAndRefocus)
 {
     Window w("#plans");

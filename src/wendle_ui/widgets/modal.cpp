@@ -68,9 +68,7 @@ bool Kit::modal(
             ui.interact(card, gui::id::child(card_id, "card"), CLICKS);
             // The card's shadow reaches below it further than the content
             // may: clipped nearer, it ended in a hard edge on a light scrim.
-            gui::Shadow const shadow = theme.shadow_for(MODAL_ELEVATION);
-            float const reach = shadow.blur / 2.0f + shadow.spread
-                + std::max(std::abs(shadow.offset.x), std::abs(shadow.offset.y)) + 1.0f;
+            float const reach = theme.shadow_for(MODAL_ELEVATION).reach();
             gui::Painter p = painter.with_clip_rect(card.expand(std::max(32.0f, reach)));
             theme.paint_card(p, card, 14, theme.bg, MODAL_ELEVATION);
             content(ui, card);

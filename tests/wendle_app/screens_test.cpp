@@ -57,6 +57,15 @@ struct Looks : Screen {
             app->set_theme(wendle_ui::theme::Theme::light());
         frame();
     }
+    // A dialog or picker just opened, drawn once it has faded in: its first
+    // frame starts the fade and a shot taken before it ends lets the window
+    // behind show through.
+    gui::FullOutput const& settled()
+    {
+        frame();
+        frame();
+        return frame();
+    }
     gui::FullOutput const& at(double t, std::vector<gui::input::Event> events = {})
     {
         return frame(std::move(events), *app->empty_since() + t - clock);
@@ -91,12 +100,10 @@ TEST(Screens, TheNewVaultDialogInBothLooks)
         SCOPED_TRACE(dark ? "dark" : "light");
         Looks w(dark);
         w.app->new_vault();
-        w.frame();
-        EXPECT_TRUE(painted(w.frame(), "Where your notes are kept, and how."));
+        EXPECT_TRUE(painted(w.settled(), "Where your notes are kept, and how."));
         w.shot("new_vault_folder");
         w.app->modals_mut().new_vault = wendle_app::app::NewVaultDialog { w.home.path() / "Secret.wvault", true };
-        w.frame();
-        EXPECT_TRUE(painted(w.frame(), "Its passphrase is asked for next."));
+        EXPECT_TRUE(painted(w.settled(), "Its passphrase is asked for next."));
         w.shot("new_vault_encrypted");
     }
 }
@@ -115,8 +122,7 @@ TEST(Screens, TheBoardExportDialogInBothLooks)
             for (std::uint8_t format : { be::JSON_CANVAS, be::SVG, be::PNG }) {
                 w.app->open_board_export(board);
                 w.app->modals_mut().board_export->format = format;
-                w.frame();
-                EXPECT_TRUE(painted(w.frame(), "Written to a file of its own, outside the vault."));
+                EXPECT_TRUE(painted(w.settled(), "Written to a file of its own, outside the vault."));
                 w.shot(fmt::format("board_export_{}{}", be::FORMATS[format].extension, picks ? "_picked" : ""));
             }
         }
@@ -163,8 +169,7 @@ TEST(Screens, APictureInTheLightboxAndANewFoldersRenameInBothLooks)
         EXPECT_FALSE(w.app->lightbox());
 
         w.app->new_folder(w.notes / "Garden");
-        w.frame();
-        EXPECT_TRUE(painted(w.frame(), "New folder"));
+        EXPECT_TRUE(painted(w.settled(), "New folder"));
         w.shot("new_folder_rename");
     }
 }
@@ -175,16 +180,14 @@ TEST(Screens, TheMoveAndMergePickersInBothLooks)
         SCOPED_TRACE(dark ? "dark" : "light");
         Looks w(dark);
         w.app->open_move_picker({ w.notes / "Garden/Seeds.md" }, w.clock);
-        w.frame();
-        gui::FullOutput const& moving = w.frame();
+        gui::FullOutput const& moving = w.settled();
         for (char const* text : { "Top of the vault", "Tools", "Find a folder\u2026" })
             EXPECT_TRUE(painted(moving, text)) << text;
         w.shot("move_picker");
 
         w.open("Garden/Seeds.md");
         w.app->open_merge_picker(w.clock);
-        w.frame();
-        gui::FullOutput const& merging = w.frame();
+        gui::FullOutput const& merging = w.settled();
         for (char const* text : { "Spade", "Garden/Tools", "Welcome", "Find a note\u2026" })
             EXPECT_TRUE(painted(merging, text)) << text;
         w.shot("merge_picker");
@@ -254,14 +257,12 @@ TEST(Screens, TheQuestionsBeforeALinkLeavesInBothLooks)
         SCOPED_TRACE(dark ? "dark" : "light");
         Looks w(dark);
         w.app->set_pending(wendle_app::app::pending::OpenOutside { (w.notes / "tools/setup.sh").string(), true });
-        w.frame();
-        gui::FullOutput const& file = w.frame();
+        gui::FullOutput const& file = w.settled();
         EXPECT_TRUE(painted(file, "Run this file?"));
         EXPECT_TRUE(painted(file, "Open"));
         w.shot("open_outside_file");
         w.app->set_pending(wendle_app::app::pending::OpenOutside { "notes-app://open?vault=Work", false });
-        w.frame();
-        EXPECT_TRUE(painted(w.frame(), "Open this link in another app?"));
+        EXPECT_TRUE(painted(w.settled(), "Open this link in another app?"));
         w.shot("open_outside_link");
     }
 }

@@ -1,7 +1,7 @@
 // Opening a vault of 10,000 notes: the read-ahead with and without a saved
-// index, saving the index when nothing changed against when it did, opening
-// with the read-ahead ready, and taking a background rescan in against the
-// worker's own run.
+// index and the walk both share, saving the index when nothing changed
+// against when it did, opening with the read-ahead ready, and taking a
+// background rescan in against the worker's own run.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/saved_index.hpp"
 #include "wendle_core/later.hpp"
+#include "wendle_core/vault/read.hpp"
 #include "wendle_fs/disk.hpp"
 #include "wendle_idx/container.hpp"
 
@@ -89,6 +90,26 @@ void BM_read_ahead(benchmark::State& state)
     state.SetLabel(saved ? "with a saved index" : "without");
 }
 BENCHMARK(BM_read_ahead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The walk alone, with each file's status as the listing gives it: the part
+// of a read-ahead with a saved index that no saved index can spare, as every
+// note's size and time must be looked at again. It bounds how much faster
+// than reading every note the saved index can make the read-ahead.
+void BM_walk_with_status(benchmark::State& state)
+{
+    Vault& v = vault();
+    wendle_fs::disk::DiskFs disk(v.root);
+    for (auto _ : state) {
+        auto walk = wendle_core::vault::scan_in(disk, wendle_core::vault::Workers {});
+        benchmark::DoNotOptimize(walk);
+        state.PauseTiming();
+        {
+            auto gone = std::move(walk);
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_walk_with_status)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // An object with the vault open and its index kept, as a normal run has it.
 struct Open {

@@ -121,6 +121,9 @@ void WendleApp::trace(std::string_view what) const
 void WendleApp::load_plugins()
 {
     trace("load_plugins");
+    if (m_config_dir)
+        m_plugins.vaults
+            = wendle_plugin::vaults::VaultPlugins::load(wendle_plugin::installed::vaults_path(*m_config_dir));
 }
 
 void WendleApp::load_plugin_looks()

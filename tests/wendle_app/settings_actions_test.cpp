@@ -513,6 +513,9 @@ TEST(SettingsActions, AllowingAPluginHereWritesVaultsTomlOnlyWhereFilesAreKept)
         fs::path const file = w.home.config() / "plugins" / "vaults.toml";
         if (c.sealed)
             w.open_sealed();
+        // Another vault's choice, written down since the plugins were read.
+        write_file(file, "[home]\na.b\n");
+        std::string const kept = "\n[home]\na.b\n";
         if (!c.config)
             w.app->set_config_dir(std::nullopt);
         w.app->set_keeps_files(c.keeps);
@@ -526,12 +529,14 @@ TEST(SettingsActions, AllowingAPluginHereWritesVaultsTomlOnlyWhereFilesAreKept)
             EXPECT_TRUE(w.app->plugins().vaults.allows(w.sealed_key(), "acme.script"));
             EXPECT_FALSE(w.app->plugins().vaults.allows(w.sealed_key(), "acme.looks"));
         }
-        ASSERT_EQ(fs::exists(file), c.written);
-        if (c.written) {
-            EXPECT_EQ(read_file(file),
-                "# Which plugins each vault lets near its notes, by the vault's id.\n\n[" + w.sealed_key()
-                    + "]\nacme.script\n");
+        if (!c.written) {
+            EXPECT_EQ(read_file(file), "[home]\na.b\n");
+            continue;
         }
+        std::string const mine = "\n[" + w.sealed_key() + "]\nacme.script\n";
+        std::string const header = "# Which plugins each vault lets near its notes, by the vault's id.\n";
+        EXPECT_EQ(read_file(file), w.sealed_key() < "home" ? header + mine + kept : header + kept + mine)
+            << "the other vault's choice stays";
     }
 }
 

@@ -176,11 +176,16 @@ void WendleApp::allow_plugin_here(std::string const& id, bool allowed)
     // The id goes into vaults.toml as a line of its own: only a real one.
     if (!sealed || !wendle_plugin::manifest::PluginId::parse(id))
         return;
+    bool const writes = m_config_dir && m_harness.keeps_files;
+    fs::path const path = writes ? wendle_plugin::installed::vaults_path(*m_config_dir) : fs::path();
+    // The file is written whole: what it says of other vaults, perhaps
+    // changed since it was read, stays.
+    if (writes)
+        m_plugins.vaults = wendle_plugin::vaults::VaultPlugins::load(path);
     m_plugins.vaults.set(vault_key(sealed->uuid()), id, allowed);
     m_plugins.regate = true;
-    if (!m_config_dir || !m_harness.keeps_files)
+    if (!writes)
         return;
-    fs::path const path = wendle_plugin::installed::vaults_path(*m_config_dir);
     std::error_code made;
     fs::create_directories(path.parent_path(), made);
     std::string error;

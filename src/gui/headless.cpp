@@ -100,18 +100,47 @@ namespace {
             int x0 = static_cast<int>(std::floor(box.min.x)), x1 = static_cast<int>(std::ceil(box.max.x));
             int y0 = static_cast<int>(std::floor(box.min.y)), y1 = static_cast<int>(std::ceil(box.max.y));
             Rgba c[3] = { to_rgba(v[0]->color), to_rgba(v[1]->color), to_rgba(v[2]->color) };
+            // The edge opposite each corner, as a function positive inside the
+            // triangle whichever way it winds. A pixel centre exactly on an
+            // edge belongs to one of the two triangles sharing it, as on a
+            // GPU: to the one the edge's inward normal points down (or right)
+            // into. Counted by both, a see-through fill was blended twice
+            // there and showed as a dark line, as along a corner's 45° seam
+            // at two pixels a point.
+            double const sign = area > 0.0f ? 1.0 : -1.0;
+            struct Edge {
+                double ax, ay, dx, dy;
+                bool owns_ties;
+            };
+            Edge edges[3];
+            for (int k = 0; k < 3; ++k) {
+                math::Pos2 const a = p[(k + 1) % 3], b = p[(k + 2) % 3];
+                Edge& e = edges[k];
+                e.ax = a.x;
+                e.ay = a.y;
+                e.dx = static_cast<double>(b.x) - a.x;
+                e.dy = static_cast<double>(b.y) - a.y;
+                double const nx = -e.dy * sign, ny = e.dx * sign;
+                e.owns_ties = ny > 0.0 || (ny == 0.0 && nx > 0.0);
+            }
+            double const whole = std::abs(static_cast<double>(area));
             for (int y = y0; y < y1; ++y) {
                 for (int x = x0; x < x1; ++x) {
                     math::Pos2 s { static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f };
                     if (!clip_px.contains(s) || s.x >= clip_px.max.x || s.y >= clip_px.max.y)
                         continue;
-                    float w0 = ((p[1].x - s.x) * (p[2].y - s.y) - (p[2].x - s.x) * (p[1].y - s.y)) / area;
-                    float w1 = ((p[2].x - s.x) * (p[0].y - s.y) - (p[0].x - s.x) * (p[2].y - s.y)) / area;
-                    float w2 = 1.0f - w0 - w1;
-                    // A small tolerance stands in for the GPU's shared-edge rule.
-                    constexpr float EPS = -1e-6f;
-                    if (w0 < EPS || w1 < EPS || w2 < EPS)
+                    double e[3];
+                    bool inside = true;
+                    for (int k = 0; k < 3 && inside; ++k) {
+                        Edge const& g = edges[k];
+                        e[k] = (g.dx * (s.y - g.ay) - g.dy * (s.x - g.ax)) * sign;
+                        inside = e[k] > 0.0 || (e[k] == 0.0 && g.owns_ties);
+                    }
+                    if (!inside)
                         continue;
+                    float const w0 = static_cast<float>(e[0] / whole);
+                    float const w1 = static_cast<float>(e[1] / whole);
+                    float const w2 = 1.0f - w0 - w1;
                     math::Pos2 uv = v[0]->uv * w0 + v[1]->uv * w1 + v[2]->uv * w2;
                     Rgba t = sample(tex, uv);
                     Rgba src { (c[0].r * w0 + c[1].r * w1 + c[2].r * w2) * t.r,

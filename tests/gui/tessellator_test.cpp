@@ -155,6 +155,34 @@ TEST(Tessellator, TranslucentShapesKeepTheirColourAtEveryEdgePixel)
     EXPECT_GT(edge_pixels, 60);
 }
 
+TEST(Rasterizer, APixelOnAnEdgeTwoTrianglesShareIsPaintedOnce)
+{
+    // Corners on pixel centres, so the sides and the diagonal run through
+    // them: each of the 8 x 8 pixels is covered by one triangle exactly once.
+    Color32 const fill = Color32::from_rgba_unmultiplied(0, 0, 0, 100);
+    for (bool flipped : { false, true }) {
+        gui::Mesh square;
+        for (Pos2 p : { Pos2 { 0.5f, 0.5f }, Pos2 { 8.5f, 0.5f }, Pos2 { 8.5f, 8.5f }, Pos2 { 0.5f, 8.5f } })
+            square.colored_vertex(p, fill);
+        if (flipped) {
+            square.add_triangle(0, 2, 1);
+            square.add_triangle(2, 0, 3);
+        } else {
+            square.add_triangle(0, 1, 2);
+            square.add_triangle(0, 2, 3);
+        }
+        auto image = paint({ Shape::mesh(square) }, 1.0f, 16, 16);
+        int painted = 0;
+        for (Color32 const& c : image.pixels) {
+            if (c.a == 0)
+                continue;
+            ++painted;
+            EXPECT_EQ(c.a, fill.a) << "blended twice";
+        }
+        EXPECT_EQ(painted, 64) << flipped;
+    }
+}
+
 TEST(Tessellator, StrokeKindsPutTheOutlineInsideAcrossOrOutsideTheEdge)
 {
     struct Case {

@@ -36,8 +36,7 @@ TEST(Screens, TheRewriteDialogsAndANoteMenuInBothLooks)
         Look w(dark);
         w.app->ask_rename_tag("project");
         w.app->modals_mut().rewrite->text = "Work";
-        w.frame();
-        gui::FullOutput const& renaming = w.frame();
+        gui::FullOutput const& renaming = w.settled();
         EXPECT_TRUE(painted(renaming, "3 places in 2 notes become #Work."));
         EXPECT_TRUE(painted(renaming, "Rename in 2 notes"));
         w.shot("rewrite_tag");
@@ -52,13 +51,11 @@ TEST(Screens, TheRewriteDialogsAndANoteMenuInBothLooks)
         auto& with = std::get<wendle_app::app::rewrite_kind::Replacing>(replace.kind);
         with.pattern = true;
         with.with = "jetty";
-        w.frame();
-        gui::FullOutput const& broken = w.frame();
+        gui::FullOutput const& broken = w.settled();
         EXPECT_TRUE(painted(broken, "That isn't a pattern: "));
         w.shot("rewrite_pattern_problem");
         replace.text = "pier";
-        w.frame();
-        gui::FullOutput const& replacing = w.frame();
+        gui::FullOutput const& replacing = w.settled();
         EXPECT_TRUE(painted(replacing, "2 matches in 1 note."));
         w.shot("rewrite_pattern");
         w.frame({ gui::input::KeyEvent { gui::Key::Escape, true, false, {} } });

@@ -38,6 +38,16 @@ struct Screen : Opened {
         return headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
     }
 
+    /// A dialog or picker just opened, drawn once it has faded in: its first
+    /// frame starts the fade, and a shot taken before it ends lets the window
+    /// behind show through.
+    gui::FullOutput const& settled()
+    {
+        frame();
+        frame();
+        return frame();
+    }
+
     /// Where the frame before put the control named `id`.
     std::optional<gui::Rect> control(gui::Id id) const
     {

@@ -57,15 +57,6 @@ struct Looks : Screen {
             app->set_theme(wendle_ui::theme::Theme::light());
         frame();
     }
-    // A dialog or picker just opened, drawn once it has faded in: its first
-    // frame starts the fade and a shot taken before it ends lets the window
-    // behind show through.
-    gui::FullOutput const& settled()
-    {
-        frame();
-        frame();
-        return frame();
-    }
     gui::FullOutput const& at(double t, std::vector<gui::input::Event> events = {})
     {
         return frame(std::move(events), *app->empty_since() + t - clock);

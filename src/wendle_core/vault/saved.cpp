@@ -203,11 +203,11 @@ void NoteIndex::take_from(wendle_idx::Reading const& reading)
         auto read = records.next();
         if (!read)
             break;
-        // The path is parsed once and moved in: building a path splits it
-        // into its parts, a cost paid per note on every start.
+        // The path is built in its shared place: building a path splits it
+        // into its parts, and moving one in clears (and splits again) the
+        // one left behind, costs paid per note on every start.
         // One hash lookup enters it: a saved path is normally new here.
-        auto [slot, fresh] = m_ids.emplace(
-            std::make_shared<std::filesystem::path const>(std::filesystem::path(read->first)), m_next_id);
+        auto [slot, fresh] = m_ids.emplace(std::make_shared<std::filesystem::path const>(read->first), m_next_id);
         if (fresh) {
             notes_changed();
             ++m_next_id;

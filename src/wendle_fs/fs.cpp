@@ -1,5 +1,7 @@
 #include "wendle_fs/fs.hpp"
 
+#include <array>
+
 namespace wendle_fs {
 
 using wendle_shared::ErrorKind;
@@ -32,20 +34,16 @@ Result<size_t> FsFile::read_vectored(std::span<std::span<char> const> buffers)
 Result<size_t> FsFile::read_to_end(std::string& out)
 {
     size_t start = out.size();
-    size_t chunk = 16 * 1024;
+    // Through a buffer of its own: growing the string ahead of each read
+    // zeroed 48 KiB for every small note, most of what reading one cost.
+    std::array<char, 16 * 1024> buffer;
     while (true) {
-        size_t used = out.size();
-        out.resize(used + chunk);
-        auto got = read(std::span<char>(out.data() + used, chunk));
-        if (!got) {
-            out.resize(used);
+        auto got = read(std::span<char>(buffer));
+        if (!got)
             return fail(got.error());
-        }
-        out.resize(used + *got);
         if (*got == 0)
             return out.size() - start;
-        if (chunk < 1024 * 1024)
-            chunk *= 2;
+        out.append(buffer.data(), *got);
     }
 }
 

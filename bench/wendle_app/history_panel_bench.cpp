@@ -1,8 +1,9 @@
 // The history panel of a note with 500 kept versions, timed on the UI
 // thread's CPU clock around the panel alone: the frame that builds its model
 // (listing the versions, rebuilding the listed texts, comparing each with
-// the one before) against a later frame, past the model's second of grace,
-// that only compares the history's stamp of the note.
+// the one before) against later frames: within the model's second of grace,
+// and past it, where a frame starts a look at the history's stamp on a
+// worker or reads the answer of the one before.
 
 #include <benchmark/benchmark.h>
 
@@ -117,8 +118,8 @@ void BM_HistoryPanelLaterFrame(benchmark::State& state)
 }
 BENCHMARK(BM_HistoryPanelLaterFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// Every frame past the second: each compares the history's stamp, as one
-// frame a second does.
+// Every frame past the second, as one frame a second is: each asks a worker
+// to look at the history's stamp, or takes its answer and asks again.
 void BM_HistoryPanelLaterFrameStamped(benchmark::State& state)
 {
     Panel panel;

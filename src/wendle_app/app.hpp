@@ -1145,8 +1145,9 @@ public:
     wendle_ui::inspector::Inspector& inspector() { return m_inspector; }
 
     /// Takes the note's history model out of the cache, confirmed, rebuilt
-    /// or made; none without a vault or for a path outside it.
-    std::optional<HistoryModel> take_history(std::filesystem::path const& path, double now);
+    /// or made; none without a vault or for a path outside it. `look` says
+    /// where a kept local model past its second is confirmed.
+    std::optional<HistoryModel> take_history(std::filesystem::path const& path, double now, Look look = Look::Here);
     /// The note's current text without the lines of `keys`, with its key kept
     /// in the model.
     std::shared_ptr<std::string const> current_text(

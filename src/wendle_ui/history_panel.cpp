@@ -1,5 +1,7 @@
 #include "wendle_ui/history_panel.hpp"
 
+#include <ctime>
+
 #include "wendle_core/time.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/block.hpp"
@@ -14,8 +16,43 @@ namespace {
 
     constexpr std::uint64_t DAY = 86400;
 
+    /// The local date and time of a moment in the years every row can show;
+    /// none for one outside them, which the general formatter words.
+    std::optional<std::tm> local_of(std::uint64_t time)
+    {
+        // Past this the year has more than four digits.
+        constexpr std::uint64_t LAST = 253402300799;
+        if (time > LAST)
+            return std::nullopt;
+        auto const moment = static_cast<std::time_t>(time);
+        std::tm local {};
+        if (localtime_r(&moment, &local) == nullptr || local.tm_year < 70 || local.tm_year > 8099)
+            return std::nullopt;
+        return local;
+    }
+
+    void two_digits(std::string& out, int value)
+    {
+        out += static_cast<char>('0' + value / 10);
+        out += static_cast<char>('0' + value % 10);
+    }
+
+    // Written by hand: every row is worded again in every frame, and the
+    // general formatter reads its pattern anew each time.
+    std::string date_text(std::tm const& local)
+    {
+        std::string out = std::to_string(local.tm_year + 1900);
+        out += '-';
+        two_digits(out, local.tm_mon + 1);
+        out += '-';
+        two_digits(out, local.tm_mday);
+        return out;
+    }
+
     std::string date_of(std::uint64_t time)
     {
+        if (std::optional<std::tm> const local = local_of(time))
+            return date_text(*local);
         return wendle_core::time::format_at(static_cast<std::int64_t>(time), "%Y-%m-%d");
     }
 
@@ -28,6 +65,20 @@ Days Days::at(std::uint64_t now)
 
 std::string when(std::uint64_t time, Days const& days)
 {
+    if (std::optional<std::tm> const local = local_of(time)) {
+        std::string clock;
+        two_digits(clock, local->tm_hour);
+        clock += ':';
+        two_digits(clock, local->tm_min);
+        std::string const date = date_text(*local);
+        if (date == days.today)
+            return "Today, " + clock;
+        if (date == days.yesterday)
+            return "Yesterday, " + clock;
+        static constexpr char const* MONTHS[]
+            = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+        return std::string(MONTHS[local->tm_mon]) + " " + std::to_string(local->tm_mday) + ", " + clock;
+    }
     // One formatting gives the date to compare and the two readings.
     std::string const fields
         = wendle_core::time::format_at(static_cast<std::int64_t>(time), "%Y-%m-%d\x1f%H:%M\x1f%b %-d, %H:%M");

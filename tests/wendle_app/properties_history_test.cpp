@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "gui/png.hpp"
 #include "opened.hpp"
 #include "support/synced_fs.hpp"
@@ -370,6 +373,41 @@ TEST(HistoryPanelInWindow, TwentyListedThenMoreAndAClickOpensTheCompare)
     auto const* chosen = after.accessibility->find({ gui::id::child(gui::id::make("history-version"), 23).value });
     ASSERT_NE(chosen, nullptr);
     EXPECT_TRUE(chosen->selected);
+}
+
+// The panel looks whether the history changed on a worker, once its model
+// is a second old: a version recorded meanwhile shows a few frames later,
+// and within the second the model stays as it was.
+TEST(HistoryPanelInWindow, AVersionRecordedMeanwhileShowsAfterTheSecond)
+{
+    Versions w(Files { { "Plan.md", "v2\n" } });
+    for (std::uint64_t i = 0; i < 3; ++i)
+        w.record("Plan.md", "v" + std::to_string(i) + "\n", 1000 + 400 * i);
+    w.show("Plan.md", "history");
+    auto listed = [&](double step) {
+        for (auto const& s : w.frame(step).shapes)
+            if (auto const* t = std::get_if<gui::shape::TextShape>(&s.shape.value);
+                t && t->galley->job.text.starts_with("VERSIONS"))
+                return t->galley->job.text;
+        return std::string();
+    };
+    EXPECT_EQ(listed(0.0), "VERSIONS  \u00b7  3");
+    w.record("Plan.md", "v3\n", 2200);
+    EXPECT_EQ(listed(0.0), "VERSIONS  \u00b7  3");
+    std::string shown = listed(1.0);
+    for (int tries = 0; tries < 400 && shown != "VERSIONS  \u00b7  4"; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        shown = listed(0.01);
+    }
+    EXPECT_EQ(shown, "VERSIONS  \u00b7  4");
+    // The next version recorded is seen as well: the looks go on.
+    w.record("Plan.md", "v4\n", 2600);
+    shown = listed(1.0);
+    for (int tries = 0; tries < 400 && shown != "VERSIONS  \u00b7  5"; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        shown = listed(0.5);
+    }
+    EXPECT_EQ(shown, "VERSIONS  \u00b7  5");
 }
 
 // A note's property value is outside text: only what a browser or a mail

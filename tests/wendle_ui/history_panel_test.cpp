@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "gui/interact_support.hpp"
+#include "wendle_core/time.hpp"
 #include "wendle_ui/history_panel.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
@@ -31,6 +35,39 @@ TEST(HistoryPanel, WhenAVersionWasKept)
     };
     for (Case const& c : cases)
         EXPECT_EQ(hp::when(c.time, days), c.text) << c.time;
+}
+
+// The row's words are written by hand for speed; in any zone, and at the
+// ends of what can be shown, they are the general formatter's.
+TEST(HistoryPanel, WhenAgreesWithTheFormatterInEveryZone)
+{
+    std::string const kept = std::getenv("TZ") ? std::getenv("TZ") : "";
+    for (char const* zone : { "UTC", "America/Los_Angeles", "Asia/Kolkata", "Pacific/Chatham" }) {
+        setenv("TZ", zone, 1);
+        tzset();
+        hp::Days const days = hp::Days::at(NOW);
+        auto expected = [&](std::uint64_t time) {
+            auto const at = static_cast<std::int64_t>(time);
+            std::string const date = wendle_core::time::format_at(at, "%Y-%m-%d");
+            std::string const clock = wendle_core::time::format_at(at, "%H:%M");
+            if (date == days.today)
+                return "Today, " + clock;
+            if (date == days.yesterday)
+                return "Yesterday, " + clock;
+            return wendle_core::time::format_at(at, "%b %-d, %H:%M");
+        };
+        EXPECT_EQ(days.today, wendle_core::time::format_at(NOW, "%Y-%m-%d")) << zone;
+        // Around now, a spring and an autumn clock change, and the far ends.
+        for (std::uint64_t const time : { NOW, NOW - 40000, NOW - 90000, NOW - 200000, std::uint64_t { 1710054000 },
+                 std::uint64_t { 1730620800 }, std::uint64_t { 0 }, std::uint64_t { 86399 },
+                 std::uint64_t { 253402300799 }, std::uint64_t { 253402300800 } })
+            EXPECT_EQ(hp::when(time, days), expected(time)) << zone << " " << time;
+    }
+    if (kept.empty())
+        unsetenv("TZ");
+    else
+        setenv("TZ", kept.c_str(), 1);
+    tzset();
 }
 
 TEST(HistoryPanel, StatusLines)

@@ -109,7 +109,7 @@ void HistoryModel::work_out(History const* history, std::span<std::string const>
     }
 }
 
-std::optional<HistoryModel> WendleApp::take_history(fs::path const& path, double now)
+std::optional<HistoryModel> WendleApp::take_history(fs::path const& path, double now, Look look)
 {
     if (!m_fs || !m_vault_path)
         return std::nullopt;
@@ -146,11 +146,49 @@ std::optional<HistoryModel> WendleApp::take_history(fs::path const& path, double
         return model;
     }
 
-    History const history = History::new_in(m_fs, m_device_id);
     std::string const relative = inside->text();
-    std::uint64_t const stamp = history.stamp(relative);
+    std::optional<std::uint64_t> looked;
+    // The answer confirms the model as of when it was asked for, so the
+    // next look is a second after that, however late it was read.
+    double confirmed_at = now;
+    if (look == Look::Aside && cached && !cached->server) {
+        if (std::shared_ptr<StampLook> const asked = cached->looking) {
+            if (!asked->done.load(std::memory_order_acquire))
+                return cached;
+            cached->looking.reset();
+            looked = asked->stamp;
+            confirmed_at = asked->asked_at;
+        }
+        bool const within = now - confirmed_at >= 0.0 && now - confirmed_at < 1.0;
+        if (!looked || (cached->key == *looked && !within)) {
+            auto asked = std::make_shared<StampLook>();
+            asked->asked_at = now;
+            // Only an answer that changes the panel needs a frame of its own.
+            auto job
+                = [asked, storage = m_fs, device = m_device_id, relative, known = cached->key, repaint = m_repaint] {
+                      asked->stamp = History::new_in(storage, device).stamp(relative);
+                      bool const changed = asked->stamp != known;
+                      asked->done.store(true, std::memory_order_release);
+                      if (changed && repaint)
+                          repaint->request();
+                  };
+            if (spawn(std::move(job))) {
+                if (looked)
+                    cached->taken_at = confirmed_at;
+                cached->looking = std::move(asked);
+                return cached;
+            }
+        }
+    }
+
+    if (looked && cached->key == *looked) {
+        cached->taken_at = confirmed_at;
+        return cached;
+    }
+    History const history = History::new_in(m_fs, m_device_id);
+    std::uint64_t const stamp = looked ? *looked : history.stamp(relative);
     if (cached && !cached->server && cached->key == stamp) {
-        cached->taken_at = now;
+        cached->taken_at = confirmed_at;
         return cached;
     }
     HistoryModel model;
@@ -208,7 +246,7 @@ void WendleApp::history_panel(gui::ui::Ui& ui, std::size_t tab_index, gui::Rect 
     if (tab_index >= m_tabs.notes.size() || !m_fs || !m_vault_path)
         return;
     fs::path const path = m_tabs.notes[tab_index].path;
-    std::optional<HistoryModel> taken = take_history(path, now);
+    std::optional<HistoryModel> taken = take_history(path, now, Look::Aside);
     if (!taken)
         return;
     HistoryModel& model = *taken;

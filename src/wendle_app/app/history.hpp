@@ -4,6 +4,7 @@
 // vault's own history or a server's list, with their texts and changed
 // lines worked out once and kept while the versions stay the same.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -41,6 +42,24 @@ std::uint64_t server_key(std::span<wendle_fs::PageVersion const> versions);
 /// The key of a closed note's current text: SipHash-1-3 of its bytes and 0xFF.
 std::uint64_t text_key(std::string_view text);
 
+/// Where a model past its second looks whether the history changed.
+enum class Look : std::uint8_t {
+    /// At once, on this thread.
+    Here,
+    /// On a worker: the model comes back as it is until the answer is in,
+    /// so a frame only reads whether it is.
+    Aside,
+};
+
+/// A look at the history's stamp of a note, taken on a worker.
+struct StampLook {
+    /// Frame clock when it was asked for: what the answer confirms.
+    double asked_at = 0.0;
+    std::uint64_t stamp = 0;
+    /// Set once `stamp` is written.
+    std::atomic<bool> done = false;
+};
+
 struct HistoryModel {
     /// Oldest first.
     std::vector<wendle_core::history::Meta> versions;
@@ -59,6 +78,8 @@ struct HistoryModel {
     double taken_at = 0.0;
     /// The note's current plain text with the key it was made for.
     std::optional<std::pair<std::uint64_t, std::shared_ptr<std::string const>>> current;
+    /// The look on its way, for a local model.
+    std::shared_ptr<StampLook> looking;
 
     /// Version `index`'s text without the front-matter lines of `keys`; none
     /// when it can't be had (yet).

@@ -256,10 +256,30 @@ Stamper::~Stamper()
         if (fd >= 0)
             ::close(fd);
     }
+    if (m_below_fd >= 0)
+        ::close(m_below_fd);
+}
+
+void Stamper::below(std::filesystem::path const& folder)
+{
+    if (m_below_fd >= 0)
+        ::close(m_below_fd);
+    m_below_fd = -2;
+    std::string_view text = folder.native();
+    while (text.size() > 1 && text.ends_with('/'))
+        text.remove_suffix(1);
+    // The root or a relative folder gains nothing over the paths themselves.
+    if (text.size() < 2 || !text.starts_with('/') || text::has_nul(text))
+        text = {};
+    m_below.assign(text);
 }
 
 void Stamper::close()
 {
+    if (m_below_fd >= 0)
+        ::close(m_below_fd);
+    m_below_fd = -2;
+    m_below.clear();
     while (!m_folders.empty()) {
         Folders::node_type entry = m_folders.extract(m_folders.begin());
         if (entry.mapped() >= 0)
@@ -278,6 +298,16 @@ std::optional<Stamp> Stamper::stamp(std::filesystem::path const& path)
     // A name that walks (".", "..") or none at all: the whole path says it.
     if (slash == std::string::npos || slash == 0 || name.empty() || name == "." || name == ".." || text::has_nul(text))
         return atomic::stamp(path);
+    if (!m_below.empty() && text.size() > m_below.size() + 1 && text[m_below.size()] == '/'
+        && std::string_view(text).starts_with(m_below)) {
+        if (m_below_fd == -2)
+            m_below_fd = ::open(m_below.c_str(), LOOK_ONLY | O_DIRECTORY | O_CLOEXEC);
+        // The rest of the path is walked from the folder as the whole path
+        // would walk it from there; it ends in the path's own NUL.
+        if (m_below_fd >= 0)
+            return stamp_of(
+                platform::status_at(m_below_fd, text.c_str() + m_below.size() + 1, platform::Follow::Links));
+    }
     std::string_view const folder = std::string_view(text).substr(0, slash);
     auto known = m_folders.find(folder);
     if (known == m_folders.end()) {

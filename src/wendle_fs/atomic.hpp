@@ -81,9 +81,14 @@ public:
     Stamper& operator=(Stamper const&) = delete;
 
     std::optional<Stamp> stamp(std::filesystem::path const& path);
-    /// Closes every folder opened so far. The room their entries took is
-    /// kept, so a later look at as many folders, with names no longer,
-    /// allocates nothing.
+    /// Until `close`, paths inside `folder` are looked up from it, opened
+    /// once, rather than from each one's own folder: one handle for a whole
+    /// vault, and the few names below it walked per file cost less than
+    /// opening and closing each folder. Answers stay what `stamp` gives.
+    void below(std::filesystem::path const& folder);
+    /// Closes every folder opened so far and forgets `below`'s folder. The
+    /// room their entries took is kept, so a later look at as many folders,
+    /// with names no longer, allocates nothing.
     void close();
 
 private:
@@ -96,6 +101,10 @@ private:
     Folders m_folders;
     /// Entries of closed folders, taken again for the next ones opened.
     std::vector<Folders::node_type> m_spare;
+    /// `below`'s folder without a trailing separator (empty for none), and
+    /// its handle: -2 until opened, -1 when it couldn't be.
+    std::string m_below;
+    int m_below_fd = -2;
 };
 
 /// True when both paths can be read and name one file (same device and inode).

@@ -206,9 +206,15 @@ TEST(AtomicStamper, AnswersAsStampDoesForEveryKindOfPath)
         fs::path(std::string("a\0b.md", 6)),
     };
     atomic::Stamper stamper;
-    for (int round = 0; round < 2; ++round) {
-        for (fs::path const& path : paths)
-            EXPECT_EQ(stamper.stamp(path), atomic::stamp(path)) << path;
+    // Alone, then with the paths inside the folder looked up from it (given
+    // with a trailing separator too), then with a folder that isn't there.
+    for (fs::path const& below : { fs::path(), dir.path(), dir.path() / "", dir.path() / "gone" }) {
+        for (int round = 0; round < 2; ++round) {
+            stamper.below(below);
+            for (fs::path const& path : paths)
+                EXPECT_EQ(stamper.stamp(path), atomic::stamp(path)) << path << " below " << below;
+        }
+        stamper.close();
     }
     EXPECT_TRUE(stamper.stamp(dir / "a/one.md"));
 
@@ -234,13 +240,24 @@ TEST(AtomicStamper, AfterCloseALookSeesFoldersAsTheyAreNow)
     fs::rename(dir / "a", dir / "b");
     EXPECT_TRUE(stamper.stamp(dir / "a/one.md")) << "still open: found through the old handle";
     stamper.close();
-    for (int look = 0; look < 2; ++look) {
+    for (int look = 0; look < 4; ++look) {
+        // Every other look goes through one handle on the parent folder.
+        if (look % 2 == 1)
+            stamper.below(dir.path());
         EXPECT_EQ(stamper.stamp(dir / "a/one.md"), std::nullopt) << look;
         EXPECT_EQ(stamper.stamp(dir / "b/one.md"), atomic::stamp(dir / "b/one.md")) << look;
         EXPECT_EQ(stamper.stamp(dir / "c/four.md"), atomic::stamp(dir / "c/four.md")) << look;
         EXPECT_EQ(stamper.stamp(dir / "b/one.md")->size, 1u) << look;
         stamper.close();
     }
+    // So is the parent itself, moved while no look is on.
+    stamper.below(dir.path() / "b");
+    ASSERT_TRUE(stamper.stamp(dir / "b/one.md"));
+    stamper.close();
+    fs::rename(dir / "b", dir / "d");
+    stamper.below(dir.path() / "b");
+    EXPECT_EQ(stamper.stamp(dir / "b/one.md"), std::nullopt);
+    stamper.close();
 }
 
 TEST(AtomicSameFile, DeviceAndInode)

@@ -174,6 +174,9 @@ void WendleApp::check_disk(bool force, double now)
     // Each folder is opened once for the whole look, and closed after it.
     wendle_fs::atomic::Stamper& stamper = m_outside.stamper;
     std::shared_ptr<wendle_fs::Fs> const storage = vault_files();
+    // Most tabs lie in the vault: one handle on it serves them all.
+    if (storage)
+        stamper.below(storage->root());
     for (Tab& tab : m_tabs.notes) {
         if (!tab.editor || m_writing.in_flight.contains(tab.path))
             continue;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,6 +105,49 @@ TEST(CheckDisk, ReadsAgainWhatOthersWroteUnlessTheTabHoldsEdits)
         } else if (!c.edited) {
             EXPECT_EQ(doc.edits(), edits) << "no edit for a file that didn't change";
         }
+    }
+}
+
+// However another program writes a note in a folder of the vault, the next
+// look sees it: nothing found in one look is trusted in the next.
+TEST(CheckDisk, SeesReplacesTouchesDeletesAndFoldersPutInPlace)
+{
+    struct Case {
+        char const* name;
+        std::function<void(fs::path const& folder)> change;
+        char const* shown;
+        bool toast;
+    };
+    Case const cases[] = {
+        { "replaced by a rename, as editors save",
+            [](fs::path const& folder) {
+                write_file(folder / ".N.md.tmp", "# Renamed into place\n");
+                fs::rename(folder / ".N.md.tmp", folder / "N.md");
+            },
+            "# Renamed into place\n", true },
+        { "written over in place, keeping its size",
+            [](fs::path const& folder) { rewrite(folder / "N.md", "# Uno\n"); }, "# Uno\n", true },
+        { "deleted: the tab keeps what it shows", [](fs::path const& folder) { fs::remove(folder / "N.md"); },
+            "# One\n", false },
+        { "its folder moved away and another put in its place",
+            [](fs::path const& folder) {
+                fs::rename(folder, folder.parent_path() / "Old");
+                write_file(folder / "N.md", "# In the new folder\n");
+            },
+            "# In the new folder\n", true },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened o(wendle_test::Files { { "Sub/N.md", "# One\n" }, { "Other.md", "# Other\n" } });
+        o.open("Sub/N.md");
+        o.open("Other.md");
+        o.app->check_disk(true, 10.0);
+        c.change(o.notes / "Sub");
+        o.heard.clear();
+        o.app->check_disk(true, 11.0);
+        EXPECT_EQ(doc_of(o, "Sub/N.md").text().to_string(), c.shown);
+        EXPECT_EQ(doc_of(o, "Other.md").text().to_string(), "# Other\n");
+        EXPECT_EQ(o.take("toast").size(), c.toast ? 1u : 0u);
     }
 }
 

@@ -147,6 +147,11 @@ void WendleApp::approve_plugin(std::string const& plugin)
     trace("approve_plugin " + plugin);
 }
 
+void WendleApp::install_package(wendle_plugin::package::Package const& package)
+{
+    trace("install_package " + package.manifest.id.text());
+}
+
 void WendleApp::remove_plugin(std::string const& plugin, bool keep_data)
 {
     trace(fmt::format("remove_plugin {} {}", plugin, keep_data ? "keeping its data" : "with its data"));

@@ -182,6 +182,11 @@ public:
     void start_plugin(wendle_plugin::manifest::Manifest const& manifest);
     /// Records the approval of the plugin's permissions and (re)starts it.
     void approve_plugin(std::string const& plugin);
+    /// Installs an offered package the user took (over an older version),
+    /// then loads it and starts or reviews it.
+    void install_package(wendle_plugin::package::Package const& package);
+    /// The installed plugin's name, else the id itself.
+    std::string plugin_display_name(std::string const& plugin) const;
     /// Uninstalls the plugin, keeping the data it kept or removing it too.
     void remove_plugin(std::string const& plugin, bool keep_data);
     /// Stops the plugin's script, its sockets, subscriptions and renderers.
@@ -1270,6 +1275,9 @@ private:
     void favourites_upkeep();
     /// Draws the pending dialog and acts on its answer.
     void show_pending(gui::Context& ctx);
+    /// The plugin dialog or wizard at the front of the queue; once answered
+    /// it leaves, and a script still running hears the answer.
+    void show_plugin_dialog(gui::Context& ctx);
     /// Shows the working dialog and starts `work` on a worker, whose
     /// outcome `finish_opening` takes.
     void start_opening(std::filesystem::path const& path, std::function<Opening::second_type()> work);

@@ -28,6 +28,7 @@
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_fs/wvault/crypto.hpp"
 #include "wendle_perf/record.hpp"
+#include "wendle_plugin/package.hpp"
 #include "wendle_shared/result.hpp"
 
 namespace wendle_app::app {
@@ -123,6 +124,14 @@ namespace pending {
         Approval approval;
         friend bool operator==(Approve const&, Approve const&) = default;
     };
+    /// A package offered for installing, with the question's texts.
+    struct Install {
+        std::string title;
+        std::string body;
+        std::optional<std::string> note;
+        wendle_plugin::package::Package package;
+        friend bool operator==(Install const&, Install const&) = default;
+    };
     /// Removing a plugin, with or without the data it kept.
     struct Remove {
         std::string plugin;
@@ -193,8 +202,8 @@ namespace pending {
 } // namespace pending
 using Pending = std::variant<pending::CloseUnsaved, pending::QuitUnsaved, pending::SwitchUnsaved, pending::Trash,
     pending::TrashMany, pending::DeleteNow, pending::Forget, pending::UnlinkedAttachments, pending::Approve,
-    pending::Remove, pending::OpenOutside, pending::Fill, pending::Unlock, pending::Opening, pending::NewVault,
-    pending::ChangePassphrase, pending::Connect>;
+    pending::Install, pending::Remove, pending::OpenOutside, pending::Fill, pending::Unlock, pending::Opening,
+    pending::NewVault, pending::ChangePassphrase, pending::Connect>;
 
 inline constexpr std::string_view UNSAVED_TITLE = "Couldn't save before switching folders";
 inline constexpr std::string_view SWITCH_ANYWAY = "Switch anyway";

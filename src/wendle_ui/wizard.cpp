@@ -41,6 +41,7 @@ bool Wizard::show(gui::Context& ctx, widgets::Kit const& kit, Pages const& pages
         go_to(page + 1, now);
     auto take = [&](gui::Key key) { return options.keys && gui::consume_key(ctx, {}, key); };
     bool ended = take(gui::Key::Escape);
+    finished = false;
     if (take(gui::Key::ArrowRight) && page + 1 < count)
         go_to(page + 1, now);
     if (take(gui::Key::ArrowLeft) && page > 0)
@@ -66,8 +67,10 @@ bool Wizard::show(gui::Context& ctx, widgets::Kit const& kit, Pages const& pages
         if (shown + 1 == count) {
             float const w = std::max(120.0f, kit.text_width(ui, options.finish, 13.0f, 600.0f) + 32.0f);
             gui::Rect const rect = gui::Rect::from_min_max({ inner.max.x - w, y - 16.0f }, { inner.max.x, y + 16.0f });
-            if (done(ui, kit, options.id, options.finish, rect, true) || finish_key)
+            if (done(ui, kit, options.id, options.finish, rect, true) || finish_key) {
+                finished = !ended;
                 ended = true;
+            }
         } else if (next(ui, kit, options.id, { inner.max.x - 17.0f, y }, true) || finish_key) {
             moved = true;
         }

@@ -77,6 +77,9 @@ struct Wizard {
     std::size_t page = 0;
     /// The time, in seconds, the page began.
     double began = 0.0;
+    /// The last showing that ended did so from the last page's finish
+    /// button or Enter there, not by skipping.
+    bool finished = false;
 
     /// Draws it for this frame; true when it ended (finished or skipped).
     bool show(gui::Context& ctx, widgets::Kit const& kit, Pages const& pages, Options const& options, double now);

@@ -261,7 +261,7 @@ TEST(Shortcuts, RunInTheFrameUnlessADialogSwallowsThem)
              { "a plugin dialog",
                  [](Modals&m, bool on) {
                      if (on)
-                         m.plugin_dialogs.push_back({ "p", [](gui::Context&) { return false; } });
+                         m.plugin_dialogs.push_back({ .plugin = "p" });
                      else
                          m.plugin_dialogs.clear();
                  },

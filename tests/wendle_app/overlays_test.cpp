@@ -53,7 +53,6 @@ TEST(Overlays, TwelveStepsInTheirOrderAndAQuestionKeepsPluginDialogsOut)
         if (w.headless.ctx().current_pass_index() == 0)
             drawn.push_back(step);
     });
-    std::vector<double> plugin_frames;
     auto open_everything = [&] {
         app::Modals& m = w.app->modals_mut();
         m.history_compare = app::HistoryCompare { w.notes / "Ideas.md", "none", 1 };
@@ -65,11 +64,7 @@ TEST(Overlays, TwelveStepsInTheirOrderAndAQuestionKeepsPluginDialogsOut)
         w.app->open_menu(w.app->editor_menu(std::nullopt), { 400, 300 }, w.clock);
         w.app->open_welcome(w.clock);
         w.app->open_file(w.notes / "p.png");
-        m.plugin_dialogs.push_back({ "fake", [&](gui::Context&) {
-                                        if (w.headless.ctx().current_pass_index() == 0)
-                                            plugin_frames.push_back(w.clock);
-                                        return false;
-                                    } });
+        m.plugin_dialogs.push_back({ .plugin = "fake", .id = 1, .title = "A plugin asks", .buttons = { "OK" } });
         w.app->set_pending(app::pending::Trash { w.notes / "Ideas.md" });
     };
     w.app->settings_mut().developer = true;
@@ -92,10 +87,10 @@ TEST(Overlays, TwelveStepsInTheirOrderAndAQuestionKeepsPluginDialogsOut)
     w.frame({ key(gui::Key::Escape) });
     EXPECT_FALSE(w.app->pending());
     EXPECT_TRUE(w.app->lightbox()) << "the question above the lightbox took the Escape";
-    EXPECT_TRUE(plugin_frames.empty()) << "not in the frame the question was answered";
+    EXPECT_FALSE(has(parts_of_last_frame(), "plugin dialogs")) << "not in the frame the question was answered";
     drawn.clear();
     w.frame();
-    EXPECT_EQ(plugin_frames.size(), 1u) << "the next frame draws it";
+    EXPECT_EQ(w.app->modals().plugin_dialogs.size(), 1u) << "drawn, not answered";
     EXPECT_TRUE(std::ranges::find(drawn, 11) != drawn.end());
     EXPECT_TRUE(has(parts_of_last_frame(), "plugin dialogs"));
 

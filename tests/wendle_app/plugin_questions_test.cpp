@@ -1,6 +1,6 @@
-// The questions plugins and templates ask: approving a plugin, removing
-// one, and filling in a template's questions, drawn in both looks and
-// answered by click, Enter and Escape.
+// The questions plugins and templates ask: approving a plugin, installing
+// a package, removing a plugin, and filling in a template's questions,
+// drawn in both looks and answered by click, Enter and Escape.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,16 @@ app::pending::Approve approve_sample()
     };
     approval.note = "It isn't signed: nobody vouches for who made it.";
     return { "author.calendar-sync", std::move(approval) };
+}
+
+app::pending::Install install_sample()
+{
+    auto manifest
+        = wendle_plugin::manifest::Manifest::parse("id = \"author.calendar-sync\"\nname = \"Calendar sync\"\n");
+    wendle_plugin::package::Package package { *manifest, { { "plugin.toml", {} } } };
+    package.signer = "wendle-key-1 aGVsbG8";
+    return { "Install \u201cCalendar sync\u201d?", "Signed by the key its author has always used.",
+        "It takes the place of the version you have.", std::move(package) };
 }
 
 app::pending::Remove remove_sample()
@@ -75,6 +85,17 @@ input::Event key(input::Key k)
     return input::KeyEvent { k, true, false, {} };
 }
 
+// What the answers asked of plugins, in order.
+std::vector<std::string> plugin_calls(std::vector<std::string> const& heard)
+{
+    std::vector<std::string> calls;
+    for (std::string const& line : heard)
+        if (line.starts_with("approve_plugin") || line.starts_with("remove_plugin")
+            || line.starts_with("install_package"))
+            calls.push_back(line);
+    return calls;
+}
+
 TEST(PluginQuestions, DrawnInBothLooks)
 {
     struct Screen {
@@ -83,6 +104,7 @@ TEST(PluginQuestions, DrawnInBothLooks)
     };
     Screen const screens[] = {
         { "question_approve", approve_sample() },
+        { "question_install", install_sample() },
         { "question_remove", remove_sample() },
         { "question_fill", fill_sample() },
     };
@@ -110,13 +132,16 @@ TEST(PluginQuestions, EnterNeverGrantsOrRemovesAndEscapeKeepsEverything)
         app::Pending pending;
         input::Key key;
         bool answered;
+        std::vector<std::string> calls;
     };
     Case const cases[] = {
-        { "approve, Enter", approve_sample(), input::Key::Enter, false },
-        { "remove, Enter", remove_sample(), input::Key::Enter, false },
-        { "approve, Escape", approve_sample(), input::Key::Escape, true },
-        { "remove, Escape", remove_sample(), input::Key::Escape, true },
-        { "fill, Enter", fill_sample(), input::Key::Enter, true },
+        { "approve, Enter", approve_sample(), input::Key::Enter, false, {} },
+        { "remove, Enter", remove_sample(), input::Key::Enter, false, {} },
+        { "install, Enter", install_sample(), input::Key::Enter, true, { "install_package author.calendar-sync" } },
+        { "approve, Escape", approve_sample(), input::Key::Escape, true, {} },
+        { "remove, Escape", remove_sample(), input::Key::Escape, true, {} },
+        { "install, Escape", install_sample(), input::Key::Escape, true, {} },
+        { "fill, Enter", fill_sample(), input::Key::Enter, true, {} },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,8 +152,7 @@ TEST(PluginQuestions, EnterNeverGrantsOrRemovesAndEscapeKeepsEverything)
         w.frame({ key(c.key) });
         w.frame();
         EXPECT_EQ(!w.app->pending(), c.answered);
-        EXPECT_TRUE(w.take("approve_plugin").empty());
-        EXPECT_TRUE(w.take("remove_plugin").empty());
+        EXPECT_EQ(plugin_calls(w.heard), c.calls);
     }
 }
 
@@ -146,6 +170,8 @@ TEST(PluginQuestions, ButtonsDoWhatTheySay)
         { "remove", remove_sample(), 0, { "remove_plugin author.calendar-sync keeping its data" } },
         { "remove with data", remove_sample(), 1, { "remove_plugin author.calendar-sync with its data" } },
         { "cancel", remove_sample(), 2, {} },
+        { "install", install_sample(), 0, { "install_package author.calendar-sync" } },
+        { "cancel the install", install_sample(), 1, {} },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,11 +180,7 @@ TEST(PluginQuestions, ButtonsDoWhatTheySay)
         w.heard.clear();
         w.app->resolve_pending(c.answer, w.headless.ctx(), 0.0);
         EXPECT_FALSE(w.app->pending()) << "every answer closes it";
-        std::vector<std::string> all;
-        for (std::string const& line : w.heard)
-            if (line.starts_with("approve_plugin") || line.starts_with("remove_plugin"))
-                all.push_back(line);
-        EXPECT_EQ(all, c.heard);
+        EXPECT_EQ(plugin_calls(w.heard), c.heard);
     }
 }
 

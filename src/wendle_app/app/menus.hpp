@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -249,11 +250,39 @@ struct OpenMenu {
     double opened = 0.0;
 };
 
-/// A plugin's own dialog or wizard, waiting its turn in the queue: drawn
-/// each frame until it reports that it is done.
+/// One text field of a plugin's dialog: its hint and what is typed in it.
+struct PluginField {
+    std::string hint {};
+    std::string value {};
+};
+
+/// A plugin's wizard: the pages its script draws, the values it gathers,
+/// the labels of its last page's button and of skipping, and where it is.
+struct PluginWizard {
+    std::shared_ptr<wendle_ui::wizard::Pages const> pages {};
+    std::vector<std::string> values {};
+    std::string finish = "Done";
+    std::string skip = "Skip";
+    wendle_ui::wizard::Wizard state {};
+};
+
+/// A plugin's own dialog or wizard, waiting its turn in the queue.
 struct PluginDialog {
-    std::string plugin;
-    std::function<bool(gui::Context&)> show;
+    std::string plugin {};
+    /// Chosen by the plugin's script; its answer names it.
+    std::uint64_t id = 0;
+    std::string title {};
+    std::optional<std::string> body {};
+    /// Labels; the first is the default, the last the harmless one.
+    std::vector<std::string> buttons {};
+    /// The first button does something that can't be taken back.
+    bool dangerous = false;
+    std::vector<std::string> lines {};
+    std::vector<PluginField> fields {};
+    /// A built-in icon's name; the plugin icon when empty or unknown.
+    std::string icon {};
+    /// Set for a wizard, which is drawn instead of the dialog.
+    std::optional<PluginWizard> wizard {};
 };
 
 /// The welcome tour while it is open: the slide shown and when it began.

@@ -91,9 +91,7 @@ void WendleApp::show_overlays(gui::Context& ctx)
     if (!asked && !m_modals.plugin_dialogs.empty()) {
         auto plugins = wendle_perf::span("plugin dialogs");
         overlay_step(11);
-        PluginDialog& first = m_modals.plugin_dialogs.front();
-        if (!first.show || first.show(ctx))
-            m_modals.plugin_dialogs.pop_front();
+        show_plugin_dialog(ctx);
     }
     if (m_harness.developer && m_harness.frame_timings)
         overlay_step(12);

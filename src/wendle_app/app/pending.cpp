@@ -346,6 +346,13 @@ void WendleApp::show_pending(gui::Context& ctx)
                 dialog.footnote = "It can't do anything else. You can turn it off any time on its page in Settings, "
                                   "Plugins.";
                 dialog.buttons = { { "Allow", ButtonKind::Primary }, { "Not now", ButtonKind::Plain } };
+            } else if constexpr (std::is_same_v<P, pending::Install>) {
+                dialog.enter = true;
+                dialog.icon = wendle_ui::icons::Icon::Builtin::Plugin;
+                dialog.title = p.title;
+                dialog.text = p.body;
+                dialog.callout = p.note;
+                dialog.buttons = { { "Install", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } };
             } else if constexpr (std::is_same_v<P, pending::Remove>) {
                 dialog.enter = false;
                 dialog.icon = wendle_ui::icons::Icon::Builtin::Trash;
@@ -487,6 +494,9 @@ void WendleApp::resolve_pending(std::size_t answer, gui::Context& ctx, double no
             } else if constexpr (std::is_same_v<P, pending::Approve>) {
                 if (answer == 0)
                     approve_plugin(p.plugin);
+            } else if constexpr (std::is_same_v<P, pending::Install>) {
+                if (answer == 0)
+                    install_package(p.package);
             } else if constexpr (std::is_same_v<P, pending::Remove>) {
                 if (answer == 0)
                     remove_plugin(p.plugin, true);

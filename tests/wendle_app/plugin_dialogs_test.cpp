@@ -1,0 +1,165 @@
+// Plugins' own dialogs and wizards: shown one at a time, oldest first, each
+// saying which plugin it comes from; the answer reaches a script that still
+// runs, and the dialog leaves the queue either way.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "screen.hpp"
+
+namespace {
+
+using namespace wendle_app;
+using wendle_script::ToScript;
+using wendle_script::to_script::DialogAnswer;
+using wendle_script::to_script::WizardAnswer;
+using wendle_test::Files;
+using wendle_test::painted;
+using wendle_test::Screen;
+namespace input = gui::input;
+
+struct Sent {
+    std::string plugin;
+    ToScript message;
+    friend bool operator==(Sent const&, Sent const&) = default;
+};
+
+struct Window : Screen {
+    std::vector<Sent> sent;
+    std::set<std::string> running { "author.calendar-sync", "other.tool" };
+
+    explicit Window(bool dark = true)
+        : Screen(Files {})
+    {
+        if (!dark)
+            app->set_theme(wendle_ui::theme::Theme::light());
+        auto manifest
+            = wendle_plugin::manifest::Manifest::parse("id = \"author.calendar-sync\"\nname = \"Calendar sync\"\n");
+        app->plugins_mut().installed.push_back({ notes / "calendar-sync", *manifest, std::nullopt });
+        app->plugins_mut().to_script = [this](std::string const& plugin, ToScript message) {
+            if (!running.contains(plugin))
+                return false;
+            sent.push_back({ plugin, std::move(message) });
+            return true;
+        };
+    }
+    // Frames enough for a card to finish opening.
+    gui::FullOutput const& settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            frame({}, 0.3);
+        return frame({}, 0.3);
+    }
+    std::deque<app::PluginDialog> const& queue() const { return app->modals().plugin_dialogs; }
+};
+
+input::Event key(input::Key k)
+{
+    return input::KeyEvent { k, true, false, {} };
+}
+
+app::PluginDialog sync_dialog()
+{
+    return { .plugin = "author.calendar-sync",
+        .id = 7,
+        .title = "Bring in this week's events?",
+        .body = "They go under today's heading, one line each.",
+        .buttons = { "Bring them in", "Not now" },
+        .lines = { "Team meeting, Monday 10:00", "Dentist, Thursday 15:30" },
+        .fields = { { "Which calendar", "Work" } },
+        .icon = "calendar" };
+}
+
+app::PluginDialog tidy_dialog(bool dangerous = false)
+{
+    return { .plugin = "other.tool",
+        .id = 3,
+        .title = "Clear the tool's cache?",
+        .buttons = { "Clear it", "Keep it" },
+        .dangerous = dangerous };
+}
+
+TEST(PluginDialogs, OneAtATimeOldestFirstEachFromItsPlugin)
+{
+    for (bool dark : { true, false }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Window w(dark);
+        w.app->modals_mut().plugin_dialogs = { sync_dialog(), tidy_dialog() };
+        gui::FullOutput const& first = w.settle();
+        EXPECT_TRUE(painted(first, "Bring in this week's events?"));
+        EXPECT_TRUE(painted(first, "From Calendar sync, a plugin")) << "the installed plugin's name";
+        EXPECT_TRUE(painted(first, "Dentist, Thursday 15:30"));
+        EXPECT_FALSE(painted(first, "Clear the tool's cache?")) << "the second waits its turn";
+        w.shot("plugin_dialog");
+
+        // The field took the keyboard when it first showed, all of it selected.
+        w.frame({ key(input::Key::End) });
+        w.frame({ input::TextEvent { " and home" } });
+        w.frame({ key(input::Key::Enter) });
+        EXPECT_EQ(
+            w.sent, (std::vector<Sent> { { "author.calendar-sync", DialogAnswer { 7, 0, { "Work and home" } } } }));
+        ASSERT_EQ(w.queue().size(), 1u);
+        EXPECT_TRUE(w.app->focus_editor_asked());
+
+        gui::FullOutput const& second = w.settle();
+        EXPECT_TRUE(painted(second, "Clear the tool's cache?"));
+        EXPECT_TRUE(painted(second, "From other.tool, a plugin")) << "not installed: its id";
+        EXPECT_FALSE(painted(second, "Bring in this week's events?"));
+    }
+}
+
+TEST(PluginDialogs, KeysAnswersAndStoppedScripts)
+{
+    struct Case {
+        std::string_view name;
+        bool dangerous;
+        input::Key key;
+        bool running;
+        bool leaves;
+        std::vector<Sent> sent;
+    };
+    Case const cases[] = {
+        { "Enter takes the first", false, input::Key::Enter, true, true,
+            { { "other.tool", DialogAnswer { 3, 0, {} } } } },
+        { "a dangerous one ignores Enter", true, input::Key::Enter, true, false, {} },
+        { "Escape takes the last", true, input::Key::Escape, true, true,
+            { { "other.tool", DialogAnswer { 3, 1, {} } } } },
+        { "a stopped script hears nothing", false, input::Key::Enter, false, true, {} },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        if (!c.running)
+            w.running.clear();
+        w.app->modals_mut().plugin_dialogs = { tidy_dialog(c.dangerous) };
+        w.settle();
+        w.frame({ key(c.key) });
+        w.frame();
+        EXPECT_EQ(w.queue().empty(), c.leaves);
+        EXPECT_EQ(w.sent, c.sent);
+    }
+}
+
+TEST(PluginDialogs, AWizardTellsWhetherItWasFinished)
+{
+    struct Case {
+        std::string_view name;
+        input::Key key;
+        bool finished;
+    };
+    for (Case const& c : { Case { "done", input::Key::Enter, true }, Case { "skipped", input::Key::Escape, false } }) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        app::PluginDialog wizard { .plugin = "author.calendar-sync", .id = 9, .title = "Set up" };
+        wizard.wizard = app::PluginWizard { .values = { "Work" } };
+        w.app->modals_mut().plugin_dialogs = { std::move(wizard) };
+        EXPECT_TRUE(painted(w.settle(), "From Calendar sync, a plugin"));
+        w.frame({ key(c.key) });
+        EXPECT_TRUE(w.queue().empty());
+        EXPECT_EQ(
+            w.sent, (std::vector<Sent> { { "author.calendar-sync", WizardAnswer { 9, c.finished, { "Work" } } } }));
+    }
+}
+
+} // namespace

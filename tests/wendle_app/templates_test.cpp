@@ -480,6 +480,28 @@ TEST(NoteProperty, IsSetInTheFileOrInTheOpenTab)
             }
         }
     }
+    // A closed note's new text is what search finds from then on.
+    {
+        Window w(Files { { "Plan.md", "# Plan\n" } });
+        std::vector<std::function<void()>> jobs;
+        app::Clocks clocks;
+        clocks.spawn = [&](std::function<void()> job) {
+            jobs.push_back(std::move(job));
+            return true;
+        };
+        w.app->set_clocks(clocks);
+        (void)w.app->refresh_corpus("/x");
+        for (std::function<void()>& job : std::exchange(jobs, {}))
+            job();
+        w.frame();
+        ASSERT_FALSE(w.app->corpus().docs().empty());
+        EXPECT_EQ(w.app->set_note_property(w.at("Plan.md"), props::Text("Work")), std::nullopt);
+        std::optional<std::string> found;
+        for (auto const& [path, text] : w.app->corpus().holding("template-for"))
+            if (path == w.at("Plan.md"))
+                found = text;
+        EXPECT_EQ(found, "---\ntemplate-for: Work\n---\n# Plan\n");
+    }
     // An unclosed block changes nothing, open or not.
     for (bool const open : { false, true }) {
         Window w(Files { { "Plan.md", "---\na: 1\nbody" } });

@@ -504,6 +504,9 @@ public:
     void choose_vault_place(bool encrypted, bool create);
     /// Opens the export dialog of the board tab `tab`; an unknown tab does nothing.
     void open_board_export(std::uint64_t tab);
+    /// Carries out a board menu's entry or command on the board tab `tab`,
+    /// which it makes the active one first; nothing when it has gone.
+    void board_action(gui::Context& ctx, std::uint64_t tab, BoardAct const& act, double now);
     /// Draws a board tab as SVG: the tab, the look, the vault's storage and
     /// root, the cards to keep (none: all) and whether to paint the page.
     using BoardSvg = std::function<std::optional<std::string>(BoardTab const&, wendle_ui::theme::Theme const&,

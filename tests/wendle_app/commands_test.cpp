@@ -5,6 +5,7 @@
 
 #include "gui/interact.hpp"
 #include "opened.hpp"
+#include "wendle_core/trash.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/mem/mem_fs.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
@@ -82,6 +83,7 @@ TEST(Commands, WhatCantActSaysWhy)
         { Command::InsertTemplate, nullptr, "Open a note to put a template in" },
         { Command::LinkTitles, "Welcome.md", "There are no bare web addresses in this note" },
         { Command::ReopenClosedTab, nullptr, "No closed tabs to reopen" },
+        { Command::EmptyDeleted, nullptr, "Nothing's been deleted lately" },
         { Command::ReloadVault, nullptr, "Reloaded the vault" },
         { Command::Favourite, "Welcome.md", "“Welcome” is in your favourites" },
         // Bold on no note, or on a board, does nothing and says nothing.
@@ -160,6 +162,20 @@ TEST(Commands, DeleteForeverLeavesOutWhatLiesInsideAnotherSelectedEntry)
     run(o, Command::DeleteForever, true);
     ASSERT_TRUE(o.app->pending());
     EXPECT_EQ(*o.app->pending(), Pending(pending::DeleteNow { { o.notes / "Garden", o.notes / "Welcome.md" } }));
+}
+
+TEST(Commands, EmptyingRecentlyDeletedAsksAboutEveryEntry)
+{
+    Opened o(VAULT);
+    o.app->trash_many({ o.notes / "Welcome.md", o.notes / "Garden/Seeds.md" }, 1.0);
+    std::vector<std::string> ids;
+    for (wendle_core::trash::Deleted const& entry : wendle_core::trash::list(*o.app->storage()))
+        ids.push_back(entry.name);
+    ASSERT_EQ(ids.size(), 2u);
+    run(o, Command::EmptyDeleted);
+    ASSERT_TRUE(o.app->pending());
+    EXPECT_EQ(*o.app->pending(), Pending(pending::Forget { ids }));
+    EXPECT_EQ(wendle_core::trash::list(*o.app->storage()).size(), 2u) << "asked first";
 }
 
 TEST(Commands, RandomNotesReopenedTabsAndFocusMode)

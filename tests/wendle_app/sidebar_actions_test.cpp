@@ -552,6 +552,14 @@ TEST(SidebarMenus, TheAppsItemMenuReadsTheVault)
     std::vector<std::string> const note = shown(o.app->item_menu(o.notes / "Welcome.md", false));
     EXPECT_EQ(std::ranges::count(note, std::string("Remove from favourites")), 1);
     EXPECT_EQ(std::ranges::count(note, std::string("Rename\tF2")), 1) << "the keymap's binding";
+
+    // A note's export entries follow its copies; a folder has none.
+    auto const copies = std::ranges::find(note, std::string("Copy as plain markdown"));
+    ASSERT_LE(copies + 4, note.end());
+    EXPECT_EQ(std::vector<std::string>(copies + 1, copies + 4),
+        (std::vector<std::string> { "Export as a web page…", "Export as plain markdown…", "Print…" }));
+    for (char const* never : { "Export as a web page…", "Export as plain markdown…", "Print…" })
+        EXPECT_EQ(std::ranges::count(plain, std::string(never)), 0) << never;
 }
 
 } // namespace

@@ -255,7 +255,8 @@ void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, 
     fs::path const& path = item.path;
     switch (item.op) {
     case Op::OpenFolderNote:
-        open_looking(path, false);
+        // Kept: a note opened from a menu never lands in the passing tab.
+        open_looking(path, true);
         return;
     case Op::NewBoard:
         new_board(path);
@@ -346,7 +347,8 @@ void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, 
         open_template_for_picker(path);
         return;
     case Op::NewFromTemplate:
-        m_templates.next_folder = path;
+        // Without a folder the note goes where new notes go.
+        m_templates.next_folder = path.empty() ? std::nullopt : std::optional(path);
         open_template_picker("template-new", "New note from template");
         return;
     case Op::AddWaypoint:
@@ -401,6 +403,8 @@ std::vector<MenuEntry> WendleApp::item_menu(fs::path const& path, bool folder) c
         return command ? shortcut_of(*command) : std::string();
     };
     facts.keys = { keys("rename_note"), keys("note.move"), keys("trash_note"), keys("note.delete_forever") };
+    if (facts.note)
+        facts.page = page_entries(path);
     return sidebar_menus::item_menu(facts, m_plugin_seams.entries);
 }
 

@@ -9,6 +9,7 @@
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/groups/strip.hpp"
+#include "wendle_core/trash.hpp"
 #include "wendle_core/vault/files.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_core/vault/tree.hpp"
@@ -351,6 +352,18 @@ void WendleApp::run_command(gui::Context& ctx, Command command, double now)
     case Command::ForgetDeleted:
         open_recently_deleted(command == Command::ForgetDeleted, now);
         return;
+    case Command::EmptyDeleted: {
+        std::vector<std::string> ids;
+        if (m_fs && m_vault_path) {
+            for (wendle_core::trash::Deleted const& entry : wendle_core::trash::list(*m_fs))
+                ids.push_back(entry.name);
+        }
+        if (ids.empty())
+            flash("Nothing's been deleted lately", now);
+        else
+            set_pending(pending::Forget { std::move(ids) });
+        return;
+    }
     case Command::OpenFavourite:
         open_favourites_picker(now);
         return;
@@ -618,7 +631,7 @@ void WendleApp::run_command(gui::Context& ctx, Command command, double now)
     }
     case Command::BoardExport:
         if (BoardTab* board = board_tab())
-            open_board_export(board->id);
+            board_action(ctx, board->id, board_act::Export {}, now);
         else
             flash(std::string(OPEN_A_BOARD), now);
         return;
@@ -644,8 +657,10 @@ void WendleApp::run_palette_command(gui::Context& ctx, std::string_view id, doub
 void WendleApp::notice_act(gui::Context& ctx, wendle_ui::notices::Act const& act, double now)
 {
     namespace na = wendle_ui::notices::act;
+    // What a notice offers to open is handed to this computer's app for its
+    // kind, as its "Reveal" beside it hands it to the file manager.
     if (auto const* open = std::get_if<na::Open>(&act))
-        open_file(open->path);
+        sidebar_entry(ctx, menu_action::Item { menu_action::Item::Op::OpenOutside, open->path, {}, {} }, now);
     else if (auto const* shown = std::get_if<na::Reveal>(&act))
         reveal(shown->path);
     else if (auto const* run = std::get_if<na::Run>(&act))

@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -103,6 +104,15 @@ namespace editor_action {
 } // namespace editor_action
 using EditorAction = std::variant<editor_action::Cut, editor_action::Copy, editor_action::Paste, editor_action::Command,
     editor_action::Replace, editor_action::Table, editor_action::RestoreCaret>;
+
+/// What a board's menus and its export command ask of a board tab. Only the
+/// export is offered so far; the board's own menus come with its editing.
+namespace board_act {
+    struct Export {
+        bool operator==(Export const&) const = default;
+    };
+} // namespace board_act
+using BoardAct = std::variant<board_act::Export>;
 
 namespace menu_action {
     struct Editor {
@@ -232,13 +242,28 @@ namespace menu_action {
         std::filesystem::path path;
         bool operator==(Page const&) const = default;
     };
+    /// An entry of a board tab's menu.
+    struct Board {
+        std::uint64_t tab = 0;
+        BoardAct act;
+        bool operator==(Board const&) const = default;
+    };
+    /// An entry a plugin added: its script is told which one was picked.
+    struct PluginItem {
+        std::string plugin;
+        std::string menu;
+        std::string item;
+        std::map<std::string, std::string, std::less<>> value;
+        bool operator==(PluginItem const&) const = default;
+    };
 } // namespace menu_action
 
 using MenuAction = std::variant<menu_action::Editor, menu_action::ExtractToNote, menu_action::PageTitle,
     menu_action::LearnWord, menu_action::IgnoreWord, menu_action::CloseTab, menu_action::CloseOthers,
     menu_action::CloseRight, menu_action::Split, menu_action::NextGroup, menu_action::RunCommand,
     menu_action::MergeInto, menu_action::CopyMarkdown, menu_action::CopyPath, menu_action::Reveal,
-    menu_action::SaveCopy, menu_action::Chrome, menu_action::Sidebar, menu_action::Item, menu_action::Page>;
+    menu_action::SaveCopy, menu_action::Chrome, menu_action::Sidebar, menu_action::Item, menu_action::Page,
+    menu_action::Board, menu_action::PluginItem>;
 
 using MenuEntry = wendle_ui::menu::Entry<MenuAction>;
 

@@ -419,15 +419,21 @@ std::vector<fs::path> WendleApp::templates() const
     if (!m_vault_path)
         return out;
     fs::path const under = *m_vault_path / templates_folder_name(m_settings.templates_folder);
+    // Only the templates folder's own branch: every menu of the sidebar asks,
+    // and walking a large vault's whole tree each time was slow.
+    std::vector<wendle_core::vault::Node> const* const branch
+        = wendle_core::vault::folder_of(m_vault.tree, *m_vault_path, under);
+    if (!branch || branch == &m_vault.tree)
+        return out;
     auto walk = [&](auto const& self, std::vector<wendle_core::vault::Node> const& nodes) -> void {
         for (wendle_core::vault::Node const& node : nodes) {
             if (node.children)
                 self(self, *node.children);
-            else if (wendle_core::vault::is_note(node.path) && within(node.path, under))
+            else if (wendle_core::vault::is_note(node.path))
                 out.push_back(node.path);
         }
     };
-    walk(walk, m_vault.tree);
+    walk(walk, *branch);
     return out;
 }
 

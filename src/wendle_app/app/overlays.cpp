@@ -259,10 +259,18 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
                 m_tabs.groups.move_tab(a.tab, next, end);
                 activate_id(a.tab);
             } else if constexpr (std::is_same_v<A, ma::RunCommand>) {
-                if (a.command == wendle_ui::keymap::Command::TogglePreview)
-                    m_settings.live_preview = !m_settings.live_preview;
-                else
-                    trace("command not carried out yet");
+                run_command(ctx, a.command, now);
+            } else if constexpr (std::is_same_v<A, ma::ExtractToNote>) {
+                extract_to_note(now);
+            } else if constexpr (std::is_same_v<A, ma::MergeInto>) {
+                // The picker merges the note in front: the tab's note first.
+                if (!m_tabs.note(a.tab))
+                    return;
+                activate_id(a.tab);
+                open_merge_picker(now);
+            } else if constexpr (std::is_same_v<A, ma::SaveCopy>) {
+                if (auto path = path_of(a.tab))
+                    save_a_copy(*path, now);
             } else if constexpr (std::is_same_v<A, ma::Chrome>) {
                 chrome_action(a);
             } else if constexpr (std::is_same_v<A, ma::CopyMarkdown>) {
@@ -293,9 +301,13 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
             } else if constexpr (std::is_same_v<A, ma::Item>) {
                 ma::Item const kept = a;
                 sidebar_entry(ctx, kept, now);
+            } else if constexpr (std::is_same_v<A, ma::Board>) {
+                board_action(ctx, a.tab, a.act, now);
             } else {
-                (void)a;
-                trace("menu action not carried out yet");
+                static_assert(std::is_same_v<A, ma::PluginItem>);
+                // A plugin whose script has stopped since the menu opened hears nothing.
+                if (m_plugin_seams.running && m_plugin_seams.running(a.plugin) && m_plugin_seams.menu)
+                    m_plugin_seams.menu(a.plugin, a.menu, a.item, a.value);
             }
         },
         picked);

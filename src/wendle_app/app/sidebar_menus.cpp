@@ -119,7 +119,7 @@ std::vector<MenuEntry> item_menu(ItemFacts const& f, PluginEntries const& plugin
         entries.push_back(item("Duplicate", Op::Duplicate, f.path, Icon::File));
         entries.push_back(item("Copy its markdown", Op::CopyMarkdown, f.path, Icon::Copy));
         entries.push_back(item("Copy as plain markdown", Op::CopyPlain, f.path, Icon::Copy));
-        // The page entries (exports) join here once notes export from the sidebar.
+        entries.insert(entries.end(), f.page.begin(), f.page.end());
     }
     if (f.on_disk) {
         entries.push_back(item("Copy path", Op::CopyPath, f.path, Icon::Link));

@@ -78,6 +78,8 @@ struct ItemFacts {
     /// The vault-relative path handed to plugins; empty outside a vault.
     std::string relative;
     Keys keys;
+    /// A note's export entries, listed as they are.
+    std::vector<MenuEntry> page;
 };
 
 /// The folder the item menu's creation entries make things in: the folder

@@ -2,9 +2,10 @@
 // pointer and keys the window system synthesizes (xdotool), through the real
 // start-up in a throwaway home folder. First by mouse: the sidebar's "New
 // note" button, a heading typed, "Rename" from the note's menu, the note
-// dragged into a folder, then "Delete" from its menu; then by keyboard through
-// the command palette: "New note", a heading, "Rename note". Each step is
-// checked in the sidebar's tree and on disk:
+// dragged into a folder, "Delete" from its menu, then the notice's "Undo";
+// then by keyboard through the command palette: "New note", a heading,
+// "Rename note", "Move note to…", "Delete note", and "Recently deleted…" to
+// put it back. Each step is checked in the sidebar's tree and on disk:
 //   wendle_app_walk_check OUT-PREFIX
 // Leaves OUT-PREFIX_moved.png and OUT-PREFIX_renamed.png to look at.
 // Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest) without
@@ -80,12 +81,20 @@ private:
         Moved,
         Shown,
         DeleteMenu,
+        Asked,
         Deleted,
+        Undone,
         Typed,
         KeyMade,
         KeyHeaded,
         KeyRenaming,
         KeyRenamed,
+        KeyMoving,
+        KeyMoved,
+        KeyAsked,
+        KeyDeleted,
+        KeyPutting,
+        KeyPutBack,
         Shot,
         Done
     };
@@ -205,10 +214,11 @@ private:
     }
 
     // Types the command's name into the command palette; `chosen` presses
-    // Enter on what it found once the frame after shows it.
-    void palette(std::string const& command, Stage chosen)
+    // Enter on the row titled `title` (the name typed when none) once the
+    // frame after shows it.
+    void palette(std::string const& command, Stage chosen, std::string const& title = {})
     {
-        m_typed = command;
+        m_typed = title.empty() ? command : title;
         m_hands.run({ "key ctrl+shift+p", "sleep 0.5", "type --delay 50 '" + command + "'", "sleep 0.5" });
         m_after_palette = chosen;
         next(Stage::Typed);
@@ -222,6 +232,7 @@ private:
         fs::path const moved = projects / "Bed plan.md";
         fs::path const seeds = m_notes / "Seed list.md";
         fs::path const packets = m_notes / "Seed packets.md";
+        fs::path const filed = projects / "Seed packets.md";
         switch (m_stage) {
         case Stage::Opening: {
             std::optional<gui::Rect> const made = bounds(ctx, gui::id::make("sb-new"));
@@ -304,13 +315,31 @@ private:
             menu_on(ctx, moved, Stage::DeleteMenu);
             return;
         case Stage::DeleteMenu:
-            next(pick(ctx, "Delete") ? Stage::Deleted : Stage::Done);
+            next(pick(ctx, "Delete") ? Stage::Asked : Stage::Done);
             return;
-        case Stage::Deleted:
-            // The question before moving to the Trash comes with the
-            // confirmation dialogs; the note is still there until answered.
-            check_there(moved, true, "\"Delete\" asks first");
-            m_hands.run({ "key Escape", "sleep 0.3", at({ 900.0f, 400.0f }), "click 1", "sleep 0.3" });
+        case Stage::Asked:
+            // The note stays until the question is answered; Enter answers yes.
+            check(m_app->pending().has_value(), "\"Delete\" asks first");
+            check_there(moved, true, "asked about");
+            m_hands.run({ "key Return", "sleep 0.5" });
+            next(Stage::Deleted);
+            return;
+        case Stage::Deleted: {
+            if (fs::exists(moved) && !waited(5.0))
+                return;
+            check_there(moved, false, "moved to Recently deleted");
+            // The notice that says so offers to take it back.
+            if (!labelled(ctx, "Undo") && !waited(3.0))
+                return;
+            next(pick(ctx, "Undo") ? Stage::Undone : Stage::Done);
+            return;
+        }
+        case Stage::Undone:
+            if (!(fs::exists(moved) && in_tree(moved)) && !waited(5.0))
+                return;
+            check_there(moved, true, "\"Undo\" puts it back");
+            screenshot(ctx, "undone");
+            m_hands.run({ at({ 900.0f, 400.0f }), "click 1", "sleep 0.3" });
             palette("New note", Stage::KeyMade);
             return;
         case Stage::Typed:
@@ -367,6 +396,43 @@ private:
             check_there(packets, true, "renamed by keyboard");
             check_there(seeds, false, "the heading's name");
             screenshot(ctx, "renamed");
+            palette("Move note to", Stage::KeyMoving, "Move note to\u2026");
+            return;
+        case Stage::KeyMoving:
+            // The folder picker comes in the palette's place.
+            check(m_app->modals().palette, "\"Move note to…\" asks where");
+            m_hands.run({ "type --delay 50 'Projects'", "sleep 0.5", "key Return", "sleep 0.5" });
+            next(Stage::KeyMoved);
+            return;
+        case Stage::KeyMoved:
+            if (!fs::exists(filed) && !waited(5.0))
+                return;
+            check_there(filed, true, "moved into the folder by keyboard");
+            check_there(packets, false, "the note at the top");
+            palette("Delete note", Stage::KeyAsked);
+            return;
+        case Stage::KeyAsked:
+            check(m_app->pending().has_value(), "\"Delete note\" asks first");
+            check_there(filed, true, "asked about");
+            m_hands.run({ "key Return", "sleep 0.5" });
+            next(Stage::KeyDeleted);
+            return;
+        case Stage::KeyDeleted:
+            if (fs::exists(filed) && !waited(5.0))
+                return;
+            check_there(filed, false, "deleted by keyboard");
+            palette("Recently deleted", Stage::KeyPutting, "Recently deleted\u2026");
+            return;
+        case Stage::KeyPutting:
+            // The list of what was deleted, newest first: Enter puts it back.
+            check(m_app->modals().palette, "\"Recently deleted…\" lists what was deleted");
+            m_hands.run({ "sleep 0.3", "key Return", "sleep 0.5" });
+            next(Stage::KeyPutBack);
+            return;
+        case Stage::KeyPutBack:
+            if (!(fs::exists(filed) && in_tree(filed)) && !waited(5.0))
+                return;
+            check_there(filed, true, "put back by keyboard");
             next(Stage::Shot);
             return;
         case Stage::Shot:
@@ -375,7 +441,7 @@ private:
             if (!waited(5.0))
                 return;
             check(read_file(moved).ends_with("# Garden plan\nBeds by the wall")
-                    && read_file(packets).ends_with("# Seed list\nBeans"),
+                    && read_file(filed).ends_with("# Seed list\nBeans"),
                 "the notes hold what was typed and no more");
             next(Stage::Done);
             return;

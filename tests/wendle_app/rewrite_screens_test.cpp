@@ -63,6 +63,10 @@ TEST(Screens, TheRewriteDialogsAndANoteMenuInBothLooks)
         // A note's menu with the export entries as a submenu, opened.
         std::filesystem::path const note = w.notes / "Diary.md";
         std::vector<wendle_app::app::MenuEntry> entries = w.app->item_menu(note, false);
+        // Its own export entries, gathered into the submenu.
+        std::erase_if(entries, [](wendle_app::app::MenuEntry const& e) {
+            return e.action && std::holds_alternative<wendle_app::app::menu_action::Page>(*e.action);
+        });
         auto const last_rule = std::find_if(
             entries.rbegin(), entries.rend(), [](wendle_app::app::MenuEntry const& e) { return e.label.empty(); });
         entries.insert(last_rule.base() - 1,

@@ -112,6 +112,9 @@ void BM_ReplacePreview(benchmark::State& state)
     }
     rewrite->text = "harbourmaster";
     auto& replacing = std::get<wendle_app::app::rewrite_kind::Replacing>(rewrite->kind);
+    // The dialog outlives each run of this function, and the last run's
+    // preview may be for the replacement this one starts with.
+    rewrite->previewed.reset();
     std::size_t turn = 0;
     for (auto _ : state) {
         replacing.with = (turn++ % 2 == 0) ? "pilot" : "pilots";

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "gui/headless.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/ime.hpp"
@@ -61,6 +64,21 @@ TEST(Glue, AWindowBackFromMinimisedDrawsAtOnce)
     std::vector<std::string> lines;
     log::Capture capture([&lines](log::Line const& line) { lines.push_back(line.message); });
 
+    // The frames are far enough apart for the empty window's greeting to
+    // have settled, which asks for frames while it moves.
+    gui::headless::Headless headless({ 300, 200 });
+    double time = 100.0;
+    auto frame = [&] {
+        wendle.logic(headless.ctx());
+        gui::input::RawInput raw;
+        raw.time = (time += 6.0);
+        return headless.run(std::move(raw), [&](gui::Context& ctx) { wendle.update(ctx); }).repaint_delay;
+    };
+    // Whatever the start left running reports first and asks for its frame
+    // (late on a loaded machine): only a window at rest shows the wake's.
+    for (int i = 0; i < 50 && frame() != gui::output::NO_REPAINT; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
     // Restored without having been minimised (unmaximised): nothing to say.
     glue.on_event(window_event(SDL_WINDOWEVENT_RESTORED));
     EXPECT_EQ(repaints, 0);
@@ -70,16 +88,7 @@ TEST(Glue, AWindowBackFromMinimisedDrawsAtOnce)
     EXPECT_EQ(lines, std::vector<std::string> { "The window came back from the Dock" });
 
     // The frame that takes the wake asks for the next one at once, with no
-    // input. The frames are far enough apart for the empty window's
-    // greeting to have settled, which asks for frames while it moves.
-    gui::headless::Headless headless({ 300, 200 });
-    double time = 100.0;
-    auto frame = [&] {
-        wendle.logic(headless.ctx());
-        gui::input::RawInput raw;
-        raw.time = (time += 6.0);
-        return headless.run(std::move(raw), [&](gui::Context& ctx) { wendle.update(ctx); }).repaint_delay;
-    };
+    // input.
     EXPECT_EQ(frame(), 0.0);
     EXPECT_EQ(frame(), gui::output::NO_REPAINT);
 }

@@ -8,12 +8,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "wendle_ui/icons/icon.hpp"
 #include "wendle_ui/icons/pack.hpp"
+#include "wendle_ui/settings_page.hpp"
 #include "wendle_ui/theme/palettes.hpp"
 #include "wendle_ui/theme/theme.hpp"
 
@@ -94,47 +96,29 @@ std::string pack_toml();
 /// has, one a line.
 std::string icon_names(wendle_ui::icons::IconPack const& pack);
 
-/// The appearance actions of the settings screen.
+/// The appearance actions of the settings screen: the screen's own actions,
+/// so it hands them over as they come.
 namespace appearance {
-    struct OpenThemesFolder {
-        bool operator==(OpenThemesFolder const&) const = default;
-    };
-    struct CopyIconNames {
-        bool operator==(CopyIconNames const&) const = default;
-    };
-    struct SaveTheme {
-        std::string name;
-        bool operator==(SaveTheme const&) const = default;
-    };
-    struct RevertTheme {
-        bool operator==(RevertTheme const&) const = default;
-    };
-    struct NewIconPack {
-        bool operator==(NewIconPack const&) const = default;
-    };
-    struct ReloadIcons {
-        bool operator==(ReloadIcons const&) const = default;
-    };
-    struct OpenIconsFolder {
-        bool operator==(OpenIconsFolder const&) const = default;
-    };
-    struct SetIcon {
-        wendle_ui::icons::Icon icon;
-        std::filesystem::path file;
-        bool operator==(SetIcon const&) const = default;
-    };
-    struct PickIcon {
-        wendle_ui::icons::Icon icon;
-        bool operator==(PickIcon const&) const = default;
-    };
-    struct RemoveIcon {
-        wendle_ui::icons::Icon icon;
-        bool operator==(RemoveIcon const&) const = default;
-    };
+    using wendle_ui::settings_page::action::CopyIconNames;
+    using wendle_ui::settings_page::action::NewIconPack;
+    using wendle_ui::settings_page::action::OpenIconsFolder;
+    using wendle_ui::settings_page::action::OpenThemesFolder;
+    using wendle_ui::settings_page::action::PickIcon;
+    using wendle_ui::settings_page::action::ReloadIcons;
+    using wendle_ui::settings_page::action::RemoveIcon;
+    using wendle_ui::settings_page::action::RevertTheme;
+    using wendle_ui::settings_page::action::SaveTheme;
+    using wendle_ui::settings_page::action::SetIcon;
 } // namespace appearance
 
 using Appearance = std::variant<appearance::OpenThemesFolder, appearance::CopyIconNames, appearance::SaveTheme,
     appearance::RevertTheme, appearance::NewIconPack, appearance::ReloadIcons, appearance::OpenIconsFolder,
     appearance::SetIcon, appearance::PickIcon, appearance::RemoveIcon>;
+
+/// Whether `A` is one of the appearance actions.
+template<typename A>
+inline constexpr bool IS_APPEARANCE = []<typename... T>(std::variant<T...> const*) {
+    return (std::is_same_v<A, T> || ...);
+}(static_cast<Appearance const*>(nullptr));
 
 } // namespace wendle_app::app

@@ -217,27 +217,9 @@ void WendleApp::settings_action(gui::Context& ctx, wendle_ui::settings_page::Act
                 link_plugin_folder();
             } else if constexpr (std::is_same_v<A, sa::ReloadPlugin>) {
                 reload_plugin(a.plugin);
-            } else if constexpr (std::is_same_v<A, sa::OpenThemesFolder>) {
-                appearance_action(ctx, appearance::OpenThemesFolder {});
-            } else if constexpr (std::is_same_v<A, sa::CopyIconNames>) {
-                appearance_action(ctx, appearance::CopyIconNames {});
-            } else if constexpr (std::is_same_v<A, sa::SaveTheme>) {
-                appearance_action(ctx, appearance::SaveTheme { a.name });
-            } else if constexpr (std::is_same_v<A, sa::RevertTheme>) {
-                appearance_action(ctx, appearance::RevertTheme {});
-            } else if constexpr (std::is_same_v<A, sa::NewIconPack>) {
-                appearance_action(ctx, appearance::NewIconPack {});
-            } else if constexpr (std::is_same_v<A, sa::ReloadIcons>) {
-                appearance_action(ctx, appearance::ReloadIcons {});
-            } else if constexpr (std::is_same_v<A, sa::OpenIconsFolder>) {
-                appearance_action(ctx, appearance::OpenIconsFolder {});
-            } else if constexpr (std::is_same_v<A, sa::SetIcon>) {
-                appearance_action(ctx, appearance::SetIcon { a.icon, a.file });
-            } else if constexpr (std::is_same_v<A, sa::PickIcon>) {
-                appearance_action(ctx, appearance::PickIcon { a.icon });
             } else {
-                static_assert(std::is_same_v<A, sa::RemoveIcon>);
-                appearance_action(ctx, appearance::RemoveIcon { a.icon });
+                static_assert(IS_APPEARANCE<A>);
+                appearance_action(ctx, a);
             }
         },
         action);

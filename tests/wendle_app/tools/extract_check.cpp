@@ -27,49 +27,13 @@ namespace fs = std::filesystem;
 
 constexpr char const* OWN_DISPLAY = "WENDLE_EXTRACT_CHECK_OWN_DISPLAY";
 
-class Driver final : public Wrapped {
-public:
-    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes)
-        : Wrapped(std::move(inner))
-        , m_window(x_window(window))
-        , m_notes(std::move(notes))
-    {
-    }
+enum class Stage { Opening, Opened, Extracted, Undone, Deleted, Done };
 
-    void update(gui::Context& ctx) override
-    {
-        m_inner->update(ctx);
-        if (ctx.current_pass_index() != 0)
-            return;
-        ++m_frames;
-        ctx.request_repaint();
-        if (!m_app || m_window.empty() || seconds_since(m_started) > 60.0) {
-            check(false, "the check got stuck at stage " + std::to_string(static_cast<int>(m_stage)));
-            ctx.send_viewport_cmd(gui::output::command::Close {});
-            return;
-        }
-        if (m_hands.busy())
-            return;
-        step(ctx);
-    }
+class Driver final : public Staged<Stage> {
+public:
+    using Staged::Staged;
 
 private:
-    enum class Stage { Opening, Opened, Extracted, Undone, Deleted, Done };
-
-    std::string in_window(gui::Pos2 point) const
-    {
-        return "mousemove --window " + m_window + " " + std::to_string(static_cast<int>(point.x)) + " "
-            + std::to_string(static_cast<int>(point.y));
-    }
-
-    bool waited(double seconds) const { return seconds_since(m_since) >= seconds; }
-
-    void next(Stage stage)
-    {
-        m_stage = stage;
-        m_since = Clock::now();
-    }
-
     fs::path ideas() const { return m_notes / "Journal" / "Ideas.md"; }
 
     std::optional<std::string> shown_text() const
@@ -93,16 +57,16 @@ private:
         return out;
     }
 
-    void step(gui::Context& ctx)
+    void step(gui::Context& ctx) override
     {
         switch (m_stage) {
         case Stage::Opening:
-            if (m_app->vault_path() != m_notes || m_frames < 5)
+            if (!opened())
                 return;
             m_before = read_file(ideas());
             gui::set_accessibility(ctx, true);
-            m_hands.run({ "windowfocus --sync " + m_window, in_window({ 640.0f, 400.0f }), "key ctrl+p", "sleep 0.5",
-                "type --delay 60 Idea", "sleep 0.5", "key Return", "sleep 0.8",
+            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "sleep 0.5", "type --delay 60 Idea",
+                "sleep 0.5", "key Return", "sleep 0.8",
                 // The paragraph below the heading and its blank line.
                 "key ctrl+Home", "key Down", "key Down", "key shift+End", "sleep 0.3", "key ctrl+shift+p", "sleep 0.5",
                 "type --delay 60 Extract", "sleep 0.5", "key Return" });
@@ -148,7 +112,7 @@ private:
                 next(Stage::Done);
                 return;
             }
-            m_hands.run({ in_window(node->bounds.center()), "sleep 0.2", "click 1", "sleep 0.3" });
+            m_hands.run({ at(node->bounds.center()), "sleep 0.2", "click 1", "sleep 0.3" });
             next(Stage::Deleted);
             return;
         }
@@ -169,14 +133,7 @@ private:
         }
     }
 
-    std::string m_window;
-    fs::path m_notes;
-    Hands m_hands;
-    Stage m_stage = Stage::Opening;
     std::string m_before;
-    int m_frames = 0;
-    Clock::time_point m_started = Clock::now();
-    Clock::time_point m_since = Clock::now();
 };
 
 } // namespace
@@ -191,13 +148,5 @@ int main(int argc, char** argv)
         return *ended;
     // A settings file of its own: past the tour that greets a first start.
     Home const home(argv[2], "welcome_seen\ttrue\n");
-    fs::path const notes = home.notes;
-    SizedOutside outside([&](std::unique_ptr<gui::App> app,
-                             SDL_Window* window) { return std::make_unique<Driver>(std::move(app), window, notes); },
-        gui::Pos2 { 0.0f, 0.0f });
-    if (wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside) != 0) {
-        std::fprintf(stderr, "no window: skipped\n");
-        return SKIP;
-    }
-    return outcome();
+    return run_checks(driven_by<Driver>(Stepped::Setup { .notes = home.notes }), TOP_LEFT);
 }

@@ -39,42 +39,17 @@ constexpr char const* OWN_DISPLAY = "WENDLE_KEYS_CHECK_OWN_DISPLAY";
 // starts the next hand movement.
 enum class Run { First, Second };
 
-class Driver final : public Wrapped {
+enum class Stage { Opening, Opened, Sidebar, Typing, Edited, Saved, Showing, Done };
+
+class Driver final : public Staged<Stage> {
 public:
-    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes, Run run)
-        : Wrapped(std::move(inner))
-        , m_window(x_window(window))
-        , m_notes(std::move(notes))
+    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup, Run run)
+        : Staged(std::move(inner), window, std::move(setup))
         , m_run(run)
     {
     }
 
-    void update(gui::Context& ctx) override
-    {
-        m_inner->update(ctx);
-        if (ctx.current_pass_index() != 0)
-            return;
-        ++m_frames;
-        ctx.request_repaint();
-        if (!m_app || m_window.empty() || seconds_since(m_started) > 60.0) {
-            check(false, "the check got stuck at stage " + std::to_string(static_cast<int>(m_stage)));
-            ctx.send_viewport_cmd(gui::output::command::Close {});
-            return;
-        }
-        if (m_hands.busy())
-            return;
-        step(ctx);
-    }
-
 private:
-    enum class Stage { Opening, Opened, Sidebar, Typing, Edited, Saved, Showing, Done };
-
-    std::string in_window(gui::Pos2 point) const
-    {
-        return "mousemove --window " + m_window + " " + std::to_string(static_cast<int>(point.x)) + " "
-            + std::to_string(static_cast<int>(point.y));
-    }
-
     gui::Pos2 sidebar_button(gui::Context& ctx) const
     {
         gui::Rect const screen = ctx.screen_rect();
@@ -87,30 +62,22 @@ private:
         return std::string(wendle_ui::statusbar::words::save_state(m_app->chrome().status).text);
     }
 
-    bool waited(double seconds) const { return seconds_since(m_since) >= seconds; }
-
-    void next(Stage stage)
-    {
-        m_stage = stage;
-        m_since = Clock::now();
-    }
-
-    void step(gui::Context& ctx)
+    void step(gui::Context& ctx) override
     {
         fs::path const ideas = m_notes / "Journal" / "Ideas.md";
         switch (m_stage) {
         case Stage::Opening:
-            if (m_app->vault_path() != m_notes || m_frames < 5)
+            if (!opened())
                 return;
             if (m_run == Run::Second) {
                 check(!m_app->sidebar().shown, "the sidebar is still hidden after a restart");
-                m_hands.run({ "windowfocus --sync " + m_window, in_window(sidebar_button(ctx)), "click 1" });
+                m_hands.run({ focus(), at(sidebar_button(ctx)), "click 1" });
                 next(Stage::Showing);
                 return;
             }
             check(m_app->sidebar().shown, "the sidebar shows at first");
-            m_hands.run({ "windowfocus --sync " + m_window, in_window({ 640.0f, 400.0f }), "key ctrl+p", "sleep 0.5",
-                "type --delay 60 Idea", "sleep 0.5", "key Return" });
+            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "sleep 0.5", "type --delay 60 Idea",
+                "sleep 0.5", "key Return" });
             next(Stage::Opened);
             return;
         case Stage::Opened: {
@@ -119,7 +86,7 @@ private:
             if (!open && !waited(5.0))
                 return;
             check(open, "quick open's shortcut, a part of the name and Enter open the note");
-            m_hands.run({ in_window(sidebar_button(ctx)), "click 1" });
+            m_hands.run({ at(sidebar_button(ctx)), "click 1" });
             next(Stage::Sidebar);
             return;
         }
@@ -128,7 +95,7 @@ private:
                 return;
             check(!m_app->sidebar().shown, "the sidebar button hides the sidebar");
             check(save_state() == "Saved", "an untouched note reads \"Saved\"");
-            m_hands.run({ in_window({ 900.0f, 420.0f }), "click 1", "sleep 0.3", "key ctrl+End", "type --delay 40 kept",
+            m_hands.run({ at({ 900.0f, 420.0f }), "click 1", "sleep 0.3", "key ctrl+End", "type --delay 40 kept",
                 "sleep 0.2" });
             next(Stage::Typing);
             return;
@@ -161,14 +128,7 @@ private:
         }
     }
 
-    std::string m_window;
-    fs::path m_notes;
     Run m_run;
-    Hands m_hands;
-    Stage m_stage = Stage::Opening;
-    int m_frames = 0;
-    Clock::time_point m_started = Clock::now();
-    Clock::time_point m_since = Clock::now();
     Clock::time_point m_typed = Clock::now();
 };
 
@@ -184,30 +144,17 @@ int main(int argc, char** argv)
         return *ended;
     // A settings file of its own: not a new user, whom the tour would greet.
     Home const home(argv[2], "mode\tdark\n");
-    fs::path const& notes = home.notes;
 
-    // Each run in a process of its own, as a restart is: the first one's
-    // instance lock and window system state are gone before the second.
+    // Each run in a process of its own, as a restart is.
+    Stepped::Setup const setup { .notes = home.notes };
     for (Run run : { Run::First, Run::Second }) {
-        pid_t const child = fork();
-        if (child == 0) {
-            SizedOutside outside(
-                [&](std::unique_ptr<gui::App> app, SDL_Window* window) {
-                    return std::make_unique<Driver>(std::move(app), window, notes, run);
-                },
-                gui::Pos2 { 0.0f, 0.0f });
-            if (wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside) != 0) {
-                std::fprintf(stderr, "no window: skipped\n");
-                _exit(SKIP);
-            }
-            _exit(outcome());
-        }
-        int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        std::optional<int> const code
+            = in_own_process([&] { return run_checks(driven_by<Driver>(setup, run), TOP_LEFT); });
+        if (!code)
             return 1;
-        if (WEXITSTATUS(status) == SKIP)
+        if (*code == SKIP)
             return SKIP;
-        if (WEXITSTATUS(status) != 0)
+        if (*code != 0)
             count_failure();
     }
     return outcome();

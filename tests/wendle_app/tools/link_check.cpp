@@ -36,45 +36,13 @@ constexpr std::string_view START = "# Start\n\n[[Plan|The plan for the week]]\n\
 constexpr std::size_t PLAN_LINE = 2;
 constexpr std::size_t LATER_LINE = 4;
 
-class Driver final : public Wrapped {
-public:
-    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes, std::string out)
-        : Wrapped(std::move(inner))
-        , m_window(x_window(window))
-        , m_notes(std::move(notes))
-        , m_out(std::move(out))
-    {
-    }
+enum class Stage { Opening, Start, Opened, Back, Made, Done };
 
-    void update(gui::Context& ctx) override
-    {
-        // The links are found by the editor's text runs, as a screen reader
-        // would find them.
-        gui::set_accessibility(ctx, true);
-        m_inner->update(ctx);
-        if (ctx.current_pass_index() != 0)
-            return;
-        ++m_frames;
-        ctx.request_repaint();
-        for (gui::Event const& e : ctx.input().events()) {
-            if (auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e)) {
-                check(gui::png::write(m_shot, *shot->image).has_value(), "saved " + m_shot);
-                m_shot.clear();
-            }
-        }
-        if (!m_app || m_window.empty() || seconds_since(m_started) > 60.0) {
-            check(false, "the check got stuck at stage " + std::to_string(static_cast<int>(m_stage)));
-            ctx.send_viewport_cmd(gui::output::command::Close {});
-            return;
-        }
-        if (m_hands.busy() || !m_shot.empty())
-            return;
-        step(ctx);
-    }
+class Driver final : public Staged<Stage> {
+public:
+    using Staged::Staged;
 
 private:
-    enum class Stage { Opening, Start, Opened, Back, Made, Done };
-
     std::string shown() const
     {
         auto const* tab = m_app->front_tab();
@@ -97,36 +65,19 @@ private:
     // A Ctrl+click in the middle of the label of `line`.
     bool click_link(gui::Context& ctx, std::size_t line)
     {
-        std::optional<gui::Rect> const at = label(ctx, line);
-        if (!at)
+        std::optional<gui::Rect> const place = label(ctx, line);
+        if (!place)
             return false;
-        gui::Pos2 const c = at->center();
-        m_hands.run({ "windowfocus --sync " + m_window,
-            "mousemove --window " + m_window + " " + std::to_string(static_cast<int>(c.x)) + " "
-                + std::to_string(static_cast<int>(c.y)),
-            "sleep 0.3", "keydown ctrl", "click 1", "keyup ctrl", "sleep 0.3" });
+        m_hands.run(
+            { focus(), at(place->center()), "sleep 0.3", "keydown ctrl", "click 1", "keyup ctrl", "sleep 0.3" });
         return true;
     }
 
-    void screenshot(gui::Context& ctx, std::string const& name)
-    {
-        m_shot = m_out + "_" + name + ".png";
-        ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
-    }
-
-    bool waited(double seconds) const { return seconds_since(m_since) >= seconds; }
-
-    void next(Stage stage)
-    {
-        m_stage = stage;
-        m_since = Clock::now();
-    }
-
-    void step(gui::Context& ctx)
+    void step(gui::Context& ctx) override
     {
         switch (m_stage) {
         case Stage::Opening:
-            if (m_app->vault_path() != m_notes || m_frames < 5)
+            if (!opened())
                 return;
             m_app->open_looking(m_notes / "Start.md", true);
             next(Stage::Start);
@@ -175,16 +126,6 @@ private:
             return;
         }
     }
-
-    std::string m_window;
-    fs::path m_notes;
-    std::string m_out;
-    Hands m_hands;
-    Stage m_stage = Stage::Opening;
-    std::string m_shot;
-    int m_frames = 0;
-    Clock::time_point m_started = Clock::now();
-    Clock::time_point m_since = Clock::now();
 };
 
 } // namespace
@@ -202,15 +143,8 @@ int main(int argc, char** argv)
     fs::create_directories(home.notes);
     std::ofstream(home.notes / "Start.md", std::ios::binary) << START;
     std::ofstream(home.notes / "Plan.md", std::ios::binary) << "# Plan\n\nMonday: write.\n";
-
-    SizedOutside outside(
-        [&](std::unique_ptr<gui::App> app, SDL_Window* window) {
-            return std::make_unique<Driver>(std::move(app), window, home.notes, argv[1]);
-        },
-        gui::Pos2 { 0.0f, 0.0f });
-    if (wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside) != 0) {
-        std::fprintf(stderr, "no window: skipped\n");
-        return SKIP;
-    }
-    return outcome();
+    // The links are found by the editor's text runs, as a screen reader
+    // would find them.
+    return run_checks(
+        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = argv[1], .accessible = true }), TOP_LEFT);
 }

@@ -36,56 +36,13 @@ constexpr char const* OWN_DISPLAY = "WENDLE_NEWUSER_CHECK_OWN_DISPLAY";
 // Enough to cross the title bar's and the sidebar's buttons.
 constexpr int MAX_TABS = 60;
 
-class Driver final : public Wrapped {
-public:
-    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes, std::string out)
-        : Wrapped(std::move(inner))
-        , m_window(x_window(window))
-        , m_notes(std::move(notes))
-        , m_out(std::move(out))
-    {
-    }
+enum class Stage { Opening, Greeted, Skipped, Tabbing, Picked, Asked, Answered, Done };
 
-    void update(gui::Context& ctx) override
-    {
-        m_inner->update(ctx);
-        if (ctx.current_pass_index() != 0)
-            return;
-        ++m_frames;
-        ctx.request_repaint();
-        for (gui::Event const& e : ctx.input().events()) {
-            if (auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e)) {
-                check(gui::png::write(m_shot, *shot->image).has_value(), "saved " + m_shot);
-                m_shot.clear();
-            }
-        }
-        if (!m_app || m_window.empty() || seconds_since(m_started) > 90.0) {
-            check(false, "the check got stuck at stage " + std::to_string(static_cast<int>(m_stage)));
-            ctx.send_viewport_cmd(gui::output::command::Close {});
-            return;
-        }
-        if (m_hands.busy() || !m_shot.empty())
-            return;
-        step(ctx);
-    }
+class Driver final : public Staged<Stage> {
+public:
+    using Staged::Staged;
 
 private:
-    enum class Stage { Opening, Greeted, Skipped, Tabbing, Picked, Asked, Answered, Done };
-
-    bool waited(double seconds) const { return seconds_since(m_since) >= seconds; }
-
-    void next(Stage stage)
-    {
-        m_stage = stage;
-        m_since = Clock::now();
-    }
-
-    void screenshot(gui::Context& ctx, std::string const& name)
-    {
-        m_shot = m_out + "_" + name + ".png";
-        ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
-    }
-
     fs::path note() const { return m_notes / "Welcome.md"; }
 
     bool in_recently_deleted() const
@@ -94,18 +51,18 @@ private:
         return std::ranges::any_of(entries, [](auto const& e) { return e.path.text() == "Welcome.md"; });
     }
 
-    void step(gui::Context& ctx)
+    void step(gui::Context& ctx) override
     {
         switch (m_stage) {
         case Stage::Opening:
-            if (m_app->vault_path() != m_notes || m_frames < 10)
+            if (!opened(10))
                 return;
             check(m_app->modals().welcome_tour.has_value(), "the welcome tour greets a new user");
             screenshot(ctx, "tour");
             next(Stage::Greeted);
             return;
         case Stage::Greeted:
-            m_hands.run({ "windowfocus --sync " + m_window, "sleep 0.3", "key Escape", "sleep 0.3" });
+            m_hands.run({ focus(), "sleep 0.3", "key Escape", "sleep 0.3" });
             next(Stage::Skipped);
             return;
         case Stage::Skipped:
@@ -174,16 +131,7 @@ private:
         }
     }
 
-    std::string m_window;
-    fs::path m_notes;
-    std::string m_out;
-    Hands m_hands;
-    Stage m_stage = Stage::Opening;
-    std::string m_shot;
-    int m_frames = 0;
     int m_tabs = 0;
-    Clock::time_point m_started = Clock::now();
-    Clock::time_point m_since = Clock::now();
 };
 
 } // namespace
@@ -198,15 +146,6 @@ int main(int argc, char** argv)
         return *ended;
     // No settings file: a new user.
     Home const home(argv[3]);
-    std::string const out = argv[1];
-    SizedOutside outside(
-        [&](std::unique_ptr<gui::App> app, SDL_Window* window) {
-            return std::make_unique<Driver>(std::move(app), window, home.notes, out);
-        },
-        gui::Pos2 { 0.0f, 0.0f });
-    if (wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside) != 0) {
-        std::fprintf(stderr, "no window: skipped\n");
-        return SKIP;
-    }
-    return outcome();
+    return run_checks(
+        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = argv[1], .give_up = 90.0 }), TOP_LEFT);
 }

@@ -39,57 +39,20 @@ enum class Run { Drag, Reopen };
 
 std::vector<std::string> const PUT = { "Alpha.md", "Gamma.md", "Beta.md" };
 
-class Driver final : public Wrapped {
+enum class Stage { Opening, Dragged, Shot, Done };
+
+class Driver final : public Staged<Stage> {
 public:
-    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes, std::string out, Run run)
-        : Wrapped(std::move(inner))
-        , m_window(x_window(window))
-        , m_notes(std::move(notes))
-        , m_out(std::move(out))
+    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup, Run run)
+        : Staged(std::move(inner), window, std::move(setup))
         , m_run(run)
     {
     }
 
-    void update(gui::Context& ctx) override
-    {
-        // Rows are found by their accessibility nodes, as a screen reader would.
-        gui::set_accessibility(ctx, true);
-        m_inner->update(ctx);
-        if (ctx.current_pass_index() != 0)
-            return;
-        ++m_frames;
-        ctx.request_repaint();
-        for (gui::Event const& e : ctx.input().events()) {
-            if (auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e)) {
-                check(gui::png::write(m_shot, *shot->image).has_value(), "saved " + m_shot);
-                m_shot.clear();
-            }
-        }
-        if (!m_app || m_window.empty() || seconds_since(m_started) > 60.0) {
-            check(false, "the check got stuck at stage " + std::to_string(static_cast<int>(m_stage)));
-            ctx.send_viewport_cmd(gui::output::command::Close {});
-            return;
-        }
-        if (m_hands.busy() || !m_shot.empty())
-            return;
-        step(ctx);
-    }
-
 private:
-    enum class Stage { Opening, Dragged, Shot, Done };
-
     std::optional<gui::Rect> row(gui::Context& ctx, std::string const& name) const
     {
-        gui::accessibility::Node const* node = gui::access_node(ctx, wendle_ui::sidebar::row_id(m_notes / name));
-        if (!node || node->bounds.height() <= 0.0f)
-            return std::nullopt;
-        return node->bounds;
-    }
-
-    std::string at(float x, float y) const
-    {
-        return "mousemove --window " + m_window + " " + std::to_string(static_cast<int>(x)) + " "
-            + std::to_string(static_cast<int>(y));
+        return drawn_at(ctx, wendle_ui::sidebar::row_id(m_notes / name));
     }
 
     // The top entries' names, in the order the sidebar shows them.
@@ -115,23 +78,11 @@ private:
         return out;
     }
 
-    void screenshot(gui::Context& ctx, std::string const& name)
-    {
-        m_shot = m_out + "_" + name + ".png";
-        ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
-    }
-
-    void next(Stage stage)
-    {
-        m_stage = stage;
-        m_since = Clock::now();
-    }
-
-    void step(gui::Context& ctx)
+    void step(gui::Context& ctx) override
     {
         switch (m_stage) {
         case Stage::Opening: {
-            if (m_app->vault_path() != m_notes || m_frames < 5 || shown(ctx).size() < 3)
+            if (!opened() || shown(ctx).size() < 3)
                 return;
             if (m_run == Run::Reopen) {
                 check(in_tree() == PUT, "the vault opened again keeps Gamma between Alpha and Beta");
@@ -147,13 +98,13 @@ private:
             gui::Rect const gamma = *row(ctx, "Gamma.md");
             gui::Rect const beta = *row(ctx, "Beta.md");
             float const x = gamma.center().x;
-            std::vector<std::string> hands { "windowactivate --sync " + m_window, at(x, gamma.center().y), "sleep 0.3",
-                "mousedown 1", "sleep 0.2" };
+            std::vector<std::string> hands { "windowactivate --sync " + m_window, at({ x, gamma.center().y }),
+                "sleep 0.3", "mousedown 1", "sleep 0.2" };
             for (float y = gamma.center().y - 4.0f; y > beta.min.y + 2.0f; y -= 4.0f) {
-                hands.push_back(at(x, y));
+                hands.push_back(at({ x, y }));
                 hands.push_back("sleep 0.03");
             }
-            hands.push_back(at(x, beta.min.y + 2.0f));
+            hands.push_back(at({ x, beta.min.y + 2.0f }));
             hands.push_back("sleep 0.4");
             hands.push_back("mouseup 1");
             hands.push_back("sleep 0.5");
@@ -162,7 +113,7 @@ private:
             return;
         }
         case Stage::Dragged:
-            if (in_tree() != PUT && seconds_since(m_since) < 5.0)
+            if (in_tree() != PUT && !waited(5.0))
                 return;
             check(in_tree() == PUT, "Gamma dropped on Beta's top edge goes between Alpha and Beta");
             check(fs::exists(m_notes / ".wendle/order.wdo"), "the order is kept in the vault");
@@ -177,16 +128,7 @@ private:
         }
     }
 
-    std::string m_window;
-    fs::path m_notes;
-    std::string m_out;
     Run m_run;
-    Hands m_hands;
-    Stage m_stage = Stage::Opening;
-    std::string m_shot;
-    int m_frames = 0;
-    Clock::time_point m_started = Clock::now();
-    Clock::time_point m_since = Clock::now();
 };
 
 } // namespace
@@ -213,28 +155,15 @@ int main(int argc, char** argv)
 
     // A settings file of its own: not a new user, whom the tour would greet.
     Home const home(std::nullopt, "mode\tdark\n");
-    fs::path const& notes = home.notes;
     for (char const* name : { "Alpha.md", "Beta.md", "Gamma.md" })
         (void)home.dir.write(std::string("Notes/") + name, std::string("# ") + name + "\n");
 
     // Each run in a process of its own, as a restart is.
+    // Rows are found by their accessibility nodes, as a screen reader would.
+    Stepped::Setup const setup { .notes = home.notes, .out = argv[1], .accessible = true };
     for (Run run : { Run::Drag, Run::Reopen }) {
-        pid_t const child = fork();
-        if (child == 0) {
-            SizedOutside outside(
-                [&](std::unique_ptr<gui::App> app, SDL_Window* window) {
-                    return std::make_unique<Driver>(std::move(app), window, notes, argv[1], run);
-                },
-                gui::Pos2 { 0.0f, 0.0f });
-            if (wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside) != 0) {
-                std::fprintf(stderr, "no window: skipped\n");
-                _exit(SKIP);
-            }
-            _exit(outcome());
-        }
-        int status = 0;
-        bool const ended = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status);
-        int const code = ended ? WEXITSTATUS(status) : 1;
+        int const code
+            = in_own_process([&] { return run_checks(driven_by<Driver>(setup, run), TOP_LEFT); }).value_or(1);
         if (code == SKIP || code != 0) {
             if (wm > 0)
                 kill(wm, SIGTERM);

@@ -34,67 +34,25 @@ namespace fs = std::filesystem;
 constexpr char const* OWN_DISPLAY = "WENDLE_PALETTE_CHECK_OWN_DISPLAY";
 constexpr std::string_view WORD = "quetzalfeather";
 
-class Driver final : public Wrapped {
-public:
-    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes, std::string prefix)
-        : Wrapped(std::move(inner))
-        , m_window(x_window(window))
-        , m_notes(std::move(notes))
-        , m_prefix(std::move(prefix))
-    {
-    }
+enum class Stage { Opening, Searching, Found, Commands, Listed, Closed, Previewing, Previewed, Done };
 
-    void update(gui::Context& ctx) override
-    {
-        m_inner->update(ctx);
-        if (ctx.current_pass_index() != 0)
-            return;
-        ++m_frames;
-        ctx.request_repaint();
-        for (gui::Event const& e : ctx.input().events()) {
-            auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e);
-            if (!shot || !m_shooting)
-                continue;
-            std::string const name = m_prefix + "_" + *m_shooting + ".png";
-            check(gui::png::write(name, *shot->image).has_value(), "saved " + name);
-            m_shooting.reset();
-        }
-        if (!m_app || m_window.empty() || seconds_since(m_started) > 90.0) {
-            check(false, "the check got stuck at stage " + std::to_string(static_cast<int>(m_stage)));
-            ctx.send_viewport_cmd(gui::output::command::Close {});
-            return;
-        }
-        if (m_hands.busy() || m_shooting)
-            return;
-        step(ctx);
-    }
+class Driver final : public Staged<Stage> {
+public:
+    using Staged::Staged;
 
 private:
-    enum class Stage { Opening, Searching, Found, Commands, Listed, Closed, Previewing, Previewed, Done };
-
-    void next(Stage stage)
-    {
-        m_stage = stage;
-        m_since = Clock::now();
-    }
-    bool waited(double seconds) const { return seconds_since(m_since) >= seconds; }
-    void shoot(gui::Context& ctx, std::string name)
-    {
-        ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
-        m_shooting = std::move(name);
-    }
     bool hits() const
     {
         auto const& palette = m_app->chrome().palette;
         return palette && palette->search && !palette->search->hits.empty();
     }
 
-    void step(gui::Context& ctx)
+    void step(gui::Context& ctx) override
     {
         fs::path const ideas = m_notes / "Journal" / "Ideas.md";
         switch (m_stage) {
         case Stage::Opening: {
-            if (m_app->vault_path() != m_notes || m_frames < 5)
+            if (!opened())
                 return;
             // The word lives only in the open tab: the file on disk never had
             // it. The text before it is ASCII, so its byte place is its char place.
@@ -111,8 +69,8 @@ private:
             tab->editor->document.set_selections({ wendle_core::document::Selection::caret(line_end) });
             tab->editor->document.insert(inserted);
             m_app->open_looking(m_notes / "Welcome.md", true);
-            m_hands.run({ "windowfocus --sync " + m_window, "mousemove --window " + m_window + " 640 400", "key ctrl+p",
-                "sleep 0.5", "type --delay 60 /" + std::string(WORD), "sleep 0.5" });
+            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "sleep 0.5",
+                "type --delay 60 /" + std::string(WORD), "sleep 0.5" });
             next(Stage::Searching);
             return;
         }
@@ -120,7 +78,7 @@ private:
             if (!hits() && !waited(8.0))
                 return;
             check(hits(), "the text search finds the word only the unsaved tab holds");
-            shoot(ctx, "text");
+            screenshot(ctx, "text");
             next(Stage::Found);
             return;
         case Stage::Found: {
@@ -142,12 +100,12 @@ private:
             }
             m_hands.run({ "key Return", "sleep 0.3" });
             m_stage_started_hands = true;
-            m_since = Clock::now();
+            began();
             return;
         }
         case Stage::Commands:
             check(m_app->modals().palette, "the palette lists the commands after \">\"");
-            shoot(ctx, "commands");
+            screenshot(ctx, "commands");
             next(Stage::Listed);
             return;
         case Stage::Listed:
@@ -170,7 +128,7 @@ private:
         case Stage::Previewing: {
             bool const shown = m_app->theme().name != m_before && m_app->theming().look_before.holds();
             check(shown, "the highlighted theme shows (" + m_app->theme().name + ")");
-            shoot(ctx, "theme");
+            screenshot(ctx, "theme");
             next(Stage::Previewed);
             return;
         }
@@ -186,17 +144,8 @@ private:
         }
     }
 
-    std::string m_window;
-    fs::path m_notes;
-    std::string m_prefix;
-    Hands m_hands;
-    Stage m_stage = Stage::Opening;
     bool m_stage_started_hands = false;
     std::string m_before;
-    std::optional<std::string> m_shooting;
-    int m_frames = 0;
-    Clock::time_point m_started = Clock::now();
-    Clock::time_point m_since = Clock::now();
 };
 
 } // namespace
@@ -216,16 +165,6 @@ int main(int argc, char** argv)
     if (std::optional<int> const ended = on_own_display(argc, argv, OWN_DISPLAY))
         return *ended;
     Home const home(argv[5], "mode\t" + theme + "\n");
-    fs::path const& notes = home.notes;
-
-    SizedOutside outside(
-        [&](std::unique_ptr<gui::App> app, SDL_Window* window) {
-            return std::make_unique<Driver>(std::move(app), window, notes, argv[1]);
-        },
-        gui::Pos2 { 0.0f, 0.0f });
-    if (wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside) != 0) {
-        std::fprintf(stderr, "no window: skipped\n");
-        return SKIP;
-    }
-    return outcome();
+    return run_checks(
+        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = argv[1], .give_up = 90.0 }), TOP_LEFT);
 }

@@ -30,71 +30,13 @@ namespace fs = std::filesystem;
 constexpr char const* OWN_DISPLAY = "WENDLE_TEMPLATE_CHECK_OWN_DISPLAY";
 constexpr char const* COMMAND = "New note from template";
 
-class Driver final : public Wrapped {
-public:
-    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes, std::string out)
-        : Wrapped(std::move(inner))
-        , m_window(x_window(window))
-        , m_notes(std::move(notes))
-        , m_out(std::move(out))
-    {
-    }
+enum class Stage { Opening, Typed, Picking, Made, Done };
 
-    void update(gui::Context& ctx) override
-    {
-        m_inner->update(ctx);
-        if (ctx.current_pass_index() != 0)
-            return;
-        ++m_frames;
-        ctx.request_repaint();
-        for (gui::Event const& e : ctx.input().events()) {
-            if (auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e)) {
-                check(gui::png::write(m_shot, *shot->image).has_value(), "saved " + m_shot);
-                m_shot.clear();
-            }
-        }
-        if (!m_app || m_window.empty() || seconds_since(m_started) > 60.0) {
-            check(false, "the check got stuck at stage " + std::to_string(static_cast<int>(m_stage)));
-            ctx.send_viewport_cmd(gui::output::command::Close {});
-            return;
-        }
-        if (m_hands.busy() || !m_shot.empty())
-            return;
-        step(ctx);
-    }
+class Driver final : public Staged<Stage> {
+public:
+    using Staged::Staged;
 
 private:
-    enum class Stage { Opening, Typed, Picking, Made, Done };
-
-    bool waited(double seconds) const { return seconds_since(m_since) >= seconds; }
-
-    void next(Stage stage)
-    {
-        m_stage = stage;
-        m_since = Clock::now();
-    }
-
-    void screenshot(gui::Context& ctx, std::string const& name)
-    {
-        m_shot = m_out + "_" + name + ".png";
-        ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
-    }
-
-    // Where the palette lists the command: its first row when it lists none.
-    std::size_t command_row() const
-    {
-        auto const& palette = m_app->chrome().palette;
-        if (!palette || !palette->listed)
-            return 0;
-        std::vector<wendle_ui::palette::Item> const& rows = palette->listed->rows;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            auto const* command = std::get_if<wendle_ui::palette::item::Command>(&rows[i]);
-            if (command && command->title == COMMAND)
-                return i;
-        }
-        return 0;
-    }
-
     // The new note the focused group shows, and its text there.
     std::optional<std::pair<fs::path, std::string>> made() const
     {
@@ -107,20 +49,20 @@ private:
         return std::nullopt;
     }
 
-    void step(gui::Context& ctx)
+    void step(gui::Context& ctx) override
     {
         switch (m_stage) {
         case Stage::Opening:
-            if (m_app->vault_path() != m_notes || m_frames < 5)
+            if (!opened())
                 return;
-            m_hands.run({ "windowfocus --sync " + m_window, "key ctrl+shift+p", "sleep 0.5",
-                std::string("type --delay 50 '") + COMMAND + "'", "sleep 0.5" });
+            m_hands.run({ focus(), "key ctrl+shift+p", "sleep 0.5", std::string("type --delay 50 '") + COMMAND + "'",
+                "sleep 0.5" });
             next(Stage::Typed);
             return;
         case Stage::Typed: {
             check(m_app->modals().palette, "the palette's shortcut opens it");
             std::vector<std::string> hands;
-            for (std::size_t i = 0; i < command_row(); ++i)
+            for (std::size_t i = 0; i < palette_row(*m_app, COMMAND); ++i)
                 hands.push_back("key Down");
             hands.insert(hands.end(), { "sleep 0.2", "key Return", "sleep 0.6" });
             m_hands.run(std::move(hands));
@@ -160,16 +102,6 @@ private:
             return;
         }
     }
-
-    std::string m_window;
-    fs::path m_notes;
-    std::string m_out;
-    Hands m_hands;
-    Stage m_stage = Stage::Opening;
-    std::string m_shot;
-    int m_frames = 0;
-    Clock::time_point m_started = Clock::now();
-    Clock::time_point m_since = Clock::now();
 };
 
 } // namespace
@@ -186,16 +118,5 @@ int main(int argc, char** argv)
     Home const home(std::nullopt, "welcome_seen\ttrue\n");
     (void)home.dir.write("Notes/Welcome.md", "# Welcome\n");
     (void)home.dir.write("Notes/Templates/Day.md", "# Day {{date}}\n");
-    fs::path const notes = home.notes;
-    std::string const out = argv[1];
-    SizedOutside outside(
-        [&](std::unique_ptr<gui::App> app, SDL_Window* window) {
-            return std::make_unique<Driver>(std::move(app), window, notes, out);
-        },
-        gui::Pos2 { 0.0f, 0.0f });
-    if (wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside) != 0) {
-        std::fprintf(stderr, "no window: skipped\n");
-        return SKIP;
-    }
-    return outcome();
+    return run_checks(driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = argv[1] }), TOP_LEFT);
 }

@@ -43,68 +43,29 @@ wendle_ui::theme::ThemeEntry picked_theme()
     return {};
 }
 
-class Driver final : public Wrapped {
+enum class Stage { Opening, Picker, Picking, Picked, Done };
+
+class Driver final : public Staged<Stage> {
 public:
-    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes, std::string prefix, Run run)
-        : Wrapped(std::move(inner))
-        , m_window(x_window(window))
-        , m_notes(std::move(notes))
-        , m_prefix(std::move(prefix))
+    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup, Run run)
+        : Staged(std::move(inner), window, std::move(setup))
         , m_run(run)
         , m_theme(picked_theme())
     {
     }
 
-    void update(gui::Context& ctx) override
-    {
-        m_inner->update(ctx);
-        if (ctx.current_pass_index() != 0)
-            return;
-        ++m_frames;
-        ctx.request_repaint();
-        for (gui::Event const& e : ctx.input().events()) {
-            auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e);
-            if (!shot || !m_shooting)
-                continue;
-            std::string const name = m_prefix + "_" + *m_shooting + ".png";
-            check(gui::png::write(name, *shot->image).has_value(), "saved " + name);
-            m_shooting.reset();
-        }
-        if (!m_app || m_window.empty() || seconds_since(m_started) > 90.0) {
-            check(false, "the check got stuck at stage " + std::to_string(static_cast<int>(m_stage)));
-            ctx.send_viewport_cmd(gui::output::command::Close {});
-            return;
-        }
-        if (m_hands.busy() || m_shooting)
-            return;
-        step(ctx);
-    }
-
 private:
-    enum class Stage { Opening, Picker, Picking, Picked, Done };
-
-    void next(Stage stage)
-    {
-        m_stage = stage;
-        m_since = Clock::now();
-    }
-    bool waited(double seconds) const { return seconds_since(m_since) >= seconds; }
-    void shoot(gui::Context& ctx, std::string name)
-    {
-        ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
-        m_shooting = std::move(name);
-    }
     bool picker_open() const
     {
         auto const& palette = m_app->chrome().palette;
         return m_app->modals().palette && palette && palette->picker && palette->picker->kind == "theme";
     }
 
-    void step(gui::Context& ctx)
+    void step(gui::Context& ctx) override
     {
         switch (m_stage) {
         case Stage::Opening:
-            if (m_app->vault_path() != m_notes || m_frames < 5)
+            if (!opened())
                 return;
             if (m_run == Run::Restarted) {
                 // Long enough for the start's look to be the settled one.
@@ -113,18 +74,18 @@ private:
                 check(m_app->theming().theme_name == m_theme.id,
                     "after the restart the picked theme shows (" + m_app->theming().theme_name + ")");
                 check(m_app->theme().is_dark, "and the window is dark");
-                shoot(ctx, "restarted");
+                screenshot(ctx, "restarted");
                 next(Stage::Done);
                 return;
             }
             check(!m_app->theme().is_dark, "it starts light");
-            m_hands.run({ "windowfocus --sync " + m_window, "mousemove --window " + m_window + " 640 400", "key ctrl+p",
-                "sleep 0.5", "type --delay 60 '>Change theme'", "sleep 0.5", "key Return", "sleep 0.8" });
+            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "sleep 0.5", "type --delay 60 '>Change theme'",
+                "sleep 0.5", "key Return", "sleep 0.8" });
             next(Stage::Picker);
             return;
         case Stage::Picker:
             check(picker_open(), "\"Change theme\" opens the theme picker");
-            shoot(ctx, "picker");
+            screenshot(ctx, "picker");
             next(Stage::Picking);
             return;
         case Stage::Picking:
@@ -148,17 +109,8 @@ private:
         }
     }
 
-    std::string m_window;
-    fs::path m_notes;
-    std::string m_prefix;
     Run m_run;
     wendle_ui::theme::ThemeEntry m_theme;
-    Hands m_hands;
-    Stage m_stage = Stage::Opening;
-    std::optional<std::string> m_shooting;
-    int m_frames = 0;
-    Clock::time_point m_started = Clock::now();
-    Clock::time_point m_since = Clock::now();
 };
 
 } // namespace
@@ -177,26 +129,10 @@ int main(int argc, char** argv)
     }
     // Not a new user's very first start: the tour would cover the palette.
     Home const home(argv[3], "mode\tlight\nwelcome_seen\ttrue\n");
-    fs::path const& notes = home.notes;
-
-    // Each run in a process of its own, as a restart is.
+    Stepped::Setup const setup { .notes = home.notes, .out = argv[1], .give_up = 90.0 };
     for (Run run : { Run::Pick, Run::Restarted }) {
-        pid_t const child = fork();
-        if (child == 0) {
-            SizedOutside outside(
-                [&](std::unique_ptr<gui::App> app, SDL_Window* window) {
-                    return std::make_unique<Driver>(std::move(app), window, notes, argv[1], run);
-                },
-                gui::Pos2 { 0.0f, 0.0f });
-            if (wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside) != 0) {
-                std::fprintf(stderr, "no window: skipped\n");
-                _exit(SKIP);
-            }
-            _exit(outcome());
-        }
-        int status = 0;
-        bool const ended = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status);
-        int const code = ended ? WEXITSTATUS(status) : 1;
+        int const code
+            = in_own_process([&] { return run_checks(driven_by<Driver>(setup, run), TOP_LEFT); }).value_or(1);
         if (code != 0)
             return code == SKIP ? SKIP : 1;
     }

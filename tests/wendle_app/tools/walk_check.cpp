@@ -35,81 +35,42 @@ using namespace wendle_check;
 namespace fs = std::filesystem;
 constexpr char const* OWN_DISPLAY = "WENDLE_WALK_CHECK_OWN_DISPLAY";
 
-class Driver final : public Wrapped {
-public:
-    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes, std::string out)
-        : Wrapped(std::move(inner))
-        , m_window(x_window(window))
-        , m_notes(std::move(notes))
-        , m_out(std::move(out))
-    {
-    }
+enum class Stage {
+    Opening,
+    Made,
+    Headed,
+    RenameMenu,
+    Renaming,
+    Renamed,
+    Moved,
+    Shown,
+    DeleteMenu,
+    Asked,
+    Deleted,
+    Undone,
+    Typed,
+    KeyMade,
+    KeyHeaded,
+    KeyRenaming,
+    KeyRenamed,
+    KeyMoving,
+    KeyMoved,
+    KeyAsked,
+    KeyDeleted,
+    KeyPutting,
+    KeyPutBack,
+    Shot,
+    Done
+};
 
-    void update(gui::Context& ctx) override
-    {
-        // Controls are found by their accessibility nodes, as a screen reader would.
-        gui::set_accessibility(ctx, true);
-        m_inner->update(ctx);
-        if (ctx.current_pass_index() != 0)
-            return;
-        ++m_frames;
-        ctx.request_repaint();
-        for (gui::Event const& e : ctx.input().events()) {
-            if (auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e)) {
-                check(gui::png::write(m_shot, *shot->image).has_value(), "saved " + m_shot);
-                m_shot.clear();
-            }
-        }
-        if (!m_app || m_window.empty() || seconds_since(m_started) > 120.0) {
-            check(false, "the walk got stuck at step " + std::to_string(static_cast<int>(m_stage)));
-            ctx.send_viewport_cmd(gui::output::command::Close {});
-            return;
-        }
-        if (m_hands.busy() || !m_shot.empty())
-            return;
-        step(ctx);
-    }
+class Driver final : public Staged<Stage> {
+public:
+    using Staged::Staged;
 
 private:
-    enum class Stage {
-        Opening,
-        Made,
-        Headed,
-        RenameMenu,
-        Renaming,
-        Renamed,
-        Moved,
-        Shown,
-        DeleteMenu,
-        Asked,
-        Deleted,
-        Undone,
-        Typed,
-        KeyMade,
-        KeyHeaded,
-        KeyRenaming,
-        KeyRenamed,
-        KeyMoving,
-        KeyMoved,
-        KeyAsked,
-        KeyDeleted,
-        KeyPutting,
-        KeyPutBack,
-        Shot,
-        Done
-    };
-
-    std::optional<gui::Rect> bounds(gui::Context& ctx, gui::Id id) const
-    {
-        gui::accessibility::Node const* node = gui::access_node(ctx, id);
-        if (!node || node->bounds.height() <= 0.0f)
-            return std::nullopt;
-        return node->bounds;
-    }
-
     std::optional<gui::Rect> row(gui::Context& ctx, fs::path const& path) const
     {
-        return bounds(ctx, wendle_ui::sidebar::row_id(path));
+        return drawn_at(ctx, wendle_ui::sidebar::row_id(path));
     }
 
     // The last control of this frame labelled `label`: a menu's row, drawn
@@ -127,12 +88,6 @@ private:
             queue.insert(queue.end(), node->children.begin(), node->children.end());
         }
         return found;
-    }
-
-    std::string at(gui::Pos2 point) const
-    {
-        return "mousemove --window " + m_window + " " + std::to_string(static_cast<int>(point.x)) + " "
-            + std::to_string(static_cast<int>(point.y));
     }
 
     bool in_tree(fs::path const& path) const
@@ -156,20 +111,6 @@ private:
     {
         check(in_tree(path) == there && fs::exists(path) == there,
             what + (there ? ": in the tree and on disk" : ": gone from the tree and the disk"));
-    }
-
-    bool waited(double seconds) const { return seconds_since(m_since) >= seconds; }
-
-    void next(Stage stage)
-    {
-        m_stage = stage;
-        m_since = Clock::now();
-    }
-
-    void screenshot(gui::Context& ctx, std::string const& name)
-    {
-        m_shot = m_out + "_" + name + ".png";
-        ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
     }
 
     // Right-clicks the row and lets the menu open.
@@ -197,22 +138,6 @@ private:
         return true;
     }
 
-    // Where the palette lists the command titled `title`: its first row
-    // when it lists none.
-    std::size_t row_titled(std::string const& title) const
-    {
-        auto const& palette = m_app->chrome().palette;
-        if (!palette || !palette->listed)
-            return 0;
-        std::vector<wendle_ui::palette::Item> const& rows = palette->listed->rows;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            auto const* command = std::get_if<wendle_ui::palette::item::Command>(&rows[i]);
-            if (command && command->title == title)
-                return i;
-        }
-        return 0;
-    }
-
     // Types the command's name into the command palette; `chosen` presses
     // Enter on the row titled `title` (the name typed when none) once the
     // frame after shows it.
@@ -224,7 +149,7 @@ private:
         next(Stage::Typed);
     }
 
-    void step(gui::Context& ctx)
+    void step(gui::Context& ctx) override
     {
         fs::path const projects = m_notes / "Projects";
         fs::path const planned = m_notes / "Garden plan.md";
@@ -235,10 +160,10 @@ private:
         fs::path const filed = projects / "Seed packets.md";
         switch (m_stage) {
         case Stage::Opening: {
-            std::optional<gui::Rect> const made = bounds(ctx, gui::id::make("sb-new"));
-            if (m_app->vault_path() != m_notes || m_frames < 5 || !made)
+            std::optional<gui::Rect> const made = drawn_at(ctx, gui::id::make("sb-new"));
+            if (!opened() || !made)
                 return;
-            m_hands.run({ "windowfocus --sync " + m_window, at(made->center()), "sleep 0.2", "click 1", "sleep 0.5" });
+            m_hands.run({ focus(), at(made->center()), "sleep 0.2", "click 1", "sleep 0.5" });
             next(Stage::Made);
             return;
         }
@@ -355,7 +280,7 @@ private:
                 // As someone reading the list would: down to the row titled
                 // as typed, then Enter.
                 std::vector<std::string> hands;
-                for (std::size_t i = 0; i < row_titled(m_typed); ++i)
+                for (std::size_t i = 0; i < palette_row(*m_app, m_typed); ++i)
                     hands.push_back("key Down");
                 hands.insert(hands.end(), { "sleep 0.2", "key Return", "sleep 0.5" });
                 m_hands.run(std::move(hands));
@@ -452,18 +377,9 @@ private:
         }
     }
 
-    std::string m_window;
-    fs::path m_notes;
-    std::string m_out;
-    Hands m_hands;
-    Stage m_stage = Stage::Opening;
     fs::path m_first;
     Stage m_after_palette = Stage::Done;
     std::string m_typed;
-    std::string m_shot;
-    int m_frames = 0;
-    Clock::time_point m_started = Clock::now();
-    Clock::time_point m_since = Clock::now();
 };
 
 } // namespace
@@ -479,16 +395,11 @@ int main(int argc, char** argv)
     Home const home(std::nullopt, "welcome_seen\ttrue\n");
     (void)home.dir.write("Notes/Welcome.md", "# Welcome\n");
     (void)home.dir.write("Notes/Projects/Brief.md", "# Brief\n");
-    fs::path const notes = home.notes;
-    std::string const out = argv[1];
-    SizedOutside outside(
-        [&](std::unique_ptr<gui::App> app, SDL_Window* window) {
-            return std::make_unique<Driver>(std::move(app), window, notes, out);
-        },
-        gui::Pos2 { 0.0f, 0.0f });
-    if (wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside) != 0) {
-        std::fprintf(stderr, "no window: skipped\n");
-        return SKIP;
-    }
-    return outcome();
+    // Controls are found by their accessibility nodes, as a screen reader would.
+    return run_checks(driven_by<Driver>(Stepped::Setup { .notes = home.notes,
+                          .out = argv[1],
+                          .give_up = 120.0,
+                          .accessible = true,
+                          .stuck = "the walk got stuck at step" }),
+        TOP_LEFT);
 }

@@ -1,7 +1,10 @@
 // What the real-window checks share: counting checks, the xdotool hands that
-// move while the window keeps drawing, a display of their own, a throwaway
-// home holding a copy of the fixture vault, and a window of a known size
-// whose app is wrapped in the check's driver.
+// move while the window keeps drawing, events pushed into the window
+// system's queue, a display of their own, a throwaway home holding a copy of
+// the fixture vault, a window of a known size whose app is wrapped in the
+// check's driver, the driver that steps through a check's stages, and the
+// runs of the real start-up, in a process of their own when a check starts
+// the window again.
 
 #pragma once
 
@@ -17,13 +20,14 @@
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
+
 #include "gui/app.hpp"
+#include "gui/context.hpp"
 #include "gui/platform/sdl.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/run.hpp"
-
-struct SDL_Window;
 
 namespace wendle_check {
 
@@ -60,6 +64,19 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_busy { false };
 };
+
+/// xdotool's command that moves the pointer to `point` (window points) in
+/// the X11 window `window`.
+std::string move_to(std::string const& window, gui::Pos2 point);
+
+/// The pointer's move to `at` (the window's pixels) in the window whose SDL
+/// id is `window`, as the window system would queue it.
+SDL_Event mouse_motion(Uint32 window, gui::Pos2 at);
+/// The left button pressed or let go at `at` (the window's pixels).
+SDL_Event mouse_button(Uint32 window, gui::Pos2 at, bool down);
+/// Pushes a key's press, the text it types (when `text` isn't 0) and its
+/// release into the queue at once, so they all arrive in the next frame.
+void push_key(Uint32 window, SDL_Keycode key, SDL_Scancode code, char text = 0);
 
 /// Says so and gives true when there is no display to open a window on.
 bool no_display();
@@ -102,20 +119,137 @@ protected:
     wendle_app::app::WendleApp* m_app;
 };
 
-/// Opens the window 1280x800 (at `position` when given), with the
-/// application wrapped in what `wrap` makes of it.
-class SizedOutside final : public wendle_app::Outside {
+/// Opens the window the start-up asks for, with the application wrapped in
+/// what `wrap` makes of it.
+class WrappingOutside : public wendle_app::Outside {
 public:
     using Wrap = std::function<std::unique_ptr<gui::App>(std::unique_ptr<gui::App> app, SDL_Window* window)>;
 
-    explicit SizedOutside(Wrap wrap, std::optional<gui::Pos2> position = std::nullopt);
+    explicit WrappingOutside(Wrap wrap);
 
     wendle_shared::Result<void> open_window(
         gui::platform::sdl::NativeOptions const& options, gui::platform::sdl::Creator const& create) override;
 
 private:
     Wrap m_wrap;
+};
+
+/// Opens the window 1280x800 (at `position` when given), with the
+/// application wrapped in what `wrap` makes of it.
+class SizedOutside final : public WrappingOutside {
+public:
+    explicit SizedOutside(Wrap wrap, std::optional<gui::Pos2> position = std::nullopt);
+
+    wendle_shared::Result<void> open_window(
+        gui::platform::sdl::NativeOptions const& options, gui::platform::sdl::Creator const& create) override;
+
+private:
     std::optional<gui::Pos2> m_position;
+};
+
+/// Where the checks that move the pointer with xdotool open the window, so
+/// window points and screen points agree.
+inline constexpr gui::Pos2 TOP_LEFT { 0.0f, 0.0f };
+
+/// Wraps the application in a `Driver` made of it, the window and `args`.
+template<class Driver, class... Args> WrappingOutside::Wrap driven_by(Args... args)
+{
+    return [=](std::unique_ptr<gui::App> app, SDL_Window* window) {
+        return std::make_unique<Driver>(std::move(app), window, args...);
+    };
+}
+
+/// Runs wendle's real start-up through `outside` until the window closes;
+/// says so and gives false when no window could be opened.
+bool run_window(wendle_app::Outside& outside, wendle_app::Launch launch = {});
+/// The exit code of a check whose checks all ran in the window: SKIP when no
+/// window could be opened, else what `outcome` gives.
+int run_checks(wendle_app::Outside& outside);
+/// `run_checks` in a window of 1280x800 (at `position` when given).
+int run_checks(WrappingOutside::Wrap wrap, std::optional<gui::Pos2> position = std::nullopt);
+
+/// Runs `body` in a process of its own, as a restart is: the one before's
+/// instance lock and window system state are gone before the next. Gives the
+/// code it exited with; none when it couldn't start or didn't exit.
+std::optional<int> in_own_process(std::function<int()> const& body);
+
+/// The palette's row listing the command titled `title`: its first row when
+/// it lists none.
+std::size_t palette_row(wendle_app::app::WendleApp const& app, std::string const& title);
+
+/// Where the accessibility node `id` lies on screen, once it is drawn with
+/// some height.
+std::optional<gui::Rect> drawn_at(gui::Context& ctx, gui::Id id);
+
+/// A check's driver that moves the hands (xdotool) and steps through the
+/// check's stages, one a frame while the hands rest and no screenshot is on
+/// its way. It gives up, as a failure, when the window doesn't hold wendle's
+/// application, has no X11 id, or the check takes longer than `give_up`.
+class Stepped : public Wrapped {
+public:
+    struct Setup {
+        /// The vault the window is to open.
+        std::filesystem::path notes;
+        /// Screenshots are saved as OUT_<name>.png.
+        std::string out = {};
+        double give_up = 60.0;
+        /// Controls are found by their accessibility nodes, as a screen
+        /// reader would find them.
+        bool accessible = false;
+        /// What the failure says when the check gives up, before the stage.
+        std::string stuck = "the check got stuck at stage";
+    };
+
+    Stepped(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup);
+
+    void update(gui::Context& ctx) final;
+
+protected:
+    /// The check's own work in this frame's first pass.
+    virtual void step(gui::Context& ctx) = 0;
+    /// Which stage the check is at, for the failure when it gives up.
+    virtual int stage() const = 0;
+
+    /// Whether the window shows `notes` and has drawn `frames` frames.
+    bool opened(int frames = 5) const;
+    /// Whether `seconds` have passed since the stage began.
+    bool waited(double seconds) const;
+    /// Starts what `waited` counts anew.
+    void began() { m_since = Clock::now(); }
+    /// Asks for a screenshot, saved as OUT_<name>.png before the next step.
+    void screenshot(gui::Context& ctx, std::string const& name);
+    /// xdotool's command that moves the pointer to `point` in the window.
+    std::string at(gui::Pos2 point) const { return move_to(m_window, point); }
+    /// xdotool's command that gives the window the keyboard's focus.
+    std::string focus() const { return "windowfocus --sync " + m_window; }
+
+    std::string const m_window;
+    std::filesystem::path const m_notes;
+    Hands m_hands;
+    int m_frames = 0;
+
+private:
+    Setup m_setup;
+    std::string m_shot;
+    Clock::time_point m_started = Clock::now();
+    Clock::time_point m_since = Clock::now();
+};
+
+/// A stepped driver whose stages are the values of `Stage`, starting at its
+/// first.
+template<class Stage> class Staged : public Stepped {
+public:
+    using Stepped::Stepped;
+
+protected:
+    void next(Stage stage)
+    {
+        m_stage = stage;
+        began();
+    }
+    int stage() const override { return static_cast<int>(m_stage); }
+
+    Stage m_stage {};
 };
 
 } // namespace wendle_check

@@ -9,7 +9,6 @@
 // display, 1 when a check fails.
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,9 +18,7 @@
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
 #include "gui/png.hpp"
-#include "support/temp_dir.hpp"
 #include "wendle_app/app.hpp"
-#include "wendle_app/run.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 #include "window_checks.hpp"
 
@@ -85,25 +82,7 @@ public:
     /// A click at `at` (window points), fed to the event queue over a few frames.
     void click(gui::Pos2 at)
     {
-        int const x = static_cast<int>(at.x);
-        int const y = static_cast<int>(at.y);
-        SDL_Event motion {};
-        motion.motion.type = SDL_MOUSEMOTION;
-        motion.motion.windowID = m_window;
-        motion.motion.x = x;
-        motion.motion.y = y;
-        SDL_Event down {};
-        down.button.type = SDL_MOUSEBUTTONDOWN;
-        down.button.windowID = m_window;
-        down.button.button = SDL_BUTTON_LEFT;
-        down.button.state = SDL_PRESSED;
-        down.button.clicks = 1;
-        down.button.x = x;
-        down.button.y = y;
-        SDL_Event up = down;
-        up.button.type = SDL_MOUSEBUTTONUP;
-        up.button.state = SDL_RELEASED;
-        m_pending = { motion, down, up };
+        m_pending = { mouse_motion(m_window, at), mouse_button(m_window, at, true), mouse_button(m_window, at, false) };
     }
 
     void screenshot(gui::Context& ctx, std::string out)
@@ -132,37 +111,13 @@ private:
     int m_frames = 0;
 };
 
-class Outside final : public wendle_app::Outside {
-public:
-    explicit Outside(std::function<std::vector<Step>(Browser&)> walk)
-        : m_walk(std::move(walk))
-    {
-    }
-
-    wendle_shared::Result<void> open_window(
-        gui::platform::sdl::NativeOptions const& options, gui::platform::sdl::Creator const& create) override
-    {
-        return gui::platform::sdl::run(options, [&](gui::platform::sdl::CreationContext& creation) {
-            auto browser = std::make_unique<Browser>(create(creation), creation.window);
-            browser->set_steps(m_walk(*browser));
-            return browser;
-        });
-    }
-
-    std::function<std::vector<Step>(Browser&)> m_walk;
-};
-
-} // namespace
-
-namespace {
-
 // The middle of the tree's row for `path`, once the sidebar has drawn it.
 std::optional<gui::Pos2> row_of(gui::Context& ctx, fs::path const& path)
 {
-    gui::accessibility::Node const* node = gui::access_node(ctx, wendle_ui::sidebar::row_id(path));
-    if (!node || node->bounds.height() <= 0.0f)
+    std::optional<gui::Rect> const row = drawn_at(ctx, wendle_ui::sidebar::row_id(path));
+    if (!row)
         return std::nullopt;
-    return node->bounds.center();
+    return row->center();
 }
 
 bool shows(wendle_app::app::WendleApp& app, std::string_view words)
@@ -227,25 +182,18 @@ int main(int argc, char** argv)
     }
     if (no_display())
         return SKIP;
-    wendle_test::TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    (void)home.write(".config/wendle/settings", "mode\t" + theme + "\n");
-    fs::path const notes = home.path() / "Notes";
     std::optional<fs::path> fixture;
-    if (argc == 6) {
+    if (argc == 6)
         fixture = argv[5];
-        std::error_code error;
-        fs::copy(*fixture, notes, fs::copy_options::recursive, error);
-        check(!error, "copied the fixture vault into ~/Notes");
-    } else {
+    Home const home(fixture, "mode\t" + theme + "\n");
+    fs::path const& notes = home.notes;
+    if (!fixture)
         check(!fs::exists(notes), "no ~/Notes before the start");
-    }
-    Outside outside([&](Browser& b) { return fixture ? browse(b, notes, out) : empty(b, notes, out); });
-    int const status = wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside);
-    if (status != 0) {
-        std::fprintf(stderr, "no window: skipped\n");
-        return SKIP;
-    }
-    return outcome();
+    // The window the start-up asks for, at its own size.
+    WrappingOutside outside([&](std::unique_ptr<gui::App> app, SDL_Window* window) {
+        auto browser = std::make_unique<Browser>(std::move(app), window);
+        browser->set_steps(fixture ? browse(*browser, notes, out) : empty(*browser, notes, out));
+        return browser;
+    });
+    return run_checks(outside);
 }

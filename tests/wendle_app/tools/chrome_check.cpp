@@ -15,7 +15,6 @@
 // display, 1 when a check fails.
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -26,7 +25,6 @@
 #include "gui/context.hpp"
 #include "gui/png.hpp"
 #include "wendle_app/app.hpp"
-#include "wendle_app/run.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/toolbar/tools.hpp"
 #include "window_checks.hpp"
@@ -139,41 +137,18 @@ private:
         return { b.min.x + tool_left(id) + 13.0f, b.center().y };
     }
 
+    gui::Pos2 pixels(gui::Pos2 p) const { return { p.x * m_scale, p.y * m_scale }; }
     void push_motion(gui::Pos2 p)
     {
-        SDL_Event e {};
-        e.motion.type = SDL_MOUSEMOTION;
-        e.motion.windowID = m_window;
-        e.motion.x = static_cast<Sint32>(p.x * m_scale);
-        e.motion.y = static_cast<Sint32>(p.y * m_scale);
+        SDL_Event e = mouse_motion(m_window, pixels(p));
         SDL_PushEvent(&e);
     }
     void push_button(gui::Pos2 p, bool down)
     {
-        SDL_Event e {};
-        e.button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.windowID = m_window;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = static_cast<Sint32>(p.x * m_scale);
-        e.button.y = static_cast<Sint32>(p.y * m_scale);
+        SDL_Event e = mouse_button(m_window, pixels(p), down);
         SDL_PushEvent(&e);
     }
-    void push_escape()
-    {
-        SDL_Event down {};
-        down.key.type = SDL_KEYDOWN;
-        down.key.windowID = m_window;
-        down.key.state = SDL_PRESSED;
-        down.key.keysym.sym = SDLK_ESCAPE;
-        down.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-        SDL_Event up = down;
-        up.key.type = SDL_KEYUP;
-        up.key.state = SDL_RELEASED;
-        SDL_PushEvent(&down);
-        SDL_PushEvent(&up);
-    }
+    void push_escape() { push_key(m_window, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE); }
     // A click on a tool, over three frames: onto it, down, up.
     std::vector<Step> click_tool(std::string id)
     {
@@ -299,13 +274,5 @@ int main(int argc, char** argv)
     fs::path const& notes = home.notes;
     std::ofstream(notes / "Chrome.md", std::ios::binary) << NOTE;
 
-    SizedOutside outside([&](std::unique_ptr<gui::App> app, SDL_Window* window) {
-        return std::make_unique<Shooter>(std::move(app), window, notes, argv[1]);
-    });
-    int const status = wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside);
-    if (status != 0) {
-        std::fprintf(stderr, "no window: skipped\n");
-        return SKIP;
-    }
-    return outcome();
+    return run_checks(driven_by<Shooter>(notes, std::string(argv[1])));
 }

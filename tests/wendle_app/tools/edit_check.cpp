@@ -8,10 +8,6 @@
 // Exits 77 (a skip for CTest) without a display, 1 when a check fails.
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +16,6 @@
 #include "gui/context.hpp"
 #include "gui/png.hpp"
 #include "wendle_app/app.hpp"
-#include "wendle_app/run.hpp"
 #include "window_checks.hpp"
 
 namespace {
@@ -121,28 +116,15 @@ public:
     std::string const& before() const { return m_before; }
 
 private:
-    // Every press, its text and its release go into the queue at once, so
-    // they all arrive in the next frame.
+    // Every press, its text and its release go into the queue at once.
     void push_typing()
     {
         for (char c : typed_text()) {
-            SDL_Event down {};
-            down.key.type = SDL_KEYDOWN;
-            down.key.windowID = m_window;
-            down.key.state = SDL_PRESSED;
-            down.key.keysym.sym = c == ' ' ? SDLK_SPACE : static_cast<SDL_Keycode>(SDLK_a + (c - 'a'));
-            down.key.keysym.scancode
-                = c == ' ' ? SDL_SCANCODE_SPACE : static_cast<SDL_Scancode>(SDL_SCANCODE_A + (c - 'a'));
-            SDL_Event text {};
-            text.text.type = SDL_TEXTINPUT;
-            text.text.windowID = m_window;
-            text.text.text[0] = c;
-            SDL_Event up = down;
-            up.key.type = SDL_KEYUP;
-            up.key.state = SDL_RELEASED;
-            SDL_PushEvent(&down);
-            SDL_PushEvent(&text);
-            SDL_PushEvent(&up);
+            if (c == ' ')
+                push_key(m_window, SDLK_SPACE, SDL_SCANCODE_SPACE, c);
+            else
+                push_key(m_window, static_cast<SDL_Keycode>(SDLK_a + (c - 'a')),
+                    static_cast<SDL_Scancode>(SDL_SCANCODE_A + (c - 'a')), c);
         }
     }
 
@@ -180,14 +162,9 @@ int main(int argc, char** argv)
     fs::path const ideas = notes / "Journal" / "Ideas.md";
     std::string const before = read_file(ideas);
 
-    SizedOutside outside([&](std::unique_ptr<gui::App> app, SDL_Window* window) {
-        return std::make_unique<Typist>(std::move(app), window, notes, out);
-    });
-    int const status = wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside);
-    if (status != 0) {
-        std::fprintf(stderr, "no window: skipped\n");
+    SizedOutside outside(driven_by<Typist>(notes, out));
+    if (!run_window(outside))
         return SKIP;
-    }
     // The default schema stamps every save with an "updated" time in a
     // front matter of its own, ahead of what was typed.
     std::string const saved = read_file(ideas);

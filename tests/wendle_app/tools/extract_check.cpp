@@ -15,7 +15,6 @@
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
-#include "wendle_app/run.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
 #include "window_checks.hpp"

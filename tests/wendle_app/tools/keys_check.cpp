@@ -11,19 +11,14 @@
 // focus aren't shared with windows of checks running beside it. Exits 77 (a
 // skip for CTest) without a display or xdotool, 1 when a check fails.
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include <SDL.h>
 
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
-#include "wendle_app/run.hpp"
 #include "wendle_ui/statusbar/bar.hpp"
 #include "wendle_ui/titlebar.hpp"
 #include "window_checks.hpp"

@@ -13,13 +13,9 @@
 #include <string>
 #include <vector>
 
-#include <SDL.h>
-
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
-#include "gui/png.hpp"
 #include "wendle_app/app.hpp"
-#include "wendle_app/run.hpp"
 #include "wendle_editor/access.hpp"
 #include "wendle_editor/editor.hpp"
 #include "window_checks.hpp"

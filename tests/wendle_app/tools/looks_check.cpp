@@ -10,8 +10,6 @@
 // display, 1 when a check fails.
 
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +18,6 @@
 #include "gui/context.hpp"
 #include "gui/png.hpp"
 #include "wendle_app/app.hpp"
-#include "wendle_app/run.hpp"
 #include "wendle_ui/settings.hpp"
 #include "window_checks.hpp"
 
@@ -47,7 +44,7 @@ gui::texture::ColorImage bands()
 
 class Shooter final : public Wrapped {
 public:
-    Shooter(std::unique_ptr<gui::App> inner, fs::path notes, std::string prefix)
+    Shooter(std::unique_ptr<gui::App> inner, SDL_Window*, fs::path notes, std::string prefix)
         : Wrapped(std::move(inner))
         , m_notes(std::move(notes))
         , m_prefix(std::move(prefix))
@@ -150,15 +147,5 @@ int main(int argc, char** argv)
     if (no_display())
         return SKIP;
     Home const home(argv[3], "mode\tlight\n");
-    fs::path const& notes = home.notes;
-
-    SizedOutside outside([&](std::unique_ptr<gui::App> app, SDL_Window*) {
-        return std::make_unique<Shooter>(std::move(app), notes, argv[1]);
-    });
-    int const status = wendle_app::run(wendle_app::Launch {}, "0.0.0-check", outside);
-    if (status != 0) {
-        std::fprintf(stderr, "no window: skipped\n");
-        return SKIP;
-    }
-    return outcome();
+    return run_checks(driven_by<Shooter>(home.notes, std::string(argv[1])));
 }

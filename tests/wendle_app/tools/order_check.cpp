@@ -11,7 +11,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -22,9 +21,7 @@
 
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
-#include "gui/png.hpp"
 #include "wendle_app/app.hpp"
-#include "wendle_app/run.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 #include "window_checks.hpp"
 

@@ -12,16 +12,11 @@
 // without a display or xdotool, 1 when a check fails.
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <SDL.h>
-
 #include "gui/context.hpp"
-#include "gui/png.hpp"
 #include "wendle_app/app.hpp"
-#include "wendle_app/run.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/theme/palettes.hpp"
 #include "window_checks.hpp"

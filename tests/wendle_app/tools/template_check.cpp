@@ -13,9 +13,7 @@
 
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
-#include "gui/png.hpp"
 #include "wendle_app/app.hpp"
-#include "wendle_app/run.hpp"
 #include "wendle_core/daily.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/templates/template.hpp"

@@ -12,15 +12,11 @@
 
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <SDL.h>
 
 #include "gui/context.hpp"
-#include "gui/png.hpp"
 #include "wendle_app/app.hpp"
-#include "wendle_app/run.hpp"
 #include "wendle_ui/theme/palettes.hpp"
 #include "window_checks.hpp"
 

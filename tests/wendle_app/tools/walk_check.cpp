@@ -17,13 +17,9 @@
 #include <string>
 #include <vector>
 
-#include <SDL.h>
-
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
-#include "gui/png.hpp"
 #include "wendle_app/app.hpp"
-#include "wendle_app/run.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 #include "window_checks.hpp"

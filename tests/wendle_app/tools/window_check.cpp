@@ -5,21 +5,16 @@
 // Exits 77 (a skip for CTest) without a display, 1 when a check fails.
 
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "gui/context.hpp"
 #include "gui/png.hpp"
-#include "support/temp_dir.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/log.hpp"
 #include "wendle_app/run.hpp"
 #include "window_checks.hpp"
-
-// Last: Xlib's macros (None, Bool) would break the toolkit's headers.
-#include <SDL2/SDL_syswm.h>
 
 namespace {
 
@@ -29,12 +24,10 @@ using namespace wendle_check;
 // may carry the same title.
 std::string xprop(SDL_Window* window, std::string const& property)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    std::string const id = x_window(window);
+    if (id.empty())
         return "";
-    std::string command = "xprop -id " + std::to_string(static_cast<unsigned long>(info.info.x11.window)) + " "
-        + property + " 2>/dev/null";
+    std::string command = "xprop -id " + id + " " + property + " 2>/dev/null";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[512];
@@ -55,11 +48,11 @@ struct Expected {
 };
 
 // Checks the window in its first frame, saves the frame and closes.
-class Checker final : public gui::App {
+class Checker final : public Wrapped {
 public:
     Checker(
         std::unique_ptr<gui::App> inner, SDL_Window* window, bool can_see_through, Expected expected, std::string out)
-        : m_inner(std::move(inner))
+        : Wrapped(std::move(inner))
         , m_window(window)
         , m_can_see_through(can_see_through)
         , m_expected(std::move(expected))
@@ -83,9 +76,6 @@ public:
         else
             ctx.request_repaint();
     }
-    void on_exit() override { m_inner->on_exit(); }
-    std::array<float, 4> clear_color() const override { return m_inner->clear_color(); }
-    void raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw) override { m_inner->raw_input_hook(ctx, raw); }
 
 private:
     void first_frame(gui::Context& ctx)
@@ -121,7 +111,6 @@ private:
         ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
     }
 
-    std::unique_ptr<gui::App> m_inner;
     SDL_Window* m_window;
     bool m_can_see_through;
     Expected m_expected;
@@ -176,26 +165,24 @@ int main(int argc, char** argv)
     if (no_display())
         return SKIP;
     std::string const which = argv[3];
-    wendle_test::TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
+    Home const home(std::nullopt);
     wendle_app::Launch launch;
     Expected expected;
     if (which == "named") {
         launch.multi = "work";
         expected.title = "wendle (work)";
     } else if (which == "small") {
-        (void)home.write(".config/wendle/session", "window\t300\t200\t-\t-\tfalse\n");
+        (void)home.dir.write(".config/wendle/session", "window\t300\t200\t-\t-\tfalse\n");
         expected.width = 520;
         expected.height = 360;
     } else if (which == "placed") {
-        (void)home.write(".config/wendle/session", "window\t900\t640\t40\t60\ttrue\n");
+        (void)home.dir.write(".config/wendle/session", "window\t900\t640\t40\t60\ttrue\n");
         expected.width = 900;
         expected.height = 640;
         expected.position = { 40, 60 };
         expected.maximized = true;
     } else if (which == "see-through") {
-        (void)home.write(".config/wendle/settings", "see_through_window\ttrue\n");
+        (void)home.dir.write(".config/wendle/settings", "see_through_window\ttrue\n");
         expected.see_through = true;
     } else if (which != "plain") {
         std::fprintf(stderr, "unknown case %s\n", which.c_str());
@@ -210,11 +197,8 @@ int main(int argc, char** argv)
                 drawing[f.name] = f.value;
     });
     Checked outside(expected, argv[1]);
-    int status = wendle_app::run(std::move(launch), "0.0.0-check", outside);
-    if (status != 0) {
-        std::fprintf(stderr, "no window: skipped\n");
+    if (!run_window(outside, std::move(launch)))
         return SKIP;
-    }
     check(!drawing["adapter"].empty() && drawing["backend"] == "OpenGL"
             && (drawing["kind"] == "cpu" || drawing["kind"] == "gpu") && !drawing["driver"].empty(),
         "drawing with " + drawing["adapter"] + " (" + drawing["kind"] + ", " + drawing["driver"] + ")");

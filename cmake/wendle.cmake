@@ -64,8 +64,10 @@ function(wendle_bench name)
 endfunction()
 
 # wendle_fuzz(NAME SOURCE file CORPUS dir [LIBS target...])
-# With WENDLE_FUZZ a libFuzzer binary; always a test that replays every file of
-# the corpus folder through the same entry point, so CI runs the corpus.
+# With WENDLE_FUZZ a libFuzzer binary; with WENDLE_FUZZ_MUTATE a NAME_mutate
+# binary in the test build that runs the target over random edits of its
+# corpus (tests/support/fuzz_mutate.cpp); always a test that replays every file
+# of the corpus folder through the same entry point, so CI runs the corpus.
 function(wendle_fuzz name)
   cmake_parse_arguments(ARG "" "SOURCE;CORPUS" "LIBS" ${ARGN})
   if(WENDLE_FUZZ)
@@ -80,6 +82,11 @@ function(wendle_fuzz name)
     target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
     set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/fuzz")
     add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay "${ARG_CORPUS}")
+    if(WENDLE_FUZZ_MUTATE)
+      add_executable(${name}_mutate ${ARG_SOURCE} "${CMAKE_SOURCE_DIR}/tests/support/fuzz_mutate.cpp")
+      target_link_libraries(${name}_mutate PRIVATE ${ARG_LIBS})
+      set_target_properties(${name}_mutate PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+    endif()
   endif()
 endfunction()
 

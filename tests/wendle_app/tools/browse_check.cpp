@@ -17,7 +17,6 @@
 
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
-#include "gui/png.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 #include "window_checks.hpp"
@@ -53,16 +52,14 @@ public:
         ++m_frames;
         for (gui::Event const& e : ctx.input().events()) {
             if (auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e)) {
-                check(gui::png::write(m_shot, *shot->image).has_value(), "saved " + m_shot);
+                save_screenshot(*shot, m_shot);
                 m_waiting_for_shot = false;
             }
         }
         ctx.request_repaint();
-        if (!m_app || m_frames > 600) {
-            check(false, "the walk got stuck at: " + (m_next < m_steps.size() ? m_steps[m_next].what : "the end"));
-            ctx.send_viewport_cmd(gui::output::command::Close {});
+        if (give_up_if(ctx, !m_app || m_frames > 600,
+                "the walk got stuck at: " + (m_next < m_steps.size() ? m_steps[m_next].what : "the end")))
             return;
-        }
         if (m_waiting_for_shot || m_frames < 3 || !m_pending.empty()) {
             feed();
             return;
@@ -164,28 +161,13 @@ std::vector<Step> empty(Browser& b, fs::path const& notes, std::string const& ou
     };
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run_check(Arguments const& args)
 {
-    std::string const usage = "usage: wendle_app_browse_check OUT-PREFIX --theme dark|light [--vault FIXTURE]\n";
-    if (argc != 4 && argc != 6) {
-        std::fputs(usage.c_str(), stderr);
-        return 2;
-    }
-    std::string const out = argv[1];
-    std::string const theme = argv[3];
-    if (std::string_view(argv[2]) != "--theme" || (theme != "dark" && theme != "light")
-        || (argc == 6 && std::string_view(argv[4]) != "--vault")) {
-        std::fputs(usage.c_str(), stderr);
-        return 2;
-    }
-    if (no_display())
-        return SKIP;
     std::optional<fs::path> fixture;
-    if (argc == 6)
-        fixture = argv[5];
-    Home const home(fixture, "mode\t" + theme + "\n");
+    if (args.has("--vault"))
+        fixture = args.get("--vault");
+    std::string const& out = args.get("OUT-PREFIX");
+    Home const home(fixture, "mode\t" + args.get("--theme") + "\n");
     fs::path const& notes = home.notes;
     if (!fixture)
         check(!fs::exists(notes), "no ~/Notes before the start");
@@ -196,4 +178,12 @@ int main(int argc, char** argv)
         return browser;
     });
     return run_checks(outside);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return check_main(
+        argc, argv, { .usage = "wendle_app_browse_check OUT-PREFIX --theme dark|light [--vault FIXTURE]" }, run_check);
 }

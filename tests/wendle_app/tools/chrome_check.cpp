@@ -23,7 +23,6 @@
 #include <SDL.h>
 
 #include "gui/context.hpp"
-#include "gui/png.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/toolbar/tools.hpp"
@@ -83,8 +82,7 @@ public:
         m_scale = ctx.pixels_per_point();
         for (gui::Event const& e : ctx.input().events()) {
             if (auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e); shot && m_shooting) {
-                std::string const name = m_prefix + "_" + m_scenes[m_scene].name + ".png";
-                check(gui::png::write(name, *shot->image).has_value(), "saved " + name);
+                save_screenshot(*shot, m_prefix + "_" + m_scenes[m_scene].name + ".png");
                 m_shooting = false;
                 if (m_scenes[m_scene].after)
                     m_scenes[m_scene].after();
@@ -94,11 +92,8 @@ public:
             }
         }
         ctx.request_repaint();
-        if (!m_app || m_frames > 1500) {
-            check(false, "the check got stuck");
-            ctx.send_viewport_cmd(gui::output::command::Close {});
+        if (give_up_if(ctx, !m_app || m_frames > 1500, "the check got stuck"))
             return;
-        }
         if (m_app->vault_path() != m_notes || m_frames < 5 || m_shooting || m_frames < m_wait)
             return;
         if (m_scene == m_scenes.size()) {
@@ -254,25 +249,19 @@ private:
     int m_wait = 0;
 };
 
+int run_check(Arguments const& args)
+{
+    Home const home(args.get("--vault"), "mode\t" + args.get("--theme") + "\n");
+    fs::path const& notes = home.notes;
+    std::ofstream(notes / "Chrome.md", std::ios::binary) << NOTE;
+
+    return run_checks(driven_by<Shooter>(notes, args.get("OUT_PREFIX")));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string const usage = "usage: wendle_app_chrome_check OUT_PREFIX --theme dark|light --vault FIXTURE\n";
-    if (argc != 6 || std::string_view(argv[2]) != "--theme" || std::string_view(argv[4]) != "--vault") {
-        std::fputs(usage.c_str(), stderr);
-        return 2;
-    }
-    std::string const theme = argv[3];
-    if (theme != "dark" && theme != "light") {
-        std::fputs(usage.c_str(), stderr);
-        return 2;
-    }
-    if (no_display())
-        return SKIP;
-    Home const home(argv[5], "mode\t" + theme + "\n");
-    fs::path const& notes = home.notes;
-    std::ofstream(notes / "Chrome.md", std::ios::binary) << NOTE;
-
-    return run_checks(driven_by<Shooter>(notes, std::string(argv[1])));
+    return check_main(
+        argc, argv, { .usage = "wendle_app_chrome_check OUT_PREFIX --theme dark|light --vault FIXTURE" }, run_check);
 }

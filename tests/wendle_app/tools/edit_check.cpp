@@ -14,7 +14,6 @@
 #include <SDL.h>
 
 #include "gui/context.hpp"
-#include "gui/png.hpp"
 #include "wendle_app/app.hpp"
 #include "window_checks.hpp"
 
@@ -51,16 +50,13 @@ public:
         for (gui::Event const& e : ctx.input().events()) {
             if (auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e)) {
                 std::string const name = m_stage == Stage::Shooting ? m_shot : card_shot();
-                check(gui::png::write(name, *shot->image).has_value(), "saved " + name);
+                save_screenshot(*shot, name);
                 m_stage = m_stage == Stage::Shooting ? Stage::Developer : Stage::Done;
             }
         }
         ctx.request_repaint();
-        if (!m_app || m_frames > 600) {
-            check(false, "the check got stuck");
-            ctx.send_viewport_cmd(gui::output::command::Close {});
+        if (give_up_if(ctx, !m_app || m_frames > 600, "the check got stuck"))
             return;
-        }
         fs::path const welcome = m_notes / "Welcome.md";
         fs::path const ideas = m_notes / "Journal" / "Ideas.md";
         switch (m_stage) {
@@ -140,29 +136,14 @@ private:
     int m_wait = 0;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+int run_check(Arguments const& args)
 {
-    std::string const usage = "usage: wendle_app_edit_check OUT.png --theme dark|light --vault FIXTURE\n";
-    if (argc != 6 || std::string_view(argv[2]) != "--theme" || std::string_view(argv[4]) != "--vault") {
-        std::fputs(usage.c_str(), stderr);
-        return 2;
-    }
-    std::string const out = argv[1];
-    std::string const theme = argv[3];
-    if (theme != "dark" && theme != "light") {
-        std::fputs(usage.c_str(), stderr);
-        return 2;
-    }
-    if (no_display())
-        return SKIP;
-    Home const home(argv[5], "mode\t" + theme + "\n");
+    Home const home(args.get("--vault"), "mode\t" + args.get("--theme") + "\n");
     fs::path const& notes = home.notes;
     fs::path const ideas = notes / "Journal" / "Ideas.md";
     std::string const before = read_file(ideas);
 
-    SizedOutside outside(driven_by<Typist>(notes, out));
+    SizedOutside outside(driven_by<Typist>(notes, args.get("OUT.png")));
     if (!run_window(outside))
         return SKIP;
     // The default schema stamps every save with an "updated" time in a
@@ -171,4 +152,12 @@ int main(int argc, char** argv)
     check(saved.ends_with(typed_text() + before), "closing the window saved the typing");
     check(saved.starts_with("---\nupdated: "), "the save filled in its time");
     return outcome();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return check_main(
+        argc, argv, { .usage = "wendle_app_edit_check OUT.png --theme dark|light --vault FIXTURE" }, run_check);
 }

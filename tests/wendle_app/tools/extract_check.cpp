@@ -135,17 +135,17 @@ private:
     std::string m_before;
 };
 
+int run_check(Arguments const& args)
+{
+    // A settings file of its own: past the tour that greets a first start.
+    Home const home(args.get("--vault"), "welcome_seen\ttrue\n");
+    return run_checks(driven_by<Driver>(Stepped::Setup { .notes = home.notes }), TOP_LEFT);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || std::string_view(argv[1]) != "--vault") {
-        std::fputs("usage: wendle_app_extract_check --vault FIXTURE\n", stderr);
-        return 2;
-    }
-    if (std::optional<int> const ended = on_own_display(argc, argv, OWN_DISPLAY))
-        return *ended;
-    // A settings file of its own: past the tour that greets a first start.
-    Home const home(argv[2], "welcome_seen\ttrue\n");
-    return run_checks(driven_by<Driver>(Stepped::Setup { .notes = home.notes }), TOP_LEFT);
+    return check_main(
+        argc, argv, { .usage = "wendle_app_extract_check --vault FIXTURE", .own_display = OWN_DISPLAY }, run_check);
 }

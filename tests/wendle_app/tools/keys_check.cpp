@@ -127,18 +127,10 @@ private:
     Clock::time_point m_typed = Clock::now();
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+int run_check(Arguments const& args)
 {
-    if (argc != 3 || std::string_view(argv[1]) != "--vault") {
-        std::fputs("usage: wendle_app_keys_check --vault FIXTURE\n", stderr);
-        return 2;
-    }
-    if (std::optional<int> const ended = on_own_display(argc, argv, OWN_DISPLAY))
-        return *ended;
     // A settings file of its own: not a new user, whom the tour would greet.
-    Home const home(argv[2], "mode\tdark\n");
+    Home const home(args.get("--vault"), "mode\tdark\n");
 
     // Each run in a process of its own, as a restart is.
     Stepped::Setup const setup { .notes = home.notes };
@@ -153,4 +145,12 @@ int main(int argc, char** argv)
             count_failure();
     }
     return outcome();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return check_main(
+        argc, argv, { .usage = "wendle_app_keys_check --vault FIXTURE", .own_display = OWN_DISPLAY }, run_check);
 }

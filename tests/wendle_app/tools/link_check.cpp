@@ -124,16 +124,8 @@ private:
     }
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+int run_check(Arguments const& args)
 {
-    if (argc != 2) {
-        std::fputs("usage: wendle_app_link_check OUT-PREFIX\n", stderr);
-        return 2;
-    }
-    if (std::optional<int> const ended = on_own_display(argc, argv, OWN_DISPLAY))
-        return *ended;
     // A settings file of its own: not a new user, whom the tour would greet.
     Home const home(std::nullopt, "welcome_seen\ttrue\n");
     fs::create_directories(home.notes);
@@ -142,5 +134,14 @@ int main(int argc, char** argv)
     // The links are found by the editor's text runs, as a screen reader
     // would find them.
     return run_checks(
-        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = argv[1], .accessible = true }), TOP_LEFT);
+        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true }),
+        TOP_LEFT);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return check_main(
+        argc, argv, { .usage = "wendle_app_link_check OUT-PREFIX", .own_display = OWN_DISPLAY }, run_check);
 }

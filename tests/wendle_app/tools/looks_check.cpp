@@ -16,7 +16,6 @@
 #include <SDL.h>
 
 #include "gui/context.hpp"
-#include "gui/png.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_ui/settings.hpp"
 #include "window_checks.hpp"
@@ -59,17 +58,13 @@ public:
         ++m_frames;
         for (gui::Event const& e : ctx.input().events()) {
             if (auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e)) {
-                std::string const name = m_prefix + "_" + m_names[shot->user_data] + ".png";
-                check(gui::png::write(name, *shot->image).has_value(), "saved " + name);
+                save_screenshot(*shot, m_prefix + "_" + m_names[shot->user_data] + ".png");
                 m_shooting = false;
             }
         }
         ctx.request_repaint();
-        if (!m_app || m_frames > 600) {
-            check(false, "the check got stuck");
-            ctx.send_viewport_cmd(gui::output::command::Close {});
+        if (give_up_if(ctx, !m_app || m_frames > 600, "the check got stuck"))
             return;
-        }
         if (m_shooting || m_frames < m_wait)
             return;
         switch (m_stage++) {
@@ -136,16 +131,15 @@ private:
     bool m_shooting = false;
 };
 
+int run_check(Arguments const& args)
+{
+    Home const home(args.get("--vault"), "mode\tlight\n");
+    return run_checks(driven_by<Shooter>(home.notes, args.get("OUT_PREFIX")));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 || std::string_view(argv[2]) != "--vault") {
-        std::fputs("usage: wendle_app_looks_check OUT_PREFIX --vault FIXTURE\n", stderr);
-        return 2;
-    }
-    if (no_display())
-        return SKIP;
-    Home const home(argv[3], "mode\tlight\n");
-    return run_checks(driven_by<Shooter>(home.notes, std::string(argv[1])));
+    return check_main(argc, argv, { .usage = "wendle_app_looks_check OUT_PREFIX --vault FIXTURE" }, run_check);
 }

@@ -130,18 +130,19 @@ private:
     int m_tabs = 0;
 };
 
+int run_check(Arguments const& args)
+{
+    // No settings file: a new user.
+    Home const home(args.get("--vault"));
+    return run_checks(
+        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .give_up = 90.0 }),
+        TOP_LEFT);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 || std::string_view(argv[2]) != "--vault") {
-        std::fputs("usage: wendle_app_newuser_check OUT-PREFIX --vault FIXTURE\n", stderr);
-        return 2;
-    }
-    if (std::optional<int> const ended = on_own_display(argc, argv, OWN_DISPLAY))
-        return *ended;
-    // No settings file: a new user.
-    Home const home(argv[3]);
-    return run_checks(
-        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = argv[1], .give_up = 90.0 }), TOP_LEFT);
+    return check_main(argc, argv,
+        { .usage = "wendle_app_newuser_check OUT-PREFIX --vault FIXTURE", .own_display = OWN_DISPLAY }, run_check);
 }

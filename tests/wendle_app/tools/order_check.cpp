@@ -128,18 +128,8 @@ private:
     Run m_run;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+int run_check(Arguments const& args)
 {
-    if (argc != 2) {
-        std::fputs("usage: wendle_app_order_check OUT-PREFIX\n", stderr);
-        return 2;
-    }
-    // A window manager on a display other checks share would frame and move
-    // their windows: this check takes a display of its own.
-    if (std::optional<int> const ended = on_own_display(argc, argv, OWN_DISPLAY, { "openbox" }))
-        return *ended;
     pid_t const wm = fork();
     if (wm == 0) {
         // Its complaints about menus it has no file for aren't the check's.
@@ -157,7 +147,7 @@ int main(int argc, char** argv)
 
     // Each run in a process of its own, as a restart is.
     // Rows are found by their accessibility nodes, as a screen reader would.
-    Stepped::Setup const setup { .notes = home.notes, .out = argv[1], .accessible = true };
+    Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true };
     for (Run run : { Run::Drag, Run::Reopen }) {
         int const code
             = in_own_process([&] { return run_checks(driven_by<Driver>(setup, run), TOP_LEFT); }).value_or(1);
@@ -172,4 +162,14 @@ int main(int argc, char** argv)
         waitpid(wm, nullptr, 0);
     }
     return outcome();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A window manager on a display other checks share would frame and move
+    // their windows: this check takes a display of its own.
+    return check_main(argc, argv,
+        { .usage = "wendle_app_order_check OUT-PREFIX", .own_display = OWN_DISPLAY, .also = { "openbox" } }, run_check);
 }

@@ -143,23 +143,20 @@ private:
     std::string m_before;
 };
 
+int run_check(Arguments const& args)
+{
+    Home const home(args.get("--vault"), "mode\t" + args.get("--theme") + "\n");
+    return run_checks(
+        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = args.get("OUT_PREFIX"), .give_up = 90.0 }),
+        TOP_LEFT);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string const usage = "usage: wendle_app_palette_check OUT_PREFIX --theme dark|light --vault FIXTURE\n";
-    if (argc != 6 || std::string_view(argv[2]) != "--theme" || std::string_view(argv[4]) != "--vault") {
-        std::fputs(usage.c_str(), stderr);
-        return 2;
-    }
-    std::string const theme = argv[3];
-    if (theme != "dark" && theme != "light") {
-        std::fputs(usage.c_str(), stderr);
-        return 2;
-    }
-    if (std::optional<int> const ended = on_own_display(argc, argv, OWN_DISPLAY))
-        return *ended;
-    Home const home(argv[5], "mode\t" + theme + "\n");
-    return run_checks(
-        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = argv[1], .give_up = 90.0 }), TOP_LEFT);
+    return check_main(argc, argv,
+        { .usage = "wendle_app_palette_check OUT_PREFIX --theme dark|light --vault FIXTURE",
+            .own_display = OWN_DISPLAY },
+        run_check);
 }

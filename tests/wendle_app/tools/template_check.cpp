@@ -102,19 +102,20 @@ private:
     }
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+int run_check(Arguments const& args)
 {
-    if (argc != 2) {
-        std::fputs("usage: wendle_app_template_check OUT-PREFIX\n", stderr);
-        return 2;
-    }
-    if (std::optional<int> const ended = on_own_display(argc, argv, OWN_DISPLAY))
-        return *ended;
     // A settings file of its own: past the tour that greets a first start.
     Home const home(std::nullopt, "welcome_seen\ttrue\n");
     (void)home.dir.write("Notes/Welcome.md", "# Welcome\n");
     (void)home.dir.write("Notes/Templates/Day.md", "# Day {{date}}\n");
-    return run_checks(driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = argv[1] }), TOP_LEFT);
+    return run_checks(
+        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = args.get("OUT-PREFIX") }), TOP_LEFT);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return check_main(
+        argc, argv, { .usage = "wendle_app_template_check OUT-PREFIX", .own_display = OWN_DISPLAY }, run_check);
 }

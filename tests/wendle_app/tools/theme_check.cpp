@@ -109,23 +109,15 @@ private:
     wendle_ui::theme::ThemeEntry m_theme;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+int run_check(Arguments const& args)
 {
-    if (argc != 4 || std::string_view(argv[2]) != "--vault") {
-        std::fputs("usage: wendle_app_theme_check OUT-PREFIX --vault FIXTURE\n", stderr);
-        return 2;
-    }
-    if (std::optional<int> const ended = on_own_display(argc, argv, OWN_DISPLAY))
-        return *ended;
     if (picked_theme().id.empty()) {
         check(false, "there is a dark theme besides the base one");
         return outcome();
     }
     // Not a new user's very first start: the tour would cover the palette.
-    Home const home(argv[3], "mode\tlight\nwelcome_seen\ttrue\n");
-    Stepped::Setup const setup { .notes = home.notes, .out = argv[1], .give_up = 90.0 };
+    Home const home(args.get("--vault"), "mode\tlight\nwelcome_seen\ttrue\n");
+    Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .give_up = 90.0 };
     for (Run run : { Run::Pick, Run::Restarted }) {
         int const code
             = in_own_process([&] { return run_checks(driven_by<Driver>(setup, run), TOP_LEFT); }).value_or(1);
@@ -133,4 +125,12 @@ int main(int argc, char** argv)
             return code == SKIP ? SKIP : 1;
     }
     return outcome();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return check_main(argc, argv,
+        { .usage = "wendle_app_theme_check OUT-PREFIX --vault FIXTURE", .own_display = OWN_DISPLAY }, run_check);
 }

@@ -378,24 +378,24 @@ private:
     std::string m_typed;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+int run_check(Arguments const& args)
 {
-    if (argc != 2) {
-        std::fputs("usage: wendle_app_walk_check OUT-PREFIX\n", stderr);
-        return 2;
-    }
-    if (std::optional<int> const ended = on_own_display(argc, argv, OWN_DISPLAY))
-        return *ended;
     Home const home(std::nullopt, "welcome_seen\ttrue\n");
     (void)home.dir.write("Notes/Welcome.md", "# Welcome\n");
     (void)home.dir.write("Notes/Projects/Brief.md", "# Brief\n");
     // Controls are found by their accessibility nodes, as a screen reader would.
     return run_checks(driven_by<Driver>(Stepped::Setup { .notes = home.notes,
-                          .out = argv[1],
+                          .out = args.get("OUT-PREFIX"),
                           .give_up = 120.0,
                           .accessible = true,
                           .stuck = "the walk got stuck at step" }),
         TOP_LEFT);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return check_main(
+        argc, argv, { .usage = "wendle_app_walk_check OUT-PREFIX", .own_display = OWN_DISPLAY }, run_check);
 }

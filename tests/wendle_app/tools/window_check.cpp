@@ -154,17 +154,9 @@ private:
     std::string m_out;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+int run_check(Arguments const& args)
 {
-    if (argc != 4 || std::string_view(argv[2]) != "--case") {
-        std::fprintf(stderr, "usage: wendle_app_window_check OUT.png --case plain|named|small|placed|see-through\n");
-        return 2;
-    }
-    if (no_display())
-        return SKIP;
-    std::string const which = argv[3];
+    std::string const& which = args.get("--case");
     Home const home(std::nullopt);
     wendle_app::Launch launch;
     Expected expected;
@@ -184,9 +176,6 @@ int main(int argc, char** argv)
     } else if (which == "see-through") {
         (void)home.dir.write(".config/wendle/settings", "see_through_window\ttrue\n");
         expected.see_through = true;
-    } else if (which != "plain") {
-        std::fprintf(stderr, "unknown case %s\n", which.c_str());
-        return 2;
     }
 
     std::map<std::string, std::string> drawing;
@@ -196,7 +185,7 @@ int main(int argc, char** argv)
             for (auto const& f : line.fields)
                 drawing[f.name] = f.value;
     });
-    Checked outside(expected, argv[1]);
+    Checked outside(expected, args.get("OUT.png"));
     if (!run_window(outside, std::move(launch)))
         return SKIP;
     check(!drawing["adapter"].empty() && drawing["backend"] == "OpenGL"
@@ -205,4 +194,12 @@ int main(int argc, char** argv)
     auto with = wendle_ui::settings::DRAWING_WITH.get();
     check(with == drawing["adapter"] + " (OpenGL)", "DRAWING_WITH " + with.value_or("unset"));
     return outcome();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return check_main(argc, argv,
+        { .usage = "wendle_app_window_check OUT.png --case plain|named|small|placed|see-through" }, run_check);
 }

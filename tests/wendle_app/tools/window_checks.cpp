@@ -1,5 +1,6 @@
 #include "window_checks.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -45,6 +46,60 @@ int outcome()
     return g_failures == 0 ? 0 : 1;
 }
 
+std::optional<Arguments> Arguments::read(int argc, char** argv, std::string_view usage)
+{
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at <= usage.size();) {
+        std::size_t const end = std::min(usage.find(' ', at), usage.size());
+        words.emplace_back(usage.substr(at, end - at));
+        at = end + 1;
+    }
+    auto const bare = [](std::string word) {
+        std::erase(word, '[');
+        std::erase(word, ']');
+        return word;
+    };
+    auto const one_of = [](std::string const& choices, std::string const& given) {
+        if (choices.find('|') == std::string::npos)
+            return true;
+        std::stringstream listed(choices);
+        for (std::string choice; std::getline(listed, choice, '|');)
+            if (choice == given)
+                return true;
+        return false;
+    };
+    Arguments arguments;
+    int next = 1;
+    bool fits = true;
+    for (std::size_t i = 1; i < words.size() && fits; ++i) {
+        if (words[i].starts_with('[') && next == argc)
+            break;
+        std::string const word = bare(words[i]);
+        if (!word.starts_with("--")) {
+            fits = next < argc;
+            if (fits)
+                arguments.m_given[word] = argv[next++];
+            continue;
+        }
+        std::string const value = i + 1 < words.size() ? bare(words[++i]) : std::string();
+        fits = next + 1 < argc && argv[next] == word && one_of(value, argv[next + 1]);
+        if (fits)
+            arguments.m_given[word] = argv[next + 1];
+        next += 2;
+    }
+    if (fits && next == argc)
+        return arguments;
+    std::fprintf(stderr, "usage: %.*s\n", static_cast<int>(usage.size()), usage.data());
+    return std::nullopt;
+}
+
+std::string const& Arguments::get(std::string_view name) const
+{
+    static std::string const none;
+    auto const given = m_given.find(name);
+    return given == m_given.end() ? none : given->second;
+}
+
 bool have(char const* program)
 {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -61,6 +116,20 @@ std::string read_file(fs::path const& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void save_screenshot(gui::input::ScreenshotEvent const& shot, std::string const& name)
+{
+    check(gui::png::write(name, *shot.image).has_value(), "saved " + name);
+}
+
+bool give_up_if(gui::Context& ctx, bool stuck, std::string const& what)
+{
+    if (!stuck)
+        return false;
+    check(false, what);
+    ctx.send_viewport_cmd(gui::output::command::Close {});
+    return true;
 }
 
 std::string x_window(SDL_Window* window)
@@ -154,12 +223,12 @@ bool no_display()
     return true;
 }
 
-std::optional<int> on_own_display(int argc, char** argv, char const* marker, std::initializer_list<char const*> also)
+std::optional<int> on_own_display(int argc, char** argv, char const* marker, std::vector<char const*> const& also)
 {
     if (no_display())
         return SKIP;
     std::vector<char const*> needed { "xdotool" };
-    needed.insert(needed.end(), also);
+    needed.insert(needed.end(), also.begin(), also.end());
     for (char const* program : needed) {
         if (!have(program)) {
             std::fprintf(stderr, "no %s: skipped\n", program);
@@ -177,6 +246,20 @@ std::optional<int> on_own_display(int argc, char** argv, char const* marker, std
     execvp("xvfb-run", args.data());
     std::perror("xvfb-run");
     return SKIP;
+}
+
+int check_main(int argc, char** argv, Start const& start, std::function<int(Arguments const& args)> const& body)
+{
+    std::optional<Arguments> const args = Arguments::read(argc, argv, start.usage);
+    if (!args)
+        return 2;
+    if (!start.own_display) {
+        if (no_display())
+            return SKIP;
+    } else if (std::optional<int> const ended = on_own_display(argc, argv, start.own_display, start.also)) {
+        return *ended;
+    }
+    return body(*args);
 }
 
 Home::Home(std::optional<fs::path> const& fixture, std::string const& settings)
@@ -294,14 +377,12 @@ void Stepped::update(gui::Context& ctx)
         auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e);
         if (!shot || m_shot.empty())
             continue;
-        check(gui::png::write(m_shot, *shot->image).has_value(), "saved " + m_shot);
+        save_screenshot(*shot, m_shot);
         m_shot.clear();
     }
-    if (!m_app || m_window.empty() || seconds_since(m_started) > m_setup.give_up) {
-        check(false, m_setup.stuck + " " + std::to_string(stage()));
-        ctx.send_viewport_cmd(gui::output::command::Close {});
+    if (give_up_if(ctx, !m_app || m_window.empty() || seconds_since(m_started) > m_setup.give_up,
+            m_setup.stuck + " " + std::to_string(stage())))
         return;
-    }
     if (m_hands.busy() || !m_shot.empty())
         return;
     step(ctx);

@@ -13,10 +13,11 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -44,10 +45,33 @@ void count_failure();
 /// The exit code for what was checked: 0 when nothing failed.
 int outcome();
 
+/// A check's command line as its usage line lays it out after the program's
+/// name: a word in capitals is an argument in its place, a "--flag VALUE"
+/// pair a flag with a value after it (one of them when VALUE lists them as
+/// "a|b"), and a pair in brackets may be left out at the end.
+class Arguments {
+public:
+    /// None, having printed the usage, when `argv` doesn't fit it.
+    static std::optional<Arguments> read(int argc, char** argv, std::string_view usage);
+
+    /// What was given for `name`, a word of the usage in capitals or a flag;
+    /// empty when it was left out.
+    std::string const& get(std::string_view name) const;
+    bool has(std::string_view name) const { return m_given.contains(name); }
+
+private:
+    std::map<std::string, std::string, std::less<>> m_given;
+};
+
 /// Whether `program` is on the PATH.
 bool have(char const* program);
 double seconds_since(Clock::time_point start);
 std::string read_file(std::filesystem::path const& path);
+
+/// Saves a screenshot the window sent as `name`, a check of its own.
+void save_screenshot(gui::input::ScreenshotEvent const& shot, std::string const& name);
+/// When `stuck`, fails `what` and closes the window; gives `stuck`.
+bool give_up_if(gui::Context& ctx, bool stuck, std::string const& what);
 
 /// The X11 window id of an SDL window, as xdotool takes it; empty elsewhere.
 std::string x_window(SDL_Window* window);
@@ -87,8 +111,23 @@ bool no_display();
 /// Gives the exit code to return when the process must end here: SKIP
 /// without a display, xdotool or one of the programs `also` names; none in
 /// the run that goes on.
-std::optional<int> on_own_display(
-    int argc, char** argv, char const* marker, std::initializer_list<char const*> also = {});
+std::optional<int> on_own_display(int argc, char** argv, char const* marker, std::vector<char const*> const& also = {});
+
+/// How a check's `main` starts.
+struct Start {
+    /// The check's command line, as `Arguments` reads it.
+    std::string_view usage;
+    /// The environment variable that marks the run on a display of its own
+    /// (see `on_own_display`); none to run on the display it was given.
+    char const* own_display = nullptr;
+    /// What a display of its own needs besides xdotool.
+    std::vector<char const*> also = {};
+};
+
+/// A check's `main`: reads the arguments (exit code 2 when they don't fit),
+/// takes a display of its own or the one it was given (SKIP without one),
+/// then gives what `body` gives.
+int check_main(int argc, char** argv, Start const& start, std::function<int(Arguments const& args)> const& body);
 
 /// A throwaway home folder set as HOME, holding the fixture vault copied
 /// into ~/Notes and, when given, a settings file.

@@ -6,51 +6,11 @@
 #   autosave_check.sh WENDLE FIXTURE-VAULT
 # Exits 77 (a skip for CTest) without a display, xdotool or openbox.
 set -uo pipefail
-wendle=$1
-fixture=$2
-[[ -n "${DISPLAY:-}" ]] && command -v xdotool >/dev/null && command -v openbox >/dev/null || exit 77
-# A window manager on the display the other window tests share would frame
-# and move their windows while they run in parallel: this check takes a
-# display of its own.
-if [[ -z "${AUTOSAVE_CHECK_OWN_DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
-  AUTOSAVE_CHECK_OWN_DISPLAY=1 exec xvfb-run -a -s '-screen 0 1280x800x24' bash "$0" "$@"
-fi
-
-home=$(mktemp -d)
-openbox >/dev/null 2>&1 &
-wm=$!
-cleanup() {
-  kill "$wm" 2>/dev/null
-  [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null
-  rm -rf "$home"
-}
-trap cleanup EXIT
-cp -r "$fixture" "$home/Notes"
-# A settings file of its own: not a new user, whom the tour would greet.
-mkdir -p "$home/.config/wendle"
-printf 'mode\tdark\n' >"$home/.config/wendle/settings"
-note="$home/Notes/Welcome.md"
-failures=0
-check() {
-  if [[ "$1" == 0 ]]; then echo "ok: $2"; else echo "FAILED: $2"; failures=$((failures + 1)); fi
-}
-
-# Starts wendle on the note and clicks into its text; sets $pid and $window.
-start() {
-  HOME="$home" XDG_CONFIG_HOME="" "$wendle" "$note" >"$home/out.log" 2>&1 &
-  pid=$!
-  window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
-  sleep 2
-  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  # The note's text sits right of the sidebar, below the tab strip.
-  xdotool mousemove --window "$window" $((WIDTH * 2 / 3)) $((HEIGHT / 2)) click 1
-  sleep 0.5
-  xdotool key --window "$window" ctrl+End
-}
+source "${BASH_SOURCE[0]%/*}/window_checks.sh"
+window_check_setup AUTOSAVE_CHECK_OWN_DISPLAY "$@"
 
 before=$(cat "$note")
-start
+start_on_note
 xdotool type --window "$window" --delay 40 "kept still"
 typed=$(date +%s.%N)
 written=""
@@ -70,7 +30,7 @@ xdotool key --window "$window" alt+F4
 wait "$pid"
 pid=""
 
-start
+start_on_note
 xdotool type --window "$window" --delay 20 " closed at once"
 xdotool key --window "$window" alt+F4
 wait "$pid"

@@ -7,38 +7,12 @@
 #   focus_check.sh WENDLE FIXTURE-VAULT
 # Exits 77 (a skip for CTest) without a display, xdotool or openbox.
 set -uo pipefail
-wendle=$1
-fixture=$2
-[[ -n "${DISPLAY:-}" ]] && command -v xdotool >/dev/null && command -v openbox >/dev/null || exit 77
-# A window manager on the display the other window tests share would frame
-# and move their windows while they run in parallel: this check takes a
-# display of its own.
-if [[ -z "${FOCUS_CHECK_OWN_DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
-  FOCUS_CHECK_OWN_DISPLAY=1 exec xvfb-run -a -s '-screen 0 1280x800x24' bash "$0" "$@"
-fi
-
-home=$(mktemp -d)
+source "${BASH_SOURCE[0]%/*}/window_checks.sh"
+window_check_setup FOCUS_CHECK_OWN_DISPLAY "$@"
 elsewhere=$(mktemp -d)
-openbox >/dev/null 2>&1 &
-wm=$!
-cleanup() {
-  kill "$wm" 2>/dev/null
-  [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null
+more_cleanup() {
   [[ -n "${other:-}" ]] && kill "$other" 2>/dev/null
-  rm -rf "$home" "$elsewhere"
-}
-trap cleanup EXIT
-cp -r "$fixture" "$home/Notes"
-# A settings file of its own: not a new user, whom the tour would greet.
-mkdir -p "$home/.config/wendle"
-printf 'mode\tdark\n' >"$home/.config/wendle/settings"
-note="$home/Notes/Welcome.md"
-failures=0
-check() {
-  if [[ "$1" == 0 ]]; then echo "ok: $2"; else echo "FAILED: $2"; failures=$((failures + 1)); fi
-}
-activate() {
-  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+  rm -rf "$elsewhere"
 }
 
 # The other window: a second wendle, on a home of its own, started first.
@@ -46,16 +20,7 @@ HOME="$elsewhere" XDG_CONFIG_HOME="" "$wendle" >"$elsewhere/out.log" 2>&1 &
 other=$!
 second=$(xdotool search --sync --onlyvisible --pid "$other" | head -1)
 
-HOME="$home" XDG_CONFIG_HOME="" "$wendle" "$note" >"$home/out.log" 2>&1 &
-pid=$!
-window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
-sleep 2
-activate "$window"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-# The note's text sits right of the sidebar, below the tab strip.
-xdotool mousemove --window "$window" $((WIDTH * 2 / 3)) $((HEIGHT / 2)) click 1
-sleep 0.5
-xdotool key --window "$window" ctrl+End
+start_on_note
 xdotool type --window "$window" --delay 40 "typed then left"
 typed=$(date +%s.%N)
 

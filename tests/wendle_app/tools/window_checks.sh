@@ -1,0 +1,65 @@
+# shellcheck shell=bash
+# What the real-window checks written in shell share, sourced by a check run
+# as `CHECK WENDLE FIXTURE-VAULT` under `set -uo pipefail`:
+#   window_check_setup OWN-DISPLAY-MARKER "$@"
+# skips (77) without a display, xdotool or openbox; runs the check again on a
+# display of its own, with openbox on it; and sets $wendle, $home (a
+# throwaway home holding a copy of the fixture vault, set to the dark look)
+# and $note. Whatever `more_cleanup` does, when the check defines it, is done
+# at the end too.
+
+window_check_setup() {
+  local marker=$1
+  shift
+  wendle=$1
+  local fixture=$2
+  [[ -n "${DISPLAY:-}" ]] && command -v xdotool >/dev/null && command -v openbox >/dev/null || exit 77
+  # A window manager on the display the other window tests share would frame
+  # and move their windows while they run in parallel: this check takes a
+  # display of its own.
+  if [[ -z "${!marker:-}" ]] && command -v xvfb-run >/dev/null; then
+    exec env "$marker=1" xvfb-run -a -s '-screen 0 1280x800x24' bash "$0" "$@"
+  fi
+
+  home=$(mktemp -d)
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  trap window_check_cleanup EXIT
+  cp -r "$fixture" "$home/Notes"
+  # A settings file of its own: not a new user, whom the tour would greet.
+  mkdir -p "$home/.config/wendle"
+  printf 'mode\tdark\n' >"$home/.config/wendle/settings"
+  note="$home/Notes/Welcome.md"
+  failures=0
+}
+
+window_check_cleanup() {
+  kill "$wm" 2>/dev/null
+  [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null
+  declare -F more_cleanup >/dev/null && more_cleanup
+  rm -rf "$home"
+}
+
+# Prints "ok" or "FAILED" with $2 by the exit code in $1, counting failures.
+check() {
+  if [[ "$1" == 0 ]]; then echo "ok: $2"; else echo "FAILED: $2"; failures=$((failures + 1)); fi
+}
+
+activate() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+}
+
+# Starts wendle on the note and clicks into its text, the caret at its end;
+# sets $pid and $window.
+start_on_note() {
+  HOME="$home" XDG_CONFIG_HOME="" "$wendle" "$note" >"$home/out.log" 2>&1 &
+  pid=$!
+  window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
+  sleep 2
+  activate "$window"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # The note's text sits right of the sidebar, below the tab strip.
+  xdotool mousemove --window "$window" $((WIDTH * 2 / 3)) $((HEIGHT / 2)) click 1
+  sleep 0.5
+  xdotool key --window "$window" ctrl+End
+}

@@ -1505,6 +1505,9 @@ private:
     std::shared_ptr<Running> m_running = std::make_shared<Running>();
     /// The window had the focus last frame.
     bool m_was_focused = true;
+    /// The window lost the focus this frame: everything is saved once the
+    /// editors have taken the frame's keys.
+    bool m_save_after_blur = false;
     /// Assistive technology was seen listening in this run.
     bool m_screen_reader_seen = false;
     /// The `screen_reader` setting in the last frame.

@@ -211,6 +211,24 @@ TEST(TrackPlace, KeepsTheOrdinaryFrameWhileZoomedAndLogsRealResizes)
     EXPECT_TRUE(w.take("The window is").empty());
 }
 
+TEST(FocusChanges, KeysOfTheFrameThatLosesTheFocusAreSaved)
+{
+    // Typing and then switching windows at once: on a busy machine the last
+    // keys and the focus leaving come in one frame, and the keys must be in
+    // the file the switch writes, not wait for the autosave.
+    Upkept w;
+    w.open("Note.md");
+    w.frame();
+    w.frame([](gui::input::RawInput& raw) { raw.events.push_back(gui::input::TextEvent { "typed " }); });
+    ASSERT_NE(w.app->front_text()->find("typed "), std::string::npos) << "the editor takes the keys";
+    w.frame([](gui::input::RawInput& raw) {
+        raw.events.push_back(gui::input::TextEvent { "then left" });
+        raw.focused = false;
+    });
+    EXPECT_NE(w.app->front_text()->find("typed then left"), std::string::npos);
+    EXPECT_NE(wendle_test::read_file(w.notes / "Note.md").find("typed then left"), std::string::npos);
+}
+
 TEST(FocusChanges, GainedLooksAgainAndLostSaves)
 {
     Upkept w;

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/logging.hpp"
@@ -112,6 +114,9 @@ void WendleApp::note_edited(Tab& tab, std::vector<fs::path>& announce)
 
 void WendleApp::autosave(gui::Context& ctx)
 {
+    // Failures are told by the saving itself.
+    if (std::exchange(m_save_after_blur, false))
+        (void)save_all(m_now);
     double const delay = static_cast<double>(m_settings.autosave_delay);
     m_autosave_wait.reset();
     auto due = [&](double last_edit) {

@@ -127,8 +127,10 @@ void WendleApp::focus_changes(gui::Context& ctx)
                 load_plugins();
         }
     } else if (!focused && was) {
-        // Failures are told by the saving itself.
-        (void)save_all(m_now);
+        // Not saved here: keys typed just before the switch arrive in the
+        // same frame as the focus leaving, and the editors take them only
+        // later in the frame; saved now, they would wait for the autosave.
+        m_save_after_blur = true;
     }
 }
 

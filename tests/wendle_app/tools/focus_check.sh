@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window's focus in the real window, with synthesized keys (xdotool)
 # under a window manager: a note typed into is written as soon as another
-# window takes the focus, well before the autosave delay (3 s) would; a line
+# window takes the focus, long before the autosave delay would; a line
 # a shell appends to the note shows when the window has the focus again, so
 # that typing after it and closing keeps both.
 #   focus_check.sh WENDLE FIXTURE-VAULT
@@ -9,6 +9,9 @@
 set -uo pipefail
 source "${BASH_SOURCE[0]%/*}/window_checks.sh"
 window_check_setup FOCUS_CHECK_OWN_DISPLAY "$@"
+# An autosave far beyond the waits below: only the focus leaving the window
+# can have written the note in time.
+printf 'autosave_delay\t30\n' >>"$home/.config/wendle/settings"
 elsewhere=$(mktemp -d)
 more_cleanup() {
   [[ -n "${other:-}" ]] && kill "$other" 2>/dev/null
@@ -18,14 +21,18 @@ more_cleanup() {
 # The other window: a second wendle, on a home of its own, started first.
 HOME="$elsewhere" XDG_CONFIG_HOME="" "$wendle" >"$elsewhere/out.log" 2>&1 &
 other=$!
-second=$(xdotool search --sync --onlyvisible --pid "$other" | head -1)
+second=$(window_of "$other")
 
 start_on_note
 xdotool type --window "$window" --delay 40 "typed then left"
 typed=$(date +%s.%N)
 
-# Another window takes the focus right after the last key.
-activate "$second"
+# Another window takes the focus right after the last key. On a loaded
+# machine the switch itself can take a while: the note must be written soon
+# after the window manager says it happened, well before the autosave.
+focus_on "$second"
+check $? "the other window took the focus"
+focused=$(date +%s.%N)
 written=""
 for _ in $(seq 1 60); do
   if grep -q "typed then left" "$note"; then written=$(date +%s.%N); break; fi
@@ -34,7 +41,7 @@ done
 if [[ -n "$written" ]]; then
   after=$(awk -v w="$written" -v t="$typed" 'BEGIN { printf "%.2f", w - t }')
   echo "written ${after} s after the last key"
-  awk -v s="$after" 'BEGIN { exit !(s < 1.5) }'
+  awk -v w="$written" -v f="$focused" 'BEGIN { exit !(w - f < 1.5) }'
   check $? "focusing another window writes the note at once"
 else
   check 1 "focusing another window writes the note"
@@ -44,7 +51,7 @@ fi
 # note shows it: typing after it and closing keeps both.
 printf '\nappended from a shell\n' >>"$note"
 sleep 0.3
-activate "$window"
+focus_on "$window"
 sleep 0.5
 xdotool key --window "$window" ctrl+End
 xdotool type --window "$window" --delay 40 "after it"

@@ -49,14 +49,42 @@ activate() {
   xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
 }
 
+# Activates the window until the window manager says it is the active one:
+# on a loaded machine the window manager may still be starting, or may take
+# the first request before the window is managed. Fails after 15 s.
+focus_on() {
+  for _ in $(seq 1 60); do
+    activate "$1"
+    [[ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ]] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+# Prints the visible window of the process once it answers for its
+# geometry: a window found while the toolkit is still setting up can be gone
+# by the next request. Fails after 30 s.
+window_of() {
+  for _ in $(seq 1 150); do
+    for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+      if xdotool getwindowgeometry "$id" >/dev/null 2>&1; then
+        echo "$id"
+        return 0
+      fi
+    done
+    sleep 0.2
+  done
+  return 1
+}
+
 # Starts wendle on the note and clicks into its text, the caret at its end;
 # sets $pid and $window.
 start_on_note() {
   HOME="$home" XDG_CONFIG_HOME="" "$wendle" "$note" >"$home/out.log" 2>&1 &
   pid=$!
-  window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
+  window=$(window_of "$pid")
   sleep 2
-  activate "$window"
+  focus_on "$window"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   # The note's text sits right of the sidebar, below the tab strip.
   xdotool mousemove --window "$window" $((WIDTH * 2 / 3)) $((HEIGHT / 2)) click 1

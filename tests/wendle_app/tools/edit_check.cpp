@@ -78,7 +78,10 @@ public:
             m_wait = m_frames + 2;
             return;
         case Stage::Typed:
-            if (m_frames < m_wait)
+            // A few frames more on a loaded machine (a pointer press from
+            // the display holds back what follows it for a frame): what
+            // counts is that every key arrives, in order.
+            if (m_frames < m_wait || (m_app->front_text() != typed_text() + m_before && m_frames < m_wait + 30))
                 return;
             check(m_app->front_text() == typed_text() + m_before, "all 200 key presses reached the note in order");
             ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });

@@ -1,0 +1,65 @@
+// Reads arbitrary bytes as the two things a remote vault leaves on this
+// computer: the sign-in kept between runs and the record file opened as the
+// vault. Both come back from disk, and a record travels with a synced
+// folder, so either may be damaged: reading gives none or an error, and what
+// was read must write out and read back as the same, or every start would
+// change the kept sign-in or record a little more.
+#include "wendle_remote/client.hpp"
+#include "wendle_remote/remote.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path const& scratch()
+{
+    static fs::path const folder = [] {
+        std::error_code error;
+        fs::path base = fs::exists("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        fs::path made = base / ("wendle-remote-fuzz-" + std::to_string(::getpid()));
+        fs::create_directories(made, error);
+        return made;
+    }();
+    return folder;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
+{
+    using wendle_remote::client::Session;
+    using wendle_remote::remote::Remote;
+    std::string_view const text(reinterpret_cast<char const*>(data), size);
+
+    if (auto session = Session::from_json(text)) {
+        auto again = Session::from_json(session->to_json());
+        if (!again || *again != *session)
+            std::abort();
+    }
+
+    fs::path const file = scratch() / "vault.wremote";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    auto record = Remote::read(file);
+    if (!record)
+        return 0;
+    fs::path const written = scratch() / "again" / "vault.wremote";
+    if (!record->write(written))
+        std::abort();
+    auto back = Remote::read(written);
+    if (!back || *back != *record)
+        std::abort();
+    return 0;
+}

@@ -174,8 +174,16 @@ std::string_view without_line_end(std::string_view line)
 std::vector<std::string_view> list_lines(std::string_view text)
 {
     auto lines = cut_lines(text);
-    for (auto& line : lines)
-        line = without_line_end(line);
+    // Every carriage return at a line's end goes, that of a last line cut
+    // off before its line feed (a sync stopped partway) too: no field ends
+    // in one, and one kept would be written back before a line feed and
+    // read one shorter, changing the list at every rewrite.
+    for (auto& line : lines) {
+        if (line.ends_with('\n'))
+            line.remove_suffix(1);
+        while (line.ends_with('\r'))
+            line.remove_suffix(1);
+    }
     return lines;
 }
 

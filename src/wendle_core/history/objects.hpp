@@ -85,8 +85,8 @@ std::vector<std::string_view> cut_lines(std::string_view text);
 /// A line without its final line feed and a carriage return just before it.
 std::string_view without_line_end(std::string_view line);
 
-/// The lines of a list file: cut at line feeds, a carriage return before one
-/// dropped, no empty line after a final line feed.
+/// The lines of a list file: cut at line feeds, the carriage returns ending
+/// each line dropped, no empty line after a final line feed.
 std::vector<std::string_view> list_lines(std::string_view text);
 
 /// The pieces of a line between tabs.

@@ -456,6 +456,16 @@ TEST(HistoryThin, BadListsAndLines)
         ASSERT_THAT(history.thin("n.md", 30), IsOk());
         EXPECT_EQ(vault.get(path), line_of(10, "o", "t") + line_of(20, "o", "t"));
 
+        // Carriage returns ending a line, or a list cut off inside its last
+        // line end, are no part of a field: thinning again changes nothing.
+        vault.put(path, "10\to\tt\t-\r\r\n20\to\tt\tp\r");
+        ASSERT_EQ(history.list("n.md").size(), 2u);
+        EXPECT_EQ(history.list("n.md").front().parent, std::nullopt);
+        EXPECT_EQ(history.list("n.md").back().parent, "p");
+        ASSERT_THAT(history.thin("n.md", 30), IsOk());
+        ASSERT_THAT(history.thin("n.md", 30), IsOk());
+        EXPECT_EQ(vault.get(path), line_of(10, "o", "t") + "20\to\tt\tp\n");
+
         std::string const bad = line_of(10, "o", "t") + "\xff\n";
         vault.put(path, bad);
         EXPECT_THAT(history.thin("n.md", 30), FailedWith(ErrorKind::InvalidData, "not UTF-8 text"));

@@ -85,7 +85,15 @@ std::string Hidden::to_text() const
 {
     std::string text;
     for (auto const& entry : m_entries) {
+        // An item named "#..." would read back as a comment, and white space
+        // around a name would be trimmed away, showing the item again;
+        // "./" before it and "/" after it read as the same item.
+        bool const guarded = entry.starts_with('#') || wendle_shared::utf8::trim(entry).size() != entry.size();
+        if (guarded)
+            text += "./";
         text += entry;
+        if (guarded)
+            text += '/';
         text += '\n';
     }
     return text;

@@ -47,7 +47,8 @@ public:
     /// Reads the file's text. Blank lines, lines starting with "#" and lines
     /// that name no vault path are skipped; "./Notes/" reads as "Notes".
     static Hidden parse(std::string_view text);
-    /// One entry a line, each ended by "\n", in byte order.
+    /// One entry a line, each ended by "\n", in byte order; one starting
+    /// with "#" or with white space around it is written as "./{entry}/".
     std::string to_text() const;
 
     /// Hides or shows one item; true when the set changed.

@@ -32,6 +32,8 @@ TEST(Hidden, FileTextIsReadLeniently)
         { "CRLF, spaces, no last line end", "  b/c.md \r\n\t# x\r\n/a\r\nz", { "a", "b/c.md", "z" }, "a\nb/c.md\nz\n" },
         { "refused lines skipped", "../up\na//b\nc:d\nok\n.\n", { "ok" }, "ok\n" },
         { "byte order", "\xc3\xa9\nZ\na\n", { "Z", "a", "\xc3\xa9" }, "Z\na\n\xc3\xa9\n" },
+        { "names like a comment or with spaces around", "./#1 ideas.md\n# a comment\n./ a /\n",
+            { " a ", "#1 ideas.md" }, "./ a /\n./#1 ideas.md/\n" },
     };
     for (auto const& test : cases) {
         auto hidden = Hidden::parse(test.text);

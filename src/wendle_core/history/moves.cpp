@@ -53,6 +53,10 @@ namespace {
         for (size_t at = 0; at < windows.size() && windows.size() < MOST_WINDOWS; ++at) {
             Window const window = windows[at];
             for (auto const& move : moves) {
+                // Many notes moved onto one path (or a damaged list) would
+                // otherwise add a window, and a scan of the moves, for each.
+                if (windows.size() >= MOST_WINDOWS)
+                    break;
                 if (move.time < window.from || move.time > window.to || !starts_with(window.path, move.new_path))
                     continue;
                 std::string earlier = move.old_path;

@@ -72,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         newest = std::max(newest, meta.time);
     }
     (void)history.stamp("a.md");
+    // However many moves the lists hold, a walk looks at a bounded number
+    // of earlier paths.
+    FUZZ_CHECK(history.lineage("a.md").size() <= 64);
     FUZZ_CHECK(history.list("a.md") == listed);
     FUZZ_CHECK(listed.empty() || history.exists("a.md"));
 

@@ -220,15 +220,24 @@ TEST(HistoryLineage, MovesListsAndTheirLines)
     EXPECT_EQ(slashed("bad\xff\xfe.md"), "bad\xef\xbf\xbd\xef\xbf\xbd.md");
 }
 
-TEST(HistoryLineage, RenamesBackAndForthEnd)
+TEST(HistoryLineage, WalksEndAfterSixtyFourPaths)
 {
     auto vault = wendle_test::history::mem_vault();
     auto history = vault.history();
+    // Renames back and forth, each an earlier path of the one before.
     for (uint64_t time = 1; time <= 300; ++time)
         ASSERT_THAT(history.moved(time % 2 ? "A.md" : "B.md", time % 2 ? "B.md" : "A.md", time), IsOk());
     auto const windows = history.lineage("A.md");
     EXPECT_EQ(windows.size(), 64u);
     EXPECT_EQ(windows[1], (Window { "B.md", 298, 300 }));
+
+    // Hundreds of notes moved onto one path, all earlier paths of the last.
+    for (uint64_t time = 1; time <= 500; ++time)
+        ASSERT_THAT(history.moved("N" + std::to_string(time) + ".md", "C.md", time), IsOk());
+    auto const fanned = history.lineage("C.md");
+    EXPECT_EQ(fanned.size(), 64u);
+    EXPECT_EQ(fanned[0], (Window { "C.md", 0, FOREVER }));
+    EXPECT_EQ(fanned[1], (Window { "N1.md", 0, 1 }));
 }
 
 TEST(HistoryLineage, VersionsFollowTheNote)

@@ -133,7 +133,13 @@ TEST(FolderList, LabelsByFolderNoteTitleWithTheFoldersAround)
     Opened o(Files { { "Projects/Projects.md", "---\ntitle: Active work\n---\n" }, { "Projects/2024/a.md", "a" },
         { "A/B/C/c.md", "c" }, { "loose.md", "l" } });
     fs::path const work = o.home.path() / "Work.wremote";
-    fs::copy(o.notes, work, fs::copy_options::recursive);
+    // The notes only: what the opening's workers still write into the
+    // vault's own ".wendle" folder would come and go under the copy.
+    fs::create_directory(work);
+    for (fs::directory_entry const& entry : fs::directory_iterator(o.notes)) {
+        if (!entry.path().filename().native().starts_with('.'))
+            fs::copy(entry.path(), work / entry.path().filename(), fs::copy_options::recursive);
+    }
     auto const list = [&] {
         std::vector<std::tuple<std::string, std::string, std::string>> out;
         for (FolderEntry const& entry : o.app->folder_list())

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "support/pinned_zone.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -25,6 +26,8 @@ std::string slurp(fs::path const& path)
 
 TEST(SystemTrash, MovesTheFileAndWritesItsRecord)
 {
+    // The record's time is in the zone of the desktop reading it.
+    wendle_test::PinnedZone const utc("UTC");
     TempDir trash;
     TempDir place;
     fs::path const first = place.write("My note%.md", "one");

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "gui/interact_support.hpp"
+#include "support/pinned_zone.hpp"
 #include "wendle_core/time.hpp"
 #include "wendle_ui/history_panel.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
@@ -18,11 +19,12 @@ using kit_test::Screen;
 using wendle_core::history::Change;
 using wendle_core::history::ChangeKind;
 
-// 2024-03-06 12:00:00 UTC; the tests run in UTC.
+// 2024-03-06 12:00:00 UTC.
 constexpr std::uint64_t NOW = 1709726400;
 
 TEST(HistoryPanel, WhenAVersionWasKept)
 {
+    wendle_test::PinnedZone const utc("UTC");
     hp::Days const days = hp::Days::at(NOW);
     struct Case {
         std::uint64_t time;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/interact_support.hpp"
+#include "support/pinned_zone.hpp"
 #include "wendle_ui/inspector.hpp"
 #include "wendle_ui/property_types.hpp"
 #include "wendle_ui/schema.hpp"
@@ -41,7 +42,8 @@ TEST(PropertyTypes, TheFourteenBuiltInsInOrder)
 
 TEST(PropertyTypes, EmptyValuesAndFilledTimes)
 {
-    // 2024-03-05 06:07:08 UTC; the tests run in UTC.
+    // 2024-03-05 06:07:08 UTC.
+    wendle_test::PinnedZone const utc("UTC");
     std::uint64_t const at = 1709618828;
     PropertySpec const mood = PropertySpec("mood", "choice").with_options({ "calm", "busy" });
     PropertySpec const bare("mood", "choice");

@@ -154,7 +154,15 @@ namespace {
     {
         for (auto const& [key, node] : colors) {
             std::string_view name = key.str();
-            if (toml::table const* plugin = node.as_table()) {
+            // A colour's own name is never a plugin's: a table under it
+            // (link.ink = ...) is a bad colour, or saving would write the
+            // colour and a table of its name, which no longer reads.
+            if (Color32 Theme::*slot = slot_of(name)) {
+                if (auto color = color_of(node))
+                    theme.*slot = *color;
+                else
+                    problems.push_back("bad color " + notation(node) + " for " + std::string(name));
+            } else if (toml::table const* plugin = node.as_table()) {
                 for (auto const& [entry, value] : *plugin) {
                     std::string full = std::string(name) + "/" + std::string(entry.str());
                     if (auto color = color_of(value))
@@ -162,11 +170,6 @@ namespace {
                     else
                         problems.push_back("bad color for " + full);
                 }
-            } else if (Color32 Theme::*slot = slot_of(name)) {
-                if (auto color = color_of(node))
-                    theme.*slot = *color;
-                else
-                    problems.push_back("bad color " + notation(node) + " for " + std::string(name));
             } else {
                 problems.push_back("unknown color " + curly(name));
             }

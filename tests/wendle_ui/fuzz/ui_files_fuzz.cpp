@@ -79,6 +79,8 @@ void check_theme(std::string_view text)
     auto const theme = theme::load_text("fuzz", text);
     std::string const written = theme::theme_text(theme.theme, "fuzz");
     auto const again = theme::load_text("fuzz", written);
+    if (again.message)
+        std::fprintf(stderr, "%s\n---\n%s\n", again.message->c_str(), written.c_str());
     FUZZ_CHECK(!again.message);
     FUZZ_CHECK(theme::theme_text(again.theme, "fuzz") == written);
 }

@@ -101,6 +101,13 @@ TEST(ThemeFiles, LoadWithTheirProblemsInOneMessage)
                 ASSERT_EQ(t.overrides.size(), 1u);
                 EXPECT_EQ(hex_text(t.overrides.at("acme.tools/ink")), "#112233");
             } },
+        { "a table named like a colour is no plugin's", "name = \"X\"\n[colors]\nlink.ink = \"#112233\"",
+            "Theme \u201cX\u201d: bad color ink = '#112233' for link",
+            [](Theme const& t) {
+                EXPECT_TRUE(t.overrides.empty());
+                EXPECT_EQ(wendle_ui::theme::load_text("X", wendle_ui::theme::theme_text(t, "X")).message, std::nullopt)
+                    << "and it saves readably";
+            } },
         { "opacity", "name = \"X\"\n[opacity]\npage = 1\ncards = 0.85\nsidebar = 0.2\ncode = \"0.5\"\nwindow = 1",
             "Theme \u201cX\u201d: opacity code is a number from 0.3 to 1, opacity sidebar is a number from 0.3 to 1, "
             "unknown opacity \u201cwindow\u201d",

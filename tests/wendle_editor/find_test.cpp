@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <re2/re2.h>
 
+#include "support/temp_dir.hpp"
 #include "wendle_editor/find.hpp"
 
 namespace wendle_editor::find {
@@ -307,8 +308,9 @@ namespace {
             ASSERT_TRUE(out) << c.find;
             ours.push_back(*out);
         }
-        std::filesystem::path const dir = std::filesystem::temp_directory_path() / "wendle_find_subn";
-        std::filesystem::create_directories(dir);
+        // A folder of its own: test processes run side by side.
+        wendle_test::TempDir const temp;
+        std::filesystem::path const& dir = temp.path();
         std::filesystem::path const in = dir / "cases.json";
         std::filesystem::path const out = dir / "answers.json";
         std::ofstream(in) << input.dump();
@@ -323,7 +325,6 @@ namespace {
             EXPECT_EQ(answers[i]["count"].get<std::size_t>(), ours[i].second) << cases[i].find;
             EXPECT_EQ(answers[i]["text"].get<std::string>(), ours[i].first) << cases[i].find;
         }
-        std::filesystem::remove_all(dir);
     }
 
     // Literal queries with case ignored take a byte-wise shortcut; the same

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rope/rope.hpp"
+#include "support/temp_dir.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/editor_support.hpp"
 #include "wendle_editor/embed/embeds.hpp"
@@ -663,8 +664,9 @@ namespace {
             sizes.push_back(k * GB + GB / 8);
             sizes.push_back(k * GB + 3 * GB / 8);
         }
-        std::filesystem::path const dir = std::filesystem::temp_directory_path() / "wendle_file_sizes";
-        std::filesystem::create_directories(dir);
+        // A folder of its own: test processes run side by side.
+        wendle_test::TempDir const temp;
+        std::filesystem::path const& dir = temp.path();
         std::filesystem::path const in = dir / "sizes.txt";
         std::filesystem::path const out = dir / "texts.txt";
         {
@@ -683,7 +685,6 @@ namespace {
             ASSERT_TRUE(std::getline(answers, python)) << n;
             EXPECT_EQ(media::file_size(n), python) << n;
         }
-        std::filesystem::remove_all(dir);
     }
 
     TEST(Media, StripsFollowThePlayersFile)

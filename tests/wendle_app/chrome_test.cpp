@@ -314,6 +314,9 @@ TEST(Shortcuts, WithNoListenerTheKeysCostTwoLookUps)
 
     w.app->chrome_mut().listens = [](std::string_view name) { return name == "key.up"; };
     w.frame({ press(input::Key::A), press(input::Key::P, true) });
+    // The shortcut after a typed key comes a frame later, so that the key
+    // reaches the note before the shortcut acts; it is heard all the same.
+    w.frame();
     EXPECT_EQ(published, 2);
 }
 

@@ -12,6 +12,7 @@
 
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/keys.hpp"
 #include "wendle_app/glue.hpp"
 #include "wendle_app/ime.hpp"
 #include "wendle_app/logging.hpp"
@@ -76,6 +77,15 @@ void WendleApp::raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw)
         queued.clear();
     }
     cut_after_press(raw.events, m_typing.queued_events);
+    // Before the keymap takes its shortcuts: what follows the cut comes
+    // first in the next frame, ahead of what the press left there.
+    if (std::optional<std::size_t> const cut
+        = keys::cut_before_shortcut(m_settings.keymap, m_registries.commands, raw.events)) {
+        auto const from = raw.events.begin() + static_cast<std::ptrdiff_t>(*cut);
+        m_typing.queued_events.insert(
+            m_typing.queued_events.begin(), std::make_move_iterator(from), std::make_move_iterator(raw.events.end()));
+        raw.events.erase(from, raw.events.end());
+    }
     m_settings.keymap.unclip(m_registries.commands, raw.events, raw.modifiers);
     keys_in(ctx, raw.events);
     // Files dragged over the window bring no motion events: the pointer is

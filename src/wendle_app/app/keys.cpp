@@ -1,6 +1,8 @@
 #include "wendle_app/app/keys.hpp"
 
+#include <algorithm>
 #include <array>
+#include <variant>
 
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/keymap.hpp"
@@ -189,6 +191,37 @@ Taken take(wendle_ui::keymap::Keymap const& keymap, wendle_ui::commands::Command
         taken.tab = digit->first;
     }
     return taken;
+}
+
+std::optional<std::size_t> cut_before_shortcut(wendle_ui::keymap::Keymap const& keymap,
+    wendle_ui::commands::CommandRegistry const& registry, std::span<input::Event const> events)
+{
+    std::vector<wendle_ui::commands::CommandSpec> const& specs = registry.specs();
+    auto const shortcut = [&](input::KeyEvent const& key) {
+        if (keymap.command_for(specs, key, wendle_ui::keymap::Scope::App))
+            return true;
+        return std::ranges::any_of(DIGITS, [&](input::Key digit) { return command_digit(key, digit); });
+    };
+    auto const bare_modifier
+        = [](input::Key key) { return key >= input::Key::ShiftLeft && key <= input::Key::SuperRight; };
+    bool typed = false;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        input::Event const& event = events[i];
+        if (auto const* key = std::get_if<input::KeyEvent>(&event)) {
+            if (!key->pressed)
+                continue;
+            if (shortcut(*key)) {
+                if (typed)
+                    return i;
+                continue;
+            }
+            typed = typed || !bare_modifier(key->key);
+        } else if (std::holds_alternative<input::TextEvent>(event) || std::holds_alternative<input::PasteEvent>(event)
+            || std::holds_alternative<input::CutEvent>(event) || std::holds_alternative<input::CopyEvent>(event)) {
+            typed = true;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<std::uint64_t> tab_at(std::span<std::uint64_t const> tabs, std::size_t place)

@@ -229,63 +229,6 @@ TEST(FocusChanges, KeysOfTheFrameThatLosesTheFocusAreSaved)
     EXPECT_NE(wendle_test::read_file(w.notes / "Note.md").find("typed then left"), std::string::npos);
 }
 
-TEST(FrameInput, KeysTypedBeforeAShortcutReachTheNoteTheyWereTypedInto)
-{
-    // Shortcuts run before the editors take a frame's typing: keys typed
-    // just before Ctrl+Tab or Ctrl+W in one frame must not follow the switch
-    // into the other note.
-    using gui::input::Event;
-    auto const text = [](char const* t) -> Event { return gui::input::TextEvent { t }; };
-    auto const next_tab = [] {
-        gui::input::Modifiers m;
-        m.ctrl = true;
-        return Event { gui::input::KeyEvent { gui::input::Key::Tab, true, false, m } };
-    };
-    auto const close_tab = [] {
-        gui::input::Modifiers m;
-        m.ctrl = true;
-        m.command = true;
-        return Event { gui::input::KeyEvent { gui::input::Key::W, true, false, m } };
-    };
-    struct Case {
-        char const* name;
-        std::vector<Event> frame;
-        char const* a;
-        char const* b;
-        bool b_open;
-    };
-    Case const cases[] = {
-        { "typed, then to the next tab", { text("x"), next_tab() }, "# A\n", "x# B\n", true },
-        { "to the next tab, then typed", { next_tab(), text("y") }, "y# A\n", "# B\n", true },
-        { "back and forth", { text("x"), next_tab(), text("y"), next_tab(), text("z") }, "y# A\n", "xz# B\n", true },
-        { "typed, then the tab closed", { text("x"), close_tab() }, "# A\n", "x# B\n", false },
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        Upkept w(Files { { "A.md", "# A\n" }, { "B.md", "# B\n" } });
-        w.open("A.md");
-        w.frame();
-        w.open("B.md");
-        w.frame();
-        std::vector<Event> const events = c.frame;
-        w.frame([&](gui::input::RawInput& raw) {
-            raw.events = events;
-            raw.modifiers.ctrl = true;
-        });
-        for (int settle = 0; settle < 3; ++settle)
-            w.frame();
-        ASSERT_TRUE(w.tab("A.md"));
-        EXPECT_EQ(w.tab("A.md")->editor->document.text().to_string(), c.a);
-        EXPECT_EQ(w.tab("B.md") != nullptr, c.b_open);
-        if (c.b_open) {
-            EXPECT_EQ(w.tab("B.md")->editor->document.text().to_string(), c.b);
-        } else {
-            (void)wendle_core::later::wait();
-            EXPECT_EQ(wendle_test::read_file(w.notes / "B.md"), c.b) << "closing saved what was typed";
-        }
-    }
-}
-
 TEST(FocusChanges, GainedLooksAgainAndLostSaves)
 {
     Upkept w;

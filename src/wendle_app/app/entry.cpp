@@ -80,7 +80,7 @@ void WendleApp::raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw)
     // Before the keymap takes its shortcuts: what follows the cut comes
     // first in the next frame, ahead of what the press left there.
     if (std::optional<std::size_t> const cut
-        = keys::cut_before_shortcut(m_settings.keymap, m_registries.commands, raw.events)) {
+        = keys::cut_after_typing(m_settings.keymap, m_registries.commands, raw.events)) {
         auto const from = raw.events.begin() + static_cast<std::ptrdiff_t>(*cut);
         m_typing.queued_events.insert(
             m_typing.queued_events.begin(), std::make_move_iterator(from), std::make_move_iterator(raw.events.end()));

@@ -193,7 +193,7 @@ Taken take(wendle_ui::keymap::Keymap const& keymap, wendle_ui::commands::Command
     return taken;
 }
 
-std::optional<std::size_t> cut_before_shortcut(wendle_ui::keymap::Keymap const& keymap,
+std::optional<std::size_t> cut_after_typing(wendle_ui::keymap::Keymap const& keymap,
     wendle_ui::commands::CommandRegistry const& registry, std::span<input::Event const> events)
 {
     std::vector<wendle_ui::commands::CommandSpec> const& specs = registry.specs();
@@ -216,6 +216,11 @@ std::optional<std::size_t> cut_before_shortcut(wendle_ui::keymap::Keymap const& 
                 continue;
             }
             typed = typed || !bare_modifier(key->key);
+        } else if (auto const* button = std::get_if<input::PointerButtonEvent>(&event)) {
+            if (!button->pressed)
+                continue;
+            if (typed)
+                return i;
         } else if (std::holds_alternative<input::TextEvent>(event) || std::holds_alternative<input::PasteEvent>(event)
             || std::holds_alternative<input::CutEvent>(event) || std::holds_alternative<input::CopyEvent>(event)) {
             typed = true;

@@ -110,14 +110,16 @@ struct Taken {
 Taken take(wendle_ui::keymap::Keymap const& keymap, wendle_ui::commands::CommandRegistry const& registry,
     std::vector<gui::input::Event>& events);
 
-/// Where a frame's input is cut so that what was typed before a shortcut
-/// reaches the note it was typed into: the first application-scope shortcut
-/// or Ctrl+digit press that follows typing (text, an edit of the clipboard,
-/// or a key press other than a bare modifier) since the frame began or since
-/// the shortcut before it. The shortcuts run before the editors take the
-/// frame's typing, so one that switches or closes tabs would otherwise take
-/// those keys along into another note. None when nothing needs cutting.
-std::optional<std::size_t> cut_before_shortcut(wendle_ui::keymap::Keymap const& keymap,
+/// Where a frame's input is cut so that what was typed reaches the note it
+/// was typed into: at the first application-scope shortcut, Ctrl+digit or
+/// pointer press that follows typing (text, an edit of the clipboard, or a
+/// key press other than a bare modifier) since the frame began or since the
+/// shortcut or press before it. Shortcuts run, and a press moves the keyboard
+/// focus, before the editors take the frame's typing: keys typed just before
+/// Ctrl+Tab would follow the switch into another note, and keys typed just
+/// before a click on another tab would reach no note at all. None when
+/// nothing needs cutting.
+std::optional<std::size_t> cut_after_typing(wendle_ui::keymap::Keymap const& keymap,
     wendle_ui::commands::CommandRegistry const& registry, std::span<gui::input::Event const> events);
 
 /// The tab Ctrl+(place + 1) picks among a group's open tabs; the last

@@ -93,7 +93,9 @@ struct SavedGroup {
 
 /// The whole "group" line of a group, its LF included: the active index or
 /// "-", then a TAB before each tab's text form ("group\t-\t" for a group
-/// without tabs).
+/// without tabs). File tabs whose path is empty, holds a TAB or LF or ends in
+/// a CR are left out, and the active index follows its tab ("-" when it was
+/// one).
 std::string group_line(SavedGroup const& group);
 
 /// Reads the value of a "group" line: the fields between TABs are the active

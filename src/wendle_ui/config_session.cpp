@@ -176,14 +176,32 @@ SavedTab SavedTab::parse(std::string_view text)
 
 std::string group_line(SavedGroup const& group)
 {
-    std::string line = "group\t";
-    line += group.active ? std::to_string(*group.active) : "-";
-    line += '\t';
+    // A file whose path is empty, holds a tab or line feed or ends in a
+    // carriage return can't be one field of the line: written, it would read
+    // back as other tabs, the active index pointing at the wrong one. Such
+    // tabs are left out and the index follows its tab.
+    auto writable = [](SavedTab const& tab) {
+        auto const* file = std::get_if<SavedTab::File>(&tab.tab);
+        return !file
+            || (!file->path.empty() && file->path.find_first_of("\t\n") == std::string::npos
+                && !file->path.ends_with('\r'));
+    };
+    std::optional<uint64_t> active;
+    std::string tabs;
+    uint64_t written = 0;
     for (size_t i = 0; i < group.tabs.size(); ++i) {
-        if (i > 0)
-            line += '\t';
-        line += group.tabs[i].encode();
+        if (!writable(group.tabs[i]))
+            continue;
+        if (group.active == i)
+            active = written;
+        if (written++ > 0)
+            tabs += '\t';
+        tabs += group.tabs[i].encode();
     }
+    std::string line = "group\t";
+    line += active ? std::to_string(*active) : "-";
+    line += '\t';
+    line += tabs;
     line += '\n';
     return line;
 }

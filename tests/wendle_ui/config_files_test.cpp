@@ -315,6 +315,25 @@ TEST(SavedTabs, GroupFieldsSplitAtEveryTab)
     EXPECT_EQ(config::group_line({ std::nullopt, {} }), "group\t-\t\n");
     EXPECT_EQ(
         config::group_line({ 0, { SavedTab::file("a"), SavedTab::view("k", "\n") } }), "group\t0\ta\tview:k=\\n\n");
+
+    // Files no field can hold are left out, the active index following its
+    // tab, so the line never reads back as other tabs.
+    struct Written {
+        SavedGroup group;
+        std::string_view line;
+    };
+    Written const written[] = {
+        { { 2, { SavedTab::file("a\tb.md"), SavedTab::file("c.md"), SavedTab::file("d.md") } },
+            "group\t1\tc.md\td.md\n" },
+        { { 0, { SavedTab::file("a\nb.md"), SavedTab::file("c\rd.md") } }, "group\t-\tc\rd.md\n" },
+        { { 1, { SavedTab::file(""), SavedTab::file("c.md\r"), SavedTab::view("k", "\t") } },
+            "group\t-\tview:k=\\t\n" },
+    };
+    for (auto const& c : written) {
+        EXPECT_EQ(config::group_line(c.group), c.line);
+        std::string_view const value = c.line.substr(6, c.line.size() - 7);
+        EXPECT_EQ(config::group_line(config::parse_group(value)), c.line) << "reads back as written";
+    }
 }
 
 TEST(SessionFile, EveryCutKeepsTheLinesBeforeIt)

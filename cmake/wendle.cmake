@@ -38,9 +38,17 @@ endfunction()
 function(wendle_tests component)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
-    file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${component}/*.cpp")
-    # Fuzz targets and tools in the tests folder are built on their own.
-    list(FILTER ARG_SOURCES EXCLUDE REGEX "/(fuzz|tools)/")
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${component}/*.cpp")
+    # Fuzz targets and tools in the tests folder are built on their own. Only
+    # the path inside the tests folder counts: a checkout in a folder named
+    # "fuzz" or "tools" must still build its tests.
+    set(ARG_SOURCES "")
+    foreach(source IN LISTS found)
+      file(RELATIVE_PATH inside "${CMAKE_SOURCE_DIR}/tests/${component}" "${source}")
+      if(NOT inside MATCHES "(^|/)(fuzz|tools)/")
+        list(APPEND ARG_SOURCES "${source}")
+      endif()
+    endforeach()
   endif()
   if(NOT ARG_SOURCES)
     return()

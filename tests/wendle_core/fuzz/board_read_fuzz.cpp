@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "support/fuzz_check.hpp"
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
     std::string_view const text(reinterpret_cast<char const*>(data), size);
@@ -18,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         return 0;
     std::string const written = board->to_json();
     auto again = wendle_core::board::Board::parse(written);
-    if (!again || again->to_json() != written)
-        std::abort();
+    FUZZ_CHECK(again && again->to_json() == written);
     return 0;
 }

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "support/fuzz_check.hpp"
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
     std::string_view const text(reinterpret_cast<char const*>(data), size);
@@ -19,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         return 0;
     std::string const written = drawing->to_json();
     auto again = wendle_core::excalidraw::Drawing::read(written);
-    if (!again || again->to_json() != written)
-        std::abort();
+    FUZZ_CHECK(again && again->to_json() == written);
     (void)wendle_core::excalidraw::to_svg(*drawing, false, 8.0f);
     (void)drawing->bounds();
     return 0;

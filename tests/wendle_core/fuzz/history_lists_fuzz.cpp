@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/fuzz_check.hpp"
+
 namespace {
 
 constexpr std::string_view SLOTS[] = {
@@ -29,14 +31,6 @@ constexpr std::string_view SLOTS[] = {
     ".wendle/history/a.md.history",
 };
 constexpr size_t MOST_OBJECTS = 8;
-
-#define FUZZ_CHECK(condition)                                                                                          \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__);                                \
-            std::abort();                                                                                              \
-        }                                                                                                              \
-    } while (0)
 
 } // namespace
 

@@ -15,18 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "support/fuzz_check.hpp"
+
 namespace {
 
 using namespace wendle_core::markdown;
 namespace utf8 = wendle_shared::utf8;
-
-#define FUZZ_CHECK(condition)                                                                                          \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__);                                \
-            std::abort();                                                                                              \
-        }                                                                                                              \
-    } while (0)
 
 void check_offset(std::string_view line, size_t at)
 {

@@ -15,17 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "support/fuzz_check.hpp"
+
 namespace {
 
 using wendle_fs::path::VPath;
-
-#define FUZZ_CHECK(condition)                                                                                          \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__);                                \
-            std::abort();                                                                                              \
-        }                                                                                                              \
-    } while (0)
 
 void check_clean(VPath const& path)
 {

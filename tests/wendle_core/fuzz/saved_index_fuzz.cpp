@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "support/fuzz_check.hpp"
+
 namespace {
 
 using Facts = std::map<std::string, wendle_core::vault::NoteMeta>;
@@ -73,11 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     again.sections.push_back(index.notes_section());
     auto const written = std::move(again).finish();
     auto reread = wendle_idx::Reading::open(written.file, "k");
-    if (!reread)
-        std::abort();
+    FUZZ_CHECK(reread);
     wendle_core::vault::NoteIndex round;
     round.take_from(*reread);
-    if (facts_of(round) != facts_of(index))
-        std::abort();
+    FUZZ_CHECK(facts_of(round) == facts_of(index));
     return 0;
 }

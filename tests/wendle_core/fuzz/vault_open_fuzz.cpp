@@ -20,19 +20,13 @@
 #include <string_view>
 #include <vector>
 
+#include "support/fuzz_check.hpp"
+
 namespace {
 
 using namespace wendle_fs;
 using namespace wendle_fs::wvault;
 using namespace wendle_core::vault;
-
-#define FUZZ_CHECK(condition)                                                                                          \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__);                                \
-            std::abort();                                                                                              \
-        }                                                                                                              \
-    } while (0)
 
 std::filesystem::path const ROOT = "/vaults/Fuzz.wvault";
 

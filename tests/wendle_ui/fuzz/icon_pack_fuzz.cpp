@@ -16,13 +16,7 @@
 
 #include <unistd.h>
 
-#define FUZZ_CHECK(condition)                                                                                          \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__);                                \
-            std::abort();                                                                                              \
-        }                                                                                                              \
-    } while (0)
+#include "support/fuzz_check.hpp"
 
 namespace {
 

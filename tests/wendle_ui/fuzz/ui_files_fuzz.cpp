@@ -15,13 +15,7 @@
 #include <string>
 #include <string_view>
 
-#define FUZZ_CHECK(condition)                                                                                          \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__);                                \
-            std::abort();                                                                                              \
-        }                                                                                                              \
-    } while (0)
+#include "support/fuzz_check.hpp"
 
 namespace {
 

@@ -91,6 +91,22 @@ void BM_read_ahead(benchmark::State& state)
 }
 BENCHMARK(BM_read_ahead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A read-ahead as a start runs it: once in the process, its result kept.
+// The runs above reuse the memory the run before them freed; this one
+// touches most of its memory for the first time, as a start does. One run
+// of the program is one sample: run it several times and take the median.
+void BM_read_ahead_once(benchmark::State& state)
+{
+    bool const saved = state.range(0) != 0;
+    Vault& v = vault();
+    std::optional<app::ahead::Read> kept;
+    for (auto _ : state) {
+        kept = app::ahead::read_now(v.root, saved ? v.config : v.empty_config);
+        benchmark::DoNotOptimize(kept);
+    }
+}
+BENCHMARK(BM_read_ahead_once)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // The walk alone, with each file's status as the listing gives it: the part
 // of a read-ahead with a saved index that no saved index can spare, as every
 // note's size and time must be looked at again. It bounds how much faster

@@ -174,9 +174,10 @@ namespace ahead {
         Read read;
         read.vault = vault;
         wendle_fs::disk::DiskFs disk(vault);
-        // Two jobs at a time that need nothing of each other: the saved index
-        // is decoded while the folder is walked, then the links are entered
-        // while the index is brought up to date with the walk.
+        // The saved index is decoded while the folder is walked and its links
+        // are entered: the resolver needs only the walk, and decoding on a
+        // fresh thread (whose memory is all new) takes about as long as both.
+        // Bringing the index up to date needs the two, so it comes last.
         auto const side_by_side = [&workers](auto const& own, auto const& other) {
             if (workers.processors.value_or(1) <= 1) {
                 own();
@@ -188,15 +189,18 @@ namespace ahead {
                 one_each, workers, [&](size_t chunk, size_t, size_t) { chunk == 0 ? own() : other(); });
         };
         Derived derived;
-        side_by_side([&] { read.walk = wendle_core::vault::scan_in(disk, workers); },
+        side_by_side(
+            [&] {
+                read.walk = wendle_core::vault::scan_in(disk, workers);
+                read.resolver = wendle_core::vault::Resolver(vault, read.walk.tree);
+            },
             [&] {
                 std::string bytes = config ? read_index(index_file_in(*config, vault)) : std::string();
                 derived = derived_from(bytes, path_text(vault), vault);
             });
         read.index = std::move(derived.index);
         read.pictures = std::move(derived.pictures);
-        side_by_side([&] { (void)read.index.refresh_in(disk, read.walk.tree, workers, read.walk.note_facts); },
-            [&] { read.resolver = wendle_core::vault::Resolver(vault, read.walk.tree); });
+        (void)read.index.refresh_in(disk, read.walk.tree, workers, read.walk.note_facts);
         return read;
     }
 

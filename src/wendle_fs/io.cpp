@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wendle_fs::io {
@@ -35,16 +36,34 @@ wendle_shared::Result<std::string> read_file(std::filesystem::path const& path)
     if (file.get() < 0)
         return wendle_shared::fail(Error::last_os_error());
     std::string bytes;
+    // A regular file is read straight into a string of its size: growing the
+    // string chunk by chunk copied a large file several times over, each
+    // time into memory touched for the first time. The size is only a first
+    // guess, as the file may change while it is read.
+    struct stat facts { };
+    size_t filled = 0;
+    if (::fstat(file.get(), &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size > 0)
+        bytes.resize(static_cast<size_t>(facts.st_size));
     char buffer[64 * 1024];
     while (true) {
-        auto got = ::read(file.get(), buffer, sizeof buffer);
+        bool const into_string = filled < bytes.size();
+        char* const target = into_string ? bytes.data() + filled : buffer;
+        size_t const room = into_string ? bytes.size() - filled : sizeof buffer;
+        auto got = ::read(file.get(), target, room);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return wendle_shared::fail(Error::last_os_error());
-        if (got == 0)
+        if (got == 0) {
+            bytes.resize(filled);
             return bytes;
-        bytes.append(buffer, static_cast<size_t>(got));
+        }
+        if (into_string)
+            filled += static_cast<size_t>(got);
+        else {
+            bytes.append(buffer, static_cast<size_t>(got));
+            filled = bytes.size();
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "screen.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/pending.hpp"
+#include "wendle_editor/editor.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
 
 namespace {
@@ -304,6 +305,41 @@ TEST(EncryptedVaults, SealingReportsOnlyAFailure)
     auto again = wvault::VaultFs::unlock(path, "pass");
     ASSERT_TRUE(again);
     EXPECT_EQ((*again)->read(*wendle_fs::VPath::parse("note.md")), "kept in memory");
+}
+
+// A new vault is made without a switch that saved first, and the old
+// vault's tabs close when it opens: what they hold is written before, or
+// the old vault stays open with it.
+TEST(EncryptedVaults, TypingNotYetSavedIsWrittenBeforeTheNewVaultOpens)
+{
+    for (bool writable : { true, false }) {
+        SCOPED_TRACE(writable ? "written" : "can't be written");
+        Sealed s;
+        wendle_test::unfilled(*s.app);
+        fs::path const note = s.before / "A.md";
+        wendle_test::write_file(note, "# A\n");
+        s.app->open_looking(note, true);
+        ASSERT_TRUE(s.app->front_tab());
+        s.app->front_tab_mut()->editor->document.insert("typed ");
+        if (!writable) {
+            fs::remove(note);
+            fs::create_directory(note);
+        }
+        fs::path const path = s.dir.path() / "Secrets.wvault";
+        s.app->set_pending(app::pending::NewVault { path, "pass", "pass", false, {} });
+        s.app->resolve_pending(0, s.headless.ctx(), 0.0);
+        s.work();
+        if (writable) {
+            EXPECT_EQ(s.app->vault_path(), path);
+            EXPECT_EQ(wendle_test::read_file(note), "typed # A\n");
+        } else {
+            EXPECT_EQ(s.app->vault_path(), s.before) << "the old vault stays open";
+            ASSERT_TRUE(s.app->front_text());
+            EXPECT_EQ(*s.app->front_text(), "typed # A\n");
+            ASSERT_TRUE(s.pending());
+            EXPECT_TRUE(std::holds_alternative<app::pending::SwitchUnsaved>(*s.pending()));
+        }
+    }
 }
 
 TEST(EncryptedVaults, PickerStartsBesideTheOpenVault)

@@ -117,6 +117,14 @@ void WendleApp::finish_opening()
     }
     auto& [path, outcome] = *result;
     if (outcome) {
+        // The old vault's tabs close without saving when the new one opens,
+        // and nothing saved them on the way here when the vault was new:
+        // what they hold is written first, or the old vault stays open.
+        if (std::vector<std::string> failed = save_all(m_now); !failed.empty()) {
+            m_sealing.keep_key = false;
+            set_pending(pending::SwitchUnsaved { path, std::move(failed) });
+            return;
+        }
         open_vault(path, std::move(*outcome));
         if (std::exchange(m_sealing.keep_key, false))
             remember_vault_key(true);

@@ -1,7 +1,7 @@
-// Text: laying out a new 10 KB paragraph, painting 60 cached rows of 100
-// characters (layout from the cache, shapes and tessellation), headless, and
-// the first line of a script only a system font has (its face found and loaded)
-// next to a Latin first line.
+// Text: laying out a new 10 KB paragraph and a long line wrapped into many
+// rows, painting 60 cached rows of 100 characters (layout from the cache,
+// shapes and tessellation), headless, and the first line of a script only a
+// system font has (its face found and loaded) next to a Latin first line.
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +43,24 @@ void BM_LayoutNew10KbParagraph(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 10 * 1024);
 }
 BENCHMARK(BM_LayoutNew10KbParagraph)->Unit(benchmark::kMillisecond);
+
+// A note of one long line wraps into thousands of rows; its layout must stay
+// in proportion to its length however many rows it makes.
+void BM_LayoutNewLongWrappedLine(benchmark::State& state)
+{
+    gui::Fonts fonts(gui::FontDefinitions::system_default(), 2.0f);
+    auto const bytes = static_cast<std::size_t>(state.range(0));
+    int variant = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto job = gui::LayoutJob::simple(
+            paragraph(bytes, variant++), gui::FontId { 14, gui::FontFamily::proportional() }, gui::Color32::BLACK, 600);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(fonts.layout_uncached(std::move(job)));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_LayoutNewLongWrappedLine)->Arg(100 * 1024)->Arg(400 * 1024)->Unit(benchmark::kMillisecond);
 
 void BM_Paint60CachedRows(benchmark::State& state)
 {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <tuple>
 
 #include "wendle_shared/utf8.hpp"
@@ -559,6 +560,20 @@ namespace text_layout {
             return m;
         }
 
+        // The glyphs of a run's chars [begin, end). A run's glyphs follow their
+        // clusters, ascending or, right to left, descending, so the row's share
+        // is found by halving: a long line wrapped into many rows must not walk
+        // all of its glyphs once per row.
+        std::span<ShapedGlyph const> glyphs_of(Run const& run, std::size_t begin, std::size_t end)
+        {
+            bool const rtl = run.level % 2 == 1;
+            auto const before = [&](ShapedGlyph const& g) { return rtl ? g.cluster >= end : g.cluster < begin; };
+            auto const inside = [&](ShapedGlyph const& g) { return rtl ? g.cluster >= begin : g.cluster < end; };
+            auto const first = std::partition_point(run.glyphs.begin(), run.glyphs.end(), before);
+            auto const last = std::partition_point(first, run.glyphs.end(), inside);
+            return { first, last };
+        }
+
         // Glyphs of the row in visual order, with the left edge of each cluster.
         PenEnd TextLayout::place_glyphs(Plan const& plan, std::vector<Sub> const& subs, bool ellipsis, float baseline,
             Row& row, std::vector<float>& char_left)
@@ -605,7 +620,7 @@ namespace text_layout {
                 Fonts::Style style = style_of(run.section);
                 Face& f = m_fonts.face(format.font_id.family, run.face);
                 std::size_t current = NONE;
-                for (ShapedGlyph const& g : run.glyphs) {
+                for (ShapedGlyph const& g : glyphs_of(run, s.begin, s.end)) {
                     std::size_t cluster = m_cluster_start[g.cluster];
                     if (cluster < s.begin || cluster >= s.end)
                         continue;

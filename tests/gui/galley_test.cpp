@@ -469,6 +469,33 @@ TEST_F(Text, ARowSetByOneRunsLineHeightKeepsThatRunsBaseline)
     }
 }
 
+TEST_F(Text, ALongWrappedRunGivesEachRowItsOwnGlyphs)
+{
+    // One run of one font and direction wraps into many rows; each row draws
+    // the glyphs of its own chars, right to left as well as left to right
+    // (without spaces, which may come from another font and so split the run).
+    for (std::string const word : { "word ", "שלום" }) {
+        SCOPED_TRACE(word);
+        std::string text;
+        for (int i = 0; i < 300; ++i)
+            text += word;
+        auto const whole = lay(text);
+        auto const wrapped = lay(text, 120);
+        ASSERT_EQ(whole->rows.size(), 1u);
+        ASSERT_GT(wrapped->rows.size(), 30u);
+        std::size_t glyphs = 0;
+        for (auto const& row : wrapped->rows) {
+            EXPECT_FALSE(row.glyphs.empty());
+            for (auto const& glyph : row.glyphs) {
+                EXPECT_GE(glyph.rect.min.x, row.rect.min.x - 2.0f);
+                EXPECT_LE(glyph.rect.max.x, row.rect.max.x + 2.0f);
+            }
+            glyphs += row.glyphs.size();
+        }
+        EXPECT_EQ(glyphs, whole->rows[0].glyphs.size());
+    }
+}
+
 TEST(RowBreaking, BreaksAtTheLastOpportunityThatFits)
 {
     using gui::fonts::text_layout::BreakInput;

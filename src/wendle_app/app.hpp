@@ -745,8 +745,9 @@ public:
     void restore_workspace(wendle_ui::config::Workspace const& workspace);
     void refresh_favourites();
     void hidden_paths_again();
-    /// Seals an open encrypted vault.
-    void commit_vault();
+    /// Seals an open encrypted vault; the problem, also told in a notice,
+    /// when it couldn't be written.
+    std::optional<std::string> commit_vault();
 
     // --- Workspaces, outside changes and relocating (app/workspace.cpp,
     // app/outside.cpp, app/relocate.cpp).

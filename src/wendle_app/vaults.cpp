@@ -263,7 +263,7 @@ void WendleApp::open_vault(fs::path const& path, std::shared_ptr<wendle_fs::Fs> 
     // that vault would have to rebuild them.
     step("save the old index and seal");
     save_index();
-    commit_vault();
+    (void)commit_vault();
 
     step("close the tabs");
     // Board and drawing tabs go too: saved later, they would land in the new

@@ -14,6 +14,7 @@
 #include "wendle_app/app/note_text.hpp"
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/panels.hpp"
+#include "wendle_app/app/pending.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/history/history.hpp"
 #include "wendle_core/kept_undo.hpp"
@@ -376,6 +377,47 @@ TEST(SaveTab, SaveAllStillSealsAnEncryptedVaultWhenSomeNotesFail)
     ASSERT_TRUE(again);
     EXPECT_EQ((*again)->read(*wendle_fs::VPath::parse("Ok.md")).value_or(""), "new # Ok\n") << "sealed into the file";
     EXPECT_EQ((*again)->read(*wendle_fs::VPath::parse("Stuck.md")).value_or(""), "# Stuck\n");
+}
+
+// An encrypted vault's notes are saved into its memory and reach the disk
+// only when the vault is sealed: a seal that fails has saved nothing, and
+// leaving the vault then would lose every note written since the last one.
+TEST(SaveTab, ASealThatFailsIsAProblemOfSaveAllAndKeepsTheVaultOpen)
+{
+    wendle_test::Home home;
+    fs::path const folder = home.path() / "Away";
+    fs::path const file = folder / "Sealed.wvault";
+    fs::create_directories(folder);
+    wendle_fs::wvault::Kdf const tiny { .memory = 32, .passes = 1, .lanes = 4, .kind = 1 };
+    auto made = wendle_fs::wvault::VaultFs::create(file, "pass", tiny);
+    ASSERT_TRUE(made);
+    std::shared_ptr<wendle_fs::Fs> sealed = std::move(*made);
+    ASSERT_TRUE(sealed->write(*wendle_fs::VPath::parse("N.md"), "# N\n"));
+    ASSERT_TRUE(sealed->commit());
+    fs::create_directories(home.path() / "Other");
+    app::WendleApp app { Launch {} };
+    wendle_test::unfilled(app);
+    app.open_vault(file, sealed);
+    app.open_looking(file / "N.md", true);
+    ASSERT_TRUE(app.front_tab_mut()->editor->document.replace_range(0, 0, "new "));
+
+    // The vault's folder went away: the file can't be written.
+    fs::remove_all(folder);
+    std::vector<std::string> const problems = app.save_all(1.0);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(problems[0].starts_with("This vault couldn't be written: ")) << problems[0];
+    app.set_vault(home.path() / "Other");
+    EXPECT_EQ(app.vault_path(), file) << "not left with its notes unsealed";
+    ASSERT_TRUE(app.pending());
+    EXPECT_TRUE(std::holds_alternative<app::pending::SwitchUnsaved>(*app.pending()));
+
+    // Back again: the seal writes what was typed, and the switch goes ahead.
+    fs::create_directories(folder);
+    app.set_vault(home.path() / "Other");
+    EXPECT_EQ(app.vault_path(), home.path() / "Other");
+    auto again = wendle_fs::wvault::VaultFs::unlock(file, "pass");
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)->read(*wendle_fs::VPath::parse("N.md")).value_or(""), "new # N\n");
 }
 
 TEST(SaveTab, AnotherProgramsTextIsKeptBeforeOursGoesOverIt)

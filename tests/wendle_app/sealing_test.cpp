@@ -282,7 +282,7 @@ TEST(EncryptedVaults, KeyKeptInStepWithTheKeychain)
 TEST(EncryptedVaults, SealingReportsOnlyAFailure)
 {
     Sealed s;
-    s.app->commit_vault();
+    (void)s.app->commit_vault();
     EXPECT_TRUE(s.heard.empty()) << "a folder vault reports nothing";
 
     fs::path const folder = s.dir.path() / "Away";
@@ -293,14 +293,14 @@ TEST(EncryptedVaults, SealingReportsOnlyAFailure)
     ASSERT_TRUE(s.app->write_in_vault(path / "note.md", "kept in memory"));
     fs::remove_all(folder);
     s.heard.clear();
-    s.app->commit_vault();
+    (void)s.app->commit_vault();
     EXPECT_TRUE(s.heard_start("error Couldn't seal the vault: "));
     EXPECT_TRUE(s.heard_start("notice Vault not saved: This vault couldn't be written: "));
 
     // The contents stay in memory and the next seal writes them.
     fs::create_directories(folder);
     s.heard.clear();
-    s.app->commit_vault();
+    (void)s.app->commit_vault();
     EXPECT_FALSE(s.heard_start("error"));
     auto again = wvault::VaultFs::unlock(path, "pass");
     ASSERT_TRUE(again);

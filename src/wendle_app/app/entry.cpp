@@ -122,7 +122,7 @@ void WendleApp::logic(gui::Context& ctx)
 
 void WendleApp::quit(gui::Context& ctx)
 {
-    commit_vault();
+    (void)commit_vault();
     m_quitting = true;
     ctx.send_viewport_cmd(gui::output::command::Close {});
 }

@@ -376,8 +376,10 @@ std::vector<std::string> WendleApp::save_all(double now)
                 failed.push_back(std::move(*failure));
         }
     }
-    // What did save is sealed in, whatever else failed.
-    commit_vault();
+    // What did save is sealed in, whatever else failed. Until the seal
+    // is written nothing of an encrypted vault is on the disk.
+    if (std::optional<std::string> unsealed = commit_vault())
+        failed.push_back(std::move(*unsealed));
     return failed;
 }
 

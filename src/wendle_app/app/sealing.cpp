@@ -236,20 +236,23 @@ void WendleApp::remember_vault_key(bool keep)
     post_notice(Kind::Error, "Nothing was changed", error);
 }
 
-void WendleApp::commit_vault()
+std::optional<std::string> WendleApp::commit_vault()
 {
     if (!m_fs)
-        return;
+        return std::nullopt;
     wvault::VaultFs* const sealed = m_fs->as_vault();
     if (!sealed)
-        return;
+        return std::nullopt;
     wendle_core::later::wait();
-    if (auto done = sealed->commit(); !done) {
-        std::string const error = done.error().message();
-        WENDLE_ERROR("wendle::vault", "Couldn't seal the vault", { logging::text("error", error) });
-        trace("error Couldn't seal the vault: " + error);
-        post_notice(Kind::Error, "Vault not saved", fmt::format("This vault couldn't be written: {}", error));
-    }
+    auto done = sealed->commit();
+    if (done)
+        return std::nullopt;
+    std::string const error = done.error().message();
+    WENDLE_ERROR("wendle::vault", "Couldn't seal the vault", { logging::text("error", error) });
+    trace("error Couldn't seal the vault: " + error);
+    std::string problem = fmt::format("This vault couldn't be written: {}", error);
+    post_notice(Kind::Error, "Vault not saved", problem);
+    return problem;
 }
 
 void WendleApp::open_encrypted_vault()

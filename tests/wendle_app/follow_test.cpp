@@ -237,6 +237,35 @@ TEST(FollowLink, MissingTargetsAreMadeAtTheVaultsTop)
     EXPECT_FALSE(fs::exists(fs::path("/etc/x.md")));
 }
 
+// A target the links don't find may still be there: the name the link was
+// cleaned into when it made the note before, or a file another program made
+// since the vault was last walked. What is there opens; nothing is written.
+TEST(FollowLink, ATargetThatIsThereAfterAllOpensAndIsNotWrittenOver)
+{
+    struct Case {
+        char const* link;
+        char const* file;
+        bool walked;
+    };
+    Case const cases[] = {
+        { "Q: ideas", "Q ideas.md", true },
+        { "Fresh", "Fresh.md", false },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.link);
+        Following f;
+        wendle_test::write_file(f.notes / c.file, "kept\n");
+        if (c.walked)
+            f.app->rescan_from(std::nullopt, std::nullopt);
+        f.follow(VAULT, c.link);
+        (void)wendle_core::later::wait();
+        EXPECT_EQ(wendle_test::read_file(f.notes / c.file), "kept\n");
+        EXPECT_EQ(f.shown(), c.file);
+        ASSERT_TRUE(f.app->front_text());
+        EXPECT_EQ(*f.app->front_text(), "kept\n");
+    }
+}
+
 // As a new user would: a wiki link followed from a note, then one to a note
 // that isn't there yet.
 TEST(FollowLink, ClickingWikiLinksInANote)

@@ -469,6 +469,13 @@ std::string WendleApp::new_note_text() const
 
 void WendleApp::create_from(fs::path const& path, std::string_view text, bool follows_heading)
 {
+    // What is there already may be unknown to the caller: a name a link was
+    // cleaned into, a file another program made since the last walk. It is
+    // opened as it is, never written over, and keeps its name.
+    if (taken_in_vault(path)) {
+        open_looking(path, true);
+        return;
+    }
     // A folder that can't be made is told by the write below.
     if (path.has_parent_path())
         (void)make_dirs_in_vault(path.parent_path());

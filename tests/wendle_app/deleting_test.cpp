@@ -184,6 +184,28 @@ TEST(RecentlyDeleted, TakesTheItemWithEverythingBelowItAndNothingBeside)
     }
 }
 
+// A new note is named after its heading at its first save; the save that
+// comes before its delete must not move it out from under the delete.
+TEST(RecentlyDeleted, ANewNoteGoesUnderTheNameItHas)
+{
+    Opened o(VAULT);
+    o.app->new_note(std::nullopt, 1.0);
+    ASSERT_TRUE(o.tab("Untitled.md"));
+    ASSERT_TRUE(o.tab("Untitled.md")->follows_heading);
+    type(o, "Untitled.md", "# Fresh idea\n");
+
+    o.app->trash(o.notes / "Untitled.md", 1.0);
+    (void)wendle_core::later::wait();
+    std::vector<trash::Deleted> const entries = trash::list(*o.app->storage());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path.text(), "Untitled.md");
+    EXPECT_FALSE(fs::exists(o.notes / "Untitled.md"));
+    EXPECT_FALSE(fs::exists(o.notes / "Fresh idea.md"));
+    EXPECT_FALSE(o.tab("Untitled.md") || o.tab("Fresh idea.md"));
+    EXPECT_EQ(read_file(o.notes / ".wendle/trash" / entries[0].name / "Untitled.md"), "# Fresh idea\n")
+        << "with what was typed";
+}
+
 TEST(RecentlyDeleted, PutBackBesideWhatTookItsPlaceAndSeveralAtOnce)
 {
     Opened o(VAULT);

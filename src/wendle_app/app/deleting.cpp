@@ -66,8 +66,13 @@ WendleApp::DeleteOutcome WendleApp::delete_now(fs::path const& path, bool for_go
         // the tabs below never saves, so a save that fails stops the delete
         // rather than lose the edits; the save said why.
         for (std::size_t i = 0; i < m_tabs.notes.size(); ++i) {
-            Tab const& tab = m_tabs.notes[i];
-            if (within(tab.path, path) && tab.dirty() && save_tab(i, true, now))
+            Tab& tab = m_tabs.notes[i];
+            if (!within(tab.path, path))
+                continue;
+            // A new note named after its heading would move away from the
+            // path being deleted: it goes under the name it has.
+            tab.follows_heading = false;
+            if (tab.dirty() && save_tab(i, true, now))
                 return {};
         }
         for (std::size_t i = 0; i < m_tabs.boards.size(); ++i) {

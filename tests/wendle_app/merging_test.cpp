@@ -139,6 +139,15 @@ TEST(Duplicate, CopiesToAFreeNoteNameAndOpensIt)
     o.app->duplicate(v / "Notes/missing.md", 4.0);
     EXPECT_TRUE(toast(o).starts_with("Couldn't duplicate: ")) << toast(o);
     EXPECT_FALSE(fs::exists(v / "Notes/missing copy.md"));
+
+    // The save of a new note names it after its heading: the copy is made
+    // of the note under that name.
+    o.app->new_note(v / "Notes", 5.0);
+    ASSERT_TRUE(o.tab("Notes/Untitled.md"));
+    ASSERT_TRUE(o.tab("Notes/Untitled.md")->editor->document.replace_range(0, 0, "# Idea\n"));
+    o.app->duplicate(v / "Notes/Untitled.md", 5.0);
+    EXPECT_EQ(read_file(v / "Notes/Idea copy.md"), read_file(v / "Notes/Idea.md"));
+    EXPECT_TRUE(read_file(v / "Notes/Idea copy.md").ends_with("# Idea\n"));
 }
 
 TEST(NewUser, ExtractsAParagraphAndUndoesItThenDeletesANoteAndUndoesThat)

@@ -234,12 +234,19 @@ void WendleApp::extract_to_note(double now)
     (void)m_notices->notifier().notify(std::move(notice).open("Open", made));
 }
 
-void WendleApp::duplicate(fs::path const& path, double now)
+void WendleApp::duplicate(fs::path const& asked, double now)
 {
-    if (kept_to_read(path, now))
+    if (kept_to_read(asked, now))
         return;
-    if (std::optional<std::size_t> const open = m_tabs.index_of_path(path))
+    fs::path path = asked;
+    if (std::optional<std::size_t> const open = m_tabs.index_of_path(asked)) {
+        std::uint64_t const id = m_tabs.notes[*open].id;
         (void)save_tab(*open, true, now);
+        // The save names a new note after its heading: the copy is of the
+        // note where it is now.
+        if (Tab const* tab = m_tabs.note(id))
+            path = tab->path;
+    }
     if (!path.has_parent_path() || !m_fs)
         return;
     fs::path const folder = path.parent_path();

@@ -600,6 +600,33 @@ TEST(SaveTab, ANewNoteTakesItsHeadingsName)
     EXPECT_EQ(read_file(o.notes / "What nowthen.md"), "old\n");
 }
 
+// What was typed in the last moments isn't on the disk yet: a copy or an
+// export of the note has it all the same.
+TEST(SaveACopy, CopiesAndExportsHaveWhatTheTabShows)
+{
+    struct Case {
+        char const* name;
+        std::function<void(wendle_app::app::WendleApp&, fs::path const&)> ask;
+    };
+    Case const cases[] = {
+        { "a copy", [](auto& app, fs::path const& note) { app.save_a_copy(note, 1.0); } },
+        { "plain markdown", [](auto& app, fs::path const& note) { app.export_markdown(note); } },
+        { "a web page", [](auto& app, fs::path const& note) { app.export_page(note, false); } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened o(Files { { "N.md", "# N\n" } });
+        fs::path const away = o.home.path() / "Away";
+        fs::create_directories(away);
+        o.open("N.md");
+        ASSERT_TRUE(o.tab("N.md")->editor->document.replace_range(4, 4, "just typed\n"));
+        c.ask(*o.app, o.notes / "N.md");
+        ASSERT_TRUE(o.app->asking());
+        o.app->answer_folder(away / "Out");
+        EXPECT_NE(read_file(away / "Out").find("just typed"), std::string::npos) << read_file(away / "Out");
+    }
+}
+
 TEST(SaveACopy, ThePickedPlaceGetsTheBytes)
 {
     Opened o(Files { { "N.md", "caf\xe9 bytes\n" } });

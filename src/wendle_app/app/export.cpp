@@ -60,7 +60,8 @@ std::string WendleApp::plain_markdown(fs::path const& path, std::string_view tex
 
 void WendleApp::export_markdown(fs::path const& path)
 {
-    auto text = read_in_vault(path);
+    // With what the tab shows, typed since its last save included.
+    auto text = note_text_now(path);
     if (!text) {
         flash(fmt::format("Couldn't read it: {}", text.error().message()), m_now);
         return;
@@ -70,7 +71,8 @@ void WendleApp::export_markdown(fs::path const& path)
 
 void WendleApp::export_page(fs::path const& path, bool print)
 {
-    auto text = read_in_vault(path);
+    // With what the tab shows, typed since its last save included.
+    auto text = note_text_now(path);
     if (!text) {
         flash(fmt::format("Couldn't read it: {}", text.error().message()), m_now);
         return;

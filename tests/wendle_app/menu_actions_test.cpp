@@ -393,6 +393,18 @@ TEST(MenuActions, EachEntryReachesItsOperationWithItsWords)
 }
 
 // "Undo" and "Put it back" have their own tests beside what they undo.
+// Typed since the last autosave is on no disk yet: the copies have it.
+TEST(MenuActions, CopiesOfANoteHaveWhatItsTabShows)
+{
+    for (Op const op : { Op::CopyMarkdown, Op::CopyPlain }) {
+        Menus m(Files { { "N.md", "# N\n" } });
+        m.open("N.md");
+        ASSERT_TRUE(m.tab("N.md")->editor->document.replace_range(4, 4, "just typed\n"));
+        m.pick(item(op, m.notes / "N.md"));
+        EXPECT_EQ(m.headless.clipboard(), "# N\njust typed\n");
+    }
+}
+
 TEST(MenuActions, NoticeButtonsRunOpenAndReveal)
 {
     namespace na = wendle_ui::notices::act;

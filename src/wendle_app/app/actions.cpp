@@ -276,7 +276,8 @@ void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, 
         return;
     case Op::CopyMarkdown:
     case Op::CopyPlain:
-        if (auto text = read_in_vault(path)) {
+        // What the tab shows, typed since its last save included.
+        if (auto text = note_text_now(path)) {
             bool const plain = item.op == Op::CopyPlain;
             ctx.copy_text(plain ? plain_markdown(path, *text) : std::move(*text));
             flash(plain ? "Copied as plain markdown" : "Copied its markdown", now);

@@ -1,11 +1,14 @@
 // A 200-row, 6-column table: measuring it whole, re-measuring the one row an
 // edit changed, and laying out 50 of its rows in view with the measure and
-// the galleys warm, as every frame of a scrolled-to table does.
+// the galleys warm, as every frame of a scrolled-to table does; and a table
+// of thousands of columns measured whole, which must take time in proportion
+// to its cells.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/context.hpp"
@@ -41,9 +44,25 @@ std::string table_text()
     return text + "\nAfter the table.\n";
 }
 
+/// A header, a separator and one body row of `columns` columns, the cells
+/// alternately plain and bold.
+std::string wide_table_text(std::size_t columns)
+{
+    std::string text = "A wide table.\n\n|";
+    for (std::size_t c = 0; c < columns; ++c)
+        text += " c" + std::to_string(c) + " |";
+    text += "\n|";
+    for (std::size_t c = 0; c < columns; ++c)
+        text += " --- |";
+    text += "\n|";
+    for (std::size_t c = 0; c < columns; ++c)
+        text += c % 2 == 0 ? " v |" : " **v** |";
+    return text + "\n";
+}
+
 struct Setup {
-    Setup()
-        : rope(table_text())
+    explicit Setup(std::string text = table_text())
+        : rope(std::move(text))
         , lines(md::parse::parse_with(rope.to_string(), syntaxes))
         , theme(wendle_ui::theme::Theme::dark())
     {
@@ -95,6 +114,19 @@ void BM_TableMeasureWhole(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TableMeasureWhole)->Unit(benchmark::kMicrosecond);
+
+void BM_TableMeasureWide(benchmark::State& state)
+{
+    Setup s(wide_table_text(static_cast<std::size_t>(state.range(0))));
+    layout::Layouter const lay = s.layouter();
+    std::size_t first = 0;
+    lay.table_of(s.rope, s.lines, FIRST, first);
+    for (auto _ : state) {
+        s.cache->clear();
+        benchmark::DoNotOptimize(lay.table_of(s.rope, s.lines, FIRST, first));
+    }
+}
+BENCHMARK(BM_TableMeasureWide)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_TableRemeasureOneRow(benchmark::State& state)
 {

@@ -77,6 +77,11 @@ struct CellSection {
     gui::TextFormat format;
 };
 
+/// The spans of a line that its text is shown by: in order, each non-empty
+/// and starting where or after the one before it ends (a span overlapping
+/// the one kept before it is left out).
+std::vector<wendle_core::markdown::Span> shown_spans(wendle_core::markdown::LineInfo const& info);
+
 /// What a card shows of a parsed document: lines [start, end) of `doc`, whose
 /// own links and pictures resolve from `folder`.
 struct CardContent {
@@ -174,6 +179,10 @@ struct Layouter {
     /// The styled pieces one cell shows: its spans clipped to the cell, markup
     /// left out but for line-break tags.
     std::vector<CellSection> cell_sections(wendle_core::markdown::LineInfo const& info, std::string_view text,
+        wendle_core::markdown::table::Range cell, bool header, float row_height) const;
+    /// The same from the row's `shown_spans`, for callers that walk every cell
+    /// of a row and so take those once.
+    std::vector<CellSection> cell_sections(std::span<wendle_core::markdown::Span const> shown, std::string_view text,
         wendle_core::markdown::table::Range cell, bool header, float row_height) const;
     /// The height of a table row line.
     float table_row_height() const;

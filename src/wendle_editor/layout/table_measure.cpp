@@ -112,8 +112,27 @@ float Layouter::table_row_height() const
     return (ROW_PADDING + BODY_SIZE * LINE_FACTOR) * scale;
 }
 
+std::vector<md::Span> shown_spans(md::LineInfo const& info)
+{
+    std::vector<md::Span> out;
+    std::size_t pos = 0;
+    for (md::Span const& span : info.spans) {
+        if (span.start < pos || span.start >= span.end)
+            continue;
+        out.push_back(span);
+        pos = span.end;
+    }
+    return out;
+}
+
 std::vector<CellSection> Layouter::cell_sections(
     md::LineInfo const& info, std::string_view text, tbl::Range cell, bool header, float row_height) const
+{
+    return cell_sections(shown_spans(info), text, cell, header, row_height);
+}
+
+std::vector<CellSection> Layouter::cell_sections(
+    std::span<md::Span const> shown, std::string_view text, tbl::Range cell, bool header, float row_height) const
 {
     std::vector<CellSection> out;
     std::size_t const lo = std::min(cell.start, text.size());
@@ -130,16 +149,15 @@ std::vector<CellSection> Layouter::cell_sections(
             onto_baseline(f, BODY_SIZE * scale, row_height);
         out.push_back({ start, end, std::move(f) });
     };
+    // The shown spans ascend, so the cell's first one is found by halving: a
+    // row of thousands of cells must not walk all its spans for each cell.
+    auto it = std::partition_point(shown.begin(), shown.end(), [&](md::Span const& s) { return s.end <= lo; });
     // Text the parse left uncovered still shows, as plain text.
-    std::size_t pos = 0;
-    for (md::Span const& span : info.spans) {
-        if (span.start < pos || span.start >= span.end)
-            continue;
-        if (pos >= hi)
-            break;
-        take(pos, span.start, Style());
-        take(span.start, span.end, span.style);
-        pos = span.end;
+    std::size_t pos = it == shown.begin() ? 0 : std::prev(it)->end;
+    for (; it != shown.end() && pos < hi; ++it) {
+        take(pos, it->start, Style());
+        take(it->start, it->end, it->style);
+        pos = it->end;
     }
     take(pos, text.size(), Style());
     return out;
@@ -150,8 +168,9 @@ std::vector<float> Layouter::measure_row(
 {
     std::vector<float> out;
     out.reserve(cells.size());
+    std::vector<md::Span> const shown = shown_spans(info);
     for (tbl::Range const& cell : cells) {
-        std::vector<CellSection> const sections = cell_sections(info, text, cell, header, h);
+        std::vector<CellSection> const sections = cell_sections(shown, text, cell, header, h);
         if (sections.empty()) {
             out.push_back(0.0f);
             continue;

@@ -80,6 +80,7 @@ LineLayout Layouter::table_row(rope::Rope const& rope, std::span<md::LineInfo co
     to_source.reserve(char_of.back() + 1);
     float running = 0.0f;
     std::vector<tbl::CellSpan> const cells = tbl::cell_spans(text);
+    std::vector<md::Span> const spans = shown_spans(info);
     for (std::size_t c = 0; c < cells.size(); ++c) {
         tbl::CellSpan const& cell = cells[c];
         float const wc = c < widths.size() && std::isfinite(widths[c]) ? widths[c] : 0.0f;
@@ -91,7 +92,7 @@ LineLayout Layouter::table_row(rope::Rope const& rope, std::span<md::LineInfo co
             x = edges[c] + CELL_PADDING;
         }
         float leading = std::max(0.0f, x - running);
-        for (CellSection const& s : cell_sections(info, text, cell.content, header, h)) {
+        for (CellSection const& s : cell_sections(spans, text, cell.content, header, h)) {
             job.append(std::string_view(text).substr(s.start, s.end - s.start), leading, s.format);
             leading = 0.0f;
             for (std::uint32_t i = char_of[s.start]; i < char_of[s.end]; ++i)

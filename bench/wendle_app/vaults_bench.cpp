@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -91,17 +92,18 @@ void BM_read_ahead(benchmark::State& state)
 }
 BENCHMARK(BM_read_ahead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A read-ahead as a start runs it: once in the process, its result kept.
-// The runs above reuse the memory the run before them freed; this one
-// touches most of its memory for the first time, as a start does. One run
-// of the program is one sample: run it several times and take the median.
+// A read-ahead as a start runs it: once in the process, on a thread of its
+// own, its result kept. The runs above reuse the memory the run before them
+// freed; this one touches most of its memory for the first time, as a start
+// does. One run of the program is one sample: run it several times and take
+// the median.
 void BM_read_ahead_once(benchmark::State& state)
 {
     bool const saved = state.range(0) != 0;
     Vault& v = vault();
     std::optional<app::ahead::Read> kept;
     for (auto _ : state) {
-        kept = app::ahead::read_now(v.root, saved ? v.config : v.empty_config);
+        std::thread([&] { kept = app::ahead::read_now(v.root, saved ? v.config : v.empty_config); }).join();
         benchmark::DoNotOptimize(kept);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <latch>
 #include <mutex>
 #include <system_error>
 
@@ -174,33 +175,47 @@ namespace ahead {
         Read read;
         read.vault = vault;
         wendle_fs::disk::DiskFs disk(vault);
-        // The saved index is decoded while the folder is walked and its links
-        // are entered: the resolver needs only the walk, and decoding on a
-        // fresh thread (whose memory is all new) takes about as long as both.
-        // Bringing the index up to date needs the two, so it comes last.
+        // Two threads: one walks the folder and then enters the links, the
+        // other decodes the saved index and, once the walk is there, brings
+        // it up to date with it. Decoding on a fresh thread (whose memory is
+        // all new) takes about as long as the walk, and without a saved
+        // index bringing it up to date is the long part: neither waits for
+        // the links. On one processor the same steps run in turn.
         auto const side_by_side = [&workers](auto const& own, auto const& other) {
             if (workers.processors.value_or(1) <= 1) {
                 own();
                 other();
                 return;
             }
+            // The walking side is the first chunk, which runs first on this
+            // thread even when the other's thread can't start: the wait for
+            // the walk never waits for itself.
             size_t const one_each[] = { 1, 1 };
             wendle_core::vault::for_sized_chunks(
                 one_each, workers, [&](size_t chunk, size_t, size_t) { chunk == 0 ? own() : other(); });
         };
-        Derived derived;
+        std::latch walked(1);
         side_by_side(
             [&] {
-                read.walk = wendle_core::vault::scan_in(disk, workers);
+                {
+                    // Told even when the walk fails, so the other side never hangs.
+                    struct Tell {
+                        std::latch& done;
+                        ~Tell() { done.count_down(); }
+                    } const tell { walked };
+                    read.walk = wendle_core::vault::scan_in(disk, workers);
+                }
                 read.resolver = wendle_core::vault::Resolver(vault, read.walk.tree);
             },
             [&] {
                 std::string bytes = config ? read_index(index_file_in(*config, vault)) : std::string();
-                derived = derived_from(bytes, path_text(vault), vault);
+                Derived derived = derived_from(bytes, path_text(vault), vault);
+                read.index = std::move(derived.index);
+                read.pictures = std::move(derived.pictures);
+                walked.wait();
+                // The links are entered meanwhile: both only read the walk.
+                (void)read.index.refresh_in(disk, read.walk.tree, workers, read.walk.note_facts);
             });
-        read.index = std::move(derived.index);
-        read.pictures = std::move(derived.pictures);
-        (void)read.index.refresh_in(disk, read.walk.tree, workers, read.walk.note_facts);
         return read;
     }
 

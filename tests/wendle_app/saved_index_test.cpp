@@ -470,9 +470,14 @@ TEST(ReadAhead, OnManyThreadsReadsWhatOneThreadReads)
             out.emplace(*note.path, note.meta);
         return out;
     };
-    for (unsigned threads : { 2u, 8u }) {
+    // A system that refuses every thread: the work of each runs on this one,
+    // which must not wait for a walk only it can do.
+    wendle_core::vault::ThreadStarter const refused
+        = [](std::function<void()> const&, size_t) { return std::optional<wendle_core::vault::Join> {}; };
+    for (auto const& [threads, start] : { std::pair { 2u, wendle_core::vault::ThreadStarter {} },
+             std::pair { 8u, wendle_core::vault::ThreadStarter {} }, std::pair { 8u, refused } }) {
         for (int round = 0; round < 3; ++round) {
-            auto const many = app::ahead::read_now(vault.path(), config.path(), { threads, nullptr });
+            auto const many = app::ahead::read_now(vault.path(), config.path(), { threads, start });
             EXPECT_EQ(many.walk.tree, one.walk.tree) << threads;
             EXPECT_EQ(many.walk.note_facts, one.walk.note_facts) << threads;
             EXPECT_EQ(facts(many.index), facts(one.index)) << threads;

@@ -102,9 +102,9 @@ struct Setup {
     std::shared_ptr<layout::TableCache> cache = std::make_shared<layout::TableCache>();
 };
 
-void BM_TableMeasureWhole(benchmark::State& state)
+// Measures the whole table afresh each time: the cache is emptied first.
+void measure_table(benchmark::State& state, Setup& s)
 {
-    Setup s;
     layout::Layouter const lay = s.layouter();
     std::size_t first = 0;
     lay.table_of(s.rope, s.lines, FIRST, first);
@@ -113,18 +113,18 @@ void BM_TableMeasureWhole(benchmark::State& state)
         benchmark::DoNotOptimize(lay.table_of(s.rope, s.lines, FIRST, first));
     }
 }
+
+void BM_TableMeasureWhole(benchmark::State& state)
+{
+    Setup s;
+    measure_table(state, s);
+}
 BENCHMARK(BM_TableMeasureWhole)->Unit(benchmark::kMicrosecond);
 
 void BM_TableMeasureWide(benchmark::State& state)
 {
     Setup s(wide_table_text(static_cast<std::size_t>(state.range(0))));
-    layout::Layouter const lay = s.layouter();
-    std::size_t first = 0;
-    lay.table_of(s.rope, s.lines, FIRST, first);
-    for (auto _ : state) {
-        s.cache->clear();
-        benchmark::DoNotOptimize(lay.table_of(s.rope, s.lines, FIRST, first));
-    }
+    measure_table(state, s);
 }
 BENCHMARK(BM_TableMeasureWide)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 

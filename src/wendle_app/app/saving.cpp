@@ -406,10 +406,9 @@ void WendleApp::save_a_copy(fs::path const& path, double now)
     // The bytes as they are: a copy is no place to mend a file's encoding.
     // A tab with unsaved text holds what the user sees: that is copied.
     std::optional<std::size_t> const open = m_tabs.index_of_path(path);
-    auto bytes = open && m_tabs.notes[*open].dirty()
-        ? wendle_shared::Result<std::string>(m_tabs.notes[*open].editor->document.text().to_string())
-        : inside ? m_fs->read(*inside)
-                 : wendle_fs::io::read_file(path);
+    auto bytes = open && m_tabs.notes[*open].dirty() ? note_text_now(path)
+        : inside                                     ? m_fs->read(*inside)
+                                                     : wendle_fs::io::read_file(path);
     if (!bytes) {
         flash("Couldn't read " + path.string() + ": " + bytes.error().message(), now);
         return;

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
+#include "support/fuzz_scratch.hpp"
 
 namespace {
 
@@ -23,13 +23,7 @@ namespace fs = std::filesystem;
 
 fs::path const& scratch()
 {
-    static fs::path const folder = [] {
-        std::error_code error;
-        fs::path base = fs::exists("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path made = base / ("wendle-remote-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(made, error);
-        return made;
-    }();
+    static fs::path const folder = fuzz_scratch_folder("wendle-remote-fuzz");
     return folder;
 }
 

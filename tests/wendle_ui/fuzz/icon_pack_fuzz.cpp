@@ -14,9 +14,8 @@
 #include <fstream>
 #include <string_view>
 
-#include <unistd.h>
-
 #include "support/fuzz_check.hpp"
+#include "support/fuzz_scratch.hpp"
 
 namespace {
 
@@ -28,9 +27,8 @@ constexpr std::string_view FILES[] = { "pack.toml", "file-book.svg", "star.svg",
 fs::path const& folder()
 {
     static fs::path const made = [] {
+        fs::path pack = fuzz_scratch_folder("wendle-pack-fuzz") / "pack";
         std::error_code error;
-        fs::path base = fs::exists("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path pack = base / ("wendle-pack-fuzz-" + std::to_string(::getpid())) / "pack";
         fs::create_directories(pack, error);
         return pack;
     }();

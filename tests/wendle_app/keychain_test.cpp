@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/child_env.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/keychain_file.hpp"
 
@@ -403,6 +404,7 @@ TEST(SystemKeychain, RoundTripsThroughAPrivateSecretService)
     std::fflush(nullptr);
     pid_t const pid = ::fork();
     if (pid == 0) {
+        wendle_test::forget_test_runner_settings();
         setenv("WENDLE_TEST_SECRET_SERVICE", "1", 1);
         setenv("HOME", dir.path().c_str(), 1);
         setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);

@@ -1,16 +1,21 @@
 #include "wendle_app/run.hpp"
 #include "wendle_app/saved_index.hpp"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <functional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/crash.hpp"
@@ -96,6 +101,69 @@ namespace {
         return wendle;
     }
 
+    // The window's mark, drawn on a thread of its own while start-up goes
+    // on, or at once when no thread starts. The window takes it when it
+    // needs it; "draw the window's mark" times how long start-up waited for
+    // it. Whatever became of the window, start-up ends only once the drawing
+    // has, so nothing draws while the process winds down.
+    class Mark final : public NativeOptions::IconSource {
+    public:
+        explicit Mark(Outside& outside)
+        {
+            auto draw = outside.draw_mark();
+            try {
+                m_thread = outside.start_thread([this, draw] {
+                    pthread_setname_np(pthread_self(), "wendle-mark");
+                    finish(draw);
+                });
+                return;
+            } catch (std::system_error const&) {
+                // Drawn here instead, as if there were no thread to give it to.
+            }
+            Since const drawing = now();
+            finish(draw);
+            drawing.starting("draw the window's mark");
+        }
+        Mark(Mark const&) = delete;
+        Mark& operator=(Mark const&) = delete;
+        ~Mark() override { settle(); }
+
+        bool ready() const override { return m_done.load(std::memory_order_acquire); }
+
+        std::optional<NativeOptions::Icon> take() override
+        {
+            if (m_thread.joinable()) {
+                Since const waiting = now();
+                m_thread.join();
+                waiting.starting("draw the window's mark");
+            }
+            return std::exchange(m_icon, std::nullopt);
+        }
+
+        // Waits for a drawing the window never took.
+        void settle()
+        {
+            if (m_thread.joinable())
+                m_thread.join();
+        }
+
+    private:
+        void finish(std::function<std::optional<NativeOptions::Icon>()> const& draw)
+        {
+            try {
+                m_icon = draw();
+            } catch (std::exception const&) {
+                // A mark that can't be drawn leaves the window its own icon.
+                m_icon.reset();
+            }
+            m_done.store(true, std::memory_order_release);
+        }
+
+        std::optional<NativeOptions::Icon> m_icon;
+        std::atomic<bool> m_done { false };
+        std::thread m_thread;
+    };
+
     // The steps that need the configuration folder; false when this process
     // should end here with status 0.
     bool settle_with_config(std::filesystem::path const& config, Settled& s, std::string_view version, Outside& outside)
@@ -163,13 +231,23 @@ std::shared_ptr<void> Outside::set_up_logging(std::optional<std::filesystem::pat
     return std::make_shared<logging::Guard>(logging::install(logs));
 }
 
-std::optional<gui::platform::sdl::NativeOptions::Icon> Outside::draw_mark()
+std::function<std::optional<gui::platform::sdl::NativeOptions::Icon>()> Outside::draw_mark()
 {
-    constexpr int SIDE = 512;
-    auto pixels = wendle_ui::app_mark::icon(SIDE, false);
-    if (!pixels)
-        return std::nullopt;
-    return gui::platform::sdl::NativeOptions::Icon { SIDE, SIDE, std::move(*pixels) };
+    // Making the letter's font known changes the font configuration, which
+    // the main thread reads once the application is being built: it happens
+    // here, before anything draws beside it.
+    return [family = wendle_ui::app_mark::body_family()]() -> std::optional<NativeOptions::Icon> {
+        constexpr int SIDE = 512;
+        auto pixels = wendle_ui::app_mark::icon(SIDE, false, family);
+        if (!pixels)
+            return std::nullopt;
+        return NativeOptions::Icon { SIDE, SIDE, std::move(*pixels) };
+    };
+}
+
+std::thread Outside::start_thread(std::function<void()> work)
+{
+    return std::thread(std::move(work));
 }
 
 void Outside::serve(gui::Context& ctx, app::WendleApp& app)
@@ -255,12 +333,17 @@ int run(Launch launch, std::string_view version, Outside& outside)
     Settled s { std::move(launch), wendle_update::install::NothingPending {}, Claim::Unavailable,
         settings.see_through_window, {} };
 
-    std::optional<std::filesystem::path> logs;
     if (!s.launch.preview) {
         if (auto config = wendle_ui::config::config_dir()) {
             if (!settle_with_config(*config, s, version, outside))
                 return 0;
         }
+    }
+    // Started once this process is sure to open a window, so a launch handed
+    // to the running one draws nothing.
+    auto const mark = std::make_shared<Mark>(outside);
+    std::optional<std::filesystem::path> logs;
+    if (!s.launch.preview) {
         if (auto vault = read_ahead_vault(s.launch))
             outside.read_ahead(*vault);
         if (auto config = wendle_ui::config::config_dir())
@@ -269,11 +352,8 @@ int run(Launch launch, std::string_view version, Outside& outside)
     std::shared_ptr<void> log_guard = outside.set_up_logging(logs);
     log::info("Started", { { "version", std::string(version) } });
 
-    Since const marking = now();
-    auto icon = outside.draw_mark();
-    marking.starting("draw the window's mark");
     NativeOptions options = window_options(s.launch.multi, settings, wendle_ui::config::load());
-    options.icon = std::move(icon);
+    options.late_icon = mark;
     // OpenGL has no adapter choice or memory hint: the driver picks, and
     // DRI_PRIME in the environment still steers it. The step stays timed so
     // start-up reads the same on every platform.
@@ -283,6 +363,7 @@ int run(Launch launch, std::string_view version, Outside& outside)
     auto result = outside.open_window(
         options, [&s, &outside](CreationContext& creation) { return create(s, creation, outside); });
     check_close_time(QUIT.get(), Clock::now());
+    mark->settle();
     log_guard.reset();
     if (!result) {
         std::string text = "Error: " + result.error().message() + "\n";

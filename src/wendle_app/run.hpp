@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "gui/platform/sdl.hpp"
 #include "wendle_app/instance.hpp"
@@ -71,8 +73,15 @@ public:
     /// Sets logging up, with files in `logs` when given. Dropping the guard
     /// flushes what is still queued.
     virtual std::shared_ptr<void> set_up_logging(std::optional<std::filesystem::path> const& logs);
-    /// The application mark as the window's icon; none when it can't be drawn.
-    virtual std::optional<gui::platform::sdl::NativeOptions::Icon> draw_mark();
+    /// Readies on the calling thread what drawing the application mark needs
+    /// of state the whole process shares (the font its letter is set in), and
+    /// gives the drawing itself, which only reads that state and so may run
+    /// beside the rest of start-up. The drawing gives none when the mark
+    /// can't be drawn.
+    virtual std::function<std::optional<gui::platform::sdl::NativeOptions::Icon>()> draw_mark();
+    /// Starts `work` on a thread of its own; throws std::system_error when
+    /// none can start, as std::thread does.
+    virtual std::thread start_thread(std::function<void()> work);
     /// Starts hearing later launches, once the application exists.
     virtual void serve(gui::Context& ctx, app::WendleApp& app);
     /// Runs the window until it closes.

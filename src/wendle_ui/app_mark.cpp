@@ -181,7 +181,11 @@ std::optional<Pixels> icon(std::uint32_t size, bool full)
 {
     if (size == 0 || size > LARGEST_SIDE)
         return std::nullopt;
-    std::optional<std::string> family = body_family();
+    return icon(size, full, body_family());
+}
+
+std::optional<Pixels> icon(std::uint32_t size, bool full, std::optional<std::string> const& family)
+{
     return draw(document(family, full), size);
 }
 

@@ -34,6 +34,17 @@ std::string document(std::optional<std::string_view> family, bool full);
 /// LARGEST_SIDE, or when it can't be drawn.
 std::optional<Pixels> icon(std::uint32_t size, bool full);
 
+/// The first family of the body font, which the SVG renderer can then use;
+/// none without a body font or when it doesn't load. Making the font known
+/// changes the process's font configuration, which no other thread may be
+/// reading at the same time.
+std::optional<std::string> body_family();
+
+/// The mark as `icon` draws it, with the letter in `family` as
+/// `body_family` gave it (none: drawn as a path). This only reads the font
+/// configuration, so it may run beside threads that look fonts up.
+std::optional<Pixels> icon(std::uint32_t size, bool full, std::optional<std::string> const& family);
+
 /// Renders a square SVG document at `size` pixels.
 std::optional<Pixels> draw(std::string_view svg, std::uint32_t size);
 

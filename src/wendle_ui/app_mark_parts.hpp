@@ -13,10 +13,6 @@ namespace wendle_ui::app_mark {
 /// The body font's file, if the system has one.
 std::optional<std::filesystem::path> body_font_file();
 
-/// The first family of the body font, which the SVG renderer can then use;
-/// none without a body font or when it doesn't load.
-std::optional<std::string> body_family();
-
 /// A family name for an SVG attribute: "&", then quote marks, then "<" escaped.
 std::string escape_family(std::string_view family);
 

@@ -4,7 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 #include "gui/headless.hpp"
 #include "home.hpp"
@@ -32,6 +37,12 @@ public:
     bool composited = false;
     NativeOptions options;
     std::optional<bool> see_through_in_first_frame;
+    // The mark: drawn as the real start-up draws it unless a test gives a
+    // drawing, on a thread unless none may start; what the window got.
+    std::function<std::optional<NativeOptions::Icon>()> drawing;
+    bool threads_fail = false;
+    std::optional<NativeOptions::Icon> icon;
+    std::atomic<bool> window_opening { false };
 
     void install_crash_hook(std::filesystem::path const& config, std::string_view) override
     {
@@ -63,9 +74,22 @@ public:
         return std::shared_ptr<void>(nullptr, [this](void*) { note("log guard dropped"); });
     }
     void serve(gui::Context&, app::WendleApp&) override { note("serve"); }
+    std::function<std::optional<NativeOptions::Icon>()> draw_mark() override
+    {
+        return drawing ? drawing : Outside::draw_mark();
+    }
+    std::thread start_thread(std::function<void()> work) override
+    {
+        if (threads_fail)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return Outside::start_thread(std::move(work));
+    }
+    // Takes the mark where the real window waits for it: once the
+    // application is built, before the first frame.
     wendle_shared::Result<void> open_window(
         NativeOptions const& given, gui::platform::sdl::Creator const& create) override
     {
+        window_opening = true;
         note("window " + given.title);
         options = given;
         if (window_fails)
@@ -74,6 +98,8 @@ public:
         CreationContext creation { headless.ctx(), nullptr, gl, alpha_bits, composited, {} };
         auto app = create(creation);
         note(READY.is_set() ? "ready" : "not ready");
+        if (given.late_icon)
+            icon = given.late_icon->take();
         see_through_in_first_frame = SEE_THROUGH.get();
         headless.run({}, [&](gui::Context& ctx) { app->update(ctx); });
         app->on_exit();
@@ -188,9 +214,10 @@ TEST(Run, RecordsItsTimingsOnTheMainThread)
     };
     // Building the application object times its own steps inside "build wendle";
     // the first frame's end adds its three.
-    std::vector<std::string> const usual { "look at the update", "be the one wendle", "draw the window's mark",
-        "pick what draws", "open the window", "set wendle up", "open the vault", "read plugins", "start plugins",
-        "build wendle", "wait to draw", "first frame", "launch to first frame" };
+    // The mark is waited for where the window takes it.
+    std::vector<std::string> const usual { "look at the update", "be the one wendle", "pick what draws",
+        "open the window", "set wendle up", "open the vault", "read plugins", "start plugins", "build wendle",
+        "draw the window's mark", "wait to draw", "first frame", "launch to first frame" };
     EXPECT_EQ(labels({}), usual);
     Launch after_update;
     after_update.after_update = 1;
@@ -198,6 +225,90 @@ TEST(Run, RecordsItsTimingsOnTheMainThread)
     with_wait.insert(with_wait.begin(), "wait for the one it replaces");
     EXPECT_EQ(labels(after_update), with_wait);
     EXPECT_TRUE(READY.is_set());
+}
+
+TEST(Run, DrawsTheMarkBesideTheRestOfStartUp)
+{
+    Home home;
+    auto const main_thread = std::this_thread::get_id();
+    NativeOptions::Icon const drawn { 2, 2, std::vector<std::uint8_t>(16, 200) };
+    struct Case {
+        std::string name;
+        bool threads_fail;
+        // What the drawing does once start-up has reached the window, or
+        // has given up waiting for it.
+        std::function<std::optional<NativeOptions::Icon>()> then;
+        bool window_fails;
+        bool gets_icon;
+        bool drawn_beside;
+    };
+    auto const fine = [&drawn] { return std::optional(drawn); };
+    Case const cases[] = {
+        { "on its own thread", false, fine, false, true, true },
+        { "no thread to draw on", true, fine, false, true, false },
+        { "the drawing fails", false, [] { return std::optional<NativeOptions::Icon>(); }, false, false, true },
+        { "the drawing throws", false, []() -> std::optional<NativeOptions::Icon> { throw std::bad_alloc(); }, false,
+            false, true },
+        // Still drawing when the window gives up: start-up waits it out.
+        { "the window fails first", false,
+            [&drawn] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return std::optional(drawn);
+            },
+            true, false, true },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recording outside;
+        outside.threads_fail = c.threads_fail;
+        outside.window_fails = c.window_fails ? std::optional<std::string>("no display") : std::nullopt;
+        std::optional<std::thread::id> drawn_on;
+        std::atomic<bool> finished { false };
+        outside.drawing = [&] {
+            drawn_on = std::this_thread::get_id();
+            // Beside start-up the drawing sees the window opening; on the
+            // main thread it would wait for nothing, so the wait is bounded.
+            auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(c.threads_fail ? 0 : 10);
+            while (!outside.window_opening && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            struct Done {
+                std::atomic<bool>& finished;
+                ~Done() { finished = true; }
+            } const done { finished };
+            return c.then();
+        };
+        wendle_perf::record().steps.clear();
+        testing::internal::CaptureStderr();
+        Ran ran = run_with(outside, {});
+        (void)testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(ran.status, c.window_fails ? 1 : 0);
+        EXPECT_TRUE(finished) << "start-up ended before the drawing did";
+        ASSERT_TRUE(drawn_on);
+        EXPECT_EQ(*drawn_on != main_thread, c.drawn_beside);
+        EXPECT_TRUE(outside.options.late_icon) << "the window is given the mark";
+        EXPECT_FALSE(outside.options.icon);
+        ASSERT_EQ(outside.icon.has_value(), c.gets_icon);
+        if (c.gets_icon) {
+            EXPECT_EQ(outside.icon->width, 2);
+            EXPECT_EQ(outside.icon->rgba, drawn.rgba);
+        }
+        auto const& steps = wendle_perf::record().steps;
+        auto const timed = std::count_if(steps.begin(), steps.end(),
+            [](wendle_perf::Step const& step) { return step.label.text() == "draw the window's mark"; });
+        EXPECT_EQ(timed, c.window_fails && !c.threads_fail ? 0 : 1) << "timed where start-up waited for it";
+    }
+}
+
+TEST(Run, TheRealMarkReachesTheWindow)
+{
+    Home home;
+    Recording outside;
+    (void)run_with(outside, {});
+    ASSERT_TRUE(outside.icon);
+    EXPECT_EQ(outside.icon->width, 512);
+    EXPECT_EQ(outside.icon->height, 512);
+    EXPECT_EQ(outside.icon->rgba.size(), 512u * 512u * 4u);
 }
 
 TEST(Run, ChoosesTheVaultToReadAhead)

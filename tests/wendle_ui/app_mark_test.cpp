@@ -6,9 +6,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sodium.h>
+
+#include "gui/system_fonts.hpp"
 
 namespace {
 
@@ -90,6 +93,29 @@ TEST(AppMark, RendersTheMarkAtEverySizeItCan)
     // A side far past what can be drawn gives none rather than failing to allocate.
     EXPECT_FALSE(app_mark::icon(100'000, true));
     EXPECT_FALSE(app_mark::icon(536'870'911, false));
+}
+
+// Start-up draws the window's mark on a thread of its own while the main
+// thread looks fonts up: given the family found here, the drawing there is
+// the one `icon` gives, letter and all.
+TEST(AppMark, DrawsTheSameBesideAThreadLookingFontsUp)
+{
+    std::optional<std::string> const family = app_mark::body_family();
+    std::optional<app_mark::Pixels> const here = app_mark::icon(128, false);
+    ASSERT_TRUE(here);
+    EXPECT_EQ(app_mark::icon(128, false, family), here);
+    if (family) {
+        EXPECT_NE(app_mark::icon(128, false, std::nullopt), here) << "the letter is set in the body font";
+    }
+
+    std::optional<app_mark::Pixels> beside;
+    std::thread drawing([&] { beside = app_mark::icon(128, false, family); });
+    std::size_t faces = 0;
+    for (int i = 0; i < 3; ++i)
+        faces += gui::fonts::system_faces().size();
+    drawing.join();
+    EXPECT_GT(faces, 0u);
+    EXPECT_EQ(beside, here);
 }
 
 TEST(AppMark, LetterFormsAndEscapedFamilies)

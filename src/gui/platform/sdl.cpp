@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "gui/output.hpp"
@@ -439,6 +440,20 @@ namespace {
         }
     }
 
+    void set_icon(SDL_Window* window, std::optional<NativeOptions::Icon> const& icon)
+    {
+        if (!icon || icon->width <= 0 || icon->height <= 0
+            || icon->rgba.size() != static_cast<std::size_t>(icon->width) * static_cast<std::size_t>(icon->height) * 4)
+            return;
+        // SDL only reads the pixels while it sets the icon, so the const_cast never leads to a write.
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon->rgba.data()),
+            icon->width, icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!surface)
+            return;
+        SDL_SetWindowIcon(window, surface);
+        SDL_FreeSurface(surface);
+    }
+
     class Window {
     public:
         ~Window()
@@ -466,6 +481,15 @@ namespace {
         SDL_Cursor* zoom_in = nullptr;
         SDL_Cursor* grabbing = nullptr;
         std::optional<output::CursorIcon> shown_cursor;
+        std::shared_ptr<NativeOptions::IconSource> late_icon;
+
+        // The late icon goes on once it is there; `wait` waits for it.
+        void take_late_icon(bool wait)
+        {
+            if (!late_icon || (!wait && !late_icon->ready()))
+                return;
+            set_icon(window, std::exchange(late_icon, nullptr)->take());
+        }
 
         void show_cursor(output::CursorIcon icon)
         {
@@ -779,20 +803,6 @@ namespace {
         m_next_repaint = seconds_since_start() + m_out.repaint_delay; // infinity: wait for input
     }
 
-    void set_icon(SDL_Window* window, std::optional<NativeOptions::Icon> const& icon)
-    {
-        if (!icon || icon->width <= 0 || icon->height <= 0
-            || icon->rgba.size() != static_cast<std::size_t>(icon->width) * static_cast<std::size_t>(icon->height) * 4)
-            return;
-        // SDL only reads the pixels while it sets the icon, so the const_cast never leads to a write.
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon->rgba.data()),
-            icon->width, icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_RGBA32);
-        if (!surface)
-            return;
-        SDL_SetWindowIcon(window, surface);
-        SDL_FreeSurface(surface);
-    }
-
     std::string gl_string(GLenum name)
     {
         auto const* text = reinterpret_cast<char const*>(glGetString(name));
@@ -837,12 +847,15 @@ namespace {
             SDL_SetWindowMinimumSize(
                 w.window, static_cast<int>(options.min_inner_size->x), static_cast<int>(options.min_inner_size->y));
         set_icon(w.window, options.icon);
+        w.late_icon = options.late_icon;
+        w.take_late_icon(false);
         w.gl = SDL_GL_CreateContext(w.window);
         if (!w.gl)
             return fail(ErrorKind::Unsupported, std::string("Couldn't start OpenGL 3.3: ") + SDL_GetError());
         SDL_GL_MakeCurrent(w.window, w.gl);
         SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
         w.renderer = WENDLE_TRY(render::gl::Renderer::create());
+        w.take_late_icon(false);
         SDL_StopTextInput(); // on until a text field asks for it
         SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
         SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
@@ -899,6 +912,7 @@ wendle_shared::Result<void> run(NativeOptions const& options, Creator const& cre
     std::unique_ptr<App> app = create(creation);
     if (!app)
         return fail(ErrorKind::Unsupported, "The application could not be made");
+    w.take_late_icon(true);
     runner.run(*app, std::move(creation.on_event));
     return wendle_shared::ok();
 }

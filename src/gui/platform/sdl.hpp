@@ -39,6 +39,20 @@ struct NativeOptions {
     };
     /// The picture the window system shows for the window; none keeps its own.
     std::optional<Icon> icon;
+    /// A picture still being drawn elsewhere when the window opens.
+    class IconSource {
+    public:
+        virtual ~IconSource() = default;
+        /// Whether `take` would give at once.
+        virtual bool ready() const = 0;
+        /// The picture, waiting for it if need be; none when it couldn't be
+        /// drawn. Asked once, on the window's thread.
+        virtual std::optional<Icon> take() = 0;
+    };
+    /// Taken in place of `icon`: put on while the window opens if it is ready
+    /// by then, else waited for once the application is made, before the
+    /// first frame.
+    std::shared_ptr<IconSource> late_icon;
     /// The name the desktop groups the window under (WM_CLASS, the app id).
     std::string app_id;
     /// Where the window's top-left corner goes, in screen units; centred when absent.

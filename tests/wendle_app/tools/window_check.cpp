@@ -1,12 +1,15 @@
 // Opens wendle's real window through start-up, in a throwaway home folder,
 // checks what the window system got (title, sizes, place, icon, what draws)
 // and saves the first frame:
-//   wendle_app_window_check OUT.png --case plain|named|small|placed|see-through
+//   wendle_app_window_check OUT.png --case plain|named|small|placed|see-through|late-mark
 // Exits 77 (a skip for CTest) without a display, 1 when a check fails.
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui/context.hpp"
@@ -45,6 +48,7 @@ struct Expected {
     std::optional<std::pair<int, int>> position;
     bool maximized = false;
     bool see_through = false;
+    bool late_mark = false;
 };
 
 // Checks the window in its first frame, saves the frame and closes.
@@ -127,16 +131,22 @@ public:
     {
     }
 
-    std::optional<gui::platform::sdl::NativeOptions::Icon> draw_mark() override
+    std::function<std::optional<gui::platform::sdl::NativeOptions::Icon>()> draw_mark() override
     {
-        gui::platform::sdl::NativeOptions::Icon icon { 64, 64, std::vector<std::uint8_t>(64 * 64 * 4, 0) };
-        for (std::size_t i = 0; i < icon.rgba.size(); i += 4) {
-            icon.rgba[i] = 124;
-            icon.rgba[i + 1] = 92;
-            icon.rgba[i + 2] = 255;
-            icon.rgba[i + 3] = 255;
-        }
-        return icon;
+        return [this] {
+            // A late mark is still being drawn once the application exists:
+            // the window must wait for it before its first frame.
+            for (int i = 0; m_expected.late_mark && !m_built.load() && i < 1000; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            gui::platform::sdl::NativeOptions::Icon icon { 64, 64, std::vector<std::uint8_t>(64 * 64 * 4, 0) };
+            for (std::size_t i = 0; i < icon.rgba.size(); i += 4) {
+                icon.rgba[i] = 124;
+                icon.rgba[i + 1] = 92;
+                icon.rgba[i + 2] = 255;
+                icon.rgba[i + 3] = 255;
+            }
+            return std::optional(std::move(icon));
+        };
     }
 
     wendle_shared::Result<void> open_window(
@@ -144,6 +154,7 @@ public:
     {
         return gui::platform::sdl::run(options, [&](gui::platform::sdl::CreationContext& creation) {
             auto app = create(creation);
+            m_built = true;
             return std::make_unique<Checker>(
                 std::move(app), creation.window, creation.alpha_bits > 0 && creation.composited, m_expected, m_out);
         });
@@ -152,6 +163,7 @@ public:
 private:
     Expected m_expected;
     std::string m_out;
+    std::atomic<bool> m_built { false };
 };
 
 int run_check(Arguments const& args)
@@ -173,6 +185,8 @@ int run_check(Arguments const& args)
         expected.height = 640;
         expected.position = { 40, 60 };
         expected.maximized = true;
+    } else if (which == "late-mark") {
+        expected.late_mark = true;
     } else if (which == "see-through") {
         (void)home.dir.write(".config/wendle/settings", "see_through_window\ttrue\n");
         expected.see_through = true;
@@ -201,5 +215,6 @@ int run_check(Arguments const& args)
 int main(int argc, char** argv)
 {
     return check_main(argc, argv,
-        { .usage = "wendle_app_window_check OUT.png --case plain|named|small|placed|see-through" }, run_check);
+        { .usage = "wendle_app_window_check OUT.png --case plain|named|small|placed|see-through|late-mark" },
+        run_check);
 }

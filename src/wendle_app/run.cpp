@@ -10,9 +10,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -42,6 +44,91 @@ namespace {
     constexpr std::string_view BAD_INSTANCE_NAME
         = "wendle: --multi takes a name of letters, digits, - and _, up to 32 of them\n";
 
+    // The window's mark, drawn on a thread of its own while start-up goes
+    // on, or at once when no thread starts. The window takes it when it
+    // needs it; "draw the window's mark" times how long start-up waited for
+    // it. Whatever became of the window, start-up ends only once the drawing
+    // has, so nothing draws while the process winds down.
+    class Mark final : public NativeOptions::IconSource {
+    public:
+        explicit Mark(Outside& outside)
+        {
+            try {
+                m_thread = outside.start_thread([this, &outside] {
+                    pthread_setname_np(pthread_self(), "wendle-mark");
+                    draw(outside);
+                });
+                return;
+            } catch (std::system_error const&) {
+                // Drawn here instead, as if there were no thread to give it to.
+            }
+            Since const drawing = now();
+            draw(outside);
+            drawing.starting("draw the window's mark");
+        }
+        Mark(Mark const&) = delete;
+        Mark& operator=(Mark const&) = delete;
+        ~Mark() override { settle(); }
+
+        // Readying the mark changes the font configuration, which must not be
+        // read meanwhile: nothing looks fonts up before this returns. The
+        // readying takes a few milliseconds; opening the window, much longer.
+        void wait_for_fonts()
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_fonts_free; });
+        }
+
+        bool ready() const override { return m_done.load(std::memory_order_acquire); }
+
+        std::optional<NativeOptions::Icon> take() override
+        {
+            if (m_thread.joinable()) {
+                Since const waiting = now();
+                m_thread.join();
+                waiting.starting("draw the window's mark");
+            }
+            return std::exchange(m_icon, std::nullopt);
+        }
+
+        // Waits for a drawing the window never took.
+        void settle()
+        {
+            if (m_thread.joinable())
+                m_thread.join();
+        }
+
+    private:
+        void draw(Outside& outside)
+        {
+            std::function<std::optional<NativeOptions::Icon>()> drawing;
+            try {
+                drawing = outside.draw_mark();
+            } catch (std::exception const&) {
+                // No mark: the window keeps its own icon.
+            }
+            {
+                std::lock_guard const lock(m_mutex);
+                m_fonts_free = true;
+            }
+            m_changed.notify_all();
+            try {
+                if (drawing)
+                    m_icon = drawing();
+            } catch (std::exception const&) {
+                m_icon.reset();
+            }
+            m_done.store(true, std::memory_order_release);
+        }
+
+        std::optional<NativeOptions::Icon> m_icon;
+        std::atomic<bool> m_done { false };
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+        bool m_fonts_free = false;
+        std::thread m_thread;
+    };
+
     // What start-up settled before the window, handed to its creator.
     struct Settled {
         Launch launch;
@@ -49,6 +136,7 @@ namespace {
         Claim claim = Claim::Unavailable;
         bool see_through = false;
         Since opening;
+        std::shared_ptr<Mark> mark;
     };
 
     void log_renderer(gui::platform::sdl::GlInfo const& gl)
@@ -81,6 +169,8 @@ namespace {
     {
         s.opening.starting("open the window");
         Since const building = now();
+        if (s.mark)
+            s.mark->wait_for_fonts();
         // The glue may ask for a frame before the application exists.
         auto awake = std::make_shared<std::atomic<app::WendleApp*>>(nullptr);
         glue::the().set_up(creation, [awake] {
@@ -100,69 +190,6 @@ namespace {
         READY.set(Clock::now());
         return wendle;
     }
-
-    // The window's mark, drawn on a thread of its own while start-up goes
-    // on, or at once when no thread starts. The window takes it when it
-    // needs it; "draw the window's mark" times how long start-up waited for
-    // it. Whatever became of the window, start-up ends only once the drawing
-    // has, so nothing draws while the process winds down.
-    class Mark final : public NativeOptions::IconSource {
-    public:
-        explicit Mark(Outside& outside)
-        {
-            auto draw = outside.draw_mark();
-            try {
-                m_thread = outside.start_thread([this, draw] {
-                    pthread_setname_np(pthread_self(), "wendle-mark");
-                    finish(draw);
-                });
-                return;
-            } catch (std::system_error const&) {
-                // Drawn here instead, as if there were no thread to give it to.
-            }
-            Since const drawing = now();
-            finish(draw);
-            drawing.starting("draw the window's mark");
-        }
-        Mark(Mark const&) = delete;
-        Mark& operator=(Mark const&) = delete;
-        ~Mark() override { settle(); }
-
-        bool ready() const override { return m_done.load(std::memory_order_acquire); }
-
-        std::optional<NativeOptions::Icon> take() override
-        {
-            if (m_thread.joinable()) {
-                Since const waiting = now();
-                m_thread.join();
-                waiting.starting("draw the window's mark");
-            }
-            return std::exchange(m_icon, std::nullopt);
-        }
-
-        // Waits for a drawing the window never took.
-        void settle()
-        {
-            if (m_thread.joinable())
-                m_thread.join();
-        }
-
-    private:
-        void finish(std::function<std::optional<NativeOptions::Icon>()> const& draw)
-        {
-            try {
-                m_icon = draw();
-            } catch (std::exception const&) {
-                // A mark that can't be drawn leaves the window its own icon.
-                m_icon.reset();
-            }
-            m_done.store(true, std::memory_order_release);
-        }
-
-        std::optional<NativeOptions::Icon> m_icon;
-        std::atomic<bool> m_done { false };
-        std::thread m_thread;
-    };
 
     // The steps that need the configuration folder; false when this process
     // should end here with status 0.
@@ -233,9 +260,6 @@ std::shared_ptr<void> Outside::set_up_logging(std::optional<std::filesystem::pat
 
 std::function<std::optional<gui::platform::sdl::NativeOptions::Icon>()> Outside::draw_mark()
 {
-    // Making the letter's font known changes the font configuration, which
-    // the main thread reads once the application is being built: it happens
-    // here, before anything draws beside it.
     return [family = wendle_ui::app_mark::body_family()]() -> std::optional<NativeOptions::Icon> {
         constexpr int SIDE = 512;
         auto pixels = wendle_ui::app_mark::icon(SIDE, false, family);
@@ -331,7 +355,7 @@ int run(Launch launch, std::string_view version, Outside& outside)
     }
     auto const settings = wendle_ui::settings::Settings::load();
     Settled s { std::move(launch), wendle_update::install::NothingPending {}, Claim::Unavailable,
-        settings.see_through_window, {} };
+        settings.see_through_window, {}, {} };
 
     if (!s.launch.preview) {
         if (auto config = wendle_ui::config::config_dir()) {
@@ -341,7 +365,7 @@ int run(Launch launch, std::string_view version, Outside& outside)
     }
     // Started once this process is sure to open a window, so a launch handed
     // to the running one draws nothing.
-    auto const mark = std::make_shared<Mark>(outside);
+    s.mark = std::make_shared<Mark>(outside);
     std::optional<std::filesystem::path> logs;
     if (!s.launch.preview) {
         if (auto vault = read_ahead_vault(s.launch))
@@ -353,7 +377,7 @@ int run(Launch launch, std::string_view version, Outside& outside)
     log::info("Started", { { "version", std::string(version) } });
 
     NativeOptions options = window_options(s.launch.multi, settings, wendle_ui::config::load());
-    options.late_icon = mark;
+    options.late_icon = s.mark;
     // OpenGL has no adapter choice or memory hint: the driver picks, and
     // DRI_PRIME in the environment still steers it. The step stays timed so
     // start-up reads the same on every platform.
@@ -363,7 +387,7 @@ int run(Launch launch, std::string_view version, Outside& outside)
     auto result = outside.open_window(
         options, [&s, &outside](CreationContext& creation) { return create(s, creation, outside); });
     check_close_time(QUIT.get(), Clock::now());
-    mark->settle();
+    s.mark->settle();
     log_guard.reset();
     if (!result) {
         std::string text = "Error: " + result.error().message() + "\n";

@@ -73,11 +73,11 @@ public:
     /// Sets logging up, with files in `logs` when given. Dropping the guard
     /// flushes what is still queued.
     virtual std::shared_ptr<void> set_up_logging(std::optional<std::filesystem::path> const& logs);
-    /// Readies on the calling thread what drawing the application mark needs
-    /// of state the whole process shares (the font its letter is set in), and
-    /// gives the drawing itself, which only reads that state and so may run
-    /// beside the rest of start-up. The drawing gives none when the mark
-    /// can't be drawn.
+    /// Readies what drawing the application mark needs of state the whole
+    /// process shares (the font its letter is set in: nothing else may look
+    /// fonts up meanwhile), and gives the drawing itself, which only reads
+    /// that state. Both run on a thread of their own beside the rest of
+    /// start-up. The drawing gives none when the mark can't be drawn.
     virtual std::function<std::optional<gui::platform::sdl::NativeOptions::Icon>()> draw_mark();
     /// Starts `work` on a thread of its own; throws std::system_error when
     /// none can start, as std::thread does.

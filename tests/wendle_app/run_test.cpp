@@ -40,6 +40,7 @@ public:
     // The mark: drawn as the real start-up draws it unless a test gives a
     // drawing, on a thread unless none may start; what the window got.
     std::function<std::optional<NativeOptions::Icon>()> drawing;
+    std::function<void()> readying;
     bool threads_fail = false;
     std::optional<NativeOptions::Icon> icon;
     std::atomic<bool> window_opening { false };
@@ -76,6 +77,8 @@ public:
     void serve(gui::Context&, app::WendleApp&) override { note("serve"); }
     std::function<std::optional<NativeOptions::Icon>()> draw_mark() override
     {
+        if (readying)
+            readying();
         return drawing ? drawing : Outside::draw_mark();
     }
     std::thread start_thread(std::function<void()> work) override
@@ -298,6 +301,30 @@ TEST(Run, DrawsTheMarkBesideTheRestOfStartUp)
             [](wendle_perf::Step const& step) { return step.label.text() == "draw the window's mark"; });
         EXPECT_EQ(timed, c.window_fails && !c.threads_fail ? 0 : 1) << "timed where start-up waited for it";
     }
+}
+
+// Readying the mark changes the font configuration, which building the
+// application reads: the build waits for it, however late it comes.
+TEST(Run, BuildsTheApplicationOnceTheMarkIsReadied)
+{
+    Home home;
+    Recording outside;
+    std::atomic<bool> readied { false };
+    outside.readying = [&] {
+        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!outside.window_opening && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        readied = true;
+    };
+    std::optional<bool> readied_when_building;
+    log::Capture capture([&](log::Line const& line) {
+        if (line.message.starts_with("Drawing with"))
+            readied_when_building = readied.load();
+    });
+    EXPECT_EQ(run(Launch {}, "9.9.9", outside), 0);
+    EXPECT_EQ(readied_when_building, std::optional(true));
+    EXPECT_TRUE(outside.icon);
 }
 
 TEST(Run, TheRealMarkReachesTheWindow)

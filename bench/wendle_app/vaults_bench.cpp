@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "../wendle_core/vault_sample.hpp"
 #include "gui/headless.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/saved_index.hpp"
@@ -25,10 +26,8 @@ namespace fs = std::filesystem;
 using namespace wendle_app;
 using namespace std::chrono_literals;
 
-constexpr int NOTES = 10'000;
-
-// A vault of notes in twenty folders, with a configuration folder holding its
-// saved index; made once per run.
+// The shared sample vault of 10,000 notes, written to disk, with a
+// configuration folder holding its saved index; made once per run.
 struct Vault {
     fs::path base;
     fs::path root;
@@ -42,13 +41,10 @@ struct Vault {
         root = base / "Vault";
         config = base / "config";
         empty_config = base / "empty";
-        for (int n = 0; n < NOTES; ++n) {
-            fs::path const folder = root / fmt::format("f{:02}", n % 20);
-            if (n < 20)
-                fs::create_directories(folder);
-            std::ofstream(folder / fmt::format("Note {}.md", n))
-                << fmt::format("---\ntags: [t{}]\n---\n# Note {}\n\nSee [[Note {}]] and #topic{}.\n\n{}\n", n % 50, n,
-                       (n + 1) % NOTES, n % 30, std::string(400, 'x'));
+        for (auto const& [path, text] : wendle_bench::vault::contents().files) {
+            fs::path const file = root / path;
+            fs::create_directories(file.parent_path());
+            std::ofstream(file, std::ios::binary) << text;
         }
         fs::create_directories(empty_config);
         auto read = app::ahead::read_now(root, std::nullopt);

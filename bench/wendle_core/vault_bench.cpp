@@ -1,11 +1,13 @@
 // The note index's refresh of a 10,000-note vault, in memory and on disk, on
 // one thread against all readers; a second refresh of the unchanged vault;
-// and link resolution over the same vault's tree.
+// taking the index back from its saved bytes; and link resolution over the
+// same vault's tree.
 #include "vault_sample.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_fs/disk.hpp"
 #include "wendle_fs/mem/mem_fs.hpp"
+#include "wendle_idx/container.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +103,35 @@ void refresh_unchanged_disk(benchmark::State& state)
     refresh_unchanged(state, *disk_vault());
 }
 
+/// The notes of a saved index read back, as every start with one does
+/// before the walk is compared against it.
+void take_saved(benchmark::State& state)
+{
+    auto const& vault = *mem_vault();
+    NoteIndex saved;
+    (void)saved.refresh_in(vault, scan_in(vault).tree, Workers {});
+    wendle_idx::Container container;
+    container.key = "bench";
+    container.sections.push_back(saved.notes_section());
+    auto const file = std::move(container).finish().file;
+    auto const reading = wendle_idx::Reading::open({ file.data(), file.size() }, "bench");
+    if (!reading) {
+        state.SkipWithError("the saved index doesn't open");
+        return;
+    }
+    for (auto _ : state) {
+        NoteIndex index;
+        index.take_from(*reading);
+        benchmark::DoNotOptimize(index);
+        state.PauseTiming();
+        {
+            auto done = std::move(index);
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * NOTES);
+}
+
 void resolve(benchmark::State& state)
 {
     auto const& vault = *mem_vault();
@@ -193,6 +224,7 @@ BENCHMARK(refresh_mem)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(refresh_disk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(refresh_unchanged_mem)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(refresh_unchanged_disk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(take_saved)->Unit(benchmark::kMillisecond);
 BENCHMARK(resolve);
 
 BENCHMARK_MAIN();

@@ -48,7 +48,7 @@ void ByTag::add(NoteId id, std::vector<std::string> const& tags)
             found->second.ids.insert(id);
             continue;
         }
-        m_entries.emplace(std::string(key), Entry { tag, { id } });
+        m_entries.emplace(std::string(key), Entry { tag, {} }).first->second.ids.insert(id);
     }
 }
 

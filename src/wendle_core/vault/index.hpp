@@ -4,6 +4,7 @@
 // note's facts, the tag table, and the counters views and saving rely on.
 // Lives on the UI thread and is changed only there.
 
+#include "wendle_core/vault/id_set.hpp"
 #include "wendle_core/vault/meta.hpp"
 #include "wendle_core/vault/queries.hpp"
 #include "wendle_core/vault/read.hpp"
@@ -20,7 +21,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -51,7 +51,7 @@ public:
     struct Entry {
         /// The tag as the note that created the entry wrote it.
         std::string spelling;
-        std::unordered_set<NoteId> ids;
+        IdSet ids;
     };
     using Entries = std::unordered_map<std::string, Entry, TextHash, TextEqual>;
 

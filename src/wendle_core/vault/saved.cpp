@@ -218,10 +218,13 @@ void NoteIndex::take_from(wendle_idx::Reading const& reading)
         m_notes.insert_or_assign(id, Note { std::move(read->second), std::move(shared) });
         ++m_changes;
     }
-    // Which note's spelling a tag key shows depends only on the order of
-    // this walk, the same as filing them one by one would give.
-    for (auto const& [id, note] : m_notes)
-        m_tags.add(id, note.meta.tags);
+    // In the order the notes were read, as filing them one by one would
+    // (the first note with a tag key gives the spelling shown), and with
+    // each tag's ids filed in ascending order, next to each other.
+    for (NoteId id = 0; id < m_next_id; ++id) {
+        if (auto found = m_notes.find(id); found != m_notes.end())
+            m_tags.add(id, found->second.meta.tags);
+    }
 }
 
 } // namespace wendle_core::vault

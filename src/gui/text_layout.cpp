@@ -258,6 +258,8 @@ namespace text_layout {
             std::vector<Plan> break_rows() const;
             bool paragraph_rtl(std::size_t begin) const;
             void elide(std::vector<Plan>& plans);
+            void hang_trailing_space(std::vector<Plan> const& plans);
+            void split_run(std::size_t run, std::size_t begin, std::size_t end, std::uint8_t level);
 
             Row place_row(Plan const& plan, bool first, bool last, float& y_px);
             std::vector<Sub> visual_order(Plan const& plan) const;
@@ -269,7 +271,7 @@ namespace text_layout {
             void decorate(Plan const& plan, RowMetrics const& m, float y_px, Row& row) const;
             /// Ascent and descent (whole pixels) of the font char `i` is drawn in.
             std::pair<float, float> run_extent(std::size_t i) const;
-            float visible_width(Plan const& plan, Row const& row) const;
+            std::pair<float, float> visible_extent(Plan const& plan, Row const& row, float pen_end) const;
             void align(Galley& galley, std::vector<bool> const& rtl_rows, float widest) const;
 
             Fonts& m_fonts;
@@ -496,6 +498,74 @@ namespace text_layout {
             while (last.end > last.begin && wendle_shared::utf8::is_white_space(m_chars.text[last.end - 1]))
                 --last.end;
             last.newline = false;
+        }
+
+        // The white space that ends a row takes its paragraph's direction, as at
+        // the end of any line of bidirectional text: levels found over the whole
+        // paragraph leave a space between two words of the other direction
+        // inside their run, so the space at a wrap point would sit beside the
+        // word before it, inside the row, instead of at the row's visual end.
+        void TextLayout::hang_trailing_space(std::vector<Plan> const& plans)
+        {
+            for (Plan const& plan : plans) {
+                std::size_t const end = plan.end;
+                // A cluster running on past the row keeps its run whole.
+                if (end < m_n && end > plan.begin && m_run_of[end] != NONE && m_run_of[end] == m_run_of[end - 1]
+                    && m_cluster_start[end] != end)
+                    continue;
+                std::size_t begin = end;
+                while (begin > plan.begin && wendle_shared::utf8::is_white_space(m_chars.text[begin - 1]))
+                    --begin;
+                while (begin < end && m_cluster_start[begin] != begin)
+                    ++begin;
+                auto const level = static_cast<std::uint8_t>(paragraph_rtl(plan.begin) ? 1 : 0);
+                for (std::size_t i = begin; i < end;) {
+                    std::size_t const ri = m_run_of[i];
+                    std::size_t const e = std::min(end, m_runs[ri].end);
+                    if (m_runs[ri].level != level)
+                        split_run(ri, i, e, level);
+                    i = e;
+                }
+            }
+        }
+
+        // Gives chars [begin, end) of a run a run of their own at `level`; the
+        // glyphs already shaped are kept, in the order of their new direction.
+        void TextLayout::split_run(std::size_t run, std::size_t begin, std::size_t end, std::uint8_t level)
+        {
+            Run whole = std::move(m_runs[run]);
+            auto piece = [&](std::size_t b, std::size_t e, std::uint8_t lv) {
+                Run p { b, e, whole.section, whole.face, lv, {}, whole.tab };
+                for (ShapedGlyph const& g : whole.glyphs) {
+                    if (g.cluster >= b && g.cluster < e)
+                        p.glyphs.push_back(g);
+                }
+                if (lv % 2 != whole.level % 2) {
+                    bool const rtl = lv % 2 == 1;
+                    std::stable_sort(
+                        p.glyphs.begin(), p.glyphs.end(), [rtl](ShapedGlyph const& x, ShapedGlyph const& y) {
+                            return rtl ? x.cluster > y.cluster : x.cluster < y.cluster;
+                        });
+                }
+                return p;
+            };
+            std::vector<Run> pieces;
+            if (whole.begin < begin)
+                pieces.push_back(piece(whole.begin, begin, whole.level));
+            pieces.push_back(piece(begin, end, level));
+            if (end < whole.end)
+                pieces.push_back(piece(end, whole.end, whole.level));
+            for (std::size_t k = 0; k < pieces.size(); ++k) {
+                std::size_t const index = k == 0 ? run : m_runs.size();
+                for (std::size_t i = pieces[k].begin; i < pieces[k].end; ++i)
+                    m_run_of[i] = index;
+                if (k == 0)
+                    m_runs[run] = std::move(pieces[k]);
+                else
+                    m_runs.push_back(std::move(pieces[k]));
+            }
+            for (std::size_t i = begin; i < end; ++i)
+                m_levels[i] = level;
         }
 
         std::vector<Sub> TextLayout::visual_order(Plan const& plan) const
@@ -727,17 +797,26 @@ namespace text_layout {
             }
         }
 
-        // The right edge of the row's last visible (non-space) char, in pixels.
-        float TextLayout::visible_width(Plan const& plan, Row const& row) const
+        // The part of the row that shows, in pixels: from its start to its
+        // last visible (non-space) char, so the spaces that end a row hang past
+        // its visual end, on the right of a left-to-right row and on the left
+        // of a right-to-left one.
+        std::pair<float, float> TextLayout::visible_extent(Plan const& plan, Row const& row, float pen_end) const
         {
-            float visible = 0.0f;
+            bool const rtl = paragraph_rtl(plan.begin);
+            float left = pen_end;
+            float right = 0.0f;
             for (std::size_t i = plan.begin; i < plan.end; ++i) {
                 if (wendle_shared::utf8::is_white_space(m_chars.text[i]))
                     continue;
                 float caret = row.caret_x[i - plan.begin] * m_ppp;
-                visible = std::max(visible, m_levels[i] % 2 == 1 ? caret : caret + m_advance[i]);
+                bool const char_rtl = m_levels[i] % 2 == 1;
+                left = std::min(left, char_rtl ? caret - m_advance[i] : caret);
+                right = std::max(right, char_rtl ? caret : caret + m_advance[i]);
             }
-            return visible;
+            if (rtl)
+                return { std::max(0.0f, left), pen_end };
+            return { 0.0f, right };
         }
 
         std::pair<float, float> TextLayout::run_extent(std::size_t i) const
@@ -767,9 +846,10 @@ namespace text_layout {
             decorate(plan, m, y_px, row);
 
             // An elided row shows its chars and the ellipsis whole.
-            float const visible = m_elided && last ? pen.all : visible_width(plan, row);
+            auto const [left, right]
+                = m_elided && last ? std::pair(0.0f, pen.all) : visible_extent(plan, row, pen.chars);
             row.advance_width = pen.chars / m_ppp;
-            row.rect = { { 0.0f, y_px / m_ppp }, { visible / m_ppp, (y_px + m.height) / m_ppp } };
+            row.rect = { { left / m_ppp, y_px / m_ppp }, { right / m_ppp, (y_px + m.height) / m_ppp } };
             row.baseline = m.baseline / m_ppp;
             y_px += m.height;
             return row;
@@ -795,7 +875,7 @@ namespace text_layout {
                     factor = 1.0f;
                     break;
                 }
-                float dx = factor > 0.0f ? std::round((target - row.rect.width()) * factor * m_ppp) / m_ppp : 0.0f;
+                float dx = std::round(((target - row.rect.width()) * factor - row.rect.min.x) * m_ppp) / m_ppp;
                 if (dx != 0.0f) {
                     row.rect = row.rect.translate({ dx, 0 });
                     for (auto& g : row.glyphs)
@@ -823,6 +903,7 @@ namespace text_layout {
             find_breaks(m_utf16, false, m_graphemes);
             std::vector<Plan> plans = break_rows();
             elide(plans);
+            hang_trailing_space(plans);
             galley->elided = m_elided;
 
             float y_px = 0.0f;
@@ -831,7 +912,7 @@ namespace text_layout {
             for (std::size_t r = 0; r < plans.size(); ++r) {
                 galley->rows.push_back(place_row(plans[r], r == 0, r + 1 == plans.size(), y_px));
                 rtl_rows.push_back(paragraph_rtl(plans[r].begin));
-                widest = std::max(widest, galley->rows.back().rect.max.x);
+                widest = std::max(widest, galley->rows.back().rect.width());
             }
             align(*galley, rtl_rows, widest);
             galley->set_char_bytes(std::move(m_chars.byte_of));

@@ -392,6 +392,79 @@ TEST_F(Text, LinesStopAtTheLastVisibleCharOfAWrappedRow)
     }
 }
 
+TEST_F(Text, TheSpaceAtAWrapHangsAtTheRowsVisualEndInEitherDirection)
+{
+    using gui::galley::Align;
+    // Each paragraph is long enough to wrap at every width below; the mixed
+    // ones wrap after words of the other direction too, whose spaces the
+    // paragraph's levels put inside that word's run.
+    struct Case {
+        char const* words;
+        bool rtl;
+        bool mixed;
+    };
+    Case const cases[] = {
+        { "hello world book ", false, false },
+        { "שלום עולם ספר ", true, false },
+        { "مرحبا بالعالم هذا نص ", true, false },
+        { "שלום hello world עולם ", true, true },
+        { "hello שלום עולם world ", false, true },
+    };
+    for (Case const& c : cases) {
+        std::string text;
+        for (int i = 0; i < 8; ++i)
+            text += c.words;
+        text += c.rtl ? "סוף" : "end";
+        int other_direction_ends = 0;
+        for (Align align : { Align::Natural, Align::Left, Align::Right }) {
+            for (float width : { 150.0f, 190.0f, 230.0f, 270.0f }) {
+                SCOPED_TRACE(std::string(c.words) + " at " + std::to_string(width) + " aligned "
+                    + std::to_string(static_cast<int>(align)));
+                LayoutJob job
+                    = LayoutJob::simple(text, FontId { 24, FontFamily::proportional() }, Color32::BLACK, width);
+                job.halign = align;
+                auto g = fonts().layout(job);
+                ASSERT_GT(g->rows.size(), 2u);
+                for (std::size_t r = 0; r < g->rows.size(); ++r) {
+                    auto const& row = g->rows[r];
+                    gui::Rect ink = gui::Rect::nothing();
+                    for (auto const& glyph : row.glyphs)
+                        ink = ink.union_with(glyph.rect);
+                    // The row's box is its ink, up to side bearings, and sits
+                    // where it is aligned to.
+                    EXPECT_NEAR(ink.min.x, row.rect.min.x, 2.5f) << "row " << r;
+                    EXPECT_NEAR(ink.max.x, row.rect.max.x, 2.5f) << "row " << r;
+                    bool const to_right = align == Align::Right || (align == Align::Natural && c.rtl);
+                    EXPECT_NEAR(to_right ? width - row.rect.max.x : row.rect.min.x, 0.0f, 0.5f) << "row " << r;
+                    if (r + 1 == g->rows.size())
+                        continue;
+                    // The spaces that end it lie past that ink at the row's
+                    // visual end: right of a left-to-right row, left of a
+                    // right-to-left one.
+                    std::string const shown = row_text(*g, r);
+                    std::size_t const visible
+                        = wendle_shared::utf8::count_chars(shown.substr(0, shown.find_last_not_of(' ') + 1));
+                    std::size_t const count = row.char_end - row.char_begin;
+                    ASSERT_LT(visible, count) << "row " << r << " should end in a space";
+                    char32_t const last
+                        = wendle_shared::utf8::decode_before(shown, shown.find_last_not_of(' ') + 1).code_point;
+                    other_direction_ends += (last >= 0x0590 && last <= 0x06FF) != c.rtl;
+                    for (std::size_t i = visible; i <= count; ++i) {
+                        if (c.rtl) {
+                            EXPECT_LE(row.caret_x[i], ink.min.x + 0.5f) << "row " << r << " char " << i;
+                        } else {
+                            EXPECT_GE(row.caret_x[i], ink.max.x - 0.5f) << "row " << r << " char " << i;
+                        }
+                    }
+                }
+            }
+        }
+        if (c.mixed) {
+            EXPECT_GT(other_direction_ends, 0) << c.words << ": no row wraps after a word of the other direction";
+        }
+    }
+}
+
 TEST_F(Text, AFirstRowMinimumAndGlyphHighBackgroundsKeepTheSharedBaseline)
 {
     gui::TextFormat body;

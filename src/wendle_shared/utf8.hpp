@@ -9,6 +9,16 @@ namespace wendle_shared::utf8 {
 
 inline constexpr char32_t REPLACEMENT = 0xFFFD;
 
+/// The byte-order mark some programs put at the head of a UTF-8 file. It
+/// says how the file is encoded and is no part of the text.
+inline constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+/// The text after a leading byte-order mark; the text itself without one.
+inline std::string_view without_mark(std::string_view text)
+{
+    return text.starts_with(BYTE_ORDER_MARK) ? text.substr(BYTE_ORDER_MARK.size()) : text;
+}
+
 /// One decoded character and how many bytes it took. A malformed or cut-off
 /// sequence decodes as REPLACEMENT covering its longest valid prefix (at least
 /// one byte), so scanning never stalls and never reads past the end.

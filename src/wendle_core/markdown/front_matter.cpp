@@ -35,6 +35,8 @@ namespace {
 
 std::optional<std::vector<std::string_view>> front_matter_lines(std::string_view text)
 {
+    // A file's byte-order mark comes before its first line, not in it.
+    text = utf8::without_mark(text);
     std::vector<std::string_view> lines;
     size_t at = 0;
     while (at < text.size()) {

@@ -12,7 +12,8 @@ namespace wendle_core::markdown {
 
 /// The inner lines of the front-matter block that opens a text: between a
 /// first line "---" and the next "---" or "..." line. Lines are cut at LF, one
-/// CR before it dropped. None when the block is missing or never closed.
+/// CR before it dropped; a byte-order mark before the first line is passed
+/// over. None when the block is missing or never closed.
 std::optional<std::vector<std::string_view>> front_matter_lines(std::string_view text);
 
 /// A "key: value" line: the key before the first ":" (letters, digits, "_"

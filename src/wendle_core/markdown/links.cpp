@@ -382,24 +382,28 @@ std::optional<std::string> Written::spell(std::string_view target) const
     return std::nullopt;
 }
 
-size_t body_start(std::string_view text)
+size_t body_start(std::string_view whole)
 {
+    // A file's byte-order mark is no part of the body, and the block may
+    // follow it.
+    std::string_view const text = utf8::without_mark(whole);
+    size_t const mark = whole.size() - text.size();
     // Most notes have no front matter; spare them the line split.
     if (!text.starts_with("---"))
-        return 0;
+        return mark;
     auto lines = parse::line_ranges(text);
     auto line_text = [&](size_t line) {
         return utf8::trim_end(text.substr(lines[line].start, lines[line].end - lines[line].start));
     };
     if (lines.size() < 2 || line_text(0) != "---")
-        return 0;
+        return mark;
     for (size_t line = 1; line < lines.size(); ++line) {
         std::string_view trimmed = line_text(line);
         if (trimmed != "---" && trimmed != "...")
             continue;
-        return line + 1 < lines.size() ? lines[line + 1].start : text.size();
+        return mark + (line + 1 < lines.size() ? lines[line + 1].start : text.size());
     }
-    return 0;
+    return mark;
 }
 
 std::vector<NoteLink> note_links(std::string_view text)

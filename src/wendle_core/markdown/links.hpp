@@ -62,7 +62,8 @@ struct NoteLink {
 /// give no link, so that replacing a link's range never hits the wrong bytes.
 std::vector<NoteLink> note_links(std::string_view text);
 
-/// Where the body starts after a closed front-matter block; 0 without one.
+/// Where the body starts after a closed front-matter block and a byte-order
+/// mark before it; 0 without either.
 size_t body_start(std::string_view text);
 
 /// The places in the body where `name` stands unlinked: matched character by

@@ -3,6 +3,7 @@
 #include "wendle_core/vault/names.hpp"
 #include "wendle_fs/text.hpp"
 #include "wendle_shared/ascii.hpp"
+#include "wendle_shared/utf8.hpp"
 
 namespace wendle_core::search {
 
@@ -20,6 +21,8 @@ std::string note_name(std::filesystem::path const& path)
 Doc Doc::sieved(std::filesystem::path const& path, std::string text, std::optional<wendle_fs::atomic::Stamp> stamp,
     std::optional<Sieve> sieve)
 {
+    if (text.starts_with(wendle_shared::utf8::BYTE_ORDER_MARK))
+        text.erase(0, wendle_shared::utf8::BYTE_ORDER_MARK.size());
     Doc doc { stamp, std::move(text), note_name(path), {} };
     doc.sieve = sieve ? std::move(*sieve) : Sieve::of(doc.text, doc.name);
     return doc;

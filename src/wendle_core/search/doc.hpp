@@ -24,7 +24,9 @@ struct Doc {
     /// The file's stamp when its text was read; none when it could not be
     /// stamped or the text was handed in without one.
     std::optional<wendle_fs::atomic::Stamp> stamp;
-    /// The whole text, front matter included.
+    /// The whole text, front matter included, without a byte-order mark at
+    /// its head: places in it are places in the note's editor, and snippets
+    /// show no stray mark.
     std::string text;
     /// note_name of the note's path.
     std::string name;

@@ -2,6 +2,7 @@
 
 #include "wendle_core/vault/syntax.hpp"
 #include "wendle_core/waypoint/markers.hpp"
+#include "wendle_shared/utf8.hpp"
 
 #include <algorithm>
 
@@ -9,6 +10,9 @@ namespace wendle_core::vault {
 
 NoteMeta NoteMeta::from_text_with(std::string_view text, std::optional<std::vector<std::string>> tags)
 {
+    // The byte-order mark of a file read from the disk would hide the front
+    // matter after it.
+    text = wendle_shared::utf8::without_mark(text);
     NoteMeta meta;
     meta.links = syntax::link_targets(text);
     std::ranges::sort(meta.links);

@@ -4,6 +4,7 @@
 #include "wendle_core/markdown/links.hpp"
 #include "wendle_core/markdown/properties.hpp"
 #include "wendle_core/markdown/tags.hpp"
+#include "wendle_shared/utf8.hpp"
 
 namespace wendle_core::vault::syntax {
 
@@ -29,8 +30,11 @@ std::optional<std::string> field(std::string_view text, std::string_view key)
 
 Span front_matter(std::string_view text)
 {
-    auto range = markdown::properties::FrontMatter::parse(text).range;
-    return { range.start, range.end };
+    // The block may follow a file's byte-order mark.
+    std::string_view const body = wendle_shared::utf8::without_mark(text);
+    size_t const mark = text.size() - body.size();
+    auto range = markdown::properties::FrontMatter::parse(body).range;
+    return { mark + range.start, mark + range.end };
 }
 
 std::string percent_decode(std::string_view text)

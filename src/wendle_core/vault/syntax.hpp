@@ -22,7 +22,8 @@ std::vector<std::string> tags(std::string_view text);
 std::vector<std::string> link_targets(std::string_view text);
 /// The value of a front-matter field, if the note has one.
 std::optional<std::string> field(std::string_view text, std::string_view key);
-/// The front-matter block's byte range.
+/// The front-matter block's byte range, after a byte-order mark when the
+/// text starts with one.
 Span front_matter(std::string_view text);
 /// A link text with its percent escapes decoded.
 std::string percent_decode(std::string_view text);

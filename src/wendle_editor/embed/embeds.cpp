@@ -304,7 +304,7 @@ std::shared_ptr<Doc const> Embeds::get(
             entry.doc = std::make_shared<Doc const>(Doc::code(*text, kinds::language(key.generic_string())));
     } else if (!kind) {
         if (auto text = whole_text(fs, key))
-            entry.doc = std::make_shared<Doc const>(Doc::note(*text, syntaxes));
+            entry.doc = std::make_shared<Doc const>(Doc::note(wendle_shared::utf8::without_mark(*text), syntaxes));
     }
     auto const held = m_notes_flag.write();
     Entry& stored = m_notes[key] = std::move(entry);

@@ -10,6 +10,7 @@
 #include "wendle_fs/path.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_shared/unicode.hpp"
+#include "wendle_shared/utf8.hpp"
 #include "wendle_ui/sidebar/picture_header.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 
@@ -126,6 +127,8 @@ namespace {
     // The text after front matter; empty when the front matter never closes.
     std::string_view body_of(std::string_view text)
     {
+        // The block may follow a file's byte-order mark, which is no text.
+        text = wendle_shared::utf8::without_mark(text);
         if (!text.starts_with("---\n") && !text.starts_with("---\r\n"))
             return text;
         std::size_t const close = text.find("\n---", 3);

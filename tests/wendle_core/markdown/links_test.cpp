@@ -151,6 +151,11 @@ namespace {
             { "----\n---\n", 0 },
             { "", 0 },
             { "Body\n---\nx\n---\n", 0 },
+            // A byte-order mark goes with what stands before the body.
+            { "\xEF\xBB\xBF---\ntitle: x\n---\nBody", 20 },
+            { "\xEF\xBB\xBF# Body", 3 },
+            { "\xEF\xBB\xBF---\ntitle: x", 3 },
+            { "Body\xEF\xBB\xBF", 0 },
         };
         for (auto const& [text, start] : cases)
             EXPECT_EQ(body_start(text), start) << text;

@@ -175,6 +175,27 @@ public:
     Corpus corpus;
 };
 
+// A byte-order mark at a file's head is no part of its text: snippets don't
+// show it, and places count from after it, as the note's editor counts them.
+TEST_F(SearchCorpus, LeavesOutAByteOrderMark)
+{
+    write("m.md",
+        "\xEF\xBB\xBF"
+        "ahead of the marked plan");
+    (void)batch();
+    EXPECT_EQ(doc("m.md").text, "ahead of the marked plan");
+    corpus.update(ROOT / "m.md",
+        "\xEF\xBB\xBF"
+        "marked again",
+        TakeStamp::No);
+    EXPECT_EQ(doc("m.md").text, "marked again");
+    std::vector<Hit> const hits = corpus.search_with(ROOT, "marked", 10);
+    ASSERT_EQ(hits.size(), 1u);
+    ASSERT_EQ(hits[0].snippets.size(), 1u);
+    EXPECT_EQ(hits[0].snippets[0].text, "marked again");
+    EXPECT_EQ(hits[0].snippets[0].at, 0u);
+}
+
 TEST_F(SearchCorpus, BatchesReadOnlyWhatChangedAndDropWhatIsGone)
 {
     EXPECT_EQ(batch(), 3U);

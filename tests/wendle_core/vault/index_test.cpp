@@ -65,6 +65,29 @@ TEST_F(VaultIndex, ReadsNoteFacts)
     EXPECT_FALSE(given.waypoint);
 }
 
+// Some editors start a file with a byte-order mark: the facts are those of
+// the text after it, front matter at its head included.
+TEST_F(VaultIndex, ReadsTheFactsPastAByteOrderMark)
+{
+    std::string const texts[] = {
+        "---\ntitle: Plan\ncolor: red\ntags: [one]\nnext: \"[[b]]\"\n---\n# Heading\n[[a]] #two\n",
+        "---\r\ntitle: Plan\r\n---\r\nbody\r\n",
+        "# Heading\n%% Waypoint %%\n",
+        "",
+    };
+    for (std::string const& text : texts) {
+        SCOPED_TRACE(text);
+        NoteMeta const plain = NoteMeta::from_text_with(text, std::nullopt);
+        EXPECT_EQ(NoteMeta::from_text_with("\xEF\xBB\xBF" + text, std::nullopt), plain);
+    }
+    NoteMeta const marked = NoteMeta::from_text_with("\xEF\xBB\xBF" + texts[0], std::nullopt);
+    EXPECT_EQ(marked.title, "Plan");
+    ASSERT_TRUE(marked.front_matter);
+    EXPECT_TRUE(marked.front_matter->starts_with("---\n"));
+    EXPECT_EQ(marked.links, (Tags { "a", "b" }));
+    EXPECT_EQ(marked.tags, (Tags { "one", "two" }));
+}
+
 TEST_F(VaultIndex, TagTableKeysSpellingsAndCounts)
 {
     NoteIndex index;

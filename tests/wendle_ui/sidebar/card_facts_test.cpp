@@ -266,6 +266,11 @@ TEST(CardFacts, AboutTakesTheFirstParagraphAfterFrontMatterAndHeadings)
         { "front matter skipped", "---\ntags: [a]\n---\nAfter it.", "After it." },
         { "front matter with CRLF", "---\r\ntitle: x\r\n---\r\nBody\r\nmore\r\n", "Body more" },
         { "front matter that never closes", "---\ntitle: x\nBody", std::nullopt },
+        { "front matter after a byte-order mark", "\xEF\xBB\xBF---\ntags: [a]\n---\nAfter it.", "After it." },
+        { "a byte-order mark before the text",
+            "\xEF\xBB\xBF"
+            "First line",
+            "First line" },
         { "a rule in the body is no front matter", "Text\n---\nMore", "Text --- More" },
         { "only headings", "# A\n## B\n", std::nullopt },
         { "empty", "", std::nullopt },

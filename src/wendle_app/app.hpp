@@ -355,7 +355,8 @@ public:
     /// sets its tab's `follows_heading`; a failed write is told.
     void create_from(std::filesystem::path const& path, std::string_view text, bool follows_heading);
     void create_and_open(std::filesystem::path const& path, bool follows_heading);
-    /// The note's text with the unsaved edits of its tab, else as stored.
+    /// The note's bytes with the unsaved edits of its tab (its byte-order mark
+    /// included), else as stored.
     wendle_shared::Result<std::string> note_text_now(std::filesystem::path const& path) const;
     /// The note a script's reference names, resolved from the vault's top.
     tl::expected<std::filesystem::path, std::string> note_at(std::string_view name) const;
@@ -1307,9 +1308,10 @@ private:
     // The steps of saving a note tab (app/saving.cpp).
     /// Writes the properties that fill on save into the note's front matter
     /// as one undo step; nothing for an unclosed block.
-    /// True when it changed the document. `text` is the document's text.
+    /// True when it changed the document. `text` is the file's bytes.
     bool fill_on_save(Tab& tab, std::string const& text);
-    /// Queues the note's kept undo steps behind other writes.
+    /// Queues the note's kept undo steps behind other writes; `text` is the
+    /// document's text they belong to, without the file's byte-order mark.
     void keep_undo(wendle_fs::VPath const& inside, std::shared_ptr<std::string const> text,
         wendle_core::document::Document const& doc);
     /// When another program wrote the file since the tab last did, keeps

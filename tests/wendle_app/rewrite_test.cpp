@@ -217,6 +217,35 @@ TEST(TagRename, EnterCarriesItOutOnlyWhenReady)
     EXPECT_TRUE(std::ranges::none_of(tags, [](auto const& t) { return t.first == "project"; }));
 }
 
+// A file that starts with a byte-order mark keeps it in front, and its front
+// matter after the mark is renamed in like any other.
+TEST(TagRename, PastAByteOrderMark)
+{
+    std::string const mark = "\xEF\xBB\xBF";
+    std::string const before = "---\ntags: [a]\n---\n#a here\n";
+    std::string const after = "---\ntags: [b]\n---\n#b here\n";
+    Window w(Files { { "Closed.md", mark + before }, { "Open.md", mark + before }, { "Shown.md", mark + before } });
+    w.open("Open.md");
+    w.app->open_looking(w.notes / "Shown.md", true, { std::nullopt, true });
+    ASSERT_TRUE(w.tab("Shown.md") && w.tab("Shown.md")->read_only);
+    w.app->ask_rename_tag("a");
+    w.open_rewrite().text = "b";
+    w.frame();
+    w.enter();
+    EXPECT_EQ(w.toast(), "Renamed #a to #b in 3 notes");
+    EXPECT_EQ(read_file(w.notes / "Closed.md"), mark + after);
+    EXPECT_EQ(read_file(w.notes / "Shown.md"), mark + after);
+    for (char const* name : { "Open.md", "Shown.md" }) {
+        wendle_core::document::Document const& doc = w.tab(name)->editor->document;
+        EXPECT_EQ(doc.text().to_string(), after) << name;
+        EXPECT_EQ(doc.file_text(), mark + after) << name;
+    }
+    for (char const* name : { "Closed.md", "Open.md", "Shown.md" }) {
+        EXPECT_TRUE(w.app->index().has_tag(w.notes / name, "b")) << name;
+        EXPECT_FALSE(w.app->index().has_tag(w.notes / name, "a")) << name;
+    }
+}
+
 TEST(TagRename, ANoteThatCantBeWrittenIsCountedAndLeftAsItWas)
 {
     Window w(Files { { "Ok.md", "#a\n" }, { "Stuck.md", "#a\n" }, { "Shown.md", "#a here\n" } });

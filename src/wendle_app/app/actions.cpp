@@ -279,7 +279,8 @@ void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, 
         // What the tab shows, typed since its last save included.
         if (auto text = note_text_now(path)) {
             bool const plain = item.op == Op::CopyPlain;
-            ctx.copy_text(plain ? plain_markdown(path, *text) : std::move(*text));
+            // The clipboard takes text: a file's byte-order mark stays with the file.
+            ctx.copy_text(plain ? plain_markdown(path, *text) : std::string(wendle_shared::utf8::without_mark(*text)));
             flash(plain ? "Copied as plain markdown" : "Copied its markdown", now);
         } else {
             flash(fmt::format("Couldn't read it: {}", text.error().message()), now);

@@ -160,8 +160,8 @@ void WendleApp::restore_version(fs::path const& path, std::string const& text, s
         = m_fs && m_vault_path ? wendle_fs::VPath::from_abs(m_fs->root(), path) : std::nullopt;
     if (inside)
         (void)History::new_in(m_fs, m_device_id)
-            .record(inside->text(), doc.text().to_string(), unix_now(), wendle_core::history::Force::Yes);
-    (void)doc.replace_range(0, doc.text().len_chars(), text);
+            .record(inside->text(), doc.file_text(), unix_now(), wendle_core::history::Force::Yes);
+    (void)doc.replace_with_file(text);
     flash(fmt::format("Back to the version from {}", wendle_core::time::ago(time, wendle_core::time::now_secs())), now);
 }
 

@@ -15,6 +15,7 @@
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_fs/fs.hpp"
 #include "wendle_fs/text.hpp"
+#include "wendle_shared/utf8.hpp"
 
 #include <unistd.h>
 
@@ -41,6 +42,9 @@ namespace {
 
 std::string WendleApp::plain_markdown(fs::path const& path, std::string_view text) const
 {
+    // Plain text for other programs: a byte-order mark would only show there
+    // as a stray character.
+    text = wendle_shared::utf8::without_mark(text);
     fs::path const folder = path.parent_path();
     auto resolve = [&](std::string_view target) -> std::optional<std::string> {
         std::string_view name = target.substr(0, target.find('#'));
@@ -79,8 +83,8 @@ void WendleApp::export_page(fs::path const& path, bool print)
     }
     std::string const title = note_title(path);
     NoParts parts;
-    std::string page = wendle_core::export_::html(
-        title, *text, parts, print ? wendle_core::export_::Print::Yes : wendle_core::export_::Print::No);
+    std::string page = wendle_core::export_::html(title, wendle_shared::utf8::without_mark(*text), parts,
+        print ? wendle_core::export_::Print::Yes : wendle_core::export_::Print::No);
     if (!print) {
         save_as("Export as a web page", title + ".html", std::move(page), "Exported");
         return;

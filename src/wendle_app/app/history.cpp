@@ -217,7 +217,7 @@ std::shared_ptr<std::string const> WendleApp::current_text(
         key = open->editor->document.edits();
         if (model.current && model.current->first == key)
             return model.current->second;
-        text = open->editor->document.text().to_string();
+        text = open->editor->document.file_text();
     } else {
         wendle_shared::Result<std::string> read = read_in_vault(path);
         if (read)

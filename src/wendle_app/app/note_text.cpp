@@ -44,10 +44,13 @@ std::string front_matter_head(rope::Rope const& text)
 
 std::string without_keys(std::string_view text, std::span<std::string const> keys)
 {
-    if (keys.empty() || text.size() <= 2 || !text.starts_with("---"))
+    // A file's byte-order mark stays where it is, ahead of the block.
+    std::string_view const body = wendle_shared::utf8::without_mark(text);
+    if (keys.empty() || body.size() <= 2 || !body.starts_with("---"))
         return std::string(text);
-    std::string out;
+    std::string out(text.substr(0, text.size() - body.size()));
     out.reserve(text.size());
+    text = body;
     bool inside = true;
     bool first = true;
     while (!text.empty()) {

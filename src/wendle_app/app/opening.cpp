@@ -121,9 +121,9 @@ void WendleApp::open_looking(fs::path const& path, bool keep, OpenOptions const&
     std::optional<nlohmann::json> kept;
     if (inside && note && m_fs) {
         if (auto at = wendle_fs::VPath::from_abs(m_fs->root(), path))
-            kept = wendle_core::kept_undo::load(*m_fs, *at, *text);
+            kept = wendle_core::kept_undo::load(*m_fs, *at, wendle_shared::utf8::without_mark(*text));
     }
-    wendle_core::document::Document document(std::move(*text));
+    wendle_core::document::Document document = wendle_core::document::Document::from_file(*text);
     // Undo reaches back into the last run when its steps fit this text.
     if (kept)
         (void)document.take_history(*kept);
@@ -498,7 +498,7 @@ void WendleApp::create_and_open(fs::path const& path, bool follows_heading)
 wendle_shared::Result<std::string> WendleApp::note_text_now(fs::path const& path) const
 {
     if (std::optional<std::size_t> at = m_tabs.index_of_path(path); at && m_tabs.notes[*at].editor)
-        return m_tabs.notes[*at].editor->document.text().to_string();
+        return m_tabs.notes[*at].editor->document.file_text();
     return read_in_vault(path);
 }
 

@@ -26,6 +26,7 @@
 #include "wendle_fs/fs.hpp"
 #include "wendle_fs/text.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
+#include "wendle_shared/utf8.hpp"
 #include "wendle_ui/theme/color.hpp"
 
 namespace wendle_app::app {
@@ -188,10 +189,11 @@ void WendleApp::check_disk(bool force, double now)
             continue;
         tab.stamp = stamp;
         wendle_core::document::Document& doc = tab.editor->document;
-        if (same_text(doc.text(), *text))
+        std::string_view const body = wendle_shared::utf8::without_mark(*text);
+        if (same_text(doc.text(), body) && doc.marked() == (body.size() != text->size()))
             continue;
         std::size_t const caret = doc.selections().empty() ? 0 : doc.selections()[doc.primary()].head;
-        if (!doc.replace_range(0, doc.len_chars(), *text))
+        if (!doc.replace_with_file(*text))
             continue;
         doc.set_selection(wendle_core::document::Selection::caret(std::min(caret, doc.len_chars())));
         doc.set_saved_edits(doc.edits());

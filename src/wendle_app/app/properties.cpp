@@ -256,10 +256,13 @@ std::optional<std::string> WendleApp::set_note_property(fs::path const& path, st
     wendle_shared::Result<std::string> read = read_in_vault(path);
     if (!read)
         return read.error().message();
-    props::FrontMatter const block = props::FrontMatter::parse(*read);
+    // A byte-order mark stays the file's first bytes, ahead of the block.
+    std::string_view const body = wendle_shared::utf8::without_mark(*read);
+    props::FrontMatter const block = props::FrontMatter::parse(body);
     if (block.unclosed)
         return std::string(UNCLOSED);
-    std::string const text = changed(block) + read->substr(std::min(block.range.end, read->size()));
+    std::string const text = std::string(read->substr(0, read->size() - body.size())) + changed(block)
+        + std::string(body.substr(std::min(block.range.end, body.size())));
     if (auto written = write_in_vault(path, text); !written)
         return written.error().message();
     wendle_core::vault::NoteMeta meta = wendle_core::vault::NoteMeta::from_text_with(text, std::nullopt);

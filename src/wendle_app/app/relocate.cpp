@@ -204,7 +204,7 @@ Retargeted WendleApp::retarget_links(fs::path const& from, fs::path const& to, M
             m_vault.index.update(note, *changed);
             if (open) {
                 wendle_core::document::Document& doc = open->editor->document;
-                if (doc.replace_range(0, doc.len_chars(), *changed))
+                if (doc.replace_with_file(*changed))
                     doc.set_saved_edits(doc.edits());
                 open->seen = doc.edits();
                 open->stamp = stamp_in_vault(note);

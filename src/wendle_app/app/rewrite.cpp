@@ -126,9 +126,13 @@ namespace rewrite {
 
     std::vector<Edit> tag_edits(std::string_view text, std::string_view tag, std::string_view name)
     {
+        // The places are found past a file's byte-order mark, so the front
+        // matter after it counts, and given in the whole text.
+        std::string_view const body = wendle_shared::utf8::without_mark(text);
+        std::size_t const mark = text.size() - body.size();
         std::vector<Edit> out;
-        for (wendle_core::markdown::TagEdit& edit : wendle_core::markdown::tag_renamed(text, tag, name))
-            out.push_back({ edit.range, std::move(edit.text) });
+        for (wendle_core::markdown::TagEdit& edit : wendle_core::markdown::tag_renamed(body, tag, name))
+            out.push_back({ { edit.range.start + mark, edit.range.end + mark }, std::move(edit.text) });
         return out;
     }
 
@@ -220,8 +224,10 @@ void WendleApp::ask_rename_tag(std::string_view tag)
     for (wendle_core::vault::Node const* note : wendle_core::vault::notes(m_vault.tree)) {
         if (!m_vault.index.has_tag(note->path, tag))
             continue;
+        // Only for the preview, which shows lines: a file's byte-order mark
+        // is no part of them. Carried out, the notes are read again.
         if (auto text = note_text_now(note->path))
-            rewrite.notes.emplace_back(note->path, std::move(*text));
+            rewrite.notes.emplace_back(note->path, std::string(wendle_shared::utf8::without_mark(*text)));
     }
     rewrite.kind = rewrite_kind::RenamingTag { std::string(tag) };
     rewrite.text = std::string(tag);
@@ -346,7 +352,11 @@ std::pair<std::size_t, std::size_t> WendleApp::rewrite_notes(
         auto const shows = std::ranges::find_if(
             m_tabs.notes, [&](Tab const& tab) { return tab.editor && (tab.path == path || same(tab.path, path)); });
         Tab* const open = shows == m_tabs.notes.end() ? nullptr : &*shows;
-        auto read = note_text_now(path);
+        // An editable tab's edits go into its document, whose places hold
+        // no byte-order mark.
+        bool const in_editor = open && !open->read_only;
+        auto read = in_editor ? wendle_shared::Result<std::string>(open->editor->document.text().to_string())
+                              : note_text_now(path);
         if (!read) {
             ++failed;
             continue;
@@ -362,7 +372,7 @@ std::pair<std::size_t, std::size_t> WendleApp::rewrite_notes(
         }
         // A read-only tab never saves what its document holds, so its note
         // is written as if it were closed and the tab shown the result.
-        if (open && !open->read_only) {
+        if (in_editor) {
             std::size_t const start = edits.front().range.start;
             std::size_t const end = edits.back().range.end;
             std::vector<Edit> shifted = edits;
@@ -395,7 +405,7 @@ std::pair<std::size_t, std::size_t> WendleApp::rewrite_notes(
             m_search.corpus.update(path, *whole, wendle_core::search::TakeStamp::Yes);
         if (open) {
             wendle_core::document::Document& doc = open->editor->document;
-            if (doc.replace_range(0, doc.len_chars(), *whole))
+            if (doc.replace_with_file(*whole))
                 doc.set_saved_edits(doc.edits());
             open->seen = doc.edits();
             open->stamp = stamp_in_vault(path);

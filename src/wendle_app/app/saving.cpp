@@ -158,9 +158,9 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
         tags = tab.editor->tags();
     // One copy of the text, shared with the writer's jobs: a long note is
     // copied once per save, not once per use.
-    auto text = std::make_shared<std::string const>(doc.text().to_string());
+    auto text = std::make_shared<std::string const>(doc.file_text());
     if (!tab.editor->code_lang && fill_on_save(tab, *text))
-        text = std::make_shared<std::string const>(doc.text().to_string());
+        text = std::make_shared<std::string const>(doc.file_text());
     if (tab.editor->parsed_edit != doc.edits())
         tags.reset();
     std::uint64_t const edits = doc.edits();
@@ -169,7 +169,7 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
     std::optional<wendle_fs::VPath> const inside
         = m_fs && m_vault_path ? wendle_fs::VPath::from_abs(m_fs->root(), path) : std::nullopt;
     if (inside)
-        keep_undo(*inside, text, doc);
+        keep_undo(*inside, doc.marked() ? std::make_shared<std::string const>(doc.text().to_string()) : text, doc);
 
     std::optional<History> history;
     std::string relative;

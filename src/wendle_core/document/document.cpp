@@ -125,6 +125,33 @@ Document::Document(std::string_view text, Clock clock)
 {
 }
 
+Document Document::from_file(std::string_view bytes, Clock clock)
+{
+    std::string_view const text = wendle_shared::utf8::without_mark(bytes);
+    Document document(text, std::move(clock));
+    document.m_marked = text.size() != bytes.size();
+    return document;
+}
+
+std::string Document::file_text() const
+{
+    if (!m_marked)
+        return m_text.to_string();
+    std::string bytes(wendle_shared::utf8::BYTE_ORDER_MARK);
+    bytes.reserve(bytes.size() + m_text.len_bytes());
+    m_text.for_each_chunk(0, m_text.len_chars(), [&](std::string_view chunk) { bytes += chunk; });
+    return bytes;
+}
+
+wendle_shared::Result<void> Document::replace_with_file(std::string_view bytes)
+{
+    std::string_view const text = wendle_shared::utf8::without_mark(bytes);
+    auto replaced = replace_range(0, len_chars(), text);
+    if (replaced)
+        m_marked = text.size() != bytes.size();
+    return replaced;
+}
+
 Document::~Document() = default;
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;

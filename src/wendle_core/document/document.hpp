@@ -92,6 +92,9 @@ enum class Smart : uint8_t {
 class Document {
 public:
     explicit Document(std::string_view text, Clock clock = steady_now);
+    /// A note's file as a document: a byte-order mark at its head is kept
+    /// apart from the text (see `marked`).
+    static Document from_file(std::string_view bytes, Clock clock = steady_now);
     ~Document();
     Document(Document&&) noexcept;
     Document& operator=(Document&&) noexcept;
@@ -100,6 +103,12 @@ public:
     size_t len_chars() const { return m_text.len_chars(); }
     /// "\r\n" when the opening text held it anywhere, else "\n".
     std::string_view newline() const { return m_newline; }
+    /// Whether the file starts with a byte-order mark. The mark is no part
+    /// of the text, so no caret, selection or edit ever reaches it; whatever
+    /// writes or copies the file takes `file_text`, which puts it back.
+    bool marked() const { return m_marked; }
+    /// The bytes of the file: the mark, when there is one, then the text.
+    std::string file_text() const;
 
     std::vector<Selection> const& selections() const { return m_selections; }
     size_t primary() const { return m_primary; }
@@ -245,6 +254,9 @@ public:
     /// nothing, not even `edits`. A reversed range or one past the text is
     /// refused with nothing changed.
     wendle_shared::Result<void> replace_range(size_t from, size_t to, std::string_view text);
+    /// The whole text replaced, as `replace_range` does, by a file's bytes
+    /// read again, and the mark taken from them.
+    wendle_shared::Result<void> replace_with_file(std::string_view bytes);
     /// Where `rewrite` puts the selection, computed on the text it wrote.
     using Placer = std::function<Selection(rope::Rope const&)>;
     /// Replaces the chars from..to by `text` (line breaks written as
@@ -387,6 +399,7 @@ private:
 
     rope::Rope m_text;
     std::string m_newline;
+    bool m_marked = false;
     std::vector<Selection> m_selections;
     size_t m_primary = 0;
     std::vector<HistoryEntry> m_undo;

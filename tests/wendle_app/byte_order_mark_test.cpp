@@ -137,7 +137,9 @@ TEST(ByteOrderMark, FrontMatterAfterItAndCopiesOfTheNote)
     }
 
     w.open("F.md");
-    w.frame();
+    gui::FullOutput const& shown = w.frame();
+    EXPECT_TRUE(wendle_test::painted(shown, "body"));
+    EXPECT_FALSE(wendle_test::painted(shown, MARK)) << "the mark is never shown";
     EXPECT_EQ(w.tab("F.md")->title, "Front");
     // The caret waits below the block, where the writing starts.
     w.frame({ typed("new ") });

@@ -130,6 +130,22 @@ TEST(Templates, FillIntoTheOpenNoteAtItsCaretOverTheSelection)
     EXPECT_EQ(w.toast(), "Open a note to put a template in");
 }
 
+// A template file that starts with a byte-order mark gives its text without
+// it: inside a note the mark would be a stray character, and ahead of a new
+// note's front matter it would hide the block.
+TEST(Templates, LeaveTheByteOrderMarkOfTheirFileBehind)
+{
+    Window w(Files { { "Note.md", "Hello" }, { "Templates/Sign.md", "\xEF\xBB\xBF[signed] " },
+        { "Templates/Front.md", "\xEF\xBB\xBF---\ntitle: T\n---\nbody" } });
+    w.run_into("Note.md", "Templates/Sign.md");
+    EXPECT_EQ(w.text("Note.md"), "[signed] Hello");
+    fs::path const made = w.at("Untitled.md");
+    w.app->run_template(w.at("Templates/Front.md"), NewNote { made, true }, std::nullopt, w.clock);
+    std::string const written = read_file(made);
+    EXPECT_TRUE(written.starts_with("---\ntitle: T\n")) << written;
+    EXPECT_TRUE(written.ends_with("---\nbody")) << written;
+}
+
 TEST(Templates, IntoANewNoteTheFrontMatterNamesTheTemplateAndTheCursorFollows)
 {
     struct Case {

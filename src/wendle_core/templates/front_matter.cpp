@@ -59,7 +59,7 @@ std::optional<FrontMatter> front_matter(std::string_view text)
 
 std::optional<std::string> template_for(std::string_view text)
 {
-    auto const block = front_matter(text);
+    auto const block = front_matter(wendle_shared::utf8::without_mark(text));
     if (!block)
         return std::nullopt;
     auto const line
@@ -75,6 +75,9 @@ std::optional<std::string> template_for(std::string_view text)
 
 std::string without_template_for(std::string_view text)
 {
+    // The mark tells how the template's file is encoded; in the note the
+    // text goes into it would be a stray character.
+    text = wendle_shared::utf8::without_mark(text);
     auto const block = front_matter(text);
     if (!block || std::none_of(block->lines.begin(), block->lines.end(), [](auto const& l) { return is_key_line(l); }))
         return std::string(text);

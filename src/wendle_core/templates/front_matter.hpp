@@ -28,12 +28,14 @@ struct FrontMatter {
 std::optional<FrontMatter> front_matter(std::string_view text);
 
 /// The folder named by the first front-matter line that starts with
-/// "template-for:" (quotes and slashes trimmed from the value). None without
-/// such a line, or when that line's value is empty.
+/// "template-for:" (quotes and slashes trimmed from the value), past a
+/// byte-order mark. None without such a line, or when that line's value is
+/// empty.
 std::optional<std::string> template_for(std::string_view text);
 
 /// The text without its "template-for:" lines; a front matter left with only
-/// blank lines goes altogether. Text without such a line comes back unchanged.
+/// blank lines goes altogether. Text without such a line comes back unchanged
+/// but for a byte-order mark at its head, which is always left out.
 std::string without_template_for(std::string_view text);
 
 } // namespace wendle_core::templates

@@ -433,6 +433,12 @@ TEST(TemplateFrontMatter, TemplateForAndItsRemoval)
         { "--- \ntemplate-for: Projects\n---\nBody", std::nullopt, "--- \ntemplate-for: Projects\n---\nBody" },
         { "Body\n---\ntemplate-for: Projects\n---\n", std::nullopt, "Body\n---\ntemplate-for: Projects\n---\n" },
         { "---\ntemplate-for: Projects\n---", "Projects", "" },
+        // A template file's byte-order mark is passed over and left out.
+        { "\xEF\xBB\xBF---\ntemplate-for: Projects\n---\nBody", "Projects", "Body" },
+        { "\xEF\xBB\xBF---\ntags: [a]\n---\nBody", std::nullopt, "---\ntags: [a]\n---\nBody" },
+        { "\xEF\xBB\xBF"
+          "Body",
+            std::nullopt, "Body" },
     };
     for (Case const& c : cases) {
         EXPECT_EQ(templates::template_for(c.text), c.folder) << c.text;

@@ -979,4 +979,145 @@ bool Rope::check_invariants() const
     return state.ok;
 }
 
+namespace {
+
+    /// Whether a line break ends with the byte at `i`: a line feed, or a
+    /// carriage return that no line feed follows.
+    bool break_ends_at(std::string_view text, size_t i)
+    {
+        return text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+    }
+
+    /// The byte after the first line break ending at or after `from`, or
+    /// npos when none does.
+    size_t break_end_after(std::string_view text, size_t from, bool has_cr)
+    {
+        if (!has_cr) {
+            size_t const at = text.find('\n', from);
+            return at == std::string_view::npos ? at : at + 1;
+        }
+        for (size_t i = from; i < text.size(); ++i) {
+            if (break_ends_at(text, i))
+                return i + 1;
+        }
+        return std::string_view::npos;
+    }
+
+    /// The byte after the last line break ending before `limit`, which the
+    /// text is known to hold.
+    size_t break_end_before(std::string_view text, size_t limit, bool has_cr)
+    {
+        if (!has_cr) {
+            size_t const at = text.substr(0, limit).rfind('\n');
+            assert(at != std::string_view::npos && "line break counts out of step with the leaves");
+            return at + 1;
+        }
+        for (size_t i = limit; i-- > 0;) {
+            if (break_ends_at(text, i))
+                return i + 1;
+        }
+        assert(false && "line break counts out of step with the leaves");
+        return 0;
+    }
+
+} // namespace
+
+LineCursor::LineCursor(Rope const& text)
+    : m_rope(&text)
+{
+}
+
+std::string_view LineCursor::text(size_t line)
+{
+    Read const got = read(line);
+    return got.text.substr(0, got.text.size() - got.break_length);
+}
+
+std::string_view LineCursor::with_break(size_t line)
+{
+    return read(line).text;
+}
+
+void LineCursor::enter(size_t line)
+{
+    Node const* node = m_rope->m_root.get();
+    m_breaks_before = 0;
+    m_bytes_before = 0;
+    size_t wanted = line;
+    while (!node->leaf) {
+        size_t index = 0;
+        // Line 0 starts in the first leaf; any other one in the leaf holding
+        // the break before it.
+        for (; line > 0 && index + 1 < node->children.size(); ++index) {
+            Metrics const& metrics = node->children[index]->metrics;
+            if (wanted <= metrics.breaks)
+                break;
+            wanted -= metrics.breaks;
+            m_breaks_before += metrics.breaks;
+            m_bytes_before += metrics.bytes;
+        }
+        node = node->children[index].get();
+    }
+    m_leaf = node;
+    m_leaf_has_cr = node->text.find('\r') != std::string::npos;
+    m_line = m_breaks_before;
+    m_byte = 0;
+}
+
+size_t LineCursor::start_of(size_t line)
+{
+    bool const here = m_leaf
+        && (line == 0 ? m_bytes_before == 0
+                      : m_breaks_before < line && line <= m_breaks_before + m_leaf->metrics.breaks);
+    if (!here)
+        enter(line);
+    std::string_view const leaf = m_leaf->text;
+    // Counting from the leaf's start beats walking back over more lines.
+    if (line < m_line && line - m_breaks_before <= m_line - line) {
+        m_line = m_breaks_before;
+        m_byte = 0;
+    }
+    size_t byte = m_byte;
+    if (line >= m_line) {
+        for (size_t at = m_line; at < line; ++at)
+            byte = break_end_after(leaf, byte, m_leaf_has_cr);
+    } else {
+        // `byte` ends the break before line m_line: step back over as many
+        // more breaks as lines are to go.
+        for (size_t at = m_line; at > line; --at)
+            byte = break_end_before(leaf, byte - 1, m_leaf_has_cr);
+    }
+    m_line = line;
+    m_byte = byte;
+    return byte;
+}
+
+LineCursor::Read LineCursor::read(size_t line)
+{
+    size_t const breaks = m_rope->m_root->metrics.breaks;
+    line = std::min(line, breaks);
+    size_t const start = start_of(line);
+    std::string_view const leaf = m_leaf->text;
+    size_t const end = break_end_after(leaf, start, m_leaf_has_cr);
+    if (end != std::string_view::npos) {
+        bool const pair = leaf[end - 1] == '\n' && end - start >= 2 && leaf[end - 2] == '\r';
+        return { leaf.substr(start, end - start), pair ? 2u : 1u };
+    }
+    if (m_bytes_before + leaf.size() == m_rope->len_bytes())
+        return { leaf.substr(start), 0 };
+    // The line runs on into the leaves after this one.
+    size_t const from = m_bytes_before + start;
+    size_t to = m_rope->len_bytes();
+    if (line < breaks) {
+        LineSpot const next = find_line(*m_rope->m_root, line + 1);
+        to = next.before.bytes + next.byte;
+    }
+    m_buffer.clear();
+    visit_bytes(*m_rope->m_root, from, to, m_buffer);
+    size_t length = 0;
+    if (line < breaks)
+        length = m_buffer.ends_with("\r\n") ? 2 : 1;
+    return { m_buffer, length };
+}
+
 } // namespace rope

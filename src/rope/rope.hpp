@@ -95,11 +95,54 @@ public:
     struct Node;
 
 private:
+    friend class LineCursor;
+
     void insert_unfixed(size_t at, std::string_view text);
     void remove_unfixed(size_t from, size_t to);
     void fix_seam(size_t at);
 
     std::shared_ptr<Node> m_root;
+};
+
+/// Reads a rope's lines by number, each in about the time its own bytes take
+/// when it lies near the line read before, in either direction, so a pass
+/// over many lines in order costs what their bytes cost; a line far from the
+/// last one costs what `Rope::line_text` costs.
+///
+/// The rope must outlive the cursor and stay unchanged while it is read. A
+/// view returned stays valid until the next read or until the rope changes.
+class LineCursor {
+public:
+    explicit LineCursor(Rope const& text);
+
+    /// The line's text without its line break, as `Rope::line_text` gives
+    /// it (a line past the last reads as the last).
+    std::string_view text(size_t line);
+    /// The line with its line break ("\n", "\r\n" or a lone "\r"); the last
+    /// line has none.
+    std::string_view with_break(size_t line);
+
+private:
+    struct Read {
+        std::string_view text;
+        size_t break_length = 0;
+    };
+    Read read(size_t line);
+    /// Makes the leaf where `line` starts the current one and gives the
+    /// line's first byte in it.
+    size_t start_of(size_t line);
+    void enter(size_t line);
+
+    Rope const* m_rope;
+    Rope::Node const* m_leaf = nullptr;
+    size_t m_breaks_before = 0;
+    size_t m_bytes_before = 0;
+    bool m_leaf_has_cr = false;
+    /// A line known to start in the current leaf, and its byte there; the
+    /// line count before the leaf at byte 0 stands for the leaf's start.
+    size_t m_line = 0;
+    size_t m_byte = 0;
+    std::string m_buffer;
 };
 
 } // namespace rope

@@ -315,3 +315,119 @@ TEST(Rope, AgreesWithPlainModelOverMostlyAsciiEdits)
 }
 
 } // namespace
+
+namespace {
+
+/// Lines split as the rope splits them, each with its break.
+std::vector<std::string> reference_lines(std::string const& text)
+{
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        lines.back() += text[i];
+        bool const pair = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        if (pair)
+            lines.back() += text[++i];
+        if (text[i] == '\n' || text[i] == '\r')
+            lines.emplace_back();
+    }
+    return lines;
+}
+
+std::string without_break(std::string line)
+{
+    if (line.ends_with("\r\n"))
+        line.resize(line.size() - 2);
+    else if (line.ends_with('\n') || line.ends_with('\r'))
+        line.pop_back();
+    return line;
+}
+
+/// The text put together by appending pieces of about `piece` bytes cut
+/// at char boundaries, which lays the leaves out otherwise than one
+/// insertion does and splits pairs across insertions.
+rope::Rope appended(std::string const& text, size_t piece)
+{
+    rope::Rope rope;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = std::min(text.size(), at + piece);
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end;
+        rope.insert(rope.len_chars(), std::string_view(text).substr(at, end - at));
+        at = end;
+    }
+    return rope;
+}
+
+std::string repeated(std::string_view line, size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < count; ++i)
+        out += line;
+    return out;
+}
+
+/// Lines whose lengths step through every remainder of a leaf, so that
+/// breaks, pairs and multi-byte chars fall on each side of every cut.
+std::string stepped(std::string_view fill, std::string_view brk, size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+        out += repeated(fill, (i * 37) % 90);
+        out += brk;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Rope, LineCursorReadsEveryLineAsLineTextInAnyOrder)
+{
+    struct Case {
+        char const* name;
+        std::string text;
+    };
+    std::vector<Case> const cases = {
+        { "empty", "" },
+        { "one line", "just one line" },
+        { "only a break", "\n" },
+        { "crlf", "a\r\nb\r\n\r\nc" },
+        { "lone cr", "a\rb\r\rc\r" },
+        { "cr then lf apart", "a\r\r\n\n\r" },
+        { "empty lines", std::string(5000, '\n') },
+        { "one-word lines", repeated("word\n", 3000) + "end" },
+        { "crlf lines across leaves", repeated("x\r\n", 2000) },
+        { "lone cr lines across leaves", repeated("xy\r", 2000) },
+        { "stepped lf", stepped("ab", "\n", 400) },
+        { "stepped crlf", stepped("a", "\r\n", 400) },
+        { "stepped two-byte chars", stepped("é", "\n", 400) },
+        { "stepped four-byte chars, crlf", stepped("😀", "\r\n", 400) + "😀" },
+        { "long lines over several leaves", repeated(std::string(2500, 'q') + "\n", 5) + std::string(3100, 'z') },
+        { "long line of multi-byte chars", repeated("€", 2000) + "\r\n" + repeated("é", 1500) },
+    };
+    for (Case const& c : cases) {
+        std::vector<std::string> const want = reference_lines(c.text);
+        for (size_t piece : { size_t(0), size_t(37), size_t(700) }) {
+            rope::Rope const rope = piece == 0 ? rope::Rope(c.text) : appended(c.text, piece);
+            ASSERT_EQ(rope.to_string(), c.text) << c.name;
+            ASSERT_EQ(rope.len_lines(), want.size()) << c.name;
+            size_t const n = want.size();
+            std::vector<size_t> order;
+            for (size_t i = 0; i < n; ++i)
+                order.push_back(i); // forwards
+            for (size_t i = n; i-- > 0;)
+                order.push_back(i); // backwards
+            std::mt19937 random(7);
+            for (size_t i = 0; i < 200; ++i) // near hops and far jumps
+                order.push_back(i % 3 == 0 ? random() % n : std::min(n - 1, order.back() + random() % 5));
+            rope::LineCursor cursor(rope);
+            for (size_t line : order) {
+                ASSERT_EQ(cursor.with_break(line), want[line]) << c.name << " / " << piece << " line " << line;
+                ASSERT_EQ(cursor.text(line), without_break(want[line])) << c.name << " / " << piece << " line " << line;
+                ASSERT_EQ(cursor.text(line), rope.line_text(line)) << c.name << " / " << piece << " line " << line;
+            }
+            // A line past the end reads as the last, as line_text reads it.
+            EXPECT_EQ(cursor.text(n + 3), rope.line_text(n + 3)) << c.name;
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "rope/rope.hpp"
 #include "wendle_core/markdown/parse.hpp"
 #include "wendle_core/markdown/syntax.hpp"
 #include "wendle_editor/blocks.hpp"
@@ -35,8 +36,11 @@ namespace {
         if (!any_blank)
             return false;
         // The lines before the edit read the same in both texts.
+        // A note may hold a long run of blank lines: the cursor steps back
+        // over each in the time of its own bytes.
+        rope::LineCursor new_lines(new_text);
         std::size_t text_before = edit.first;
-        while (text_before > 0 && blank_line(new_text.line_text(text_before - 1)))
+        while (text_before > 0 && blank_line(new_lines.text(text_before - 1)))
             --text_before;
         return std::any_of(folds.begin(), folds.end(), [&](FoldSpan const& span) {
             if (span.kind != 1 && span.kind != 2)

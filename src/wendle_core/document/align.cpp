@@ -1,6 +1,7 @@
 // Alignment blocks: lines between an opening fence naming an alignment
 // ("::: center") and a closing fence of colons only.
 
+#include "rope/rope.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/markdown/columns.hpp"
 #include "wendle_core/motion.hpp"
@@ -16,11 +17,11 @@ namespace {
     constexpr std::array<std::string_view, 4> OPENINGS = { "", "::: left", "::: center", "::: right" };
     constexpr std::string_view CLOSING = ":::";
 
-    std::optional<DivFence> fence_at(rope::Rope const& text, size_t line)
+    std::optional<DivFence> fence_at(rope::LineCursor& lines, size_t line)
     {
-        std::string content = motion::line_text(text, line);
+        std::string_view content = lines.text(line);
         while (!content.empty() && (content.back() == '\r' || content.back() == '\n'))
-            content.pop_back();
+            content.remove_suffix(1);
         return markdown::columns::fence(content);
     }
 
@@ -36,9 +37,12 @@ std::optional<AlignBlock> Document::alignment_around(size_t line) const
     size_t const lines = m_text.len_lines();
     if (line >= lines)
         return std::nullopt;
+    // Both walks step a line at a time, which the cursor reads in the time
+    // of the line's own bytes.
+    rope::LineCursor texts(m_text);
     std::optional<AlignBlock> block;
     for (size_t at = line + 1; at-- > 0;) {
-        auto const fence = fence_at(m_text, at);
+        auto const fence = fence_at(texts, at);
         if (!fence)
             continue;
         if (fence->kind == DivFence::Kind::Close)
@@ -51,7 +55,7 @@ std::optional<AlignBlock> Document::alignment_around(size_t line) const
     if (!block)
         return std::nullopt;
     for (size_t at = line; at < lines; ++at) {
-        auto const fence = fence_at(m_text, at);
+        auto const fence = fence_at(texts, at);
         if (fence && fence->kind == DivFence::Kind::Close) {
             block->close = at;
             return block;

@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace wendle_core::markdown::partial {
 
@@ -524,13 +525,16 @@ namespace {
 
     // Reads a text's lines a block at a time: a rope finds a line's start
     // by a search of its leaf, which a window of many lines should not pay
-    // for each of its lines again.
+    // for each of its lines again. A rope's blocks are read through a line
+    // cursor, which steps from line to line without that search.
     class LineReader {
     public:
         explicit LineReader(Text const& text)
             : m_text(text)
             , m_count(text.line_count())
         {
+            if (rope::Rope const* rope = text.rope())
+                m_cursor.emplace(*rope);
         }
 
         std::string_view operator()(size_t line)
@@ -549,6 +553,11 @@ namespace {
             size_t const to = std::min(m_count, from + BLOCK);
             m_first = from;
             m_lines.clear();
+            if (m_cursor) {
+                for (size_t i = from; i < to; ++i)
+                    m_lines.emplace_back(m_cursor->with_break(i));
+                return;
+            }
             std::string const bytes = m_text.slice(m_text.line_start(from), m_text.line_start(to));
             bool const lone_cr = m_text.lone_carriage_return_ends_lines();
             size_t at = 0;
@@ -574,6 +583,7 @@ namespace {
         size_t m_count;
         size_t m_first = 0;
         std::vector<std::string> m_lines;
+        std::optional<rope::LineCursor> m_cursor;
     };
 
     bool starts_with_white(std::string_view line)

@@ -993,7 +993,14 @@ namespace {
     size_t break_end_after(std::string_view text, size_t from, bool has_cr)
     {
         if (!has_cr) {
-            size_t const at = text.find('\n', from);
+            // Most lines are short: their first bytes are looked at before
+            // paying for a library search.
+            size_t const near = std::min(text.size(), from + 16);
+            for (size_t i = from; i < near; ++i) {
+                if (text[i] == '\n')
+                    return i + 1;
+            }
+            size_t const at = text.find('\n', near);
             return at == std::string_view::npos ? at : at + 1;
         }
         for (size_t i = from; i < text.size(); ++i) {
@@ -1101,6 +1108,10 @@ LineCursor::Read LineCursor::read(size_t line)
     size_t const end = break_end_after(leaf, start, m_leaf_has_cr);
     if (end != std::string_view::npos) {
         bool const pair = leaf[end - 1] == '\n' && end - start >= 2 && leaf[end - 2] == '\r';
+        // The next line starts where this one ends, so reading on costs no
+        // second search.
+        m_line = line + 1;
+        m_byte = end;
         return { leaf.substr(start, end - start), pair ? 2u : 1u };
     }
     if (m_bytes_before + leaf.size() == m_rope->len_bytes())

@@ -74,6 +74,24 @@ TEST(Alignment, BlockAroundALine)
     EXPECT_EQ(marked_document("::: center\nno close").alignment_around(1), std::nullopt);
 }
 
+TEST(Alignment, BlockAroundALineFarFromItsFences)
+{
+    // Thousands of short lines put the fences many leaves of the text apart,
+    // with pairs and two-byte chars falling on the leaves' edges.
+    std::string text = "::: center\r\n";
+    for (int i = 0; i < 3000; ++i)
+        text += i % 7 == 0 ? "\r\n" : "\u00e9\r\n";
+    text += ":::\r\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "x\r\n";
+    Document const doc(text);
+    EXPECT_EQ(doc.alignment_around(1), (AlignBlock { 0, 3001, 2 }));
+    EXPECT_EQ(doc.alignment_around(1500), (AlignBlock { 0, 3001, 2 }));
+    EXPECT_EQ(doc.alignment_around(3000), (AlignBlock { 0, 3001, 2 }));
+    EXPECT_EQ(doc.alignment_around(3001), std::nullopt) << "the closing fence";
+    EXPECT_EQ(doc.alignment_around(4500), std::nullopt) << "below the block";
+}
+
 TEST(InsertLink, TurnsSelectionsIntoLinks)
 {
     check({

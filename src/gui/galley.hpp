@@ -158,6 +158,11 @@ struct Row {
     float advance_width = 0.0f;
     /// Y of the baseline every glyph of the row sits on, relative to the galley.
     float baseline = 0.0f;
+    /// The top and bottom of what the row paints (its glyphs and decorations,
+    /// which can reach past its rect), relative to the galley; a row made
+    /// elsewhere may paint anywhere.
+    float ink_top = -std::numeric_limits<float>::infinity();
+    float ink_bottom = std::numeric_limits<float>::infinity();
 };
 
 class Galley {

@@ -454,7 +454,10 @@ void Tessellator::add_shape(
     if (m_options.cull_outside_clip && !shape.visual_bounding_rect().expand(m_feather).intersects(clip))
         return;
     Mesh& mesh = mesh_for(clip, shape.texture_id(), out, used);
+    if (m_options.cull_outside_clip)
+        m_clip = clip;
     tessellate_shape(shape, mesh);
+    m_clip.reset();
 }
 
 std::size_t Tessellator::tessellate_shapes(

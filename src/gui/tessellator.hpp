@@ -4,6 +4,7 @@
 // transparent, so edges look smooth without multisampling.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <variant>
 #include <vector>
@@ -76,6 +77,8 @@ private:
     float m_pixels_per_point;
     TessellationOptions m_options;
     float m_feather; // in points
+    /// The clip of the shape being tessellated, when shapes outside it are culled.
+    std::optional<math::Rect> m_clip;
     std::array<std::size_t, 2> m_font_atlas_size { 1, 1 };
     // Scratch buffers, kept between shapes so tessellation does not allocate.
     std::vector<math::Pos2> m_points;

@@ -851,6 +851,16 @@ namespace text_layout {
             row.advance_width = pen.chars / m_ppp;
             row.rect = { { left / m_ppp, y_px / m_ppp }, { right / m_ppp, (y_px + m.height) / m_ppp } };
             row.baseline = m.baseline / m_ppp;
+            row.ink_top = row.rect.min.y;
+            row.ink_bottom = row.rect.max.y;
+            for (galley::Glyph const& g : row.glyphs) {
+                row.ink_top = std::min(row.ink_top, g.rect.min.y);
+                row.ink_bottom = std::max(row.ink_bottom, g.rect.max.y);
+            }
+            for (Decoration const& d : row.decorations) {
+                row.ink_top = std::min(row.ink_top, d.rect.min.y);
+                row.ink_bottom = std::max(row.ink_bottom, d.rect.max.y);
+            }
             y_px += m.height;
             return row;
         }

@@ -27,7 +27,13 @@ void Tessellator::text(shape::TextShape const& text, mesh::Mesh& out)
     const math::Rect white { mesh::WHITE_UV, mesh::WHITE_UV };
     const math::Vec2 texel { 1.0f / static_cast<float>(std::max<std::size_t>(m_font_atlas_size[0], 1)),
         1.0f / static_cast<float>(std::max<std::size_t>(m_font_atlas_size[1], 1)) };
+    // A long text mostly lies outside its clip: rows that paint nothing
+    // inside it are skipped, not handed to the clip to cut away.
+    float const clip_top = m_clip ? m_clip->min.y - origin.y - m_feather : -INFINITY;
+    float const clip_bottom = m_clip ? m_clip->max.y - origin.y + m_feather : INFINITY;
     for (galley::Row const& row : g.rows) {
+        if (row.ink_bottom < clip_top || row.ink_top > clip_bottom)
+            continue;
         for (galley::Decoration const& d : row.decorations) {
             if (d.behind_text)
                 out.add_rect_with_uv(d.rect.translate(origin), white, colour_of(d.color));

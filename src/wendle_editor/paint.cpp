@@ -185,8 +185,25 @@ namespace {
             Rect const r { box.min + t - Vec2 { 2.5f, 1.0f }, box.max + t + Vec2 { 2.5f, 1.0f } };
             painter.rect_filled(r, CornerRadius::same(4.0f), fill);
         };
+        // Only the rows near the clip are walked: a long line wraps into
+        // thousands, and boxes outside the clip would be culled unpainted.
+        // A row's height either side covers a code font reaching past it.
+        Rect const clip = painter.clip_rect();
+        auto const above
+            = [&](gui::galley::Row const& row) { return row.rect.max.y + row.rect.height() + t.y < clip.min.y; };
+        auto const first = std::partition_point(text.rows.begin(), text.rows.end(), above);
         std::size_t section = 0;
-        for (gui::galley::Row const& row : text.rows) {
+        if (first != text.rows.end()) {
+            std::size_t const byte = text.byte_from_char_index(first->char_begin);
+            section
+                = static_cast<std::size_t>(std::partition_point(sections.begin(), sections.end(),
+                                               [&](gui::galley::LayoutSection const& s) { return s.byte_end <= byte; })
+                    - sections.begin());
+        }
+        for (auto it = first; it != text.rows.end(); ++it) {
+            gui::galley::Row const& row = *it;
+            if (row.rect.min.y - row.rect.height() + t.y > clip.max.y)
+                break;
             // The box being grown, while `open`.
             Rect box;
             Color32 box_fill;

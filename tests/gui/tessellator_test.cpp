@@ -5,7 +5,10 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 
+#include "gui/fonts.hpp"
+#include "gui/galley.hpp"
 #include "gui/headless.hpp"
 
 namespace {
@@ -239,6 +242,65 @@ TEST(Tessellator, ConsecutiveShapesShareAMeshPerClipAndTexture)
                 got.push_back("callback");
         }
         EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(Tessellator, ALongTextGivesTheQuadsInsideItsClipAndFewOthers)
+{
+    gui::Fonts fonts(gui::FontDefinitions::system_default(), 1.0f);
+    gui::TextFormat plain;
+    plain.font_id = gui::FontId { 14, gui::FontFamily::proportional() };
+    plain.color = Color32::BLACK;
+    plain.underline = Stroke { 1, Color32::BLUE };
+    gui::TextFormat raised = plain;
+    raised.baseline_shift = 60.0f; // drawn three rows and more above its own
+    gui::LayoutJob job;
+    for (int i = 0; i < 300; ++i) {
+        job.append("row " + std::to_string(i) + " ", 0, plain);
+        job.append(i == 150 ? "up\n" : "\n", 0, i == 150 ? raised : plain);
+    }
+    auto const galley = fonts.layout(job);
+    ASSERT_GT(galley->rows.size(), 299u);
+    // A band over rows 146 to 149, which the raised word of row 150 reaches
+    // into from below.
+    auto const& up = galley->rows[150];
+    float const top = galley->rows[146].rect.min.y + 30.0f;
+    float const bottom = up.rect.min.y + 30.0f - 5.0f;
+    ASSERT_LT(up.ink_top + 30.0f, bottom);
+    // The quads of a mesh, as the rects they cover.
+    auto quads = [](std::vector<gui::ClippedPrimitive> const& prims, Rect band) {
+        std::vector<std::tuple<float, float, float, float>> out;
+        for (auto const& p : prims) {
+            auto const* m = std::get_if<gui::Mesh>(&p.primitive);
+            for (std::size_t v = 0; m && v + 3 < m->vertices.size(); v += 4) {
+                Rect const r { m->vertices[v].pos, m->vertices[v + 3].pos };
+                if (r.intersects(band))
+                    out.emplace_back(r.min.x, r.min.y, r.max.x, r.max.y);
+            }
+        }
+        return out;
+    };
+    auto count = [](std::vector<gui::ClippedPrimitive> const& prims) {
+        std::size_t n = 0;
+        for (auto const& p : prims)
+            if (auto const* m = std::get_if<gui::Mesh>(&p.primitive))
+                n += m->vertices.size();
+        return n;
+    };
+    for (Rect const band : { Rect { { 0, top }, { 400, bottom } }, Rect { { 0, top + 10 }, { 400, top + 10.5f } } }) {
+        SCOPED_TRACE(band.min.y);
+        gui::shape::TextShape text;
+        text.pos = { 0, 30 };
+        text.galley = galley;
+        std::vector<ClippedShape> const shapes { { band, text } };
+        gui::tessellator::TessellationOptions all;
+        all.cull_outside_clip = false;
+        auto const culled = gui::Tessellator(1.0f).tessellate(shapes);
+        auto const whole = gui::Tessellator(1.0f, all).tessellate(shapes);
+        auto const inside = quads(culled, band);
+        EXPECT_FALSE(inside.empty());
+        EXPECT_EQ(inside, quads(whole, band));
+        EXPECT_LT(count(culled) * 20, count(whole)) << "rows far outside the clip are not tessellated";
     }
 }
 

@@ -207,6 +207,51 @@ TEST(PaintLine, InlineCodeBoxesPerRowAndNoneInCodeBlocks)
     EXPECT_NEAR(boxes[0].rect.max.x, 10.0f + row.caret_x.back() + 2.5f, 0.01f);
 }
 
+TEST(PaintLine, ALongLinesCodeBoxesInsideTheClipAreThoseOfTheWholeLine)
+{
+    Canvas canvas;
+    layout::testing::Frame frame;
+    Theme const& theme = frame.theme;
+    layout::Layouter lay { .ctx = canvas.headless.ctx(),
+        .theme = frame.theme,
+        .fonts = frame.fonts,
+        .images = frame.images,
+        .width = 200.0f };
+    // Code spans between words and code wrapped over rows, in two fills'
+    // worth of sections, so a walk begun at the wrong section shows.
+    std::string text;
+    for (int i = 0; i < 120; ++i)
+        text += i % 3 == 2 ? "`long code that wraps over a row` " : "word `c` and *more* ";
+    layout::testing::Note note(text);
+    layout::LineLayout const l = lay.line_hiding(note.rope, note.lines, 0, true, {});
+    ASSERT_GT(l.text->rows.size(), 100u);
+    auto boxes_of = [&](std::optional<Rect> clip) {
+        return rects_in(canvas.paint([&](gui::Painter& p) {
+            gui::Painter inside = clip ? p.with_clip_rect(*clip) : p;
+            paint_line(inside, l, theme, std::nullopt, 10.0f, 20.0f);
+        }),
+            theme.code_bg);
+    };
+    auto const all = boxes_of(std::nullopt);
+    // Bands over the middle rows, cutting rows at either edge, and past the end.
+    float const row_y = l.text->rows[60].rect.min.y + 20.0f;
+    for (Rect const band : { Rect { { 0.0f, row_y - 5.0f }, { 1280.0f, row_y + 70.0f } },
+             Rect { { 0.0f, row_y + 0.5f }, { 1280.0f, row_y + 1.0f } },
+             Rect { { 0.0f, 20.0f + l.text->size().y + 50.0f }, { 1280.0f, 800.0f } } }) {
+        SCOPED_TRACE(band.min.y);
+        std::vector<Rect> want;
+        for (auto const& b : all)
+            if (b.rect.intersects(band))
+                want.push_back(b.rect);
+        std::vector<Rect> got;
+        for (auto const& b : boxes_of(band))
+            if (b.rect.intersects(band))
+                got.push_back(b.rect);
+        EXPECT_EQ(got, want);
+        EXPECT_LT(boxes_of(band).size(), all.size() / 4) << "boxes far outside the clip are not made";
+    }
+}
+
 TEST(PaintLine, FormulaErrorZigzag)
 {
     Theme const theme = Theme::dark();

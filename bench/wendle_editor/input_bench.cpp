@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "editor_frames.hpp"
+
 #include <string>
 
 #include "gui/headless.hpp"
@@ -43,21 +45,13 @@ std::string note_text()
     return text;
 }
 
-struct Typing {
+struct Typing : wendle_bench::editor::Frames {
     explicit Typing(std::size_t caret_line)
-        : theme(wendle_ui::theme::Theme::dark())
-        , editor(wendle_core::document::Document(note_text()), 7)
+        : Frames(note_text())
     {
         place(caret_line);
-        gui::Pos2 const at { 640, 300 };
-        frame({});
-        frame({ gui::input::PointerMovedEvent { at },
-            gui::input::PointerButtonEvent { at, gui::PointerButton::Primary, true, {} } });
-        frame({ gui::input::PointerButtonEvent { at, gui::PointerButton::Primary, false, {} } });
-        // Scroll the caret into view and settle.
-        editor.reveal_caret = true;
-        for (int i = 0; i < 5; ++i)
-            frame({});
+        focus_at({ 640, 300 });
+        reveal_caret();
     }
 
     void place(std::size_t line)
@@ -72,26 +66,6 @@ struct Typing {
         auto const& all = editor.document.selections();
         return editor.document.text().line_of(all[editor.document.primary()].head);
     }
-
-    void frame(std::vector<gui::Event> events)
-    {
-        gui::RawInput raw;
-        raw.time = time += 1.0 / 60.0;
-        raw.events = std::move(events);
-        headless.run(std::move(raw), [&](gui::Context& ctx) {
-            gui::Rect const rect = ctx.screen_rect();
-            gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::Id { 1 }, rect);
-            wendle_editor::EditorEnv const env { .theme = theme, .fonts = fonts, .images = images };
-            benchmark::DoNotOptimize(editor.show(ui, rect, env));
-        });
-    }
-
-    gui::headless::Headless headless { { 1280, 800 } };
-    wendle_ui::theme::Theme theme;
-    wendle_ui::fonts::FontSet fonts;
-    wendle_ui::images::Images images;
-    wendle_editor::Editor editor;
-    double time = 0.0;
 };
 
 gui::Event key(gui::Key k)

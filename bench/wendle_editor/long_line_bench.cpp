@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "editor_frames.hpp"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,45 +37,18 @@ std::string marked_line(std::size_t bytes)
     return text;
 }
 
-struct Setup {
+struct Setup : wendle_bench::editor::Frames {
     /// Focused, with the caret on the heading or in the middle of the line.
     Setup(std::size_t bytes, bool caret_in_line)
-        : theme(wendle_ui::theme::Theme::dark())
-        , editor(wendle_core::document::Document(marked_line(bytes)), 7)
+        : Frames(marked_line(bytes))
     {
-        gui::Pos2 const at { 640, 60 };
-        frame();
-        frame({ gui::input::PointerMovedEvent { at },
-            gui::input::PointerButtonEvent { at, gui::PointerButton::Primary, true, {} } });
-        frame({ gui::input::PointerButtonEvent { at, gui::PointerButton::Primary, false, {} } });
+        focus_at({ 640, 60 });
         rope::Rope const& text = editor.document.text();
         std::size_t const line = text.line_start(2);
         editor.document.set_selection(
             wendle_core::document::Selection::caret(caret_in_line ? line + (text.line_end(2) - line) / 2 : 0));
-        editor.reveal_caret = true;
-        for (int i = 0; i < 5; ++i)
-            frame();
+        reveal_caret();
     }
-
-    void frame(std::vector<gui::Event> events = {})
-    {
-        gui::RawInput raw;
-        raw.events = std::move(events);
-        raw.time = time += 1.0 / 60.0;
-        headless.run(std::move(raw), [&](gui::Context& ctx) {
-            gui::Rect const rect = ctx.screen_rect();
-            gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::Id { 1 }, rect);
-            wendle_editor::EditorEnv const env { .theme = theme, .fonts = fonts, .images = images };
-            benchmark::DoNotOptimize(editor.show(ui, rect, env));
-        });
-    }
-
-    gui::headless::Headless headless { { 1280, 800 } };
-    wendle_ui::theme::Theme theme;
-    wendle_ui::fonts::FontSet fonts;
-    wendle_ui::images::Images images;
-    wendle_editor::Editor editor;
-    double time = 0.0;
 };
 
 enum Mode : std::int64_t { CARET_OUTSIDE, CARET_INSIDE, TYPING };

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "editor_frames.hpp"
+
 #include <string>
 
 #include "gui/headless.hpp"
@@ -35,49 +37,21 @@ std::string note_text(Lines kind)
     return text;
 }
 
-struct Typing {
+struct Typing : wendle_bench::editor::Frames {
     Typing(Lines kind, Where where)
-        : theme(wendle_ui::theme::Theme::dark())
-        , editor(wendle_core::document::Document(note_text(kind)), 7)
+        : Frames(note_text(kind))
     {
-        gui::Pos2 const at { 640, 300 };
-        frame({});
-        frame({ gui::input::PointerMovedEvent { at },
-            gui::input::PointerButtonEvent { at, gui::PointerButton::Primary, true, {} } });
-        frame({ gui::input::PointerButtonEvent { at, gui::PointerButton::Primary, false, {} } });
+        focus_at({ 640, 300 });
         rope::Rope const& text = editor.document.text();
         std::size_t const line = where == Where::Middle ? LINES / 2 : LINES - 1;
         editor.document.set_selection(wendle_core::document::Selection::caret(text.line_end(line)));
-        editor.reveal_caret = true;
-        for (int i = 0; i < 5; ++i)
-            frame({});
+        reveal_caret();
     }
-
-    void frame(std::vector<gui::Event> events)
-    {
-        gui::RawInput raw;
-        raw.time = time += 1.0 / 60.0;
-        raw.events = std::move(events);
-        headless.run(std::move(raw), [&](gui::Context& ctx) {
-            gui::Rect const rect = ctx.screen_rect();
-            gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::Id { 1 }, rect);
-            wendle_editor::EditorEnv const env { .theme = theme, .fonts = fonts, .images = images };
-            benchmark::DoNotOptimize(editor.show(ui, rect, env));
-        });
-    }
-
     std::size_t caret_line() const
     {
         auto const& all = editor.document.selections();
         return editor.document.text().line_of(all[editor.document.primary()].head);
     }
-
-    gui::headless::Headless headless { { 1280, 800 } };
-    wendle_ui::theme::Theme theme;
-    wendle_ui::fonts::FontSet fonts;
-    wendle_ui::images::Images images;
-    wendle_editor::Editor editor;
-    double time = 0.0;
 };
 
 /// Each character is taken back unmeasured, so every keystroke meets the

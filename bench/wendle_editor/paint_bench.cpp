@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "editor_frames.hpp"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,33 +49,13 @@ std::string note_text()
     return text;
 }
 
-struct Setup {
+struct Setup : wendle_bench::editor::Frames {
     Setup()
-        : theme(wendle_ui::theme::Theme::dark())
-        , editor(wendle_core::document::Document(note_text()), 7)
+        : Frames(note_text())
     {
         editor.document.set_selection(wendle_core::document::Selection::caret(0));
         editor.top_line = LINES / 2;
     }
-
-    void frame()
-    {
-        gui::RawInput raw;
-        raw.time = time += 1.0 / 60.0;
-        headless.run(std::move(raw), [&](gui::Context& ctx) {
-            gui::Rect const rect = ctx.screen_rect();
-            gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::Id { 1 }, rect);
-            wendle_editor::EditorEnv const env { .theme = theme, .fonts = fonts, .images = images };
-            benchmark::DoNotOptimize(editor.show(ui, rect, env));
-        });
-    }
-
-    gui::headless::Headless headless { { 1280, 800 } };
-    wendle_ui::theme::Theme theme;
-    wendle_ui::fonts::FontSet fonts;
-    wendle_ui::images::Images images;
-    wendle_editor::Editor editor;
-    double time = 0.0;
 };
 
 void BM_ViewWithSelection(benchmark::State& state)

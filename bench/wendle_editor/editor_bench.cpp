@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "editor_frames.hpp"
+
 #include <string>
 #include <vector>
 
@@ -45,10 +47,10 @@ std::string note_text(std::size_t lines)
     return text;
 }
 
-struct Setup {
+// Its frames count what the editor allocates, so they are its own.
+struct Setup : wendle_bench::editor::Frames {
     explicit Setup(std::size_t lines)
-        : theme(wendle_ui::theme::Theme::dark())
-        , editor(wendle_core::document::Document(note_text(lines)), 7)
+        : Frames(note_text(lines))
     {
         editor.document.set_selection(wendle_core::document::Selection::caret(0));
     }
@@ -70,13 +72,6 @@ struct Setup {
         });
         return made;
     }
-
-    gui::headless::Headless headless { { 1280, 800 } };
-    wendle_ui::theme::Theme theme;
-    wendle_ui::fonts::FontSet fonts;
-    wendle_ui::images::Images images;
-    wendle_editor::Editor editor;
-    double time = 0.0;
 };
 
 void BM_IdleFrame(benchmark::State& state)

@@ -101,10 +101,32 @@ function(wendle_fuzz name)
   endif()
 endfunction()
 
+# wendle_planned_layer(NAME [DEPENDS component...])
+# A component named in WENDLE_COMPONENTS before its folder exists: its layer
+# line is written all the same, so the first file put there is held to it.
+# A folder that declares the component itself wins.
+function(wendle_planned_layer name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  string(JOIN " " deps_text ${ARG_DEPENDS})
+  set_property(GLOBAL APPEND PROPERTY WENDLE_PLANNED_LINES "${name}: ${deps_text}")
+endfunction()
+
 # Writes build/layers.txt: each component and the components it declared, read
-# by the layering check.
+# by the layering check, then the planned ones no folder declared.
 function(wendle_write_layers)
   get_property(lines GLOBAL PROPERTY WENDLE_LAYER_LINES)
+  get_property(planned GLOBAL PROPERTY WENDLE_PLANNED_LINES)
+  set(declared "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE ":.*" "" name "${line}")
+    list(APPEND declared "${name}")
+  endforeach()
+  foreach(line IN LISTS planned)
+    string(REGEX REPLACE ":.*" "" name "${line}")
+    if(NOT name IN_LIST declared)
+      list(APPEND lines "${line}")
+    endif()
+  endforeach()
   string(JOIN "\n" text ${lines})
   file(WRITE "${CMAKE_BINARY_DIR}/layers.txt" "${text}\n")
 endfunction()

@@ -103,14 +103,44 @@ def self_test():
     return True
 
 
+def probe(layers, spec):
+    """Checks one file alone under the real layers: spec is
+    "component/file.cpp=header/included.hpp"; gives the problems found."""
+    rel, header = spec.split("=", 1)
+    with tempfile.TemporaryDirectory() as tmp:
+        os.makedirs(os.path.dirname(os.path.join(tmp, rel)), exist_ok=True)
+        with open(os.path.join(tmp, rel), "w") as f:
+            f.write(f'#include "{header}"\n')
+        return check(tmp, layers)
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
+    parser.add_argument("--source")
     parser.add_argument("--layers", required=True)
+    # With these, only the probes run: each file must be refused or pass
+    # under the layers given, whether or not its folder exists yet.
+    parser.add_argument("--refused", action="append", default=[])
+    parser.add_argument("--allowed", action="append", default=[])
     args = parser.parse_args()
     if not self_test():
         return 1
-    problems = check(args.source, read_layers(args.layers))
+    layers = read_layers(args.layers)
+    if args.refused or args.allowed:
+        failed = 0
+        for spec in args.refused:
+            if not probe(layers, spec):
+                print(f"probe: {spec} was let through")
+                failed += 1
+        for spec in args.allowed:
+            for problem in probe(layers, spec):
+                print(f"probe: {spec}: {problem}")
+                failed += 1
+        print(f"probes: {failed} failed")
+        return 1 if failed else 0
+    if not args.source:
+        parser.error("--source is needed without probes")
+    problems = check(args.source, layers)
     for problem in problems:
         print(problem)
     print(f"layering: {len(problems)} problems")

@@ -52,6 +52,16 @@ Checked read_folder(std::filesystem::path const& folder, std::vector<std::string
     return manifest;
 }
 
+std::filesystem::path store_path(std::filesystem::path const& config, manifest::PluginId const& id)
+{
+    return config / "plugin-data" / id.text() / "store.toml";
+}
+
+std::filesystem::path grants_path(std::filesystem::path const& config)
+{
+    return config / "plugins" / "grants.toml";
+}
+
 std::filesystem::path vaults_path(std::filesystem::path const& config)
 {
     return config / "plugins" / "vaults.toml";

@@ -32,6 +32,12 @@ struct Installed {
 /// in the folder is added to `missing`.
 Checked read_folder(std::filesystem::path const& folder, std::vector<std::string>& missing);
 
+/// A plugin's store file, "{config}/plugin-data/{id}/store.toml"; only joins.
+std::filesystem::path store_path(std::filesystem::path const& config, manifest::PluginId const& id);
+
+/// The file of what the user approved for each plugin, "{config}/plugins/grants.toml".
+std::filesystem::path grants_path(std::filesystem::path const& config);
+
 /// The file of which plugins each vault allows, "{config}/plugins/vaults.toml".
 std::filesystem::path vaults_path(std::filesystem::path const& config);
 

@@ -71,13 +71,16 @@ function(wendle_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
 endfunction()
 
-# wendle_fuzz(NAME SOURCE file CORPUS dir [LIBS target...])
+# wendle_fuzz(NAME SOURCE file CORPUS dir [LIBS target...]
+#             [MUTATE_TEST label MUTATE_RUNS n MUTATE_SEED s])
 # With WENDLE_FUZZ a libFuzzer binary; with WENDLE_FUZZ_MUTATE a NAME_mutate
 # binary in the test build that runs the target over random edits of its
 # corpus (tests/support/fuzz_mutate.cpp); always a test that replays every file
 # of the corpus folder through the same entry point, so CI runs the corpus.
+# MUTATE_TEST builds the random-edit runner in every test build and adds the
+# test fuzz_mutate.LABEL, n edits from seed s, so CI runs those too.
 function(wendle_fuzz name)
-  cmake_parse_arguments(ARG "" "SOURCE;CORPUS" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE;CORPUS;MUTATE_TEST;MUTATE_RUNS;MUTATE_SEED" "LIBS" ${ARGN})
   if(WENDLE_FUZZ)
     add_executable(${name} ${ARG_SOURCE})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
@@ -92,11 +95,17 @@ function(wendle_fuzz name)
     target_include_directories(${name}_replay PRIVATE "${CMAKE_SOURCE_DIR}/tests")
     set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/fuzz")
     add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay "${ARG_CORPUS}")
-    if(WENDLE_FUZZ_MUTATE)
+    if(WENDLE_FUZZ_MUTATE OR ARG_MUTATE_TEST)
       add_executable(${name}_mutate ${ARG_SOURCE} "${CMAKE_SOURCE_DIR}/tests/support/fuzz_mutate.cpp")
       target_link_libraries(${name}_mutate PRIVATE ${ARG_LIBS})
       target_include_directories(${name}_mutate PRIVATE "${CMAKE_SOURCE_DIR}/tests")
       set_target_properties(${name}_mutate PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+    endif()
+    if(ARG_MUTATE_TEST)
+      add_test(NAME fuzz_mutate.${ARG_MUTATE_TEST}
+        COMMAND ${name}_mutate "${ARG_CORPUS}" ${ARG_MUTATE_RUNS} ${ARG_MUTATE_SEED}
+        WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+      set_tests_properties(fuzz_mutate.${ARG_MUTATE_TEST} PROPERTIES TIMEOUT 120)
     endif()
   endif()
 endfunction()

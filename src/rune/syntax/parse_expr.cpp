@@ -566,7 +566,7 @@ Expr const* Parser::path_expr()
         bump();
         StructExpr* s = make<StructExpr>();
         s->path = p;
-        s->fields = field_inits(TokenKind::CloseBrace);
+        s->fields = field_inits(false);
         s->span = since(p.span);
         uint16_t deepest = 0;
         for (FieldInit const& f : s->fields)
@@ -667,7 +667,7 @@ Expr const* Parser::object()
     Span const start = bump().span;
     bump();
     ObjectExpr* o = make<ObjectExpr>();
-    o->fields = field_inits(TokenKind::CloseBrace);
+    o->fields = field_inits(true);
     o->span = since(start);
     uint16_t deepest = 0;
     for (FieldInit const& f : o->fields)
@@ -676,24 +676,28 @@ Expr const* Parser::object()
     return o;
 }
 
-/// The fields of an object or struct literal up to `end`, which is taken.
-List<FieldInit> Parser::field_inits(TokenKind end)
+/// The key of a field in a literal or a pattern, checked against the keys
+/// before it.
+Token const& Parser::field_key(bool allow_quoted, NameSet& seen)
+{
+    if (!at(TokenKind::Ident) && !(allow_quoted && at(TokenKind::String)))
+        unexpected("a field name");
+    Token const& key = bump();
+    if (!seen.insert(key.text()))
+        fail(key.span, "field `" + std::string(key.text()) + "` is given twice");
+    return key;
+}
+
+/// The fields of an object (keys may be quoted) or struct literal after the
+/// brace, up to and with the closing one.
+List<FieldInit> Parser::field_inits(bool object)
 {
     AllowStruct allow(*this);
     std::vector<FieldInit> fields;
     NameSet seen;
-    while (!at(end)) {
-        FieldInit f;
-        if (at(TokenKind::String)) {
-            f.quoted = true;
-        } else if (!at(TokenKind::Ident)) {
-            unexpected("a field name");
-        }
-        Token const& key = bump();
-        f.key = key.text();
-        f.key_span = key.span;
-        if (!seen.insert(f.key))
-            fail(key.span, "field `" + std::string(f.key) + "` is given twice");
+    while (!at(TokenKind::CloseBrace)) {
+        Token const& key = field_key(object, seen);
+        FieldInit f { key.text(), key.span, key.kind == TokenKind::String, nullptr };
         if (eat(TokenKind::Colon))
             f.value = expr();
         else if (f.quoted)
@@ -702,7 +706,7 @@ List<FieldInit> Parser::field_inits(TokenKind end)
         if (!eat(TokenKind::Comma))
             break;
     }
-    expect(end);
+    expect(TokenKind::CloseBrace);
     return m_arena.copy(fields);
 }
 

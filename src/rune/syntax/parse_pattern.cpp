@@ -180,16 +180,8 @@ void Parser::field_patterns(List<FieldPattern>& fields, bool& rest, bool object)
                 fail(peek().span, "`..` must come last in a pattern");
             break;
         }
-        FieldPattern f;
-        if (object && at(TokenKind::String))
-            f.quoted = true;
-        else if (!at(TokenKind::Ident))
-            unexpected("a field name");
-        Token const& key = bump();
-        f.key = key.text();
-        f.key_span = key.span;
-        if (!seen.insert(f.key))
-            fail(key.span, "field `" + std::string(f.key) + "` is named twice");
+        Token const& key = field_key(object, seen);
+        FieldPattern f { key.text(), key.span, key.kind == TokenKind::String, nullptr };
         if (eat(TokenKind::Colon))
             f.pattern = pattern();
         else if (f.quoted)

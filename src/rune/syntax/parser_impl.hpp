@@ -146,7 +146,8 @@ public:
     Expr const* parens();
     Expr const* vector();
     Expr const* object();
-    List<FieldInit> field_inits(TokenKind end);
+    Token const& field_key(bool allow_quoted, NameSet& seen);
+    List<FieldInit> field_inits(bool object);
     Expr const* template_expr();
     Expr const* block_expr(Label label);
     Block const* block();

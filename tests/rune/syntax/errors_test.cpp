@@ -107,6 +107,8 @@ constexpr BadCase BAD[] = {
     { "struct literal in a condition", R"rn(fn f() { if x == Foo { a: 1 } {} })rn",
         R"rn(expected `;` or `}`, found `:`)rn", 1, 25 },
     { "duplicate field in a literal", R"rn(fn f() { #{ a: 1, a: 2 } })rn", R"rn(field `a` is given twice)rn", 1, 19 },
+    { "quoted key in a struct literal", R"rn(fn f() { Foo { "a": 1 } })rn",
+        R"rn(expected a field name, found a string)rn", 1, 16 },
     { "duplicate variant", R"rn(enum E { A, A })rn", R"rn(variant `A` is declared twice)rn", 1, 13 },
     { "duplicate method", R"rn(impl S { fn f() {} fn f() {} })rn", R"rn(function `f` is declared twice here)rn", 1,
         23 },

@@ -1,0 +1,73 @@
+// Reads arbitrary bytes as every form of page bytes: update and snapshot
+// bytes behind their envelope, a bare change block, a key-value table, a
+// text state, a version and a cursor. These arrive from the service, from
+// other editors and from page files, so any of them may be hostile: reading
+// gives a value or an error, never a crash or a huge allocation, and what
+// was read writes out and reads back as the same value.
+#include "crdt/change_block.hpp"
+#include "crdt/cursor.hpp"
+#include "crdt/envelope.hpp"
+#include "crdt/snapshot.hpp"
+#include "crdt/table.hpp"
+#include "crdt/version.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "support/fuzz_check.hpp"
+
+namespace {
+
+void blocks_round_trip(std::vector<crdt::ChangeBlock> const& blocks)
+{
+    for (crdt::ChangeBlock const& block : blocks) {
+        auto again = crdt::decode_block(crdt::encode_block(block));
+        FUZZ_CHECK(again && *again == block);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
+{
+    std::string_view const bytes(reinterpret_cast<char const*>(data), size);
+
+    if (auto envelope = crdt::open_envelope(bytes)) {
+        if (envelope->mode == crdt::Mode::Updates) {
+            if (auto blocks = crdt::decode_updates(envelope->body))
+                blocks_round_trip(*blocks);
+        } else if (auto snapshot = crdt::decode_snapshot(envelope->body)) {
+            blocks_round_trip(snapshot->blocks);
+            if (auto written = crdt::encode_snapshot(*snapshot)) {
+                auto again = crdt::decode_snapshot(crdt::open_envelope(*written).value().body);
+                FUZZ_CHECK(again && *again == *snapshot);
+            }
+        }
+    }
+    if (auto block = crdt::decode_block(bytes))
+        blocks_round_trip({ *block });
+    if (auto updates = crdt::decode_updates(bytes))
+        blocks_round_trip(*updates);
+    if (auto snapshot = crdt::decode_snapshot(bytes))
+        blocks_round_trip(snapshot->blocks);
+    if (auto table = crdt::table::read(bytes)) {
+        auto written = crdt::table::build(table->entries, crdt::table::Compression::Lz4);
+        FUZZ_CHECK(written);
+        auto again = crdt::table::read(*written);
+        FUZZ_CHECK(again && again->entries == table->entries);
+    }
+    if (auto state = crdt::decode_text_state(bytes)) {
+        auto again = crdt::decode_text_state(crdt::encode_text_state(*state));
+        FUZZ_CHECK(again && *again == *state);
+    }
+    if (auto version = crdt::decode_version(bytes)) {
+        auto again = crdt::decode_version(crdt::encode_version(*version));
+        FUZZ_CHECK(again && *again == *version);
+    }
+    if (auto cursor = crdt::decode_cursor(bytes)) {
+        auto again = crdt::decode_cursor(crdt::encode_cursor(*cursor));
+        FUZZ_CHECK(again && *again == *cursor);
+    }
+    return 0;
+}

@@ -1,12 +1,9 @@
 #include "commonmark/html.hpp"
 
-#include <bit>
 #include <charconv>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "wendle_shared/escape.hpp"
 
 namespace commonmark {
 
@@ -14,57 +11,9 @@ namespace {
 
     constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
 
-    /// The first byte in [from, to) that HTML text cannot carry as it is
-    /// ('&', '<', '>', '"' or U+0000), or `to`. Most texts have none, so 16
-    /// bytes are looked at in one go.
-    size_t find_special(char const* data, size_t from, size_t to)
-    {
-#if defined(__SSE2__)
-        while (to - from >= 16) {
-            __m128i chunk = _mm_loadu_si128(reinterpret_cast<__m128i const*>(data + from));
-            auto is = [&](char c) { return _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)); };
-            __m128i hit = _mm_or_si128(_mm_or_si128(is('&'), is('<')), _mm_or_si128(is('>'), is('"')));
-            hit = _mm_or_si128(hit, is('\0'));
-            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-            if (mask != 0)
-                return from + static_cast<size_t>(std::countr_zero(mask));
-            from += 16;
-        }
-#endif
-        for (; from < to; ++from) {
-            char c = data[from];
-            if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\0')
-                return from;
-        }
-        return to;
-    }
-
     void escape_html(std::string& out, std::string_view text)
     {
-        size_t run = 0;
-        size_t const n = text.size();
-        for (size_t i = find_special(text.data(), 0, n); i < n; i = find_special(text.data(), run, n)) {
-            out.append(text.data() + run, i - run);
-            switch (text[i]) {
-            case '&':
-                out.append("&amp;");
-                break;
-            case '<':
-                out.append("&lt;");
-                break;
-            case '>':
-                out.append("&gt;");
-                break;
-            case '"':
-                out.append("&quot;");
-                break;
-            default:
-                out.append(REPLACEMENT_CHARACTER);
-                break;
-            }
-            run = i + 1;
-        }
-        out.append(text.data() + run, n - run);
+        wendle_shared::escape::append(out, text, wendle_shared::escape::Form::Xml);
     }
 
     /// Raw HTML goes out as written, but for U+0000.

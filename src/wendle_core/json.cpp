@@ -1,6 +1,6 @@
 #include "wendle_core/json.hpp"
 
-#include "wendle_shared/utf8.hpp"
+#include "wendle_shared/escape.hpp"
 
 #include <array>
 #include <charconv>
@@ -10,32 +10,6 @@
 namespace wendle_core::json {
 
 namespace {
-
-    void escape_control(std::string& out, unsigned char c)
-    {
-        static constexpr char HEX[] = "0123456789abcdef";
-        switch (c) {
-        case '\b':
-            out += "\\b";
-            return;
-        case '\f':
-            out += "\\f";
-            return;
-        case '\n':
-            out += "\\n";
-            return;
-        case '\r':
-            out += "\\r";
-            return;
-        case '\t':
-            out += "\\t";
-            return;
-        default:
-            out += "\\u00";
-            out += HEX[c >> 4];
-            out += HEX[c & 15];
-        }
-    }
 
     void append_pretty_at(std::string& out, Value const& value, size_t level)
     {
@@ -119,34 +93,7 @@ size_t plain_run_end(std::string_view text, size_t at)
 
 void append_quoted(std::string& out, std::string_view text)
 {
-    out += '"';
-    size_t at = 0;
-    while (at < text.size()) {
-        // Runs of plain ASCII are copied at once; only the bytes that need a
-        // decision leave the run.
-        size_t const run = plain_run_end(text, at);
-        out.append(text, at, run - at);
-        at = run;
-        if (at == text.size())
-            break;
-        auto const c = static_cast<unsigned char>(text[at]);
-        if (c < 0x20) {
-            escape_control(out, c);
-            ++at;
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-            ++at;
-        } else {
-            wendle_shared::utf8::Decoded const decoded = wendle_shared::utf8::decode(text, at);
-            if (decoded.code_point == wendle_shared::utf8::REPLACEMENT)
-                wendle_shared::utf8::append(out, wendle_shared::utf8::REPLACEMENT);
-            else
-                out.append(text, at, decoded.length);
-            at += decoded.length;
-        }
-    }
-    out += '"';
+    wendle_shared::escape::append(out, text, wendle_shared::escape::Form::Json);
 }
 
 std::string quoted(std::string_view text)

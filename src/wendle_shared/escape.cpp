@@ -1,6 +1,153 @@
 #include "wendle_shared/escape.hpp"
 
+#include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "wendle_shared/utf8.hpp"
+
 namespace wendle_shared::escape {
+
+namespace {
+
+    constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
+
+    /// The first byte in [from, to) that markup cannot carry as it is ('&',
+    /// '<', '>', '"', U+0000, and with `apostrophe` '\''), or `to`. Most texts
+    /// have none, so 16 bytes are looked at in one go.
+    size_t find_special(char const* data, size_t from, size_t to, bool apostrophe)
+    {
+#if defined(__SSE2__)
+        __m128i const quote = _mm_set1_epi8(apostrophe ? '\'' : '"');
+        while (to - from >= 16) {
+            __m128i chunk = _mm_loadu_si128(reinterpret_cast<__m128i const*>(data + from));
+            auto is = [&](char c) { return _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)); };
+            __m128i hit = _mm_or_si128(_mm_or_si128(is('&'), is('<')), _mm_or_si128(is('>'), is('"')));
+            hit = _mm_or_si128(hit, _mm_or_si128(is('\0'), _mm_cmpeq_epi8(chunk, quote)));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+            if (mask != 0)
+                return from + static_cast<size_t>(std::countr_zero(mask));
+            from += 16;
+        }
+#endif
+        for (; from < to; ++from) {
+            char c = data[from];
+            if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\0' || (apostrophe && c == '\''))
+                return from;
+        }
+        return to;
+    }
+
+    void append_markup(std::string& out, std::string_view text, bool apostrophe)
+    {
+        size_t run = 0;
+        size_t const n = text.size();
+        for (size_t i = find_special(text.data(), 0, n, apostrophe); i < n;
+             i = find_special(text.data(), run, n, apostrophe)) {
+            out.append(text.data() + run, i - run);
+            switch (text[i]) {
+            case '&':
+                out.append("&amp;");
+                break;
+            case '<':
+                out.append("&lt;");
+                break;
+            case '>':
+                out.append("&gt;");
+                break;
+            case '"':
+                out.append("&quot;");
+                break;
+            case '\'':
+                out.append("&#39;");
+                break;
+            default:
+                out.append(REPLACEMENT_CHARACTER);
+                break;
+            }
+            run = i + 1;
+        }
+        out.append(text.data() + run, n - run);
+    }
+
+    /// Printable ASCII but for '"' and '\\': what a JSON string holds as it is.
+    constexpr auto JSON_PLAIN = [] {
+        std::array<bool, 256> table {};
+        for (size_t c = 0x20; c < 0x80; ++c)
+            table[c] = c != '"' && c != '\\';
+        return table;
+    }();
+
+    void append_json(std::string& out, std::string_view text)
+    {
+        out += '"';
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t run = at;
+            while (run < text.size() && JSON_PLAIN[static_cast<unsigned char>(text[run])])
+                ++run;
+            out.append(text, at, run - at);
+            at = run;
+            if (at == text.size())
+                break;
+            auto const c = static_cast<unsigned char>(text[at]);
+            if (c < 0x20) {
+                switch (c) {
+                case '\b':
+                    out += "\\b";
+                    break;
+                case '\f':
+                    out += "\\f";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                default: {
+                    constexpr char HEX[] = "0123456789abcdef";
+                    out += "\\u00";
+                    out += HEX[c >> 4];
+                    out += HEX[c & 15];
+                }
+                }
+                ++at;
+            } else if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+                ++at;
+            } else {
+                utf8::Decoded const decoded = utf8::decode(text, at);
+                if (decoded.code_point == utf8::REPLACEMENT)
+                    utf8::append(out, utf8::REPLACEMENT);
+                else
+                    out.append(text, at, decoded.length);
+                at += decoded.length;
+            }
+        }
+        out += '"';
+    }
+
+    void append_shell(std::string& out, std::string_view text)
+    {
+        out += '\'';
+        for (char c : text) {
+            if (c == '\'')
+                out += "'\\''";
+            else
+                out += c;
+        }
+        out += '\'';
+    }
+
+} // namespace
 
 void append_backslashed(std::string& out, std::string_view text, std::string_view also)
 {
@@ -67,6 +214,28 @@ std::optional<std::string> unbackslashed(std::string_view text, std::string_view
             out += next;
         }
     }
+    return out;
+}
+
+void append(std::string& out, std::string_view text, Form form)
+{
+    switch (form) {
+    case Form::Html:
+        return append_markup(out, text, true);
+    case Form::Xml:
+        return append_markup(out, text, false);
+    case Form::Json:
+        return append_json(out, text);
+    case Form::Shell:
+        return append_shell(out, text);
+    }
+}
+
+std::string escaped(std::string_view text, Form form)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    append(out, text, form);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "wendle_shared/escape.hpp"
 #include "wendle_ui/app_mark_parts.hpp"
 #include "wendle_ui/fonts.hpp"
 
@@ -62,22 +63,6 @@ namespace {
     }
 
 } // namespace
-
-std::string escape_family(std::string_view family)
-{
-    std::string out;
-    for (char c : family) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '"')
-            out += "&quot;";
-        else if (c == '<')
-            out += "&lt;";
-        else
-            out += c;
-    }
-    return out;
-}
 
 std::optional<Pixels> render(std::string_view svg, std::uint32_t width, std::uint32_t height)
 {
@@ -142,7 +127,8 @@ std::string mark(std::optional<std::string_view> family, std::string_view ink)
 {
     std::string fill(ink);
     if (family) {
-        return R"~(<text x="512" y="655" font-family=")~" + escape_family(*family)
+        return R"~(<text x="512" y="655" font-family=")~"
+            + wendle_shared::escape::escaped(*family, wendle_shared::escape::Form::Xml)
             + R"~(" font-size="549" font-weight="760" font-variation-settings="'wght' 760, 'opsz' 16")~"
               R"~( text-anchor="middle" fill=")~"
             + fill + R"~(">w</text>)~";

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "wendle_shared/escape.hpp"
 #include "wendle_ui/app_mark.hpp"
 #include "wendle_ui/app_mark_parts.hpp"
 
@@ -177,7 +178,7 @@ wendle_shared::Result<void> put(std::vector<fs::path>& written, fs::path const& 
 std::optional<Pixels> dmg_background()
 {
     std::optional<std::string> body = body_family();
-    std::string family = body ? escape_family(*body) : "sans-serif";
+    std::string family = body ? wendle_shared::escape::escaped(*body, wendle_shared::escape::Form::Xml) : "sans-serif";
     std::string paper(PAPER);
     std::string svg = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="660" height="420" viewBox="0 0 660 420">)~"
                       R"~(<defs>)~"

@@ -13,9 +13,6 @@ namespace wendle_ui::app_mark {
 /// The body font's file, if the system has one.
 std::optional<std::filesystem::path> body_font_file();
 
-/// A family name for an SVG attribute: "&", then quote marks, then "<" escaped.
-std::string escape_family(std::string_view family);
-
 /// Renders an SVG document into `width` by `height` straight RGBA pixels.
 std::optional<Pixels> render(std::string_view svg, std::uint32_t width, std::uint32_t height);
 

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "wendle_shared/escape.hpp"
 #include "wendle_shared/hex.hpp"
 
 extern char** environ;
@@ -69,25 +70,10 @@ namespace {
     }
 
     // Small enough to write by hand; the strings are version texts and a
-    // path, escaped for JSON.
+    // path.
     std::string json_text(std::string_view text)
     {
-        std::string out = "\"";
-        for (char c : text) {
-            auto const byte = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += c;
-            } else if (byte < 0x20) {
-                constexpr char HEX[] = "0123456789abcdef";
-                out += "\\u00";
-                out += HEX[byte >> 4];
-                out += HEX[byte & 15];
-            } else {
-                out += c;
-            }
-        }
-        return out + "\"";
+        return wendle_shared::escape::escaped(text, wendle_shared::escape::Form::Json);
     }
 
     wendle_shared::Result<void> write_record(fs::path const& record, std::string const& text)

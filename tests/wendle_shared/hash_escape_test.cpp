@@ -86,4 +86,44 @@ TEST(Backslashes, RefuseWhatNoWriterMakes)
         EXPECT_EQ(escape::unbackslashed(c.text, c.also), std::nullopt) << c.text;
 }
 
+TEST(Escape, EachFormWritesWhatItsReaderTakes)
+{
+    using escape::Form;
+    struct Case {
+        std::string text;
+        Form form;
+        std::string written;
+    };
+    // Past 16 bytes the markup forms look at many bytes at once: the
+    // specials sit on either side of such a block's edge.
+    std::string const long_text = "0123456789abcde&<>\"'0123456789abcdef'";
+    Case const cases[] = {
+        { "a<b", Form::Xml, "a&lt;b" },
+        { "&", Form::Xml, "&amp;" },
+        { "\"q\"", Form::Xml, "&quot;q&quot;" },
+        { "x>y", Form::Xml, "x&gt;y" },
+        { "&lt;", Form::Xml, "&amp;lt;" },
+        { "it's", Form::Xml, "it's" },
+        { "Tom & Jerry's <b>", Form::Html, "Tom &amp; Jerry&#39;s &lt;b&gt;" },
+        { "\"\"", Form::Html, "&quot;&quot;" },
+        { "", Form::Html, "" },
+        { "caf\u00E9", Form::Html, "caf\u00E9" },
+        { std::string("nul\0", 4), Form::Html, "nul\xEF\xBF\xBD" },
+        { long_text, Form::Xml, "0123456789abcde&amp;&lt;&gt;&quot;'0123456789abcdef'" },
+        { long_text, Form::Html, "0123456789abcde&amp;&lt;&gt;&quot;&#39;0123456789abcdef&#39;" },
+        { "", Form::Json, "\"\"" },
+        { "say \"hi\" \\ there", Form::Json, "\"say \\\"hi\\\" \\\\ there\"" },
+        { "\b\f\n\r\t\x01\x1f", Form::Json, "\"\\b\\f\\n\\r\\t\\u0001\\u001f\"" },
+        { "caf\xc3\xa9 \xff", Form::Json, "\"caf\xc3\xa9 \xEF\xBF\xBD\"" },
+        { "plain", Form::Shell, "'plain'" },
+        { "it's $HOME", Form::Shell, "'it'\\''s $HOME'" },
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(escape::escaped(c.text, c.form), c.written) << c.text;
+        std::string appended = "x";
+        escape::append(appended, c.text, c.form);
+        EXPECT_EQ(appended, "x" + c.written) << c.text;
+    }
+}
+
 } // namespace

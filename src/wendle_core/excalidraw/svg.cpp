@@ -1,5 +1,6 @@
 #include "wendle_core/excalidraw/svg.hpp"
 #include "wendle_core/excalidraw/paint.hpp"
+#include "wendle_shared/escape.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -8,6 +9,8 @@
 #include <unordered_map>
 
 namespace wendle_core::excalidraw {
+
+namespace escape = wendle_shared::escape;
 
 namespace {
 
@@ -145,7 +148,7 @@ namespace {
             auto found = m_colors.find(color);
             if (found == m_colors.end()) {
                 std::string const mapped = m_dark ? dark_color(color) : color;
-                found = m_colors.emplace(color, escape(xml_chars(mapped))).first;
+                found = m_colors.emplace(color, escape::escaped(xml_chars(mapped), escape::Form::Xml)).first;
             }
             attribute(name, found->second);
         }
@@ -235,7 +238,7 @@ namespace {
                 color("fill", text.color);
                 opacity(text.alpha);
                 m_out += '>';
-                m_out += escape(xml_chars(text.lines[j]));
+                m_out += escape::escaped(xml_chars(text.lines[j]), escape::Form::Xml);
                 m_out += "</text>";
             }
         }
@@ -284,31 +287,6 @@ namespace {
     }
 
 } // namespace
-
-std::string escape(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::string to_svg(Drawing const& drawing, bool dark, float pad)
 {

@@ -16,7 +16,4 @@ namespace wendle_core::excalidraw {
 /// 1 x 1 document with nothing in it.
 std::string to_svg(Drawing const& drawing, bool dark, float pad);
 
-/// The text with & < > " written as entities (ampersands first).
-std::string escape(std::string_view text);
-
 } // namespace wendle_core::excalidraw

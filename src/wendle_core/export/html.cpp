@@ -2,6 +2,7 @@
 
 #include "wendle_core/export/shown.hpp"
 #include "wendle_core/markdown/parse.hpp"
+#include "wendle_shared/escape.hpp"
 
 #include "commonmark/parser.hpp"
 
@@ -154,7 +155,7 @@ std::string html(std::string_view title, std::string_view note, Parts& parts, Pr
     page.append(SECURITY_POLICY);
     page.append("\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                 "<meta name=\"generator\" content=\"wendle\">\n<title>");
-    escape_into(page, title);
+    wendle_shared::escape::append(page, title, wendle_shared::escape::Form::Html);
     page.append("</title>\n<style>");
     page.append(STYLE_SHEET);
     page.append("</style>");

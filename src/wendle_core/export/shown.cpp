@@ -3,6 +3,7 @@
 #include "wendle_core/markdown/embeds.hpp"
 #include "wendle_core/markdown/markers.hpp"
 #include "wendle_core/markdown/tags.hpp"
+#include "wendle_shared/escape.hpp"
 #include "wendle_shared/unicode.hpp"
 #include "wendle_shared/utf8.hpp"
 
@@ -13,49 +14,12 @@
 namespace wendle_core::export_ {
 
 namespace utf8 = wendle_shared::utf8;
+namespace escape = wendle_shared::escape;
+constexpr escape::Form HTML = escape::Form::Html;
 namespace md = wendle_core::markdown;
 using commonmark::Event;
 using commonmark::EventKind;
 using commonmark::Tag;
-
-void escape_into(std::string& out, std::string_view text)
-{
-    size_t run = 0;
-    for (size_t at = 0; at < text.size(); ++at) {
-        std::string_view entity;
-        switch (text[at]) {
-        case '"':
-            entity = "&quot;";
-            break;
-        case '&':
-            entity = "&amp;";
-            break;
-        case '\'':
-            entity = "&#39;";
-            break;
-        case '<':
-            entity = "&lt;";
-            break;
-        case '>':
-            entity = "&gt;";
-            break;
-        default:
-            continue;
-        }
-        out.append(text.substr(run, at - run));
-        out.append(entity);
-        run = at + 1;
-    }
-    out.append(text.substr(run));
-}
-
-std::string escape(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    escape_into(out, text);
-    return out;
-}
 
 namespace {
 
@@ -261,9 +225,9 @@ namespace {
             m_quote_flags.push_back(true);
             std::string& html = begin_raw();
             html.append("<div class=\"callout\" data-kind=\"");
-            escape_into(html, kind);
+            escape::append(html, kind, HTML);
             html.append("\">\n<p class=\"callout-title\">");
-            escape_into(html, title);
+            escape::append(html, title, HTML);
             html.append("</p>\n");
             end_raw(m_in[at]);
             m_out.push_back(m_in[at + 1]);
@@ -330,32 +294,32 @@ namespace {
             std::string& html = begin_raw();
             if (!address) {
                 html.append("<span class=\"embed\">");
-                escape_into(html, !alt.empty() && !width ? std::string_view(alt) : destination);
+                escape::append(html, !alt.empty() && !width ? std::string_view(alt) : destination, HTML);
                 html.append("</span>");
             } else if (media) {
                 std::string_view element = *media == md::MediaKind::Audio ? "audio" : "video";
                 html.append("<").append(element).append(" controls preload=\"metadata\" src=\"");
-                escape_into(html, *address);
+                escape::append(html, *address, HTML);
                 html.append("\"");
                 std::string_view title = !open.title.empty() ? open.title : std::string_view(alt);
                 if (!title.empty()) {
                     html.append(" title=\"");
-                    escape_into(html, title);
+                    escape::append(html, title, HTML);
                     html.append("\"");
                 }
                 html.append("></").append(element).append(">");
             } else {
                 html.append("<img src=\"");
-                escape_into(html, *address);
+                escape::append(html, *address, HTML);
                 html.append("\" alt=\"");
                 if (!width)
-                    escape_into(html, alt);
+                    escape::append(html, alt, HTML);
                 html.append("\"");
                 if (width)
                     html.append(" width=\"").append(std::to_string(*width)).append("\"");
                 if (!open.title.empty()) {
                     html.append(" title=\"");
-                    escape_into(html, open.title);
+                    escape::append(html, open.title, HTML);
                     html.append("\"");
                 }
                 html.append(">");
@@ -387,7 +351,7 @@ namespace {
                 if (text[at] == '#' && next_tag < tags.size() && tags[next_tag].start == at + 1) {
                     md::ByteRange const tag = tags[next_tag];
                     html.append("<span class=\"tag\">#");
-                    escape_into(html, text.substr(tag.start, tag.end - tag.start));
+                    escape::append(html, text.substr(tag.start, tag.end - tag.start), HTML);
                     html.append("</span>");
                     at = tag.end;
                     continue;
@@ -406,7 +370,7 @@ namespace {
                         continue;
                     }
                 }
-                escape_into(html, text.substr(at, 1));
+                escape::append(html, text.substr(at, 1), HTML);
                 ++at;
             }
             end_raw(event);
@@ -424,7 +388,7 @@ namespace {
                 html.append(display ? "</div>" : "</span>");
             } else {
                 html.append(display ? "<pre class=\"math\">$$" : "<code class=\"math\">$");
-                escape_into(html, event.text);
+                escape::append(html, event.text, HTML);
                 html.append(display ? "$$</pre>" : "$</code>");
             }
             end_raw(event);

@@ -29,9 +29,4 @@ struct Shown {
 /// language, in order; whatever it declines falls back to text or code.
 Shown shown(std::span<commonmark::Event const> events, Parts& parts);
 
-/// The text with `"`, `&`, `'`, `<` and `>` as entities.
-std::string escape(std::string_view text);
-/// The same, appended to `out`.
-void escape_into(std::string& out, std::string_view text);
-
 } // namespace wendle_core::export_

@@ -161,17 +161,6 @@ TEST(Svg, TextLines)
 
 TEST(Svg, EscapesAndDropsWhatXmlCannotHold)
 {
-    std::pair<char const*, char const*> const cases[] = {
-        { "a<b", "a&lt;b" },
-        { "&", "&amp;" },
-        { "\"q\"", "&quot;q&quot;" },
-        { "x>y", "x&gt;y" },
-        { "&lt;", "&amp;lt;" },
-        { "it's", "it's" },
-    };
-    for (auto const& [text, escaped] : cases)
-        EXPECT_EQ(excalidraw::escape(text), escaped) << text;
-
     Element text = shape(Kind::Text, 0, 0, 10, 10);
     // Control characters, U+FFFE and a stray byte would make the document
     // unreadable; tabs and everything printable stay.

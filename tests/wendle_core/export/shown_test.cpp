@@ -34,14 +34,6 @@ void check(std::initializer_list<Case> cases, FakeParts const& prototype = {})
     }
 }
 
-TEST(ExportShown, Escape)
-{
-    EXPECT_EQ(escape("Tom & Jerry's <b>"), "Tom &amp; Jerry&#39;s &lt;b&gt;");
-    EXPECT_EQ(escape("\"\""), "&quot;&quot;");
-    EXPECT_EQ(escape(""), "");
-    EXPECT_EQ(escape("caf\u00E9"), "caf\u00E9");
-}
-
 TEST(ExportShown, Callouts)
 {
     check({

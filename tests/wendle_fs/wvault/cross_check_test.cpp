@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <sys/wait.h>
 
+#include "wendle_shared/escape.hpp"
+
 using namespace wendle_test::wvault;
 using wendle_test::HoldsValue;
 using wendle_test::IsOk;
@@ -25,10 +27,7 @@ std::string script()
 
 std::string quoted(std::string const& text)
 {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
+    return wendle_shared::escape::escaped(text, wendle_shared::escape::Form::Shell);
 }
 
 bool python_ready()

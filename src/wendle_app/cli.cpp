@@ -18,38 +18,46 @@ namespace {
                                        "Run wendle --help to see them all.\n";
     constexpr std::string_view PLUGIN_SCREEN = "that screen is a plugin's: name it with --plugin DIR";
 
-    constexpr std::array SCREENS {
-        Screen { "empty", "Nothing open: the greeting" },
-        Screen { "empty-vault", "A vault with no notes in it, a fresh one in a temporary folder" },
-        Screen { "settings", "Settings, on PAGE when one's named" },
-        Screen { "palette", "The quick switcher" },
-        Screen { "notices", "A notice of each kind, staying until closed" },
-        Screen { "dashboard", "A sample custom tab, the way a plugin's dashboard would be" },
-        Screen { "properties", "A note with a property of each type, among more tabs than fit" },
-        Screen { "markdown", "A note with a block a plugin's renderer draws, and a mermaid diagram" },
-        Screen { "math", "A note with math: formulas among text, display blocks, and one that doesn't parse" },
-        Screen { "table", "A note with a table written in its grid, the caret in a cell and its grips out" },
-        Screen { "template", "A template's questions, asked as it's put in a note (in a temporary vault)" },
-        Screen { "canvas", "A board (a .canvas file): text cards, a note on a card, a link, a group and arrows" },
-        Screen { "drawing", "A drawing (an .excalidraw file) in its tab, beside a note it's shown in" },
-        Screen { "release-notes", "This build's release notes, in their tab, as after an update" },
-        Screen { "connect", "Connecting to a server, at signing in, with a sample server's answers" },
-        Screen { "connect-vaults", "Connecting to a server, at picking one of its vaults" },
-        Screen { "toggles", "A note that folds: a heading, a list with items under items, two toggles" },
-        Screen { "welcome", "The welcome tour, on SLIDE when one's named (1 is the first after the hello)" },
-        Screen { "tabs", "More tabs than fit, with the list of every tab open" },
-        Screen { "history", "A note kept over a few days, its History panel open" },
-        Screen { "panels", "Panels and status bar items the way plugins add them: Note info, or WHICH" },
-        Screen { "plugin-review",
-            "The prompt asking to let a plugin run: a --plugin one's, or a sample's that asks for a lot" },
-        Screen { "plugin-page", "A --plugin one's page in Settings: what it may do, its sites, its log" },
-        Screen { "view", "A kind of tab a --plugin one adds, opened once its script adds it" },
-        Screen { "panel", "A panel a --plugin one adds, opened once its script adds it" },
-        Screen { "timings", "The frame timings overlay, over a note (dev mode's \"Show frame timings\")" },
-        Screen { "update", "An update ready to install: its notice, or Settings' updates" },
-    };
-
     using Kind = Preview::Kind;
+
+    constexpr std::array SCREENS {
+        Screen { "empty", "Nothing open: the greeting", Kind::Empty },
+        Screen { "empty-vault", "A vault with no notes in it, a fresh one in a temporary folder", Kind::EmptyVault },
+        Screen { "settings", "Settings, on PAGE when one's named", Kind::Settings },
+        Screen { "palette", "The quick switcher", Kind::Palette },
+        Screen { "notices", "A notice of each kind, staying until closed", Kind::Notices },
+        Screen { "dashboard", "A sample custom tab, the way a plugin's dashboard would be", Kind::Dashboard },
+        Screen { "properties", "A note with a property of each type, among more tabs than fit", Kind::Properties },
+        Screen { "markdown", "A note with a block a plugin's renderer draws, and a mermaid diagram", Kind::Markdown },
+        Screen {
+            "math", "A note with math: formulas among text, display blocks, and one that doesn't parse", Kind::Math },
+        Screen {
+            "table", "A note with a table written in its grid, the caret in a cell and its grips out", Kind::Table },
+        Screen {
+            "template", "A template's questions, asked as it's put in a note (in a temporary vault)", Kind::Template },
+        Screen { "canvas", "A board (a .canvas file): text cards, a note on a card, a link, a group and arrows",
+            Kind::Canvas },
+        Screen { "drawing", "A drawing (an .excalidraw file) in its tab, beside a note it's shown in", Kind::Drawing },
+        Screen { "release-notes", "This build's release notes, in their tab, as after an update", Kind::ReleaseNotes },
+        Screen { "connect", "Connecting to a server, at signing in, with a sample server's answers", Kind::Connect },
+        Screen { "connect-vaults", "Connecting to a server, at picking one of its vaults", Kind::Connect },
+        Screen { "toggles", "A note that folds: a heading, a list with items under items, two toggles", Kind::Toggles },
+        Screen {
+            "welcome", "The welcome tour, on SLIDE when one's named (1 is the first after the hello)", Kind::Welcome },
+        Screen { "tabs", "More tabs than fit, with the list of every tab open", Kind::Tabs },
+        Screen { "history", "A note kept over a few days, its History panel open", Kind::History },
+        Screen { "panels", "Panels and status bar items the way plugins add them: Note info, or WHICH", Kind::Panels },
+        Screen { "plugin-review",
+            "The prompt asking to let a plugin run: a --plugin one's, or a sample's that asks for a lot",
+            Kind::PluginReview },
+        Screen {
+            "plugin-page", "A --plugin one's page in Settings: what it may do, its sites, its log", Kind::PluginPage },
+        Screen { "view", "A kind of tab a --plugin one adds, opened once its script adds it", Kind::View },
+        Screen { "panel", "A panel a --plugin one adds, opened once its script adds it", Kind::Panel },
+        Screen {
+            "timings", "The frame timings overlay, over a note (dev mode's \"Show frame timings\")", Kind::Timings },
+        Screen { "update", "An update ready to install: its notice, or Settings' updates", Kind::Update },
+    };
 
     Preview preview_of(Kind kind, std::function<void(Preview&)> const& fill = {})
     {
@@ -169,29 +177,27 @@ namespace {
             command->group("Screens");
             Parsed& p = m_p;
             std::string_view const name = s.name;
-            auto simple = [](Kind kind) { return [kind] { return preview_of(kind); }; };
-            std::function<Preview()> make;
+            Kind const kind = s.kind;
+            // Most screens take nothing more; those that do fill it in.
+            std::function<Preview()> make = [kind] { return preview_of(kind); };
             if (name == "empty") {
                 command->alias("hello");
-                make = simple(Kind::Empty);
-            } else if (name == "empty-vault") {
-                make = simple(Kind::EmptyVault);
             } else if (name == "settings") {
                 command->add_option(
                     "PAGE", p.text, "A page's id, like plugins or daily-notes; plugins/ID opens a plugin's own page");
-                make = [&p] { return preview_of(Kind::Settings, [&](Preview& q) { q.text = p.text; }); };
+                make = [&p, kind] { return preview_of(kind, [&](Preview& q) { q.text = p.text; }); };
             } else if (name == "welcome") {
                 command->add_option("SLIDE", p.slide, "Which slide, counted from the hello's 0");
-                make = [&p] { return preview_of(Kind::Welcome, [&](Preview& q) { q.slide = p.slide.value_or(0); }); };
+                make = [&p, kind] { return preview_of(kind, [&](Preview& q) { q.slide = p.slide.value_or(0); }); };
             } else if (name == "connect" || name == "connect-vaults") {
                 bool vaults = name == "connect-vaults";
-                make = [vaults] { return preview_of(Kind::Connect, [&](Preview& q) { q.flag = vaults; }); };
+                make = [vaults, kind] { return preview_of(kind, [&](Preview& q) { q.flag = vaults; }); };
             } else if (name == "history") {
                 command->add_flag(
                     "--compare", p.compare, "A version over it in full too: an older one, against the note now");
                 command->add_flag("--now", p.now, "Compare the newest version rather than an older one");
-                make = [&p] {
-                    return preview_of(Kind::History, [&](Preview& q) {
+                make = [&p, kind] {
+                    return preview_of(kind, [&](Preview& q) {
                         q.compare = p.compare || p.now;
                         q.now = p.now;
                     });
@@ -199,15 +205,12 @@ namespace {
             } else if (name == "panels") {
                 command->add_option("WHICH", p.text, "A plugin's panel, or menu for the list of every panel")
                     ->check(CLI::IsMember({ "goals", "tasks", "menu" }));
-                make = [&p] { return preview_of(Kind::Panels, [&](Preview& q) { q.text = p.text; }); };
+                make = [&p, kind] { return preview_of(kind, [&](Preview& q) { q.text = p.text; }); };
             } else if (name == "plugin-review" || name == "plugin-page") {
                 bool review = name == "plugin-review";
                 command->add_option("ID", p.text,
                     review ? "A --plugin one's id; the first's otherwise" : "Its id; the first --plugin's otherwise");
-                make = [&p, review] {
-                    return preview_of(
-                        review ? Kind::PluginReview : Kind::PluginPage, [&](Preview& q) { q.text = p.text; });
-                };
+                make = [&p, kind] { return preview_of(kind, [&](Preview& q) { q.text = p.text; }); };
             } else if (name == "view" || name == "panel") {
                 bool view = name == "view";
                 command
@@ -215,33 +218,10 @@ namespace {
                         view ? "What its script calls it, like board (or ID/KEY)"
                              : "What its script calls it, like tasks (or ID/KEY)")
                     ->required();
-                make = [&p, view] {
-                    return preview_of(view ? Kind::View : Kind::Panel, [&](Preview& q) { q.text = p.text; });
-                };
+                make = [&p, kind] { return preview_of(kind, [&](Preview& q) { q.text = p.text; }); };
             } else if (name == "update") {
                 command->add_flag("--settings", p.settings, "Settings > General's updates, rather than the notice");
-                make = [&p] { return preview_of(Kind::Update, [&](Preview& q) { q.flag = p.settings; }); };
-            } else {
-                static constexpr std::array<std::pair<std::string_view, Kind>, 14> plain { {
-                    { "palette", Kind::Palette },
-                    { "notices", Kind::Notices },
-                    { "dashboard", Kind::Dashboard },
-                    { "properties", Kind::Properties },
-                    { "markdown", Kind::Markdown },
-                    { "math", Kind::Math },
-                    { "table", Kind::Table },
-                    { "template", Kind::Template },
-                    { "canvas", Kind::Canvas },
-                    { "drawing", Kind::Drawing },
-                    { "release-notes", Kind::ReleaseNotes },
-                    { "toggles", Kind::Toggles },
-                    { "tabs", Kind::Tabs },
-                    { "timings", Kind::Timings },
-                } };
-                for (auto const& [n, kind] : plain) {
-                    if (n == name)
-                        make = simple(kind);
-                }
+                make = [&p, kind] { return preview_of(kind, [&](Preview& q) { q.flag = p.settings; }); };
             }
             m_screens.emplace_back(command, std::move(make));
         }
@@ -466,30 +446,8 @@ std::optional<Preview> Preview::parse(std::string_view name)
 {
     using Kind = Preview::Kind;
     using cli::preview_of;
-    static constexpr std::array<std::pair<std::string_view, Kind>, 18> plain { {
-        { "empty", Kind::Empty },
-        { "hello", Kind::Empty },
-        { "empty-vault", Kind::EmptyVault },
-        { "settings", Kind::Settings },
-        { "palette", Kind::Palette },
-        { "notices", Kind::Notices },
-        { "dashboard", Kind::Dashboard },
-        { "properties", Kind::Properties },
-        { "markdown", Kind::Markdown },
-        { "math", Kind::Math },
-        { "table", Kind::Table },
-        { "template", Kind::Template },
-        { "canvas", Kind::Canvas },
-        { "drawing", Kind::Drawing },
-        { "welcome", Kind::Welcome },
-        { "release-notes", Kind::ReleaseNotes },
-        { "toggles", Kind::Toggles },
-        { "tabs", Kind::Tabs },
-    } };
-    for (auto const& [n, kind] : plain) {
-        if (n == name)
-            return preview_of(kind);
-    }
+    if (name == "hello")
+        return preview_of(Kind::Empty);
     if (name == "connect" || name == "connect-vaults")
         return preview_of(Kind::Connect, [&](Preview& q) { q.flag = name == "connect-vaults"; });
     if (name == "history" || name == "history-compare" || name == "history-now")
@@ -497,16 +455,16 @@ std::optional<Preview> Preview::parse(std::string_view name)
             q.compare = name != "history";
             q.now = name == "history-now";
         });
-    if (name == "panels")
-        return preview_of(Kind::Panels);
-    if (name == "plugin-review")
-        return preview_of(Kind::PluginReview);
-    if (name == "update")
-        return preview_of(Kind::Update);
     if (name.starts_with("panels:"))
         return preview_of(Kind::Panels, [&](Preview& q) { q.text = std::string(name.substr(7)); });
     if (name.starts_with("settings:") && name.size() > 9)
         return preview_of(Kind::Settings, [&](Preview& q) { q.text = std::string(name.substr(9)); });
+    for (cli::Screen const& s : cli::screens()) {
+        // A plugin's screens need its folder, which this spelling can't name.
+        bool const plugin = s.kind == Kind::PluginPage || s.kind == Kind::View || s.kind == Kind::Panel;
+        if (s.name == name && !plugin)
+            return preview_of(s.kind);
+    }
     return std::nullopt;
 }
 

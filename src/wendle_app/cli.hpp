@@ -45,10 +45,12 @@ Start start(std::span<char const* const> args, Given const& given);
 /// none, asks for a preview or a subcommand, or does not parse. Prints nothing.
 std::optional<std::filesystem::path> vault_named(std::vector<std::string> const& args);
 
-/// The screens of "preview" in listing order, with what each shows.
+/// The screens of "preview" in listing order, with what each shows and the
+/// kind of preview it starts: the one table both spellings read.
 struct Screen {
     std::string_view name;
     std::string_view about;
+    Preview::Kind kind = Preview::Kind::Empty;
 };
 std::span<Screen const> screens();
 

@@ -194,10 +194,18 @@ TEST(Cli, EveryScreenIsListedAndParses)
         if (plugin_only)
             args.push_back("key");
         Ran r = run(args);
-        if (plugin_only)
+        // The old spelling reads the same table: it starts the same kind of
+        // preview, and refuses the same screens.
+        Ran old = run({ "--preview", name.c_str() });
+        if (plugin_only) {
             EXPECT_EQ(std::get<int>(r.start), 2);
-        else
-            EXPECT_TRUE(std::holds_alternative<Launch>(r.start)) << r.err;
+            EXPECT_EQ(std::get<int>(old.start), 2);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<Launch>(r.start)) << r.err;
+        ASSERT_TRUE(std::holds_alternative<Launch>(old.start)) << old.err;
+        EXPECT_EQ(std::get<Launch>(r.start).preview->kind, s.kind);
+        EXPECT_EQ(std::get<Launch>(old.start).preview->kind, s.kind);
     }
 }
 

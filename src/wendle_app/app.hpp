@@ -359,9 +359,9 @@ public:
     /// included), else as stored.
     wendle_shared::Result<std::string> note_text_now(std::filesystem::path const& path) const;
     /// The note a script's reference names, resolved from the vault's top.
-    tl::expected<std::filesystem::path, std::string> note_at(std::string_view name) const;
+    wendle_shared::Result<std::filesystem::path> note_at(std::string_view name) const;
     /// The text file a script wants shown in a tab, or why it can't be.
-    tl::expected<std::filesystem::path, std::string> text_file_at(std::string_view name) const;
+    wendle_shared::Result<std::filesystem::path> text_file_at(std::string_view name) const;
     /// The template notes: those below the templates folder, in tree order.
     std::vector<std::filesystem::path> templates() const;
     std::optional<wendle_ui::lightbox::Lightbox> const& lightbox() const { return m_lightbox; }

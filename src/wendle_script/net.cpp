@@ -91,14 +91,17 @@ namespace {
         return std::nullopt;
     }
 
-    tl::expected<std::vector<Ip>, std::string> system_resolve(std::string const& host)
+    using wendle_shared::ErrorKind;
+    using wendle_shared::fail;
+
+    wendle_shared::Result<std::vector<Ip>> system_resolve(std::string const& host)
     {
         addrinfo hints {};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
         addrinfo* found = nullptr;
         if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
-            return tl::unexpected(std::string("there's no such site"));
+            return fail(ErrorKind::NotFound, "there's no such site");
         std::vector<Ip> out;
         for (addrinfo const* at = found; at; at = at->ai_next) {
             std::optional<Ip> ip = from_sockaddr(at->ai_addr);
@@ -107,7 +110,7 @@ namespace {
         }
         freeaddrinfo(found);
         if (out.empty())
-            return tl::unexpected(std::string("there's no such site"));
+            return fail(ErrorKind::NotFound, "there's no such site");
         return out;
     }
 
@@ -227,6 +230,20 @@ namespace {
         return socket(address->family, address->socktype, address->protocol);
     }
 
+    ErrorKind kind_of(CURLcode code)
+    {
+        switch (code) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return ErrorKind::TimedOut;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return ErrorKind::NotFound;
+        case CURLE_COULDNT_CONNECT:
+            return ErrorKind::ConnectionRefused;
+        default:
+            return ErrorKind::Other;
+        }
+    }
+
     std::string wording(CURLcode code, char const* detail)
     {
         switch (code) {
@@ -290,13 +307,13 @@ namespace {
     };
 
     /// One GET to addresses already judged; the failure is worded for users.
-    tl::expected<Hop, std::string> request(
+    wendle_shared::Result<Hop> request(
         wendle_plugin::net::Target const& target, std::vector<Ip> const& ips, Reach const& reach)
     {
         curl_once();
         std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
         if (!curl)
-            return tl::unexpected(fmt::format("{}: the network can't be used", target.host));
+            return fail(ErrorKind::Other, fmt::format("{}: the network can't be used", target.host));
         Exchange exchange;
         exchange.curl = curl.get();
         exchange.reach = &reach;
@@ -333,9 +350,10 @@ namespace {
 
         CURLcode const done = curl_easy_perform(c);
         if (exchange.refused)
-            return tl::unexpected(fmt::format("{} is this computer or the local network", target.host));
+            return fail(
+                ErrorKind::PermissionDenied, fmt::format("{} is this computer or the local network", target.host));
         if (done != CURLE_OK && !(done == CURLE_WRITE_ERROR && exchange.stopped))
-            return tl::unexpected(fmt::format("{}: {}", target.host, wording(done, detail)));
+            return fail(kind_of(done), fmt::format("{}: {}", target.host, wording(done, detail)));
         return Hop { status_of(c), std::move(exchange.headers), std::move(exchange.body) };
     }
 
@@ -451,28 +469,28 @@ PageTitle page_title(std::string_view address, Reach const& reach)
     for (int made = 0; made < MOST_REQUESTS; ++made) {
         auto target = wendle_plugin::net::Target::parse(current);
         if (!target)
-            return tl::unexpected(std::move(target.error()));
+            return fail(ErrorKind::InvalidInput, std::move(target.error()));
         std::optional<Ip> const literal = Ip::parse(target->host);
         bool const loopback_asked = reach.loopback && (target->host == "localhost" || (literal && literal->loopback()));
         std::string const closed = fmt::format("{} is this computer or the local network", target->host);
         if (wendle_plugin::net::is_local(target->host) && !loopback_asked)
-            return tl::unexpected(closed);
+            return fail(ErrorKind::PermissionDenied, closed);
 
-        auto resolved = literal ? tl::expected<std::vector<Ip>, std::string>(std::vector<Ip> { *literal })
+        auto resolved = literal ? wendle_shared::Result<std::vector<Ip>>(std::vector<Ip> { *literal })
             : reach.resolve     ? reach.resolve(target->host)
                                 : system_resolve(target->host);
         if (!resolved)
-            return tl::unexpected(fmt::format("{}: {}", target->host, resolved.error()));
+            return fail(resolved.error().kind(), fmt::format("{}: {}", target->host, resolved.error().message()));
         std::vector<Ip> open;
         for (Ip const& ip : *resolved)
             if (allowed(ip, reach) && open.size() < 16)
                 open.push_back(ip);
         if (open.empty())
-            return tl::unexpected(closed);
+            return fail(ErrorKind::PermissionDenied, closed);
 
         auto hop = request(*target, open, reach);
         if (!hop)
-            return tl::unexpected(std::move(hop.error()));
+            return fail(std::move(hop.error()));
         auto const location = hop->headers.find("location");
         bool const redirect = hop->status == 301 || hop->status == 302 || hop->status == 303 || hop->status == 307
             || hop->status == 308;
@@ -481,12 +499,12 @@ PageTitle page_title(std::string_view address, Reach const& reach)
             continue;
         }
         if (hop->status < 200 || hop->status > 299)
-            return tl::unexpected(fmt::format("{} answered {}", target->host, hop->status));
+            return fail(ErrorKind::Other, fmt::format("{} answered {}", target->host, hop->status));
         if (!html_or_untyped(hop->headers))
             return std::optional<std::string> {};
         return wendle_core::link_title::page_title(as_text(std::move(hop->body)), target->host);
     }
-    return tl::unexpected(std::string("it was sent somewhere else too many times"));
+    return fail(ErrorKind::Other, "it was sent somewhere else too many times");
 }
 
 void spawn(std::function<void()> job)

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include <tl/expected.hpp>
+#include "wendle_shared/result.hpp"
 
 namespace wendle_script::net {
 
@@ -44,7 +44,7 @@ struct Ip {
 bool is_public(Ip const& ip);
 
 /// The title of a page, none when it has none, or why it couldn't be had.
-using PageTitle = tl::expected<std::optional<std::string>, std::string>;
+using PageTitle = wendle_shared::Result<std::optional<std::string>>;
 
 /// How much of a page is read for its title.
 inline constexpr std::size_t PAGE_CAP = 512 * 1024;
@@ -61,7 +61,7 @@ struct Reach {
     bool loopback = false;
     /// Stands in for the system's resolver: the host's addresses, or why it
     /// has none.
-    std::function<tl::expected<std::vector<Ip>, std::string>(std::string const& host)> resolve;
+    std::function<wendle_shared::Result<std::vector<Ip>>(std::string const& host)> resolve;
 };
 
 /// Fetches `address` with a GET that accepts HTML and gives its title

@@ -335,11 +335,11 @@ TEST(TextFileAt, AnswersWithAPathOrWhyNot)
     for (Case const& c : cases) {
         auto const answer = o.app->text_file_at(c.name);
         if (c.path) {
-            ASSERT_TRUE(answer) << c.name << ": " << answer.error();
+            ASSERT_TRUE(answer) << c.name << ": " << answer.error().message();
             EXPECT_EQ(*answer, *c.path) << c.name;
         } else {
             ASSERT_FALSE(answer) << c.name;
-            EXPECT_EQ(answer.error(), c.error) << c.name;
+            EXPECT_EQ(answer.error().message(), c.error) << c.name;
         }
     }
 }

@@ -95,7 +95,7 @@ Server* PageTitles::server = nullptr;
 std::string shown(PageTitle const& got)
 {
     if (!got)
-        return "failed: " + got.error();
+        return "failed: " + got.error().message();
     return got->has_value() ? "title: " + **got : "no title";
 }
 

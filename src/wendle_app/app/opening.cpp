@@ -502,41 +502,46 @@ wendle_shared::Result<std::string> WendleApp::note_text_now(fs::path const& path
     return read_in_vault(path);
 }
 
-tl::expected<fs::path, std::string> WendleApp::note_at(std::string_view name) const
+wendle_shared::Result<fs::path> WendleApp::note_at(std::string_view name) const
 {
     if (!m_vault_path)
-        return tl::unexpected(std::string("there's no vault open"));
+        return wendle_shared::fail(wendle_shared::ErrorKind::NotFound, "there's no vault open");
     if (fs::path const* found = m_vault.resolver.resolve_in(*m_vault_path, name))
         return *found;
-    return tl::unexpected(fmt::format("there's no note \u201c{}\u201d", name));
+    return wendle_shared::fail(wendle_shared::ErrorKind::NotFound, fmt::format("there's no note \u201c{}\u201d", name));
 }
 
-tl::expected<fs::path, std::string> WendleApp::text_file_at(std::string_view name) const
+wendle_shared::Result<fs::path> WendleApp::text_file_at(std::string_view name) const
 {
     if (!m_vault_path || !m_fs)
-        return tl::unexpected(std::string("there's no vault open"));
+        return wendle_shared::fail(wendle_shared::ErrorKind::NotFound, "there's no vault open");
     std::string_view rest = wendle_shared::utf8::trim(name);
     while (rest.starts_with("./"))
         rest.remove_prefix(2);
     std::optional<wendle_fs::VPath> const inside = wendle_fs::VPath::parse(rest);
     if (!inside)
-        return tl::unexpected(fmt::format("\u201c{}\u201d isn't a path in the vault", name));
+        return wendle_shared::fail(
+            wendle_shared::ErrorKind::InvalidInput, fmt::format("\u201c{}\u201d isn't a path in the vault", name));
     fs::path at = inside->to_abs(*m_vault_path);
     if (!wendle_core::vault::is_file_at(*m_fs, at)) {
         auto found = note_at(name);
         if (!found)
-            return tl::unexpected(std::move(found.error()));
+            return wendle_shared::fail(std::move(found.error()));
         at = std::move(*found);
     }
     if (!wendle_core::vault::is_file_at(*m_fs, at))
-        return tl::unexpected(fmt::format("there's no file \u201c{}\u201d", name));
+        return wendle_shared::fail(
+            wendle_shared::ErrorKind::NotFound, fmt::format("there's no file \u201c{}\u201d", name));
     if (wendle_core::vault::is_board(at) || wendle_core::vault::is_drawing(at))
-        return tl::unexpected(fmt::format("\u201c{}\u201d opens with boards::open or drawings::open", name));
+        return wendle_shared::fail(wendle_shared::ErrorKind::InvalidInput,
+            fmt::format("\u201c{}\u201d opens with boards::open or drawings::open", name));
     if (wendle_core::vault::is_note(at))
         return at;
     std::string const whole = at.string();
-    auto const not_text
-        = [&] { return tl::unexpected(fmt::format("\u201c{}\u201d isn't text to show in a tab", name)); };
+    auto const not_text = [&] {
+        return wendle_shared::fail(
+            wendle_shared::ErrorKind::InvalidData, fmt::format("\u201c{}\u201d isn't text to show in a tab", name));
+    };
     if (wendle_core::markdown::is_image_path(whole) || wendle_core::markdown::is_pdf_path(whole)
         || wendle_core::markdown::media_kind(whole))
         return not_text();

@@ -124,7 +124,7 @@ void WendleApp::fetch_page_title(TitleAsk ask)
     }
     wendle_script::net::spawn([ask = std::move(ask), sender = m_titles.sender, repaint = m_repaint]() mutable {
         wendle_script::net::PageTitle got = wendle_script::net::page_title(ask.address);
-        TitleOutcome outcome = !got ? TitleOutcome(title_outcome::Failed { std::move(got.error()) })
+        TitleOutcome outcome = !got ? TitleOutcome(title_outcome::Failed { got.error().message() })
             : *got                  ? TitleOutcome(title_outcome::Titled { std::move(**got) })
                                     : TitleOutcome(title_outcome::Untitled {});
         (void)sender->send(PageTitle { std::move(outcome), std::move(ask.address), ask.tab, ask.position, ask.tell });

@@ -113,13 +113,13 @@ namespace {
 
     // The schema's types, which the TOML reader doesn't know: a wrong one
     // refuses the file as a syntax error would.
-    tl::expected<ThemeFile, std::string> read_theme_file(std::string_view text)
+    wendle_shared::Result<ThemeFile> read_theme_file(std::string_view text)
     {
         toml::table table;
         try {
             table = toml::parse(text);
         } catch (toml::parse_error const& error) {
-            return tl::unexpected(std::string(error.description()));
+            return wendle_shared::fail(wendle_shared::ErrorKind::InvalidData, std::string(error.description()));
         }
         ThemeFile file;
         for (auto const& [key, node] : table) {
@@ -127,7 +127,7 @@ namespace {
             bool wants_text = name == "name" || name == "base";
             bool wants_table = name == "colors" || name == "opacity";
             if ((wants_text && !node.is_string()) || (wants_table && !node.is_table()))
-                return tl::unexpected(
+                return wendle_shared::fail(wendle_shared::ErrorKind::InvalidData,
                     std::string(name) + " is " + type_name(node) + ", not " + (wants_text ? "a string" : "a table"));
             if (name == "name")
                 file.name = node.as_string()->get();
@@ -371,7 +371,7 @@ Loaded load_text(std::string_view name, std::string_view text)
 {
     auto file = read_theme_file(text);
     if (!file)
-        return { Theme::dark(), theme_message(name, file.error()) };
+        return { Theme::dark(), theme_message(name, file.error().message()) };
     return load_file(*file, name);
 }
 

@@ -28,7 +28,7 @@ public:
         }
         std::filesystem::create_directories(m_path / "plugins/acme.tools/themes");
         write("plugins/acme.tools/plugin.toml",
-            "id = \"acme.tools\"\nname = \"Acme Tools\"\n"
+            "id = \"acme.tools\"\nname = \"Acme Tools\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\n"
             "colors = [{ name = \"ink\", label = \"Ink\", dark = \"#112233\", light = \"#445566\" }]\n"
             "[contributes]\nthemes = [\"themes/dusk.toml\", \"themes/dawn.toml\"]\n");
         write("plugins/acme.tools/themes/dusk.toml", std::string(wendle_ui::theme::PALETTES[0].text));

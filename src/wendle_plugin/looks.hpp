@@ -3,6 +3,7 @@
 // dark themes and one for light themes, or another colour they take after,
 // and code languages.
 
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,6 +49,20 @@ struct LanguageSpec {
     bool calls = false;
 
     bool operator==(LanguageSpec const&) const = default;
+};
+
+/// The manifest's [math]: TeX macros by name, each standing for its body.
+struct MathSpec {
+    std::map<std::string, std::string> macros;
+    bool operator==(MathSpec const&) const = default;
+};
+
+/// The manifest's [spelling]: words to take as spelt right, and Hunspell
+/// dictionaries (their .aff files) in the plugin's folder.
+struct SpellingSpec {
+    std::vector<std::string> words;
+    std::vector<std::string> dictionaries;
+    bool operator==(SpellingSpec const&) const = default;
 };
 
 /// Most colours one plugin may declare.

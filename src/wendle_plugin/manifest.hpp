@@ -4,6 +4,7 @@
 // through unread here; what is read is checked whole, and a manifest exists
 // only when nothing in it is wrong.
 
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -41,8 +42,63 @@ struct Contributes {
     std::vector<std::string> themes;
     /// A folder of an icon pack.
     std::optional<std::string> icons;
+    /// Fence languages of the code blocks its script draws.
+    std::vector<std::string> blocks = {};
 
     bool operator==(Contributes const&) const = default;
+};
+
+/// One `[[accounts]]` entry: an OAuth account the plugin signs the user in
+/// to, with an authorization-code flow and PKCE (so no client secret).
+struct AccountSpec {
+    /// How the script names the account.
+    std::string id;
+    /// As people see it.
+    std::string name;
+    std::string authorize_url;
+    std::string token_url;
+    std::string client_id;
+    std::vector<std::string> scopes;
+    /// Further query parameters of the sign-in address, by name.
+    std::map<std::string, std::string> params;
+    /// Further host rules a request may carry the account's token to.
+    std::vector<std::string> hosts;
+
+    bool operator==(AccountSpec const&) const = default;
+};
+
+/// One `[[icons]]` entry.
+struct IconSpec {
+    std::string name;
+    /// An SVG or PNG in the plugin's folder; none: the script draws it.
+    std::optional<std::string> file;
+    /// Painted in the colour asked for, like the built-in icons; else in its own.
+    bool tint = true;
+
+    bool operator==(IconSpec const&) const = default;
+};
+
+/// One `[[sounds]]` entry: a file the script plays by name.
+struct SoundSpec {
+    std::string name;
+    std::string file;
+
+    bool operator==(SoundSpec const&) const = default;
+};
+
+/// One `[[stamps]]` entry: an Excalidraw library whose items become stamps.
+struct StampSpec {
+    std::string file;
+
+    bool operator==(StampSpec const&) const = default;
+};
+
+/// One `[[previews]]` entry: a preview screen the plugin's script shows.
+struct PreviewSpec {
+    std::string name;
+    std::string summary;
+
+    bool operator==(PreviewSpec const&) const = default;
 };
 
 /// One `[[opens]]` entry: the files a plugin offers to open, by kind of text

@@ -178,6 +178,9 @@ TEST(FollowLink, ResolvedFilesOpenByTheirKind)
     auto manifest = wendle_plugin::manifest::Manifest::parse(R"(
 id = "acme.code"
 name = "Acme"
+version = "1.0.0"
+author = "Acme"
+license = "MIT"
 [[opens]]
 extensions = ["py"]
 view = "code"

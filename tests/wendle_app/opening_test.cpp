@@ -172,7 +172,8 @@ TEST(OpenLooking, FailuresMakeNoTabAndABlankDrawingOpensEmpty)
 
 wendle_plugin::installed::Installed plugin(std::string_view toml)
 {
-    auto manifest = wendle_plugin::manifest::Manifest::parse(toml);
+    std::string const text = "version = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\n" + std::string(toml);
+    auto manifest = wendle_plugin::manifest::Manifest::parse(text);
     EXPECT_TRUE(manifest) << (manifest ? "" : manifest.error().front());
     return wendle_plugin::installed::Installed { "/plugins/x", std::move(manifest), std::nullopt };
 }

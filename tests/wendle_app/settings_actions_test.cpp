@@ -237,11 +237,14 @@ struct Acting : Asking {
     Acting()
     {
         fs::path const plugins = home.config() / "plugins";
-        write_file(
-            plugins / "acme.script" / "plugin.toml", "id = \"acme.script\"\nname = \"Script\"\nmain = \"main.rn\"\n");
+        write_file(plugins / "acme.script" / "plugin.toml",
+            "id = \"acme.script\"\nname = \"Script\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\nmain "
+            "= \"main.rn\"\n");
         write_file(plugins / "acme.script" / "main.rn", "");
-        write_file(plugins / "acme.looks" / "plugin.toml", "id = \"acme.looks\"\nname = \"Looks\"\n");
-        write_file(work / "plugin.toml", "id = \"acme.linked\"\nname = \"Linked\"\n");
+        write_file(plugins / "acme.looks" / "plugin.toml",
+            "id = \"acme.looks\"\nname = \"Looks\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\n");
+        write_file(work / "plugin.toml",
+            "id = \"acme.linked\"\nname = \"Linked\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\n");
         fs::create_directory_symlink(work, plugins / "acme.linked");
         app->plugins_mut().installed = wendle_plugin::installed::installed(home.config());
         for (std::string id : { "acme.script", "acme.looks" })
@@ -443,7 +446,9 @@ TEST(SettingsActions, EachActionOverRecordingFakes)
         { "LinkPluginFolder links the folder picked, or says why not",
             [](Acting& w) {
                 fs::path const dev = w.home.path() / "dev" / "tools";
-                write_file(dev / "plugin.toml", "id = \"acme.tools\"\nname = \"Tools\"\n");
+                write_file(dev / "plugin.toml",
+                    "id = \"acme.tools\"\nname = \"Tools\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = "
+                    "\"MIT\"\n");
                 w.act(sa::LinkPluginFolder {});
                 ASSERT_TRUE(w.app->asking());
                 EXPECT_EQ(w.app->asking()->title, "Load a plugin folder");

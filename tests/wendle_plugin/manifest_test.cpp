@@ -23,6 +23,8 @@ TEST(PluginManifest, ReadsIdNameLooksAndContributions)
 id = "acme.tools"
 name = "  Acme Tools  "
 version = "1.0.0"
+author = "Acme"
+license = "MIT"
 main = "main.lua"
 colors = [
   { name = "ink", label = "Ink", dark = "#112233", light = "#445566" },
@@ -55,30 +57,32 @@ TEST(PluginManifest, RefusesWhatIsWrongWithEveryFault)
         Problems problems;
     };
     Case const cases[] = {
-        { "id = ", { "Error while parsing key-value pair: encountered end-of-file" } },
+        { "id = ", { "expected a value: a string, number, boolean, date, array or inline table" } },
         { "name = \"A\"", { "missing field `id`" } },
         { "id = \"a.b\"\nname = 5", { "invalid type: integer `5`, expected a string" } },
-        { "id = \"a.b\"\nname = \"A\"\nwhat = 1",
+        { "id = \"a.b\"\nname = \"A\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\nwhat = 1",
             { "unknown field `what`, expected one of `id`, `name`, `version`, "
               "`author`, `license`, `description`, `repository`, `main`, "
               "`permissions`, `net`, `ipc`, `plugins`, `contributes`, `settings`, "
               "`syntax`, `colors`, `icons`, `sounds`, `languages`, `stamps`, "
               "`opens`, `math`, `spelling`, `wendle`, `accounts`, `previews`, "
               "`readme`" } },
-        { "id = \"Acme\"\nname = \" \"",
+        { "id = \"Acme\"\nname = \" \"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"",
             { "\u201cAcme\u201d isn't a plugin id: the author's name and the plugin's, like author.plugin-name, in "
               "lowercase",
                 "name is empty" } },
-        { "id = \"wendle.core\"\nname = \"A\"",
+        { "id = \"wendle.core\"\nname = \"A\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"",
             { "\u201cwendle.core\u201d: ids starting with wendle. are wendle's own" } },
-        { "id = \"a.b\"\nname = \"A\"\nmain = \"../m.rn\"\n[contributes]\nthemes = [\"../x.toml\", "
+        { "id = \"a.b\"\nname = \"A\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\nmain = "
+          "\"../m.rn\"\n[contributes]\nthemes = [\"../x.toml\", "
           "\"/etc/t.toml\"]\nicons = "
           "\"a//b\"",
             { "\u201c../m.rn\u201d isn't a path inside the plugin's folder",
                 "\u201c../x.toml\u201d isn't a path inside the plugin's folder",
                 "\u201c/etc/t.toml\u201d isn't a path inside the plugin's folder",
                 "\u201ca//b\u201d isn't a path inside the plugin's folder" } },
-        { "id = \"a.b\"\nname = \"A\"\ncolors = [{ name = \"Ink\", label = \"\", dark = \"red\" }, { name = \"x\", "
+        { "id = \"a.b\"\nname = \"A\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\ncolors = [{ name = "
+          "\"Ink\", label = \"\", dark = \"red\" }, { name = \"x\", "
           "label = \"X\", follows = \"y\" }, { name = \"y\", label = \"Y\", follows = \"x\" }, { name = \"x\", label = "
           "\"X\", dark = \"#000\", light = \"#fff\" }]",
             { "color \u201cInk\u201d: a name is lowercase letters, digits, - and _",
@@ -99,6 +103,9 @@ TEST(PluginManifest, OpensEntriesClaimTextKindsAndNamedExtensions)
     auto manifest = Manifest::parse(R"(
 id = "acme.tools"
 name = "Acme"
+version = "1.0.0"
+author = "Acme"
+license = "MIT"
 [[opens]]
 kinds = ["sound"]
 view = "code"
@@ -140,7 +147,8 @@ view = "code"
         EXPECT_EQ(named.opens(c.name), c.named) << c.name;
         EXPECT_EQ(every.opens(c.name), c.every) << c.name;
     }
-    auto without_view = Manifest::parse("id = \"a.b\"\nname = \"A\"\n[[opens]]\nkinds = [\"code\"]\n");
+    auto without_view = Manifest::parse("id = \"a.b\"\nname = \"A\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = "
+                                        "\"MIT\"\n[[opens]]\nkinds = [\"code\"]\n");
     ASSERT_FALSE(without_view);
     EXPECT_EQ(without_view.error(), Problems { "missing field `view`" });
 }
@@ -160,14 +168,20 @@ TEST(PluginManifest, PathsStayInsideThePluginsFolder)
 TEST(InstalledPlugins, OneRecordPerFolderInPathOrder)
 {
     wendle_test::TempDir config;
-    config.write("plugins/b.two/plugin.toml", "id = \"b.two\"\nname = \"Two\"\n[contributes]\nthemes = [\"t.toml\"]");
-    config.write("plugins/a.one/plugin.toml", "id = \"a.one\"\nname = \"One\"\n[contributes]\nicons = \"art\"");
+    config.write("plugins/b.two/plugin.toml",
+        "id = \"b.two\"\nname = \"Two\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = "
+        "\"MIT\"\n[contributes]\nthemes = [\"t.toml\"]");
+    config.write("plugins/a.one/plugin.toml",
+        "id = \"a.one\"\nname = \"One\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = "
+        "\"MIT\"\n[contributes]\nicons = \"art\"");
     config.write("plugins/a.one/art/x.svg", "");
-    config.write("plugins/c.three/plugin.toml", "id = \"c.other\"\nname = \"Three\"");
+    config.write("plugins/c.three/plugin.toml",
+        "id = \"c.other\"\nname = \"Three\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"");
     config.write("plugins/d.four/readme", "");
     config.write("plugins/.staging/plugin.toml", "id = \".staging\"");
     config.write("plugins/loose.toml", "id = \"x.y\"");
-    config.write("dev/e.five/plugin.toml", "id = \"e.five\"\nname = \"Five\"");
+    config.write("dev/e.five/plugin.toml",
+        "id = \"e.five\"\nname = \"Five\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"");
     std::filesystem::create_directory_symlink(config / "dev/e.five", config / "plugins/e.five");
 
     std::vector<wendle_plugin::installed::Installed> found = wendle_plugin::installed::installed(config.path());

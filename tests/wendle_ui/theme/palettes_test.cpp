@@ -146,6 +146,9 @@ TEST(ThemeList, AddsUserFilesAndPluginThemes)
     config.write("themes/folder.toml/inner.toml", "name = \"Inner\"");
     wendle_ui_test::add_plugin(config, "acme.tools", "Acme Tools", "[contributes]\nthemes = [\"themes/dusk.toml\"]\n");
     config.write("plugins/acme.tools/themes/dusk.toml", "name = \"Dusk\"");
+    // A manifest that misspells a key doesn't read, so nothing of it is offered.
+    wendle_ui_test::add_plugin(config, "acme.misspelt", "Misspelt", "[contributes]\nThemes = [\"dawn.toml\"]\n");
+    config.write("plugins/acme.misspelt/dawn.toml", "name = \"Dawn\"");
 
     std::vector<ThemeEntry> entries = available(config.path());
     std::vector<std::string> expected_ids;

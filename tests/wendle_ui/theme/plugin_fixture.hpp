@@ -13,7 +13,8 @@ namespace wendle_ui_test {
 inline void add_plugin(
     wendle_test::TempDir const& config, std::string_view id, std::string_view name, std::string_view rest = "")
 {
-    std::string text = "id = \"" + std::string(id) + "\"\nname = \"" + std::string(name) + "\"\n" + std::string(rest);
+    std::string text = "id = \"" + std::string(id) + "\"\nname = \"" + std::string(name)
+        + "\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\n" + std::string(rest);
     config.write("plugins/" + std::string(id) + "/plugin.toml", text);
 }
 

@@ -1,0 +1,208 @@
+#include "wendle_plugin/manifest/raw.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace wendle_plugin;
+using manifest::Raw;
+
+std::filesystem::path const MANIFESTS = std::filesystem::path(WENDLE_PLUGIN_TESTS) / "manifests";
+
+std::string file_text(std::filesystem::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Raw read(std::string const& name)
+{
+    auto raw = Raw::read(file_text(MANIFESTS / "reads" / name));
+    EXPECT_TRUE(raw) << name << ": " << (raw ? "" : raw.error().message());
+    return raw ? std::move(*raw) : Raw {};
+}
+
+TEST(PluginRawManifest, ReadsEveryKeyAsWritten)
+{
+    Raw const raw = read("full.toml");
+    EXPECT_EQ(raw.id, "acme.tools");
+    EXPECT_EQ(raw.name, "Acme Tools");
+    EXPECT_EQ(raw.version, "1.2.3");
+    EXPECT_EQ(raw.author, "Acme");
+    EXPECT_EQ(raw.license, "MIT");
+    EXPECT_EQ(raw.description, "Tools for \"acme\" notes");
+    EXPECT_EQ(raw.repository, "https://example.com/acme");
+    EXPECT_EQ(raw.main, "main.rn");
+    EXPECT_EQ(raw.permissions, (std::vector<std::string> { "notes.read", "ui" }));
+    EXPECT_EQ(raw.net.hosts, (std::vector<std::string> { "api.example.com", "*.example.org:8443" }));
+    EXPECT_EQ(raw.ipc.sockets, (std::vector<std::string> { "run:agent-*" }));
+    EXPECT_EQ(raw.plugins.hears, (std::vector<std::string> { "acme.other" }));
+    EXPECT_EQ(raw.contributes, (manifest::Contributes { { "themes/dusk.toml" }, "icons", { "chart" } }));
+    ASSERT_EQ(raw.settings.size(), 1u);
+    EXPECT_EQ(raw.settings[0].table.at("default"), store::Value(std::int64_t { 12 }));
+    ASSERT_EQ(raw.syntax.size(), 1u);
+    EXPECT_EQ(raw.syntax[0].table.at("open"), store::Value("=="));
+    EXPECT_EQ(raw.colors,
+        (std::vector<looks::ColorSpec> { { "ink", "Ink", "#112233", "#445566", std::nullopt },
+            { "wash", "Wash", std::nullopt, std::nullopt, "accent" } }));
+    EXPECT_EQ(raw.icons,
+        (std::vector<manifest::IconSpec> { { "logo", "logo.svg", false }, { "drawn", std::nullopt, true } }));
+    EXPECT_EQ(raw.sounds, (std::vector<manifest::SoundSpec> { { "ding", "ding.wav" } }));
+    ASSERT_EQ(raw.languages.size(), 1u);
+    EXPECT_EQ(raw.languages[0].table.at("names"), store::Value(store::Value::List { store::Value("acme") }));
+    EXPECT_EQ(raw.stamps, (std::vector<manifest::StampSpec> { { "stamps/arrows.excalidrawlib" } }));
+    ASSERT_EQ(raw.opens.size(), 1u);
+    EXPECT_EQ(raw.opens[0].kinds, (std::vector<std::string> { "code" }));
+    EXPECT_EQ(raw.opens[0].extensions, (std::vector<std::string> { "acme" }));
+    EXPECT_EQ(raw.opens[0].view, "code");
+    EXPECT_EQ(raw.opens[0].label, "Acme");
+    EXPECT_TRUE(raw.opens[0].read_only);
+    EXPECT_EQ(raw.math.macros, (std::map<std::string, std::string> { { "R", "\\mathbb{R}" } }));
+    EXPECT_EQ(raw.spelling, (looks::SpellingSpec { { "acme" }, { "dict/en.aff" } }));
+    EXPECT_EQ(raw.wendle, "^1.0");
+    ASSERT_EQ(raw.accounts.size(), 1u);
+    manifest::AccountSpec const& account = raw.accounts[0];
+    EXPECT_EQ(account.id, "main");
+    EXPECT_EQ(account.name, "Acme account");
+    EXPECT_EQ(account.authorize_url, "https://example.com/auth");
+    EXPECT_EQ(account.token_url, "https://example.com/token");
+    EXPECT_EQ(account.client_id, "client");
+    EXPECT_EQ(account.scopes, (std::vector<std::string> { "read", "write" }));
+    EXPECT_EQ(
+        account.params, (std::map<std::string, std::string> { { "access_type", "offline" }, { "prompt", "consent" } }));
+    EXPECT_EQ(account.hosts, (std::vector<std::string> { "api.example.com" }));
+    EXPECT_EQ(raw.previews, (std::vector<manifest::PreviewSpec> { { "board", "A board" } }));
+    EXPECT_EQ(raw.readme, "README.md");
+}
+
+TEST(PluginRawManifest, AbsentKeysTakeTheirDefaults)
+{
+    Raw const raw = read("minimal.toml");
+    Raw expected;
+    expected.id = "acme.tools";
+    expected.version = "x";
+    expected.author = "Acme";
+    expected.license = "MIT";
+    EXPECT_EQ(raw, expected);
+    EXPECT_EQ(raw.description, "");
+    EXPECT_FALSE(raw.main || raw.wendle || raw.readme);
+}
+
+// Each file under manifests/ beside reads/ fails to read with exactly this
+// message, which Manifest::parse gives as its only problem.
+struct Refusal {
+    char const* file;
+    char const* message;
+};
+
+constexpr char TOP_KEYS[] = "`id`, `name`, `version`, `author`, `license`, `description`, `repository`, `main`, "
+                            "`permissions`, `net`, `ipc`, `plugins`, `contributes`, `settings`, `syntax`, `colors`, "
+                            "`icons`, `sounds`, `languages`, `stamps`, `opens`, `math`, `spelling`, `wendle`, "
+                            "`accounts`, `previews`, `readme`";
+constexpr char ACCOUNT_KEYS[] = "`id`, `name`, `authorize_url`, `token_url`, `client_id`, `scopes`, `params`, `hosts`";
+
+std::vector<Refusal> const REFUSALS = {
+    { "empty", "missing field `id`" },
+    { "no-name-no-license", "missing field `name`" },
+    { "capital-id", "unknown field `ID`, expected one of " },
+    { "zeta-alpha", "unknown field `alpha`, expected one of " },
+    { "version-number", "invalid type: integer `1`, expected a string" },
+    { "wendle-number", "invalid type: integer `1`, expected a string" },
+    { "permissions-string", "invalid type: string \"ui\", expected a sequence" },
+    { "icons-table", "invalid type: map, expected a sequence" },
+    { "settings-number", "invalid type: integer `1`, expected struct RawSetting" },
+    { "hosts-string", "invalid type: string \"a.com\", expected a sequence" },
+    { "hosts-integer", "invalid type: integer `1`, expected a string" },
+    { "scopes-string", "invalid type: string \"a b\", expected a sequence" },
+    { "params-number", "invalid type: integer `1`, expected a string" },
+    { "params-array", "invalid type: sequence, expected a map" },
+    { "no-token-url", "missing field `token_url`" },
+    { "client-secret", "unknown field `client_secret`, expected one of " },
+    { "accounts-table", "invalid type: map, expected a sequence" },
+    { "net-date", "invalid type: date `1979-05-27`, expected struct RawNet" },
+    { "themes-string", "invalid type: string \"a.toml\", expected a sequence" },
+    { "contributes-icons-array", "invalid type: sequence, expected a string" },
+    { "Themes", "unknown field `Themes`, expected one of `themes`, `icons`, `blocks`" },
+    { "blocks-number", "invalid type: integer `2`, expected a string" },
+    { "opens-no-view", "missing field `view`" },
+    { "read-only-string", "invalid type: string \"true\", expected a boolean" },
+    { "opens-zeta", "unknown field `zeta`, expected one of `kinds`, `extensions`, `view`, `label`, `read_only`" },
+    { "opens-kinds-zeta", "invalid type: string \"code\", expected a sequence" },
+    { "third-opens", "invalid type: integer `7`, expected a string" },
+    { "previews-summary", "missing field `name`" },
+    { "contributes-string", "invalid type: string \"x\", expected struct Contributes" },
+    { "tint-string", "invalid type: string \"no\", expected a boolean" },
+    { "icon-size", "unknown field `size`, expected one of `name`, `file`, `tint`" },
+    { "sounds-file-volume", "invalid type: integer `5`, expected a string" },
+    { "stamps-name", "unknown field `name`, expected one of `file`" },
+    { "accounts-before-author", "unknown field `secret`, expected one of " },
+    { "sound-no-name", "missing field `file`" },
+    { "sound-empty", "missing field `name`" },
+};
+
+std::string full_message(Refusal const& refusal)
+{
+    std::string message = refusal.message;
+    if (message.ends_with("expected one of "))
+        message += std::string_view(refusal.file) == "client-secret"
+                || std::string_view(refusal.file) == "accounts-before-author"
+            ? ACCOUNT_KEYS
+            : TOP_KEYS;
+    return message;
+}
+
+TEST(PluginRawManifest, EachFaultyManifestGivesItsOneMessage)
+{
+    std::set<std::string> files;
+    for (auto const& entry : std::filesystem::directory_iterator(MANIFESTS)) {
+        if (entry.path().extension() == ".toml")
+            files.insert(entry.path().stem().string());
+    }
+    std::set<std::string> listed;
+    for (Refusal const& refusal : REFUSALS) {
+        listed.insert(refusal.file);
+        std::string const text = file_text(MANIFESTS / (std::string(refusal.file) + ".toml"));
+        auto raw = Raw::read(text);
+        ASSERT_FALSE(raw) << refusal.file;
+        EXPECT_EQ(raw.error().message(), full_message(refusal)) << refusal.file;
+        auto checked = manifest::Manifest::parse(text);
+        ASSERT_FALSE(checked) << refusal.file;
+        EXPECT_EQ(checked.error(), std::vector<std::string> { full_message(refusal) }) << refusal.file;
+    }
+    EXPECT_EQ(files, listed) << "every file is listed with its message, and every listed file is there";
+}
+
+TEST(PluginRawManifest, ReadsTheFormsTomlAllows)
+{
+    std::string const head = "id = \"a.b\"\nname = \"A\"\nversion = \"1\"\nauthor = \"A\"\nlicense = \"MIT\"\n";
+    auto raw = Raw::read(head
+        + "icons = [{ name = \"a\", file = \"a.svg\" }, { name = \"b\" }]\nnet = {}\n"
+          "contributes.icons = \"pack\"\nversion2 = 1");
+    ASSERT_FALSE(raw);
+    EXPECT_TRUE(raw.error().message().starts_with("unknown field `version2`"));
+    raw = Raw::read(head
+        + "icons = [{ name = \"a\", file = \"a.svg\" }, { name = \"b\" }]\nnet = {}\ncontributes.icons = \"pack\"");
+    ASSERT_TRUE(raw) << raw.error().message();
+    EXPECT_EQ(raw->icons, (std::vector<manifest::IconSpec> { { "a", "a.svg", true }, { "b", std::nullopt, true } }));
+    EXPECT_EQ(raw->contributes.icons, "pack");
+    EXPECT_EQ(raw->net, manifest::RawNet {});
+    auto twice = Raw::read(head + "id = \"c.d\"");
+    ASSERT_FALSE(twice);
+    EXPECT_EQ(twice.error().message(), "key \u201cid\u201d is defined twice");
+    auto blank = Raw::read(
+        head + "[[accounts]]\nid = \"\"\nname = \" \"\nauthorize_url = \"\"\ntoken_url = \"\"\nclient_id = \"\"");
+    ASSERT_TRUE(blank) << blank.error().message();
+    EXPECT_EQ(blank->accounts[0].name, " ");
+    auto colors = Raw::read(head + "colors = [[\"a\"]]");
+    ASSERT_FALSE(colors);
+    EXPECT_EQ(colors.error().message(), "invalid length 1, expected struct ColorSpec with 5 elements");
+}
+
+} // namespace

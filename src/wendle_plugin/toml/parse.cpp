@@ -384,12 +384,12 @@ namespace {
             switch (c) {
             case '"':
                 if (looking_at("\"\"\""))
-                    return Node { multiline_basic_string() };
+                    return Node { multiline_string('"') };
                 ++m_pos;
                 return Node { basic_string() };
             case '\'':
                 if (looking_at("'''"))
-                    return Node { multiline_literal_string() };
+                    return Node { multiline_string('\'') };
                 ++m_pos;
                 return Node { literal_string() };
             case 't':
@@ -638,8 +638,11 @@ namespace {
             }
         }
 
-        std::string multiline_basic_string()
+        // After the three opening quotes (`"` or `'`), up to and past the
+        // closing three; escapes are read only between double quotes.
+        std::string multiline_string(char quote)
         {
+            std::string_view const closing = quote == '"' ? "\"\"\"" : "'''";
             m_pos += 3;
             take_newline();
             std::string out;
@@ -648,13 +651,13 @@ namespace {
                 if (at_end())
                     fail("a string isn't closed");
                 auto const c = static_cast<unsigned char>(m_text[m_pos]);
-                if (c == '"' && looking_at("\"\"\"")) {
+                if (c == static_cast<unsigned char>(quote) && looking_at(closing)) {
                     out.append(m_text.substr(start, m_pos - start));
                     m_pos += 3;
-                    closing_quotes(out, '"');
+                    closing_quotes(out, quote);
                     return out;
                 }
-                if (c == '\\') {
+                if (c == '\\' && quote == '"') {
                     out.append(m_text.substr(start, m_pos - start));
                     escape(out, true);
                     start = m_pos;
@@ -662,33 +665,6 @@ namespace {
                 }
                 if (c == '\r') {
                     // Every carriage return here ends a line; lines end in a line feed.
-                    out.append(m_text.substr(start, m_pos - start));
-                    start = ++m_pos;
-                    continue;
-                }
-                if (is_control(c) && c != '\n')
-                    fail("a string can't hold control characters");
-                ++m_pos;
-            }
-        }
-
-        std::string multiline_literal_string()
-        {
-            m_pos += 3;
-            take_newline();
-            std::string out;
-            std::size_t start = m_pos;
-            for (;;) {
-                if (at_end())
-                    fail("a string isn't closed");
-                auto const c = static_cast<unsigned char>(m_text[m_pos]);
-                if (c == '\'' && looking_at("'''")) {
-                    out.append(m_text.substr(start, m_pos - start));
-                    m_pos += 3;
-                    closing_quotes(out, '\'');
-                    return out;
-                }
-                if (c == '\r') {
                     out.append(m_text.substr(start, m_pos - start));
                     start = ++m_pos;
                     continue;

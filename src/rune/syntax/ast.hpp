@@ -5,8 +5,8 @@
 // names, so the source must outlive the tree. Later passes resolve names;
 // nothing here knows what a path refers to.
 
+#include "rune/arena.hpp"
 #include "rune/source.hpp"
-#include "rune/syntax/arena.hpp"
 #include "rune/syntax/token.hpp"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "rune/arena.hpp"
 #include "rune/source.hpp"
-#include "rune/syntax/arena.hpp"
 #include "rune/syntax/token.hpp"
 
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "rune/arena.hpp"
 #include "rune/diagnostics.hpp"
 #include "rune/result.hpp"
-#include "rune/syntax/arena.hpp"
 #include "rune/syntax/ast.hpp"
 
 #include <string_view>

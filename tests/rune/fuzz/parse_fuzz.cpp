@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     rune::SourceId const id = sources.insert({ "fuzz.rn", std::string(reinterpret_cast<char const*>(data), size), {} });
     std::string const& text = sources.get(id)->text;
 
-    rune::syntax::Arena arena;
+    rune::Arena arena;
     rune::syntax::Lexed const lexed = rune::syntax::lex(text, arena);
     FUZZ_CHECK(!lexed.tokens.empty() && lexed.tokens.back().kind == rune::syntax::TokenKind::End);
     for (auto const& token : lexed.tokens)

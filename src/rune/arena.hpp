@@ -11,9 +11,9 @@
 #include <type_traits>
 #include <vector>
 
-namespace rune::syntax {
+namespace rune {
 
-/// A bump allocator for syntax trees: everything in it is trivially
+/// A bump allocator for trees (syntax and resolved): everything in it is trivially
 /// destructible and lives until the arena goes. Chunks grow with use, so
 /// what it takes follows the input's size, never a length read from it.
 class Arena {
@@ -90,4 +90,4 @@ private:
     std::size_t m_reserved = 0;
 };
 
-} // namespace rune::syntax
+} // namespace rune

@@ -1,0 +1,186 @@
+#pragma once
+
+// Turns syntax trees into a Unit: declares the items, attaches `impl`
+// functions to their types, then resolves every function body into the
+// interpreter's tree (compile/declare.cpp, compile/expr.cpp,
+// compile/pattern.cpp). Compiling is never charged to a memory allowance.
+
+#include "rune/diagnostics.hpp"
+#include "rune/syntax/ast.hpp"
+#include "rune/unit.hpp"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace rune {
+
+/// Names the interpreter's own methods answer to; interned first in every
+/// unit, so their symbols are these numbers.
+enum class Method : uint32_t { None, Push, Pop, Len, IsEmpty, Clone, Count };
+std::string_view method_name(Method m);
+
+class Compiler {
+public:
+    Compiler(Sources const& sources, Diagnostics& diagnostics);
+
+    /// Compiles one source; null when an error was reported.
+    std::shared_ptr<Unit> compile(SourceId root);
+
+private:
+    struct Stop { };
+
+    // --- Items (declare.cpp) ------------------------------------------------
+    struct ItemRef {
+        enum class Kind : uint8_t { None, Fn, Type } kind = Kind::None;
+        FnInfo* fn = nullptr;
+        TypeInfo* type = nullptr;
+    };
+    struct ItemScope {
+        std::unordered_map<std::string_view, ItemRef> items;
+        ItemScope const* parent = nullptr;
+    };
+    struct PendingImpl {
+        syntax::ImplItem const* item;
+        ItemScope const* scope;
+    };
+    struct PendingFn {
+        FnInfo* fn;
+        syntax::FnItem const* item;
+        ItemScope const* scope;
+        TypeInfo const* self_type;
+    };
+
+    void declare_module(syntax::Module const& module, ItemScope& scope, bool top_level, std::string const& prefix);
+    void declare_item(syntax::Item const& item, ItemScope& scope, bool top_level, std::string const& prefix);
+    void declare_in_block(syntax::Block const& block, ItemScope const& parent);
+    void declare_in_expr(syntax::Expr const* expr, ItemScope const& scope);
+    TypeInfo* new_type(TypeKind kind, std::string name, syntax::Fields const& fields);
+    FnInfo* new_constructor(TypeInfo* type);
+    void attach_impls();
+    ItemRef find_item(ItemScope const* scope, std::string_view name) const;
+
+    // --- Functions and expressions (expr.cpp) --------------------------------
+    struct Binding {
+        std::string_view name;
+        uint32_t slot = 0;
+        uint32_t id = 0;
+        Span span;
+        bool used = false;
+        bool moved = false;
+        bool warn_unused = true;
+    };
+    struct Capture {
+        uint32_t binding_id = 0;
+        ir::Node const* source = nullptr;
+        std::vector<uint32_t*> uses;
+    };
+    struct LoopLabel {
+        std::string_view name;
+        uint32_t id = 0;
+        bool is_block = false;
+    };
+    struct FnCtx {
+        FnInfo* fn = nullptr;
+        std::vector<uint32_t> highs;
+        FnCtx* parent = nullptr;
+        TypeInfo const* self_type = nullptr;
+        std::vector<std::vector<Binding>> scopes;
+        std::vector<Capture> captures;
+        std::vector<LoopLabel> loops;
+        uint32_t next_slot = 0;
+        uint32_t max_slot = 0;
+        uint32_t next_loop = 1;
+    };
+    /// A local found by name: its slot (to be patched for a capture).
+    struct LocalRef {
+        bool found = false;
+        uint32_t slot = 0;
+        int capture = -1;
+        Binding* binding = nullptr;
+    };
+
+    /// What a path names outside the locals.
+    struct Resolved {
+        enum class Kind : uint8_t { None, Fn, Type, Value } kind = Kind::None;
+        FnInfo const* fn = nullptr;
+        TypeInfo const* type = nullptr;
+        Immediate value;
+    };
+
+    void compile_function(PendingFn const& pending);
+    void compile_body(FnCtx& ctx, syntax::Block const& body);
+    ir::Node const* expr(syntax::Expr const& e);
+    ir::Node const* block(syntax::Block const& b, uint32_t label = 0);
+    ir::Node const* statement(syntax::Stmt const& s, bool& diverges);
+    ir::Node const* path_expr(syntax::PathExpr const& e);
+    ir::Node const* call(syntax::CallExpr const& e);
+    ir::Node const* struct_literal(syntax::StructExpr const& e);
+    ir::Node const* assignment(syntax::AssignExpr const& e);
+    ir::Node const* closure(syntax::ClosureExpr const& e);
+    ir::Node const* if_expr(syntax::IfExpr const& e);
+    ir::Node const* match_expr(syntax::MatchExpr const& e);
+    ir::Node const* loop_expr(syntax::Expr const& e);
+    ir::Node const* jump(syntax::JumpExpr const& e);
+    ir::Node const* template_expr(syntax::TemplateExpr const& e);
+    ir::Node const* literal(syntax::LiteralExpr const& e);
+    ir::Node const* macro(syntax::MacroExpr const& e);
+    ir::List<ir::Node const*> exprs(syntax::List<syntax::Expr const*> list);
+    ir::Node const* placeholder(Span span);
+    ir::Node const* constant(Span span, Value v);
+    /// A read of a local found in `ctx`; a capture's slot is filled in
+    /// when the closure is done.
+    ir::Node const* local_node(FnCtx& ctx, Span span, LocalRef const& ref);
+    /// A name in an expression: a local, an item, a prelude name.
+    ir::Node const* name_expr(std::string_view name, Span span);
+    ir::Node const* resolved_value(Resolved const& r, Span span, std::string const& text);
+
+    Resolved resolve_path(syntax::Path const& path, bool report);
+    TypeInfo const* resolve_type(syntax::Path const& path);
+    std::string path_text(syntax::Path const& path) const;
+
+    void push_scope();
+    /// Records where `slot` was written, for a capture's slot.
+    void note_capture_use(FnCtx& ctx, LocalRef const& ref, uint32_t* slot);
+    /// Ends the innermost scope; gives the slots it used.
+    ir::Slots pop_scope(uint32_t first_slot);
+    uint32_t declare_binding(std::string_view name, Span span, bool warn_unused = true);
+    LocalRef find_local(std::string_view name);
+    LocalRef find_local_in(FnCtx& ctx, std::string_view name);
+    uint32_t new_slot();
+
+    // --- Patterns (pattern.cpp) ----------------------------------------------
+    ir::Pattern const* pattern(syntax::Pattern const& p, bool warn_unused = true);
+    ir::Pattern const* path_pattern(syntax::PathPattern const& p, bool warn_unused);
+    ir::Pattern const* literal_pattern(syntax::LiteralExpr const& lit, Span span);
+    bool irrefutable(syntax::Pattern const& p);
+
+    // --- Messages --------------------------------------------------------------
+    void error(Span span, std::string message);
+    void warning(Span span, std::string message);
+
+    template<typename T, typename... Args> T* make(Args&&... args)
+    {
+        return m_unit->m_arena.make<T>(std::forward<Args>(args)...);
+    }
+    template<typename T> ir::List<T> copy(std::vector<T> const& items) { return m_unit->m_arena.copy(items); }
+    std::string_view keep(std::string_view text) { return m_unit->m_arena.copy(text); }
+
+    Sources const& m_sources;
+    Diagnostics& m_diagnostics;
+    std::shared_ptr<Unit> m_unit;
+    SourceId m_source;
+    std::size_t m_errors = 0;
+    ItemScope m_root;
+    std::vector<std::unique_ptr<ItemScope>> m_scopes;
+    std::unordered_map<syntax::Block const*, ItemScope const*> m_block_scopes;
+    std::vector<PendingImpl> m_impls;
+    std::vector<PendingFn> m_pending;
+    ItemScope const* m_item_scope = nullptr;
+    FnCtx* m_ctx = nullptr;
+    uint32_t m_next_binding = 1;
+};
+
+} // namespace rune

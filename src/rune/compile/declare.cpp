@@ -1,0 +1,372 @@
+#include "rune/compile/compiler.hpp"
+
+#include "rune/syntax/parser.hpp"
+
+#include <algorithm>
+
+namespace rune {
+
+namespace {
+
+    constexpr std::string_view METHOD_NAMES[] = { "", "push", "pop", "len", "is_empty", "clone" };
+    static_assert(std::size(METHOD_NAMES) == static_cast<std::size_t>(Method::Count));
+
+} // namespace
+
+std::string_view method_name(Method m)
+{
+    return METHOD_NAMES[static_cast<std::size_t>(m)];
+}
+
+uint32_t Symbols::intern(std::string_view name)
+{
+    auto const [it, added] = m_ids.emplace(std::string(name), static_cast<uint32_t>(m_ids.size() + 1));
+    return it->second;
+}
+
+uint32_t Symbols::find(std::string_view name) const
+{
+    auto const it = m_ids.find(std::string(name));
+    return it == m_ids.end() ? 0 : it->second;
+}
+
+FnInfo const* TypeInfo::method(uint32_t symbol) const
+{
+    TypeInfo const* owner = kind == TypeKind::Variant && parent ? parent : this;
+    auto const it = std::lower_bound(owner->methods.begin(), owner->methods.end(), symbol,
+        [](MethodEntry const& e, uint32_t s) { return e.symbol < s; });
+    return it != owner->methods.end() && it->symbol == symbol ? it->fn : nullptr;
+}
+
+FnInfo const* Unit::function(std::string_view name) const
+{
+    auto const it = m_top_level.find(std::string(name));
+    return it == m_top_level.end() ? nullptr : it->second;
+}
+
+Compiler::Compiler(Sources const& sources, Diagnostics& diagnostics)
+    : m_sources(sources)
+    , m_diagnostics(diagnostics)
+{
+}
+
+void Compiler::error(Span span, std::string message)
+{
+    m_diagnostics.error(m_source, span, std::move(message));
+    // Past this many the rest are more likely noise than news.
+    if (++m_errors >= 20)
+        throw Stop {};
+}
+
+void Compiler::warning(Span span, std::string message)
+{
+    m_diagnostics.warning(m_source, span, std::move(message));
+}
+
+// --- Declaring items ---------------------------------------------------------------
+
+TypeInfo* Compiler::new_type(TypeKind kind, std::string name, syntax::Fields const& fields)
+{
+    TypeInfo& t = m_unit->m_types.emplace_back();
+    t.kind = kind;
+    t.name = std::move(name);
+    t.shape = fields.shape == syntax::Shape::Unit ? FieldShape::Unit
+        : fields.shape == syntax::Shape::Tuple    ? FieldShape::Tuple
+                                                  : FieldShape::Named;
+    t.field_count = fields.count;
+    for (syntax::Ident const& n : fields.names) {
+        t.field_names.push_back(keep(n.name));
+        t.field_symbols.push_back(m_unit->m_symbols.intern(n.name));
+    }
+    return &t;
+}
+
+FnInfo* Compiler::new_constructor(TypeInfo* type)
+{
+    FnInfo& fn = m_unit->m_functions.emplace_back();
+    fn.kind = FnKind::Constructor;
+    fn.params = type->field_count;
+    fn.slots = type->field_count;
+    fn.name = type->kind == TypeKind::Variant ? type->parent->name + "::" + type->name : type->name;
+    fn.source = m_source;
+    fn.constructs = type;
+    type->constructor = &fn;
+    return &fn;
+}
+
+void Compiler::declare_module(syntax::Module const& module, ItemScope& scope, bool top_level, std::string const& prefix)
+{
+    for (syntax::Item const* item : module.items)
+        declare_item(*item, scope, top_level, prefix);
+}
+
+void Compiler::declare_item(syntax::Item const& item, ItemScope& scope, bool top_level, std::string const& prefix)
+{
+    auto add = [&](ItemRef ref) {
+        if (!scope.items.emplace(item.name.name, ref).second)
+            error(item.name.span, "`" + std::string(item.name.name) + "` is defined twice in this scope");
+    };
+    switch (item.kind) {
+    case syntax::ItemKind::Fn: {
+        auto const& f = static_cast<syntax::FnItem const&>(item);
+        FnInfo& fn = m_unit->m_functions.emplace_back();
+        fn.name = prefix + std::string(f.name.name);
+        fn.params = static_cast<uint32_t>(f.params.size());
+        fn.is_method = f.is_method;
+        fn.source = m_source;
+        fn.span = f.name.span;
+        if (f.is_method)
+            error(f.params[0]->span, "`self` is only a parameter of a function in an `impl` block");
+        add(ItemRef { ItemRef::Kind::Fn, &fn, nullptr });
+        if (top_level)
+            m_unit->m_top_level.emplace(std::string(f.name.name), &fn);
+        if (f.attributes.test)
+            m_unit->m_tests.emplace_back(fn.name, &fn);
+        m_pending.push_back(PendingFn { &fn, &f, &scope, nullptr });
+        declare_in_block(*f.body, scope);
+        return;
+    }
+    case syntax::ItemKind::Struct: {
+        auto const& s = static_cast<syntax::StructItem const&>(item);
+        TypeInfo* t = new_type(TypeKind::Struct, prefix + std::string(s.name.name), s.fields);
+        if (t->shape == FieldShape::Tuple)
+            new_constructor(t);
+        add(ItemRef { ItemRef::Kind::Type, nullptr, t });
+        return;
+    }
+    case syntax::ItemKind::Enum: {
+        auto const& e = static_cast<syntax::EnumItem const&>(item);
+        TypeInfo* t = new_type(TypeKind::Enum, prefix + std::string(e.name.name), syntax::Fields {});
+        for (syntax::Variant const& v : e.variants) {
+            TypeInfo* variant = new_type(TypeKind::Variant, std::string(v.name.name), v.fields);
+            variant->parent = t;
+            variant->variant_index = static_cast<uint32_t>(t->variants.size());
+            t->variants.push_back(variant);
+            if (variant->shape == FieldShape::Tuple)
+                new_constructor(variant);
+        }
+        add(ItemRef { ItemRef::Kind::Type, nullptr, t });
+        return;
+    }
+    case syntax::ItemKind::Impl:
+        m_impls.push_back(PendingImpl { static_cast<syntax::ImplItem const*>(&item), &scope });
+        for (syntax::FnItem const* f : static_cast<syntax::ImplItem const&>(item).functions)
+            declare_in_block(*f->body, scope);
+        return;
+    case syntax::ItemKind::Mod:
+        error(item.name.span, "modules aren't available yet");
+        return;
+    case syntax::ItemKind::Use:
+        error(item.span, "`use` isn't available yet");
+        return;
+    case syntax::ItemKind::Const:
+        error(item.name.span, "`const` items aren't available yet");
+        return;
+    }
+}
+
+/// Declares the items standing in `block` and, through its statements, in
+/// every block nested inside it, each in a scope of its own.
+void Compiler::declare_in_block(syntax::Block const& block, ItemScope const& parent)
+{
+    ItemScope const* scope = &parent;
+    bool const has_items = std::any_of(block.stmts.begin(), block.stmts.end(),
+        [](syntax::Stmt const* s) { return s->kind == syntax::StmtKind::Item; });
+    if (has_items) {
+        auto owned = std::make_unique<ItemScope>();
+        owned->parent = &parent;
+        ItemScope* inner = owned.get();
+        m_scopes.push_back(std::move(owned));
+        m_block_scopes.emplace(&block, inner);
+        for (syntax::Stmt const* s : block.stmts) {
+            if (s->kind == syntax::StmtKind::Item)
+                declare_item(*static_cast<syntax::ItemStmt const*>(s)->item, *inner, false, "");
+        }
+        scope = inner;
+    }
+    for (syntax::Stmt const* s : block.stmts) {
+        if (s->kind == syntax::StmtKind::Let)
+            declare_in_expr(static_cast<syntax::LetStmt const*>(s)->value, *scope);
+        else if (s->kind == syntax::StmtKind::Expr)
+            declare_in_expr(static_cast<syntax::ExprStmt const*>(s)->expr, *scope);
+    }
+    declare_in_expr(block.tail, *scope);
+}
+
+/// Looks through an expression for blocks that hold items.
+void Compiler::declare_in_expr(syntax::Expr const* e, ItemScope const& scope)
+{
+    using namespace syntax;
+    if (!e)
+        return;
+    auto all = [&](List<Expr const*> list) {
+        for (Expr const* item : list)
+            declare_in_expr(item, scope);
+    };
+    switch (e->kind) {
+    case ExprKind::Literal:
+    case ExprKind::Path:
+    case ExprKind::Continue:
+        return;
+    case ExprKind::Template:
+        for (TemplatePart const& p : static_cast<TemplateExpr const*>(e)->parts)
+            declare_in_expr(p.expr, scope);
+        return;
+    case ExprKind::Tuple:
+    case ExprKind::Vec:
+        return all(static_cast<SequenceExpr const*>(e)->items);
+    case ExprKind::Object:
+        for (FieldInit const& f : static_cast<ObjectExpr const*>(e)->fields)
+            declare_in_expr(f.value, scope);
+        return;
+    case ExprKind::Struct:
+        for (FieldInit const& f : static_cast<StructExpr const*>(e)->fields)
+            declare_in_expr(f.value, scope);
+        return;
+    case ExprKind::Unary:
+        return declare_in_expr(static_cast<UnaryExpr const*>(e)->operand, scope);
+    case ExprKind::Binary:
+        declare_in_expr(static_cast<BinaryExpr const*>(e)->lhs, scope);
+        return declare_in_expr(static_cast<BinaryExpr const*>(e)->rhs, scope);
+    case ExprKind::Assign:
+        declare_in_expr(static_cast<AssignExpr const*>(e)->target, scope);
+        return declare_in_expr(static_cast<AssignExpr const*>(e)->value, scope);
+    case ExprKind::Is:
+        return declare_in_expr(static_cast<IsExpr const*>(e)->value, scope);
+    case ExprKind::As:
+        return declare_in_expr(static_cast<AsExpr const*>(e)->value, scope);
+    case ExprKind::Range:
+        declare_in_expr(static_cast<RangeExpr const*>(e)->start, scope);
+        return declare_in_expr(static_cast<RangeExpr const*>(e)->end, scope);
+    case ExprKind::Call:
+        declare_in_expr(static_cast<CallExpr const*>(e)->callee, scope);
+        return all(static_cast<CallExpr const*>(e)->args);
+    case ExprKind::MethodCall:
+        declare_in_expr(static_cast<MethodCallExpr const*>(e)->receiver, scope);
+        return all(static_cast<MethodCallExpr const*>(e)->args);
+    case ExprKind::Field:
+        return declare_in_expr(static_cast<FieldExpr const*>(e)->object, scope);
+    case ExprKind::Index:
+        declare_in_expr(static_cast<IndexExpr const*>(e)->object, scope);
+        return declare_in_expr(static_cast<IndexExpr const*>(e)->index, scope);
+    case ExprKind::Try:
+        return declare_in_expr(static_cast<TryExpr const*>(e)->operand, scope);
+    case ExprKind::Block:
+        return declare_in_block(*static_cast<BlockExpr const*>(e)->block, scope);
+    case ExprKind::If: {
+        auto const* i = static_cast<IfExpr const*>(e);
+        for (IfBranch const& b : i->branches) {
+            declare_in_expr(b.condition.expr, scope);
+            declare_in_block(*b.body, scope);
+        }
+        if (i->otherwise)
+            declare_in_block(*i->otherwise, scope);
+        return;
+    }
+    case ExprKind::Match: {
+        auto const* m = static_cast<MatchExpr const*>(e);
+        declare_in_expr(m->subject, scope);
+        for (MatchArm const& arm : m->arms) {
+            declare_in_expr(arm.guard, scope);
+            declare_in_expr(arm.body, scope);
+        }
+        return;
+    }
+    case ExprKind::Loop:
+        return declare_in_block(*static_cast<LoopExpr const*>(e)->body, scope);
+    case ExprKind::While:
+        declare_in_expr(static_cast<WhileExpr const*>(e)->condition.expr, scope);
+        return declare_in_block(*static_cast<WhileExpr const*>(e)->body, scope);
+    case ExprKind::For:
+        declare_in_expr(static_cast<ForExpr const*>(e)->iterable, scope);
+        return declare_in_block(*static_cast<ForExpr const*>(e)->body, scope);
+    case ExprKind::Break:
+    case ExprKind::Return:
+        return declare_in_expr(static_cast<JumpExpr const*>(e)->value, scope);
+    case ExprKind::Closure:
+        return declare_in_expr(static_cast<ClosureExpr const*>(e)->body, scope);
+    case ExprKind::Macro:
+        return all(static_cast<MacroExpr const*>(e)->args);
+    }
+}
+
+Compiler::ItemRef Compiler::find_item(ItemScope const* scope, std::string_view name) const
+{
+    for (; scope; scope = scope->parent) {
+        auto const it = scope->items.find(name);
+        if (it != scope->items.end())
+            return it->second;
+    }
+    return {};
+}
+
+/// Gives each `impl` function to its type: methods by symbol for `.m()`,
+/// every function by name for `Type::f`.
+void Compiler::attach_impls()
+{
+    for (PendingImpl const& pending : m_impls) {
+        syntax::ImplItem const& im = *pending.item;
+        m_item_scope = pending.scope;
+        TypeInfo const* target = resolve_type(im.target);
+        if (!target)
+            continue;
+        if (target->kind != TypeKind::Struct && target->kind != TypeKind::Enum) {
+            error(im.target.span, "`impl` needs a struct or an enum of this script, found `" + target->name + "`");
+            continue;
+        }
+        TypeInfo* type = const_cast<TypeInfo*>(target);
+        for (syntax::FnItem const* f : im.functions) {
+            FnInfo& fn = m_unit->m_functions.emplace_back();
+            fn.name = type->name + "::" + std::string(f->name.name);
+            fn.params = static_cast<uint32_t>(f->params.size());
+            fn.is_method = f->is_method;
+            fn.source = m_source;
+            fn.span = f->name.span;
+            if (!type->associated.emplace(keep(f->name.name), &fn).second) {
+                error(f->name.span, "`" + type->name + "` already has a function `" + std::string(f->name.name) + "`");
+                continue;
+            }
+            if (f->is_method)
+                type->methods.push_back(MethodEntry { m_unit->m_symbols.intern(f->name.name), &fn });
+            if (f->attributes.test)
+                m_unit->m_tests.emplace_back(fn.name, &fn);
+            m_pending.push_back(PendingFn { &fn, f, pending.scope, type });
+        }
+        std::sort(type->methods.begin(), type->methods.end(),
+            [](MethodEntry const& a, MethodEntry const& b) { return a.symbol < b.symbol; });
+    }
+    m_item_scope = nullptr;
+}
+
+std::shared_ptr<Unit> Compiler::compile(SourceId root)
+{
+    m_unit = std::make_shared<Unit>();
+    m_source = root;
+    for (uint32_t m = 1; m < static_cast<uint32_t>(Method::Count); ++m)
+        m_unit->m_symbols.intern(method_name(static_cast<Method>(m)));
+    Source const* source = m_sources.get(root);
+    if (!source) {
+        m_diagnostics.error(root, {}, "no such source");
+        return nullptr;
+    }
+    Diagnostics& d = m_diagnostics;
+    std::size_t const errors_before = d.error_count();
+    auto tree = syntax::parse(source->text, root, d);
+    if (!tree)
+        return nullptr;
+    try {
+        declare_module(tree->root->module, m_root, true, "");
+        attach_impls();
+        // Compiling a body can add none: functions in blocks were declared
+        // with their blocks.
+        for (std::size_t i = 0; i < m_pending.size(); ++i)
+            compile_function(m_pending[i]);
+    } catch (Stop const&) {
+        return nullptr;
+    }
+    if (d.error_count() > errors_before)
+        return nullptr;
+    return std::move(m_unit);
+}
+
+} // namespace rune

@@ -1,0 +1,33 @@
+#include "rune/memory.hpp"
+
+#include <new>
+
+namespace rune::memory {
+
+namespace detail {
+    thread_local std::size_t t_left = UNLIMITED;
+    thread_local uint64_t t_allocations = 0;
+}
+
+void* allocate(std::size_t bytes)
+{
+    if (!charge(bytes))
+        return nullptr;
+    void* const pointer = ::operator new(bytes == 0 ? 1 : bytes, std::nothrow);
+    if (!pointer) {
+        refund(bytes);
+        return nullptr;
+    }
+    ++detail::t_allocations;
+    return pointer;
+}
+
+void release(void* pointer, std::size_t bytes)
+{
+    if (!pointer)
+        return;
+    ::operator delete(pointer);
+    refund(bytes);
+}
+
+} // namespace rune::memory

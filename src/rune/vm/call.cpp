@@ -1,0 +1,588 @@
+#include "rune/budget.hpp"
+#include "rune/compile/compiler.hpp"
+#include "rune/vm/interpreter.hpp"
+
+#include <algorithm>
+#include <new>
+#include <pthread.h>
+
+namespace rune {
+
+// --- The value stack ---------------------------------------------------------------
+
+struct Chunk {
+    Chunk* previous = nullptr;
+    std::size_t capacity = 0;
+    /// Where the previous chunk's frames ended when this one was taken.
+    Value* resume = nullptr;
+    Value* values() { return reinterpret_cast<Value*>(this + 1); }
+};
+static_assert(sizeof(Chunk) % alignof(Value) == 0);
+
+namespace {
+
+    constexpr std::size_t FIRST_CHUNK = 1024;
+    constexpr std::size_t CHUNK = 4096;
+
+    std::size_t chunk_bytes(std::size_t capacity)
+    {
+        return sizeof(Chunk) + capacity * sizeof(Value);
+    }
+
+    Chunk* new_chunk(std::size_t capacity)
+    {
+        void* const at = memory::allocate(chunk_bytes(capacity));
+        if (!at)
+            return nullptr;
+        Chunk* c = new (at) Chunk();
+        c->capacity = capacity;
+        Value* v = c->values();
+        for (std::size_t i = 0; i < capacity; ++i)
+            new (&v[i]) Value();
+        return c;
+    }
+
+    void free_chunk(Chunk* c)
+    {
+        if (!c)
+            return;
+        std::size_t const capacity = c->capacity;
+        Value* v = c->values();
+        for (std::size_t i = 0; i < capacity; ++i)
+            v[i].~Value();
+        c->~Chunk();
+        memory::release(c, chunk_bytes(capacity));
+    }
+
+} // namespace
+
+ValueStack::ValueStack()
+{
+    m_chunk = new_chunk(FIRST_CHUNK);
+    if (m_chunk) {
+        m_top = m_chunk->values();
+        m_limit = m_top + m_chunk->capacity;
+    }
+}
+
+ValueStack::~ValueStack()
+{
+    free_chunk(m_spare);
+    while (m_chunk) {
+        Chunk* previous = m_chunk->previous;
+        free_chunk(m_chunk);
+        m_chunk = previous;
+    }
+}
+
+Value* ValueStack::push_chunk(uint32_t count, std::size_t& failed)
+{
+    Chunk* c = nullptr;
+    if (m_spare && m_spare->capacity >= count) {
+        c = m_spare;
+        m_spare = nullptr;
+    } else {
+        std::size_t const capacity = std::max<std::size_t>(count, CHUNK);
+        c = new_chunk(capacity);
+        if (!c) {
+            failed = chunk_bytes(capacity);
+            return nullptr;
+        }
+    }
+    c->previous = m_chunk;
+    c->resume = m_top;
+    m_chunk = c;
+    Value* const base = c->values();
+    m_top = base + count;
+    m_limit = base + c->capacity;
+    return base;
+}
+
+void ValueStack::pop(Mark mark)
+{
+    while (m_chunk != mark.chunk) {
+        for (Value* v = m_chunk->values(); v < m_top; ++v)
+            *v = Value();
+        Chunk* const done = m_chunk;
+        m_chunk = done->previous;
+        m_top = done->resume;
+        free_chunk(m_spare);
+        m_spare = done;
+        m_limit = m_chunk ? m_chunk->values() + m_chunk->capacity : nullptr;
+    }
+    for (Value* v = mark.top; v < m_top; ++v)
+        *v = Value();
+    m_top = mark.top;
+}
+
+void ValueStack::trim()
+{
+    free_chunk(m_spare);
+    m_spare = nullptr;
+}
+
+// --- Calls ----------------------------------------------------------------------------
+
+namespace {
+
+    /// The lowest address the C++ stack of this thread may reach before a
+    /// call refuses to nest deeper: the stack's end plus a margin for the
+    /// expression nesting between two calls (at most 256 levels).
+    char const* stack_floor()
+    {
+        thread_local char const* floor = [] {
+            pthread_attr_t attr;
+            if (pthread_getattr_np(pthread_self(), &attr) != 0)
+                return static_cast<char const*>(nullptr);
+            void* low = nullptr;
+            std::size_t size = 0;
+            pthread_attr_getstack(&attr, &low, &size);
+            pthread_attr_destroy(&attr);
+            std::size_t const margin = std::min<std::size_t>(size / 4, 768 * 1024);
+            return static_cast<char const*>(low) + margin;
+        }();
+        return floor;
+    }
+
+    std::string count_error(uint32_t given, uint32_t expected)
+    {
+        return std::to_string(given) + " arguments given where " + std::to_string(expected) + " were expected";
+    }
+
+} // namespace
+
+Flow Interpreter::invoke(FnInfo const* fn, Value const* closure, Value* base, uint32_t argc, Value& out, Span at)
+{
+    if (!budget::step()) [[unlikely]]
+        return step_failed(at);
+    if (argc != fn->params) [[unlikely]]
+        return raise(VmErrorKind::ArgumentCount, count_error(argc, fn->params), at);
+    if (fn->kind != FnKind::Script) [[unlikely]] {
+        if (fn->kind == FnKind::Builtin) {
+            Flow const f = invoke_builtin(fn, base, argc, out);
+            if (f == Flow::Error && !m_error->has_span())
+                m_error->set_span({ m_fn ? m_fn->source : SourceId {}, at });
+            return f;
+        }
+        TypeInfo const* type = fn->constructs;
+        std::size_t failed = 0;
+        heap::Inline* obj = heap::new_inline(Tag::Struct, type, argc, failed);
+        if (!obj)
+            return raise_memory(failed, at);
+        for (uint32_t i = 0; i < argc; ++i)
+            obj->values()[i] = std::move(base[i]);
+        out = Value::adopt(obj);
+        return Flow::Normal;
+    }
+    if (m_depth >= depth_limit) [[unlikely]]
+        return raise(VmErrorKind::Depth, "call depth limit of " + std::to_string(depth_limit) + " reached", at);
+    char const probe = 0;
+    if (&probe < m_lowest_stack)
+        m_lowest_stack = &probe;
+    if (&probe < m_stack_floor) [[unlikely]]
+        return raise(VmErrorKind::Depth, "calls nest too deeply for this thread's stack", at);
+    if (closure) {
+        heap::Inline const* c = closure->as<heap::Inline>();
+        Value const* captured = c->values();
+        for (uint32_t i = 0; i < fn->captures; ++i)
+            base[fn->capture_slot + i] = captured[i];
+    }
+    FnInfo const* const caller = m_fn;
+    m_fn = fn;
+    ++m_depth;
+    Flow f = Flow::Normal;
+    if (!fn->param_patterns.empty()) [[unlikely]] {
+        for (uint32_t i = 0; i < argc; ++i) {
+            ir::Pattern const* p = fn->param_patterns[i];
+            if (!p)
+                continue;
+            bool matched = false;
+            f = match(p, base[i], base, matched);
+            if (f == Flow::Normal && !matched)
+                f = raise(VmErrorKind::Panic, "Panicked: the `let` pattern did not match", p->span);
+            if (f != Flow::Normal)
+                break;
+        }
+    }
+    if (f == Flow::Normal)
+        f = eval(fn->body, base, out);
+    --m_depth;
+    m_fn = caller;
+    if (f == Flow::Return) {
+        out = std::move(m_carry);
+        return Flow::Normal;
+    }
+    if (f == Flow::Error)
+        m_error->add_frame({ caller ? caller->source : fn->source, at });
+    return f;
+}
+
+Flow Interpreter::eval_call_fn(ir::CallFn const* n, Value* frame, Value& out)
+{
+    FnInfo const* fn = n->fn;
+    uint32_t const argc = static_cast<uint32_t>(n->args.size());
+    ValueStack::Mark const mark = m_stack.mark();
+    std::size_t failed = 0;
+    Value* base = m_stack.push(std::max(argc, fn->slots), failed);
+    if (!base) [[unlikely]]
+        return raise_memory(failed, n->span);
+    for (uint32_t i = 0; i < argc; ++i) {
+        Flow const f = eval(n->args[i], frame, base[i]);
+        if (f != Flow::Normal) [[unlikely]] {
+            m_stack.pop(mark);
+            return f;
+        }
+    }
+    Flow const f = invoke(fn, nullptr, base, argc, out, n->span);
+    m_stack.pop(mark);
+    return f;
+}
+
+Flow Interpreter::callee_of(Value const& callee, FnInfo const*& fn, Value const*& closure)
+{
+    if (callee.tag() == Tag::Function) {
+        fn = static_cast<FnInfo const*>(callee.raw_pointer());
+        closure = nullptr;
+        return Flow::Normal;
+    }
+    if (callee.tag() == Tag::Closure) {
+        fn = static_cast<FnInfo const*>(callee.as<heap::Inline>()->owner);
+        closure = &callee;
+        return Flow::Normal;
+    }
+    return fail(VmErrorKind::Unsupported, "`" + user_text(callee.type_name()) + "` cannot be called");
+}
+
+Flow Interpreter::eval_call(ir::Call const* n, Value* frame, Value& out)
+{
+    Value callee;
+    Flow f = eval(n->callee, frame, callee);
+    if (f != Flow::Normal)
+        return f;
+    FnInfo const* fn = nullptr;
+    Value const* closure = nullptr;
+    if (callee_of(callee, fn, closure) == Flow::Error) {
+        m_error->set_span({ m_fn ? m_fn->source : SourceId {}, n->span });
+        return Flow::Error;
+    }
+    uint32_t const argc = static_cast<uint32_t>(n->args.size());
+    ValueStack::Mark const mark = m_stack.mark();
+    std::size_t failed = 0;
+    Value* base = m_stack.push(std::max(argc, fn->slots), failed);
+    if (!base)
+        return raise_memory(failed, n->span);
+    for (uint32_t i = 0; i < argc; ++i) {
+        f = eval(n->args[i], frame, base[i]);
+        if (f != Flow::Normal) {
+            m_stack.pop(mark);
+            return f;
+        }
+    }
+    f = invoke(fn, closure, base, argc, out, n->span);
+    m_stack.pop(mark);
+    return f;
+}
+
+Flow Interpreter::eval_call_method(ir::CallMethod const* n, Value* frame, Value& out)
+{
+    Value receiver;
+    Flow f = eval(n->receiver, frame, receiver);
+    if (f != Flow::Normal)
+        return f;
+    FnInfo const* fn = nullptr;
+    if (receiver.tag() == Tag::Struct || receiver.tag() == Tag::UnitStruct) {
+        TypeInfo const* type = receiver.tag() == Tag::Struct
+            ? static_cast<TypeInfo const*>(receiver.as<heap::Inline>()->owner)
+            : static_cast<TypeInfo const*>(receiver.raw_pointer());
+        fn = type->method(n->symbol);
+    }
+    uint32_t const argc = static_cast<uint32_t>(n->args.size()) + 1;
+    uint32_t const slots = fn ? std::max(argc, fn->slots) : argc;
+    ValueStack::Mark const mark = m_stack.mark();
+    std::size_t failed = 0;
+    Value* base = m_stack.push(slots, failed);
+    if (!base)
+        return raise_memory(failed, n->span);
+    Tag const tag = receiver.tag();
+    base[0] = std::move(receiver);
+    for (uint32_t i = 1; i < argc; ++i) {
+        f = eval(n->args[i - 1], frame, base[i]);
+        if (f != Flow::Normal) {
+            m_stack.pop(mark);
+            return f;
+        }
+    }
+    if (fn) {
+        f = invoke(fn, nullptr, base, argc, out, n->span);
+    } else {
+        if (!budget::step()) {
+            m_stack.pop(mark);
+            return step_failed(n->span);
+        }
+        f = invoke_method(tag, n->symbol, n->name, base, argc, out);
+        if (f == Flow::Error && !m_error->has_span())
+            m_error->set_span({ m_fn ? m_fn->source : SourceId {}, n->span });
+    }
+    m_stack.pop(mark);
+    return f;
+}
+
+// --- The interpreter's own functions and methods --------------------------------------
+
+namespace {
+
+    /// Empties a shared value in place, for every reference to it: what
+    /// `drop` does. Later uses meet "was moved".
+    void take(heap::Object& o)
+    {
+        switch (o.tag) {
+        case Tag::String:
+        case Tag::Bytes: {
+            auto& b = static_cast<heap::Buffer&>(o);
+            memory::release(b.data, b.capacity);
+            b.data = nullptr;
+            b.size = b.capacity = 0;
+            break;
+        }
+        case Tag::Vec: {
+            auto& v = static_cast<heap::Vec&>(o);
+            Value* items = v.items;
+            std::size_t const size = v.size;
+            std::size_t const capacity = v.capacity;
+            v.items = nullptr;
+            v.size = v.capacity = 0;
+            for (std::size_t i = 0; i < size; ++i)
+                items[i].~Value();
+            memory::release(items, capacity * sizeof(Value));
+            break;
+        }
+        case Tag::Tuple:
+        case Tag::Struct:
+        case Tag::Closure: {
+            auto& in = static_cast<heap::Inline&>(o);
+            for (uint32_t i = 0; i < in.count; ++i)
+                in.values()[i] = Value();
+            break;
+        }
+        case Tag::Some:
+        case Tag::Ok:
+        case Tag::Err:
+            static_cast<heap::Boxed&>(o).value = Value();
+            break;
+        case Tag::Range:
+            static_cast<heap::Range&>(o).start = Value();
+            static_cast<heap::Range&>(o).end = Value();
+            break;
+        case Tag::Object: {
+            auto& m = static_cast<heap::Map&>(o);
+            while (m.size > 0) {
+                Value removed;
+                heap::remove(m, m.entries[m.size - 1].key_view(), removed);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        o.borrow = heap::TAKEN;
+    }
+
+} // namespace
+
+Flow Interpreter::invoke_builtin(FnInfo const* fn, Value* args, uint32_t argc, Value& out)
+{
+    (void)argc;
+    switch (fn->builtin) {
+    case Builtin::Some:
+    case Builtin::Ok:
+    case Builtin::Err: {
+        auto made = fn->builtin == Builtin::Some ? Value::some(std::move(args[0]))
+            : fn->builtin == Builtin::Ok         ? Value::ok(std::move(args[0]))
+                                                 : Value::err(std::move(args[0]));
+        if (!made)
+            return fail(std::move(made).error());
+        out = std::move(*made);
+        return Flow::Normal;
+    }
+    case Builtin::Drop: {
+        Value& v = args[0];
+        if (v.is_heap()) {
+            heap::Object& o = *v.raw_object();
+            if (!heap::can_write(o))
+                return fail(heap::access_error(o, user_text(v.type_name())));
+            take(o);
+        }
+        out = Value();
+        return Flow::Normal;
+    }
+    case Builtin::Clone:
+        return invoke_method(args[0].tag(), static_cast<uint32_t>(Method::Clone), "clone", args, 1, out);
+    case Builtin::Panic: {
+        if (args[0].tag() == Tag::String && heap::can_read(*args[0].raw_object()))
+            return fail(VmErrorKind::Panic, "Panicked: " + user_text(args[0].as<heap::Buffer>()->view()));
+        return fail(VmErrorKind::Panic, "Panicked: " + user_text(describe_value(args[0])));
+    }
+    case Builtin::None:
+        break;
+    }
+    out = Value();
+    return Flow::Normal;
+}
+
+Flow Interpreter::invoke_method(Tag tag, uint32_t symbol, std::string_view name, Value* args, uint32_t argc, Value& out)
+{
+    Value& self = args[0];
+    auto arity = [&](uint32_t expected) {
+        return argc == expected ? Flow::Normal : fail(VmErrorKind::ArgumentCount, count_error(argc, expected));
+    };
+    auto readable = [&]() {
+        return !self.is_heap() || heap::can_read(*self.raw_object())
+            ? Flow::Normal
+            : fail(heap::access_error(*self.raw_object(), user_text(self.type_name())));
+    };
+    switch (static_cast<Method>(symbol)) {
+    case Method::Clone:
+        if (arity(1) == Flow::Error || readable() == Flow::Error)
+            return Flow::Error;
+        return clone_value(self, out);
+    case Method::Len:
+    case Method::IsEmpty: {
+        if (arity(1) == Flow::Error || readable() == Flow::Error)
+            return Flow::Error;
+        std::size_t size = 0;
+        switch (tag) {
+        case Tag::String:
+        case Tag::Bytes:
+            size = self.as<heap::Buffer>()->size;
+            break;
+        case Tag::Vec:
+            size = self.as<heap::Vec>()->size;
+            break;
+        case Tag::Tuple:
+            size = self.as<heap::Inline>()->count;
+            break;
+        case Tag::Unit:
+            size = 0;
+            break;
+        case Tag::Object:
+            size = self.as<heap::Map>()->size;
+            break;
+        default:
+            goto missing;
+        }
+        out = static_cast<Method>(symbol) == Method::Len ? Value::unsigned_integer(size) : Value::boolean(size == 0);
+        return Flow::Normal;
+    }
+    case Method::Push:
+        if (tag != Tag::Vec)
+            break;
+        if (arity(2) == Flow::Error)
+            return Flow::Error;
+        {
+            heap::Vec& v = *self.as<heap::Vec>();
+            if (!heap::can_write(v))
+                return fail(heap::access_error(v, "Vec"));
+            std::size_t failed = 0;
+            if (!heap::push(v, std::move(args[1]), failed))
+                return fail(heap::memory_error(failed));
+        }
+        out = Value();
+        return Flow::Normal;
+    case Method::Pop:
+        if (tag != Tag::Vec)
+            break;
+        if (arity(1) == Flow::Error)
+            return Flow::Error;
+        {
+            heap::Vec& v = *self.as<heap::Vec>();
+            if (!heap::can_write(v))
+                return fail(heap::access_error(v, "Vec"));
+            if (v.size == 0) {
+                out = Value::none();
+                return Flow::Normal;
+            }
+            Value last = std::move(v.items[v.size - 1]);
+            v.items[v.size - 1].~Value();
+            --v.size;
+            auto made = Value::some(std::move(last));
+            if (!made)
+                return fail(std::move(made).error());
+            out = std::move(*made);
+        }
+        return Flow::Normal;
+    default:
+        break;
+    }
+missing:
+    return fail(VmErrorKind::Missing, "no method `" + user_text(name) + "` on `" + user_text(self.type_name()) + "`");
+}
+
+// --- Entry ----------------------------------------------------------------------------
+
+Interpreter::Interpreter(std::shared_ptr<Unit const> unit)
+    : m_unit(std::move(unit))
+{
+}
+
+Result<Value, VmError> Interpreter::call(Value const& fn_value, std::span<Value> args)
+{
+    // Values are charged and never throw; what can still throw is the
+    // interpreter's own bookkeeping (error texts), when the system itself is
+    // out of memory. That ends the call like any refused allocation.
+    ValueStack::Mark const mark = m_stack.mark();
+    std::size_t const depth = m_depth;
+    FnInfo const* const fn = m_fn;
+    try {
+        return call_checked(fn_value, args);
+    } catch (std::bad_alloc const&) {
+        m_stack.pop(mark);
+        m_depth = depth;
+        m_fn = fn;
+        if (depth == 0) {
+            m_stack.trim();
+            m_carry = Value();
+        }
+        m_error.reset();
+        return rune::fail(
+            VmError(VmErrorKind::Memory, "out of memory: the interpreter's own records could not be allocated"));
+    }
+}
+
+Result<Value, VmError> Interpreter::call_checked(Value const& fn_value, std::span<Value> args)
+{
+    bool const outermost = m_depth == 0;
+    if (outermost)
+        m_stack_floor = stack_floor();
+    m_error.reset();
+    FnInfo const* fn = nullptr;
+    Value const* closure = nullptr;
+    Value callee = fn_value;
+    if (callee_of(callee, fn, closure) == Flow::Error) {
+        VmError e = std::move(*m_error);
+        m_error.reset();
+        return rune::fail(std::move(e));
+    }
+    uint32_t const argc = static_cast<uint32_t>(args.size());
+    ValueStack::Mark const mark = m_stack.mark();
+    std::size_t failed = 0;
+    Value* base = m_stack.push(std::max(argc, fn->slots), failed);
+    if (!base)
+        return rune::fail(heap::memory_error(failed));
+    for (uint32_t i = 0; i < argc; ++i)
+        base[i] = std::move(args[i]);
+    Value out;
+    Flow const f = invoke(fn, closure, base, argc, out, fn->span);
+    m_stack.pop(mark);
+    if (outermost) {
+        m_stack.trim();
+        m_carry = Value();
+    }
+    if (f == Flow::Error) {
+        VmError e = std::move(*m_error);
+        m_error.reset();
+        return rune::fail(std::move(e));
+    }
+    return out;
+}
+
+} // namespace rune

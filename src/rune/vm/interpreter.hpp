@@ -1,0 +1,184 @@
+#pragma once
+
+// The tree walker behind `Vm`: `eval` is one switch over the resolved tree,
+// returning how control leaves the node, with the value in an out slot.
+// Errors and jumps are flows, never exceptions. Frames live on a value stack
+// of chunks that never move, so a frame's slots stay where they are while
+// deeper calls push and pop.
+
+#include "rune/heap.hpp"
+#include "rune/ir.hpp"
+#include "rune/unit.hpp"
+#include "rune/value.hpp"
+#include "rune/vm_error.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace rune {
+
+enum class Flow : uint8_t { Normal, Break, Continue, Return, Error };
+
+/// Frames: a stack of chunks, each charged to the allowance as it is made.
+class ValueStack {
+public:
+    ValueStack();
+    ~ValueStack();
+    ValueStack(ValueStack const&) = delete;
+    ValueStack& operator=(ValueStack const&) = delete;
+
+    struct Mark {
+        struct Chunk* chunk;
+        Value* top;
+    };
+    Mark mark() const { return { m_chunk, m_top }; }
+    /// `count` unit slots, contiguous; null when the allowance refuses a
+    /// new chunk (`failed` holds its size).
+    Value* push(uint32_t count, std::size_t& failed)
+    {
+        if (static_cast<std::size_t>(m_limit - m_top) >= count) [[likely]] {
+            Value* const base = m_top;
+            m_top += count;
+            return base;
+        }
+        return push_chunk(count, failed);
+    }
+    /// Releases the slots above `mark` and goes back to it.
+    void pop(Mark mark);
+    /// Frees chunks beyond the first, once no call is running.
+    void trim();
+
+private:
+    Value* push_chunk(uint32_t count, std::size_t& failed);
+
+    struct Chunk* m_chunk = nullptr;
+    struct Chunk* m_spare = nullptr;
+    Value* m_top = nullptr;
+    Value* m_limit = nullptr;
+};
+
+class Interpreter {
+public:
+    explicit Interpreter(std::shared_ptr<Unit const> unit);
+
+    Result<Value, VmError> call(Value const& fn, std::span<Value> args);
+    std::size_t depth_limit = 1024;
+
+    // --- Evaluation (vm/eval.cpp) --------------------------------------------
+    // `eval` only dispatches; each kind of node has its own function, kept
+    // out of line so that `eval` stays small and jumps to them.
+    Flow eval(ir::Node const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_unary(ir::Unary const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_binary(ir::Binary const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_binary_local(ir::BinaryLocal const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_logic(ir::Binary const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_is(ir::Is const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_as(ir::As const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_assign_local(ir::AssignLocal const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_field(ir::Field const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_tuple_field(ir::TupleField const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_index(ir::Index const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_let(ir::Let const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_jump(ir::Jump const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_block(ir::Block const* b, Value* frame, Value& out);
+    Flow binary_slow(ir::BinaryLocal const* n, Value const& l, Value const& r, Value& out);
+    [[gnu::noinline]] Flow eval_if(ir::If const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_match(ir::Match const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_loop(ir::Loop const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_for(ir::For const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_assign(ir::Assign const* n, Value* frame);
+    [[gnu::noinline]] Flow eval_template(ir::Template const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_sequence(ir::Sequence const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_object(ir::Object const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_new_struct(ir::NewStruct const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_range(ir::Range const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_closure(ir::Closure const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_macro(ir::Macro const* n, Value* frame, Value& out);
+    Flow check_macro(ir::Macro const* n, Value* frame, Value* args, Value& out);
+    [[gnu::noinline]] Flow eval_try(ir::Try const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_text(ir::Text const* n, Value& out);
+    void clear(Value* frame, ir::Slots slots)
+    {
+        for (uint32_t i = slots.first; i < slots.end; ++i)
+            frame[i] = Value();
+    }
+
+    // --- Calls (vm/call.cpp) --------------------------------------------------
+    [[gnu::noinline]] Flow eval_call_fn(ir::CallFn const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_call(ir::Call const* n, Value* frame, Value& out);
+    [[gnu::noinline]] Flow eval_call_method(ir::CallMethod const* n, Value* frame, Value& out);
+    /// Calls `fn` whose `argc` arguments stand at `base`, in a frame of
+    /// `fn->slots` reserved there.
+    Flow invoke(FnInfo const* fn, Value const* closure, Value* base, uint32_t argc, Value& out, Span at);
+    Flow invoke_builtin(FnInfo const* fn, Value* args, uint32_t argc, Value& out);
+    Flow invoke_method(Tag tag, uint32_t symbol, std::string_view name, Value* args, uint32_t argc, Value& out);
+    /// A value called as a function: its FnInfo and closure, or the error.
+    Flow callee_of(Value const& callee, FnInfo const*& fn, Value const*& closure);
+
+    // --- Operators (vm/ops.cpp) -----------------------------------------------
+    // These fail without a span; the node evaluating them adds its own.
+    Flow binary(ir::BinOp op, Value const& a, Value const& b, Value& out);
+    Flow negate(Value const& v, Value& out);
+    Flow logical_not(Value const& v, Value& out);
+    Flow convert(Value const& v, Tag target, Value& out);
+    /// An integer in the integer kind `kind`, or the error that it does not fit.
+    Flow convert_bound(Value const& v, Tag kind, Value& out);
+    Flow equal(Value const& a, Value const& b, bool& result);
+    Flow compare(Value const& a, Value const& b, ir::BinOp op, bool& result);
+    bool is_type(Value const& v, TypeInfo const* type) const;
+    /// Reads a Vec index, a tuple position, an Object key.
+    Flow index(Value const& object, Value const& key, Value& out);
+    Flow set_index(Value const& object, Value const& key, Value value);
+    Flow field(Value const& object, uint32_t symbol, std::string_view name, Value& out);
+    Flow set_field(Value const& object, uint32_t symbol, std::string_view name, Value value);
+    Flow tuple_field(Value const& object, uint32_t index, Value& out);
+    /// A shallow copy: a new container holding the same elements.
+    Flow clone_value(Value const& v, Value& out);
+    Flow set_tuple_field(Value const& object, uint32_t index, Value value);
+
+    // --- Display (vm/display.cpp) ---------------------------------------------
+    Flow display(Value const& v, heap::Buffer& into);
+    /// A short text of any value, for `assert_eq!`; never fails, bounded in
+    /// depth and length.
+    std::string describe_value(Value const& v) const;
+
+    // --- Patterns (vm/pattern.cpp) --------------------------------------------
+    /// Whether `v` matches; bindings go to their slots. Errors only from
+    /// running out of memory or budget.
+    Flow match(ir::Pattern const* p, Value const& v, Value* frame, bool& matched);
+
+    // --- Errors -----------------------------------------------------------------
+    /// Ends with an error whose span the node that meets it fills in.
+    Flow fail(VmErrorKind kind, std::string description);
+    Flow fail(VmError error);
+    Flow raise(VmError error, Span at);
+    Flow raise(VmErrorKind kind, std::string description, Span at);
+    Flow raise_memory(std::size_t bytes, Span at);
+    Flow step_failed(Span at);
+    bool step() { return budget_step(); }
+
+    std::shared_ptr<Unit const> m_unit;
+    ValueStack m_stack;
+    std::optional<VmError> m_error;
+    /// The value a `break` or `return` carries out of the nodes it leaves.
+    Value m_carry;
+    uint32_t m_jump = 0;
+    std::size_t m_depth = 0;
+    FnInfo const* m_fn = nullptr;
+    char const* m_stack_floor = nullptr;
+    /// The deepest C++ stack address a script call reached, for measuring.
+    char const* m_lowest_stack = reinterpret_cast<char const*>(UINTPTR_MAX);
+
+private:
+    Result<Value, VmError> call_checked(Value const& fn, std::span<Value> args);
+    static bool budget_step();
+};
+
+/// Text for a name the user chose, made safe for descriptions: the first
+/// letter of any "limited", "budget", "memory" or "alloc" in it becomes a
+/// `\u{..}` escape, so only the budget and memory errors ever read as them.
+std::string user_text(std::string_view text);
+
+} // namespace rune

@@ -1,0 +1,469 @@
+// Evaluating the nodes that make values, assign into them and walk them:
+// literals, templates, containers, ranges, closures, macros, `for` loops.
+#include "rune/budget.hpp"
+#include "rune/vm/interpreter.hpp"
+
+#include <limits>
+
+namespace rune {
+
+Flow Interpreter::eval_text(ir::Text const* n, Value& out)
+{
+    heap::Buffer* b = heap::new_buffer(n->op == ir::Op::String ? Tag::String : Tag::Bytes, n->text);
+    if (!b)
+        return raise_memory(n->text.size(), n->span);
+    out = Value::adopt(b);
+    return Flow::Normal;
+}
+
+Flow Interpreter::eval_template(ir::Template const* n, Value* frame, Value& out)
+{
+    heap::Buffer* b = heap::new_buffer(Tag::String, {}, n->text_size);
+    if (!b)
+        return raise_memory(n->text_size, n->span);
+    Value result = Value::adopt(b);
+    for (ir::TemplatePart const& part : n->parts) {
+        if (!part.expr) {
+            std::size_t failed = 0;
+            if (!heap::append(*b, part.text, failed))
+                return raise_memory(failed, n->span);
+            continue;
+        }
+        Value v;
+        Flow const f = eval(part.expr, frame, v);
+        if (f != Flow::Normal)
+            return f;
+        if (display(v, *b) == Flow::Error) {
+            if (!m_error->has_span())
+                m_error->set_span({ m_fn ? m_fn->source : SourceId {}, part.expr->span });
+            return Flow::Error;
+        }
+    }
+    out = std::move(result);
+    return Flow::Normal;
+}
+
+Flow Interpreter::eval_sequence(ir::Sequence const* n, Value* frame, Value& out)
+{
+    std::size_t const count = n->items.size();
+    std::size_t failed = 0;
+    if (n->op == ir::Op::Tuple) {
+        if (count == 0) {
+            out = Value();
+            return Flow::Normal;
+        }
+        heap::Inline* t = heap::new_inline(Tag::Tuple, nullptr, count, failed);
+        if (!t)
+            return raise_memory(failed, n->span);
+        Value result = Value::adopt(t);
+        for (std::size_t i = 0; i < count; ++i) {
+            Flow const f = eval(n->items[i], frame, t->values()[i]);
+            if (f != Flow::Normal)
+                return f;
+        }
+        out = std::move(result);
+        return Flow::Normal;
+    }
+    heap::Vec* v = heap::new_vec(count, failed);
+    if (!v)
+        return raise_memory(failed, n->span);
+    Value result = Value::adopt(v);
+    for (std::size_t i = 0; i < count; ++i) {
+        Value item;
+        Flow const f = eval(n->items[i], frame, item);
+        if (f != Flow::Normal)
+            return f;
+        if (!heap::push(*v, std::move(item), failed))
+            return raise_memory(failed, n->span);
+    }
+    out = std::move(result);
+    return Flow::Normal;
+}
+
+Flow Interpreter::eval_object(ir::Object const* n, Value* frame, Value& out)
+{
+    std::size_t failed = 0;
+    heap::Map* m = heap::new_map(failed);
+    if (!m)
+        return raise_memory(failed, n->span);
+    Value result = Value::adopt(m);
+    for (ir::ObjectField const& field : n->fields) {
+        Value v;
+        Flow const f = eval(field.value, frame, v);
+        if (f != Flow::Normal)
+            return f;
+        bool replaced = false;
+        if (!heap::insert(*m, field.key, std::move(v), nullptr, replaced, failed))
+            return raise_memory(failed, n->span);
+    }
+    out = std::move(result);
+    return Flow::Normal;
+}
+
+Flow Interpreter::eval_new_struct(ir::NewStruct const* n, Value* frame, Value& out)
+{
+    std::size_t failed = 0;
+    heap::Inline* s = heap::new_inline(Tag::Struct, n->type, n->values.size(), failed);
+    if (!s)
+        return raise_memory(failed, n->span);
+    Value result = Value::adopt(s);
+    for (std::size_t i = 0; i < n->values.size(); ++i) {
+        Flow const f = eval(n->values[i], frame, s->values()[i]);
+        if (f != Flow::Normal)
+            return f;
+    }
+    out = std::move(result);
+    return Flow::Normal;
+}
+
+Flow Interpreter::eval_range(ir::Range const* n, Value* frame, Value& out)
+{
+    Value start;
+    Value end;
+    if (n->start) {
+        Flow const f = eval(n->start, frame, start);
+        if (f != Flow::Normal)
+            return f;
+    }
+    if (n->end) {
+        Flow const f = eval(n->end, frame, end);
+        if (f != Flow::Normal)
+            return f;
+    }
+    auto* r = heap::make_object<heap::Range>(Tag::Range, sizeof(heap::Range), static_cast<uint32_t>(n->kind));
+    if (!r)
+        return raise_memory(sizeof(heap::Range), n->span);
+    r->start = std::move(start);
+    r->end = std::move(end);
+    out = Value::adopt(r);
+    return Flow::Normal;
+}
+
+Flow Interpreter::eval_closure(ir::Closure const* n, Value* frame, Value& out)
+{
+    std::size_t failed = 0;
+    heap::Inline* c = heap::new_inline(Tag::Closure, n->fn, n->captures.size(), failed);
+    if (!c)
+        return raise_memory(failed, n->span);
+    Value result = Value::adopt(c);
+    // Captured by copy, now: a later assignment outside does not reach it.
+    for (std::size_t i = 0; i < n->captures.size(); ++i) {
+        Flow const f = eval(n->captures[i], frame, c->values()[i]);
+        if (f != Flow::Normal)
+            return f;
+    }
+    out = std::move(result);
+    return Flow::Normal;
+}
+
+Flow Interpreter::eval_assign(ir::Assign const* n, Value* frame)
+{
+    ir::Node const* target = n->target;
+    if (!n->compound && target->op == ir::Op::Index
+        && static_cast<ir::Index const*>(target)->object->op == ir::Op::Local) {
+        // `v[i] = x` on a local Vec, the common case, without copies.
+        auto const* ix = static_cast<ir::Index const*>(target);
+        Value key;
+        Flow f = eval(ix->index, frame, key);
+        if (f != Flow::Normal)
+            return f;
+        Value value;
+        f = eval(n->value, frame, value);
+        if (f != Flow::Normal)
+            return f;
+        Value const& object = frame[static_cast<ir::Local const*>(ix->object)->slot];
+        if (object.tag() == Tag::Vec && key.tag() == Tag::I64) {
+            heap::Vec& v = *object.as<heap::Vec>();
+            if (heap::can_write(v) && key.raw_i64() >= 0 && static_cast<uint64_t>(key.raw_i64()) < v.size) {
+                v.items[key.raw_i64()] = std::move(value);
+                return Flow::Normal;
+            }
+        }
+        Value const copy = object;
+        Flow const r = set_index(copy, key, std::move(value));
+        if (r == Flow::Error && !m_error->has_span())
+            m_error->set_span({ m_fn ? m_fn->source : SourceId {}, target->span });
+        return r;
+    }
+    Value object;
+    Value key;
+    ir::Node const* object_node = target->op == ir::Op::Field ? static_cast<ir::Field const*>(target)->object
+        : target->op == ir::Op::TupleField                    ? static_cast<ir::TupleField const*>(target)->object
+                                                              : static_cast<ir::Index const*>(target)->object;
+    Flow f = eval(object_node, frame, object);
+    if (f != Flow::Normal)
+        return f;
+    if (target->op == ir::Op::Index) {
+        f = eval(static_cast<ir::Index const*>(target)->index, frame, key);
+        if (f != Flow::Normal)
+            return f;
+    }
+    Value value;
+    f = eval(n->value, frame, value);
+    if (f != Flow::Normal)
+        return f;
+
+    auto read = [&](Value& into) -> Flow {
+        switch (target->op) {
+        case ir::Op::Field: {
+            auto const* fl = static_cast<ir::Field const*>(target);
+            return field(object, fl->symbol, fl->name, into);
+        }
+        case ir::Op::TupleField:
+            return tuple_field(object, static_cast<ir::TupleField const*>(target)->index, into);
+        default:
+            return index(object, key, into);
+        }
+    };
+    auto write = [&](Value v) -> Flow {
+        switch (target->op) {
+        case ir::Op::Field: {
+            auto const* fl = static_cast<ir::Field const*>(target);
+            return set_field(object, fl->symbol, fl->name, std::move(v));
+        }
+        case ir::Op::TupleField:
+            return set_tuple_field(object, static_cast<ir::TupleField const*>(target)->index, std::move(v));
+        default:
+            return set_index(object, key, std::move(v));
+        }
+    };
+    auto spanned = [&](Flow r) {
+        if (r == Flow::Error && !m_error->has_span())
+            m_error->set_span({ m_fn ? m_fn->source : SourceId {}, target->span });
+        return r;
+    };
+    if (!n->compound)
+        return spanned(write(std::move(value)));
+    Value current;
+    if (read(current) == Flow::Error)
+        return spanned(Flow::Error);
+    if (n->op == ir::BinOp::Add && current.tag() == Tag::String && value.tag() == Tag::String) {
+        heap::Buffer& into = *current.as<heap::Buffer>();
+        heap::Buffer const& from = *value.as<heap::Buffer>();
+        if (!heap::can_write(into) || !heap::can_read(from))
+            return raise(heap::access_error(heap::can_write(into) ? from : into, "String"), n->span);
+        std::size_t failed = 0;
+        if (!heap::append(into, from.view(), failed))
+            return raise_memory(failed, n->span);
+        return Flow::Normal;
+    }
+    Value result;
+    if (binary(n->op, current, value, result) == Flow::Error)
+        return spanned(Flow::Error);
+    return spanned(write(std::move(result)));
+}
+
+// --- for ---------------------------------------------------------------------------
+
+Flow Interpreter::eval_for(ir::For const* n, Value* frame, Value& out)
+{
+    Value iterable;
+    Flow f = eval(n->iterable, frame, iterable);
+    if (f != Flow::Normal)
+        return f;
+    out = Value();
+
+    // One step of the loop with `item`; Break ends it (false out of `more`).
+    bool more = true;
+    auto run = [&](Value item) -> Flow {
+        if (!budget::step()) [[unlikely]]
+            return step_failed(n->span);
+        if (n->pattern->op == ir::PatternOp::Bind) {
+            frame[static_cast<ir::BindPattern const*>(n->pattern)->slot] = std::move(item);
+        } else {
+            bool matched = false;
+            if (match(n->pattern, item, frame, matched) == Flow::Error)
+                return Flow::Error;
+            if (!matched)
+                return raise(VmErrorKind::Panic, "Panicked: the `for` pattern did not match", n->pattern->span);
+        }
+        Value discarded;
+        Flow const r = eval(n->body, frame, discarded);
+        if (r == Flow::Normal || (r == Flow::Continue && m_jump == n->id))
+            return Flow::Normal;
+        if (r == Flow::Break && m_jump == n->id) {
+            more = false;
+            m_carry = Value();
+            return Flow::Normal;
+        }
+        return r;
+    };
+    auto unreadable = [&]() {
+        return raise(heap::access_error(*iterable.raw_object(), user_text(iterable.type_name())), n->iterable->span);
+    };
+
+    switch (iterable.tag()) {
+    case Tag::Vec:
+        // The length is read afresh at each step: the body may push.
+        for (std::size_t i = 0; more; ++i) {
+            heap::Vec const& v = *iterable.as<heap::Vec>();
+            if (!heap::can_read(v))
+                return unreadable();
+            if (i >= v.size)
+                break;
+            if ((f = run(v.items[i])) != Flow::Normal)
+                return f;
+        }
+        break;
+    case Tag::Unit:
+        break;
+    case Tag::Tuple:
+        for (uint32_t i = 0; more && i < iterable.as<heap::Inline>()->count; ++i) {
+            if (!heap::can_read(*iterable.raw_object()))
+                return unreadable();
+            if ((f = run(iterable.as<heap::Inline>()->values()[i])) != Flow::Normal)
+                return f;
+        }
+        break;
+    case Tag::Object:
+        for (uint32_t i = 0; more; ++i) {
+            heap::Map const& m = *iterable.as<heap::Map>();
+            if (!heap::can_read(m))
+                return unreadable();
+            if (i >= m.size)
+                break;
+            std::size_t failed = 0;
+            heap::Inline* pair = heap::new_inline(Tag::Tuple, nullptr, 2, failed);
+            if (!pair)
+                return raise_memory(failed, n->span);
+            Value item = Value::adopt(pair);
+            heap::Buffer* key = heap::new_buffer(Tag::String, m.entries[i].key_view());
+            if (!key)
+                return raise_memory(m.entries[i].key_size, n->span);
+            pair->values()[0] = Value::adopt(key);
+            pair->values()[1] = m.entries[i].value;
+            if ((f = run(std::move(item))) != Flow::Normal)
+                return f;
+        }
+        break;
+    case Tag::Range: {
+        heap::Range const& r = *iterable.as<heap::Range>();
+        heap::RangeKind const kind = r.kind();
+        bool const bounded = kind == heap::RangeKind::HalfOpen || kind == heap::RangeKind::Inclusive;
+        if (!bounded && kind != heap::RangeKind::From)
+            return raise(VmErrorKind::Unsupported, "a range without a start cannot be iterated", n->iterable->span);
+        Value const start = r.start;
+        Value const end = r.end;
+        bool const inclusive = kind == heap::RangeKind::Inclusive;
+        if (start.tag() == Tag::I64 || start.tag() == Tag::U64) {
+            bool const is_signed = start.tag() == Tag::I64;
+            uint64_t last = 0;
+            if (bounded) {
+                if (end.tag() != Tag::I64 && end.tag() != Tag::U64)
+                    return raise(VmErrorKind::Unsupported,
+                        "`" + user_text(start.type_name()) + "..` cannot run to `" + user_text(end.type_name()) + "`",
+                        n->iterable->span);
+                Value converted;
+                if (convert_bound(end, start.tag(), converted) == Flow::Error) {
+                    m_error->set_span({ m_fn ? m_fn->source : SourceId {}, n->iterable->span });
+                    return Flow::Error;
+                }
+                last = converted.raw_u64();
+            }
+            uint64_t i = start.raw_u64();
+            auto below = [&](uint64_t x) {
+                if (!bounded)
+                    return true;
+                if (is_signed)
+                    return inclusive ? static_cast<int64_t>(x) <= static_cast<int64_t>(last)
+                                     : static_cast<int64_t>(x) < static_cast<int64_t>(last);
+                return inclusive ? x <= last : x < last;
+            };
+            while (more && below(i)) {
+                if ((f = run(is_signed ? Value::integer(static_cast<int64_t>(i)) : Value::unsigned_integer(i)))
+                    != Flow::Normal)
+                    return f;
+                bool const at_end = is_signed ? static_cast<int64_t>(i) == std::numeric_limits<int64_t>::max()
+                                              : i == std::numeric_limits<uint64_t>::max();
+                if (at_end) {
+                    if (!more || (bounded && inclusive))
+                        break;
+                    return raise(VmErrorKind::Numeric, "integer overflow in `+`", n->iterable->span);
+                }
+                ++i;
+            }
+            break;
+        }
+        if (start.tag() == Tag::Char && (!bounded || end.tag() == Tag::Char)) {
+            uint32_t c = start.raw_char();
+            uint32_t const stop = bounded ? end.raw_char() : 0x10FFFF;
+            bool const include = inclusive || !bounded;
+            while (more && (include ? c <= stop : c < stop)) {
+                if ((f = run(Value::character(c))) != Flow::Normal)
+                    return f;
+                c = c == 0xD7FF ? 0xE000 : c + 1;
+            }
+            break;
+        }
+        return raise(VmErrorKind::Unsupported, "a range of `" + user_text(start.type_name()) + "` cannot be iterated",
+            n->iterable->span);
+    }
+    default:
+        return raise(VmErrorKind::Unsupported, "`" + user_text(iterable.type_name()) + "` cannot be iterated",
+            n->iterable->span);
+    }
+    clear(frame, n->scope);
+    return Flow::Normal;
+}
+
+// --- Macros ----------------------------------------------------------------------------
+
+Flow Interpreter::eval_macro(ir::Macro const* n, Value* frame, Value& out)
+{
+    ValueStack::Mark const mark = m_stack.mark();
+    std::size_t failed = 0;
+    Value* args = m_stack.push(static_cast<uint32_t>(n->args.size()), failed);
+    if (!args)
+        return raise_memory(failed, n->span);
+    Flow const f = check_macro(n, frame, args, out);
+    m_stack.pop(mark);
+    return f;
+}
+
+Flow Interpreter::check_macro(ir::Macro const* n, Value* frame, Value* args, Value& out)
+{
+    for (std::size_t i = 0; i < n->args.size(); ++i) {
+        Flow const f = eval(n->args[i], frame, args[i]);
+        if (f != Flow::Normal)
+            return f;
+    }
+    std::size_t const count = n->args.size();
+    auto text_of = [&](Value const& v) {
+        if (v.tag() == Tag::String && heap::can_read(*v.raw_object()))
+            return user_text(v.as<heap::Buffer>()->view());
+        return user_text(describe_value(v));
+    };
+    out = Value();
+    switch (n->op) {
+    case ir::Op::Panic:
+        return raise(VmErrorKind::Panic, "Panicked: " + (count == 0 ? std::string("explicit panic") : text_of(args[0])),
+            n->span);
+    case ir::Op::Assert:
+        if (args[0].tag() != Tag::Bool)
+            return raise(VmErrorKind::TypeMismatch, "expected `bool`, found `" + user_text(args[0].type_name()) + "`",
+                n->args[0]->span);
+        if (args[0].raw_bool())
+            return Flow::Normal;
+        return raise(VmErrorKind::Panic,
+            "Panicked: " + (count > 1 ? text_of(args[1]) : "assertion failed: " + user_text(n->condition_text)),
+            n->span);
+    default: {
+        bool same = false;
+        if (equal(args[0], args[1], same) == Flow::Error) {
+            m_error->set_span({ m_fn ? m_fn->source : SourceId {}, n->span });
+            return Flow::Error;
+        }
+        if (same != n->negated)
+            return Flow::Normal;
+        std::string const head = count > 2
+            ? text_of(args[2])
+            : std::string("assertion failed: `left ") + (n->negated ? "!=" : "==") + " right`";
+        return raise(VmErrorKind::Panic,
+            "Panicked: " + head + " (left: " + user_text(describe_value(args[0]))
+                + ", right: " + user_text(describe_value(args[1])) + ")",
+            n->span);
+    }
+    }
+}
+
+} // namespace rune

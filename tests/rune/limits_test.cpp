@@ -1,0 +1,249 @@
+// The instruction budget, the memory allowance, the call depth limit, and
+// hostile shapes of values (deep chains, values holding themselves).
+#include "rune/budget.hpp"
+#include "rune/build.hpp"
+#include "rune/memory.hpp"
+#include "rune/unit.hpp"
+#include "rune/vm.hpp"
+#include "rune/vm/interpreter.hpp"
+#include "support/script.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <pthread.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+using namespace rune;
+
+struct Loaded {
+    Sources sources;
+    std::shared_ptr<Unit const> unit;
+    std::unique_ptr<Vm> vm;
+
+    explicit Loaded(std::string text)
+    {
+        SourceId const id = sources.insert({ "limits.rn", std::move(text), {} });
+        Diagnostics diagnostics;
+        auto built = build_single(sources, id, diagnostics);
+        EXPECT_TRUE(built);
+        unit = *built;
+        vm = std::make_unique<Vm>(std::make_shared<RuntimeContext const>(), unit);
+    }
+    Result<Value, VmError> call(std::string_view name, std::vector<Value> args = {})
+    {
+        return vm->call(*vm->lookup_function(name), args);
+    }
+};
+
+TEST(RuneBudget, AnEndlessLoopHaltsAndTheNextCallRunsInFull)
+{
+    Loaded s("fn spin() { loop {} } fn count() { let n = 0; for i in 0..1000 { n += i; } n }");
+    {
+        budget::Scope steps(1'000'000);
+        auto r = s.call("spin");
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().kind(), VmErrorKind::Budget);
+        EXPECT_NE(r.error().describe().find("limited"), std::string::npos);
+        EXPECT_EQ(budget::left(), 0u);
+    }
+    budget::Scope steps(1'000'000);
+    auto r = s.call("count");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->as_i64(), 499500);
+    EXPECT_GT(budget::left(), 900'000u);
+}
+
+TEST(RuneBudget, EveryLoopShapeHalts)
+{
+    for (char const* body : { "loop {}", "while true {}", "for i in 0.. {}", "'a: loop { continue 'a; }",
+             "fn f() { f() } fn main() { loop { f(); } }" }) {
+        std::string const source
+            = std::string(body).starts_with("fn") ? body : std::string("fn main() { ") + body + " }";
+        testkit::Run const r = testkit::run(source, "main", 100'000);
+        ASSERT_TRUE(r.error) << body;
+        // The recursive one meets the depth limit first; then its loop goes on.
+        EXPECT_EQ(r.error->kind(), source.find("f()") != std::string::npos ? VmErrorKind::Depth : VmErrorKind::Budget)
+            << body;
+    }
+}
+
+TEST(RuneBudget, NoScopeIsUnlimited)
+{
+    EXPECT_EQ(budget::left(), budget::UNLIMITED);
+    {
+        budget::Scope outer(50);
+        {
+            budget::Scope inner(7);
+            EXPECT_EQ(budget::left(), 7u);
+        }
+        EXPECT_EQ(budget::left(), 50u);
+    }
+    EXPECT_EQ(budget::left(), budget::UNLIMITED);
+}
+
+TEST(RuneMemory, AVectorPastTheAllowanceEndsWithTheAllocationError)
+{
+    Loaded s("fn grow() { let v = []; loop { v.push(1); } }");
+    std::size_t const allowance = std::size_t { 64 } << 20;
+    memory::Scope scope(allowance);
+    auto r = s.call("grow");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), VmErrorKind::Memory);
+    EXPECT_NE(r.error().describe().find("memory"), std::string::npos);
+    // The call's values are gone: so is their charge.
+    EXPECT_EQ(memory::left(), allowance);
+}
+
+TEST(RuneMemory, ADiscardedResultLeavesTheAllowanceAsItWas)
+{
+    Loaded s("fn make() { let o = #{ a: [1, 2, 3], b: \"text\" }; o.c = (1, 2); [o, `${1}`] }");
+    memory::Scope scope(1 << 20);
+    std::size_t const before = memory::left();
+    uint64_t const counted = memory::allocations();
+    {
+        auto r = s.call("make");
+        ASSERT_TRUE(r);
+        EXPECT_LT(memory::left(), before);
+    }
+    EXPECT_EQ(memory::left(), before);
+    EXPECT_GT(memory::allocations(), counted);
+}
+
+TEST(RuneMemory, AValueKeptAcrossCallsStillCountsUntilDropped)
+{
+    Loaded s("fn fill(v) { for i in 0..1000 { v.push(`item ${i}`); } } fn other() { 1 }");
+    std::size_t const limit = 8 << 20;
+    std::optional<Value> kept;
+    std::size_t after_fill = 0;
+    {
+        memory::Scope first(limit);
+        auto v = Value::vec();
+        ASSERT_TRUE(v);
+        kept = *v;
+        std::vector<Value> args { *kept };
+        ASSERT_TRUE(s.vm->call(*s.vm->lookup_function("fill"), args));
+        after_fill = memory::left();
+        EXPECT_LT(after_fill, limit - 1000 * 16);
+    }
+    {
+        // The next call starts from what was left, as the runtime carries it.
+        memory::Scope second(std::min(limit, after_fill));
+        ASSERT_TRUE(s.call("other"));
+        EXPECT_EQ(memory::left(), after_fill);
+        kept.reset();
+        EXPECT_GT(memory::left(), after_fill);
+    }
+}
+
+TEST(RuneMemory, ACopyOfAStringBeyondTheAllowanceFailsCleanly)
+{
+    testkit::Run const r = testkit::run("let s = \"x\"; loop { s += s; }", "main", 10'000'000, 1 << 20);
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.error->kind(), VmErrorKind::Memory);
+}
+
+/// Runs `work` on a thread with a stack of `bytes`.
+template<typename Work> void on_thread(std::size_t bytes, Work work)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, bytes);
+    pthread_t thread;
+    auto* job = new Work(std::move(work));
+    auto run = [](void* p) -> void* {
+        auto* w = static_cast<Work*>(p);
+        (*w)();
+        delete w;
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+TEST(RuneDepth, TheLimitHoldsOnAnEightMebibyteThread)
+{
+    std::string const source = "fn down(n) { if n == 0 { 0 } else { down(n - 1) + 1 } }";
+    std::string outcome_1024;
+    std::string outcome_1025;
+    on_thread(8 << 20, [&] {
+        Loaded s(source);
+        std::vector<Value> args { Value::integer(1023) };
+        auto ok = s.vm->call(*s.vm->lookup_function("down"), args);
+        outcome_1024 = ok ? testkit::show(*ok) : ok.error().describe();
+        std::vector<Value> deeper { Value::integer(1024) };
+        auto too_deep = s.vm->call(*s.vm->lookup_function("down"), deeper);
+        outcome_1025 = too_deep ? testkit::show(*too_deep) : too_deep.error().describe();
+    });
+    // The host's call is the first level.
+    EXPECT_EQ(outcome_1024, "1023");
+    EXPECT_EQ(outcome_1025, "call depth limit of 1024 reached");
+}
+
+TEST(RuneDepth, StackUsedPerCallLevel)
+{
+    // Measured, for the comment beside the limit: the deepest stack address
+    // a call reached, over the levels it took.
+    std::size_t per_level = 0;
+    on_thread(8 << 20, [&] {
+        Loaded s("fn down(n) { if n == 0 { 0 } else { down(n - 1) + 1 } }");
+        Interpreter interpreter(s.unit);
+        std::vector<Value> args { Value::integer(1000) };
+        char const here = 0;
+        ASSERT_TRUE(interpreter.call(*s.vm->lookup_function("down"), args));
+        per_level = static_cast<std::size_t>(&here - interpreter.m_lowest_stack) / 1000;
+    });
+    RecordProperty("stack_bytes_per_call_level", static_cast<int>(per_level));
+    // 8 MiB over 1,024 levels, with room for the expressions between calls.
+    EXPECT_LT(per_level, 6u * 1024);
+}
+
+TEST(RuneDepth, DeepRecursionOnASmallStackStopsBeforeTheStackEnds)
+{
+    std::string described;
+    on_thread(512 << 10, [&] {
+        Loaded s("fn down(n) { if n == 0 { 0 } else { down(n - 1) + 1 } }");
+        s.vm->set_depth_limit(1'000'000);
+        std::vector<Value> args { Value::integer(100'000) };
+        auto r = s.vm->call(*s.vm->lookup_function("down"), args);
+        described = r ? "finished" : r.error().describe();
+    });
+    EXPECT_EQ(described, "calls nest too deeply for this thread's stack");
+}
+
+TEST(RuneHostile, AMillionDeepChainIsReleasedWithoutRecursion)
+{
+    testkit::Run const r = testkit::run("let head = None; for i in 0..1000000 { head = Some(head); } 1", "main",
+        100'000'000, std::size_t { 256 } << 20);
+    ASSERT_TRUE(r.value) << (r.error ? r.error->describe() : r.compile_errors);
+    EXPECT_EQ(testkit::show(*r.value), "1");
+}
+
+TEST(RuneHostile, AValueHoldingItselfComparesWithAnErrorAndLeaks)
+{
+    // The one test that makes reference cycles: they leak by design and keep
+    // their charge (there is no cycle collector), so the leak check is off
+    // while it runs.
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler cycles_leak;
+#endif
+    memory::Scope scope(1 << 20);
+    for (char const* body : { "let v = []; v.push(v); v == v", "let v = []; v.push(v); assert_eq!(v, v)",
+             "let o = #{}; o.me = o; o == o" }) {
+        testkit::Run const r = testkit::run(body, "main", 10'000'000, memory::left());
+        ASSERT_TRUE(r.error) << body;
+        EXPECT_EQ(r.error->describe(), "values nested too deeply to compare") << body;
+    }
+    Loaded s("fn cycle() { let v = []; v.push(v); 1 }");
+    std::size_t const before = memory::left();
+    ASSERT_TRUE(s.call("cycle"));
+    EXPECT_LT(memory::left(), before);
+}
+
+} // namespace

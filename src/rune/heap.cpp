@@ -143,7 +143,7 @@ Buffer* new_buffer(Tag tag, std::string_view text, std::size_t capacity)
     return b;
 }
 
-bool reserve(Buffer& buffer, std::size_t extra, std::size_t& failed)
+bool try_reserve(Buffer& buffer, std::size_t extra, std::size_t& failed)
 {
     if (extra <= buffer.capacity - buffer.size)
         return true;
@@ -167,14 +167,14 @@ bool reserve(Buffer& buffer, std::size_t extra, std::size_t& failed)
     return true;
 }
 
-bool append(Buffer& buffer, std::string_view text, std::size_t& failed)
+bool try_append(Buffer& buffer, std::string_view text, std::size_t& failed)
 {
     if (text.empty())
         return true;
     // The text may lie inside the buffer itself (`s += s`).
     std::size_t const offset = static_cast<std::size_t>(text.data() - buffer.data);
     bool const inside = text.data() >= buffer.data && text.data() < buffer.data + buffer.size;
-    if (!reserve(buffer, text.size(), failed))
+    if (!try_reserve(buffer, text.size(), failed))
         return false;
     char const* const from = inside ? buffer.data + offset : text.data();
     std::memmove(buffer.data + buffer.size, from, text.size());
@@ -210,7 +210,7 @@ Vec* new_vec(std::size_t capacity, std::size_t& failed)
     return v;
 }
 
-bool reserve(Vec& vec, std::size_t extra, std::size_t& failed)
+bool try_reserve(Vec& vec, std::size_t extra, std::size_t& failed)
 {
     if (extra <= vec.capacity - vec.size)
         return true;
@@ -241,9 +241,9 @@ bool reserve(Vec& vec, std::size_t extra, std::size_t& failed)
     return true;
 }
 
-bool push(Vec& vec, Value value, std::size_t& failed)
+bool try_push(Vec& vec, Value value, std::size_t& failed)
 {
-    if (!reserve(vec, 1, failed))
+    if (!try_reserve(vec, 1, failed))
         return false;
     new (&vec.items[vec.size]) Value(std::move(value));
     ++vec.size;
@@ -368,7 +368,7 @@ Entry const* find(Map const& map, std::string_view key)
     return find_entry(map, key, hash_key(key));
 }
 
-bool insert(Map& map, std::string_view key, Value value, Value* old, bool& replaced, std::size_t& failed)
+bool try_insert(Map& map, std::string_view key, Value value, Value* old, bool& replaced, std::size_t& failed)
 {
     uint32_t const hash = hash_key(key);
     replaced = false;

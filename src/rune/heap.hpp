@@ -46,8 +46,8 @@ struct Buffer : Object {
 Buffer* new_buffer(Tag tag, std::string_view text, std::size_t capacity = 0);
 /// Grows the buffer to hold `extra` more bytes; false (and the size that
 /// failed in `failed`) when refused.
-bool reserve(Buffer& buffer, std::size_t extra, std::size_t& failed);
-bool append(Buffer& buffer, std::string_view text, std::size_t& failed);
+bool try_reserve(Buffer& buffer, std::size_t extra, std::size_t& failed);
+bool try_append(Buffer& buffer, std::string_view text, std::size_t& failed);
 
 // --- Vec -----------------------------------------------------------------------
 
@@ -58,8 +58,8 @@ struct Vec : Object {
 };
 
 Vec* new_vec(std::size_t capacity, std::size_t& failed);
-bool reserve(Vec& vec, std::size_t extra, std::size_t& failed);
-bool push(Vec& vec, Value value, std::size_t& failed);
+bool try_reserve(Vec& vec, std::size_t extra, std::size_t& failed);
+bool try_push(Vec& vec, Value value, std::size_t& failed);
 
 // --- Fixed-size objects ------------------------------------------------------
 
@@ -116,7 +116,7 @@ Entry* find(Map& map, std::string_view key);
 Entry const* find(Map const& map, std::string_view key);
 /// Sets `key` to `value`; the old value goes to `old` when there was one.
 /// False (nothing changed) when refused.
-bool insert(Map& map, std::string_view key, Value value, Value* old, bool& replaced, std::size_t& failed);
+bool try_insert(Map& map, std::string_view key, Value value, Value* old, bool& replaced, std::size_t& failed);
 /// Removes `key`; its value goes to `removed`. False when absent.
 bool remove(Map& map, std::string_view key, Value& removed);
 

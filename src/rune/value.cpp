@@ -185,7 +185,7 @@ Result<Value, VmError> Value::object(std::span<std::pair<std::string_view, Value
     for (auto const& [key, value] : entries) {
         bool replaced = false;
         std::size_t failed = 0;
-        if (!heap::insert(m, key, value, nullptr, replaced, failed))
+        if (!heap::try_insert(m, key, value, nullptr, replaced, failed))
             return fail(heap::memory_error(failed));
     }
     return made;

@@ -59,10 +59,10 @@ TEST(RuneAllowance, ARefusedGrowthLeavesTheContainerAsItWas)
     heap::Vec* v = heap::new_vec(0, failed);
     ASSERT_NE(v, nullptr);
     Value holder = Value::adopt(v);
-    while (heap::push(*v, Value::integer(static_cast<int64_t>(v->size)), failed)) { }
+    while (heap::try_push(*v, Value::integer(static_cast<int64_t>(v->size)), failed)) { }
     std::size_t const size = v->size;
     std::size_t const left = memory::left();
-    EXPECT_FALSE(heap::push(*v, Value::integer(-1), failed));
+    EXPECT_FALSE(heap::try_push(*v, Value::integer(-1), failed));
     EXPECT_EQ(v->size, size);
     EXPECT_EQ(memory::left(), left);
     EXPECT_EQ(failed, v->capacity * 2 * sizeof(Value));
@@ -94,7 +94,7 @@ TEST(RuneAllowance, AnObjectRefusingAKeyKeepsItsEntries)
     int added = 0;
     for (;; ++added) {
         key = "key" + std::to_string(added);
-        if (!heap::insert(*m, key, Value::integer(added), nullptr, replaced, failed))
+        if (!heap::try_insert(*m, key, Value::integer(added), nullptr, replaced, failed))
             break;
     }
     EXPECT_EQ(m->size, static_cast<uint32_t>(added));

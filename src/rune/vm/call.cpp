@@ -483,7 +483,7 @@ Flow Interpreter::invoke_method(Tag tag, uint32_t symbol, std::string_view name,
             if (!heap::can_write(v))
                 return fail(heap::access_error(v, "Vec"));
             std::size_t failed = 0;
-            if (!heap::push(v, std::move(args[1]), failed))
+            if (!heap::try_push(v, std::move(args[1]), failed))
                 return fail(heap::memory_error(failed));
         }
         out = Value();

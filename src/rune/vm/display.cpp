@@ -68,7 +68,7 @@ Flow Interpreter::display(Value const& v, heap::Buffer& into)
 {
     std::size_t failed = 0;
     auto put = [&](std::string_view text) {
-        return heap::append(into, text, failed) ? Flow::Normal : fail(heap::memory_error(failed));
+        return heap::try_append(into, text, failed) ? Flow::Normal : fail(heap::memory_error(failed));
     };
     switch (v.tag()) {
     case Tag::String: {

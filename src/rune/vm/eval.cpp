@@ -290,7 +290,7 @@ Flow Interpreter::eval_assign_local(ir::AssignLocal const* a, Value* frame, Valu
         if (!heap::can_write(into) || !heap::can_read(from))
             return raise(heap::access_error(heap::can_write(into) ? from : into, "String"), n->span);
         std::size_t failed = 0;
-        if (!heap::append(into, from.view(), failed))
+        if (!heap::try_append(into, from.view(), failed))
             return raise_memory(failed, n->span);
         out = Value();
         return Flow::Normal;

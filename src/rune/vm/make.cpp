@@ -25,7 +25,7 @@ Flow Interpreter::eval_template(ir::Template const* n, Value* frame, Value& out)
     for (ir::TemplatePart const& part : n->parts) {
         if (!part.expr) {
             std::size_t failed = 0;
-            if (!heap::append(*b, part.text, failed))
+            if (!heap::try_append(*b, part.text, failed))
                 return raise_memory(failed, n->span);
             continue;
         }
@@ -73,7 +73,7 @@ Flow Interpreter::eval_sequence(ir::Sequence const* n, Value* frame, Value& out)
         Flow const f = eval(n->items[i], frame, item);
         if (f != Flow::Normal)
             return f;
-        if (!heap::push(*v, std::move(item), failed))
+        if (!heap::try_push(*v, std::move(item), failed))
             return raise_memory(failed, n->span);
     }
     out = std::move(result);
@@ -93,7 +93,7 @@ Flow Interpreter::eval_object(ir::Object const* n, Value* frame, Value& out)
         if (f != Flow::Normal)
             return f;
         bool replaced = false;
-        if (!heap::insert(*m, field.key, std::move(v), nullptr, replaced, failed))
+        if (!heap::try_insert(*m, field.key, std::move(v), nullptr, replaced, failed))
             return raise_memory(failed, n->span);
     }
     out = std::move(result);
@@ -243,7 +243,7 @@ Flow Interpreter::eval_assign(ir::Assign const* n, Value* frame)
         if (!heap::can_write(into) || !heap::can_read(from))
             return raise(heap::access_error(heap::can_write(into) ? from : into, "String"), n->span);
         std::size_t failed = 0;
-        if (!heap::append(into, from.view(), failed))
+        if (!heap::try_append(into, from.view(), failed))
             return raise_memory(failed, n->span);
         return Flow::Normal;
     }

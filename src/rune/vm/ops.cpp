@@ -830,7 +830,7 @@ Flow Interpreter::set_index(Value const& object, Value const& key, Value value)
             return fail(VmErrorKind::TypeMismatch, "expected `String`, found " + quoted_type(key));
         bool replaced = false;
         std::size_t failed = 0;
-        if (!heap::insert(
+        if (!heap::try_insert(
                 *object.as<heap::Map>(), key.as<heap::Buffer>()->view(), std::move(value), nullptr, replaced, failed))
             return fail(heap::memory_error(failed));
         return Flow::Normal;
@@ -899,7 +899,7 @@ Flow Interpreter::set_field(Value const& object, uint32_t symbol, std::string_vi
     } else if (tag == Tag::Object) {
         bool replaced = false;
         std::size_t failed = 0;
-        if (!heap::insert(*object.as<heap::Map>(), name, std::move(value), nullptr, replaced, failed))
+        if (!heap::try_insert(*object.as<heap::Map>(), name, std::move(value), nullptr, replaced, failed))
             return fail(heap::memory_error(failed));
         return Flow::Normal;
     }
@@ -1002,7 +1002,7 @@ Flow Interpreter::clone_value(Value const& v, Value& out)
         Value holder = Value::adopt(copy);
         for (uint32_t i = 0; i < src.size; ++i) {
             bool replaced = false;
-            if (!heap::insert(*copy, src.entries[i].key_view(), src.entries[i].value, nullptr, replaced, failed))
+            if (!heap::try_insert(*copy, src.entries[i].key_view(), src.entries[i].value, nullptr, replaced, failed))
                 return fail(heap::memory_error(failed));
         }
         out = std::move(holder);

@@ -169,7 +169,7 @@ struct Binary : Node {
         : Node(o)
     {
     }
-    BinOp op = BinOp::Add;
+    BinOp binop = BinOp::Add;
     Node const* lhs = nullptr;
     Node const* rhs = nullptr;
 };
@@ -179,7 +179,7 @@ struct BinaryLocal : Node {
         : Node(o)
     {
     }
-    BinOp op = BinOp::Add;
+    BinOp binop = BinOp::Add;
     uint32_t slot = 0;
     /// The right local for `BinaryLocals`.
     uint32_t other = 0;
@@ -226,7 +226,7 @@ struct AssignLocal : Node {
     }
     uint32_t slot = 0;
     bool compound = false;
-    BinOp op = BinOp::Add;
+    BinOp binop = BinOp::Add;
     Node const* value = nullptr;
 };
 
@@ -238,7 +238,7 @@ struct Assign : Node {
     {
     }
     bool compound = false;
-    BinOp op = BinOp::Add;
+    BinOp binop = BinOp::Add;
     Node const* target = nullptr;
     Node const* value = nullptr;
 };

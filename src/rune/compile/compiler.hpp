@@ -111,6 +111,7 @@ private:
     };
 
     void compile_function(PendingFn const& pending);
+    void bind_params(FnInfo& fn, syntax::List<syntax::Pattern const*> params);
     void compile_body(FnCtx& ctx, syntax::Block const& body);
     ir::Node const* expr(syntax::Expr const& e);
     ir::Node const* block(syntax::Block const& b, uint32_t label = 0);
@@ -156,6 +157,8 @@ private:
     ir::Pattern const* path_pattern(syntax::PathPattern const& p, bool warn_unused);
     ir::Pattern const* literal_pattern(syntax::LiteralExpr const& lit, Span span);
     bool irrefutable(syntax::Pattern const& p);
+    /// Whether a single name in a pattern binds a local.
+    bool binds_name(std::string_view name) const;
 
     // --- Messages --------------------------------------------------------------
     void error(Span span, std::string message);

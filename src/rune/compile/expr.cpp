@@ -172,6 +172,34 @@ ir::Node const* Compiler::constant(Span span, Value v)
 
 // --- Functions ------------------------------------------------------------------------
 
+/// Opens the function's scope with its parameters in slots 0..n: a plain
+/// name (or `self`) is bound in its own slot, any other pattern is matched
+/// against the slot's value when the function is called.
+void Compiler::bind_params(FnInfo& fn, syntax::List<syntax::Pattern const*> params)
+{
+    FnCtx& ctx = *m_ctx;
+    push_scope();
+    ctx.next_slot = fn.params;
+    ctx.max_slot = fn.params;
+    ctx.highs.back() = fn.params;
+    fn.param_patterns.assign(fn.params, nullptr);
+    for (uint32_t i = 0; i < fn.params; ++i) {
+        syntax::Pattern const& p = *params[i];
+        if (p.kind == syntax::PatternKind::Ignore)
+            continue;
+        if (p.kind == syntax::PatternKind::Path) {
+            std::string_view name = static_cast<syntax::PathPattern const&>(p).path.single_name();
+            if (i == 0 && fn.is_method)
+                name = "self";
+            if (!name.empty() && (name == "self" || binds_name(name))) {
+                ctx.scopes.back().push_back(Binding { name, i, m_next_binding++, p.span, true, false, false });
+                continue;
+            }
+        }
+        fn.param_patterns[i] = pattern(p, false);
+    }
+}
+
 void Compiler::compile_function(PendingFn const& pending)
 {
     FnCtx ctx;
@@ -182,31 +210,7 @@ void Compiler::compile_function(PendingFn const& pending)
     FnInfo& fn = *pending.fn;
     syntax::FnItem const& item = *pending.item;
 
-    push_scope();
-    ctx.next_slot = fn.params;
-    ctx.max_slot = fn.params;
-    ctx.highs.back() = fn.params;
-    fn.param_patterns.assign(fn.params, nullptr);
-    for (uint32_t i = 0; i < fn.params; ++i) {
-        syntax::Pattern const& p = *item.params[i];
-        if (p.kind == syntax::PatternKind::Path) {
-            auto const& path = static_cast<syntax::PathPattern const&>(p).path;
-            if (i == 0 && fn.is_method) {
-                Binding b { "self", 0, m_next_binding++, p.span, true, false, false };
-                ctx.scopes.back().push_back(b);
-                continue;
-            }
-            std::string_view const name = path.single_name();
-            if (!name.empty() && find_item(m_item_scope, name).kind != ItemRef::Kind::Type) {
-                Binding b { name, i, m_next_binding++, p.span, true, false, false };
-                ctx.scopes.back().push_back(b);
-                continue;
-            }
-        }
-        if (p.kind == syntax::PatternKind::Ignore)
-            continue;
-        fn.param_patterns[i] = pattern(p, false);
-    }
+    bind_params(fn, item.params);
     fn.body = block(*item.body);
     pop_scope(0);
     fn.slots = ctx.max_slot;
@@ -228,25 +232,7 @@ ir::Node const* Compiler::closure(syntax::ClosureExpr const& e)
     ctx.self_type = m_ctx->self_type;
     FnCtx* const outer = m_ctx;
     m_ctx = &ctx;
-    push_scope();
-    ctx.next_slot = fn.params;
-    ctx.max_slot = fn.params;
-    ctx.highs.back() = fn.params;
-    fn.param_patterns.assign(fn.params, nullptr);
-    for (uint32_t i = 0; i < fn.params; ++i) {
-        syntax::Pattern const& p = *e.params[i];
-        if (p.kind == syntax::PatternKind::Path) {
-            std::string_view const name = static_cast<syntax::PathPattern const&>(p).path.single_name();
-            if (!name.empty() && find_item(m_item_scope, name).kind != ItemRef::Kind::Type) {
-                Binding b { name, i, m_next_binding++, p.span, true, false, false };
-                ctx.scopes.back().push_back(b);
-                continue;
-            }
-        }
-        if (p.kind == syntax::PatternKind::Ignore)
-            continue;
-        fn.param_patterns[i] = pattern(p, false);
-    }
+    bind_params(fn, e.params);
     fn.body = expr(*e.body);
     pop_scope(0);
     m_ctx = outer;
@@ -384,7 +370,7 @@ ir::Node const* Compiler::expr(syntax::Expr const& e)
             ir::BinaryLocal* n
                 = make<ir::BinaryLocal>(rhs->op == ir::Op::Local ? ir::Op::BinaryLocals : ir::Op::BinaryLocalConst);
             n->span = b.op_span;
-            n->op = binop(b.op);
+            n->binop = binop(b.op);
             n->lhs = lhs;
             n->rhs = rhs;
             n->slot = static_cast<ir::Local const*>(lhs)->slot;
@@ -397,7 +383,7 @@ ir::Node const* Compiler::expr(syntax::Expr const& e)
         }
         ir::Binary* n = make<ir::Binary>(op);
         n->span = b.op_span;
-        n->op = binop(b.op);
+        n->binop = binop(b.op);
         n->lhs = lhs;
         n->rhs = rhs;
         return n;
@@ -667,7 +653,7 @@ ir::Node const* Compiler::assignment(syntax::AssignExpr const& e)
         ir::AssignLocal* n = make<ir::AssignLocal>();
         n->span = e.op_span;
         n->compound = e.compound;
-        n->op = op;
+        n->binop = op;
         n->value = expr(*e.value);
         n->slot = local.slot;
         note_capture_use(*m_ctx, local, &n->slot);
@@ -680,7 +666,7 @@ ir::Node const* Compiler::assignment(syntax::AssignExpr const& e)
     ir::Assign* n = make<ir::Assign>();
     n->span = e.op_span;
     n->compound = e.compound;
-    n->op = op;
+    n->binop = op;
     n->target = expr(*e.target);
     n->value = expr(*e.value);
     return n;

@@ -21,17 +21,21 @@ ir::Pattern const* Compiler::literal_pattern(syntax::LiteralExpr const& lit, Spa
     return p;
 }
 
+bool Compiler::binds_name(std::string_view name) const
+{
+    // A name binds unless it names a unit struct or `None`.
+    ItemRef const item = find_item(m_item_scope, name);
+    if (item.kind == ItemRef::Kind::None)
+        return name != "None";
+    return item.kind != ItemRef::Kind::Type || item.type->shape != FieldShape::Unit
+        || item.type->kind == TypeKind::Enum;
+}
+
 ir::Pattern const* Compiler::path_pattern(syntax::PathPattern const& p, bool warn_unused)
 {
     std::string_view const name = p.path.single_name();
     if (!name.empty()) {
-        // A name binds unless it names a unit struct, a unit variant or
-        // `None`.
-        ItemRef const item = find_item(m_item_scope, name);
-        bool const names_unit = (item.kind == ItemRef::Kind::Type && item.type->shape == FieldShape::Unit
-                                    && item.type->kind != TypeKind::Enum)
-            || (item.kind == ItemRef::Kind::None && name == "None");
-        if (!names_unit) {
+        if (binds_name(name)) {
             ir::BindPattern* b = make<ir::BindPattern>();
             b->span = p.span;
             b->slot = declare_binding(name, p.span, warn_unused);
@@ -174,10 +178,7 @@ bool Compiler::irrefutable(syntax::Pattern const& p)
         return true;
     case PatternKind::Path: {
         std::string_view const name = static_cast<syntax::PathPattern const&>(p).path.single_name();
-        if (name.empty() || name == "None")
-            return false;
-        ItemRef const item = find_item(m_item_scope, name);
-        return item.kind != ItemRef::Kind::Type || item.type->shape != FieldShape::Unit;
+        return !name.empty() && binds_name(name);
     }
     case PatternKind::Tuple: {
         auto const& s = static_cast<syntax::SequencePattern const&>(p);

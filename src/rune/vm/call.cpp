@@ -159,10 +159,7 @@ Flow Interpreter::invoke(FnInfo const* fn, Value const* closure, Value* base, ui
         return raise(VmErrorKind::ArgumentCount, count_error(argc, fn->params), at);
     if (fn->kind != FnKind::Script) [[unlikely]] {
         if (fn->kind == FnKind::Builtin) {
-            Flow const f = invoke_builtin(fn, base, argc, out);
-            if (f == Flow::Error && !m_error->has_span())
-                m_error->set_span({ m_fn ? m_fn->source : SourceId {}, at });
-            return f;
+            return spanned(invoke_builtin(fn, base, argc, out), at);
         }
         TypeInfo const* type = fn->constructs;
         std::size_t failed = 0;
@@ -291,10 +288,7 @@ Flow Interpreter::eval_call_method(ir::CallMethod const* n, Value* frame, Value&
         return f;
     FnInfo const* fn = nullptr;
     if (receiver.tag() == Tag::Struct || receiver.tag() == Tag::UnitStruct) {
-        TypeInfo const* type = receiver.tag() == Tag::Struct
-            ? static_cast<TypeInfo const*>(receiver.as<heap::Inline>()->owner)
-            : static_cast<TypeInfo const*>(receiver.raw_pointer());
-        fn = type->method(n->symbol);
+        fn = script_type(receiver)->method(n->symbol);
     }
     uint32_t const argc = static_cast<uint32_t>(n->args.size()) + 1;
     uint32_t const slots = fn ? std::max(argc, fn->slots) : argc;
@@ -319,9 +313,7 @@ Flow Interpreter::eval_call_method(ir::CallMethod const* n, Value* frame, Value&
             m_stack.pop(mark);
             return step_failed(n->span);
         }
-        f = invoke_method(tag, n->symbol, n->name, base, argc, out);
-        if (f == Flow::Error && !m_error->has_span())
-            m_error->set_span({ m_fn ? m_fn->source : SourceId {}, n->span });
+        f = spanned(invoke_method(tag, n->symbol, n->name, base, argc, out), n->span);
     }
     m_stack.pop(mark);
     return f;

@@ -17,6 +17,50 @@ namespace {
         return "expected `bool`, found `" + user_text(v.type_name()) + "`";
     }
 
+    /// `x op y` on two i64 without a failure; false when the general path
+    /// must decide (another operator, an overflow to report).
+    [[gnu::always_inline]] inline bool fast_i64(ir::BinOp op, int64_t x, int64_t y, Value& out)
+    {
+        int64_t z = 0;
+        switch (op) {
+        case ir::BinOp::Add:
+            if (__builtin_add_overflow(x, y, &z))
+                return false;
+            out = Value::integer(z);
+            return true;
+        case ir::BinOp::Sub:
+            if (__builtin_sub_overflow(x, y, &z))
+                return false;
+            out = Value::integer(z);
+            return true;
+        case ir::BinOp::Mul:
+            if (__builtin_mul_overflow(x, y, &z))
+                return false;
+            out = Value::integer(z);
+            return true;
+        case ir::BinOp::Lt:
+            out = Value::boolean(x < y);
+            return true;
+        case ir::BinOp::Le:
+            out = Value::boolean(x <= y);
+            return true;
+        case ir::BinOp::Gt:
+            out = Value::boolean(x > y);
+            return true;
+        case ir::BinOp::Ge:
+            out = Value::boolean(x >= y);
+            return true;
+        case ir::BinOp::Eq:
+            out = Value::boolean(x == y);
+            return true;
+        case ir::BinOp::Ne:
+            out = Value::boolean(x != y);
+            return true;
+        default:
+            return false;
+        }
+    }
+
 } // namespace
 
 Flow Interpreter::eval(ir::Node const* n, Value* frame, Value& out)
@@ -109,20 +153,15 @@ Flow Interpreter::eval(ir::Node const* n, Value* frame, Value& out)
 
 Flow Interpreter::eval_unary(ir::Unary const* u, Value* frame, Value& out)
 {
-    ir::Node const* n = u;
     Value v;
     Flow const f = eval(u->operand, frame, v);
     if (f != Flow::Normal)
         return f;
-    Flow const r = n->op == Op::Neg ? negate(v, out) : logical_not(v, out);
-    if (r == Flow::Error && !m_error->has_span())
-        m_error->set_span({ m_fn ? m_fn->source : SourceId {}, n->span });
-    return r;
+    return spanned(u->op == Op::Neg ? negate(v, out) : logical_not(v, out), u->span);
 }
 
 Flow Interpreter::eval_binary(ir::Binary const* b, Value* frame, Value& out)
 {
-    ir::Node const* n = b;
     Value l;
     Flow f = eval(b->lhs, frame, l);
     if (f != Flow::Normal)
@@ -131,109 +170,29 @@ Flow Interpreter::eval_binary(ir::Binary const* b, Value* frame, Value& out)
     f = eval(b->rhs, frame, r);
     if (f != Flow::Normal)
         return f;
-    if (l.tag() == Tag::I64 && r.tag() == Tag::I64) {
-        int64_t const x = l.raw_i64();
-        int64_t const y = r.raw_i64();
-        int64_t z = 0;
-        switch (b->op) {
-        case ir::BinOp::Add:
-            if (__builtin_add_overflow(x, y, &z))
-                break;
-            out = Value::integer(z);
-            return Flow::Normal;
-        case ir::BinOp::Sub:
-            if (__builtin_sub_overflow(x, y, &z))
-                break;
-            out = Value::integer(z);
-            return Flow::Normal;
-        case ir::BinOp::Mul:
-            if (__builtin_mul_overflow(x, y, &z))
-                break;
-            out = Value::integer(z);
-            return Flow::Normal;
-        case ir::BinOp::Lt:
-            out = Value::boolean(x < y);
-            return Flow::Normal;
-        case ir::BinOp::Le:
-            out = Value::boolean(x <= y);
-            return Flow::Normal;
-        case ir::BinOp::Gt:
-            out = Value::boolean(x > y);
-            return Flow::Normal;
-        case ir::BinOp::Ge:
-            out = Value::boolean(x >= y);
-            return Flow::Normal;
-        case ir::BinOp::Eq:
-            out = Value::boolean(x == y);
-            return Flow::Normal;
-        case ir::BinOp::Ne:
-            out = Value::boolean(x != y);
-            return Flow::Normal;
-        default:
-            break;
-        }
-    }
-    Flow const result = binary(b->op, l, r, out);
-    if (result == Flow::Error && !m_error->has_span())
-        m_error->set_span({ m_fn ? m_fn->source : SourceId {}, n->span });
-    return result;
+    if (l.tag() == Tag::I64 && r.tag() == Tag::I64 && fast_i64(b->binop, l.raw_i64(), r.raw_i64(), out))
+        return Flow::Normal;
+    return spanned(binary(b->binop, l, r, out), b->span);
 }
 
 Flow Interpreter::eval_binary_local(ir::BinaryLocal const* b, Value* frame, Value& out)
 {
-    ir::Node const* n = b;
     Value const& l = frame[b->slot];
-    Value const r = n->op == Op::BinaryLocals ? frame[b->other] : Value::from_immediate(b->constant);
-    if (l.tag() == Tag::I64 && r.tag() == Tag::I64) {
-        int64_t const x = l.raw_i64();
-        int64_t const y = r.raw_i64();
-        int64_t z = 0;
-        switch (b->op) {
-        case ir::BinOp::Add:
-            if (__builtin_add_overflow(x, y, &z))
-                break;
-            out = Value::integer(z);
-            return Flow::Normal;
-        case ir::BinOp::Sub:
-            if (__builtin_sub_overflow(x, y, &z))
-                break;
-            out = Value::integer(z);
-            return Flow::Normal;
-        case ir::BinOp::Lt:
-            out = Value::boolean(x < y);
-            return Flow::Normal;
-        case ir::BinOp::Le:
-            out = Value::boolean(x <= y);
-            return Flow::Normal;
-        case ir::BinOp::Gt:
-            out = Value::boolean(x > y);
-            return Flow::Normal;
-        case ir::BinOp::Ge:
-            out = Value::boolean(x >= y);
-            return Flow::Normal;
-        case ir::BinOp::Eq:
-            out = Value::boolean(x == y);
-            return Flow::Normal;
-        case ir::BinOp::Ne:
-            out = Value::boolean(x != y);
-            return Flow::Normal;
-        default:
-            break;
-        }
-    }
+    Value const r = b->op == Op::BinaryLocals ? frame[b->other] : Value::from_immediate(b->constant);
+    if (l.tag() == Tag::I64 && r.tag() == Tag::I64 && fast_i64(b->binop, l.raw_i64(), r.raw_i64(), out))
+        return Flow::Normal;
     return binary_slow(b, l, r, out);
 }
 
 Flow Interpreter::eval_logic(ir::Binary const* b, Value* frame, Value& out)
 {
-    ir::Node const* n = b;
     Value l;
     Flow f = eval(b->lhs, frame, l);
     if (f != Flow::Normal)
         return f;
     if (l.tag() != Tag::Bool)
         return raise(VmErrorKind::TypeMismatch, expected_bool(l), b->lhs->span);
-    if (l.raw_bool() == (n->op == Op::Or)) {
+    if (l.raw_bool() == (b->op == Op::Or)) {
         out = std::move(l);
         return Flow::Normal;
     }
@@ -259,20 +218,15 @@ Flow Interpreter::eval_is(ir::Is const* is, Value* frame, Value& out)
 
 Flow Interpreter::eval_as(ir::As const* as, Value* frame, Value& out)
 {
-    ir::Node const* n = as;
     Value v;
     Flow const f = eval(as->value, frame, v);
     if (f != Flow::Normal)
         return f;
-    Flow const r = convert(v, as->target, out);
-    if (r == Flow::Error && !m_error->has_span())
-        m_error->set_span({ m_fn ? m_fn->source : SourceId {}, n->span });
-    return r;
+    return spanned(convert(v, as->target, out), as->span);
 }
 
 Flow Interpreter::eval_assign_local(ir::AssignLocal const* a, Value* frame, Value& out)
 {
-    ir::Node const* n = a;
     Value v;
     Flow const f = eval(a->value, frame, v);
     if (f != Flow::Normal)
@@ -284,36 +238,33 @@ Flow Interpreter::eval_assign_local(ir::AssignLocal const* a, Value* frame, Valu
         return Flow::Normal;
     }
     // `s += t` appends to the String itself, seen by every reference.
-    if (a->op == ir::BinOp::Add && slot.tag() == Tag::String && v.tag() == Tag::String) {
+    if (a->binop == ir::BinOp::Add && slot.tag() == Tag::String && v.tag() == Tag::String) {
         heap::Buffer& into = *slot.as<heap::Buffer>();
         heap::Buffer const& from = *v.as<heap::Buffer>();
         if (!heap::can_write(into) || !heap::can_read(from))
-            return raise(heap::access_error(heap::can_write(into) ? from : into, "String"), n->span);
+            return raise(heap::access_error(heap::can_write(into) ? from : into, "String"), a->span);
         std::size_t failed = 0;
         if (!heap::try_append(into, from.view(), failed))
-            return raise_memory(failed, n->span);
+            return raise_memory(failed, a->span);
         out = Value();
         return Flow::Normal;
     }
     if (slot.tag() == Tag::I64 && v.tag() == Tag::I64) {
         int64_t z = 0;
-        if (a->op == ir::BinOp::Add && !__builtin_add_overflow(slot.raw_i64(), v.raw_i64(), &z)) {
+        if (a->binop == ir::BinOp::Add && !__builtin_add_overflow(slot.raw_i64(), v.raw_i64(), &z)) {
             slot = Value::integer(z);
             out = Value();
             return Flow::Normal;
         }
-        if (a->op == ir::BinOp::Sub && !__builtin_sub_overflow(slot.raw_i64(), v.raw_i64(), &z)) {
+        if (a->binop == ir::BinOp::Sub && !__builtin_sub_overflow(slot.raw_i64(), v.raw_i64(), &z)) {
             slot = Value::integer(z);
             out = Value();
             return Flow::Normal;
         }
     }
     Value result;
-    if (binary(a->op, slot, v, result) == Flow::Error) {
-        if (!m_error->has_span())
-            m_error->set_span({ m_fn ? m_fn->source : SourceId {}, n->span });
-        return Flow::Error;
-    }
+    if (binary(a->binop, slot, v, result) == Flow::Error)
+        return spanned(Flow::Error, a->span);
     slot = std::move(result);
     out = Value();
     return Flow::Normal;
@@ -321,33 +272,24 @@ Flow Interpreter::eval_assign_local(ir::AssignLocal const* a, Value* frame, Valu
 
 Flow Interpreter::eval_field(ir::Field const* fl, Value* frame, Value& out)
 {
-    ir::Node const* n = fl;
     Value object;
     Flow const f = eval(fl->object, frame, object);
     if (f != Flow::Normal)
         return f;
-    Flow const r = field(object, fl->symbol, fl->name, out);
-    if (r == Flow::Error && !m_error->has_span())
-        m_error->set_span({ m_fn ? m_fn->source : SourceId {}, n->span });
-    return r;
+    return spanned(field(object, fl->symbol, fl->name, out), fl->span);
 }
 
 Flow Interpreter::eval_tuple_field(ir::TupleField const* tf, Value* frame, Value& out)
 {
-    ir::Node const* n = tf;
     Value object;
     Flow const f = eval(tf->object, frame, object);
     if (f != Flow::Normal)
         return f;
-    Flow const r = tuple_field(object, tf->index, out);
-    if (r == Flow::Error && !m_error->has_span())
-        m_error->set_span({ m_fn ? m_fn->source : SourceId {}, n->span });
-    return r;
+    return spanned(tuple_field(object, tf->index, out), tf->span);
 }
 
 Flow Interpreter::eval_index(ir::Index const* ix, Value* frame, Value& out)
 {
-    ir::Node const* n = ix;
     if (ix->object->op == Op::Local) {
         // A local's slot stays where it is: read through it, uncopied.
         Value key;
@@ -363,10 +305,7 @@ Flow Interpreter::eval_index(ir::Index const* ix, Value* frame, Value& out)
             }
         }
         Value const copy = object;
-        Flow const r = index(copy, key, out);
-        if (r == Flow::Error && !m_error->has_span())
-            m_error->set_span({ m_fn ? m_fn->source : SourceId {}, n->span });
-        return r;
+        return spanned(index(copy, key, out), ix->span);
     }
     Value object;
     Flow f = eval(ix->object, frame, object);
@@ -376,15 +315,11 @@ Flow Interpreter::eval_index(ir::Index const* ix, Value* frame, Value& out)
     f = eval(ix->index, frame, key);
     if (f != Flow::Normal)
         return f;
-    Flow const r = index(object, key, out);
-    if (r == Flow::Error && !m_error->has_span())
-        m_error->set_span({ m_fn ? m_fn->source : SourceId {}, n->span });
-    return r;
+    return spanned(index(object, key, out), ix->span);
 }
 
 Flow Interpreter::eval_let(ir::Let const* let, Value* frame, Value& out)
 {
-    ir::Node const* n = let;
     Value v;
     Flow const f = eval(let->value, frame, v);
     if (f != Flow::Normal)
@@ -398,7 +333,7 @@ Flow Interpreter::eval_let(ir::Let const* let, Value* frame, Value& out)
     if (match(let->pattern, v, frame, matched) == Flow::Error)
         return Flow::Error;
     if (!matched)
-        return raise(VmErrorKind::Panic, "Panicked: the `let` pattern did not match", n->span);
+        return raise(VmErrorKind::Panic, "Panicked: the `let` pattern did not match", let->span);
     return Flow::Normal;
 }
 
@@ -407,7 +342,6 @@ Flow Interpreter::eval_jump(ir::Jump const* j, Value* frame, Value& out)
     // The value leaves through `m_carry`: the nodes it passes on its way
     // out do not hand their own values on.
     (void)out;
-    ir::Node const* n = j;
     Value v;
     if (j->value) {
         Flow const f = eval(j->value, frame, v);
@@ -416,7 +350,7 @@ Flow Interpreter::eval_jump(ir::Jump const* j, Value* frame, Value& out)
     }
     m_carry = std::move(v);
     m_jump = j->target;
-    return n->op == Op::Break ? Flow::Break : Flow::Return;
+    return j->op == Op::Break ? Flow::Break : Flow::Return;
 }
 
 Flow Interpreter::binary_slow(ir::BinaryLocal const* n, Value const& l, Value const& r, Value& out)
@@ -424,10 +358,7 @@ Flow Interpreter::binary_slow(ir::BinaryLocal const* n, Value const& l, Value co
     // Copies: `out` may be the very slot read.
     Value const a = l;
     Value const b = r;
-    Flow const result = binary(n->op, a, b, out);
-    if (result == Flow::Error && !m_error->has_span())
-        m_error->set_span({ m_fn ? m_fn->source : SourceId {}, n->span });
-    return result;
+    return spanned(binary(n->binop, a, b, out), n->span);
 }
 
 Flow Interpreter::eval_block(ir::Block const* b, Value* frame, Value& out)

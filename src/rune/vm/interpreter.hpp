@@ -99,6 +99,8 @@ public:
     Flow check_macro(ir::Macro const* n, Value* frame, Value* args, Value& out);
     [[gnu::noinline]] Flow eval_try(ir::Try const* n, Value* frame, Value& out);
     [[gnu::noinline]] Flow eval_text(ir::Text const* n, Value& out);
+    /// Evaluates `nodes` into `into`, one value each.
+    Flow fill(ir::List<ir::Node const*> nodes, Value* frame, Value* into);
     void clear(Value* frame, ir::Slots slots)
     {
         for (uint32_t i = slots.first; i < slots.end; ++i)
@@ -154,6 +156,13 @@ public:
     Flow fail(VmErrorKind kind, std::string description);
     Flow fail(VmError error);
     Flow raise(VmError error, Span at);
+    /// Gives an error that has no span yet the span `at`; passes `f` on.
+    Flow spanned(Flow f, Span at)
+    {
+        if (f == Flow::Error && !m_error->has_span())
+            m_error->set_span({ m_fn ? m_fn->source : SourceId {}, at });
+        return f;
+    }
     Flow raise(VmErrorKind kind, std::string description, Span at);
     Flow raise_memory(std::size_t bytes, Span at);
     Flow step_failed(Span at);
@@ -175,6 +184,16 @@ private:
     Result<Value, VmError> call_checked(Value const& fn, std::span<Value> args);
     static bool budget_step();
 };
+
+/// The script type of a struct or variant value, or null.
+inline TypeInfo const* script_type(Value const& v)
+{
+    if (v.tag() == Tag::Struct)
+        return static_cast<TypeInfo const*>(v.as<heap::Inline>()->owner);
+    if (v.tag() == Tag::UnitStruct)
+        return static_cast<TypeInfo const*>(v.raw_pointer());
+    return nullptr;
+}
 
 /// Text for a name the user chose, made safe for descriptions: the first
 /// letter of any "limited", "budget", "memory" or "alloc" in it becomes a

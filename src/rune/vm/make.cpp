@@ -7,6 +7,16 @@
 
 namespace rune {
 
+Flow Interpreter::fill(ir::List<ir::Node const*> nodes, Value* frame, Value* into)
+{
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        Flow const f = eval(nodes[i], frame, into[i]);
+        if (f != Flow::Normal)
+            return f;
+    }
+    return Flow::Normal;
+}
+
 Flow Interpreter::eval_text(ir::Text const* n, Value& out)
 {
     heap::Buffer* b = heap::new_buffer(n->op == ir::Op::String ? Tag::String : Tag::Bytes, n->text);
@@ -33,11 +43,8 @@ Flow Interpreter::eval_template(ir::Template const* n, Value* frame, Value& out)
         Flow const f = eval(part.expr, frame, v);
         if (f != Flow::Normal)
             return f;
-        if (display(v, *b) == Flow::Error) {
-            if (!m_error->has_span())
-                m_error->set_span({ m_fn ? m_fn->source : SourceId {}, part.expr->span });
-            return Flow::Error;
-        }
+        if (display(v, *b) == Flow::Error)
+            return spanned(Flow::Error, part.expr->span);
     }
     out = std::move(result);
     return Flow::Normal;
@@ -56,13 +63,10 @@ Flow Interpreter::eval_sequence(ir::Sequence const* n, Value* frame, Value& out)
         if (!t)
             return raise_memory(failed, n->span);
         Value result = Value::adopt(t);
-        for (std::size_t i = 0; i < count; ++i) {
-            Flow const f = eval(n->items[i], frame, t->values()[i]);
-            if (f != Flow::Normal)
-                return f;
-        }
-        out = std::move(result);
-        return Flow::Normal;
+        Flow const f = fill(n->items, frame, t->values());
+        if (f == Flow::Normal)
+            out = std::move(result);
+        return f;
     }
     heap::Vec* v = heap::new_vec(count, failed);
     if (!v)
@@ -107,13 +111,10 @@ Flow Interpreter::eval_new_struct(ir::NewStruct const* n, Value* frame, Value& o
     if (!s)
         return raise_memory(failed, n->span);
     Value result = Value::adopt(s);
-    for (std::size_t i = 0; i < n->values.size(); ++i) {
-        Flow const f = eval(n->values[i], frame, s->values()[i]);
-        if (f != Flow::Normal)
-            return f;
-    }
-    out = std::move(result);
-    return Flow::Normal;
+    Flow const f = fill(n->values, frame, s->values());
+    if (f == Flow::Normal)
+        out = std::move(result);
+    return f;
 }
 
 Flow Interpreter::eval_range(ir::Range const* n, Value* frame, Value& out)
@@ -147,13 +148,10 @@ Flow Interpreter::eval_closure(ir::Closure const* n, Value* frame, Value& out)
         return raise_memory(failed, n->span);
     Value result = Value::adopt(c);
     // Captured by copy, now: a later assignment outside does not reach it.
-    for (std::size_t i = 0; i < n->captures.size(); ++i) {
-        Flow const f = eval(n->captures[i], frame, c->values()[i]);
-        if (f != Flow::Normal)
-            return f;
-    }
-    out = std::move(result);
-    return Flow::Normal;
+    Flow const f = fill(n->captures, frame, c->values());
+    if (f == Flow::Normal)
+        out = std::move(result);
+    return f;
 }
 
 Flow Interpreter::eval_assign(ir::Assign const* n, Value* frame)
@@ -180,10 +178,7 @@ Flow Interpreter::eval_assign(ir::Assign const* n, Value* frame)
             }
         }
         Value const copy = object;
-        Flow const r = set_index(copy, key, std::move(value));
-        if (r == Flow::Error && !m_error->has_span())
-            m_error->set_span({ m_fn ? m_fn->source : SourceId {}, target->span });
-        return r;
+        return spanned(set_index(copy, key, std::move(value)), target->span);
     }
     Value object;
     Value key;
@@ -227,17 +222,12 @@ Flow Interpreter::eval_assign(ir::Assign const* n, Value* frame)
             return set_index(object, key, std::move(v));
         }
     };
-    auto spanned = [&](Flow r) {
-        if (r == Flow::Error && !m_error->has_span())
-            m_error->set_span({ m_fn ? m_fn->source : SourceId {}, target->span });
-        return r;
-    };
     if (!n->compound)
-        return spanned(write(std::move(value)));
+        return spanned(write(std::move(value)), target->span);
     Value current;
     if (read(current) == Flow::Error)
-        return spanned(Flow::Error);
-    if (n->op == ir::BinOp::Add && current.tag() == Tag::String && value.tag() == Tag::String) {
+        return spanned(Flow::Error, target->span);
+    if (n->binop == ir::BinOp::Add && current.tag() == Tag::String && value.tag() == Tag::String) {
         heap::Buffer& into = *current.as<heap::Buffer>();
         heap::Buffer const& from = *value.as<heap::Buffer>();
         if (!heap::can_write(into) || !heap::can_read(from))
@@ -248,9 +238,9 @@ Flow Interpreter::eval_assign(ir::Assign const* n, Value* frame)
         return Flow::Normal;
     }
     Value result;
-    if (binary(n->op, current, value, result) == Flow::Error)
-        return spanned(Flow::Error);
-    return spanned(write(std::move(result)));
+    if (binary(n->binop, current, value, result) == Flow::Error)
+        return spanned(Flow::Error, target->span);
+    return spanned(write(std::move(result)), target->span);
 }
 
 // --- for ---------------------------------------------------------------------------

@@ -131,15 +131,6 @@ namespace {
 
     constexpr uint32_t COMPARE_DEPTH = 256;
 
-    TypeInfo const* type_of(Value const& v)
-    {
-        if (v.tag() == Tag::Struct)
-            return static_cast<TypeInfo const*>(v.as<heap::Inline>()->owner);
-        if (v.tag() == Tag::UnitStruct)
-            return static_cast<TypeInfo const*>(v.raw_pointer());
-        return nullptr;
-    }
-
 } // namespace
 
 std::string_view ir::spelling(BinOp op)
@@ -465,8 +456,8 @@ namespace {
             if (b.is_heap() && !heap::can_read(*b.raw_object()))
                 return unreadable(b);
             if (scripted) {
-                TypeInfo const* x = type_of(a);
-                TypeInfo const* y = type_of(b);
+                TypeInfo const* x = script_type(a);
+                TypeInfo const* y = script_type(b);
                 TypeInfo const* xe = x->kind == TypeKind::Variant ? x->parent : x;
                 TypeInfo const* ye = y->kind == TypeKind::Variant ? y->parent : y;
                 if (xe != ye)
@@ -714,7 +705,7 @@ bool Interpreter::is_type(Value const& v, TypeInfo const* type) const
         }
         return false;
     }
-    TypeInfo const* own = type_of(v);
+    TypeInfo const* own = script_type(v);
     if (!own)
         return false;
     return own == type || (type->kind == TypeKind::Enum && own->parent == type);
@@ -761,7 +752,7 @@ Flow Interpreter::index(Value const& object, Value const& key, Value& out)
         out = e->value;
         return Flow::Normal;
     }
-    bool const tuple_struct = tag == Tag::Struct && type_of(object)->shape == FieldShape::Tuple;
+    bool const tuple_struct = tag == Tag::Struct && script_type(object)->shape == FieldShape::Tuple;
     if (tag == Tag::Vec || tag == Tag::Tuple || tag == Tag::Bytes || tuple_struct) {
         if (!is_integer(key.tag()))
             return fail(VmErrorKind::TypeMismatch, "expected `i64`, found " + quoted_type(key));
@@ -835,7 +826,7 @@ Flow Interpreter::set_index(Value const& object, Value const& key, Value value)
             return fail(heap::memory_error(failed));
         return Flow::Normal;
     }
-    bool const tuple_struct = tag == Tag::Struct && type_of(object)->shape == FieldShape::Tuple;
+    bool const tuple_struct = tag == Tag::Struct && script_type(object)->shape == FieldShape::Tuple;
     if (tag == Tag::Vec || tag == Tag::Tuple || tuple_struct) {
         if (!is_integer(key.tag()))
             return fail(VmErrorKind::TypeMismatch, "expected `i64`, found " + quoted_type(key));
@@ -856,7 +847,7 @@ Flow Interpreter::field(Value const& object, uint32_t symbol, std::string_view n
     if (object.is_heap() && !heap::can_read(*object.raw_object()))
         return fail(heap::access_error(*object.raw_object(), user_text(object.type_name())));
     if (tag == Tag::Struct) {
-        int const i = type_of(object)->field_index(symbol);
+        int const i = script_type(object)->field_index(symbol);
         if (i >= 0) {
             out = object.as<heap::Inline>()->values()[i];
             return Flow::Normal;
@@ -891,7 +882,7 @@ Flow Interpreter::set_field(Value const& object, uint32_t symbol, std::string_vi
     if (object.is_heap() && !heap::can_write(*object.raw_object()))
         return fail(heap::access_error(*object.raw_object(), user_text(object.type_name())));
     if (tag == Tag::Struct) {
-        int const i = type_of(object)->field_index(symbol);
+        int const i = script_type(object)->field_index(symbol);
         if (i >= 0) {
             object.as<heap::Inline>()->values()[i] = std::move(value);
             return Flow::Normal;
@@ -911,7 +902,7 @@ Flow Interpreter::tuple_field(Value const& object, uint32_t index, Value& out)
     Tag const tag = object.tag();
     if (object.is_heap() && !heap::can_read(*object.raw_object()))
         return fail(heap::access_error(*object.raw_object(), user_text(object.type_name())));
-    bool const tuple_struct = tag == Tag::Struct && type_of(object)->shape == FieldShape::Tuple;
+    bool const tuple_struct = tag == Tag::Struct && script_type(object)->shape == FieldShape::Tuple;
     if ((tag == Tag::Tuple || tuple_struct) && index < object.as<heap::Inline>()->count) {
         out = object.as<heap::Inline>()->values()[index];
         return Flow::Normal;
@@ -924,7 +915,7 @@ Flow Interpreter::set_tuple_field(Value const& object, uint32_t index, Value val
     Tag const tag = object.tag();
     if (object.is_heap() && !heap::can_write(*object.raw_object()))
         return fail(heap::access_error(*object.raw_object(), user_text(object.type_name())));
-    bool const tuple_struct = tag == Tag::Struct && type_of(object)->shape == FieldShape::Tuple;
+    bool const tuple_struct = tag == Tag::Struct && script_type(object)->shape == FieldShape::Tuple;
     if ((tag == Tag::Tuple || tuple_struct) && index < object.as<heap::Inline>()->count) {
         object.as<heap::Inline>()->values()[index] = std::move(value);
         return Flow::Normal;

@@ -4,15 +4,6 @@ namespace rune {
 
 namespace {
 
-    TypeInfo const* type_of(Value const& v)
-    {
-        if (v.tag() == Tag::Struct)
-            return static_cast<TypeInfo const*>(v.as<heap::Inline>()->owner);
-        if (v.tag() == Tag::UnitStruct)
-            return static_cast<TypeInfo const*>(v.raw_pointer());
-        return nullptr;
-    }
-
 } // namespace
 
 Flow Interpreter::match(ir::Pattern const* p, Value const& v, Value* frame, bool& matched)
@@ -76,7 +67,7 @@ Flow Interpreter::match(ir::Pattern const* p, Value const& v, Value* frame, bool
                 return Flow::Normal;
             }
         } else {
-            if (v.tag() != Tag::Struct || type_of(v) != t->type)
+            if (v.tag() != Tag::Struct || script_type(v) != t->type)
                 return Flow::Normal;
             items = v.as<heap::Inline>()->values();
             size = v.as<heap::Inline>()->count;
@@ -116,7 +107,7 @@ Flow Interpreter::match(ir::Pattern const* p, Value const& v, Value* frame, bool
     }
     case PatternOp::FieldsType: {
         auto const* f = static_cast<ir::FieldsPattern const*>(p);
-        if (v.tag() != Tag::Struct || type_of(v) != f->type)
+        if (v.tag() != Tag::Struct || script_type(v) != f->type)
             return Flow::Normal;
         heap::Inline const& s = *v.as<heap::Inline>();
         for (ir::KeyPattern const& k : f->fields) {

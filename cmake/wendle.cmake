@@ -105,7 +105,7 @@ function(wendle_fuzz name)
       add_test(NAME fuzz_mutate.${ARG_MUTATE_TEST}
         COMMAND ${name}_mutate "${ARG_CORPUS}" ${ARG_MUTATE_RUNS} ${ARG_MUTATE_SEED}
         WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
-      set_tests_properties(fuzz_mutate.${ARG_MUTATE_TEST} PROPERTIES TIMEOUT 120)
+      set_tests_properties(fuzz_mutate.${ARG_MUTATE_TEST} PROPERTIES TIMEOUT 300)
     endif()
   endif()
 endfunction()

@@ -141,6 +141,21 @@ TEST(RuneMemory, AValueKeptAcrossCallsStillCountsUntilDropped)
     }
 }
 
+TEST(RuneMemory, AVmMadeUnderATinyAllowanceStillRuns)
+{
+    // Its first frames cannot be had then; they are made at the first call.
+    std::optional<Loaded> s;
+    {
+        memory::Scope tiny(8);
+        s.emplace("fn main() { 1 }");
+    }
+    memory::Scope scope(1 << 20);
+    auto r = s->call("main");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->as_i64(), 1);
+    EXPECT_EQ(memory::left(), std::size_t { 1 } << 20);
+}
+
 TEST(RuneMemory, ACopyOfAStringBeyondTheAllowanceFailsCleanly)
 {
     testkit::Run const r = testkit::run("let s = \"x\"; loop { s += s; }", "main", 10'000'000, 1 << 20);

@@ -38,6 +38,8 @@ public:
     /// new chunk (`failed` holds its size).
     Value* push(uint32_t count, std::size_t& failed)
     {
+        // A frame of no slots still needs an address.
+        count = count == 0 ? 1 : count;
         if (static_cast<std::size_t>(m_limit - m_top) >= count) [[likely]] {
             Value* const base = m_top;
             m_top += count;

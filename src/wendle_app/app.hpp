@@ -20,6 +20,7 @@
 #include "gui/app.hpp"
 #include "gui/input.hpp"
 #include "wendle_app/app/chrome.hpp"
+#include "wendle_app/app/command_table.hpp"
 #include "wendle_app/app/empty_state.hpp"
 #include "wendle_app/app/history.hpp"
 #include "wendle_app/app/looks.hpp"
@@ -1171,6 +1172,12 @@ public:
     void drop_history_models() { m_history_models.clear(); }
 
 private:
+    // The built-in commands' handlers, by area (app/commands_*.cpp).
+    friend struct commands::AppCommands;
+    friend struct commands::NoteCommands;
+    friend struct commands::LayoutCommands;
+    friend struct commands::EditingCommands;
+
     void trace(std::string_view what) const;
     /// Says "notice {title}: {text}" to the trace and posts the notice.
     void post_notice(wendle_ui::notices::Kind kind, std::string title, std::string text);

@@ -1,0 +1,91 @@
+// The commands that edit what a tab shows: a board's tools and export, and
+// every command of the note editor's scope, which the note in front's editor
+// carries out itself.
+
+#include <algorithm>
+#include <vector>
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/command_table.hpp"
+#include "wendle_core/vault/resolve.hpp"
+#include "wendle_editor/board/view.hpp"
+#include "wendle_editor/editor.hpp"
+
+namespace wendle_app::app::commands {
+
+namespace fs = std::filesystem;
+using wendle_ui::keymap::Command;
+using wendle_ui::keymap::Scope;
+
+namespace {
+
+    constexpr std::string_view OPEN_A_BOARD = "Open a board first";
+
+} // namespace
+
+struct EditingCommands {
+    /// The board the focused group shows.
+    static BoardTab* shown_board(WendleApp& app)
+    {
+        groups::Group const& group = app.m_tabs.groups.focused();
+        if (!group.active)
+            return nullptr;
+        auto at = std::ranges::find(app.m_tabs.boards, *group.active, &BoardTab::id);
+        return at == app.m_tabs.boards.end() ? nullptr : &*at;
+    }
+
+    static void board_tool(WendleApp& app, gui::Context& ctx, Command command, double now)
+    {
+        BoardTab* board = shown_board(app);
+        if (!board || !board->view) {
+            app.flash(std::string(OPEN_A_BOARD), now);
+            return;
+        }
+        board->view->set_tool(
+            static_cast<std::uint8_t>(static_cast<int>(command) - static_cast<int>(Command::BoardSelectTool)));
+        board->view->focus(ctx);
+    }
+
+    static void board_export(WendleApp& app, gui::Context& ctx, Command, double now)
+    {
+        if (BoardTab* board = shown_board(app))
+            app.board_action(ctx, board->id, board_act::Export {}, now);
+        else
+            app.flash(std::string(OPEN_A_BOARD), now);
+    }
+
+    /// Only a note's editor takes them; elsewhere they do nothing, quietly.
+    static void to_editor(WendleApp& app, gui::Context& ctx, Command command, double now)
+    {
+        Tab const* tab = app.front_tab();
+        fs::path const* shown = app.shown_file();
+        if (tab && tab->editor && shown && wendle_core::vault::PathEqual {}(*shown, tab->path))
+            app.menu_action(ctx, menu_action::Editor { editor_action::Command { command } }, now);
+    }
+};
+
+std::span<Row const> editing_rows()
+{
+    using E = EditingCommands;
+    static std::vector<Row> const ROWS = [] {
+        std::vector<Row> rows = {
+            { Command::BoardSelectTool, &E::board_tool },
+            { Command::BoardHandTool, &E::board_tool },
+            { Command::BoardTextTool, &E::board_tool },
+            { Command::BoardGroupTool, &E::board_tool },
+            { Command::BoardArrowTool, &E::board_tool },
+            { Command::BoardExport, &E::board_export },
+            { Command::InsertImage, nullptr },
+        };
+        // The editor's own commands are those of its scope, but for the
+        // picture picker, which the application opens.
+        for (Command const command : wendle_ui::keymap::ALL_COMMANDS) {
+            if (wendle_ui::keymap::scope(command) == Scope::Editor && command != Command::InsertImage)
+                rows.push_back({ command, &E::to_editor });
+        }
+        return rows;
+    }();
+    return ROWS;
+}
+
+} // namespace wendle_app::app::commands

@@ -585,6 +585,10 @@ public:
     std::optional<std::filesystem::path> folder_of_note(std::filesystem::path const& note) const;
     /// Asks what to do with the files nothing links to, or says there are none.
     void find_unused_attachments();
+    /// Offers the picture files to pick one, whose link goes at the caret of
+    /// the note in front (`picture_picked`); says so without a note.
+    void pick_a_picture(double now);
+    void picture_picked(std::filesystem::path const& picked);
     /// Every folder of the vault for a picker, the vault's top first.
     std::vector<FolderEntry> folder_list() const;
     /// Starts the sidebar's inline rename of the path from its name (a

@@ -44,6 +44,7 @@ struct FolderAsk {
         Backdrop,
         PluginFolder,
         PluginPackage,
+        InsertPicture,
     };
 
     std::string title;

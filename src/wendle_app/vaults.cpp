@@ -495,6 +495,10 @@ void WendleApp::answer_folder(std::optional<fs::path> picked)
         offer_package(*picked);
         return;
     }
+    if (purpose == FolderAsk::For::InsertPicture) {
+        picture_picked(*picked);
+        return;
+    }
     if (purpose == FolderAsk::For::ChangeVault || purpose == FolderAsk::For::EncryptedVault)
         set_vault(*picked);
 }

@@ -5,6 +5,7 @@
 
 #include "gui/interact.hpp"
 #include "opened.hpp"
+#include "wendle_app/app/command_table.hpp"
 #include "wendle_core/trash.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/mem/mem_fs.hpp"
@@ -257,6 +258,63 @@ TEST(Commands, PathsOfAVaultKeptInOneFileArentCopiedOrShown)
         EXPECT_EQ(toast(o), one_file);
         EXPECT_FALSE(o.headless.output().platform_output.copied_text);
     }
+}
+
+// The table holds every command: a command either has its handler or is
+// listed as coming with later work, and a listed one says so when run.
+TEST(Commands, EveryCommandHasItsHandlerOrIsListedForLater)
+{
+    namespace commands = wendle_app::app::commands;
+    std::span<Command const> const later = commands::later();
+    for (Command const command : wendle_ui::keymap::ALL_COMMANDS) {
+        SCOPED_TRACE(std::string(wendle_ui::keymap::id(command)));
+        bool const listed = std::ranges::find(later, command) != later.end();
+        if (listed)
+            EXPECT_EQ(commands::handler(command), nullptr) << "listed for later, but it has a handler now";
+        else
+            EXPECT_NE(commands::handler(command), nullptr) << "no handler, and not listed for later";
+    }
+    Opened o(VAULT);
+    for (Command const command : later) {
+        run(o, command);
+        EXPECT_EQ(toast(o), "\u201c" + std::string(wendle_ui::keymap::label(command)) + "\u201d isn't available yet");
+    }
+}
+
+TEST(Commands, InsertAPicturePutsThePickedFilesLinkAtTheCaret)
+{
+    Opened o(Files { { "Note.md", "text\n" }, { "pics/cat.png", "png" } });
+    run(o, Command::InsertImage);
+    EXPECT_EQ(toast(o), "Open a note to put a picture in it");
+    EXPECT_FALSE(o.app->asking());
+
+    o.open("Note.md");
+    run(o, Command::InsertImage);
+    ASSERT_TRUE(o.app->asking());
+    EXPECT_EQ(o.app->asking()->title, "Insert a picture");
+    EXPECT_EQ(o.app->asking()->folder, o.notes);
+    EXPECT_TRUE(o.app->asking()->of_kind(o.notes / "pics/cat.png"));
+    EXPECT_FALSE(o.app->asking()->of_kind(o.notes / "Note.md"));
+    o.app->answer_folder(o.notes / "pics/cat.png");
+    EXPECT_NE(o.app->front_text()->find("![[pics/cat.png]]"), std::string::npos) << *o.app->front_text();
+
+    // Bringing a picture in from elsewhere comes with attachments.
+    fs::path const outside = o.home.path() / "dog.png";
+    wendle_test::write_file(outside, "png");
+    run(o, Command::InsertImage);
+    o.app->answer_folder(outside);
+    EXPECT_EQ(toast(o), "Bringing in a picture from outside the vault isn't available yet");
+    EXPECT_EQ(o.app->front_text()->find("dog.png"), std::string::npos);
+}
+
+TEST(Commands, FindUnusedAttachmentsAsksAboutThem)
+{
+    Opened o(Files { { "N.md", "![[linked.png]]\n" }, { "linked.png", "1" }, { "lonely.png", "12" } });
+    run(o, Command::UnusedAttachments);
+    ASSERT_TRUE(o.app->pending());
+    auto const* asked = std::get_if<pending::UnlinkedAttachments>(&*o.app->pending());
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->paths, (std::vector<fs::path> { o.notes / "lonely.png" }));
 }
 
 } // namespace

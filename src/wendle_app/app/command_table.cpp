@@ -12,8 +12,8 @@ using wendle_ui::keymap::COMMAND_COUNT;
 namespace {
 
     /// The commands whose work comes with later work; their rows have no
-    /// handler yet.
-    constexpr Command LATER[] = { Command::UnusedAttachments, Command::InsertImage };
+    /// handler yet. None now.
+    constexpr std::array<Command, 0> LATER {};
 
     std::array<Handler, COMMAND_COUNT> const& table()
     {

@@ -81,6 +81,8 @@ struct AppCommands {
         app.open_recently_deleted(command == Command::ForgetDeleted, now);
     }
 
+    static void unused_attachments(WendleApp& app, gui::Context&, Command, double) { app.find_unused_attachments(); }
+
     static void empty_deleted(WendleApp& app, gui::Context&, Command, double now)
     {
         std::vector<std::string> ids;
@@ -118,7 +120,7 @@ std::span<Row const> app_rows()
         { Command::ToggleHidden, &A::toggle_hidden },
         { Command::ReloadVault, &A::reload_vault },
         { Command::RecentlyDeleted, &A::recently_deleted },
-        { Command::UnusedAttachments, nullptr },
+        { Command::UnusedAttachments, &A::unused_attachments },
         { Command::ForgetDeleted, &A::recently_deleted },
         { Command::EmptyDeleted, &A::empty_deleted },
     };

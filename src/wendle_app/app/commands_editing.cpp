@@ -54,6 +54,8 @@ struct EditingCommands {
             app.flash(std::string(OPEN_A_BOARD), now);
     }
 
+    static void insert_image(WendleApp& app, gui::Context&, Command, double now) { app.pick_a_picture(now); }
+
     /// Only a note's editor takes them; elsewhere they do nothing, quietly.
     static void to_editor(WendleApp& app, gui::Context& ctx, Command command, double now)
     {
@@ -75,7 +77,7 @@ std::span<Row const> editing_rows()
             { Command::BoardGroupTool, &E::board_tool },
             { Command::BoardArrowTool, &E::board_tool },
             { Command::BoardExport, &E::board_export },
-            { Command::InsertImage, nullptr },
+            { Command::InsertImage, &E::insert_image },
         };
         // The editor's own commands are those of its scope, but for the
         // picture picker, which the application opens.

@@ -2,7 +2,7 @@
 
 namespace rune::budget::detail {
 
-thread_local uint64_t t_left = UNLIMITED;
-thread_local bool t_scoped = false;
+constinit thread_local uint64_t t_left = UNLIMITED;
+constinit thread_local bool t_scoped = false;
 
 } // namespace rune::budget::detail

@@ -11,8 +11,8 @@ namespace rune::budget {
 inline constexpr uint64_t UNLIMITED = UINT64_MAX;
 
 namespace detail {
-    extern thread_local uint64_t t_left;
-    extern thread_local bool t_scoped;
+    extern constinit thread_local uint64_t t_left;
+    extern constinit thread_local bool t_scoped;
 }
 
 /// Sets the calling thread's budget to `steps` for its lifetime and restores

@@ -5,8 +5,8 @@
 namespace rune::memory {
 
 namespace detail {
-    thread_local std::size_t t_left = UNLIMITED;
-    thread_local uint64_t t_allocations = 0;
+    constinit thread_local std::size_t t_left = UNLIMITED;
+    constinit thread_local uint64_t t_allocations = 0;
 }
 
 void* allocate(std::size_t bytes)

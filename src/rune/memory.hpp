@@ -14,8 +14,8 @@ namespace rune::memory {
 inline constexpr std::size_t UNLIMITED = SIZE_MAX;
 
 namespace detail {
-    extern thread_local std::size_t t_left;
-    extern thread_local uint64_t t_allocations;
+    extern constinit thread_local std::size_t t_left;
+    extern constinit thread_local uint64_t t_allocations;
 }
 
 /// Sets the calling thread's allowance for its lifetime and restores the one

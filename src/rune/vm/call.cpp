@@ -224,7 +224,7 @@ Flow Interpreter::eval_call_fn(ir::CallFn const* n, Value* frame, Value& out)
     if (!base) [[unlikely]]
         return raise_memory(failed, n->span);
     for (uint32_t i = 0; i < argc; ++i) {
-        Flow const f = eval(n->args[i], frame, base[i]);
+        Flow const f = operand(n->args[i], frame, base[i]);
         if (f != Flow::Normal) [[unlikely]] {
             m_stack.pop(mark);
             return f;
@@ -283,7 +283,7 @@ Flow Interpreter::eval_call(ir::Call const* n, Value* frame, Value& out)
 Flow Interpreter::eval_call_method(ir::CallMethod const* n, Value* frame, Value& out)
 {
     Value receiver;
-    Flow f = eval(n->receiver, frame, receiver);
+    Flow f = operand(n->receiver, frame, receiver);
     if (f != Flow::Normal)
         return f;
     FnInfo const* fn = nullptr;
@@ -291,6 +291,21 @@ Flow Interpreter::eval_call_method(ir::CallMethod const* n, Value* frame, Value&
         fn = script_type(receiver)->method(n->symbol);
     }
     uint32_t const argc = static_cast<uint32_t>(n->args.size()) + 1;
+    if (!fn && argc <= 3) {
+        // The interpreter's own methods need no frame: their arguments wait
+        // in place here.
+        Value args[3];
+        Tag const tag = receiver.tag();
+        args[0] = std::move(receiver);
+        for (uint32_t i = 1; i < argc; ++i) {
+            f = operand(n->args[i - 1], frame, args[i]);
+            if (f != Flow::Normal)
+                return f;
+        }
+        if (!budget::step())
+            return step_failed(n->span);
+        return spanned(invoke_method(tag, n->symbol, n->name, args, argc, out), n->span);
+    }
     uint32_t const slots = fn ? std::max(argc, fn->slots) : argc;
     ValueStack::Mark const mark = m_stack.mark();
     std::size_t failed = 0;

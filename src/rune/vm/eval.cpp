@@ -163,11 +163,11 @@ Flow Interpreter::eval_unary(ir::Unary const* u, Value* frame, Value& out)
 Flow Interpreter::eval_binary(ir::Binary const* b, Value* frame, Value& out)
 {
     Value l;
-    Flow f = eval(b->lhs, frame, l);
+    Flow f = operand(b->lhs, frame, l);
     if (f != Flow::Normal)
         return f;
     Value r;
-    f = eval(b->rhs, frame, r);
+    f = operand(b->rhs, frame, r);
     if (f != Flow::Normal)
         return f;
     if (l.tag() == Tag::I64 && r.tag() == Tag::I64 && fast_i64(b->binop, l.raw_i64(), r.raw_i64(), out))
@@ -228,7 +228,7 @@ Flow Interpreter::eval_as(ir::As const* as, Value* frame, Value& out)
 Flow Interpreter::eval_assign_local(ir::AssignLocal const* a, Value* frame, Value& out)
 {
     Value v;
-    Flow const f = eval(a->value, frame, v);
+    Flow const f = operand(a->value, frame, v);
     if (f != Flow::Normal)
         return f;
     Value& slot = frame[a->slot];
@@ -293,7 +293,7 @@ Flow Interpreter::eval_index(ir::Index const* ix, Value* frame, Value& out)
     if (ix->object->op == Op::Local) {
         // A local's slot stays where it is: read through it, uncopied.
         Value key;
-        Flow const f = eval(ix->index, frame, key);
+        Flow const f = operand(ix->index, frame, key);
         if (f != Flow::Normal)
             return f;
         Value const& object = frame[static_cast<ir::Local const*>(ix->object)->slot];
@@ -363,8 +363,8 @@ Flow Interpreter::binary_slow(ir::BinaryLocal const* n, Value const& l, Value co
 
 Flow Interpreter::eval_block(ir::Block const* b, Value* frame, Value& out)
 {
+    Value discarded;
     for (ir::Node const* s : b->stmts) {
-        Value discarded;
         Flow const f = eval(s, frame, discarded);
         if (f != Flow::Normal) [[unlikely]] {
             if (f == Flow::Break && b->label != 0 && m_jump == b->label) {
@@ -476,7 +476,9 @@ Flow Interpreter::eval_loop(ir::Loop const* n, Value* frame, Value& out)
             }
         }
         Value discarded;
-        Flow const f = eval(n->body, frame, discarded);
+        // The iteration took its step; its body block need not take one.
+        Flow const f = n->body->op == Op::Block ? eval_block(static_cast<ir::Block const*>(n->body), frame, discarded)
+                                                : eval(n->body, frame, discarded);
         if (f == Flow::Normal)
             continue;
         if (f == Flow::Break && m_jump == n->id) {

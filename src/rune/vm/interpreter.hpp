@@ -72,6 +72,20 @@ public:
     // `eval` only dispatches; each kind of node has its own function, kept
     // out of line so that `eval` stays small and jumps to them.
     Flow eval(ir::Node const* n, Value* frame, Value& out);
+    /// `eval` for an operand: a local or a constant is read in place, with
+    /// no call (and no step of its own: the node using it takes one).
+    [[gnu::always_inline]] Flow operand(ir::Node const* n, Value* frame, Value& out)
+    {
+        if (n->op == ir::Op::Local) {
+            out = frame[static_cast<ir::Local const*>(n)->slot];
+            return Flow::Normal;
+        }
+        if (n->op == ir::Op::Const) {
+            out = Value::from_immediate(static_cast<ir::Const const*>(n)->value);
+            return Flow::Normal;
+        }
+        return eval(n, frame, out);
+    }
     [[gnu::noinline]] Flow eval_unary(ir::Unary const* n, Value* frame, Value& out);
     [[gnu::noinline]] Flow eval_binary(ir::Binary const* n, Value* frame, Value& out);
     [[gnu::noinline]] Flow eval_binary_local(ir::BinaryLocal const* n, Value* frame, Value& out);

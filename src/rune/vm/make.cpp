@@ -162,11 +162,11 @@ Flow Interpreter::eval_assign(ir::Assign const* n, Value* frame)
         // `v[i] = x` on a local Vec, the common case, without copies.
         auto const* ix = static_cast<ir::Index const*>(target);
         Value key;
-        Flow f = eval(ix->index, frame, key);
+        Flow f = operand(ix->index, frame, key);
         if (f != Flow::Normal)
             return f;
         Value value;
-        f = eval(n->value, frame, value);
+        f = operand(n->value, frame, value);
         if (f != Flow::Normal)
             return f;
         Value const& object = frame[static_cast<ir::Local const*>(ix->object)->slot];
@@ -268,7 +268,9 @@ Flow Interpreter::eval_for(ir::For const* n, Value* frame, Value& out)
                 return raise(VmErrorKind::Panic, "Panicked: the `for` pattern did not match", n->pattern->span);
         }
         Value discarded;
-        Flow const r = eval(n->body, frame, discarded);
+        Flow const r = n->body->op == ir::Op::Block
+            ? eval_block(static_cast<ir::Block const*>(n->body), frame, discarded)
+            : eval(n->body, frame, discarded);
         if (r == Flow::Normal || (r == Flow::Continue && m_jump == n->id))
             return Flow::Normal;
         if (r == Flow::Break && m_jump == n->id) {

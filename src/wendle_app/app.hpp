@@ -645,15 +645,15 @@ public:
     /// Replaces the open context menu.
     void open_menu(std::vector<MenuEntry> entries, gui::Pos2 at, double now);
     void menu_action(gui::Context& ctx, MenuAction const& action, double now);
-    /// Carries out what the note editor of tab `id` reported this frame, and
-    /// the table bar clicked in it, in the pane's order.
-    void editor_reported(
-        std::uint64_t id, wendle_editor::EditorOutput const& out, std::optional<TableBar> const& table_bar);
+    /// Carries out what the note editor of tab `id` reported this frame, in
+    /// the pane's order; the command ids it couldn't run itself are run in
+    /// this frame.
+    void editor_reported(gui::Context& ctx, std::uint64_t id, wendle_editor::EditorOutput const& out);
     /// The note editor's context menu for the active tab.
     std::vector<MenuEntry> editor_menu(
         std::optional<std::tuple<std::size_t, std::size_t, std::string>> const& misspelt);
     /// The entries that edit a table from one of its cells.
-    static std::vector<MenuEntry> table_entries(TableCell const& cell, bool rows, bool columns);
+    static std::vector<MenuEntry> table_entries(wendle_editor::table::TableMenu const& cell, bool rows, bool columns);
     /// The context menu of the tab `id`.
     std::vector<MenuEntry> tab_menu(std::uint64_t id);
     // The export entries every note menu shares, and what they do (app/export.cpp).

@@ -437,7 +437,7 @@ TEST(MenuActions, NoticeButtonsRunOpenAndReveal)
 TEST(MenuActions, TheOnlyTabAndNoNoteTab)
 {
     Menus m(Files { { "N.md", "# N\n" } });
-    m.pick(ma::Editor { wendle_app::app::editor_action::Copy {} });
+    m.pick(ma::Editor { wendle_editor::action::Copy {} });
     EXPECT_FALSE(m.app->focus_editor_asked()) << "dropped without a note tab";
     std::uint64_t const n = m.open("N.md");
     m.pick(ma::CloseOthers { n });

@@ -497,8 +497,8 @@ TEST(NotePane, TheSpellingBlockOfTheContextMenu)
         if (c.name == "five") {
             auto const* replace = std::get_if<app::menu_action::Editor>(&*menu[1].action);
             ASSERT_TRUE(replace);
-            EXPECT_EQ(
-                replace->action, (app::EditorAction { app::editor_action::Replace { "wlcome", "welcome", 0, 5 } }));
+            EXPECT_EQ(replace->action,
+                (wendle_editor::EditorAction { wendle_editor::action::Replace { "wlcome", "welcome", 0, 5 } }));
         }
     }
     // Without a misspelt word there is no block at all.
@@ -509,41 +509,48 @@ TEST(TableMenu, EntriesForTheCellAndTheBars)
 {
     struct Case {
         std::string_view name;
-        app::TableCell cell;
+        wendle_editor::table::TableMenu cell;
         bool rows;
         bool columns;
         std::string expected;
     };
-    using app::TableCell;
+    using wendle_core::markdown::table::Align;
+    using wendle_editor::table::CellPos;
+    using wendle_editor::table::TableMenu;
     for (Case const& c : std::vector<Case> {
-             { "header cell, first of two columns", TableCell { .row = 0, .column = 0, .rows = 3, .columns = 2 }, true,
-                 true,
+             { "header cell, first of two columns",
+                 TableMenu { .cell = CellPos { .row = 0, .col = 0 }, .rows = 3, .columns = 2 }, true, true,
                  "Insert row below | — | Align left* | Align center | Align right | — | Sort ascending | "
                  "Sort descending | — | Insert column left | Insert column right | Move column right | "
                  "Delete column! | — | Delete table!" },
-             { "last body row", TableCell { .row = 2, .column = 1, .rows = 3, .columns = 2, .align = 3 }, true, true,
+             { "last body row",
+                 TableMenu { .cell = CellPos { .row = 2, .col = 1 }, .rows = 3, .columns = 2, .align = Align::Right },
+                 true, true,
                  "Insert row above | Insert row below | Move row up | Duplicate row | Delete row! | — | Align left | "
                  "Align center | Align right* | — | Sort ascending | Sort descending | — | Insert column left | "
                  "Insert column right | Move column left | Delete column! | — | Delete table!" },
-             { "one column", TableCell { .row = 1, .column = 0, .rows = 3, .columns = 1, .align = 2 }, true, true,
+             { "one column",
+                 TableMenu { .cell = CellPos { .row = 1, .col = 0 }, .rows = 3, .columns = 1, .align = Align::Center },
+                 true, true,
                  "Insert row above | Insert row below | Move row down | Duplicate row | Delete row! | — | "
                  "Align left | Align center* | Align right | — | Sort ascending | Sort descending | — | "
                  "Insert column left | Insert column right | — | Delete table!" },
-             { "column bar", TableCell { .row = 0, .column = 1, .rows = 2, .columns = 3, .column_bar = true }, false,
-                 true,
+             { "column bar",
+                 TableMenu { .cell = CellPos { .row = 0, .col = 1 }, .rows = 2, .columns = 3, .column_menu = true },
+                 false, true,
                  "Align left* | Align center | Align right | — | Sort ascending | Sort descending | — | "
                  "Insert column left | Insert column right | Move column left | Move column right | "
                  "Delete column! | — | Delete table!" },
-             { "row bar", TableCell { .row = 1, .column = 0, .rows = 2, .columns = 2 }, true, false,
+             { "row bar", TableMenu { .cell = CellPos { .row = 1, .col = 0 }, .rows = 2, .columns = 2 }, true, false,
                  "Insert row above | Insert row below | Duplicate row | Delete row! | — | Delete table!" },
          }) {
         EXPECT_EQ(spelled(WendleApp::table_entries(c.cell, c.rows, c.columns)), c.expected) << c.name;
     }
     // Each entry names its table, cell and operation.
     std::vector<app::MenuEntry> const bar = WendleApp::table_entries(
-        TableCell { .table_line = 7, .row = 2, .column = 1, .rows = 4, .columns = 2 }, true, false);
-    app::MenuAction const above = app::menu_action::Editor { app::editor_action::Table {
-        .table_line = 7, .row = 2, .column = 1, .op = app::TableOp::RowAbove } };
+        TableMenu { .cell = CellPos { .line = 7, .row = 2, .col = 1 }, .rows = 4, .columns = 2 }, true, false);
+    app::MenuAction const above = app::menu_action::Editor { wendle_editor::action::Table {
+        .cell = { .line = 7, .row = 2, .col = 1 }, .op = { wendle_editor::table::TableOp::RowAbove, 0 } } };
     EXPECT_EQ(bar[0].action, above);
 }
 
@@ -559,9 +566,8 @@ TEST(NotePane, WhatTheEditorReportsActivatesItsTabFirst)
     // Two groups: the second one holds b and has the focus.
     w.app->split_at(w.app->tabs().groups.focused().id, groups::Side::Right, ib);
     w.frame();
-    app::TableBar const column_bar {
-        app::TableCell { .row = 0, .column = 0, .rows = 2, .columns = 2, .column_bar = true }, { 200, 200 }
-    };
+    std::pair<gui::Pos2, wendle_editor::table::TableMenu> const column_bar { { 200, 200 },
+        { .cell = { .row = 0, .col = 0 }, .rows = 2, .columns = 2, .column_menu = true } };
     struct Case {
         std::string_view name;
         bool menu;
@@ -579,7 +585,9 @@ TEST(NotePane, WhatTheEditorReportsActivatesItsTabFirst)
         wendle_editor::EditorOutput out;
         if (c.menu)
             out.context_menu = gui::Pos2 { 100, 100 };
-        w.app->editor_reported(ia, out, c.bar ? std::optional(column_bar) : std::nullopt);
+        if (c.bar)
+            out.table_menu = column_bar;
+        w.app->editor_reported(w.headless.ctx(), ia, out);
         EXPECT_EQ(w.app->tabs().groups.focused().active, ia);
         EXPECT_EQ(w.app->shown_path(), a);
         ASSERT_TRUE(w.app->modals().menu);
@@ -591,9 +599,28 @@ TEST(NotePane, WhatTheEditorReportsActivatesItsTabFirst)
     groups::GroupId const left = *w.app->tabs().groups.of_tab(ia);
     wendle_editor::EditorOutput out;
     out.link = std::pair<std::uint8_t, std::string> { 1, "Seeds" };
-    w.app->editor_reported(ia, out, std::nullopt);
+    w.app->editor_reported(w.headless.ctx(), ia, out);
     EXPECT_EQ(w.app->shown_path(), w.notes / "Garden" / "Seeds.md");
     EXPECT_EQ(w.app->tabs().groups.focused().id, left);
+}
+
+// A slash row naming one of the application's own commands leaves the
+// editor as its id, which runs in the frame that handed it on.
+TEST(NotePane, ASlashRowNamingACommandReachesItsHandler)
+{
+    Window w;
+    w.app->registries_mut().commands.add_to_slash("toggle_sidebar",
+        wendle_ui::commands::Slash("Show or hide the sidebar", wendle_ui::icons::Icon::List, "sidebar"));
+    fs::path const note = w.notes / "Welcome.md";
+    w.open(note);
+    std::string const before = *w.app->front_text();
+    bool const shown = w.app->sidebar().shown;
+    std::vector<gui::input::Event> events = typing("/sidebar");
+    events.emplace_back(gui::input::KeyEvent { gui::Key::Enter, true, false, {} });
+    events.emplace_back(gui::input::KeyEvent { gui::Key::Enter, false, false, {} });
+    w.frame(std::move(events));
+    EXPECT_NE(w.app->sidebar().shown, shown);
+    EXPECT_EQ(*w.app->front_text(), before) << "the query goes with the row";
 }
 
 TEST(NoteTabs, ViewTabs)

@@ -62,7 +62,7 @@ struct EditingCommands {
         Tab const* tab = app.front_tab();
         fs::path const* shown = app.shown_file();
         if (tab && tab->editor && shown && wendle_core::vault::PathEqual {}(*shown, tab->path))
-            app.menu_action(ctx, menu_action::Editor { editor_action::Command { command } }, now);
+            app.menu_action(ctx, menu_action::Editor { wendle_editor::action::Command { command } }, now);
     }
 };
 

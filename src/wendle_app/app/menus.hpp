@@ -21,89 +21,13 @@
 #include "wendle_app/app/new_vault.hpp"
 #include "wendle_app/app/rewrite.hpp"
 #include "wendle_core/history/diff.hpp"
+#include "wendle_editor/actions.hpp"
 #include "wendle_ui/keymap.hpp"
 #include "wendle_ui/menu.hpp"
 #include "wendle_ui/sidebar/action.hpp"
 #include "wendle_ui/wizard.hpp"
 
 namespace wendle_app::app {
-
-/// A table cell a menu acts on. Until tables in the editor report one, only
-/// tests and the table menu's own builder make it.
-struct TableCell {
-    /// The line the table starts on; it names the table.
-    std::size_t table_line = 0;
-    /// 0 is the header row; body rows count from 1.
-    std::size_t row = 0;
-    std::size_t column = 0;
-    std::size_t rows = 0;
-    std::size_t columns = 0;
-    /// 0 none, 1 left, 2 center, 3 right.
-    std::uint8_t align = 0;
-    bool column_bar = false;
-};
-
-/// A click on a table's row or column bar: the cell it names and where the
-/// menu goes.
-struct TableBar {
-    TableCell cell;
-    gui::Pos2 at;
-};
-
-enum class TableOp : std::uint8_t {
-    RowAbove = 0,
-    RowBelow = 1,
-    DuplicateRow = 2,
-    DeleteRow = 3,
-    DeleteTable = 4,
-    RowUp = 5,
-    RowDown = 6,
-    ColumnLeft = 7,
-    ColumnRight = 8,
-    DeleteColumn = 9,
-    MoveColumnLeft = 10,
-    MoveColumnRight = 11,
-    Align = 12,
-    Sort = 13,
-};
-
-/// What the editor is asked to do from a menu.
-namespace editor_action {
-    struct Cut {
-        bool operator==(Cut const&) const = default;
-    };
-    struct Copy {
-        bool operator==(Copy const&) const = default;
-    };
-    struct Paste {
-        bool operator==(Paste const&) const = default;
-    };
-    struct Command {
-        wendle_ui::keymap::Command command;
-        bool operator==(Command const&) const = default;
-    };
-    /// Replaces the char range [start, end) only while it still holds `expected`.
-    struct Replace {
-        std::string expected;
-        std::string replacement;
-        std::size_t start = 0;
-        std::size_t end = 0;
-        bool operator==(Replace const&) const = default;
-    };
-    struct Table {
-        std::size_t table_line = 0;
-        std::size_t row = 0;
-        std::size_t column = 0;
-        TableOp op = TableOp::RowBelow;
-        std::uint8_t argument = 0;
-        bool operator==(Table const&) const = default;
-    };
-    struct RestoreCaret {
-        bool operator==(RestoreCaret const&) const = default;
-    };
-} // namespace editor_action
-using EditorAction = std::variant<editor_action::Cut, editor_action::Copy, editor_action::Paste, editor_action::Command,
-    editor_action::Replace, editor_action::Table, editor_action::RestoreCaret>;
 
 /// What a board's menus and its export command ask of a board tab. Only the
 /// export is offered so far; the board's own menus come with its editing.
@@ -115,8 +39,9 @@ namespace board_act {
 using BoardAct = std::variant<board_act::Export>;
 
 namespace menu_action {
+    /// Queued to the note in front's editor, which carries it out.
     struct Editor {
-        EditorAction action;
+        wendle_editor::EditorAction action;
         bool operator==(Editor const&) const = default;
     };
     struct ExtractToNote {

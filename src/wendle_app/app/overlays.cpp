@@ -154,7 +154,6 @@ void WendleApp::show_welcome(gui::Context& ctx)
 void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double now)
 {
     namespace ma = menu_action;
-    namespace ea = editor_action;
     auto path_of = [&](std::uint64_t id) -> std::optional<fs::path> {
         if (Tab const* tab = m_tabs.note(id))
             return tab->path;
@@ -191,37 +190,7 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
                 if (!tab || !tab->editor)
                     return;
                 m_typing.focus_editor = true;
-                std::visit(
-                    [&](auto const& e) {
-                        using E = std::decay_t<decltype(e)>;
-                        if constexpr (std::is_same_v<E, ea::Cut>) {
-                            m_typing.queued_events.emplace_back(gui::input::CutEvent {});
-                        } else if constexpr (std::is_same_v<E, ea::Copy>) {
-                            m_typing.queued_events.emplace_back(gui::input::CopyEvent {});
-                        } else if constexpr (std::is_same_v<E, ea::Paste>) {
-                            ClipboardText read = read_clipboard_text();
-                            if (auto* text = std::get_if<std::string>(&read))
-                                m_typing.queued_events.emplace_back(gui::input::PasteEvent { std::move(*text) });
-                        } else if constexpr (std::is_same_v<E, ea::Replace>) {
-                            // Only while the word is still there: the note may
-                            // have changed since the menu opened.
-                            wendle_core::document::Document& doc = tab->editor->document;
-                            if (e.start <= e.end && e.end <= doc.text().len_chars()
-                                && doc.text().slice(e.start, e.end) == e.expected)
-                                (void)doc.replace_range(e.start, e.end, e.replacement);
-                        } else if constexpr (std::is_same_v<E, ea::Table>) {
-                            tab->editor->queue(wendle_editor::action::Table {
-                                { e.table_line, e.row, e.column },
-                                { static_cast<std::uint8_t>(e.op), e.argument },
-                            });
-                        } else if constexpr (std::is_same_v<E, ea::Command>) {
-                            tab->editor->queue(wendle_editor::action::Command { e.command });
-                        } else {
-                            static_assert(std::is_same_v<E, ea::RestoreCaret>);
-                            tab->editor->queue(wendle_editor::action::Restore {});
-                        }
-                    },
-                    a.action);
+                tab->editor->queue(a.action);
             } else if constexpr (std::is_same_v<A, ma::PageTitle>) {
                 // The menu belongs to the note in front.
                 if (Tab const* tab = front_tab())

@@ -33,32 +33,6 @@ float view_width(float wanted, float body)
     return std::max(std::min(wanted, body - 48.0f), 120.0f);
 }
 
-TableCell table_cell(wendle_editor::table::TableMenu const& menu)
-{
-    return TableCell {
-        .table_line = static_cast<std::size_t>(menu.cell.line),
-        .row = static_cast<std::size_t>(menu.cell.row),
-        .column = static_cast<std::size_t>(menu.cell.col),
-        .rows = static_cast<std::size_t>(menu.rows),
-        .columns = static_cast<std::size_t>(menu.columns),
-        .align = static_cast<std::uint8_t>(menu.align),
-        .column_bar = menu.column_menu,
-    };
-}
-
-std::optional<TableCell> table_menu_at_caret(wendle_editor::Editor const& editor)
-{
-    std::optional<wendle_editor::table::TableMenu> const menu = editor.table_menu_at_caret();
-    return menu ? std::optional<TableCell>(table_cell(*menu)) : std::nullopt;
-}
-
-std::optional<TableBar> table_bar_clicked(wendle_editor::EditorOutput const& out)
-{
-    if (!out.table_menu)
-        return std::nullopt;
-    return TableBar { table_cell(out.table_menu->second), out.table_menu->first };
-}
-
 std::optional<std::pair<std::string, std::size_t>> bare_url_at(wendle_editor::Editor const& editor)
 {
     // The web address around the primary caret, when it stands alone in the
@@ -226,13 +200,12 @@ void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect
         fetch_title(id, title->first, title->second, false);
     else if (title)
         trace("title request dropped");
-    std::optional<TableBar> const bar = table_bar_clicked(out);
-    editor_reported(id, out, bar);
+    editor_reported(ui.ctx(), id, out);
 }
 
-void WendleApp::editor_reported(
-    std::uint64_t id, wendle_editor::EditorOutput const& out, std::optional<TableBar> const& table_bar)
+void WendleApp::editor_reported(gui::Context& ctx, std::uint64_t id, wendle_editor::EditorOutput const& out)
 {
+    std::optional<std::pair<gui::Pos2, wendle_editor::table::TableMenu>> const& table_bar = out.table_menu;
     // The tab may be gone or moved after any call below: it is known by id.
     // What the menus read is the active tab's, so the tab is made active
     // before anything that opens one.
@@ -250,16 +223,18 @@ void WendleApp::editor_reported(
         open_menu(editor_menu(out.misspelt), *out.context_menu, m_now);
     // A bar's menu wins over a context menu asked for in the same frame.
     if (table_bar)
-        open_menu(table_entries(table_bar->cell, !table_bar->cell.column_bar, table_bar->cell.column_bar),
-            table_bar->at, m_now);
+        open_menu(table_entries(table_bar->second, !table_bar->second.column_menu, table_bar->second.column_menu),
+            table_bar->first, m_now);
+    // What the editor couldn't run itself (a slash entry naming the
+    // application's command or a plugin's, a key bound to one) runs now.
     for (std::string const& command : out.commands)
-        trace("run " + command);
+        (void)run_id(ctx, command, m_now);
 }
 
 std::vector<MenuEntry> WendleApp::editor_menu(
     std::optional<std::tuple<std::size_t, std::size_t, std::string>> const& misspelt)
 {
-    namespace ea = editor_action;
+    namespace ea = wendle_editor::action;
     using menu_action::Editor;
     std::vector<MenuEntry> base;
     auto command = [&](std::string label, Icon icon, Command which) {
@@ -304,7 +279,7 @@ std::vector<MenuEntry> WendleApp::editor_menu(
                     .with_icon(wendle_ui::widgets::Lead::of(Icon::NewNote)));
             base.insert(at + 1, MenuEntry::rule());
         }
-        if (auto cell = table_menu_at_caret(*tab->editor)) {
+        if (auto cell = tab->editor->table_menu_at_caret()) {
             auto at = base.insert(before_select_all(),
                 MenuEntry::submenu(
                     "Table", table_entries(*cell, true, true), wendle_ui::widgets::Lead::of(Icon::List)));
@@ -343,48 +318,51 @@ std::vector<MenuEntry> WendleApp::editor_menu(
     return menu;
 }
 
-std::vector<MenuEntry> WendleApp::table_entries(TableCell const& cell, bool rows, bool columns)
+std::vector<MenuEntry> WendleApp::table_entries(wendle_editor::table::TableMenu const& cell, bool rows, bool columns)
 {
     std::vector<MenuEntry> out;
-    auto item = [&](std::string label, Icon icon, TableOp op, std::uint8_t argument = 0) {
-        return MenuEntry::item(std::move(label),
-            menu_action::Editor { editor_action::Table { cell.table_line, cell.row, cell.column, op, argument } })
+    using Op = wendle_editor::table::TableOp;
+    using wendle_core::markdown::table::Align;
+    auto item = [&](std::string label, Icon icon, Op::Code op, std::uint8_t argument = 0) {
+        return MenuEntry::item(
+            std::move(label), menu_action::Editor { wendle_editor::action::Table { cell.cell, Op { op, argument } } })
             .with_icon(wendle_ui::widgets::Lead::of(icon));
     };
     if (rows) {
-        if (cell.row > 0)
-            out.push_back(item("Insert row above", Icon::Plus, TableOp::RowAbove));
-        out.push_back(item("Insert row below", Icon::Plus, TableOp::RowBelow));
-        if (cell.row > 1)
-            out.push_back(item("Move row up", Icon::ArrowUp, TableOp::RowUp));
-        if (cell.row >= 1 && cell.row + 1 < cell.rows)
-            out.push_back(item("Move row down", Icon::ArrowDown, TableOp::RowDown));
-        if (cell.row >= 1) {
-            out.push_back(item("Duplicate row", Icon::Copy, TableOp::DuplicateRow));
-            out.push_back(item("Delete row", Icon::Trash, TableOp::DeleteRow).dangerous());
+        if (cell.cell.row > 0)
+            out.push_back(item("Insert row above", Icon::Plus, Op::RowAbove));
+        out.push_back(item("Insert row below", Icon::Plus, Op::RowBelow));
+        if (cell.cell.row > 1)
+            out.push_back(item("Move row up", Icon::ArrowUp, Op::MoveRowUp));
+        if (cell.cell.row >= 1 && cell.cell.row + 1 < cell.rows)
+            out.push_back(item("Move row down", Icon::ArrowDown, Op::MoveRowDown));
+        if (cell.cell.row >= 1) {
+            out.push_back(item("Duplicate row", Icon::Copy, Op::DuplicateRow));
+            out.push_back(item("Delete row", Icon::Trash, Op::DeleteRow).dangerous());
         }
     }
     if (rows && columns)
         out.push_back(MenuEntry::rule());
     if (columns) {
-        out.push_back(item("Align left", Icon::AlignLeft, TableOp::Align, 1).checked_if(cell.align <= 1));
-        out.push_back(item("Align center", Icon::AlignCenter, TableOp::Align, 2).checked_if(cell.align == 2));
-        out.push_back(item("Align right", Icon::AlignRight, TableOp::Align, 3).checked_if(cell.align == 3));
+        out.push_back(item("Align left", Icon::AlignLeft, Op::Align, 1)
+                          .checked_if(cell.align == Align::None || cell.align == Align::Left));
+        out.push_back(item("Align center", Icon::AlignCenter, Op::Align, 2).checked_if(cell.align == Align::Center));
+        out.push_back(item("Align right", Icon::AlignRight, Op::Align, 3).checked_if(cell.align == Align::Right));
         out.push_back(MenuEntry::rule());
-        out.push_back(item("Sort ascending", Icon::Sort, TableOp::Sort, 0));
-        out.push_back(item("Sort descending", Icon::Sort, TableOp::Sort, 1));
+        out.push_back(item("Sort ascending", Icon::Sort, Op::Sort, 0));
+        out.push_back(item("Sort descending", Icon::Sort, Op::Sort, 1));
         out.push_back(MenuEntry::rule());
-        out.push_back(item("Insert column left", Icon::Plus, TableOp::ColumnLeft));
-        out.push_back(item("Insert column right", Icon::Plus, TableOp::ColumnRight));
-        if (cell.column > 0)
-            out.push_back(item("Move column left", Icon::ArrowLeft, TableOp::MoveColumnLeft));
-        if (cell.column + 1 < cell.columns)
-            out.push_back(item("Move column right", Icon::ArrowRight, TableOp::MoveColumnRight));
+        out.push_back(item("Insert column left", Icon::Plus, Op::ColumnLeft));
+        out.push_back(item("Insert column right", Icon::Plus, Op::ColumnRight));
+        if (cell.cell.col > 0)
+            out.push_back(item("Move column left", Icon::ArrowLeft, Op::MoveColumnLeft));
+        if (cell.cell.col + 1 < cell.columns)
+            out.push_back(item("Move column right", Icon::ArrowRight, Op::MoveColumnRight));
         if (cell.columns > 1)
-            out.push_back(item("Delete column", Icon::Trash, TableOp::DeleteColumn).dangerous());
+            out.push_back(item("Delete column", Icon::Trash, Op::DeleteColumn).dangerous());
     }
     out.push_back(MenuEntry::rule());
-    out.push_back(item("Delete table", Icon::Trash, TableOp::DeleteTable).dangerous());
+    out.push_back(item("Delete table", Icon::Trash, Op::DeleteTable).dangerous());
     return out;
 }
 

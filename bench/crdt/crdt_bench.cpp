@@ -1,9 +1,12 @@
 #include "crdt/change_block.hpp"
+#include "crdt/document.hpp"
 #include "crdt/table.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -51,24 +54,19 @@ crdt::ChangeBlock typing_block(size_t ops)
     return block;
 }
 
-// glibc hands blocks past its mapping threshold (32 MB at most) back to the
-// system when they are freed, so a loop decoding a large block over and over
-// would fault every page of its result in afresh each time while a smaller
-// one reuses its memory. Keeping freed memory lets both sizes measure the
-// decoder alone.
-void keep_freed_memory()
-{
-    static bool const kept = [] {
-        mallopt(M_MMAP_THRESHOLD, 1 << 30);
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-        return true;
-    }();
-    (void)kept;
-}
+// glibc hands blocks past its mapping threshold (32 MB at most) and the
+// free top of its heap back to the system, so a loop building and dropping
+// a large value would fault every page of it in afresh each time while a
+// smaller one reuses its memory. Keeping freed memory lets every size
+// measure the code alone.
+bool const KEEP_FREED_MEMORY = [] {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
 
 void decode_block(benchmark::State& state)
 {
-    keep_freed_memory();
     std::string const bytes = crdt::encode_block(typing_block(static_cast<size_t>(state.range(0))));
     for (auto _ : state) {
         auto block = crdt::decode_block(bytes);
@@ -96,5 +94,98 @@ void build_table(benchmark::State& state)
     }
 }
 BENCHMARK(build_table)->Unit(benchmark::kMillisecond);
+
+std::string page_text(size_t bytes)
+{
+    std::string const line = "A line of a long note, with \u00e9 and \u20ac and a few words more.\n";
+    std::string text;
+    while (text.size() < bytes)
+        text += line;
+    return text;
+}
+
+// A page of `bytes` made by one peer, and `edits` updates of another peer,
+// each a single insertion or deletion at a random place, in order.
+struct RemoteEdits {
+    std::string base;
+    std::vector<std::string> updates;
+};
+
+RemoteEdits const& remote_edits(size_t bytes, size_t edits)
+{
+    static std::map<std::pair<size_t, size_t>, RemoteEdits> made;
+    auto [found, added] = made.try_emplace({ bytes, edits });
+    if (!added)
+        return found->second;
+    crdt::Document author(1);
+    (void)author.insert(0, page_text(bytes));
+    found->second.base = author.export_updates({});
+    crdt::Document editor(2);
+    (void)editor.import(found->second.base);
+    std::mt19937 random(11);
+    for (size_t index = 0; index < edits; ++index) {
+        crdt::VersionVector const before = editor.version();
+        uint64_t const length = editor.length();
+        if (random() % 3 == 0)
+            (void)editor.remove(random() % (length - 8), 1 + random() % 4);
+        else
+            (void)editor.insert(random() % length, random() % 2 ? "x" : "\u00e9t\u00e9 ");
+        found->second.updates.push_back(editor.export_updates(before));
+    }
+    return found->second;
+}
+
+void apply_remote_edits(benchmark::State& state)
+{
+    auto const& edits = remote_edits(static_cast<size_t>(state.range(0)) << 20, static_cast<size_t>(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto page = std::make_unique<crdt::Document>(3);
+        (void)page->import(edits.base);
+        state.ResumeTiming();
+        for (std::string const& update : edits.updates)
+            benchmark::DoNotOptimize(page->import(update));
+        state.PauseTiming();
+        page.reset();
+        state.ResumeTiming();
+    }
+    state.counters["us_per_edit"] = benchmark::Counter(static_cast<double>(edits.updates.size()) * 1e-6,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(apply_remote_edits)
+    ->Args({ 1, 10000 })
+    ->Args({ 1, 20000 })
+    ->Args({ 2, 10000 })
+    ->Unit(benchmark::kMillisecond);
+
+void type_characters(benchmark::State& state)
+{
+    auto const count = static_cast<size_t>(state.range(0));
+    for (auto _ : state) {
+        crdt::Document page(1);
+        for (size_t index = 0; index < count; ++index) {
+            (void)page.insert(index, index % 7 == 0 ? " " : "e");
+            page.commit();
+        }
+        benchmark::DoNotOptimize(page.length());
+    }
+    state.counters["us_per_char"] = benchmark::Counter(
+        static_cast<double>(count) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(type_characters)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void encode_snapshot(benchmark::State& state)
+{
+    auto const& edits = remote_edits(1 << 20, static_cast<size_t>(state.range(0)));
+    crdt::Document page(3);
+    (void)page.import(edits.base);
+    for (std::string const& update : edits.updates)
+        (void)page.import(update);
+    for (auto _ : state) {
+        auto snapshot = page.export_snapshot();
+        benchmark::DoNotOptimize(snapshot);
+    }
+}
+BENCHMARK(encode_snapshot)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace

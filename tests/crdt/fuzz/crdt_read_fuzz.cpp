@@ -3,9 +3,12 @@
 // text state, a version and a cursor. These arrive from the service, from
 // other editors and from page files, so any of them may be hostile: reading
 // gives a value or an error, never a crash or a huge allocation, and what
-// was read writes out and reads back as the same value.
+// was read writes out and reads back as the same value. The bytes are also
+// imported into a document holding a little history: a refused import
+// leaves it exactly as it was.
 #include "crdt/change_block.hpp"
 #include "crdt/cursor.hpp"
+#include "crdt/document.hpp"
 #include "crdt/envelope.hpp"
 #include "crdt/snapshot.hpp"
 #include "crdt/table.hpp"
@@ -27,11 +30,42 @@ void blocks_round_trip(std::vector<crdt::ChangeBlock> const& blocks)
     }
 }
 
+// Two peers' history, with a deletion of the other's characters.
+std::string const& base_history()
+{
+    static std::string const history = [] {
+        crdt::Document first(0x1234567890);
+        crdt::Document second(77);
+        (void)first.insert(0, "h\xC3\xA9llo");
+        first.commit();
+        (void)second.import(first.export_updates({}));
+        (void)second.insert(5, "\xF0\x9F\x98\x80 world");
+        (void)second.remove(1, 2);
+        second.commit();
+        return second.export_updates({});
+    }();
+    return history;
+}
+
+void import_into_history(std::string_view bytes)
+{
+    crdt::Document document(5);
+    FUZZ_CHECK(document.import(base_history()));
+    std::string const before = document.export_snapshot().value();
+    auto imported = document.import(bytes);
+    FUZZ_CHECK(document.check());
+    auto after = document.export_snapshot();
+    FUZZ_CHECK(after);
+    if (!imported)
+        FUZZ_CHECK(*after == before);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
     std::string_view const bytes(reinterpret_cast<char const*>(data), size);
+    import_into_history(bytes);
 
     if (auto envelope = crdt::open_envelope(bytes)) {
         if (envelope->mode == crdt::Mode::Updates) {

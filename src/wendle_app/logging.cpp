@@ -1,5 +1,6 @@
 #include "wendle_app/logging.hpp"
 
+#include <crdt/log.hpp>
 #include <wendle_core/journal.hpp>
 
 #include <SDL.h>
@@ -415,6 +416,7 @@ Guard install(std::optional<fs::path> log_folder)
         return Guard {};
     SDL_LogSetOutputFunction(from_sdl, nullptr);
     SDL_LogSetAllPriority(SDL_LOG_PRIORITY_VERBOSE);
+    crdt::set_log_sink([](std::string_view message) { emit(Level::Warn, "wendle::crdt", std::string(message)); });
     return Guard { logger.release() }; // never deleted: see g_logger
 }
 

@@ -204,8 +204,9 @@ private:
 };
 
 /// Sets up the process's facility once: the log folder (made, mode 0700)
-/// when given, standard error when WENDLE_LOG is set, the journal feed, and
-/// forwarding of SDL's log output at warning and above. A second call keeps
+/// when given, standard error when WENDLE_LOG is set, the journal feed,
+/// forwarding of SDL's log output at warning and above, and of what page
+/// documents report (as warnings under "wendle::crdt"). A second call keeps
 /// the first facility and gives an empty guard.
 Guard install(std::optional<std::filesystem::path> log_folder);
 

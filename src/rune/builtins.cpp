@@ -36,6 +36,7 @@ namespace {
             add("Object", "Object", { Tag::Object });
             add("Option", "Option", { Tag::Some, Tag::None });
             add("Result", "Result", { Tag::Ok, Tag::Err });
+            add("std::cmp::Ordering", "Ordering", { Tag::Ordering });
             // Ranges are told apart by their kind, kept in the type's name.
             add("std::ops::Range", "Range", { Tag::Range });
             add("std::ops::RangeInclusive", "RangeInclusive", { Tag::Range });

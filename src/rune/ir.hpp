@@ -262,6 +262,12 @@ struct CallFn : Node {
     List<Node const*> args;
 };
 
+/// A native method for receivers of one tag.
+struct NativeMethod {
+    Tag receiver = Tag::Unit;
+    FnInfo const* fn = nullptr;
+};
+
 struct CallMethod : Node {
     CallMethod()
         : Node(Op::CallMethod)
@@ -271,6 +277,9 @@ struct CallMethod : Node {
     std::string_view name;
     uint32_t symbol = 0;
     List<Node const*> args;
+    /// The context's methods of this name, found at run time by the
+    /// receiver's tag.
+    List<NativeMethod> natives;
 };
 
 struct Field : Node {

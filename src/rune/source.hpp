@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -57,7 +58,9 @@ public:
     std::size_t size() const { return m_sources.size(); }
 
 private:
-    std::vector<Source> m_sources;
+    // A deque: parsed trees refer to the texts, which must not move as
+    // loaded modules are added.
+    std::deque<Source> m_sources;
 };
 
 } // namespace rune

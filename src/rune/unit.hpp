@@ -66,7 +66,9 @@ struct TypeInfo {
 /// Functions the interpreter itself provides.
 enum class Builtin : uint8_t { None, Some, Ok, Err, Drop, Clone, Panic };
 
-enum class FnKind : uint8_t { Script, Constructor, Builtin };
+enum class FnKind : uint8_t { Script, Constructor, Builtin, Native };
+
+class NativeHandler;
 
 struct FnInfo {
     FnKind kind = FnKind::Script;
@@ -86,6 +88,8 @@ struct FnInfo {
     SourceId source;
     Span span;
     TypeInfo const* constructs = nullptr;
+    /// A native function's handler; it checks its own argument count.
+    std::shared_ptr<NativeHandler const> native;
 };
 
 /// Interned names: fields and methods compare as numbers at run time.

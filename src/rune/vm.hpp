@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rune/context.hpp"
 #include "rune/result.hpp"
 #include "rune/value.hpp"
 #include "rune/vm_error.hpp"
@@ -14,12 +15,6 @@ namespace rune {
 
 class Unit;
 class Interpreter;
-
-/// What the host installed for scripts to call; shared, immutable.
-class RuntimeContext {
-public:
-    RuntimeContext() = default;
-};
 
 /// Runs the functions of one compiled unit. A Vm and its values belong to
 /// the thread that made them.

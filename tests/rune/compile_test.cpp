@@ -43,9 +43,9 @@ TEST(RuneCompile, Errors)
         { "assigning to something else", "1 = 2", "only a local variable, a field or an index can be assigned to" },
         { "self outside a method", "fn f() { self } fn main() {}", "`self` is only a value inside a method" },
         { "a syntax error", "let = 1;", "expected a pattern, found `=`" },
-        { "modules come later", "mod m {} fn main() {}", "modules aren't available yet" },
-        { "use comes later", "use a::b; fn main() {}", "`use` isn't available yet" },
-        { "const items come later", "const X = 1; fn main() {}", "`const` items aren't available yet" },
+        { "a use naming nothing", "use a::b; fn main() {}", "no item named `a::b`" },
+        { "a const of more than literals", "fn f() {} const X = f(); fn main() {}",
+            "a `const` item's value is made of literals only" },
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);

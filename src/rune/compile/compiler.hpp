@@ -5,11 +5,16 @@
 // interpreter's tree (compile/declare.cpp, compile/expr.cpp,
 // compile/pattern.cpp). Compiling is never charged to a memory allowance.
 
+#include "rune/context.hpp"
 #include "rune/diagnostics.hpp"
 #include "rune/syntax/ast.hpp"
+#include "rune/syntax/parser.hpp"
 #include "rune/unit.hpp"
 
+#include <deque>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,29 +27,82 @@ namespace rune {
 enum class Method : uint32_t { None, Push, Pop, Len, IsEmpty, Clone, Count };
 std::string_view method_name(Method m);
 
+class SourceLoader;
+
 class Compiler {
 public:
-    Compiler(Sources const& sources, Diagnostics& diagnostics);
+    /// `context` null: the interpreter's own items only. `loader` null:
+    /// `mod name;` declarations fail.
+    Compiler(
+        Sources& sources, Diagnostics& diagnostics, Context const* context = nullptr, SourceLoader* loader = nullptr);
 
-    /// Compiles one source; null when an error was reported.
+    /// Compiles the crate whose root is `root`; null when an error was
+    /// reported.
     std::shared_ptr<Unit> compile(SourceId root);
 
 private:
     struct Stop { };
 
     // --- Items (declare.cpp) ------------------------------------------------
+    struct ModuleNode;
+    struct ItemScope;
+    struct ConstInfo {
+        syntax::ConstItem const* item = nullptr;
+        SourceId source;
+        ItemScope const* scope = nullptr;
+        ir::Node const* node = nullptr;
+        bool compiling = false;
+    };
     struct ItemRef {
-        enum class Kind : uint8_t { None, Fn, Type } kind = Kind::None;
+        enum class Kind : uint8_t { None, Fn, Type, Module, Native, Const } kind = Kind::None;
         FnInfo* fn = nullptr;
         TypeInfo* type = nullptr;
+        ModuleNode* module = nullptr;
+        NativeEntry const* native = nullptr;
+        /// A native item's path, as written without a leading `::`.
+        std::string_view native_path;
+        ConstInfo* konst = nullptr;
+        bool same(ItemRef const& o) const
+        {
+            return kind == o.kind && fn == o.fn && type == o.type && module == o.module && native == o.native
+                && konst == o.konst;
+        }
+    };
+    struct Entry {
+        ItemRef ref;
+        syntax::Visibility vis = syntax::Visibility::Private;
+    };
+    /// One name a `use` brings in, or one glob.
+    struct UseEntry {
+        std::vector<syntax::PathSegment> path;
+        bool global = false;
+        bool glob = false;
+        std::string_view name;
+        syntax::Visibility vis = syntax::Visibility::Private;
+        Span span;
+        SourceId source;
+        ItemScope const* scope = nullptr;
+        enum class State : uint8_t { Fresh, Resolving, Done } state = State::Fresh;
+        ItemRef result;
     };
     struct ItemScope {
-        std::unordered_map<std::string_view, ItemRef> items;
+        std::unordered_map<std::string_view, Entry> items;
+        std::unordered_map<std::string_view, UseEntry*> imports;
+        std::vector<UseEntry*> globs;
         ItemScope const* parent = nullptr;
+        ModuleNode* module = nullptr;
+    };
+    struct ModuleNode {
+        ItemScope scope;
+        ModuleNode* parent = nullptr;
+        /// `util::fmt`; empty for the root.
+        std::string path;
+        SourceId source;
     };
     struct PendingImpl {
         syntax::ImplItem const* item;
         ItemScope const* scope;
+        SourceId source;
     };
     struct PendingFn {
         FnInfo* fn;
@@ -53,14 +111,43 @@ private:
         TypeInfo const* self_type;
     };
 
-    void declare_module(syntax::Module const& module, ItemScope& scope, bool top_level, std::string const& prefix);
+    void declare_module(syntax::Module const& module, ModuleNode& node, bool top_level);
     void declare_item(syntax::Item const& item, ItemScope& scope, bool top_level, std::string const& prefix);
+    void declare_mod(syntax::ModItem const& item, ItemScope& scope);
+    void declare_use(syntax::UseItem const& item, ItemScope& scope);
+    void flatten_use(syntax::UseTree const& tree, std::vector<syntax::PathSegment> prefix, bool global,
+        syntax::UseItem const& item, ItemScope& scope);
+    void resolve_all_uses();
     void declare_in_block(syntax::Block const& block, ItemScope const& parent);
     void declare_in_expr(syntax::Expr const* expr, ItemScope const& scope);
     TypeInfo* new_type(TypeKind kind, std::string name, syntax::Fields const& fields);
     FnInfo* new_constructor(TypeInfo* type);
     void attach_impls();
-    ItemRef find_item(ItemScope const* scope, std::string_view name) const;
+    /// A name through the scope chain (items, imports, globs), reporting
+    /// nothing.
+    ItemRef find_item(ItemScope const* scope, std::string_view name);
+
+    // --- Paths (resolve.cpp) ---------------------------------------------------
+    /// Where a path being resolved stands, for its errors.
+    struct PathSite {
+        Span span;
+        std::string text;
+        bool report = true;
+        bool failed = false;
+    };
+    ItemRef resolve_item(
+        std::span<syntax::PathSegment const> segments, bool global, ItemScope const* scope, PathSite& site);
+    /// `name` in one scope: its items, imports and globs. `from` set:
+    /// the item must be visible from that module.
+    ItemRef lookup_in(ItemScope const* scope, std::string_view name, ModuleNode const* from, PathSite& site);
+    ItemRef member(ItemRef const& of, std::string_view name, ModuleNode const* from, PathSite& site);
+    ItemRef resolve_use(UseEntry& use);
+    ItemRef prelude(std::string_view name);
+    ItemRef native(std::string path);
+    bool visible(syntax::Visibility vis, ModuleNode const* owner, ModuleNode const* from) const;
+    std::string item_text(ItemRef const& ref) const;
+    FnInfo const* native_function(NativeEntry const* entry, std::string_view path);
+    ir::Node const* const_node(ConstInfo& c);
 
     // --- Functions and expressions (expr.cpp) --------------------------------
     struct Binding {
@@ -104,10 +191,12 @@ private:
 
     /// What a path names outside the locals.
     struct Resolved {
-        enum class Kind : uint8_t { None, Fn, Type, Value } kind = Kind::None;
+        enum class Kind : uint8_t { None, Fn, Type, Value, Node } kind = Kind::None;
         FnInfo const* fn = nullptr;
         TypeInfo const* type = nullptr;
         Immediate value;
+        /// A `const` item's value made afresh at each use.
+        ir::Node const* node = nullptr;
     };
 
     void compile_function(PendingFn const& pending);
@@ -171,12 +260,24 @@ private:
     template<typename T> ir::List<T> copy(std::vector<T> const& items) { return m_unit->m_arena.copy(items); }
     std::string_view keep(std::string_view text) { return m_unit->m_arena.copy(text); }
 
-    Sources const& m_sources;
+    Sources& m_sources;
     Diagnostics& m_diagnostics;
+    Context const* m_context;
+    Context m_core;
+    SourceLoader* m_loader;
+    std::filesystem::path m_root_path;
     std::shared_ptr<Unit> m_unit;
     SourceId m_source;
     std::size_t m_errors = 0;
-    ItemScope m_root;
+    ModuleNode* m_root = nullptr;
+    std::deque<ModuleNode> m_modules;
+    std::deque<UseEntry> m_uses;
+    std::deque<ConstInfo> m_consts;
+    std::vector<syntax::Tree> m_trees;
+    std::unordered_map<NativeHandler const*, FnInfo const*> m_natives;
+    /// (scope, name) pairs being looked up through globs: a glob of a
+    /// module that globs back ends here.
+    std::set<std::pair<ItemScope const*, std::string_view>> m_looking;
     std::vector<std::unique_ptr<ItemScope>> m_scopes;
     std::unordered_map<syntax::Block const*, ItemScope const*> m_block_scopes;
     std::vector<PendingImpl> m_impls;

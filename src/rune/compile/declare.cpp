@@ -1,5 +1,6 @@
 #include "rune/compile/compiler.hpp"
 
+#include "rune/build.hpp"
 #include "rune/syntax/parser.hpp"
 
 #include <algorithm>
@@ -44,10 +45,14 @@ FnInfo const* Unit::function(std::string_view name) const
     return it == m_top_level.end() ? nullptr : it->second;
 }
 
-Compiler::Compiler(Sources const& sources, Diagnostics& diagnostics)
+Compiler::Compiler(Sources& sources, Diagnostics& diagnostics, Context const* context, SourceLoader* loader)
     : m_sources(sources)
     , m_diagnostics(diagnostics)
+    , m_context(context)
+    , m_loader(loader)
 {
+    if (!m_context)
+        m_context = &m_core;
 }
 
 void Compiler::error(Span span, std::string message)
@@ -94,16 +99,21 @@ FnInfo* Compiler::new_constructor(TypeInfo* type)
     return &fn;
 }
 
-void Compiler::declare_module(syntax::Module const& module, ItemScope& scope, bool top_level, std::string const& prefix)
+void Compiler::declare_module(syntax::Module const& module, ModuleNode& node, bool top_level)
 {
+    SourceId const outer = m_source;
+    m_source = node.source;
+    std::string const prefix = node.path.empty() ? "" : node.path + "::";
     for (syntax::Item const* item : module.items)
-        declare_item(*item, scope, top_level, prefix);
+        declare_item(*item, node.scope, top_level, prefix);
+    m_source = outer;
 }
 
 void Compiler::declare_item(syntax::Item const& item, ItemScope& scope, bool top_level, std::string const& prefix)
 {
     auto add = [&](ItemRef ref) {
-        if (!scope.items.emplace(item.name.name, ref).second)
+        if (scope.imports.contains(item.name.name)
+            || !scope.items.emplace(item.name.name, Entry { ref, item.visibility }).second)
             error(item.name.span, "`" + std::string(item.name.name) + "` is defined twice in this scope");
     };
     switch (item.kind) {
@@ -117,7 +127,10 @@ void Compiler::declare_item(syntax::Item const& item, ItemScope& scope, bool top
         fn.span = f.name.span;
         if (f.is_method)
             error(f.params[0]->span, "`self` is only a parameter of a function in an `impl` block");
-        add(ItemRef { ItemRef::Kind::Fn, &fn, nullptr });
+        ItemRef ref;
+        ref.kind = ItemRef::Kind::Fn;
+        ref.fn = &fn;
+        add(ref);
         if (top_level)
             m_unit->m_top_level.emplace(std::string(f.name.name), &fn);
         if (f.attributes.test)
@@ -131,7 +144,10 @@ void Compiler::declare_item(syntax::Item const& item, ItemScope& scope, bool top
         TypeInfo* t = new_type(TypeKind::Struct, prefix + std::string(s.name.name), s.fields);
         if (t->shape == FieldShape::Tuple)
             new_constructor(t);
-        add(ItemRef { ItemRef::Kind::Type, nullptr, t });
+        ItemRef ref;
+        ref.kind = ItemRef::Kind::Type;
+        ref.type = t;
+        add(ref);
         return;
     }
     case syntax::ItemKind::Enum: {
@@ -145,23 +161,32 @@ void Compiler::declare_item(syntax::Item const& item, ItemScope& scope, bool top
             if (variant->shape == FieldShape::Tuple)
                 new_constructor(variant);
         }
-        add(ItemRef { ItemRef::Kind::Type, nullptr, t });
+        ItemRef ref;
+        ref.kind = ItemRef::Kind::Type;
+        ref.type = t;
+        add(ref);
         return;
     }
     case syntax::ItemKind::Impl:
-        m_impls.push_back(PendingImpl { static_cast<syntax::ImplItem const*>(&item), &scope });
+        m_impls.push_back(PendingImpl { static_cast<syntax::ImplItem const*>(&item), &scope, m_source });
         for (syntax::FnItem const* f : static_cast<syntax::ImplItem const&>(item).functions)
             declare_in_block(*f->body, scope);
         return;
     case syntax::ItemKind::Mod:
-        error(item.name.span, "modules aren't available yet");
-        return;
+        return declare_mod(static_cast<syntax::ModItem const&>(item), scope);
     case syntax::ItemKind::Use:
-        error(item.span, "`use` isn't available yet");
+        return declare_use(static_cast<syntax::UseItem const&>(item), scope);
+    case syntax::ItemKind::Const: {
+        ConstInfo& c = m_consts.emplace_back();
+        c.item = static_cast<syntax::ConstItem const*>(&item);
+        c.source = m_source;
+        c.scope = &scope;
+        ItemRef ref;
+        ref.kind = ItemRef::Kind::Const;
+        ref.konst = &c;
+        add(ref);
         return;
-    case syntax::ItemKind::Const:
-        error(item.name.span, "`const` items aren't available yet");
-        return;
+    }
     }
 }
 
@@ -175,6 +200,7 @@ void Compiler::declare_in_block(syntax::Block const& block, ItemScope const& par
     if (has_items) {
         auto owned = std::make_unique<ItemScope>();
         owned->parent = &parent;
+        owned->module = parent.module;
         ItemScope* inner = owned.get();
         m_scopes.push_back(std::move(owned));
         m_block_scopes.emplace(&block, inner);
@@ -290,14 +316,117 @@ void Compiler::declare_in_expr(syntax::Expr const* e, ItemScope const& scope)
     }
 }
 
-Compiler::ItemRef Compiler::find_item(ItemScope const* scope, std::string_view name) const
+Compiler::ItemRef Compiler::find_item(ItemScope const* scope, std::string_view name)
 {
+    PathSite site;
+    site.report = false;
     for (; scope; scope = scope->parent) {
-        auto const it = scope->items.find(name);
-        if (it != scope->items.end())
-            return it->second;
+        ItemRef const r = lookup_in(scope, name, nullptr, site);
+        if (r.kind != ItemRef::Kind::None || site.failed)
+            return r;
     }
     return {};
+}
+
+// --- Modules and imports ------------------------------------------------------------
+
+void Compiler::declare_mod(syntax::ModItem const& item, ItemScope& scope)
+{
+    std::string_view const name = item.name.name;
+    if (scope.items.contains(name) || scope.imports.contains(name)) {
+        error(item.name.span, "`" + std::string(name) + "` is defined twice in this scope");
+        return;
+    }
+    ModuleNode* parent = scope.module;
+    ModuleNode& node = m_modules.emplace_back();
+    node.parent = parent;
+    node.path = parent->path.empty() ? std::string(name) : parent->path + "::" + std::string(name);
+    node.scope.module = &node;
+    node.source = m_source;
+    ItemRef ref;
+    ref.kind = ItemRef::Kind::Module;
+    ref.module = &node;
+    scope.items.emplace(name, Entry { ref, item.visibility });
+    if (&scope != &parent->scope) {
+        error(item.name.span, "a module is declared at the top of a module, not in a block");
+        return;
+    }
+    if (item.is_inline) {
+        declare_module(item.body, node, false);
+        return;
+    }
+    if (!m_loader) {
+        error(item.span, "there is no loader for the file of module `" + node.path + "`");
+        return;
+    }
+    std::vector<std::string> components;
+    for (std::size_t at = 0;;) {
+        std::size_t const next = node.path.find("::", at);
+        components.push_back(node.path.substr(at, next - at));
+        if (next == std::string::npos)
+            break;
+        at = next + 2;
+    }
+    auto loaded = m_loader->load(m_root_path, ItemPath(std::move(components)), item.span);
+    if (!loaded) {
+        error(item.span, std::move(loaded).error().message);
+        return;
+    }
+    node.source = m_sources.insert(std::move(*loaded));
+    Source const* source = m_sources.get(node.source);
+    auto tree = syntax::parse(source->text, node.source, m_diagnostics);
+    if (!tree) {
+        ++m_errors;
+        return;
+    }
+    m_trees.push_back(std::move(*tree));
+    declare_module(m_trees.back().root->module, node, false);
+}
+
+void Compiler::declare_use(syntax::UseItem const& item, ItemScope& scope)
+{
+    flatten_use(*item.tree, {}, item.tree->global, item, scope);
+}
+
+void Compiler::flatten_use(syntax::UseTree const& tree, std::vector<syntax::PathSegment> prefix, bool global,
+    syntax::UseItem const& item, ItemScope& scope)
+{
+    prefix.insert(prefix.end(), tree.prefix.begin(), tree.prefix.end());
+    if (tree.kind == syntax::UseKind::Group) {
+        for (syntax::UseTree const* child : tree.children)
+            flatten_use(*child, prefix, global, item, scope);
+        return;
+    }
+    UseEntry& use = m_uses.emplace_back();
+    use.global = global;
+    use.vis = item.visibility;
+    use.span = tree.span;
+    use.source = m_source;
+    use.scope = &scope;
+    if (tree.kind == syntax::UseKind::Glob) {
+        use.glob = true;
+        use.path = std::move(prefix);
+        scope.globs.push_back(&use);
+        return;
+    }
+    // `use a::{self}` brings in `a` itself.
+    if (!prefix.empty() && prefix.back().kind == syntax::SegmentKind::SelfValue && prefix.size() > 1)
+        prefix.pop_back();
+    use.path = std::move(prefix);
+    if (use.path.empty())
+        return;
+    use.name = !tree.alias.name.empty() ? tree.alias.name : use.path.back().name;
+    Span const at = !tree.alias.name.empty() ? tree.alias.span : use.path.back().span;
+    if (use.name.empty() || scope.items.contains(use.name) || !scope.imports.emplace(use.name, &use).second)
+        error(at, "`" + std::string(use.name) + "` is defined twice in this scope");
+}
+
+/// Every import is resolved once, so one naming nothing fails even when
+/// nothing uses it.
+void Compiler::resolve_all_uses()
+{
+    for (UseEntry& use : m_uses)
+        resolve_use(use);
 }
 
 /// Gives each `impl` function to its type: methods by symbol for `.m()`,
@@ -307,6 +436,7 @@ void Compiler::attach_impls()
     for (PendingImpl const& pending : m_impls) {
         syntax::ImplItem const& im = *pending.item;
         m_item_scope = pending.scope;
+        m_source = pending.source;
         TypeInfo const* target = resolve_type(im.target);
         if (!target)
             continue;
@@ -320,7 +450,7 @@ void Compiler::attach_impls()
             fn.name = type->name + "::" + std::string(f->name.name);
             fn.params = static_cast<uint32_t>(f->params.size());
             fn.is_method = f->is_method;
-            fn.source = m_source;
+            fn.source = pending.source;
             fn.span = f->name.span;
             if (!type->associated.emplace(keep(f->name.name), &fn).second) {
                 error(f->name.span, "`" + type->name + "` already has a function `" + std::string(f->name.name) + "`");
@@ -349,18 +479,26 @@ std::shared_ptr<Unit> Compiler::compile(SourceId root)
         m_diagnostics.error(root, {}, "no such source");
         return nullptr;
     }
+    m_root_path = source->path.value_or(std::filesystem::path(source->name));
     Diagnostics& d = m_diagnostics;
     std::size_t const errors_before = d.error_count();
     auto tree = syntax::parse(source->text, root, d);
     if (!tree)
         return nullptr;
+    m_trees.push_back(std::move(*tree));
     try {
-        declare_module(tree->root->module, m_root, true, "");
+        m_root = &m_modules.emplace_back();
+        m_root->scope.module = m_root;
+        m_root->source = root;
+        declare_module(m_trees.front().root->module, *m_root, true);
+        resolve_all_uses();
         attach_impls();
         // Compiling a body can add none: functions in blocks were declared
         // with their blocks.
         for (std::size_t i = 0; i < m_pending.size(); ++i)
             compile_function(m_pending[i]);
+        for (ConstInfo& c : m_consts)
+            const_node(c);
     } catch (Stop const&) {
         return nullptr;
     }

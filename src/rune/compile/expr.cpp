@@ -207,6 +207,7 @@ void Compiler::compile_function(PendingFn const& pending)
     ctx.self_type = pending.self_type;
     m_ctx = &ctx;
     m_item_scope = pending.scope;
+    m_source = pending.fn->source;
     FnInfo& fn = *pending.fn;
     syntax::FnItem const& item = *pending.item;
 
@@ -444,6 +445,14 @@ ir::Node const* Compiler::expr(syntax::Expr const& e)
         n->name = keep(m.method.name);
         n->symbol = m_unit->m_symbols.intern(m.method.name);
         n->args = exprs(m.args);
+        std::vector<ir::NativeMethod> natives;
+        for (NativeMethod const& nm : m_context->methods(m.method.name)) {
+            NativeEntry entry;
+            entry.kind = NativeEntry::Kind::Function;
+            entry.handler = nm.handler;
+            natives.push_back(ir::NativeMethod { nm.receiver, native_function(&entry, m.method.name) });
+        }
+        n->natives = copy(natives);
         return n;
     }
     case ExprKind::Field: {
@@ -534,6 +543,8 @@ ir::Node const* Compiler::resolved_value(Resolved const& r, Span span, std::stri
         return constant(span, Value::function(r.fn));
     case Resolved::Kind::Value:
         return constant(span, r.value.value());
+    case Resolved::Kind::Node:
+        return r.node;
     case Resolved::Kind::Type:
         if (r.type->kind == TypeKind::Variant || r.type->kind == TypeKind::Struct) {
             if (r.type->shape == FieldShape::Unit)
@@ -882,137 +893,6 @@ std::string Compiler::path_text(syntax::Path const& path) const
         out += path.segments[i].name;
     }
     return out;
-}
-
-namespace {
-
-    bool constant_of(std::string_view path, Immediate& out)
-    {
-        struct Named {
-            std::string_view path;
-            Value value;
-        };
-        static Named const constants[] = {
-            { "i64::MIN", Value::integer(std::numeric_limits<int64_t>::min()) },
-            { "i64::MAX", Value::integer(std::numeric_limits<int64_t>::max()) },
-            { "u64::MIN", Value::unsigned_integer(0) },
-            { "u64::MAX", Value::unsigned_integer(std::numeric_limits<uint64_t>::max()) },
-            { "f64::NAN", Value::real(std::numeric_limits<double>::quiet_NaN()) },
-            { "f64::INFINITY", Value::real(std::numeric_limits<double>::infinity()) },
-            { "f64::NEG_INFINITY", Value::real(-std::numeric_limits<double>::infinity()) },
-            { "f64::MAX", Value::real(std::numeric_limits<double>::max()) },
-            { "f64::MIN", Value::real(std::numeric_limits<double>::lowest()) },
-            { "f64::EPSILON", Value::real(std::numeric_limits<double>::epsilon()) },
-            { "Option::None", Value::none() },
-            { "None", Value::none() },
-        };
-        if (path.starts_with("std::"))
-            path.remove_prefix(5);
-        if (path.starts_with("option::"))
-            path.remove_prefix(8);
-        for (Named const& c : constants) {
-            if (c.path == path) {
-                out = c.value.to_immediate();
-                return true;
-            }
-        }
-        return false;
-    }
-
-    FnInfo const* prelude_function(std::string_view path)
-    {
-        if (path.starts_with("std::"))
-            path.remove_prefix(5);
-        if (path == "Option::Some" || path == "option::Option::Some")
-            return builtin_function("Some");
-        if (path == "Result::Ok" || path == "result::Result::Ok")
-            return builtin_function("Ok");
-        if (path == "Result::Err" || path == "result::Result::Err")
-            return builtin_function("Err");
-        if (path.find("::") != std::string_view::npos)
-            return nullptr;
-        return builtin_function(path);
-    }
-
-} // namespace
-
-Compiler::Resolved Compiler::resolve_path(syntax::Path const& path, bool report)
-{
-    using syntax::SegmentKind;
-    auto const& segments = path.segments;
-    std::string const text = path_text(path);
-    auto missing = [&]() {
-        if (report)
-            error(path.span, "no item named `" + text + "`");
-        return Resolved {};
-    };
-
-    // The first segment names a script type or function...
-    TypeInfo const* type = nullptr;
-    std::size_t next = 1;
-    if (!path.global) {
-        SegmentKind const first = segments[0].kind;
-        if (first == SegmentKind::SelfType) {
-            type = m_ctx ? m_ctx->self_type : nullptr;
-            if (!type) {
-                if (report)
-                    error(segments[0].span, "`Self` names a type only inside an `impl` block");
-                return {};
-            }
-        } else if (first == SegmentKind::Super) {
-            if (report)
-                error(segments[0].span, "modules aren't available yet");
-            return {};
-        } else if (first == SegmentKind::SelfValue || first == SegmentKind::Crate) {
-            // One module so far: `self` and `crate` are both the root.
-            if (segments.size() < 2)
-                return missing();
-            ItemRef const item = find_item(&m_root, segments[1].name);
-            if (item.kind == ItemRef::Kind::Fn && segments.size() == 2)
-                return Resolved { Resolved::Kind::Fn, item.fn, nullptr, {} };
-            if (item.kind != ItemRef::Kind::Type)
-                return missing();
-            type = item.type;
-            next = 2;
-        } else {
-            ItemRef const item = find_item(m_item_scope, segments[0].name);
-            if (item.kind == ItemRef::Kind::Fn) {
-                if (segments.size() == 1)
-                    return Resolved { Resolved::Kind::Fn, item.fn, nullptr, {} };
-                return missing();
-            }
-            if (item.kind == ItemRef::Kind::Type)
-                type = item.type;
-        }
-    }
-    if (type) {
-        if (next == segments.size())
-            return Resolved { Resolved::Kind::Type, nullptr, type, {} };
-        if (next + 1 != segments.size())
-            return missing();
-        std::string_view const name = segments[next].name;
-        if (type->kind == TypeKind::Enum) {
-            for (TypeInfo const* v : type->variants) {
-                if (v->name == name)
-                    return Resolved { Resolved::Kind::Type, nullptr, v, {} };
-            }
-        }
-        auto const it = type->associated.find(name);
-        if (it != type->associated.end())
-            return Resolved { Resolved::Kind::Fn, it->second, nullptr, {} };
-        return missing();
-    }
-
-    // ...or the prelude and the interpreter's own items.
-    std::string_view const bare = std::string_view(text).substr(path.global ? 2 : 0);
-    Immediate value;
-    if (constant_of(bare, value))
-        return Resolved { Resolved::Kind::Value, nullptr, nullptr, value };
-    if (FnInfo const* fn = prelude_function(bare))
-        return Resolved { Resolved::Kind::Fn, fn, nullptr, {} };
-    if (TypeInfo const* t = builtin_type(bare))
-        return Resolved { Resolved::Kind::Type, nullptr, t, {} };
-    return missing();
 }
 
 TypeInfo const* Compiler::resolve_type(syntax::Path const& path)

@@ -24,9 +24,13 @@ ir::Pattern const* Compiler::literal_pattern(syntax::LiteralExpr const& lit, Spa
 bool Compiler::binds_name(std::string_view name) const
 {
     // A name binds unless it names a unit struct or `None`.
-    ItemRef const item = find_item(m_item_scope, name);
+    ItemRef const item = const_cast<Compiler*>(this)->find_item(m_item_scope, name);
     if (item.kind == ItemRef::Kind::None)
         return name != "None";
+    if (item.kind == ItemRef::Kind::Const)
+        return false;
+    if (item.kind == ItemRef::Kind::Native)
+        return item.native->kind != NativeEntry::Kind::Constant;
     return item.kind != ItemRef::Kind::Type || item.type->shape != FieldShape::Unit
         || item.type->kind == TypeKind::Enum;
 }
@@ -47,6 +51,12 @@ ir::Pattern const* Compiler::path_pattern(syntax::PathPattern const& p, bool war
     t->span = p.span;
     if (r.kind == Resolved::Kind::Value && r.value.tag == Tag::None)
         return t;
+    if (r.kind == Resolved::Kind::Value) {
+        ir::LiteralPattern* lit = make<ir::LiteralPattern>();
+        lit->span = p.span;
+        lit->value = r.value;
+        return lit;
+    }
     if (r.kind == Resolved::Kind::Type && r.type->shape == FieldShape::Unit && r.type->kind != TypeKind::Enum) {
         t->type = r.type;
         return t;

@@ -1,5 +1,6 @@
 #include "rune/budget.hpp"
 #include "rune/compile/compiler.hpp"
+#include "rune/native.hpp"
 #include "rune/vm/interpreter.hpp"
 
 #include <algorithm>
@@ -155,6 +156,8 @@ Flow Interpreter::invoke(FnInfo const* fn, Value const* closure, Value* base, ui
 {
     if (!budget::step()) [[unlikely]]
         return step_failed(at);
+    if (fn->kind == FnKind::Native)
+        return spanned(invoke_native(fn, base, argc, out), at);
     if (argc != fn->params) [[unlikely]]
         return raise(VmErrorKind::ArgumentCount, count_error(argc, fn->params), at);
     if (fn->kind != FnKind::Script) [[unlikely]] {
@@ -220,7 +223,7 @@ Flow Interpreter::eval_call_fn(ir::CallFn const* n, Value* frame, Value& out)
     uint32_t const argc = static_cast<uint32_t>(n->args.size());
     ValueStack::Mark const mark = m_stack.mark();
     std::size_t failed = 0;
-    Value* base = m_stack.push(std::max(argc, fn->slots), failed);
+    Value* base = m_stack.push(frame_size(fn, argc), failed);
     if (!base) [[unlikely]]
         return raise_memory(failed, n->span);
     for (uint32_t i = 0; i < argc; ++i) {
@@ -265,7 +268,7 @@ Flow Interpreter::eval_call(ir::Call const* n, Value* frame, Value& out)
     uint32_t const argc = static_cast<uint32_t>(n->args.size());
     ValueStack::Mark const mark = m_stack.mark();
     std::size_t failed = 0;
-    Value* base = m_stack.push(std::max(argc, fn->slots), failed);
+    Value* base = m_stack.push(frame_size(fn, argc), failed);
     if (!base)
         return raise_memory(failed, n->span);
     for (uint32_t i = 0; i < argc; ++i) {
@@ -290,6 +293,14 @@ Flow Interpreter::eval_call_method(ir::CallMethod const* n, Value* frame, Value&
     if (receiver.tag() == Tag::Struct || receiver.tag() == Tag::UnitStruct) {
         fn = script_type(receiver)->method(n->symbol);
     }
+    if (!fn) {
+        for (ir::NativeMethod const& m : n->natives) {
+            if (m.receiver == receiver.tag()) {
+                fn = m.fn;
+                break;
+            }
+        }
+    }
     uint32_t const argc = static_cast<uint32_t>(n->args.size()) + 1;
     if (!fn && argc <= 3) {
         // The interpreter's own methods need no frame: their arguments wait
@@ -306,7 +317,7 @@ Flow Interpreter::eval_call_method(ir::CallMethod const* n, Value* frame, Value&
             return step_failed(n->span);
         return spanned(invoke_method(tag, n->symbol, n->name, args, argc, out), n->span);
     }
-    uint32_t const slots = fn ? std::max(argc, fn->slots) : argc;
+    uint32_t const slots = fn ? frame_size(fn, argc) : argc;
     ValueStack::Mark const mark = m_stack.mark();
     std::size_t failed = 0;
     Value* base = m_stack.push(slots, failed);
@@ -436,6 +447,16 @@ Flow Interpreter::invoke_builtin(FnInfo const* fn, Value* args, uint32_t argc, V
     return Flow::Normal;
 }
 
+Flow Interpreter::invoke_native(FnInfo const* fn, Value* base, uint32_t argc, Value& out)
+{
+    NativeCall cx(std::span<Value>(base, argc + 1), this);
+    Status status = (*fn->native)(cx, 0, argc, Output::at(argc));
+    if (!status)
+        return fail(std::move(status).error());
+    out = std::move(base[argc]);
+    return Flow::Normal;
+}
+
 Flow Interpreter::invoke_method(Tag tag, uint32_t symbol, std::string_view name, Value* args, uint32_t argc, Value& out)
 {
     Value& self = args[0];
@@ -555,6 +576,14 @@ Result<Value, VmError> Interpreter::call(Value const& fn_value, std::span<Value>
     }
 }
 
+Result<Value, VmError> Interpreter::call_back(Value const& fn, std::span<Value> args)
+{
+    FnInfo const* const caller = m_fn;
+    auto result = call_checked(fn, args);
+    m_fn = caller;
+    return result;
+}
+
 Result<Value, VmError> Interpreter::call_checked(Value const& fn_value, std::span<Value> args)
 {
     bool const outermost = m_depth == 0;
@@ -572,7 +601,7 @@ Result<Value, VmError> Interpreter::call_checked(Value const& fn_value, std::spa
     uint32_t const argc = static_cast<uint32_t>(args.size());
     ValueStack::Mark const mark = m_stack.mark();
     std::size_t failed = 0;
-    Value* base = m_stack.push(std::max(argc, fn->slots), failed);
+    Value* base = m_stack.push(frame_size(fn, argc), failed);
     if (!base)
         return rune::fail(heap::memory_error(failed));
     for (uint32_t i = 0; i < argc; ++i)

@@ -66,6 +66,8 @@ public:
     explicit Interpreter(std::shared_ptr<Unit const> unit);
 
     Result<Value, VmError> call(Value const& fn, std::span<Value> args);
+    /// A call from native code back into the script, inside a running call.
+    Result<Value, VmError> call_back(Value const& fn, std::span<Value> args);
     std::size_t depth_limit = 1024;
 
     // --- Evaluation (vm/eval.cpp) --------------------------------------------
@@ -131,6 +133,14 @@ public:
     /// `fn->slots` reserved there.
     Flow invoke(FnInfo const* fn, Value const* closure, Value* base, uint32_t argc, Value& out, Span at);
     Flow invoke_builtin(FnInfo const* fn, Value* args, uint32_t argc, Value& out);
+    /// A native function: its arguments at `base`, its output slot after
+    /// them.
+    Flow invoke_native(FnInfo const* fn, Value* base, uint32_t argc, Value& out);
+    /// The slots a call of `fn` with `argc` arguments needs.
+    static uint32_t frame_size(FnInfo const* fn, uint32_t argc)
+    {
+        return fn->kind == FnKind::Native ? argc + 1 : std::max(argc, fn->slots);
+    }
     Flow invoke_method(Tag tag, uint32_t symbol, std::string_view name, Value* args, uint32_t argc, Value& out);
     /// A value called as a function: its FnInfo and closure, or the error.
     Flow callee_of(Value const& callee, FnInfo const*& fn, Value const*& closure);

@@ -1,5 +1,7 @@
 #include "script.hpp"
 
+#include "loader.hpp"
+
 #include "rune/budget.hpp"
 #include "rune/build.hpp"
 #include "rune/display.hpp"
@@ -9,14 +11,12 @@
 
 namespace rune::testkit {
 
-Run run(std::string const& source, std::string const& fn, uint64_t budget, std::size_t allowance)
+Run run_sources(Sources& sources, Context const& context, SourceLoader* loader, std::string const& fn, uint64_t budget,
+    std::size_t allowance)
 {
     Run out;
-    std::string const text = source.find("fn ") == std::string::npos ? "fn main() {\n" + source + "\n}\n" : source;
-    Sources sources;
-    SourceId const id = sources.insert({ "test.rn", text, {} });
     Diagnostics diagnostics;
-    auto unit = build_single(sources, id, diagnostics);
+    auto unit = build(sources, context, diagnostics, loader);
     emit_plain(diagnostics, sources, out.diagnostics);
     if (!unit) {
         for (Diagnostic const& d : diagnostics) {
@@ -25,9 +25,11 @@ Run run(std::string const& source, std::string const& fn, uint64_t budget, std::
                 break;
             }
         }
+        if (out.compile_errors.empty())
+            out.compile_errors = "the build failed without an error";
         return out;
     }
-    Vm vm(std::make_shared<RuntimeContext const>(), *unit);
+    Vm vm(*context.runtime(), *unit);
     std::optional<Value> f = vm.lookup_function(fn);
     if (!f) {
         out.compile_errors = "no function " + fn;
@@ -41,6 +43,32 @@ Run run(std::string const& source, std::string const& fn, uint64_t budget, std::
     else
         out.error = std::move(result).error();
     return out;
+}
+
+Run run(std::string const& source, std::string const& fn, uint64_t budget, std::size_t allowance)
+{
+    std::string const text = source.find("fn ") == std::string::npos ? "fn main() {\n" + source + "\n}\n" : source;
+    Sources sources;
+    sources.insert({ "test.rn", text, {} });
+    static Context const std_context = Context::with_std();
+    return run_sources(sources, std_context, nullptr, fn, budget, allowance);
+}
+
+Run run_crate(std::map<std::string, std::string> const& files, Context const& context, std::string const& fn)
+{
+    Sources sources;
+    sources.insert({ "main.rn", files.at("main.rn"), std::filesystem::path("main.rn") });
+    MemoryLoader loader(files);
+    return run_sources(sources, context, &loader, fn, 10'000'000, std::size_t { 64 } << 20);
+}
+
+std::string outcome_of(Run const& r)
+{
+    if (!r.compile_errors.empty())
+        return "compile: " + r.compile_errors;
+    if (r.error)
+        return kind_name(r.error->kind()) + ": " + r.error->describe();
+    return show(*r.value);
 }
 
 std::string kind_name(VmErrorKind kind)
@@ -204,12 +232,7 @@ std::string show(Value const& value)
 
 std::string outcome(std::string const& source, uint64_t budget)
 {
-    Run r = run(source, "main", budget);
-    if (!r.compile_errors.empty())
-        return "compile: " + r.compile_errors;
-    if (r.error)
-        return kind_name(r.error->kind()) + ": " + r.error->describe();
-    return show(*r.value);
+    return outcome_of(run(source, "main", budget));
 }
 
 } // namespace rune::testkit

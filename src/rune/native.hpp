@@ -1,0 +1,143 @@
+#pragma once
+
+// The raw interface of native functions: a handler sees a window of the
+// value stack holding its arguments and writes its result into an output
+// slot (or is told to discard it). Everything it makes is charged to the
+// thread's allowance; callbacks run on the same interpreter under the same
+// budget and allowance.
+
+#include "rune/status.hpp"
+#include "rune/value.hpp"
+#include "rune/vm_error.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace rune {
+
+class Interpreter;
+class NativeCall;
+
+/// A position on the value stack a native call sees.
+using StackAddr = std::size_t;
+
+/// Where a native call's result goes.
+class Output {
+public:
+    static Output discard() { return Output(true, 0); }
+    static Output at(StackAddr slot) { return Output(false, slot); }
+
+    bool is_discard() const { return m_discard; }
+    /// The result's slot; the stack-slot error when it lies outside the
+    /// stack (or the result is discarded). Storing there releases the old
+    /// value.
+    Result<Value*, VmError> slot(NativeCall& cx) const;
+
+private:
+    Output(bool discard, StackAddr slot)
+        : m_discard(discard)
+        , m_slot(slot)
+    {
+    }
+    bool m_discard;
+    StackAddr m_slot;
+};
+
+using NativeFn = Status (*)(NativeCall& cx, StackAddr first, std::size_t argc, Output out);
+using NativeFunction = std::function<Status(NativeCall&, StackAddr, std::size_t, Output)>;
+
+/// A native function as modules and compiled units hold it: shared, so
+/// copies of a module call the same handler.
+class NativeHandler {
+public:
+    explicit NativeHandler(NativeFn fn)
+        : m_raw(fn)
+    {
+    }
+    explicit NativeHandler(NativeFunction fn)
+        : m_fn(std::move(fn))
+    {
+    }
+    Status operator()(NativeCall& cx, StackAddr first, std::size_t argc, Output out) const
+    {
+        return m_raw ? m_raw(cx, first, argc, out) : m_fn(cx, first, argc, out);
+    }
+
+private:
+    NativeFn m_raw = nullptr;
+    NativeFunction m_fn;
+};
+
+/// Arguments moved out of the stack by `NativeCall::take`; released when
+/// this ends, whatever the handler's outcome.
+class TakenArgs {
+public:
+    explicit TakenArgs(std::vector<Value> values)
+        : m_values(std::move(values))
+    {
+    }
+    std::size_t size() const { return m_values.size(); }
+    Value& operator[](std::size_t i) { return m_values[i]; }
+    std::span<Value> values() { return m_values; }
+
+private:
+    std::vector<Value> m_values;
+};
+
+class NativeCall {
+public:
+    /// A call over `stack`; `vm` runs callbacks (null: callbacks fail).
+    explicit NativeCall(std::span<Value> stack, Interpreter* vm = nullptr)
+        : m_stack(stack)
+        , m_vm(vm)
+    {
+    }
+
+    std::span<Value> stack() const { return m_stack; }
+    /// `n` values from `first`; the stack-window error when they do not
+    /// all lie on the stack.
+    Result<std::span<Value>, VmError> window(StackAddr first, std::size_t n) const;
+    /// Moves `n` values from `first` out, leaving the slots empty.
+    Result<TakenArgs, VmError> take(StackAddr first, std::size_t n) const;
+
+    /// Calls a function value back on the same interpreter, under the same
+    /// budget and allowance; arguments are moved in.
+    Result<Value, VmError> call(Value const& fn, std::span<Value> args);
+
+    // Charged makers.
+    Result<Value, VmError> string(std::string_view text) const { return Value::string(text); }
+    Result<Value, VmError> bytes(std::string_view data) const { return Value::bytes(data); }
+    Result<Value, VmError> vec(std::span<Value const> items = {}) const { return Value::vec(items); }
+    Result<Value, VmError> tuple(std::span<Value const> items) const { return Value::tuple(items); }
+    Result<Value, VmError> object() const { return Value::object(); }
+    Result<Value, VmError> some(Value inner) const { return Value::some(std::move(inner)); }
+    Value none() const { return Value::none(); }
+    Result<Value, VmError> ok(Value inner) const { return Value::ok(std::move(inner)); }
+    Result<Value, VmError> err(Value inner) const { return Value::err(std::move(inner)); }
+
+private:
+    std::span<Value> m_stack;
+    Interpreter* m_vm;
+};
+
+/// Errors by role, worded the same wherever they arise.
+namespace err {
+    VmError argument_count(std::size_t given, std::size_t expected);
+    /// "expected `{kind}`, found `{found}`".
+    VmError expected(std::string_view kind, std::string_view found);
+    /// `inner` marked with the argument's position, from 0.
+    VmError bad_argument(std::size_t index, VmError inner);
+    VmError out_of_range(std::string_view value, std::string_view target);
+    VmError access(std::string_view type, bool moved = false);
+    VmError alloc(std::size_t size, std::size_t align);
+    VmError stack_window(StackAddr first, std::size_t n);
+    VmError stack_slot(StackAddr slot);
+    /// "Panicked: {text}".
+    VmError panic(std::string_view text);
+} // namespace err
+
+} // namespace rune

@@ -1,0 +1,11 @@
+#include "rune/context.hpp"
+
+namespace rune {
+
+Result<void, ContextError> install_std(Context& context)
+{
+    (void)context;
+    return {};
+}
+
+} // namespace rune

@@ -74,9 +74,15 @@ Result<void, ContextError> Module::function(std::string_view name, NativeFunctio
 Result<void, ContextError> Module::method(
     std::span<Tag const> receivers, ItemPath const& type_path, std::string_view name, NativeFn fn)
 {
+    return method(receivers, type_path, name, NativeFunction(fn));
+}
+
+Result<void, ContextError> Module::method(
+    std::span<Tag const> receivers, ItemPath const& type_path, std::string_view name, NativeFunction fn)
+{
     NativeEntry e;
     e.kind = NativeEntry::Kind::Function;
-    e.handler = std::make_shared<NativeHandler const>(fn);
+    e.handler = std::make_shared<NativeHandler const>(std::move(fn));
     auto const handler = e.handler;
     if (auto added = add(type_path.join(name).text(), std::move(e)); !added)
         return added;

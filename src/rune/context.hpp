@@ -81,6 +81,8 @@ public:
     /// first (`Vec::sort(v)`).
     Result<void, ContextError> method(
         std::span<Tag const> receivers, ItemPath const& type_path, std::string_view name, NativeFn fn);
+    Result<void, ContextError> method(
+        std::span<Tag const> receivers, ItemPath const& type_path, std::string_view name, NativeFunction fn);
     /// A constant item.
     Result<void, ContextError> constant(std::string_view name, Value value);
 

@@ -108,6 +108,9 @@ public:
     /// budget and allowance; arguments are moved in.
     Result<Value, VmError> call(Value const& fn, std::span<Value> args);
 
+    /// The interpreter running the call; null in a call made outside one.
+    Interpreter* interpreter() const { return m_vm; }
+
     // Charged makers.
     Result<Value, VmError> string(std::string_view text) const { return Value::string(text); }
     Result<Value, VmError> bytes(std::string_view data) const { return Value::bytes(data); }

@@ -155,6 +155,8 @@ public:
     Flow convert_bound(Value const& v, Tag kind, Value& out);
     Flow equal(Value const& a, Value const& b, bool& result);
     Flow compare(Value const& a, Value const& b, ir::BinOp op, bool& result);
+    /// -1, 0 or 1; `unordered` when a NaN decides.
+    Flow order(Value const& a, Value const& b, int& result, bool& unordered);
     bool is_type(Value const& v, TypeInfo const* type) const;
     /// Reads a Vec index, a tuple position, an Object key.
     Flow index(Value const& object, Value const& key, Value& out);

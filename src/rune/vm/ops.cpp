@@ -693,6 +693,12 @@ Flow Interpreter::compare(Value const& a, Value const& b, ir::BinOp op, bool& re
     return Flow::Normal;
 }
 
+Flow Interpreter::order(Value const& a, Value const& b, int& result, bool& unordered)
+{
+    unordered = false;
+    return Comparer { *this }.order(a, b, ir::BinOp::Lt, result, unordered, 0);
+}
+
 bool Interpreter::is_type(Value const& v, TypeInfo const* type) const
 {
     if (type->kind == TypeKind::Builtin) {

@@ -25,6 +25,7 @@ WendleApp::WendleApp(Launch launch)
     : m_launch(std::move(launch))
 {
     m_causes.reserve(gui::context::REPAINT_CAUSES_MAX);
+    give_panel_bodies();
 }
 
 namespace {

@@ -1245,8 +1245,12 @@ private:
     void show_editors(gui::ui::Ui& ui);
     void show_side_panel(gui::ui::Ui& ui);
     void show_notices_body(gui::ui::Ui& ui, gui::Rect const& body);
-    void show_plugin_body(gui::ui::Ui& ui, gui::Rect const& body, std::string const& id,
-        std::shared_ptr<wendle_ui::side_panel::Panel> const& panel, bool with_note);
+    /// Draws the shown panel's body below its header for the note in front.
+    void show_panel_body(gui::ui::Ui& ui, gui::Rect const& body, std::string const& id,
+        std::shared_ptr<wendle_ui::side_panel::Panel> const& panel);
+    /// The built-in side panels get the bodies that draw them (app/side_panel.cpp).
+    void give_panel_bodies();
+    friend struct PanelBodies;
     void show_panel_picker(gui::Context& ctx);
     /// The note's front-matter block as its editor or its text's head gives it.
     wendle_core::markdown::properties::FrontMatter front_matter_of(Tab const& tab) const;

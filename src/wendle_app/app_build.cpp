@@ -91,6 +91,7 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
         WENDLE_WARN("wendle_app::app", "Code blocks stay uncoloured: " + highlighter.error().message());
     m_embeds = std::make_unique<wendle_editor::embed::Embeds>();
     m_registries = Registries {};
+    give_panel_bodies();
     m_notices = std::make_unique<wendle_ui::notices::Notices>(ctx);
     m_settings = config ? wendle_ui::settings::Settings::load() : wendle_ui::settings::Settings {};
     m_config_dir = config_dir;

@@ -86,6 +86,20 @@ PanelRegistry::PanelRegistry()
         m_entries.push_back(built_in(b));
 }
 
+bool PanelRegistry::set_built_in_body(std::string_view id, std::shared_ptr<Panel> body)
+{
+    auto const at = std::ranges::find(BUILT_IN, id, &BuiltIn::id);
+    if (at == std::end(BUILT_IN))
+        return false;
+    std::shared_ptr<Panel>& kept = m_built_in_bodies[static_cast<std::size_t>(at - std::begin(BUILT_IN))];
+    kept = std::move(body);
+    // Not into a registered panel that took the notifications panel's place.
+    auto entry = std::ranges::find_if(m_entries, [&](PanelEntry const& e) { return e.id == id && !e.owner; });
+    if (entry != m_entries.end())
+        entry->body = kept;
+    return true;
+}
+
 bool PanelRegistry::reserved(std::string_view id)
 {
     return id == "properties" || id == "links" || id == "outline" || id == "history";
@@ -130,12 +144,15 @@ void PanelRegistry::unregister(std::string_view id)
     bool const notices = id == "notices";
     // The notifications panel itself stays: its toggle command and the title
     // bar's badge keep naming it.
-    if (notices && !first->owner && !first->body)
+    if (notices && !first->owner)
         return;
     auto place = first - m_entries.begin();
     std::erase_if(m_entries, [id](PanelEntry const& e) { return e.id == id; });
-    if (notices)
-        m_entries.insert(m_entries.begin() + place, built_in(BUILT_IN[4]));
+    if (notices) {
+        PanelEntry back = built_in(BUILT_IN[4]);
+        back.body = m_built_in_bodies[4];
+        m_entries.insert(m_entries.begin() + place, std::move(back));
+    }
 }
 
 PanelEntry const* PanelRegistry::get(std::string_view id) const

@@ -7,6 +7,7 @@
 // handle that resizes it. The drawing functions report what the user asked
 // for and change nothing else: the application carries it out.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,6 +44,8 @@ struct PanelContext {
     rope::Rope const* note_text = nullptr;
     /// None without an open vault.
     std::optional<std::string> vault_root;
+    /// Below the header, across the panel.
+    gui::Rect area {};
 };
 
 /// A registered panel's body, drawn below the panel's header.
@@ -55,6 +58,9 @@ public:
         (void)ui;
         (void)context;
     }
+    /// Whether the body lays itself out over the whole area, scrolling as it
+    /// needs; any other is given a column that scrolls, at its own width.
+    virtual bool fills_area() const { return false; }
 };
 
 struct PanelEntry {
@@ -67,7 +73,8 @@ struct PanelEntry {
     /// The plugin or script that registered it; none for the built-in ones.
     std::optional<std::string> owner;
     icons::Icon icon = icons::Icon::General;
-    /// None for the built-in panels.
+    /// What draws the panel: a registered panel's own, or the one the
+    /// application gives a built-in panel (none until it does).
     std::shared_ptr<Panel> body;
 };
 
@@ -82,6 +89,9 @@ public:
     /// false.
     bool register_panel(std::string id, std::string title, std::optional<std::string> owner, icons::Icon icon,
         std::shared_ptr<Panel> body);
+    /// Gives the built-in panel `id` the body the application draws it with,
+    /// kept for it when it comes back; false for an id that names none.
+    bool set_built_in_body(std::string_view id, std::shared_ptr<Panel> body);
     /// Sets the first entry's badge (none or 0 clears it); false when no entry
     /// has the id.
     bool set_badge(std::string_view id, std::optional<std::uint32_t> count);
@@ -98,6 +108,8 @@ public:
 
 private:
     std::vector<PanelEntry> m_entries;
+    /// The built-in panels' bodies, in their order.
+    std::array<std::shared_ptr<Panel>, 5> m_built_in_bodies;
 };
 
 inline constexpr float HEADER_HEIGHT = 44.0f;

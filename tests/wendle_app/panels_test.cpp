@@ -309,6 +309,30 @@ TEST(SidePanelFrame, BodiesWithoutANoteAndOpeningFromTheNextFrame)
     EXPECT_EQ(w.toast(), toast);
 }
 
+// The built-in panels are drawn through the bodies the registry holds, as
+// plugins' panels are; the notifications panel keeps its body through a
+// plugin that took its place for a while.
+TEST(SidePanelFrame, BuiltInPanelsDrawThroughTheRegistrysBodies)
+{
+    Window w(Files { { "a.md", "# A\n" } });
+    for (wendle_ui::side_panel::PanelEntry const& entry : w.app->registries().panels.entries())
+        EXPECT_TRUE(entry.body && entry.body->fills_area()) << entry.id;
+    wendle_ui::side_panel::PanelRegistry& panels = w.app->registries_mut().panels;
+    auto taker = std::make_shared<CountingPanel>();
+    ASSERT_TRUE(panels.register_panel("notices", "Inbox", "Demo plugin", wendle_ui::icons::Icon::Info, taker));
+    w.app->toggle_panel("notices");
+    w.frame();
+    w.frame();
+    EXPECT_EQ(taker->shown, 1);
+    panels.unregister("notices");
+    wendle_ui::notices::Notice saved;
+    saved.text = "Saved it";
+    w.app->notices()->notifier().notify(std::move(saved));
+    w.frame();
+    EXPECT_TRUE(painted(w.frame(), "Saved it"));
+    EXPECT_EQ(taker->shown, 1) << "never again once it went";
+}
+
 TEST(SidePanelFrame, WidthIsKeptWithinItsBounds)
 {
     struct Case {

@@ -128,7 +128,11 @@ TEST(PanelRegistry, RegistersReplacesBadgesAndRemoves)
 TEST(PanelRegistry, TheNotificationsPanelOutlivesAPluginThatReplacedIt)
 {
     PanelRegistry registry;
+    auto const own = std::make_shared<Body>();
+    EXPECT_TRUE(registry.set_built_in_body("notices", own));
+    EXPECT_EQ(registry.get("notices")->body, own);
     registry.register_panel("pl.after", "After", "pl", Icon::Info, std::make_shared<Body>());
+    EXPECT_FALSE(registry.set_built_in_body("pl.after", std::make_shared<Body>())) << "only a built-in panel's";
     EXPECT_TRUE(registry.set_badge("notices", 2));
     EXPECT_TRUE(registry.register_panel("notices", "Inbox", "pl", Icon::Plugin, std::make_shared<Body>()));
     PanelEntry const* taken = registry.get("notices");
@@ -144,7 +148,8 @@ TEST(PanelRegistry, TheNotificationsPanelOutlivesAPluginThatReplacedIt)
     EXPECT_EQ(back.title, "Notifications");
     EXPECT_EQ(back.icon, Icon::Bell);
     EXPECT_EQ(back.toggle, "toggle_notices");
-    EXPECT_FALSE(back.badge || back.owner || back.body);
+    EXPECT_FALSE(back.badge || back.owner);
+    EXPECT_EQ(back.body, own) << "the built-in body comes back with it";
 
     registry.unregister("notices");
     EXPECT_EQ(registry.entries().size(), 6u);

@@ -23,18 +23,89 @@ namespace {
     constexpr float EMPTY_TOP = 24.0f;
     constexpr float EMPTY_HEIGHT = 240.0f;
 
-    std::string_view no_note_text(std::string_view id)
-    {
-        if (id == "links")
-            return "Open a note to see what links to it, and where it links.";
-        if (id == "outline")
-            return "Open a note to see its headings.";
-        if (id == "properties")
-            return "Open a note to see its properties.";
-        return "Open a note to see its versions.";
-    }
-
 } // namespace
+
+/// The built-in panels' bodies: each drawn by one of the application's own
+/// steps, those about a note saying what they show once a note is open.
+struct PanelBodies {
+    using Draw = void (*)(WendleApp& app, gui::ui::Ui& ui, Rect const& area);
+
+    class Body final : public sp::Panel {
+    public:
+        Body(WendleApp& app, Draw draw, wendle_ui::icons::Icon icon, std::string_view no_note)
+            : m_app(app)
+            , m_draw(draw)
+            , m_icon(icon)
+            , m_no_note(no_note)
+        {
+        }
+
+        bool fills_area() const override { return true; }
+
+        void show(gui::ui::Ui& ui, sp::PanelContext& context) override
+        {
+            if (!m_no_note.empty() && !context.note_text) {
+                Rect const area = Rect::from_min_size(
+                    { context.area.min.x, context.area.min.y + EMPTY_TOP }, { context.area.width(), EMPTY_HEIGHT });
+                wendle_ui::widgets::EmptyState { context.kit, m_icon, "No note open", m_no_note }.show_in(ui, area);
+                return;
+            }
+            m_draw(m_app, ui, context.area);
+        }
+
+    private:
+        WendleApp& m_app;
+        Draw m_draw;
+        wendle_ui::icons::Icon m_icon;
+        std::string_view m_no_note;
+    };
+
+    static void properties(WendleApp& app, gui::ui::Ui& ui, Rect const& area)
+    {
+        app.properties_panel(ui, *app.m_tabs.active, area, app.m_now);
+    }
+    static void links(WendleApp& app, gui::ui::Ui& ui, Rect const& area)
+    {
+        app.links_panel(ui, *app.m_tabs.active, area, app.m_now);
+    }
+    static void outline(WendleApp& app, gui::ui::Ui& ui, Rect const& area)
+    {
+        app.outline_panel(ui, *app.m_tabs.active, area);
+    }
+    static void history(WendleApp& app, gui::ui::Ui& ui, Rect const& area)
+    {
+        app.history_panel(ui, *app.m_tabs.active, area, app.m_now);
+    }
+    static void notices(WendleApp& app, gui::ui::Ui& ui, Rect const& area) { app.show_notices_body(ui, area); }
+
+    static void give(WendleApp& app)
+    {
+        struct Row {
+            std::string_view id;
+            Draw draw;
+            std::string_view no_note;
+        };
+        static constexpr Row ROWS[] = {
+            { "properties", &properties, "Open a note to see its properties." },
+            { "links", &links, "Open a note to see what links to it, and where it links." },
+            { "outline", &outline, "Open a note to see its headings." },
+            { "history", &history, "Open a note to see its versions." },
+            // The notifications are the window's, with or without a note.
+            { "notices", &notices, "" },
+        };
+        sp::PanelRegistry& panels = app.m_registries.panels;
+        for (Row const& row : ROWS) {
+            sp::PanelEntry const* entry = panels.get(row.id);
+            wendle_ui::icons::Icon const icon = entry ? entry->icon : wendle_ui::icons::Icon::General;
+            (void)panels.set_built_in_body(row.id, std::make_shared<Body>(app, row.draw, icon, row.no_note));
+        }
+    }
+};
+
+void WendleApp::give_panel_bodies()
+{
+    PanelBodies::give(*this);
+}
 
 void WendleApp::show_side_panel(gui::ui::Ui& ui)
 {
@@ -52,39 +123,14 @@ void WendleApp::show_side_panel(gui::ui::Ui& ui)
         return;
     // Bodies may run commands that change the registry: keep copies.
     std::string const id = entry->id;
-    bool const owned = entry->owner.has_value();
-    wendle_ui::icons::Icon const icon = entry->icon;
     std::shared_ptr<sp::Panel> const body = entry->body;
 
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
     bool const picker_here = m_modals.panel_picker && !m_modals.picker_group;
     gui::ui::Ui pane = ui.child(column);
     sp::Framed const framed = sp::frame(pane, column, *entry, picker_here, kit);
-
-    std::optional<std::size_t> const active = m_tabs.active;
-    if (!active || *active >= m_tabs.notes.size() || !m_tabs.notes[*active].editor) {
-        if (id == "notices") {
-            show_notices_body(pane, framed.body);
-        } else if (!owned) {
-            Rect const area = Rect::from_min_size(
-                { framed.body.min.x, framed.body.min.y + EMPTY_TOP }, { framed.body.width(), EMPTY_HEIGHT });
-            wendle_ui::widgets::EmptyState { kit, icon, "No note open", no_note_text(id) }.show_in(pane, area);
-        } else {
-            show_plugin_body(pane, framed.body, id, body, false);
-        }
-    } else if (id == "links") {
-        links_panel(pane, *active, framed.body, m_now);
-    } else if (id == "outline") {
-        outline_panel(pane, *active, framed.body);
-    } else if (id == "notices") {
-        show_notices_body(pane, framed.body);
-    } else if (id == "properties") {
-        properties_panel(pane, *active, framed.body, m_now);
-    } else if (id == "history") {
-        history_panel(pane, *active, framed.body, m_now);
-    } else {
-        show_plugin_body(pane, framed.body, id, body, true);
-    }
+    if (body)
+        show_panel_body(pane, framed.body, id, body);
 
     float width = m_panel_width;
     bool const drag_ended = sp::resize_handle(pane, column, width, m_theme);
@@ -138,11 +184,9 @@ void WendleApp::show_notices_body(gui::ui::Ui& ui, Rect const& body)
     }
 }
 
-void WendleApp::show_plugin_body(
-    gui::ui::Ui& ui, Rect const& body, std::string const& id, std::shared_ptr<sp::Panel> const& panel, bool with_note)
+void WendleApp::show_panel_body(
+    gui::ui::Ui& ui, Rect const& body, std::string const& id, std::shared_ptr<sp::Panel> const& panel)
 {
-    if (!panel)
-        return;
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
     std::vector<wendle_ui::views::ViewAction> asks;
     sp::PanelContext context {
@@ -153,27 +197,36 @@ void WendleApp::show_plugin_body(
         .note_path = std::nullopt,
         .note_text = nullptr,
         .vault_root = std::nullopt,
+        .area = body,
     };
-    if (m_vault_path)
+    bool const own = panel->fills_area();
+    // The paths as text are copies made each frame: only for the bodies that
+    // can't read them from the tab.
+    if (m_vault_path && !own)
         context.vault_root = m_vault_path->string();
-    if (with_note && m_tabs.active && *m_tabs.active < m_tabs.notes.size()) {
+    if (m_tabs.active && *m_tabs.active < m_tabs.notes.size()) {
         Tab const& tab = m_tabs.notes[*m_tabs.active];
         if (tab.editor) {
             context.edits = tab.editor->document.edits();
-            context.note_path = tab.path.string();
+            if (!own)
+                context.note_path = tab.path.string();
             context.note_text = &tab.editor->document.text();
         }
     }
-    gui::Id const scroll = gui::id::child(gui::id::make("plugin-panel"), id);
-    kit.panel_body(
-        ui, body, scroll,
-        [&](gui::ui::Ui& inner) {
-            // The body lays out at its own width, never narrower than a word.
-            inner.advance_cursor_after_rect(
-                Rect::from_min_size(inner.cursor(), { std::max(40.0f, inner.available_width() - 12.0f), 0.0f }));
-            panel->show(inner, context);
-        },
-        6.0f);
+    if (own) {
+        panel->show(ui, context);
+    } else {
+        gui::Id const scroll = gui::id::child(gui::id::make("plugin-panel"), id);
+        kit.panel_body(
+            ui, body, scroll,
+            [&](gui::ui::Ui& inner) {
+                // The body lays out at its own width, never narrower than a word.
+                inner.advance_cursor_after_rect(
+                    Rect::from_min_size(inner.cursor(), { std::max(40.0f, inner.available_width() - 12.0f), 0.0f }));
+                panel->show(inner, context);
+            },
+            6.0f);
+    }
     for (wendle_ui::views::ViewAction const& ask : asks) {
         if (auto const* open = std::get_if<wendle_ui::views::ViewAction::Open>(&ask.what))
             open_looking(fs::path(open->path), true);

@@ -28,7 +28,7 @@ namespace {
 
 } // namespace
 
-tl::expected<PluginId, std::string> PluginId::parse(std::string_view text)
+wendle_shared::Result<PluginId> PluginId::parse(std::string_view text)
 {
     std::vector<std::string_view> parts;
     for (std::string_view rest = text;;) {
@@ -39,11 +39,13 @@ tl::expected<PluginId, std::string> PluginId::parse(std::string_view text)
         rest.remove_prefix(dot + 1);
     }
     if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end(), is_id_part)) {
-        return tl::unexpected(curly(text)
-            + " isn't a plugin id: the author's name and the plugin's, like author.plugin-name, in lowercase");
+        return wendle_shared::fail(wendle_shared::ErrorKind::InvalidInput,
+            curly(text)
+                + " isn't a plugin id: the author's name and the plugin's, like author.plugin-name, in lowercase");
     }
     if (parts.front() == "wendle")
-        return tl::unexpected(curly(text) + ": ids starting with wendle. are wendle's own");
+        return wendle_shared::fail(
+            wendle_shared::ErrorKind::InvalidInput, curly(text) + ": ids starting with wendle. are wendle's own");
     return PluginId(std::string(text));
 }
 
@@ -56,7 +58,7 @@ tl::expected<Manifest, std::vector<std::string>> Manifest::parse(std::string_vie
     std::vector<std::string> problems;
     auto id = PluginId::parse(raw.id);
     if (!id)
-        problems.push_back(id.error());
+        problems.push_back(id.error().message());
     std::string_view name = wendle_shared::utf8::trim(raw.name);
     if (name.empty())
         problems.push_back("name is empty");

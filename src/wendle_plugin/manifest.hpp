@@ -4,6 +4,7 @@
 // through unread here; what is read is checked whole, and a manifest exists
 // only when nothing in it is wrong.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -11,9 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
 #include <tl/expected.hpp>
 
 #include "wendle_plugin/looks.hpp"
+#include "wendle_shared/result.hpp"
 
 namespace wendle_plugin::manifest {
 
@@ -21,8 +24,9 @@ namespace wendle_plugin::manifest {
 /// like author.plugin-name. Kept as written; equal ids have equal text.
 class PluginId {
 public:
-    /// The id, or the problem text that says why the text isn't one.
-    static tl::expected<PluginId, std::string> parse(std::string_view text);
+    /// The id, or (InvalidInput) the problem text that says why the text
+    /// isn't one.
+    static wendle_shared::Result<PluginId> parse(std::string_view text);
 
     std::string const& text() const { return m_text; }
     bool operator==(PluginId const&) const = default;
@@ -142,3 +146,26 @@ struct Manifest {
 };
 
 } // namespace wendle_plugin::manifest
+
+template<> struct std::hash<wendle_plugin::manifest::PluginId> {
+    std::size_t operator()(wendle_plugin::manifest::PluginId const& id) const noexcept
+    {
+        return std::hash<std::string> {}(id.text());
+    }
+};
+
+template<> struct fmt::formatter<wendle_plugin::manifest::PluginId> {
+    // The id is written whole: a width, fill or precision the caller gives
+    // neither cuts nor pads it.
+    constexpr auto parse(fmt::format_parse_context& context)
+    {
+        auto end = context.begin();
+        while (end != context.end() && *end != '}')
+            ++end;
+        return end;
+    }
+    auto format(wendle_plugin::manifest::PluginId const& id, fmt::format_context& context) const
+    {
+        return fmt::format_to(context.out(), "{}", id.text());
+    }
+};

@@ -1,9 +1,33 @@
 #include "wendle_plugin/net.hpp"
 
+#include "wendle_shared/ascii.hpp"
+#include "wendle_shared/utf8.hpp"
+
 #include <algorithm>
 #include <charconv>
+#include <functional>
 
 namespace wendle_plugin::net {
+
+using wendle_shared::ErrorKind;
+using wendle_shared::fail;
+
+namespace {
+
+    std::string curly(std::string_view text)
+    {
+        return "\u201c" + std::string(text) + "\u201d";
+    }
+
+    // The site named in two of the rules' problems; a reserved example domain.
+    constexpr std::string_view EXAMPLE_SITE = "example.com";
+
+    std::uint16_t default_port(bool plain)
+    {
+        return plain ? 80 : 443;
+    }
+
+} // namespace
 
 std::optional<std::array<std::uint8_t, 4>> parse_ipv4(std::string_view text)
 {
@@ -76,21 +100,21 @@ bool is_local(std::string_view host)
     auto const [a, b, c, d] = *ip;
     (void)c;
     (void)d;
-    return a == 10 || a == 127 || (a == 169 && b == 254) || (a == 172 && b >= 16 && b <= 31) || (a == 192 && b == 168);
+    return a == 0 || a == 10 || a == 127 || (a == 169 && b == 254) || (a == 172 && b >= 16 && b <= 31)
+        || (a == 192 && b == 168);
 }
 
-tl::expected<Target, std::string> Target::parse(std::string_view address)
+wendle_shared::Result<Target> Target::parse(std::string_view address)
 {
     auto refuse = [&](std::string_view why) {
-        return tl::unexpected("\u201c" + std::string(address) + "\u201d can't be fetched: " + std::string(why));
+        return fail(ErrorKind::InvalidInput, curly(address) + " can't be fetched: " + std::string(why));
     };
     if (!std::ranges::all_of(address, [](char c) { return c >= 33 && c <= 126; }))
         return refuse("it has spaces or characters beyond plain ASCII (encode them)");
     std::size_t const marker = address.find("://");
     if (marker == std::string_view::npos)
         return refuse("it isn't an https:// address");
-    std::string scheme(address.substr(0, marker));
-    std::ranges::transform(scheme, scheme.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
+    std::string const scheme = wendle_shared::ascii::lower(address.substr(0, marker));
     if (scheme != "http" && scheme != "https")
         return refuse("it isn't an https:// address");
     Target target;
@@ -101,7 +125,7 @@ tl::expected<Target, std::string> Target::parse(std::string_view address)
     if (authority.find_first_of("%@[]\\") != std::string_view::npos)
         return refuse("its host is written in a way that could be read more than one way");
     std::string_view host = authority;
-    target.port = target.plain ? 80 : 443;
+    target.port = default_port(target.plain);
     if (std::size_t const colon = authority.rfind(':'); colon != std::string_view::npos) {
         std::optional<std::uint16_t> const port = port_of(authority.substr(colon + 1));
         if (!port)
@@ -109,9 +133,7 @@ tl::expected<Target, std::string> Target::parse(std::string_view address)
         target.port = *port;
         host = authority.substr(0, colon);
     }
-    target.host = std::string(host);
-    std::ranges::transform(
-        target.host, target.host.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
+    target.host = wendle_shared::ascii::lower(host);
     if (!valid_host(target.host))
         return refuse("its host isn't a plain name");
     std::string_view rest = authority_end == std::string_view::npos ? std::string_view {} : after.substr(authority_end);
@@ -126,9 +148,138 @@ std::string Target::address() const
 {
     std::string_view const scheme = plain ? "http" : "https";
     std::string out = std::string(scheme) + "://" + host;
-    if (port != (plain ? 80 : 443))
+    if (port != default_port(plain))
         out += ":" + std::to_string(port);
     return out + path;
+}
+
+bool HostRule::covers(Target const& target) const
+{
+    bool const named = wildcard ? target.host.size() >= host.size() + 2 && target.host.ends_with(host)
+            && target.host[target.host.size() - host.size() - 1] == '.'
+                                : target.host == host;
+    return named && port.value_or(default_port(target.plain)) == target.port;
+}
+
+tl::expected<NetPolicy, std::vector<std::string>> NetPolicy::parse(std::span<std::string const> entries)
+{
+    NetPolicy policy;
+    std::vector<std::string> problems;
+    for (std::string const& entry : entries) {
+        auto refuse = [&](std::string_view why) {
+            problems.push_back("host " + curly(entry) + " in [net]: " + std::string(why));
+        };
+        HostRule rule;
+        rule.text = wendle_shared::ascii::lower(wendle_shared::utf8::trim(entry));
+        std::string_view host = rule.text;
+        if (std::size_t const colon = host.rfind(':'); colon != std::string_view::npos) {
+            rule.port = port_of(host.substr(colon + 1));
+            if (!rule.port) {
+                refuse("its port isn't a number from 1 to 65535");
+                continue;
+            }
+            host = host.substr(0, colon);
+        }
+        if (host.size() > 1 && host.starts_with("*.") && valid_host(host.substr(2))) {
+            std::string_view const under = host.substr(2);
+            if (parse_ipv4(under) || under.find('.') == std::string_view::npos) {
+                refuse("a * covers the subdomains of a site's own name, like *." + std::string(EXAMPLE_SITE));
+                continue;
+            }
+            rule.wildcard = true;
+            host = under;
+        } else if (!valid_host(host)) {
+            refuse("it isn't a plain host name, like www." + std::string(EXAMPLE_SITE) + " or *."
+                + std::string(EXAMPLE_SITE));
+            continue;
+        }
+        rule.host = std::string(host);
+        bool const known
+            = std::ranges::any_of(policy.m_rules, [&](HostRule const& kept) { return kept.text == rule.text; });
+        if (!known)
+            policy.m_rules.push_back(std::move(rule));
+    }
+    if (!problems.empty())
+        return tl::unexpected(std::move(problems));
+    return policy;
+}
+
+wendle_shared::Result<Target> NetPolicy::check(std::string_view address) const
+{
+    Target target = WENDLE_TRY(Target::parse(address));
+    if (target.plain && !is_local(target.host)) {
+        return fail(ErrorKind::PermissionDenied,
+            curly(address) + " isn't https: plain http is only for this computer and the local network");
+    }
+    if (!rule_for(target)) {
+        return fail(ErrorKind::PermissionDenied,
+            target.host + ":" + std::to_string(target.port) + " isn't one of the sites it names");
+    }
+    return target;
+}
+
+std::optional<std::string_view> NetPolicy::rule_for(Target const& target) const
+{
+    for (HostRule const& rule : m_rules) {
+        if (rule.covers(target))
+            return rule.text;
+    }
+    return std::nullopt;
+}
+
+NetPolicy NetPolicy::only(std::span<std::string const> texts) const
+{
+    NetPolicy narrowed;
+    for (HostRule const& rule : m_rules) {
+        if (std::ranges::find(texts, rule.text) != texts.end())
+            narrowed.m_rules.push_back(rule);
+    }
+    return narrowed;
+}
+
+std::vector<std::string> NetPolicy::hosts() const
+{
+    std::vector<std::string> texts;
+    texts.reserve(m_rules.size());
+    for (HostRule const& rule : m_rules)
+        texts.push_back(rule.text);
+    return texts;
+}
+
+std::size_t Sites::KeyHash::operator()(Key const& key) const noexcept
+{
+    std::size_t const plugin = std::hash<std::string> {}(key.plugin);
+    return plugin ^ (std::hash<std::string> {}(key.rule) + 0x9e3779b97f4a7c15ULL + (plugin << 6) + (plugin >> 2));
+}
+
+Sites& Sites::global()
+{
+    static Sites sites;
+    return sites;
+}
+
+void Sites::record(std::string_view plugin, std::string_view rule, std::uint64_t when, bool failed)
+{
+    std::lock_guard const hold(m_lock);
+    Seen& seen = m_seen[Key { std::string(plugin), std::string(rule) }];
+    ++seen.times;
+    seen.last = when;
+    seen.failed = failed;
+}
+
+std::optional<Seen> Sites::get(std::string_view plugin, std::string_view rule) const
+{
+    std::lock_guard const hold(m_lock);
+    auto const found = m_seen.find(Key { std::string(plugin), std::string(rule) });
+    if (found == m_seen.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void Sites::forget(std::string_view plugin)
+{
+    std::lock_guard const hold(m_lock);
+    std::erase_if(m_seen, [&](auto const& entry) { return entry.first.plugin == plugin; });
 }
 
 } // namespace wendle_plugin::net

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "wendle_shared/error.hpp"
+#include "wendle_shared/result.hpp"
 
 namespace wendle_plugin::package {
 
@@ -14,6 +15,11 @@ namespace {
     std::string message(std::error_code const& error)
     {
         return wendle_shared::Error::from_errno(error.value()).message();
+    }
+
+    wendle_shared::Error refusal(std::error_code const& error, std::string text)
+    {
+        return wendle_shared::Error(wendle_shared::kind_from_errno(error.value()), std::move(text));
     }
 
     std::string joined(std::vector<std::string> const& problems)
@@ -40,15 +46,16 @@ installed::Checked check_folder(fs::path const& folder)
     return manifest;
 }
 
-tl::expected<manifest::Manifest, std::string> link(fs::path const& folder, fs::path const& config)
+wendle_shared::Result<manifest::Manifest> link(fs::path const& folder, fs::path const& config)
 {
     std::error_code error;
     fs::path const resolved = fs::canonical(folder, error);
     if (error)
-        return tl::unexpected(folder.string() + ": " + message(error));
+        return wendle_shared::fail(refusal(error, folder.string() + ": " + message(error)));
     installed::Checked manifest = check_folder(resolved);
     if (!manifest)
-        return tl::unexpected("it has problems: " + joined(manifest.error()));
+        return wendle_shared::fail(
+            wendle_shared::ErrorKind::InvalidData, "it has problems: " + joined(manifest.error()));
     std::string const id = manifest->id.text();
     fs::path const plugins = config / "plugins";
     fs::path const entry = plugins / id;
@@ -57,15 +64,16 @@ tl::expected<manifest::Manifest, std::string> link(fs::path const& folder, fs::p
         error.clear();
         fs::create_directories(plugins, error);
         if (error)
-            return tl::unexpected(message(error));
+            return wendle_shared::fail(refusal(error, message(error)));
         fs::create_directory_symlink(resolved, entry, error);
         if (error)
-            return tl::unexpected("couldn't link it into " + plugins.string() + ": " + message(error));
+            return wendle_shared::fail(
+                refusal(error, "couldn't link it into " + plugins.string() + ": " + message(error)));
         return std::move(*manifest);
     }
     if (std::optional<fs::path> const target = linked_from(entry); target && same_parts(*target, resolved))
         return std::move(*manifest);
-    return tl::unexpected(id + " is installed already: remove it first");
+    return wendle_shared::fail(wendle_shared::ErrorKind::AlreadyExists, id + " is installed already: remove it first");
 }
 
 std::optional<fs::path> linked_from(fs::path const& entry)

@@ -15,6 +15,7 @@
 
 #include "wendle_plugin/installed.hpp"
 #include "wendle_plugin/manifest.hpp"
+#include "wendle_shared/result.hpp"
 
 namespace wendle_plugin::package {
 
@@ -45,8 +46,9 @@ installed::Checked check_folder(std::filesystem::path const& folder);
 
 /// Links a development folder in as "{config}/plugins/{id}", pointing at
 /// the folder resolved whole. Linking the same folder again changes
-/// nothing; anything else already under the id is left alone and refused.
-tl::expected<manifest::Manifest, std::string> link(
+/// nothing; anything else already under the id is left alone and refused
+/// (AlreadyExists). A folder with problems fails with InvalidData.
+wendle_shared::Result<manifest::Manifest> link(
     std::filesystem::path const& folder, std::filesystem::path const& config);
 
 /// The target stored in the entry when it is a symbolic link, unresolved;

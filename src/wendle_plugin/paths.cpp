@@ -1,5 +1,7 @@
 #include "wendle_plugin/paths.hpp"
 
+#include "wendle_shared/ascii.hpp"
+
 namespace wendle_plugin {
 
 bool inside(std::string_view path)
@@ -15,6 +17,16 @@ bool inside(std::string_view path)
             return true;
         path.remove_prefix(slash + 1);
     }
+}
+
+std::optional<std::string> extension_of(std::string_view path)
+{
+    std::size_t const slash = path.rfind('/');
+    std::string_view const last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::size_t const dot = last.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == last.size())
+        return std::nullopt;
+    return wendle_shared::ascii::lower(last.substr(dot + 1));
 }
 
 } // namespace wendle_plugin

@@ -469,7 +469,7 @@ PageTitle page_title(std::string_view address, Reach const& reach)
     for (int made = 0; made < MOST_REQUESTS; ++made) {
         auto target = wendle_plugin::net::Target::parse(current);
         if (!target)
-            return fail(ErrorKind::InvalidInput, std::move(target.error()));
+            return fail(std::move(target.error()));
         std::optional<Ip> const literal = Ip::parse(target->host);
         bool const loopback_asked = reach.loopback && (target->host == "localhost" || (literal && literal->loopback()));
         std::string const closed = fmt::format("{} is this computer or the local network", target->host);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,10 +30,19 @@ TEST(FileKinds, ExtensionsAndTheirKinds)
         { "notes.txt", "txt", Kind::Text },
         { "Makefile", "Makefile", Kind::Code },
         { "dir.d/DOCKERFILE", "DOCKERFILE", Kind::Code },
+        { "dir.d/Makefile", "Makefile", Kind::Code },
+        { "gemfile.x", "x", std::nullopt },
         { ".bashrc", "bashrc", std::nullopt },
+        { "a/b.txt", "txt", Kind::Text },
+        { "a\\b.RS", "RS", Kind::Code },
         { "README", std::nullopt, std::nullopt },
         { "trailing.", std::nullopt, std::nullopt },
+        { "name.", std::nullopt, std::nullopt },
+        { "a.b/c", std::nullopt, std::nullopt },
         { "a.md", "md", std::nullopt },
+        { "board.canvas", "canvas", std::nullopt },
+        { "p.PNG", "PNG", std::nullopt },
+        { "d.pdf", "pdf", std::nullopt },
     };
     for (Case const& c : cases) {
         EXPECT_EQ(kinds::extension(c.path), c.extension) << c.path;
@@ -40,7 +50,11 @@ TEST(FileKinds, ExtensionsAndTheirKinds)
             EXPECT_EQ(kinds::of_extension(*c.extension), c.kind) << c.path;
         }
     }
-    EXPECT_EQ(kinds::of_extension("tar.gz"), std::nullopt);
+    std::pair<std::string_view, std::optional<Kind>> const extensions[]
+        = { { "PY", Kind::Code }, { "Dockerfile", Kind::Code }, { "JSONC", Kind::Data }, { "WAV", Kind::Sound },
+              { "MOV", Kind::Film }, { "tar.gz", std::nullopt }, { "", std::nullopt }, { "md", std::nullopt } };
+    for (auto const& [extension, kind] : extensions)
+        EXPECT_EQ(kinds::of_extension(extension), kind) << extension;
 
     // The language is the extension lowered, or the whole name without one.
     std::pair<std::string_view, std::string_view> const languages[]
@@ -64,19 +78,28 @@ TEST(FileKinds, ExtensionsAndTheirKinds)
         for (std::string_view extension : kind.extensions()) {
             EXPECT_TRUE(seen.insert(extension).second) << extension;
             EXPECT_EQ(kinds::of_extension(extension), kind) << extension;
+            EXPECT_FALSE(std::ranges::any_of(extension, [](char c) { return c >= 'A' && c <= 'Z'; })) << extension;
             ++total;
         }
     }
     EXPECT_EQ(total, 143u);
-    EXPECT_EQ(Kind(Kind::Film).name(), "film");
-    EXPECT_TRUE(Kind(Kind::Text).is_text());
-    EXPECT_FALSE(Kind(Kind::Archive).is_text());
+    std::vector<std::string_view> names;
+    std::vector<bool> text;
+    for (Kind kind : Kind::ALL) {
+        names.push_back(kind.name());
+        text.push_back(kind.is_text());
+    }
+    EXPECT_EQ(names, (std::vector<std::string_view> { "code", "shell", "data", "text", "archive", "sound", "film" }));
+    EXPECT_EQ(text, (std::vector<bool> { true, true, true, true, false, false, false }));
 }
 
 TEST(FileKinds, NamesLabelsAndTheStoredChoice)
 {
-    EXPECT_EQ(Kind::from_name("SHELL"), Kind(Kind::Shell));
-    EXPECT_EQ(Kind::from_name("*"), std::nullopt);
+    std::pair<std::string_view, std::optional<Kind>> const names[]
+        = { { "CODE", Kind::Code }, { "Shell", Kind::Shell }, { "film", Kind::Film }, { "*", std::nullopt },
+              { "films", std::nullopt }, { "cod", std::nullopt }, { " code", std::nullopt } };
+    for (auto const& [name, kind] : names)
+        EXPECT_EQ(Kind::from_name(name), kind) << name;
     EXPECT_EQ(Kind(Kind::Data).label(), "Data files");
     EXPECT_EQ(Kind(Kind::Film).label(), "Films");
 

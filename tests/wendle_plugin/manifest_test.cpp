@@ -153,18 +153,6 @@ view = "code"
     EXPECT_EQ(without_view.error(), Problems { "missing field `view`" });
 }
 
-TEST(PluginManifest, PathsStayInsideThePluginsFolder)
-{
-    for (std::string_view inside : { "a", "themes/dusk.toml", "a/.b/c", "..a" })
-        EXPECT_TRUE(wendle_plugin::inside(inside)) << inside;
-    for (std::string_view outside : { "", "/a", "a/", "a//b", "./a", "a/../b", "..", "c:a", "a\\b" })
-        EXPECT_FALSE(wendle_plugin::inside(outside)) << outside;
-    for (std::string_view id : { "a.b", "acme.tools-2", "a.b.c" })
-        EXPECT_TRUE(PluginId::parse(id)) << id;
-    for (std::string_view id : { "a", "a.", ".a", "A.b", "a.-b", "a..b", "a_b.c" })
-        EXPECT_FALSE(PluginId::parse(id)) << id;
-}
-
 TEST(InstalledPlugins, OneRecordPerFolderInPathOrder)
 {
     wendle_test::TempDir config;

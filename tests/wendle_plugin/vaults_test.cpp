@@ -92,7 +92,7 @@ TEST(PluginLink, LinksAFolderOnceAndRefusesWhatIsInTheWay)
     fs::create_directories(config / "plugins" / "acme.other");
 
     auto linked = wendle_plugin::package::link(work, config);
-    ASSERT_TRUE(linked) << linked.error();
+    ASSERT_TRUE(linked) << linked.error().message();
     EXPECT_EQ(linked->name, "Tools");
     fs::path const entry = config / "plugins" / "acme.tools";
     EXPECT_EQ(wendle_plugin::package::linked_from(entry), fs::canonical(work));
@@ -101,18 +101,21 @@ TEST(PluginLink, LinksAFolderOnceAndRefusesWhatIsInTheWay)
 
     struct Case {
         fs::path folder;
+        wendle_shared::ErrorKind kind;
         std::string error;
     };
+    using wendle_shared::ErrorKind;
     Case const cases[] = {
-        { dir / "work/broken", "it has problems: \u201ct.toml\u201d isn't in its folder" },
-        { dir / "work/other", "acme.other is installed already: remove it first" },
-        { dir / "work/none", (dir / "work/none").string() + ": No such file or directory" },
+        { dir / "work/broken", ErrorKind::InvalidData, "it has problems: \u201ct.toml\u201d isn't in its folder" },
+        { dir / "work/other", ErrorKind::AlreadyExists, "acme.other is installed already: remove it first" },
+        { dir / "work/none", ErrorKind::NotFound, (dir / "work/none").string() + ": No such file or directory" },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.folder.string());
         auto refused = wendle_plugin::package::link(c.folder, config);
         ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error(), c.error);
+        EXPECT_EQ(refused.error().kind(), c.kind);
+        EXPECT_EQ(refused.error().message(), c.error);
     }
     EXPECT_FALSE(wendle_plugin::package::linked_from(config / "plugins" / "acme.other"));
 }

@@ -239,7 +239,7 @@ void WendleApp::plugin_folder_chosen(fs::path const& folder)
         return;
     auto linked = wendle_plugin::package::link(folder, *m_config_dir);
     if (!linked) {
-        flash("Couldn't load that folder: " + linked.error(), m_now);
+        flash("Couldn't load that folder: " + linked.error().message(), m_now);
         return;
     }
     std::string const id = linked->id.text();

@@ -1,5 +1,6 @@
 #include "wendle_plugin/looks.hpp"
 
+#include "wendle_plugin/paths.hpp"
 #include "wendle_shared/color.hpp"
 #include "wendle_shared/utf8.hpp"
 
@@ -96,6 +97,81 @@ std::vector<std::string> check_colors(std::span<ColorSpec const> colors)
         check_one(colors, i, problems);
     for (ColorSpec const& color : colors)
         check_ring(colors, color, problems);
+    return problems;
+}
+
+namespace {
+
+    bool holds_white_space(std::string_view text)
+    {
+        for (std::size_t at = 0; at < text.size();) {
+            wendle_shared::utf8::Decoded const decoded = wendle_shared::utf8::decode(text, at);
+            if (wendle_shared::utf8::is_white_space(decoded.code_point))
+                return true;
+            at += decoded.length;
+        }
+        return false;
+    }
+
+    bool is_ascii_letter(char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    }
+
+    constexpr std::size_t MAX_MACRO_BODY = 512;
+    constexpr std::size_t MAX_WORDS = 5000;
+    constexpr std::size_t MAX_WORD_CHARS = 64;
+    constexpr std::size_t MAX_DICTIONARIES = 4;
+
+} // namespace
+
+std::vector<std::string> check_math(std::map<std::string, std::string> const& macros)
+{
+    std::vector<std::string> problems;
+    if (macros.size() > MAX_MACROS) {
+        problems.push_back(
+            "it adds " + std::to_string(macros.size()) + " math macros; " + std::to_string(MAX_MACROS) + " at most");
+    }
+    for (auto const& [name, body] : macros) {
+        if (std::optional<std::string> problem = check_macro(name, body))
+            problems.push_back(std::move(*problem));
+    }
+    return problems;
+}
+
+std::optional<std::string> check_macro(std::string_view name, std::string_view body)
+{
+    std::string_view const bare = name.starts_with('\\') ? name.substr(1) : name;
+    if (bare.empty() || !std::all_of(bare.begin(), bare.end(), is_ascii_letter))
+        return "math macro " + curly(name) + ": a name is letters only, like \\R";
+    if (wendle_shared::utf8::trim(body).empty() || body.size() > MAX_MACRO_BODY)
+        return "math macro " + curly(name) + " must stand for 1 to 512 characters";
+    return std::nullopt;
+}
+
+std::vector<std::string> check_spelling(SpellingSpec const& spelling)
+{
+    std::vector<std::string> problems;
+    if (spelling.words.size() > MAX_WORDS) {
+        problems.push_back("[spelling] has " + std::to_string(spelling.words.size()) + " words; "
+            + std::to_string(MAX_WORDS) + " at most");
+    }
+    for (std::string const& word : spelling.words) {
+        std::size_t const length = wendle_shared::utf8::count_chars(word);
+        if (length == 0 || length > MAX_WORD_CHARS || holds_white_space(word))
+            problems.push_back("[spelling] word " + curly(word) + ": one word, with no spaces, of at most 64 letters");
+    }
+    if (spelling.dictionaries.size() > MAX_DICTIONARIES) {
+        problems.push_back("[spelling] adds " + std::to_string(spelling.dictionaries.size()) + " dictionaries; "
+            + std::to_string(MAX_DICTIONARIES) + " at most");
+    }
+    for (std::string const& path : spelling.dictionaries) {
+        if (!inside(path))
+            problems.push_back("[spelling] dictionary " + curly(path) + " isn't a path inside the plugin's folder");
+        else if (extension_of(path) != "aff")
+            problems.push_back(
+                "[spelling] dictionary " + curly(path) + ": a Hunspell dictionary's .aff, its .dic beside it");
+    }
     return problems;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -78,5 +79,23 @@ bool is_plain_name(std::string_view text);
 
 /// "#" and 3, 6 or 8 hexadecimal digits, nothing trimmed.
 bool is_hex_color(std::string_view text);
+
+/// Most math macros one plugin may add.
+inline constexpr std::size_t MAX_MACROS = 64;
+
+/// What is wrong with a plugin's math macros: their count, then each macro
+/// in name order by `check_macro`. Empty when they are fine.
+std::vector<std::string> check_math(std::map<std::string, std::string> const& macros);
+
+/// The problem of one macro, none when it is fine: a name of ASCII letters
+/// after at most one backslash, and a body that isn't blank and is at most
+/// 512 bytes. A script's own definition is judged by it too. It can't see a
+/// macro that calls itself, or two that call each other: whoever expands
+/// them has to bound the expansion.
+std::optional<std::string> check_macro(std::string_view name, std::string_view body);
+
+/// What is wrong with a plugin's spelling words and dictionaries; empty
+/// when they are fine. The disk isn't looked at.
+std::vector<std::string> check_spelling(SpellingSpec const& spelling);
 
 } // namespace wendle_plugin::looks

@@ -48,6 +48,8 @@ namespace {
         auto result = run_main(sources, diagnostics, loader, built);
         EXPECT_FALSE(built);
         EXPECT_EQ(loader.asked, (std::vector<std::string> { "util", "lib::deep" }));
+        ASSERT_EQ(sources.size(), 3u);
+        EXPECT_EQ(sources.get(SourceId { 1 })->name, (fixtures() / "util/mod.rn").string());
         std::string plain;
         emit_plain(diagnostics, sources, plain);
         std::string const deep = (fixtures() / "lib/deep.rn").string();

@@ -6,12 +6,6 @@
 
 namespace rune {
 
-ItemPath::ItemPath(std::initializer_list<std::string_view> components)
-{
-    for (std::string_view c : components)
-        m_components.emplace_back(c);
-}
-
 std::string ItemPath::full_name() const
 {
     std::string out;
@@ -31,11 +25,270 @@ std::string ItemPath::text() const
     return out;
 }
 
-ItemPath ItemPath::join(std::string_view component) const
+std::string TypeDesc::full_name() const
 {
-    ItemPath p = *this;
-    p.m_components.emplace_back(component);
-    return p;
+    std::string out;
+    TextSink sink(out);
+    if (write_full_name && write_full_name(sink))
+        return out;
+    return path.full_name();
+}
+
+// --- Building native types --------------------------------------------------------
+
+namespace testing {
+    namespace {
+        thread_local std::size_t t_refuse_in = 0;
+    }
+    void refuse_building_at(std::size_t n)
+    {
+        t_refuse_in = n;
+    }
+} // namespace testing
+
+namespace {
+
+    /// Every module-building operation passes here first; in test builds
+    /// the refusal seam can make one of them fail as memory refused would.
+    Result<void, ContextError> building_step()
+    {
+#ifdef RUNE_BUILD_SEAMS
+        if (testing::t_refuse_in > 0 && --testing::t_refuse_in == 0)
+            return fail(ContextError { "out of memory while building the module" });
+#endif
+        return {};
+    }
+
+    ContextError missing_type(std::string const& full_name = {})
+    {
+        return ContextError { full_name.empty() ? "missing type" : "missing type `" + full_name + "`" };
+    }
+
+} // namespace
+
+std::string_view protocol_name(Protocol p)
+{
+    switch (p) {
+    case Protocol::GET:
+        return "GET";
+    case Protocol::IS_VARIANT:
+        return "IS_VARIANT";
+    case Protocol::DISPLAY:
+        return "DISPLAY";
+    case Protocol::PARTIAL_EQ:
+        return "PARTIAL_EQ";
+    case Protocol::INTO_ITER:
+        return "INTO_ITER";
+    case Protocol::NEXT:
+        return "NEXT";
+    }
+    return "?";
+}
+
+Result<void, ContextError> VariantMeta::set_constructor(NativeFn fn)
+{
+    return set_constructor(NativeFunction(fn));
+}
+
+Result<void, ContextError> VariantMeta::set_constructor(NativeFunction fn)
+{
+    if (auto step = building_step(); !step)
+        return step;
+    if (m_constructor)
+        return fail(ContextError { "constructor of `" + m_name + "` of " + m_type + " already exists" });
+    m_constructor = std::make_shared<NativeHandler const>(std::move(fn));
+    return {};
+}
+
+Result<void, ContextError> VariantList::set_kind(std::size_t index, VariantKind kind)
+{
+    if (auto step = building_step(); !step)
+        return step;
+    if (index >= m_variants.size())
+        return fail(ContextError { "missing variant " + std::to_string(index) + " of " + m_type });
+    VariantMeta& v = m_variants[index];
+    if (v.m_kind != VariantKind::Unset)
+        return fail(ContextError { "variant `" + v.m_name + "` of " + m_type + " is already described" });
+    v.m_kind = kind;
+    return {};
+}
+
+Result<VariantList*, ContextError> TypeMeta::make_enum(std::span<std::string_view const> names)
+{
+    if (auto step = building_step(); !step)
+        return fail(std::move(step).error());
+    if (m_spec != Spec::None)
+        return fail(ContextError { "type " + m_desc.full_name() + " is already specified" });
+    m_spec = Spec::Enum;
+    m_variants.m_type = m_desc.full_name();
+    for (std::string_view name : names) {
+        VariantMeta& v = m_variants.m_variants.emplace_back();
+        v.m_name = name;
+        v.m_type = m_variants.m_type;
+        v.m_hash = variant_hash_of(m_desc.path, name);
+    }
+    return &m_variants;
+}
+
+InstanceFunction const* NativeType::function(std::string_view name) const
+{
+    for (InstanceFunction const& f : functions) {
+        if (f.name == name)
+            return &f;
+    }
+    return nullptr;
+}
+
+NativeType* Module::type_of(Hash hash)
+{
+    for (NativeType& t : m_types) {
+        if (t.meta.m_desc.hash == hash)
+            return &t;
+    }
+    return nullptr;
+}
+
+Result<NativeType*, ContextError> Module::declared(TypeDesc const& type)
+{
+    if (auto step = building_step(); !step)
+        return fail(std::move(step).error());
+    NativeType* t = type_of(type.hash);
+    if (!t)
+        return fail(missing_type(type.full_name()));
+    return t;
+}
+
+Result<void, ContextError> Module::declare_type(TypeDesc const& type, Hook const& hook)
+{
+    if (auto step = building_step(); !step)
+        return step;
+    std::string const path = type.path.text();
+    bool present = type_of(type.hash) != nullptr;
+    for (NativeType const& t : m_types)
+        present = present || t.meta.m_desc.path == type.path;
+    for (auto const& [existing, entry] : m_items)
+        present = present || existing == path;
+    if (present)
+        return fail(ContextError { "conflicting type `" + type.full_name() + "`" });
+    NativeType& t = m_types.emplace_back();
+    t.meta.m_desc = type;
+    if (hook)
+        return hook(*this);
+    return {};
+}
+
+Result<void, ContextError> Module::associated_function(Protocol protocol, TypeDesc const& type, NativeFn fn)
+{
+    return associated_function(protocol, type, NativeFunction(fn));
+}
+
+Result<void, ContextError> Module::associated_function(Protocol protocol, TypeDesc const& type, NativeFunction fn)
+{
+    auto t = declared(type);
+    if (!t)
+        return fail(std::move(t).error());
+    if (protocol == Protocol::GET)
+        return fail(ContextError { "`GET` of " + type.full_name() + " is registered per field" });
+    if ((*t)->protocols.contains(protocol))
+        return fail(ContextError {
+            "`" + std::string(protocol_name(protocol)) + "` of " + type.full_name() + " already exists" });
+    (*t)->protocols.emplace(protocol, std::make_shared<NativeHandler const>(std::move(fn)));
+    return {};
+}
+
+Result<void, ContextError> Module::field_function(
+    Protocol protocol, TypeDesc const& type, std::string_view name, NativeFn fn)
+{
+    auto t = declared(type);
+    if (!t)
+        return fail(std::move(t).error());
+    if (protocol != Protocol::GET)
+        return fail(ContextError { "a field function answers `GET` only" });
+    if ((*t)->getters.contains(name))
+        return fail(
+            ContextError { "`GET` of field `" + std::string(name) + "` of " + type.full_name() + " already exists" });
+    (*t)->getters.emplace(std::string(name), std::make_shared<NativeHandler const>(fn));
+    return {};
+}
+
+Result<TypeMeta*, ContextError> Module::type_meta(Hash type)
+{
+    if (auto step = building_step(); !step)
+        return fail(std::move(step).error());
+    NativeType* t = type_of(type);
+    if (!t)
+        return fail(missing_type());
+    return &t->meta;
+}
+
+Result<VariantMeta*, ContextError> Module::variant_meta(Hash type, std::size_t index)
+{
+    if (auto step = building_step(); !step)
+        return fail(std::move(step).error());
+    NativeType* t = type_of(type);
+    if (!t)
+        return fail(missing_type());
+    std::string const name = t->meta.m_desc.full_name();
+    if (t->meta.m_spec != TypeMeta::Spec::Enum)
+        return fail(ContextError { "type " + name + " is not an enumeration" });
+    if (index >= t->meta.m_variants.size())
+        return fail(ContextError { "missing variant " + std::to_string(index) + " of " + name });
+    return &t->meta.m_variants[index];
+}
+
+Result<void, ContextError> Module::instance_function(
+    TypeDesc const& type, std::string_view name, NativeFn fn, ArgNames args, DocLines docs)
+{
+    return instance_function(type, name, NativeFunction(fn), std::move(args), std::move(docs));
+}
+
+Result<void, ContextError> Module::instance_function(
+    TypeDesc const& type, std::string_view name, NativeFunction fn, ArgNames args, DocLines docs)
+{
+    auto t = declared(type);
+    if (!t)
+        return fail(std::move(t).error());
+    if ((*t)->function(name))
+        return fail(ContextError { type.full_name() + " already has a function `" + std::string(name) + "`" });
+    (*t)->functions.push_back(
+        InstanceFunction { std::string(name), std::make_shared<NativeHandler const>(std::move(fn)), args, docs });
+    m_functions.push_back(
+        ModuleMeta::Function { type.full_name() + "::" + std::string(name), std::move(args), std::move(docs) });
+    return {};
+}
+
+Result<void, ContextError> Module::struct_fields(TypeDesc const& type, std::span<std::string_view const> names)
+{
+    auto t = declared(type);
+    if (!t)
+        return fail(std::move(t).error());
+    TypeMeta& meta = (*t)->meta;
+    if (meta.m_spec != TypeMeta::Spec::None)
+        return fail(ContextError { "type " + type.full_name() + " is already specified" });
+    meta.m_spec = TypeMeta::Spec::Struct;
+    for (std::string_view n : names)
+        meta.m_fields.emplace_back(n);
+    return {};
+}
+
+ModuleMeta Module::meta() const
+{
+    ModuleMeta out;
+    for (NativeType const& t : m_types) {
+        ModuleMeta::Type& type = out.types.emplace_back();
+        type.full_name = t.meta.desc().full_name();
+        for (std::size_t i = 0; i < t.meta.variants().size(); ++i) {
+            type.variants.push_back(t.meta.variants()[i].name());
+            type.constructors.push_back(t.meta.variants()[i].constructor() != nullptr);
+        }
+        type.fields = t.meta.fields();
+        for (auto const& [protocol, handler] : t.protocols)
+            type.protocols.emplace_back(protocol_name(protocol));
+        for (auto const& [field, handler] : t.getters)
+            type.getters.push_back(field);
+    }
+    out.functions = m_functions;
+    return out;
 }
 
 // --- Modules -------------------------------------------------------------------------
@@ -57,14 +310,14 @@ Result<void, ContextError> Module::add(std::string path, NativeEntry entry)
 
 Result<void, ContextError> Module::function(std::string_view name, NativeFn fn)
 {
-    NativeEntry e;
-    e.kind = NativeEntry::Kind::Function;
-    e.handler = std::make_shared<NativeHandler const>(fn);
-    return add(m_path.join(name).text(), std::move(e));
+    return function(name, NativeFunction(fn));
 }
 
 Result<void, ContextError> Module::function(std::string_view name, NativeFunction fn)
 {
+    if (auto step = building_step(); !step)
+        return step;
+    m_functions.push_back(ModuleMeta::Function { m_path.join(name).full_name(), {}, {} });
     NativeEntry e;
     e.kind = NativeEntry::Kind::Function;
     e.handler = std::make_shared<NativeHandler const>(std::move(fn));
@@ -200,6 +453,23 @@ Result<void, ContextError> Context::install(Module const& module)
         modules(path);
         m_items[path] = entry;
     }
+    for (NativeType const& t : module.m_types) {
+        auto shared = std::make_shared<NativeType const>(t);
+        std::string const path = t.meta.desc().path.text();
+        modules(path);
+        NativeEntry type;
+        type.kind = NativeEntry::Kind::NativeType;
+        type.native = shared;
+        m_items[path] = type;
+        for (std::size_t i = 0; i < t.meta.variants().size(); ++i) {
+            NativeEntry v;
+            v.kind = NativeEntry::Kind::NativeVariant;
+            v.native = shared;
+            v.variant = i;
+            m_items[path + "::" + t.meta.variants()[i].name()] = v;
+        }
+        m_types.emplace(t.meta.desc().hash.value, std::move(shared));
+    }
     for (Module::Method const& m : module.m_methods) {
         for (Tag t : m.receivers)
             m_methods[m.name].push_back(NativeMethod { t, m.handler });
@@ -209,7 +479,7 @@ Result<void, ContextError> Context::install(Module const& module)
 
 Result<std::shared_ptr<RuntimeContext const>, ContextError> Context::runtime() const
 {
-    return std::make_shared<RuntimeContext const>();
+    return std::make_shared<RuntimeContext const>(m_types);
 }
 
 NativeEntry const* Context::find(std::string_view path) const

@@ -85,6 +85,14 @@ namespace {
             memory::release(r, sizeof(Range));
             return;
         }
+        case Tag::Native: {
+            Native* n = static_cast<Native*>(o);
+            n->ops->destroy(n->payload());
+            std::size_t const charged = n->charged;
+            n->~Native();
+            memory::release_charged(n, charged);
+            return;
+        }
         case Tag::Object: {
             Map* m = static_cast<Map*>(o);
             for (uint32_t i = 0; i < m->size; ++i) {
@@ -117,6 +125,47 @@ void destroy(Object* object)
         free_object(o);
     }
     t_releasing = false;
+}
+
+// --- Native objects ------------------------------------------------------------
+
+namespace {
+
+    Native* allocate_native(TypeDesc const& desc, NativeOps const& ops, std::size_t& failed)
+    {
+        std::size_t const charge = native_charge(ops.size);
+        void* const at = memory::allocate_charged(sizeof(Native) + ops.size, charge);
+        if (!at) {
+            failed = charge;
+            return nullptr;
+        }
+        Native* const n = new (at) Native();
+        n->tag = Tag::Native;
+        n->desc = &desc;
+        n->ops = &ops;
+        n->charged = charge;
+        return n;
+    }
+
+} // namespace
+
+Native* new_native(TypeDesc const& desc, NativeOps const& ops, void* payload, std::size_t& failed)
+{
+    Native* const n = allocate_native(desc, ops, failed);
+    if (n)
+        ops.relocate(payload, n->payload());
+    return n;
+}
+
+Native* copy_native(Native const& from, std::size_t& failed)
+{
+    failed = 0;
+    if (!from.ops->copy)
+        return nullptr;
+    Native* const n = allocate_native(*from.desc, *from.ops, failed);
+    if (n)
+        from.ops->copy(from.payload(), n->payload());
+    return n;
 }
 
 // --- Buffers ---------------------------------------------------------------------

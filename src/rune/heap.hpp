@@ -5,6 +5,7 @@
 // size that could not be had (see `memory_error`), and the object is left as
 // it was.
 
+#include "rune/identity.hpp"
 #include "rune/memory.hpp"
 #include "rune/value.hpp"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <type_traits>
 
 namespace rune::heap {
 
@@ -121,6 +123,55 @@ bool try_insert(Map& map, std::string_view key, Value value, Value* old, bool& r
 bool remove(Map& map, std::string_view key, Value& removed);
 
 uint32_t hash_key(std::string_view key);
+
+// --- Native objects ------------------------------------------------------------
+
+/// How the objects of one payload type are moved in, copied and destroyed.
+struct NativeOps {
+    std::size_t size;
+    void (*relocate)(void* from, void* to);
+    /// Null when the payload cannot be copied.
+    void (*copy)(void const* from, void* to);
+    void (*destroy)(void* payload);
+};
+
+template<typename T> inline constexpr NativeOps NATIVE_OPS {
+    sizeof(T),
+    [](void* from, void* to) { new (to) T(std::move(*static_cast<T*>(from))); },
+    std::is_copy_constructible_v<T> ? +[](void const* from, void* to) {
+        if constexpr (std::is_copy_constructible_v<T>)
+            new (to) T(*static_cast<T const*>(from));
+    }
+                                    : nullptr,
+    [](void* payload) { static_cast<T*>(payload)->~T(); },
+};
+
+/// A native object: the header, the type and the payload after it. It is
+/// charged as a 24-byte header (reference count, borrow state, type, type
+/// hash) plus the payload rounded up to 8, whatever the header's layout.
+struct Native : Object {
+    TypeDesc const* desc = nullptr;
+    NativeOps const* ops = nullptr;
+    std::size_t charged = 0;
+    void* payload() { return this + 1; }
+    void const* payload() const { return this + 1; }
+};
+static_assert(sizeof(Native) % 8 == 0);
+
+inline constexpr std::size_t NATIVE_HEADER = 24;
+
+/// What an object of `payload` bytes is charged.
+constexpr std::size_t native_charge(std::size_t payload)
+{
+    return NATIVE_HEADER + (payload + 7) / 8 * 8;
+}
+
+/// A native object holding `payload` moved in (the source is left moved
+/// from), or null when refused; `failed` holds the refused charge.
+Native* new_native(TypeDesc const& desc, NativeOps const& ops, void* payload, std::size_t& failed);
+/// A new object holding a copy of `from`'s payload; null when refused or
+/// when the type cannot be copied (`failed` 0 then).
+Native* copy_native(Native const& from, std::size_t& failed);
 
 // --- Borrows ---------------------------------------------------------------------
 

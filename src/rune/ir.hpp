@@ -453,6 +453,8 @@ enum class PatternOp : uint8_t {
     Object,
     /// A struct or variant with named fields.
     FieldsType,
+    /// A native enum's variant: the exact type, then its is-variant answer.
+    NativeVariant,
 };
 
 struct Pattern {

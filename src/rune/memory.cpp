@@ -22,6 +22,24 @@ void* allocate(std::size_t bytes)
     return pointer;
 }
 
+void* allocate_charged(std::size_t bytes, std::size_t charged)
+{
+    if (!charge(charged))
+        return nullptr;
+    void* const pointer = ::operator new(bytes == 0 ? 1 : bytes, std::nothrow);
+    if (!pointer) {
+        refund(charged);
+        return nullptr;
+    }
+    ++detail::t_allocations;
+    return pointer;
+}
+
+void release_charged(void* pointer, std::size_t charged)
+{
+    release(pointer, charged);
+}
+
 void release(void* pointer, std::size_t bytes)
 {
     if (!pointer)

@@ -71,6 +71,11 @@ inline void refund(std::size_t bytes)
 /// Charges and allocates `bytes` (aligned for any value); null when the
 /// charge is refused or the system has no memory, with nothing charged.
 void* allocate(std::size_t bytes);
+/// Allocates `bytes` and charges `charged` for them: an object whose cost
+/// to scripts is fixed apart from its layout.
+void* allocate_charged(std::size_t bytes, std::size_t charged);
+/// Frees what `allocate_charged` gave and refunds its charge.
+void release_charged(void* pointer, std::size_t charged);
 /// Frees what `allocate` gave and refunds its size.
 void release(void* pointer, std::size_t bytes);
 

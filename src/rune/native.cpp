@@ -1,5 +1,7 @@
 #include "rune/native.hpp"
 
+#include "rune/adapter.hpp"
+
 #include "rune/heap.hpp"
 #include "rune/vm/interpreter.hpp"
 
@@ -38,6 +40,41 @@ Result<Value, VmError> NativeCall::call(Value const& fn, std::span<Value> args)
     return m_vm->call_back(fn, args);
 }
 
+VmError NativeCall::err_alloc(std::size_t size)
+{
+    return err::alloc(size, 8);
+}
+
+namespace adapter {
+
+    VmError mismatch(std::size_t index, std::string_view expected, Value const& found)
+    {
+        return err::bad_argument(index, err::expected(expected, user_text(found.type_name())));
+    }
+
+    VmError too_large(std::size_t index, uint64_t value)
+    {
+        return err::bad_argument(index, err::out_of_range(std::to_string(value), "i64"));
+    }
+
+} // namespace adapter
+
+namespace detail {
+
+    Result<heap::Native*, VmError> native_of(Value const& v, TypeDesc const& type)
+    {
+        if (v.tag() != Tag::Native || v.as<heap::Native>()->desc->hash != type.hash)
+            return fail(err::expected(type.full_name(), user_text(v.type_name())));
+        return v.as<heap::Native>();
+    }
+
+    VmError native_access(heap::Native const& n)
+    {
+        return heap::access_error(n, n.desc->full_name());
+    }
+
+} // namespace detail
+
 namespace err {
 
     VmError argument_count(std::size_t given, std::size_t expected)
@@ -71,8 +108,9 @@ namespace err {
 
     VmError alloc(std::size_t size, std::size_t align)
     {
-        (void)align;
-        return heap::memory_error(size);
+        return VmError(VmErrorKind::Memory,
+            "out of memory: " + std::to_string(size) + " bytes (aligned to " + std::to_string(align)
+                + ") could not be allocated");
     }
 
     VmError stack_window(StackAddr first, std::size_t n)

@@ -6,6 +6,8 @@
 // thread's allowance; callbacks run on the same interpreter under the same
 // budget and allowance.
 
+#include "rune/heap.hpp"
+#include "rune/identity.hpp"
 #include "rune/status.hpp"
 #include "rune/value.hpp"
 #include "rune/vm_error.hpp"
@@ -121,11 +123,96 @@ public:
     Value none() const { return Value::none(); }
     Result<Value, VmError> ok(Value inner) const { return Value::ok(std::move(inner)); }
     Result<Value, VmError> err(Value inner) const { return Value::err(std::move(inner)); }
+    /// A native object of `type` holding `payload`, charged 24 bytes plus
+    /// the payload rounded up to 8. `type` must outlive the object.
+    template<typename T> Result<Value, VmError> make_native(TypeDesc const& type, T payload) const
+    {
+        static_assert(alignof(T) <= 8, "native payloads are aligned to 8 at most");
+        std::size_t failed = 0;
+        heap::Native* n = heap::new_native(type, heap::NATIVE_OPS<T>, &payload, failed);
+        if (!n)
+            return fail(err_alloc(failed));
+        return Value::adopt(n);
+    }
 
 private:
+    static VmError err_alloc(std::size_t size);
+
     std::span<Value> m_stack;
     Interpreter* m_vm;
 };
+
+/// A shared borrow of a native object's payload.
+template<typename T> class NativeRef {
+public:
+    NativeRef(heap::ReadBorrow borrow, T const* payload)
+        : m_borrow(std::move(borrow))
+        , m_payload(payload)
+    {
+    }
+    T const& operator*() const { return *m_payload; }
+    T const* operator->() const { return m_payload; }
+
+private:
+    heap::ReadBorrow m_borrow;
+    T const* m_payload;
+};
+
+/// An exclusive borrow of a native object's payload.
+template<typename T> class NativeMut {
+public:
+    NativeMut(heap::WriteBorrow borrow, T* payload)
+        : m_borrow(std::move(borrow))
+        , m_payload(payload)
+    {
+    }
+    T& operator*() const { return *m_payload; }
+    T* operator->() const { return m_payload; }
+
+private:
+    heap::WriteBorrow m_borrow;
+    T* m_payload;
+};
+
+namespace detail {
+    /// The object of `type` in `v`, or the mismatch.
+    Result<heap::Native*, VmError> native_of(Value const& v, TypeDesc const& type);
+    VmError native_access(heap::Native const& n);
+} // namespace detail
+
+template<typename T> Result<NativeRef<T>, VmError> Value::borrow_ref(TypeDesc const& type) const
+{
+    auto n = detail::native_of(*this, type);
+    if (!n)
+        return fail(std::move(n).error());
+    heap::ReadBorrow borrow(*n);
+    if (!borrow.ok())
+        return fail(detail::native_access(**n));
+    return NativeRef<T>(std::move(borrow), static_cast<T const*>((*n)->payload()));
+}
+
+template<typename T> Result<NativeMut<T>, VmError> Value::borrow_mut(TypeDesc const& type) const
+{
+    auto n = detail::native_of(*this, type);
+    if (!n)
+        return fail(std::move(n).error());
+    heap::WriteBorrow borrow(*n);
+    if (!borrow.ok())
+        return fail(detail::native_access(**n));
+    return NativeMut<T>(std::move(borrow), static_cast<T*>((*n)->payload()));
+}
+
+template<typename T> Result<T, VmError> Value::take_native(TypeDesc const& type) const
+{
+    auto n = detail::native_of(*this, type);
+    if (!n)
+        return fail(std::move(n).error());
+    if (!heap::can_write(**n))
+        return fail(detail::native_access(**n));
+    T out(std::move(*static_cast<T*>((*n)->payload())));
+    (*n)->borrow = heap::TAKEN;
+    return out;
+}
 
 /// Errors by role, worded the same wherever they arise.
 namespace err {

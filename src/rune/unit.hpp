@@ -18,7 +18,7 @@
 
 namespace rune {
 
-enum class TypeKind : uint8_t { Builtin, Struct, Enum, Variant };
+enum class TypeKind : uint8_t { Builtin, Struct, Enum, Variant, Native, NativeVariant };
 enum class FieldShape : uint8_t { Unit, Tuple, Named };
 
 struct MethodEntry {
@@ -48,6 +48,12 @@ struct TypeInfo {
     FnInfo const* constructor = nullptr;
     /// For builtin types: the value tags that are of this type.
     std::vector<Tag> tags;
+    /// A native type's hash; for a native variant, its type's.
+    uint64_t native_hash = 0;
+    /// A native variant's hash and its type's is-variant handler (null when
+    /// the type has none: then nothing matches).
+    uint64_t variant_hash = 0;
+    FnInfo const* is_variant = nullptr;
 
     /// The index of a named field, or -1.
     int field_index(uint32_t symbol) const

@@ -52,6 +52,8 @@ Kind Value::kind() const
         return Kind::Object;
     case Tag::Range:
         return Kind::Range;
+    case Tag::Native:
+        return Kind::Native;
     }
     return Kind::Empty;
 }
@@ -107,6 +109,8 @@ std::string Value::type_name() const
         return static_cast<TypeInfo const*>(m_payload.pointer)->value_name();
     case Tag::Struct:
         return static_cast<TypeInfo const*>(static_cast<heap::Inline const*>(m_payload.object)->owner)->value_name();
+    case Tag::Native:
+        return static_cast<heap::Native const*>(m_payload.object)->desc->full_name();
     }
     return "empty";
 }
@@ -135,6 +139,13 @@ namespace {
     }
 
 } // namespace
+
+std::optional<uint64_t> Value::native_type_hash() const
+{
+    if (m_tag != Tag::Native)
+        return std::nullopt;
+    return as<heap::Native>()->desc->hash.value;
+}
 
 Result<Borrowed<std::string_view>, VmError> Value::string_view() const
 {

@@ -18,6 +18,9 @@ namespace rune {
 
 struct TypeInfo;
 struct FnInfo;
+struct TypeDesc;
+template<typename T> class NativeRef;
+template<typename T> class NativeMut;
 
 namespace heap {
     struct Object;
@@ -78,6 +81,8 @@ enum class Tag : uint8_t {
     Err,
     Struct,
     Closure,
+    /// A native object made by host code (`heap::Native`).
+    Native,
 };
 
 inline constexpr Tag FIRST_HEAP = Tag::String;
@@ -298,6 +303,19 @@ public:
     Result<Borrowed<std::span<Value const>>, VmError> tuple_items() const;
     /// In insertion order; each entry has `key_view()` and `value`.
     Result<Borrowed<std::span<heap::Entry const>>, VmError> object_entries() const;
+
+    // Native objects (defined in native.hpp): the payload of an object of
+    // `type`, shared or exclusive for the guard's lifetime; the type
+    // mismatch naming the type's full name for any other value, the access
+    // error when the object is exclusively borrowed or was taken.
+    template<typename T> Result<NativeRef<T>, VmError> borrow_ref(TypeDesc const& type) const;
+    template<typename T> Result<NativeMut<T>, VmError> borrow_mut(TypeDesc const& type) const;
+    /// Moves the payload out; the object stays, marked taken, until its
+    /// last reference goes (and with it the charge).
+    template<typename T> Result<T, VmError> take_native(TypeDesc const& type) const;
+
+    /// The type hash of a native object; nothing for any other value.
+    std::optional<uint64_t> native_type_hash() const;
 
     /// A new object holding `entries` (a later key replaces an earlier one).
     static Result<Value, VmError> object(std::span<std::pair<std::string_view, Value> const> entries);

@@ -10,6 +10,7 @@ Vm::Vm(std::shared_ptr<RuntimeContext const> runtime, std::shared_ptr<Unit const
     , m_unit(std::move(unit))
     , m_interpreter(std::make_unique<Interpreter>(m_unit))
 {
+    m_interpreter->m_runtime = m_runtime.get();
 }
 
 Vm::~Vm() = default;

@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -147,6 +148,9 @@ private:
     bool visible(syntax::Visibility vis, ModuleNode const* owner, ModuleNode const* from) const;
     std::string item_text(ItemRef const& ref) const;
     FnInfo const* native_function(NativeEntry const* entry, std::string_view path);
+    FnInfo const* handler_function(Handler const& handler, std::string name);
+    /// The unit's type for a native type or variant entry.
+    TypeInfo const* native_type_info(NativeEntry const* entry);
     ir::Node const* const_node(ConstInfo& c);
 
     // --- Functions and expressions (expr.cpp) --------------------------------
@@ -275,6 +279,7 @@ private:
     std::deque<ConstInfo> m_consts;
     std::vector<syntax::Tree> m_trees;
     std::unordered_map<NativeHandler const*, FnInfo const*> m_natives;
+    std::map<std::pair<NativeType const*, std::size_t>, TypeInfo const*> m_native_types;
     /// (scope, name) pairs being looked up through globs: a glob of a
     /// module that globs back ends here.
     std::set<std::pair<ItemScope const*, std::string_view>> m_looking;

@@ -546,6 +546,18 @@ ir::Node const* Compiler::resolved_value(Resolved const& r, Span span, std::stri
     case Resolved::Kind::Node:
         return r.node;
     case Resolved::Kind::Type:
+        if (r.type->kind == TypeKind::NativeVariant) {
+            // Naming a native variant makes its value: a call of its
+            // constructor, afresh at each evaluation.
+            if (!r.type->constructor) {
+                error(span, "`" + text + "` has no constructor");
+                return placeholder(span);
+            }
+            ir::CallFn* call = make<ir::CallFn>();
+            call->span = span;
+            call->fn = r.type->constructor;
+            return call;
+        }
         if (r.type->kind == TypeKind::Variant || r.type->kind == TypeKind::Struct) {
             if (r.type->shape == FieldShape::Unit)
                 return constant(span, Value::unit_struct(r.type));

@@ -30,7 +30,8 @@ bool Compiler::binds_name(std::string_view name) const
     if (item.kind == ItemRef::Kind::Const)
         return false;
     if (item.kind == ItemRef::Kind::Native)
-        return item.native->kind != NativeEntry::Kind::Constant;
+        return item.native->kind != NativeEntry::Kind::Constant
+            && item.native->kind != NativeEntry::Kind::NativeVariant;
     return item.kind != ItemRef::Kind::Type || item.type->shape != FieldShape::Unit
         || item.type->kind == TypeKind::Enum;
 }
@@ -57,7 +58,13 @@ ir::Pattern const* Compiler::path_pattern(syntax::PathPattern const& p, bool war
         lit->value = r.value;
         return lit;
     }
-    if (r.kind == Resolved::Kind::Type && r.type->shape == FieldShape::Unit && r.type->kind != TypeKind::Enum) {
+    if (r.kind == Resolved::Kind::Type && r.type->kind == TypeKind::NativeVariant) {
+        t->op = ir::PatternOp::NativeVariant;
+        t->type = r.type;
+        return t;
+    }
+    if (r.kind == Resolved::Kind::Type && r.type->shape == FieldShape::Unit && r.type->kind != TypeKind::Enum
+        && r.type->kind != TypeKind::Native) {
         t->type = r.type;
         return t;
     }

@@ -157,7 +157,9 @@ Compiler::ItemRef Compiler::lookup_in(
         return {};
     ItemRef found;
     for (UseEntry* glob : scope->globs) {
-        if (!visible(glob->vis, scope->module, from))
+        // A glob being resolved is not asked about its own path's names:
+        // `use test::*;` finds `test` elsewhere.
+        if (!visible(glob->vis, scope->module, from) || glob->state == UseEntry::State::Resolving)
             continue;
         ItemRef const target = resolve_use(*glob);
         if (target.kind == ItemRef::Kind::None)
@@ -301,16 +303,7 @@ FnInfo const* Compiler::native_function(NativeEntry const* entry, std::string_vi
 {
     if (entry->builtin)
         return entry->builtin;
-    auto const it = m_natives.find(entry->handler.get());
-    if (it != m_natives.end())
-        return it->second;
-    FnInfo& fn = m_unit->m_functions.emplace_back();
-    fn.kind = FnKind::Native;
-    fn.native = entry->handler;
-    fn.name = std::string(path);
-    fn.source = m_source;
-    m_natives.emplace(entry->handler.get(), &fn);
-    return &fn;
+    return handler_function(entry->handler, std::string(path));
 }
 
 Compiler::Resolved Compiler::resolve_path(syntax::Path const& path, bool report)
@@ -353,9 +346,54 @@ Compiler::Resolved Compiler::resolve_path(syntax::Path const& path, bool report)
             return Resolved { Resolved::Kind::Type, nullptr, r.native->type, {}, nullptr };
         case NativeEntry::Kind::Constant:
             return Resolved { Resolved::Kind::Value, nullptr, nullptr, r.native->constant, nullptr };
+        case NativeEntry::Kind::NativeType:
+        case NativeEntry::Kind::NativeVariant:
+            return Resolved { Resolved::Kind::Type, nullptr, native_type_info(r.native), {}, nullptr };
         }
     }
     return {};
+}
+
+FnInfo const* Compiler::handler_function(Handler const& handler, std::string name)
+{
+    auto const it = m_natives.find(handler.get());
+    if (it != m_natives.end())
+        return it->second;
+    FnInfo& fn = m_unit->m_functions.emplace_back();
+    fn.kind = FnKind::Native;
+    fn.native = handler;
+    fn.name = std::move(name);
+    fn.source = m_source;
+    m_natives.emplace(handler.get(), &fn);
+    return &fn;
+}
+
+TypeInfo const* Compiler::native_type_info(NativeEntry const* entry)
+{
+    NativeType const* native = entry->native.get();
+    bool const variant = entry->kind == NativeEntry::Kind::NativeVariant;
+    auto const key = std::make_pair(native, variant ? entry->variant : SIZE_MAX);
+    if (auto const it = m_native_types.find(key); it != m_native_types.end())
+        return it->second;
+    TypeInfo& t = m_unit->m_types.emplace_back();
+    t.name = native->meta.desc().full_name();
+    t.native_hash = native->meta.desc().hash.value;
+    t.shape = FieldShape::Unit;
+    if (!variant) {
+        t.kind = TypeKind::Native;
+    } else {
+        VariantMeta const& v = native->meta.variants()[entry->variant];
+        t.kind = TypeKind::NativeVariant;
+        t.name += "::" + v.name();
+        t.variant_hash = v.hash().value;
+        t.variant_index = static_cast<uint32_t>(entry->variant);
+        if (v.constructor())
+            t.constructor = handler_function(v.constructor(), t.name);
+        if (Handler const* test = native->protocol(Protocol::IS_VARIANT))
+            t.is_variant = handler_function(*test, native->meta.desc().full_name() + "::is_variant");
+    }
+    m_native_types.emplace(key, &t);
+    return &t;
 }
 
 namespace {

@@ -293,7 +293,14 @@ Flow Interpreter::eval_call_method(ir::CallMethod const* n, Value* frame, Value&
     if (receiver.tag() == Tag::Struct || receiver.tag() == Tag::UnitStruct) {
         fn = script_type(receiver)->method(n->symbol);
     }
-    if (!fn) {
+    NativeHandler const* native = nullptr;
+    if (receiver.tag() == Tag::Native) {
+        if (NativeType const* t = native_type(receiver)) {
+            if (InstanceFunction const* f = t->function(n->name))
+                native = f->handler.get();
+        }
+    }
+    if (!fn && !native) {
         for (ir::NativeMethod const& m : n->natives) {
             if (m.receiver == receiver.tag()) {
                 fn = m.fn;
@@ -302,7 +309,7 @@ Flow Interpreter::eval_call_method(ir::CallMethod const* n, Value* frame, Value&
         }
     }
     uint32_t const argc = static_cast<uint32_t>(n->args.size()) + 1;
-    if (!fn && argc <= 3) {
+    if (!fn && !native && argc <= 3) {
         // The interpreter's own methods need no frame: their arguments wait
         // in place here.
         Value args[3];
@@ -317,7 +324,7 @@ Flow Interpreter::eval_call_method(ir::CallMethod const* n, Value* frame, Value&
             return step_failed(n->span);
         return spanned(invoke_method(tag, n->symbol, n->name, args, argc, out), n->span);
     }
-    uint32_t const slots = fn ? frame_size(fn, argc) : argc;
+    uint32_t const slots = native ? argc + 1 : fn ? frame_size(fn, argc) : argc;
     ValueStack::Mark const mark = m_stack.mark();
     std::size_t failed = 0;
     Value* base = m_stack.push(slots, failed);
@@ -334,6 +341,8 @@ Flow Interpreter::eval_call_method(ir::CallMethod const* n, Value* frame, Value&
     }
     if (fn) {
         f = invoke(fn, nullptr, base, argc, out, n->span);
+    } else if (native) {
+        f = budget::step() ? spanned(run_native(*native, base, argc, out), n->span) : step_failed(n->span);
     } else {
         if (!budget::step()) {
             m_stack.pop(mark);
@@ -449,12 +458,39 @@ Flow Interpreter::invoke_builtin(FnInfo const* fn, Value* args, uint32_t argc, V
 
 Flow Interpreter::invoke_native(FnInfo const* fn, Value* base, uint32_t argc, Value& out)
 {
+    return run_native(*fn->native, base, argc, out);
+}
+
+Flow Interpreter::run_native(NativeHandler const& handler, Value* base, uint32_t argc, Value& out)
+{
     NativeCall cx(std::span<Value>(base, argc + 1), this);
-    Status status = (*fn->native)(cx, 0, argc, Output::at(argc));
+    Status status = handler(cx, 0, argc, Output::at(argc));
     if (!status)
         return fail(std::move(status).error());
     out = std::move(base[argc]);
     return Flow::Normal;
+}
+
+Flow Interpreter::call_handler(NativeHandler const& handler, std::span<Value const> args, Value& out)
+{
+    uint32_t const argc = static_cast<uint32_t>(args.size());
+    ValueStack::Mark const mark = m_stack.mark();
+    std::size_t failed = 0;
+    Value* base = m_stack.push(argc + 1, failed);
+    if (!base)
+        return fail(heap::memory_error(failed));
+    for (uint32_t i = 0; i < argc; ++i)
+        base[i] = args[i];
+    Flow const f = run_native(handler, base, argc, out);
+    m_stack.pop(mark);
+    return f;
+}
+
+NativeType const* Interpreter::native_type(Value const& v) const
+{
+    if (v.tag() != Tag::Native || !m_runtime)
+        return nullptr;
+    return m_runtime->type(v.as<heap::Native>()->desc->hash.value);
 }
 
 Flow Interpreter::invoke_method(Tag tag, uint32_t symbol, std::string_view name, Value* args, uint32_t argc, Value& out)

@@ -93,6 +93,22 @@ Flow Interpreter::display(Value const& v, heap::Buffer& into)
         format_float(v.raw_f64(), f);
         return put(f);
     }
+    case Tag::Native: {
+        NativeType const* t = native_type(v);
+        Handler const* show = t ? t->protocol(Protocol::DISPLAY) : nullptr;
+        if (!show)
+            return fail(VmErrorKind::Unsupported, "`" + user_text(v.type_name()) + "` cannot be displayed");
+        // The handler writes into a String of its own, then that text is
+        // put in place.
+        auto sink = Value::string("");
+        if (!sink)
+            return fail(std::move(sink).error());
+        Value const args[] = { v, *sink };
+        Value ignored;
+        if (call_handler(**show, args, ignored) == Flow::Error)
+            return Flow::Error;
+        return put(sink->as<heap::Buffer>()->view());
+    }
     default:
         return fail(VmErrorKind::Unsupported, "`" + user_text(v.type_name()) + "` cannot be displayed");
     }

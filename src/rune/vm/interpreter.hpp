@@ -6,6 +6,7 @@
 // of chunks that never move, so a frame's slots stay where they are while
 // deeper calls push and pop.
 
+#include "rune/context.hpp"
 #include "rune/heap.hpp"
 #include "rune/ir.hpp"
 #include "rune/unit.hpp"
@@ -136,6 +137,11 @@ public:
     /// A native function: its arguments at `base`, its output slot after
     /// them.
     Flow invoke_native(FnInfo const* fn, Value* base, uint32_t argc, Value& out);
+    Flow run_native(NativeHandler const& handler, Value* base, uint32_t argc, Value& out);
+    /// Calls a native handler with copies of `args` in a frame of its own.
+    Flow call_handler(NativeHandler const& handler, std::span<Value const> args, Value& out);
+    /// The registered type of a native object, or null.
+    NativeType const* native_type(Value const& v) const;
     /// The slots a call of `fn` with `argc` arguments needs.
     static uint32_t frame_size(FnInfo const* fn, uint32_t argc)
     {
@@ -197,6 +203,7 @@ public:
     bool step() { return budget_step(); }
 
     std::shared_ptr<Unit const> m_unit;
+    RuntimeContext const* m_runtime = nullptr;
     ValueStack m_stack;
     std::optional<VmError> m_error;
     /// The value a `break` or `return` carries out of the nodes it leaves.

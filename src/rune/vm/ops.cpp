@@ -455,6 +455,8 @@ namespace {
                 return unreadable(a);
             if (b.is_heap() && !heap::can_read(*b.raw_object()))
                 return unreadable(b);
+            if (ta == Tag::Native)
+                return native_equal(a, b, out);
             if (scripted) {
                 TypeInfo const* x = script_type(a);
                 TypeInfo const* y = script_type(b);
@@ -557,6 +559,26 @@ namespace {
             default:
                 return cross(a, b);
             }
+        }
+
+        Flow native_equal(Value const& a, Value const& b, bool& out)
+        {
+            if (a.as<heap::Native>()->desc->hash != b.as<heap::Native>()->desc->hash)
+                return cross(a, b);
+            NativeType const* t = vm.native_type(a);
+            Handler const* eq = t ? t->protocol(Protocol::PARTIAL_EQ) : nullptr;
+            if (!eq)
+                return vm.fail(
+                    VmErrorKind::Unsupported, "`" + user_text(a.type_name()) + "` cannot be compared with `==`");
+            Value const args[] = { a, b };
+            Value answer;
+            if (vm.call_handler(**eq, args, answer) == Flow::Error)
+                return Flow::Error;
+            if (answer.tag() != Tag::Bool)
+                return vm.fail(
+                    VmErrorKind::TypeMismatch, "expected `bool`, found `" + user_text(answer.type_name()) + "`");
+            out = answer.raw_bool();
+            return Flow::Normal;
         }
 
         Flow values(Value const* x, Value const* y, std::size_t nx, std::size_t ny, bool& out, uint32_t depth)
@@ -711,6 +733,8 @@ bool Interpreter::is_type(Value const& v, TypeInfo const* type) const
         }
         return false;
     }
+    if (type->kind == TypeKind::Native)
+        return v.tag() == Tag::Native && v.as<heap::Native>()->desc->hash.value == type->native_hash;
     TypeInfo const* own = script_type(v);
     if (!own)
         return false;
@@ -858,6 +882,11 @@ Flow Interpreter::field(Value const& object, uint32_t symbol, std::string_view n
             out = object.as<heap::Inline>()->values()[i];
             return Flow::Normal;
         }
+    } else if (tag == Tag::Native) {
+        if (NativeType const* t = native_type(object)) {
+            if (Handler const* get = t->getter(name))
+                return call_handler(**get, std::span<Value const>(&object, 1), out);
+        }
     } else if (tag == Tag::Object) {
         heap::Entry const* e = heap::find(*object.as<heap::Map>(), name);
         if (!e)
@@ -887,6 +916,13 @@ Flow Interpreter::set_field(Value const& object, uint32_t symbol, std::string_vi
     Tag const tag = object.tag();
     if (object.is_heap() && !heap::can_write(*object.raw_object()))
         return fail(heap::access_error(*object.raw_object(), user_text(object.type_name())));
+    if (tag == Tag::Native) {
+        // Native fields are read through their getters only.
+        NativeType const* t = native_type(object);
+        if (t && t->getter(name))
+            return fail(VmErrorKind::Unsupported,
+                "field `" + user_text(name) + "` of `" + user_text(object.type_name()) + "` cannot be assigned");
+    }
     if (tag == Tag::Struct) {
         int const i = script_type(object)->field_index(symbol);
         if (i >= 0) {
@@ -939,6 +975,16 @@ Flow Interpreter::clone_value(Value const& v, Value& out)
     if (!heap::can_read(o))
         return fail(heap::access_error(o, user_text(v.type_name())));
     std::size_t failed = 0;
+    if (v.tag() == Tag::Native) {
+        heap::Native* copy = heap::copy_native(*v.as<heap::Native>(), failed);
+        if (!copy) {
+            if (failed == 0)
+                return fail(VmErrorKind::Unsupported, "`" + user_text(v.type_name()) + "` cannot be cloned");
+            return fail(heap::memory_error(failed));
+        }
+        out = Value::adopt(copy);
+        return Flow::Normal;
+    }
     switch (v.tag()) {
     case Tag::String:
     case Tag::Bytes: {

@@ -38,6 +38,22 @@ Flow Interpreter::match(ir::Pattern const* p, Value const& v, Value* frame, bool
         matched = t->type ? v.tag() == Tag::UnitStruct && v.raw_pointer() == t->type : v.tag() == Tag::None;
         return Flow::Normal;
     }
+    case PatternOp::NativeVariant: {
+        // Only an object of exactly this type is asked; any other value
+        // just does not match.
+        TypeInfo const* variant = static_cast<ir::TypePattern const*>(p)->type;
+        if (v.tag() != Tag::Native || v.as<heap::Native>()->desc->hash.value != variant->native_hash
+            || !variant->is_variant)
+            return Flow::Normal;
+        Value const args[] = { v, Value::hash(variant->variant_hash) };
+        Value answer;
+        if (call_handler(*variant->is_variant->native, args, answer) == Flow::Error)
+            return Flow::Error;
+        if (answer.tag() != Tag::Bool)
+            return fail(VmErrorKind::TypeMismatch, "expected `bool`, found `" + user_text(answer.type_name()) + "`");
+        matched = answer.raw_bool();
+        return Flow::Normal;
+    }
     case PatternOp::Boxed: {
         auto const* t = static_cast<ir::TypePattern const*>(p);
         if (v.tag() != t->tag)

@@ -503,6 +503,15 @@ namespace {
         ASSERT_TRUE(b.install(copy));
         EXPECT_EQ(a.find("test::handle")->handler, b.find("test::handle")->handler);
         EXPECT_FALSE(a.install(copy));
+
+        // A structure of named fields, as the note type is.
+        Module notes({ "test" });
+        TypeDesc const note { type_hash(ItemPath { "test", "Note" }), ItemPath { "test", "Note" }, nullptr };
+        std::string_view const fields[] = { "path", "title" };
+        ASSERT_TRUE(notes.declare_type(note));
+        ASSERT_TRUE(notes.struct_fields(note, fields));
+        EXPECT_EQ(notes.meta().types[0].fields, (std::vector<std::string> { "path", "title" }));
+        EXPECT_EQ(notes.struct_fields(note, fields).error().message, "type ::test::Note is already specified");
     }
 
     // --- Scripts ------------------------------------------------------------------------

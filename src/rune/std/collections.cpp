@@ -35,14 +35,6 @@ namespace {
         return made(Value::some(std::move(v)), result);
     }
 
-    Status push_to(heap::Vec& v, Value item)
-    {
-        std::size_t failed = 0;
-        if (!heap::try_push(v, std::move(item), failed))
-            return fail(heap::memory_error(failed));
-        return {};
-    }
-
     /// Whether two values are equal; values of different kinds are not
     /// (where `==` would call it an error).
     Result<bool, VmError> same(NativeCall& cx, Value const& a, Value const& b)

@@ -440,11 +440,6 @@ namespace {
     {
         return alphabetic(c) || numeric(c) || (c >= 0x80 && in_ranges(XID_CONTINUE, c));
     }
-    bool whitespace(char32_t c)
-    {
-        return (c >= 0x09 && c <= 0x0D) || c == ' ' || c == 0x85 || c == 0xA0 || c == 0x1680
-            || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-    }
     bool control(char32_t c)
     {
         return c < 0x20 || (c >= 0x7F && c < 0xA0);
@@ -540,7 +535,7 @@ void install_numbers(Module& m)
     method(m, { Tag::Char }, CHAR, "is_alphabetic", 1, char_test<alphabetic>);
     method(m, { Tag::Char }, CHAR, "is_alphanumeric", 1, char_test<alphanumeric>);
     method(m, { Tag::Char }, CHAR, "is_numeric", 1, char_test<numeric>);
-    method(m, { Tag::Char }, CHAR, "is_whitespace", 1, char_test<whitespace>);
+    method(m, { Tag::Char }, CHAR, "is_whitespace", 1, char_test<white_space>);
     method(m, { Tag::Char }, CHAR, "is_lowercase", 1, char_test<lowercase>);
     method(m, { Tag::Char }, CHAR, "is_uppercase", 1, char_test<uppercase>);
     method(m, { Tag::Char }, CHAR, "is_control", 1, char_test<control>);

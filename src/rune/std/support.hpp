@@ -70,6 +70,22 @@ inline Status text(std::string_view text, Value& result)
     return made(Value::string(text), result);
 }
 
+/// Appends to a Vec, charged.
+inline Status push_to(heap::Vec& v, Value item)
+{
+    std::size_t failed = 0;
+    if (!heap::try_push(v, std::move(item), failed))
+        return fail(heap::memory_error(failed));
+    return {};
+}
+
+/// Unicode's White_Space.
+constexpr bool white_space(char32_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == ' ' || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A)
+        || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 /// -1, 0 or 1 by the interpreter's order; NaN is "illegal float comparison".
 Result<int, VmError> total_order(NativeCall& cx, Value const& a, Value const& b);
 /// `==` of the interpreter.

@@ -234,12 +234,6 @@ namespace {
         return {};
     }
 
-    bool space(char32_t c)
-    {
-        return (c >= 0x09 && c <= 0x0D) || c == ' ' || c == 0x85 || c == 0xA0 || c == 0x1680
-            || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-    }
-
     std::string_view trimmed(std::string_view t, bool front)
     {
         std::size_t end = t.size();
@@ -249,7 +243,7 @@ namespace {
         bool any = false;
         for (std::size_t at = 0; at < t.size();) {
             utf8::Decoded const d = utf8::decode(t, at);
-            if (!space(d.scalar) || !d.valid) {
+            if (!white_space(d.scalar) || !d.valid) {
                 if (!any)
                     start = at;
                 any = true;
@@ -380,14 +374,6 @@ namespace {
         if (!tuple)
             return fail(std::move(tuple).error());
         return made(Value::some(std::move(*tuple)), result);
-    }
-
-    Status push_to(heap::Vec& v, Value item)
-    {
-        std::size_t failed = 0;
-        if (!heap::try_push(v, std::move(item), failed))
-            return fail(heap::memory_error(failed));
-        return {};
     }
 
     Status split(NativeCall&, std::span<Value> args, Value& result)

@@ -59,6 +59,17 @@ namespace {
     };
     TypeDesc const HANDLE { type_hash(ItemPath { "test", "Handle" }), ItemPath { "test", "Handle" }, nullptr };
 
+    /// A native iterable: `for` asks it for an iterator, then the iterator
+    /// for items.
+    struct Countdown {
+        int64_t from = 0;
+    };
+    struct Counter {
+        int64_t left = 0;
+    };
+    TypeDesc const COUNTDOWN { type_hash(ItemPath { "test", "Countdown" }), ItemPath { "test", "Countdown" }, nullptr };
+    TypeDesc const COUNTER { type_hash(ItemPath { "test", "Counter" }), ItemPath { "test", "Counter" }, nullptr };
+
     int g_name_tests = 0;
     int g_other_tests = 0;
 
@@ -240,6 +251,47 @@ namespace {
         return store(cx, out, Value::unit());
     }
 
+    Status countdown_make(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
+    {
+        auto args = cx.window(first, argc);
+        if (!args || argc != 1)
+            return fail(err::argument_count(argc, 1));
+        auto made = cx.make_native(COUNTDOWN, Countdown { (*args)[0].as_i64().value_or(0) });
+        if (!made)
+            return fail(std::move(made).error());
+        return store(cx, out, std::move(*made));
+    }
+
+    Status countdown_iter(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
+    {
+        auto args = cx.window(first, argc);
+        if (!args)
+            return fail(std::move(args).error());
+        auto from = (*args)[0].borrow_ref<Countdown>(COUNTDOWN);
+        if (!from)
+            return fail(std::move(from).error());
+        auto made = cx.make_native(COUNTER, Counter { (*from)->from });
+        if (!made)
+            return fail(std::move(made).error());
+        return store(cx, out, std::move(*made));
+    }
+
+    Status counter_next(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
+    {
+        auto args = cx.window(first, argc);
+        if (!args)
+            return fail(std::move(args).error());
+        auto counter = (*args)[0].borrow_mut<Counter>(COUNTER);
+        if (!counter)
+            return fail(std::move(counter).error());
+        if ((*counter)->left == 0)
+            return store(cx, out, cx.none());
+        auto item = cx.some(Value::integer(--(*counter)->left));
+        if (!item)
+            return fail(std::move(item).error());
+        return store(cx, out, std::move(*item));
+    }
+
     Module test_module()
     {
         Module m({ "test" });
@@ -263,6 +315,11 @@ namespace {
         EXPECT_TRUE(m.instance_function(HANDLE, "rename", handle_rename, ArgNames { "self", "label" },
             DocLines { " Gives the handle a new label." }));
         EXPECT_TRUE(m.function("handle", handle_make));
+        EXPECT_TRUE(m.declare_type(COUNTDOWN));
+        EXPECT_TRUE(m.associated_function(Protocol::INTO_ITER, COUNTDOWN, countdown_iter));
+        EXPECT_TRUE(m.declare_type(COUNTER));
+        EXPECT_TRUE(m.associated_function(Protocol::NEXT, COUNTER, counter_next));
+        EXPECT_TRUE(m.function("countdown", countdown_make));
         return m;
     }
 
@@ -482,12 +539,12 @@ namespace {
     {
         Module const m = test_module();
         ModuleMeta const meta = m.meta();
-        ASSERT_EQ(meta.types.size(), 3u);
+        ASSERT_EQ(meta.types.size(), 5u);
         EXPECT_EQ(meta.types[0].full_name, "::test::Name");
         EXPECT_EQ(meta.types[0].variants, (std::vector<std::string> { "Alpha", "Beta", "Gamma" }));
         EXPECT_EQ(meta.types[0].constructors, std::vector<bool>(3, true));
         EXPECT_EQ(meta.types[2].getters, (std::vector<std::string> { "id", "label" }));
-        ASSERT_EQ(meta.functions.size(), 3u);
+        ASSERT_EQ(meta.functions.size(), 4u);
         EXPECT_EQ(meta.functions[0].full_name, "::test::Handle::label");
         EXPECT_EQ(meta.functions[0].args, ArgNames { "self" });
         EXPECT_EQ(meta.functions[0].docs, (DocLines { " The handle's label.", " Never empty." }));
@@ -552,6 +609,10 @@ namespace {
             { "clone", "fn main() { let a = test::Name::Beta; let b = clone(a); (b == a, `${b}`) }",
                 "(true, \"Beta\")" },
             { "no clone", "fn main() { clone(test::handle(1)) }", "unsupported: `::test::Handle` cannot be cloned" },
+            { "for over a native iterable", "fn main() { let v = []; for i in test::countdown(3) { v.push(i); } v }",
+                "[2, 1, 0]" },
+            { "for over a native value without iteration", "fn main() { for i in test::handle(1) {} }",
+                "unsupported: `::test::Handle` cannot be iterated" },
             { "a variant that does not exist", "fn main() { test::Name::Delta }",
                 "compile: no item named `test::Name::Delta`" },
             { "two native globs", "use test::*; use test::inner::*; fn main() { handle(1) }",

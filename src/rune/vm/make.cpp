@@ -390,6 +390,34 @@ Flow Interpreter::eval_for(ir::For const* n, Value* frame, Value& out)
         return raise(VmErrorKind::Unsupported, "a range of `" + user_text(start.type_name()) + "` cannot be iterated",
             n->iterable->span);
     }
+    case Tag::Native: {
+        // A native value iterates through its type: `INTO_ITER` (when the
+        // type has one) gives the iterator, whose `NEXT` gives `Some(item)`
+        // until `None`.
+        NativeType const* type = native_type(iterable);
+        Handler const* into = type ? type->protocol(Protocol::INTO_ITER) : nullptr;
+        Value iterator = iterable;
+        if (into && call_handler(**into, std::span<Value const>(&iterable, 1), iterator) == Flow::Error)
+            return spanned(Flow::Error, n->iterable->span);
+        NativeType const* iterator_type = native_type(iterator);
+        Handler const* next = iterator_type ? iterator_type->protocol(Protocol::NEXT) : nullptr;
+        if (!next)
+            return raise(VmErrorKind::Unsupported, "`" + user_text(iterator.type_name()) + "` cannot be iterated",
+                n->iterable->span);
+        while (more) {
+            Value item;
+            if (call_handler(**next, std::span<Value const>(&iterator, 1), item) == Flow::Error)
+                return spanned(Flow::Error, n->iterable->span);
+            if (item.tag() == Tag::None)
+                break;
+            if (item.tag() != Tag::Some)
+                return raise(VmErrorKind::TypeMismatch,
+                    "expected `Option`, found `" + user_text(item.type_name()) + "`", n->iterable->span);
+            if ((f = run(item.as<heap::Boxed>()->value)) != Flow::Normal)
+                return f;
+        }
+        break;
+    }
     default:
         return raise(VmErrorKind::Unsupported, "`" + user_text(iterable.type_name()) + "` cannot be iterated",
             n->iterable->span);

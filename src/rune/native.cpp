@@ -40,6 +40,19 @@ Result<Value, VmError> NativeCall::call(Value const& fn, std::span<Value> args)
     return m_vm->call_back(fn, args);
 }
 
+Status NativeCall::write(Value const& sink, std::string_view text) const
+{
+    if (sink.tag() != Tag::String)
+        return fail(err::expected("String", user_text(sink.type_name())));
+    heap::Buffer& into = *sink.as<heap::Buffer>();
+    if (!heap::can_write(into))
+        return fail(heap::access_error(into, "String"));
+    std::size_t failed = 0;
+    if (!heap::try_append(into, text, failed))
+        return fail(heap::memory_error(failed));
+    return {};
+}
+
 VmError NativeCall::err_alloc(std::size_t size)
 {
     return err::alloc(size, 8);

@@ -110,6 +110,10 @@ public:
     /// budget and allowance; arguments are moved in.
     Result<Value, VmError> call(Value const& fn, std::span<Value> args);
 
+    /// Appends `text` to the String `sink` (a `DISPLAY` handler's second
+    /// argument), charged.
+    Status write(Value const& sink, std::string_view text) const;
+
     /// The interpreter running the call; null in a call made outside one.
     Interpreter* interpreter() const { return m_vm; }
 

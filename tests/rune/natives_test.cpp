@@ -129,12 +129,7 @@ namespace {
         if (!name)
             return fail(std::move(name).error());
         // The sink is a String the interpreter reads back.
-        heap::Buffer& into = *(*args)[1].as<heap::Buffer>();
-        std::size_t failed = 0;
-        std::string_view const text = NAME_NAMES[static_cast<std::size_t>(**name)];
-        if (!heap::try_append(into, text, failed))
-            return fail(err::alloc(failed, 1));
-        return {};
+        return cx.write((*args)[1], NAME_NAMES[static_cast<std::size_t>(**name)]);
     }
 
     Status name_equal(NativeCall& cx, StackAddr first, std::size_t argc, Output out)

@@ -233,6 +233,10 @@ TEST(RuneStd, OptionsAndResults)
         { "is_ok and is_err", "(Ok(1).is_ok(), Err(1).is_err(), Ok(1).is_err())", "(true, true, false)" },
         { "unwrap of Err", "Err(1).unwrap()", "panic: Panicked: `unwrap` found `Err`" },
         { "a callback's error ends the call", "Some(1).map(|x| x / 0)", "numeric: division by zero" },
+        { "is_readable and is_writable",
+            "let v = [2, 1]; let seen = [is_writable(v), is_readable(1)]; v.sort_by(|a, b| { "
+            "seen.push(is_writable(v)); seen.push(is_readable(v)); a.cmp(b) }); seen",
+            "[true, true, false, false]" },
         { "an Option method on something else", "Option::unwrap(1)",
             "type mismatch: expected `Option`, found `i64` (argument #0)" },
     };

@@ -596,10 +596,26 @@ namespace {
         return {};
     }
 
+    /// `is_readable(x)` and `is_writable(x)`: whether a shared value may be
+    /// read or changed now; copy values always may.
+    template<bool write> Status access_test(NativeCall&, std::span<Value> args, Value& result)
+    {
+        Value const& v = args[0];
+        bool ok = true;
+        if (v.is_heap())
+            ok = write ? heap::can_write(*v.raw_object()) : heap::can_read(*v.raw_object());
+        result = Value::boolean(ok);
+        return {};
+    }
+
 } // namespace
 
 void install_collections(Module& m)
 {
+    ItemPath const mem { "std", "mem" };
+    function(m, mem, "is_readable", 1, access_test<false>);
+    function(m, mem, "is_writable", 1, access_test<true>);
+
     std::initializer_list<Tag> const vec = { Tag::Vec };
     function(m, VEC, "new", 0, vec_new);
     function(m, VEC, "with_capacity", 1, vec_with_capacity);

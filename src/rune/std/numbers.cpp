@@ -1,6 +1,7 @@
 // i64, u64, f64 and char.
 
 #include "rune/std/support.hpp"
+#include "rune/std/unicode.hpp"
 
 #include "rune/utf8.hpp"
 
@@ -12,20 +13,6 @@
 namespace rune::stdlib {
 
 namespace {
-
-    struct CodeRange {
-        char32_t low;
-        char32_t high;
-    };
-
-#include "rune/syntax/xid_tables.inc"
-
-    bool in_ranges(std::span<CodeRange const> ranges, char32_t c)
-    {
-        auto const* it = std::upper_bound(
-            ranges.data(), ranges.data() + ranges.size(), c, [](char32_t v, CodeRange const& r) { return v < r.low; });
-        return it != ranges.data() && c <= (it - 1)->high;
-    }
 
     ItemPath const I64 { "std", "i64" };
     ItemPath const U64 { "std", "u64" };
@@ -428,30 +415,27 @@ namespace {
 
     bool alphabetic(char32_t c)
     {
-        if (c < 0x80)
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        return in_ranges(XID_START, c);
+        return unicode::alphabetic(c);
     }
     bool numeric(char32_t c)
     {
-        return c >= '0' && c <= '9';
+        return unicode::numeric(c);
     }
     bool alphanumeric(char32_t c)
     {
-        return alphabetic(c) || numeric(c) || (c >= 0x80 && in_ranges(XID_CONTINUE, c));
+        return unicode::alphabetic(c) || unicode::numeric(c);
     }
     bool control(char32_t c)
     {
         return c < 0x20 || (c >= 0x7F && c < 0xA0);
     }
-    // Letters of ASCII and Latin-1 know their case.
     bool lowercase(char32_t c)
     {
-        return (c >= 'a' && c <= 'z') || c == 0xB5 || c == 0xAA || c == 0xBA || (c >= 0xDF && c <= 0xFF && c != 0xF7);
+        return unicode::lowercase(c);
     }
     bool uppercase(char32_t c)
     {
-        return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+        return unicode::uppercase(c);
     }
 
     template<bool (*test)(char32_t)> Status char_test(NativeCall&, std::span<Value> args, Value& result)

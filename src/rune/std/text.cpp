@@ -1,6 +1,7 @@
 // String and Bytes.
 
 #include "rune/std/support.hpp"
+#include "rune/std/unicode.hpp"
 
 #include "rune/utf8.hpp"
 
@@ -315,35 +316,35 @@ namespace {
         return append(*out, t.substr(at));
     }
 
-    // ASCII and Latin-1 letters change case; others stay as they are.
-    char32_t lower(char32_t c)
+    bool cased(char32_t c)
     {
-        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-            return c + 0x20;
-        return c;
-    }
-    char32_t upper(char32_t c)
-    {
-        if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
-            return c - 0x20;
-        if (c == 0xFF)
-            return 0x178;
-        return c;
+        return unicode::lowercase(c) || unicode::uppercase(c);
     }
 
-    template<char32_t (*map)(char32_t)> Status change_case(NativeCall&, std::span<Value> args, Value& result)
+    /// The full case mapping of every character; in lower case a capital
+    /// sigma that ends a word becomes the final sigma, as Rust's does.
+    template<bool lower> Status change_case(NativeCall&, std::span<Value> args, Value& result)
     {
         auto s = text_arg(args, 0);
         if (!s)
             return fail(std::move(s).error());
         std::string out;
         std::string_view const t = **s;
+        char32_t previous = 0;
         for (std::size_t at = 0; at < t.size();) {
             utf8::Decoded const d = utf8::decode(t, at);
-            if (d.valid)
-                utf8::append(out, map(d.scalar));
-            else
+            if (!d.valid) {
                 out += t.substr(at, d.length);
+            } else if (!lower) {
+                unicode::append_upper(out, d.scalar);
+            } else if (d.scalar == 0x3A3 && cased(previous)) {
+                std::size_t const next = at + d.length;
+                bool const ends_word = next >= t.size() || !cased(utf8::decode(t, next).scalar);
+                utf8::append(out, ends_word ? 0x3C2 : 0x3C3);
+            } else {
+                unicode::append_lower(out, d.scalar);
+            }
+            previous = d.valid ? d.scalar : 0;
             at += d.length;
         }
         return text(out, result);
@@ -626,8 +627,8 @@ void install_text(Module& m)
     method(m, string, STRING, "trim", 1, trim);
     method(m, string, STRING, "trim_end", 1, trim_end);
     method(m, string, STRING, "replace", 3, replace);
-    method(m, string, STRING, "to_lowercase", 1, change_case<lower>);
-    method(m, string, STRING, "to_uppercase", 1, change_case<upper>);
+    method(m, string, STRING, "to_lowercase", 1, change_case<true>);
+    method(m, string, STRING, "to_uppercase", 1, change_case<false>);
     method(m, string, STRING, "split_once", 2, split_once);
     method(m, string, STRING, "split", 2, split);
     method(m, string, STRING, "chars", 1, chars);

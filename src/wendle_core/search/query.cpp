@@ -234,18 +234,21 @@ namespace {
         return true;
     }
 
-    /// The longest run of ASCII bytes in a lower-cased tag. Lowering keeps
-    /// ASCII ASCII and (the Kelvin sign and the dotted capital I aside, as
-    /// for any tag) makes nothing else ASCII, so a note whose tag lowers to
-    /// the text holds this run in some letter case, while the text's other
-    /// characters may stand in the note as capitals that `find` would not
-    /// match. Empty when there is no ASCII.
+    /// The longest run of ASCII bytes in a lower-cased tag that a note
+    /// whose tag lowers to the text must hold in some letter case. Lowering
+    /// keeps ASCII ASCII and makes nothing else ASCII but for two letters:
+    /// the dotted capital I lowers to "i" and a combining dot, the Kelvin
+    /// sign to "k". An "i" or a "k" of the text may stand in the note as one
+    /// of those, so the run holds neither. The text's other characters may
+    /// stand in the note as capitals that `find` would not match. Empty when
+    /// there is no such run.
     std::string_view ascii_run(std::string_view text)
     {
+        auto const kept = [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != 'i' && c != 'k'; };
         std::string_view longest;
         size_t start = 0;
         for (size_t at = 0; at <= text.size(); ++at) {
-            if (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80)
+            if (at < text.size() && kept(text[at]))
                 continue;
             if (at - start > longest.size())
                 longest = text.substr(start, at - start);

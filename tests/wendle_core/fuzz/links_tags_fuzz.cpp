@@ -1,9 +1,12 @@
 // Links, mentions and tags of arbitrary bytes. The first byte gives the length
 // of a name (for mentions and as the old tag of a rename); the rest is the
 // note. Every range must lie in the text on character boundaries, in order,
-// and a link's range must hold its target.
+// and a link's range must hold its target. A search for any tag the note
+// carries, as the tag pane files it, finds the note.
 #include "wendle_core/markdown/links.hpp"
 #include "wendle_core/markdown/tags.hpp"
+#include "wendle_core/search/query.hpp"
+#include "wendle_core/vault/index.hpp"
 
 #include "wendle_shared/utf8.hpp"
 
@@ -78,9 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         if (i > 0 && edits[i - 1].range.end > edits[i].range.start)
             fail("rename edits overlap");
     }
+    auto const doc = wendle_core::search::Doc::sieved("/vault/n.md", std::string(text), std::nullopt);
     for (auto const& tag : note_tags(text)) {
         if (is_tag_name(tag) && tag.find_first_of(" \t\r\n#") != std::string::npos)
             fail("tag name with a space or hash");
+        wendle_core::search::Filter const filter { wendle_core::search::Filter::Kind::Tag,
+            wendle_core::vault::tag_key(tag), nullptr };
+        if (!filter.text.empty() && !filter.passes("/vault/n.md", std::nullopt, doc))
+            fail("a search for a tag the note carries misses it");
     }
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "wendle_core/search/query.hpp"
 
+#include "wendle_core/markdown/tags.hpp"
+#include "wendle_core/vault/index.hpp"
+
 #include <gtest/gtest.h>
 
 #include <re2/re2.h>
@@ -166,6 +169,10 @@ TEST(SearchQuery, FiltersJudgeNotes)
     auto const outside = note("/elsewhere/vault.md", "x");
     auto const named = note("/vault/Budget.md", "numbers");
     auto const umlaut = note("/vault/u.md", "text #\xc3\x84rger/Alt");
+    // Two capitals that lower to ASCII: the dotted I to "i" and a combining
+    // dot, the Kelvin sign to "k".
+    auto const dotted = note("/vault/d.md", "text #\xc4\xb0\xc5\x9f");
+    auto const kelvin = note("/vault/k.md", "#\xe2\x84\xaam and #\xe2\x84\xaa");
     struct Case {
         char const* query;
         std::pair<fs::path, Doc> const& note;
@@ -182,6 +189,14 @@ TEST(SearchQuery, FiltersJudgeNotes)
         { "#\xc3\xa4RGER/alt", umlaut, true },
         { "tag:\xc3\x84", umlaut, false },
         { "#\xc3\x84rgern", umlaut, false },
+        { "#\xc4\xb0\xc5\x9f", dotted, true },
+        { "tag:\xc4\xb0\xc5\x9f", dotted, true },
+        { "#i\xcc\x87\xc5\x9f", dotted, true },
+        { "#is", dotted, false },
+        { "#k", kelvin, true },
+        { "tag:km", kelvin, true },
+        { "#K", kelvin, true },
+        { "#kg", kelvin, false },
         { "path:\"my folder\"", folder, true },
         { "path:\xc3\xa4rger.md", folder, true },
         { "path:vault", folder, false },
@@ -203,6 +218,30 @@ TEST(SearchQuery, FiltersJudgeNotes)
     // Case-insensitive beyond ASCII: the pattern matches the text's capital.
     auto const capital = note("/vault/c.md", "\xc3\x84rger");
     EXPECT_TRUE(parse("/\xc3\xa4rger/").filters[0].passes(capital.first, root, capital.second));
+}
+
+TEST(SearchQuery, ATagSearchFindsEveryTagThePaneFiles)
+{
+    // The tag pane files a note under each tag's key; searching that key,
+    // or the tag as written, finds the note.
+    char const* const texts[] = {
+        "#\xc4\xb0stanbul #\xc4\xb0\xc5\x9f/\xc4\xb0\xc5\x9fler",
+        "#\xe2\x84\xaailo #\xe2\x84\xaa",
+        "---\ntags: [\xc4\xb0K, \xe2\x84\xaaING]\n---\nbody",
+        "#\xc3\x84rger #Work/Meetings #\xce\xa3\xce\xbf\xcf\x86\xce\xaf\xce\xb1",
+    };
+    for (char const* text : texts) {
+        auto const doc = Doc::sieved("/vault/n.md", text, std::nullopt);
+        auto const tags = wendle_core::markdown::note_tags(text);
+        ASSERT_FALSE(tags.empty()) << text;
+        for (auto const& tag : tags) {
+            for (std::string const& asked : { "tag:" + wendle_core::vault::tag_key(tag), "#" + tag }) {
+                auto const query = parse(asked);
+                ASSERT_EQ(query.filters.size(), 1U) << asked;
+                EXPECT_TRUE(query.filters[0].passes("/vault/n.md", std::nullopt, doc)) << asked << " in " << text;
+            }
+        }
+    }
 }
 
 TEST(SearchQuery, PatternsRunInLinearTimeOnLongNotes)

@@ -113,10 +113,7 @@ namespace {
 
 bool acceptable(std::string_view name)
 {
-    if (name.empty() || name.find(':') != std::string_view::npos)
-        return false;
-    char const first = name.front();
-    return first != '"' && first != '#' && first != '\'' && first != '-';
+    return name.find(':') == std::string_view::npos && !props::key_fault(name);
 }
 
 std::string type_of(std::string_view name, props::Value const& value, std::span<schema::PropertySpec const> specs,
@@ -161,7 +158,8 @@ gui::Id Inspector::add(
     if (!type)
         type = types.find("text");
     props::Value value = type ? type->empty(&spec, pattern) : props::Value(props::Text {});
-    copy.set(spec.name, std::move(value));
+    // Only acceptable names get here, and each reads back.
+    (void)copy.set(spec.name, std::move(value));
     bool const list = type && type->is_list();
     return gui::id::child(row_id(spec.name), list ? "add" : "field");
 }
@@ -195,7 +193,8 @@ std::vector<Action> Inspector::show(gui::ui::Ui& ui, Rect const& panel, props::F
                 ++rows;
                 RowOutcome const outcome = row(body, kit, property, specs, types);
                 if (outcome.value) {
-                    edits.write().set(property.key, *outcome.value);
+                    // A key as read is one the writer takes.
+                    (void)edits.write().set(property.key, *outcome.value);
                     changed = true;
                 }
                 if (outcome.remove) {

@@ -53,7 +53,9 @@ namespace action {
 using Action = std::variant<action::Removed, action::Write, action::SetType, action::OpenLink, action::OpenUrl>;
 
 /// Whether `name` may name a property: not empty, no colon, and not
-/// beginning with a double quote, "#", an apostrophe or "-".
+/// beginning with a double quote, "#", an apostrophe or "-", nor with or
+/// after white space, nor holding a line break (a name the note's front
+/// matter would not read back).
 bool acceptable(std::string_view name);
 
 /// The type id a property of `name` with `value` takes: the spec of the name

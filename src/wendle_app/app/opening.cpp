@@ -462,7 +462,7 @@ std::string WendleApp::new_note_text() const
     wendle_core::markdown::properties::FrontMatter front;
     for (int moment : { 1, 2 }) {
         for (auto& [key, value] : fills(moment, ""))
-            front.set(key, std::move(value));
+            (void)front.set(key, std::move(value)); // `fills` gives names that read back
     }
     return front.properties.empty() ? std::string() : front.render();
 }

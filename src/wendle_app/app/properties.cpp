@@ -44,6 +44,11 @@ WendleApp::Fills WendleApp::fills(int moment, std::string_view) const
         wendle_ui::property_types::PropertyType const* type = m_registries.property_types.find(spec.kind);
         if (!type || static_cast<int>(type->fill()) != moment)
             return;
+        // A name the note would not read back (one a settings file was
+        // edited to hold) would be written again at every save, each time
+        // as one more line the note can't read.
+        if (props::key_fault(spec.name))
+            return;
         if (std::optional<std::string> value = type->fill_value(m_settings.timestamp_format))
             out.emplace_back(spec.name, props::Text(std::move(*value)));
     };
@@ -234,7 +239,7 @@ std::optional<std::string> WendleApp::set_note_property(fs::path const& path, st
     static constexpr std::string_view UNCLOSED = "its front matter never closes";
     auto changed = [&](props::FrontMatter block) {
         if (value)
-            block.set(KEY, *value);
+            (void)block.set(KEY, *value); // a fixed key that reads back
         else
             block.remove(KEY);
         return block.render();

@@ -113,7 +113,7 @@ bool WendleApp::fill_on_save(Tab& tab, std::string const& text)
     if (block.unclosed)
         return false;
     for (auto& [name, value] : values)
-        block.set(name, std::move(value));
+        (void)block.set(name, std::move(value)); // `fills` gives names that read back
     std::string const rendered = block.render();
     std::string_view const before
         = std::string_view(head).substr(block.range.start, block.range.end - block.range.start);

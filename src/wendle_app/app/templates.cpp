@@ -330,7 +330,7 @@ void WendleApp::fill_template(TemplateRun run)
         std::size_t const start = std::min(block.range.start, text.size());
         std::size_t const end = std::min(block.range.end, text.size());
         std::size_t const before = wendle_shared::utf8::count_chars(std::string_view(text).substr(start, end - start));
-        block.set("template", props::Text(fmt::format("[[{}]]", run.name)));
+        (void)block.set("template", props::Text(fmt::format("[[{}]]", run.name)));
         std::string const rendered = block.render();
         text.replace(start, end - start, rendered);
         if (cursor)

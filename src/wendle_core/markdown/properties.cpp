@@ -103,7 +103,12 @@ namespace {
         for (size_t at = 0; at < inside.size(); ++at) {
             char const c = inside[at];
             if (quote != 0) {
-                if (c == quote)
+                // A double-quoted item holds its quotes escaped: "\"" must
+                // not end the item, or the list it was written in reads
+                // back as something else.
+                if (c == '\\' && quote == '"')
+                    ++at;
+                else if (c == quote)
                     quote = 0;
             } else if (c == '\'' || c == '"') {
                 quote = c;
@@ -145,7 +150,19 @@ namespace {
             return true;
         if (text.find_first_of("\n\r\t") != std::string_view::npos)
             return true;
-        return in_list && text.find_first_of(",[]{} \t") != std::string_view::npos;
+        // Inside brackets a quote opens a quoted stretch wherever it
+        // stands, so an item holding one is quoted as a whole.
+        return in_list && text.find_first_of(",[]{} \t'\"") != std::string_view::npos;
+    }
+
+    std::string quoted(std::string_view text)
+    {
+        return "\u201c" + std::string(text) + "\u201d";
+    }
+
+    wendle_shared::Result<void> refused(std::string message)
+    {
+        return wendle_shared::fail(wendle_shared::ErrorKind::InvalidInput, std::move(message));
     }
 
     void write_key(std::string& out, std::string_view key)
@@ -318,18 +335,34 @@ std::string FrontMatter::render() const
     return out;
 }
 
-void FrontMatter::set(std::string_view key, Value value)
+std::optional<std::string> key_fault(std::string_view key)
 {
     if (key.empty())
-        return;
+        return "A property needs a name";
+    if (starts_with_any(key, "\t \"'#-"))
+        return "A property's name can't begin with " + quoted(key.substr(0, 1));
+    if (key.find('\n') != std::string_view::npos)
+        return std::string("A property's name can't hold a line break");
+    if (key.find(": ") != std::string_view::npos)
+        return "A property's name can't hold " + quoted(": ");
+    if (is_white_space_at_end(key))
+        return std::string("A property's name can't end with a space");
+    return std::nullopt;
+}
+
+wendle_shared::Result<void> FrontMatter::set(std::string_view key, Value value)
+{
+    if (std::optional<std::string> fault = key_fault(key))
+        return refused(std::move(*fault));
     auto const found
         = std::find_if(properties.begin(), properties.end(), [key](Property const& p) { return p.key == key; });
     if (found != properties.end()) {
         found->value = std::move(value);
         found->raw.reset();
-        return;
+        return wendle_shared::ok();
     }
     properties.push_back(Property { std::move(value), std::string(key), std::nullopt, false });
+    return wendle_shared::ok();
 }
 
 bool FrontMatter::insert(size_t index, Property property)
@@ -345,21 +378,23 @@ bool FrontMatter::insert(size_t index, Property property)
     return true;
 }
 
-bool FrontMatter::rename(std::string_view old_key, std::string_view new_key)
+wendle_shared::Result<void> FrontMatter::rename(std::string_view old_key, std::string_view new_key)
 {
     new_key = utf8::trim(new_key);
-    if (new_key.empty() || new_key.find(':') != std::string_view::npos || starts_with_any(new_key, "#-"))
-        return false;
+    if (std::optional<std::string> fault = key_fault(new_key))
+        return refused(std::move(*fault));
+    if (new_key.find(':') != std::string_view::npos)
+        return refused("A property's name can't hold a colon");
     auto const has_key = [](std::string_view key) { return [key](Property const& p) { return p.key == key; }; };
     if (std::any_of(properties.begin(), properties.end(), has_key(new_key)))
-        return false;
+        return refused("There's a property named " + quoted(new_key) + " already");
     auto const found = std::find_if(properties.begin(), properties.end(),
         [old_key](Property const& p) { return p.key == old_key && !std::holds_alternative<Other>(p.value); });
     if (found == properties.end())
-        return false;
+        return refused("There's no property named " + quoted(old_key) + " to rename");
     found->key = std::string(new_key);
     found->raw.reset();
-    return true;
+    return wendle_shared::ok();
 }
 
 void FrontMatter::move_before(size_t from, size_t before)

@@ -6,6 +6,8 @@
 // and keeps everything else as the lines it was read from, so that writing an
 // unchanged list reproduces what the user wrote.
 
+#include "wendle_shared/result.hpp"
+
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -75,18 +77,20 @@ struct FrontMatter {
     std::string render() const;
 
     /// Gives the first entry of the key the value (keeping its place and
-    /// bracket form), or adds a new entry at the end. An empty key does
-    /// nothing: it would name the kept comment and blank lines.
-    void set(std::string_view key, Value value);
+    /// bracket form), or adds a new entry at the end. Refuses, changing
+    /// nothing, a key the reader would not read back (`key_fault`); the empty
+    /// key would name the kept comment and blank lines.
+    wendle_shared::Result<void> set(std::string_view key, Value value);
 
     /// Inserts at the index (at the end when past it). False, dropping the
     /// property, when an entry already has its non-empty key.
     bool insert(size_t index, Property property);
 
     /// Gives the first entry of `old_key` that has a readable value the
-    /// trimmed new key. False when the new key is empty, holds ":", begins
-    /// with "#" or "-", or is any entry's key already, or no such entry exists.
-    bool rename(std::string_view old_key, std::string_view new_key);
+    /// trimmed new key. Refuses, changing nothing, a new key that
+    /// `key_fault` finds fault with or that holds ":", one that is any
+    /// entry's key already, and an old key no such entry has.
+    wendle_shared::Result<void> rename(std::string_view old_key, std::string_view new_key);
 
     /// Moves an entry before the one at `before` (to the end when past it).
     /// Ignores a `from` outside the list.
@@ -95,6 +99,11 @@ struct FrontMatter {
     /// Removes every entry of the key. An empty key does nothing.
     void remove(std::string_view key);
 };
+
+/// Why a key, written as a property line's key, would not read back as
+/// itself (the line would hold no property or another key); none when it
+/// reads back.
+std::optional<std::string> key_fault(std::string_view key);
 
 /// Reads the value of a property line (after the colon) and its continuation
 /// lines. Gives the value and whether it was a bracketed list.

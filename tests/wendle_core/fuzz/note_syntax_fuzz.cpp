@@ -55,7 +55,7 @@ void front_matter(std::string_view text)
     properties::FrontMatter fresh;
     for (properties::Property const& property : read.properties) {
         if (!property.key.empty() && !std::holds_alternative<properties::Other>(property.value))
-            fresh.set(property.key, property.value);
+            check(fresh.set(property.key, property.value).has_value());
     }
     properties::FrontMatter const written = properties::FrontMatter::parse(fresh.render());
     check(written.properties.size() == fresh.properties.size());

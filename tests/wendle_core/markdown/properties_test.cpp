@@ -150,10 +150,10 @@ TEST(FrontMatter, SetRewritesOnlyItsOwnEntry)
 {
     FrontMatter front_matter
         = FrontMatter::parse("---\r\n# top\r\ntitle:   Old  \r\ntags: [a, b]\r\nlist:\r\n  - x\r\n---\r\nBody");
-    front_matter.set("title", Text("New: value"));
-    front_matter.set("tags", List { "a", "b c" });
-    front_matter.set("added", List { "one", "two: 2" });
-    front_matter.set("", Text("dropped"));
+    ASSERT_TRUE(front_matter.set("title", Text("New: value")));
+    ASSERT_TRUE(front_matter.set("tags", List { "a", "b c" }));
+    ASSERT_TRUE(front_matter.set("added", List { "one", "two: 2" }));
+    EXPECT_FALSE(front_matter.set("", Text("dropped")));
     EXPECT_EQ(front_matter.render(),
         "---\n# top\ntitle: \"New: value\"\ntags: [a, \"b c\"]\nlist:\n  - x\nadded:\n  - one\n  - \"two: 2\"\n---\n");
     // What was written reads back as the values that were set.
@@ -253,12 +253,84 @@ TEST(FrontMatter, UnquoteReadsBackEveryScalar)
     }
 }
 
+TEST(FrontMatter, RefusesKeysThatWouldNotReadBack)
+{
+    struct Case {
+        char const* key;
+        char const* fault; // none when the key reads back
+    };
+    Case const cases[] = {
+        { "title", nullptr },
+        { "a:b", nullptr },
+        { "ends:", nullptr },
+        { "my key", nullptr },
+        { "\u00e9t\u00e9", nullptr },
+        { "", "A property needs a name" },
+        { "\"quoted\"", "A property's name can't begin with \u201c\"\u201d" },
+        { "'quoted'", "A property's name can't begin with \u201c'\u201d" },
+        { "#x", "A property's name can't begin with \u201c#\u201d" },
+        { "-x", "A property's name can't begin with \u201c-\u201d" },
+        { " x", "A property's name can't begin with \u201c \u201d" },
+        { "a: b", "A property's name can't hold \u201c: \u201d" },
+        { "two\nlines", "A property's name can't hold a line break" },
+        { "trail ", "A property's name can't end with a space" },
+        { "trail\u3000", "A property's name can't end with a space" },
+    };
+    for (Case const& c : cases) {
+        FrontMatter front_matter = FrontMatter::parse("---\nkept: 1\n---\n");
+        std::string const before = front_matter.render();
+        for (Value const& value : { Value(Text("v")), Value(Text()), Value(List { "a" }) }) {
+            auto const set = front_matter.set(c.key, value);
+            if (c.fault) {
+                ASSERT_FALSE(set) << c.key;
+                EXPECT_EQ(set.error().message(), c.fault) << c.key;
+                EXPECT_EQ(front_matter.render(), before) << c.key;
+                continue;
+            }
+            ASSERT_TRUE(set) << c.key;
+            FrontMatter const again = FrontMatter::parse(front_matter.render());
+            ASSERT_EQ(again.properties.size(), 2U) << front_matter.render();
+            EXPECT_EQ(again.properties[1].key, c.key);
+            EXPECT_EQ(again.properties[1].value, value) << front_matter.render();
+        }
+    }
+}
+
+TEST(FrontMatter, BracketedListsReadBackAsWritten)
+{
+    // Items holding quotes and escapes, written again after an edit.
+    List const items[] = {
+        { "it's", "c" },
+        { "a\"b", "c" },
+        { "\"", "'" },
+        { "say \"hi\", now", "x" },
+        { "back\\slash\"", "tab\there\"" },
+        { "''", "\"\"" },
+    };
+    for (List const& list : items) {
+        FrontMatter front_matter;
+        ASSERT_TRUE(front_matter.set("l", list));
+        front_matter.properties[0].is_inline = true;
+        std::string const written = front_matter.render();
+        FrontMatter const again = FrontMatter::parse(written);
+        ASSERT_EQ(entries(again), (std::vector<Entry> { { "l", list, true } })) << written;
+        EXPECT_EQ(again.render(), written);
+    }
+    // The case found in a note: the apostrophe doubled inside single quotes.
+    FrontMatter read = FrontMatter::parse("---\nl: ['it''s', c]\n---\n");
+    ASSERT_EQ(entries(read), (std::vector<Entry> { { "l", List { "it's", "c" }, true } }));
+    ASSERT_TRUE(read.set("l", List { "it's", "c", "d" }));
+    EXPECT_EQ(
+        entries(FrontMatter::parse(read.render())), (std::vector<Entry> { { "l", List { "it's", "c", "d" }, true } }))
+        << read.render();
+}
+
 FrontMatter abc()
 {
     FrontMatter front_matter;
-    front_matter.set("A", Text("1"));
-    front_matter.set("B", Text("2"));
-    front_matter.set("C", Text("3"));
+    EXPECT_TRUE(front_matter.set("A", Text("1")));
+    EXPECT_TRUE(front_matter.set("B", Text("2")));
+    EXPECT_TRUE(front_matter.set("C", Text("3")));
     return front_matter;
 }
 
@@ -305,6 +377,9 @@ TEST(FrontMatter, RenamesInsertsAndRemoves)
         { "A", "new:key", false },
         { "A", "#x", false },
         { "A", "-x", false },
+        { "A", "\"x", false },
+        { "A", "'x", false },
+        { "A", "a: b", false },
         { "A", "  ", false },
         { "A", "B", false },
         { "A", "A", false },
@@ -316,13 +391,16 @@ TEST(FrontMatter, RenamesInsertsAndRemoves)
     };
     for (Case const& c : cases) {
         FrontMatter front_matter = read;
-        EXPECT_EQ(front_matter.rename(c.old_key, c.new_key), c.renamed) << c.old_key << " to " << c.new_key;
+        EXPECT_EQ(front_matter.rename(c.old_key, c.new_key).has_value(), c.renamed) << c.old_key << " to " << c.new_key;
         if (!c.renamed) {
             EXPECT_EQ(front_matter.render(), read.render());
         }
     }
     FrontMatter renamed = read;
     ASSERT_TRUE(renamed.rename("A", " Renamed "));
+    EXPECT_EQ(
+        renamed.rename("Renamed", "'quoted").error().message(), "A property's name can't begin with \u201c'\u201d");
+    EXPECT_EQ(renamed.rename("Renamed", "B").error().message(), "There's a property named \u201cB\u201d already");
     EXPECT_EQ(renamed.render(), "---\nRenamed: 1\nkey: |\n  text\nB: 2\n# note\n---\n");
 
     FrontMatter changed = read;

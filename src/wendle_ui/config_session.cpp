@@ -218,6 +218,10 @@ SavedGroup parse_group(std::string_view value)
             group.tabs.push_back(SavedTab::parse(field));
         }
     });
+    // An index past the tabs names none of them; kept, it would be lost at
+    // the next write, and the group would read back different.
+    if (group.active && *group.active >= group.tabs.size())
+        group.active.reset();
     return group;
 }
 

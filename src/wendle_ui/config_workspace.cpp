@@ -37,34 +37,28 @@ namespace {
         }
     }
 
-    bool same_tab(SavedTab const& a, SavedTab const& b)
-    {
-        auto const* file_a = std::get_if<SavedTab::File>(&a.tab);
-        auto const* file_b = std::get_if<SavedTab::File>(&b.tab);
-        if (file_a && file_b)
-            return std::filesystem::path(file_a->path) == std::filesystem::path(file_b->path);
-        return !file_a && !file_b && a == b;
-    }
-
     /// Drops the file tabs whose places would leave the vault, moves the
     /// active index along with its tab and makes the remaining places
     /// absolute.
     SavedGroup cleaned(SavedGroup group, std::filesystem::path const& root)
     {
-        std::optional<SavedTab> active;
-        if (group.active && *group.active < group.tabs.size())
-            active = group.tabs[*group.active];
+        // The active tab is followed by its place in the list, not by what
+        // it shows: one file open in two tabs is two tabs.
+        std::optional<uint64_t> active;
+        uint64_t kept = 0;
+        for (size_t at = 0; at < group.tabs.size(); ++at) {
+            auto const* file = std::get_if<SavedTab::File>(&group.tabs[at].tab);
+            if (file && !is_plain_place(file->path))
+                continue;
+            if (group.active == at)
+                active = kept;
+            ++kept;
+        }
         std::erase_if(group.tabs, [](SavedTab const& tab) {
             auto const* file = std::get_if<SavedTab::File>(&tab.tab);
             return file && !is_plain_place(file->path);
         });
-        group.active.reset();
-        if (active) {
-            auto found = std::find_if(
-                group.tabs.begin(), group.tabs.end(), [&](SavedTab const& tab) { return same_tab(tab, *active); });
-            if (found != group.tabs.end())
-                group.active = static_cast<uint64_t>(found - group.tabs.begin());
-        }
+        group.active = active;
         for (auto& tab : group.tabs) {
             if (auto* file = std::get_if<SavedTab::File>(&tab.tab))
                 file->path = (root / file->path).string();

@@ -302,10 +302,12 @@ TEST(SavedTabs, GroupFieldsSplitAtEveryTab)
     };
     Case const cases[] = {
         { "-\t", { std::nullopt, {} } },
-        { "0\t", { 0, {} } },
-        { "0", { 0, {} } },
+        // An index past the tabs names none of them.
+        { "0\t", { std::nullopt, {} } },
+        { "1", { std::nullopt, {} } },
         { "", { std::nullopt, {} } },
-        { "+2\ta.md", { 2, { SavedTab::file("a.md") } } },
+        { "+0\ta.md", { 0, { SavedTab::file("a.md") } } },
+        { "2\ta.md\tb.md", { std::nullopt, { SavedTab::file("a.md"), SavedTab::file("b.md") } } },
         { "x\ta.md", { std::nullopt, { SavedTab::file("a.md") } } },
         { "1\ta.md\t\tb.md\t", { 1, { SavedTab::file("a.md"), SavedTab::file("b.md") } } },
         { "0\tview:k=a\\tb", { 0, { SavedTab::view("k", "a\tb") } } },
@@ -454,8 +456,10 @@ TEST(WorkspaceFile, ReadingDropsPlacesOutsideTheVault)
         { "active view found again", "group\t1\t/x.md\tview:k=d", { { 0, { SavedTab::view("k", "d") } } } },
         { "dot and dot-dot parts", "group\t-\t./a.md\ta/../b.md\tsub/..\t..\ta/./c.md\t.hidden/d.md\tsub/e.md",
             { { std::nullopt, { file("/v/a/./c.md"), file("/v/.hidden/d.md"), file("/v/sub/e.md") } } } },
-        { "active matched part by part", "group\t2\tx//a.md\t/abs\tx/a.md",
-            { { 0, { file("/v/x//a.md"), file("/v/x/a.md") } } } },
+        { "active follows its place, not its file", "group\t2\tx//a.md\t/abs\tx/a.md",
+            { { 1, { file("/v/x//a.md"), file("/v/x/a.md") } } } },
+        { "one file in two tabs, the second active", "group\t1\ta.md\ta.md",
+            { { 1, { file("/v/a.md"), file("/v/a.md") } } } },
         { "tab and active lines ignored", "tab\ta.md\nactive\t0\nvault\t/v", {} },
     };
     for (auto const& c : cases) {

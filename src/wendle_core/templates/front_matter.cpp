@@ -31,6 +31,16 @@ namespace {
         return text;
     }
 
+    // Every leading mark: a file saved again by a program that adds one
+    // without looking can start with several, and what is left must not
+    // start with one, or passing it through again would change it.
+    std::string_view without_marks(std::string_view text)
+    {
+        while (text.starts_with(wendle_shared::utf8::BYTE_ORDER_MARK))
+            text.remove_prefix(wendle_shared::utf8::BYTE_ORDER_MARK.size());
+        return text;
+    }
+
 } // namespace
 
 std::optional<FrontMatter> front_matter(std::string_view text)
@@ -59,7 +69,7 @@ std::optional<FrontMatter> front_matter(std::string_view text)
 
 std::optional<std::string> template_for(std::string_view text)
 {
-    auto const block = front_matter(wendle_shared::utf8::without_mark(text));
+    auto const block = front_matter(without_marks(text));
     if (!block)
         return std::nullopt;
     auto const line
@@ -77,7 +87,7 @@ std::string without_template_for(std::string_view text)
 {
     // The mark tells how the template's file is encoded; in the note the
     // text goes into it would be a stray character.
-    text = wendle_shared::utf8::without_mark(text);
+    text = without_marks(text);
     auto const block = front_matter(text);
     if (!block || std::none_of(block->lines.begin(), block->lines.end(), [](auto const& l) { return is_key_line(l); }))
         return std::string(text);

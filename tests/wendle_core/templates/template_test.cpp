@@ -439,10 +439,16 @@ TEST(TemplateFrontMatter, TemplateForAndItsRemoval)
         { "\xEF\xBB\xBF"
           "Body",
             std::nullopt, "Body" },
+        // However many marks there are.
+        { "\xEF\xBB\xBF\xEF\xBB\xBF---\ntemplate-for: Projects\n---\nBody", "Projects", "Body" },
+        { "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF"
+          "Body",
+            std::nullopt, "Body" },
     };
     for (Case const& c : cases) {
         EXPECT_EQ(templates::template_for(c.text), c.folder) << c.text;
         EXPECT_EQ(templates::without_template_for(c.text), c.without) << c.text;
+        EXPECT_EQ(templates::without_template_for(c.without), c.without) << "again: " << c.text;
     }
     auto const block = templates::front_matter("---\r\na: 1\n---\r\nrest");
     ASSERT_TRUE(block);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "rope/rope.hpp"
 #include "wendle_core/markdown/html_tags.hpp"
@@ -61,13 +62,8 @@ std::string cell_text(std::string_view text)
         case '\t':
             out.push_back(' ');
             break;
-        // A bar would split the row; a backslash would escape whatever follows
-        // it, the cell's own "\|" included; a backquote would open a code span
-        // in which the row's later bars no longer split. Escaped, each shows
-        // as typed and the row keeps its cells.
+        // A bar would split the row; escaped, it shows as typed.
         case '|':
-        case '\\':
-        case '`':
             out.push_back('\\');
             out.push_back(c);
             break;
@@ -76,6 +72,92 @@ std::string cell_text(std::string_view text)
         }
     }
     return out;
+}
+
+namespace {
+
+    /// A backslash or a backquote the row's reader takes as markup: what it
+    /// escapes and what opens and closes code spans.
+    struct Scan {
+        /// Byte of the backquote that opened the code span still open at
+        /// the end; none when every span closes.
+        std::optional<std::size_t> open;
+        /// Bytes of the bars outside code that split the cell.
+        std::vector<std::size_t> bars;
+        /// The last escaped backquote outside code with no code span after
+        /// it (the byte of its backslash), before `open` when one is open.
+        std::optional<std::size_t> escaped;
+    };
+
+    Scan scan(std::string_view cell)
+    {
+        Scan out;
+        std::optional<std::size_t> escaped;
+        for (std::size_t at = 0; at < cell.size(); ++at) {
+            char const c = cell[at];
+            if (c == '\\') {
+                if (at + 1 < cell.size() && cell[at + 1] == '`' && !out.open)
+                    escaped = at;
+                ++at;
+            } else if (c == '`') {
+                if (out.open) {
+                    out.open.reset();
+                    escaped.reset();
+                } else {
+                    out.open = at;
+                    out.escaped = escaped;
+                }
+            } else if (c == '|' && !out.open) {
+                out.bars.push_back(at);
+            }
+        }
+        if (!out.open)
+            out.escaped.reset();
+        return out;
+    }
+
+    std::size_t chars_until(std::string_view text, std::size_t b)
+    {
+        return utf8::count_chars(text.substr(0, std::min(b, text.size())));
+    }
+
+} // namespace
+
+Fitted fit(std::string_view cell, CharRange typed, std::size_t caret)
+{
+    Fitted out { std::string(cell), caret };
+    Scan const first = scan(out.text);
+    if (first.open) {
+        std::size_t const open = *first.open;
+        std::size_t const open_char = chars_until(out.text, open);
+        // A backquote just typed closes the lone one typed before it, which
+        // waited escaped for its pair: together they are code.
+        if (first.escaped && open_char >= typed.start && open_char < typed.end) {
+            if (chars_until(out.text, *first.escaped) < out.caret)
+                --out.caret;
+            out.text.erase(*first.escaped, 1);
+        } else {
+            if (open_char < out.caret)
+                ++out.caret;
+            out.text.insert(open, 1, '\\');
+        }
+    }
+    // A backslash typed before an escaped bar escapes the escape instead,
+    // and a bar that a code span no longer holds splits the row.
+    std::vector<std::size_t> const bars = scan(out.text).bars;
+    for (auto it = bars.rbegin(); it != bars.rend(); ++it) {
+        if (chars_until(out.text, *it) < out.caret)
+            ++out.caret;
+        out.text.insert(*it, 1, '\\');
+    }
+    return out;
+}
+
+Fitted edit_text(std::string_view cell, std::size_t a, std::size_t b, std::string_view insert)
+{
+    std::size_t const lo = std::min(a, b);
+    std::size_t const inserted = utf8::count_chars(insert);
+    return fit(splice(cell, a, b, insert), { lo, lo + inserted }, lo + inserted);
 }
 
 std::string splice(std::string_view cell, std::size_t a, std::size_t b, std::string_view insert)

@@ -40,10 +40,28 @@ enum class Direction : std::uint8_t { Back, Forward };
 /// The byte offset of char `n`, or the text's length when it has no more.
 std::size_t byte_of(std::string_view text, std::size_t n);
 
-/// Typed or pasted text as it may stand in a cell: one line, and nothing in
-/// it that could split the row's cells or swallow its later bars. Bars,
-/// backslashes and backquotes are escaped so the cell shows them as typed.
+/// Typed or pasted text as it may go into a cell: one line, its bars
+/// escaped so they show as typed. What else could split the row or swallow
+/// its later bars depends on the cell around it (`fit`).
 std::string cell_text(std::string_view text);
+
+/// A cell's text after an edit and the caret in it (chars).
+struct Fitted {
+    std::string text;
+    std::size_t caret = 0;
+    bool operator==(Fitted const&) const = default;
+};
+
+/// The cell as it may stand in its row, the caret kept on the same text:
+/// a backquote left without its pair is escaped, since the code span it
+/// opens would hold the row's later bars; one typed (in the chars
+/// `typed`) after a lone escaped backquote pairs with it instead, so code
+/// can be typed a backquote at a time; a bar the row would split at is
+/// escaped.
+Fitted fit(std::string_view cell, CharRange typed, std::size_t caret);
+
+/// `splice` followed by `fit`, the caret after the inserted text.
+Fitted edit_text(std::string_view cell, std::size_t a, std::size_t b, std::string_view insert);
 
 /// The cell with chars [min(a, b), max(a, b)) replaced by `insert`; a place
 /// past the cell's end is reached with spaces.

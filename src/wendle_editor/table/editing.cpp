@@ -223,7 +223,8 @@ bool Editor::edit_cell_in_row(table::CellPos cell, std::size_t a, std::size_t b,
 
     std::size_t const col = cell.col;
     std::size_t const old_width = wendle_shared::unicode::display_width(cells[col]);
-    cells[col] = table::splice(cells[col], a, b, text);
+    table::Fitted edited = table::edit_text(cells[col], a, b, text);
+    cells[col] = std::move(edited.text);
     std::size_t const new_width = wendle_shared::unicode::display_width(cells[col]);
     // The column keeps the width its row line has: shrinking it to the
     // separator's would leave this row narrower than the rows around it.
@@ -233,7 +234,7 @@ bool Editor::edit_cell_in_row(table::CellPos cell, std::size_t a, std::size_t b,
 
     std::size_t const start = motion::line_start(note, line);
     std::size_t const end = motion::line_end(note, line);
-    std::size_t const offset = std::min(a, b) + utf8::count_chars(text);
+    std::size_t const offset = edited.caret;
     auto const place
         = [cell, offset](rope::Rope const& t) { return Selection::caret(table::cell_pos(t, cell, offset)); };
     if (!document.rewrite(start, end, md::table::row_line(indent, cells, widths, aligns), place, kind))
@@ -279,9 +280,9 @@ bool Editor::table_type(std::string_view text)
     }
     table::clear(t, from->cell, from->offset, to->cell, to->offset);
     std::string& first = t.rows[from->cell.row][from->cell.col];
-    first = table::splice(first, from->offset, from->offset, typed);
-    write_cell(
-        { read->first, read->last }, t, from->cell.row, from->cell.col, from->offset + utf8::count_chars(typed), kind);
+    table::Fitted edited = table::edit_text(first, from->offset, from->offset, typed);
+    first = std::move(edited.text);
+    write_cell({ read->first, read->last }, t, from->cell.row, from->cell.col, edited.caret, kind);
     return true;
 }
 

@@ -282,8 +282,9 @@ namespace {
         md::table::Table& t = read->table;
         std::size_t const row = std::min(m_h.row, t.rows.size() - 1);
         std::size_t const col = std::min(m_h.col, t.column_count() - 1);
-        t.rows[row][col] = table::splice(t.rows[row][col], lower, upper, "");
-        m_e.write_cell({ read->first, read->last }, t, row, col, lower, EditKind::Delete);
+        table::Fitted edited = table::edit_text(t.rows[row][col], lower, upper, "");
+        t.rows[row][col] = std::move(edited.text);
+        m_e.write_cell({ read->first, read->last }, t, row, col, edited.caret, EditKind::Delete);
     }
 
     bool CellKeys::enter()
@@ -402,7 +403,8 @@ void Editor::table_paste(std::string_view pasted)
             std::string_view const piece = line.substr(from, tab == std::string_view::npos ? tab : tab - from);
             if (c >= t.column_count())
                 t.insert_column(t.column_count());
-            t.rows[r][c] = table::cell_text(utf8::trim(piece));
+            std::string const text = table::cell_text(utf8::trim(piece));
+            t.rows[r][c] = table::fit(text, { 0, utf8::count_chars(text) }, 0).text;
             if (tab == std::string_view::npos)
                 break;
             from = tab + 1;

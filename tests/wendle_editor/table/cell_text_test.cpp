@@ -11,6 +11,8 @@
 #include "wendle_core/motion.hpp"
 #include "wendle_editor/layout/fixture.hpp"
 #include "wendle_editor/table/cell_text.hpp"
+#include "wendle_editor/table/editing.hpp"
+#include "wendle_shared/utf8.hpp"
 
 namespace {
 
@@ -46,14 +48,48 @@ TEST(CellText, TypedTextFitsOneCell)
         { "a|b\tc", "a\\|b c" },
         { "x\r\ny", "x  y" },
         { "plain \u00e9", "plain \u00e9" },
-        // A typed escape stays as typed rather than turning into a bar that splits.
-        { "\\|", "\\\\\\|" },
-        // A lone backquote would open a code span over the row's later bars.
-        { "`", "\\`" },
-        { "C:\\dir", "C:\\\\dir" },
+        // What else would break the row depends on the cell (`fit`).
+        { "`", "`" },
+        { "C:\\dir", "C:\\dir" },
     };
     for (Case const& c : cases)
         EXPECT_EQ(cell_text(c.typed), c.cell) << c.typed;
+}
+
+TEST(CellText, EditsKeepTheRowAndPairedBackquotesAsCode)
+{
+    struct Case {
+        std::string cell;
+        std::size_t a;
+        std::size_t b;
+        std::string typed;
+        Fitted fitted;
+    };
+    std::vector<Case> const cases = {
+        // A lone backquote waits escaped; the next one typed pairs with it.
+        { "", 0, 0, "`", { "\\`", 2 } },
+        { "\\`code", 6, 6, "`", { "`code`", 6 } },
+        { "\\`a\\`b", 6, 6, "`", { "\\`a`b`", 6 } },
+        { "`code`", 6, 6, " x", { "`code` x", 8 } },
+        { "x", 1, 1, "`y`", { "x`y`", 4 } },
+        { "", 0, 0, "a`b", { "a\\`b", 4 } },
+        // Deleting half of a pair escapes the other half.
+        { "`code`", 5, 6, "", { "\\`code", 6 } },
+        { "`code`", 0, 1, "", { "code\\`", 0 } },
+        // A backquote typed inside code leaves the span as it was.
+        { "`ab`", 3, 3, "`", { "`ab`\\`", 4 } },
+        // A backslash before an escaped bar would free the bar.
+        { "a\\", 2, 2, "\\|", { "a\\\\\\|", 5 } },
+        // A bar that a code span held is escaped once the span is gone.
+        { "`a|b`", 4, 5, "", { "\\`a\\|b", 6 } },
+        { "plain", 5, 5, "!", { "plain!", 6 } },
+    };
+    for (Case const& c : cases) {
+        Fitted const fitted = edit_text(c.cell, c.a, c.b, c.typed);
+        EXPECT_EQ(fitted.text, c.fitted.text) << c.cell << " + " << c.typed;
+        EXPECT_EQ(fitted.caret, c.fitted.caret) << c.cell << " + " << c.typed;
+        EXPECT_EQ(md::table::cell_spans("| x | " + fitted.text + " | y |").size(), 3u) << fitted.text;
+    }
 }
 
 /// What a row's middle cell shows once laid out as a grid row.
@@ -69,20 +105,43 @@ std::string shown_middle(wendle_editor::layout::testing::Frame& frame, std::stri
     return shown.substr(2, shown.size() - 5);
 }
 
-TEST(CellText, AnyTypedTextKeepsTheRowsCellsAndShowsAsTyped)
+TEST(CellText, AnyTypingKeepsTheRowsCellsAndPlainTextShowsAsTyped)
 {
     std::vector<std::string> const pieces
         = { "a", "b", " ", "|", "\\", "`", "\t", "\n", "\r", "\u00e9", "\U0001F600", "\u65e5", "\\|", "``" };
     std::mt19937 random(57);
     wendle_editor::layout::testing::Frame frame;
     for (int round = 0; round < 300; ++round) {
+        // Typed a piece at a time at the caret, with now and then a
+        // Backspace of whole escapes, as the table's keys send them.
+        std::string cell;
+        std::size_t caret = 0;
         std::string typed;
+        bool plain = true;
         std::size_t const n = random() % 9;
-        for (std::size_t i = 0; i < n; ++i)
-            typed += pieces[random() % pieces.size()];
-        std::string const row = "| x | " + cell_text(typed) + " | y |";
-        ASSERT_EQ(md::table::cell_spans(row).size(), 3u) << "typed \"" << typed << "\" as " << row;
-
+        for (std::size_t i = 0; i < n; ++i) {
+            if (random() % 5 == 0 && caret > 0) {
+                std::size_t const from = out_of_escape(cell, caret - 1, false);
+                Fitted edited = edit_text(cell, from, caret, "");
+                cell = std::move(edited.text);
+                caret = edited.caret;
+                plain = false;
+            } else {
+                std::string const& piece = pieces[random() % pieces.size()];
+                caret = out_of_escape(cell, caret, false);
+                Fitted edited = edit_text(cell, caret, caret, cell_text(piece));
+                cell = std::move(edited.text);
+                caret = edited.caret;
+                typed += piece;
+                plain = plain && piece.find_first_of("\\`") == std::string::npos;
+            }
+            std::string const row = "| x | " + cell + " | y |";
+            ASSERT_EQ(md::table::cell_spans(row).size(), 3u) << "typed \"" << typed << "\" as " << row;
+            ASSERT_LE(caret, wendle_shared::utf8::count_chars(cell)) << row;
+        }
+        if (!plain)
+            continue;
+        std::string const row = "| x | " + cell + " | y |";
         std::string expected = typed;
         for (char& c : expected)
             if (c == '\t' || c == '\n' || c == '\r')
@@ -91,6 +150,16 @@ TEST(CellText, AnyTypedTextKeepsTheRowsCellsAndShowsAsTyped)
         expected = a == std::string::npos ? "" : expected.substr(a, expected.find_last_not_of(' ') - a + 1);
         EXPECT_EQ(shown_middle(frame, row), expected) << "typed \"" << typed << "\" as " << row;
     }
+    // Code typed a backquote at a time shows as code.
+    std::string cell;
+    std::size_t caret = 0;
+    for (char c : std::string("`code`")) {
+        Fitted edited = edit_text(cell, caret, caret, cell_text(std::string(1, c)));
+        cell = std::move(edited.text);
+        caret = edited.caret;
+    }
+    EXPECT_EQ(cell, "`code`");
+    EXPECT_EQ(shown_middle(frame, "| x | " + cell + " | y |"), "code");
 }
 
 TEST(CellText, Splice)

@@ -396,6 +396,22 @@ namespace {
         }
     }
 
+    TEST_F(TableEditing, CodeTypedAKeyAtATimeStaysCodeAndTheRowKeepsItsCells)
+    {
+        Editor e = open("| ab  | cd  |\n| --- | --- |\n| e^   | fgh |");
+        for (char const* typed : { " ", "`", "x", "|", "y", "`" })
+            send(e, { gui::input::TextEvent { typed } });
+        e.finish_edits();
+        EXPECT_EQ(marked(e), "| ab       | cd  |\n| -------- | --- |\n| e `x\\|y`^ | fgh |");
+        std::string const row = wendle_core::motion::line_text(e.document.text(), 2);
+        ASSERT_EQ(md::table::cell_spans(row).size(), 2u) << row;
+        // Half the pair deleted: the other half waits escaped, the row whole.
+        send(e, { press(Key::Backspace) });
+        std::string const after = wendle_core::motion::line_text(e.document.text(), 2);
+        EXPECT_EQ(md::table::cell_spans(after).size(), 2u) << after;
+        EXPECT_NE(after.find("e \\`x\\|y"), std::string::npos) << after;
+    }
+
     // The pause's reformat: nothing to do leaves the history alone, and a
     // caret outside any cell keeps its line and column.
     TEST_F(TableEditing, TheReformatWritesOnlyAStaleTable)

@@ -505,4 +505,58 @@ VmError access_error(Object const& object, std::string_view type_name)
     return VmError(VmErrorKind::Access, "`" + std::string(type_name) + "` is borrowed for writing");
 }
 
+void empty(Object& o)
+{
+    switch (o.tag) {
+    case Tag::String:
+    case Tag::Bytes: {
+        auto& b = static_cast<Buffer&>(o);
+        memory::release(b.data, b.capacity);
+        b.data = nullptr;
+        b.size = b.capacity = 0;
+        break;
+    }
+    case Tag::Vec: {
+        auto& v = static_cast<Vec&>(o);
+        Value* items = v.items;
+        std::size_t const size = v.size;
+        std::size_t const capacity = v.capacity;
+        v.items = nullptr;
+        v.size = v.capacity = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            items[i].~Value();
+        memory::release(items, capacity * sizeof(Value));
+        break;
+    }
+    case Tag::Tuple:
+    case Tag::Struct:
+    case Tag::Closure: {
+        auto& in = static_cast<Inline&>(o);
+        for (uint32_t i = 0; i < in.count; ++i)
+            in.values()[i] = Value();
+        break;
+    }
+    case Tag::Some:
+    case Tag::Ok:
+    case Tag::Err:
+        static_cast<Boxed&>(o).value = Value();
+        break;
+    case Tag::Range:
+        static_cast<Range&>(o).start = Value();
+        static_cast<Range&>(o).end = Value();
+        break;
+    case Tag::Object: {
+        auto& m = static_cast<Map&>(o);
+        while (m.size > 0) {
+            Value removed;
+            remove(m, m.entries[m.size - 1].key_view(), removed);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    o.borrow = TAKEN;
+}
+
 } // namespace rune::heap

@@ -210,6 +210,11 @@ private:
     Object* m_object;
 };
 
+/// Empties a shared value in place, for every reference to it, and marks it
+/// taken: what `drop` does. Later uses meet "was moved". The caller checks
+/// `can_write` first.
+void empty(Object& o);
+
 /// The access error for an object that cannot be borrowed as asked.
 VmError access_error(Object const& object, std::string_view type_name);
 

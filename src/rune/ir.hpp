@@ -280,6 +280,9 @@ struct CallMethod : Node {
     /// The context's methods of this name, found at run time by the
     /// receiver's tag.
     List<NativeMethod> natives;
+    /// `place.take()` on a local, field or index: an Option found there is
+    /// taken out and `None` written back in its place.
+    bool takes_place = false;
 };
 
 struct Field : Node {

@@ -246,6 +246,22 @@ TEST(RuneStd, OptionsAndResults)
             "let v = [2, 1]; let seen = [is_writable(v), is_readable(1)]; v.sort_by(|a, b| { "
             "seen.push(is_writable(v)); seen.push(is_readable(v)); a.cmp(b) }); seen",
             "[true, true, false, false]" },
+        { "take leaves None behind", "let a = Some(1); let b = a.take(); (a, b)", "(None, Some(1))" },
+        { "take of None", "let a = None; let b = a.take(); (a, b)", "(None, None)" },
+        { "take from a field, an index and a tuple slot",
+            "let o = #{ k: Some(2) }; let v = [Some(3)]; let t = (Some(4),); "
+            "(o.k.take(), o.k, v[0].take(), v, t.0.take(), t.0)",
+            "(Some(2), None, Some(3), [None], Some(4), None)" },
+        { "take of a result or a path call", "(Some(5).take(), Option::take(None), [Some(6)].pop().unwrap().take())",
+            "(Some(5), None, Some(6))" },
+        // Another holder cannot be given `None` in this value model: it
+        // meets "was moved", never the value that was taken.
+        { "another holder of the taken Option", "let a = Some(1); let c = a; let b = a.take(); (b, a, c.is_some())",
+            "access: `Option` was moved (argument #0)" },
+        { "another holder of an Option taken by path", "let a = Some(1); let b = Option::take(a); (b, a == None)",
+            "access: `Option` was moved" },
+        { "a type's own take is called", "struct S; impl S { fn take(self) { 7 } } fn main() { let s = S; s.take() }",
+            "7" },
         { "an Option method on something else", "Option::unwrap(1)",
             "type mismatch: expected `Option`, found `i64` (argument #0)" },
     };

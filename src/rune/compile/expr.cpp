@@ -453,6 +453,10 @@ ir::Node const* Compiler::expr(syntax::Expr const& e)
             natives.push_back(ir::NativeMethod { nm.receiver, native_function(&entry, m.method.name) });
         }
         n->natives = copy(natives);
+        ir::Op const place = n->receiver->op;
+        n->takes_place = m.method.name == "take" && m.args.empty()
+            && (place == ir::Op::Local || place == ir::Op::Field || place == ir::Op::TupleField
+                || place == ir::Op::Index);
         return n;
     }
     case ExprKind::Field: {

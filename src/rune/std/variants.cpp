@@ -21,6 +21,8 @@ namespace {
     Result<bool, VmError> is_option(std::span<Value const> args)
     {
         Tag const t = args[0].tag();
+        if (t == Tag::Some && !heap::can_read(*args[0].raw_object()))
+            return fail(err::bad_argument(0, heap::access_error(*args[0].raw_object(), "Option")));
         if (t == Tag::Some || t == Tag::None)
             return t == Tag::Some;
         return fail(mismatch(0, "Option", args[0]));
@@ -29,6 +31,8 @@ namespace {
     Result<bool, VmError> is_result(std::span<Value const> args)
     {
         Tag const t = args[0].tag();
+        if ((t == Tag::Ok || t == Tag::Err) && !heap::can_read(*args[0].raw_object()))
+            return fail(err::bad_argument(0, heap::access_error(*args[0].raw_object(), "Result")));
         if (t == Tag::Ok || t == Tag::Err)
             return t == Tag::Ok;
         return fail(mismatch(0, "Result", args[0]));
@@ -141,6 +145,34 @@ namespace {
         return made(Value::ok(std::move(*v)), result);
     }
 
+    /// `take` of an Option that is not in a place of its own (a call's
+    /// result, `Option::take(x)`): the compiler handles `place.take()`.
+    /// Other holders of the same Some cannot be given `None`, so they meet
+    /// "was moved" instead of a value that is still there.
+    Status take(NativeCall&, std::span<Value> args, Value& result)
+    {
+        auto good = is_option(args);
+        if (!good)
+            return fail(std::move(good).error());
+        if (!*good) {
+            result = Value::none();
+            return {};
+        }
+        heap::Object& some = *args[0].raw_object();
+        if (!heap::can_write(some))
+            return fail(err::bad_argument(0, heap::access_error(some, "Option")));
+        if (some.refs == 1) {
+            result = std::move(args[0]);
+            return {};
+        }
+        auto made = Value::some(args[0].as<heap::Boxed>()->value);
+        if (!made)
+            return fail(std::move(made).error());
+        heap::empty(some);
+        result = std::move(*made);
+        return {};
+    }
+
     Status ok(NativeCall&, std::span<Value> args, Value& result)
     {
         auto good = is_result(args);
@@ -170,6 +202,7 @@ void install_variants(Module& m)
     method(m, option, OPTION, "map", 2, map<is_option, true>);
     method(m, option, OPTION, "and_then", 2, map<is_option, false>);
     method(m, option, OPTION, "ok_or", 2, ok_or);
+    method(m, option, OPTION, "take", 1, take);
 
     std::initializer_list<Tag> const result = { Tag::Ok, Tag::Err };
     method(m, result, RESULT, "is_ok", 1, is<is_result, true>);

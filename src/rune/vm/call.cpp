@@ -285,10 +285,105 @@ Flow Interpreter::eval_call(ir::Call const* n, Value* frame, Value& out)
 
 Flow Interpreter::eval_call_method(ir::CallMethod const* n, Value* frame, Value& out)
 {
+    if (n->takes_place) [[unlikely]]
+        return eval_take_place(n, frame, out);
     Value receiver;
-    Flow f = operand(n->receiver, frame, receiver);
+    Flow const f = operand(n->receiver, frame, receiver);
     if (f != Flow::Normal)
         return f;
+    return call_method(n, std::move(receiver), frame, out);
+}
+
+Flow Interpreter::eval_take_place(ir::CallMethod const* n, Value* frame, Value& out)
+{
+    ir::Node const* place = n->receiver;
+    Value object;
+    Value key;
+    Value current;
+    Flow f = Flow::Normal;
+    switch (place->op) {
+    case ir::Op::Local:
+        current = frame[static_cast<ir::Local const*>(place)->slot];
+        break;
+    case ir::Op::Field: {
+        auto const* fl = static_cast<ir::Field const*>(place);
+        f = eval(fl->object, frame, object);
+        if (f == Flow::Normal)
+            f = spanned(field(object, fl->symbol, fl->name, current), fl->span);
+        break;
+    }
+    case ir::Op::TupleField: {
+        auto const* t = static_cast<ir::TupleField const*>(place);
+        f = eval(t->object, frame, object);
+        if (f == Flow::Normal)
+            f = spanned(tuple_field(object, t->index, current), t->span);
+        break;
+    }
+    default: {
+        auto const* ix = static_cast<ir::Index const*>(place);
+        f = eval(ix->object, frame, object);
+        if (f == Flow::Normal)
+            f = eval(ix->index, frame, key);
+        if (f == Flow::Normal)
+            f = spanned(index(object, key, current), ix->span);
+        break;
+    }
+    }
+    if (f != Flow::Normal)
+        return f;
+    if (current.tag() != Tag::Some && current.tag() != Tag::None)
+        return call_method(n, std::move(current), frame, out);
+    if (!budget::step())
+        return step_failed(n->span);
+    if (current.tag() == Tag::None) {
+        out = std::move(current);
+        return Flow::Normal;
+    }
+    heap::Object& some = *current.raw_object();
+    if (!heap::can_write(some))
+        return raise(heap::access_error(some, "Option"), n->span);
+    // The place and `current` hold it. Anyone else holding it cannot be
+    // given `None`: they get a Some of their own emptied, and meet "was
+    // moved", never a value that is still there.
+    Value handed;
+    if (some.refs > 2) {
+        auto made = Value::some(current.as<heap::Boxed>()->value);
+        if (!made)
+            return raise(std::move(made).error(), n->span);
+        handed = std::move(*made);
+    }
+    switch (place->op) {
+    case ir::Op::Local:
+        frame[static_cast<ir::Local const*>(place)->slot] = Value::none();
+        break;
+    case ir::Op::Field: {
+        auto const* fl = static_cast<ir::Field const*>(place);
+        f = spanned(set_field(object, fl->symbol, fl->name, Value::none()), fl->span);
+        break;
+    }
+    case ir::Op::TupleField: {
+        auto const* t = static_cast<ir::TupleField const*>(place);
+        f = spanned(set_tuple_field(object, t->index, Value::none()), t->span);
+        break;
+    }
+    default:
+        f = spanned(set_index(object, key, Value::none()), place->span);
+        break;
+    }
+    if (f != Flow::Normal)
+        return f;
+    if (handed.is_unit()) {
+        out = std::move(current);
+    } else {
+        heap::empty(some);
+        out = std::move(handed);
+    }
+    return Flow::Normal;
+}
+
+Flow Interpreter::call_method(ir::CallMethod const* n, Value receiver, Value* frame, Value& out)
+{
+    Flow f = Flow::Normal;
     FnInfo const* fn = nullptr;
     if (receiver.tag() == Tag::Struct || receiver.tag() == Tag::UnitStruct) {
         fn = script_type(receiver)->method(n->symbol);
@@ -356,66 +451,6 @@ Flow Interpreter::eval_call_method(ir::CallMethod const* n, Value* frame, Value&
 
 // --- The interpreter's own functions and methods --------------------------------------
 
-namespace {
-
-    /// Empties a shared value in place, for every reference to it: what
-    /// `drop` does. Later uses meet "was moved".
-    void take(heap::Object& o)
-    {
-        switch (o.tag) {
-        case Tag::String:
-        case Tag::Bytes: {
-            auto& b = static_cast<heap::Buffer&>(o);
-            memory::release(b.data, b.capacity);
-            b.data = nullptr;
-            b.size = b.capacity = 0;
-            break;
-        }
-        case Tag::Vec: {
-            auto& v = static_cast<heap::Vec&>(o);
-            Value* items = v.items;
-            std::size_t const size = v.size;
-            std::size_t const capacity = v.capacity;
-            v.items = nullptr;
-            v.size = v.capacity = 0;
-            for (std::size_t i = 0; i < size; ++i)
-                items[i].~Value();
-            memory::release(items, capacity * sizeof(Value));
-            break;
-        }
-        case Tag::Tuple:
-        case Tag::Struct:
-        case Tag::Closure: {
-            auto& in = static_cast<heap::Inline&>(o);
-            for (uint32_t i = 0; i < in.count; ++i)
-                in.values()[i] = Value();
-            break;
-        }
-        case Tag::Some:
-        case Tag::Ok:
-        case Tag::Err:
-            static_cast<heap::Boxed&>(o).value = Value();
-            break;
-        case Tag::Range:
-            static_cast<heap::Range&>(o).start = Value();
-            static_cast<heap::Range&>(o).end = Value();
-            break;
-        case Tag::Object: {
-            auto& m = static_cast<heap::Map&>(o);
-            while (m.size > 0) {
-                Value removed;
-                heap::remove(m, m.entries[m.size - 1].key_view(), removed);
-            }
-            break;
-        }
-        default:
-            break;
-        }
-        o.borrow = heap::TAKEN;
-    }
-
-} // namespace
-
 Flow Interpreter::invoke_builtin(FnInfo const* fn, Value* args, uint32_t argc, Value& out)
 {
     (void)argc;
@@ -437,7 +472,7 @@ Flow Interpreter::invoke_builtin(FnInfo const* fn, Value* args, uint32_t argc, V
             heap::Object& o = *v.raw_object();
             if (!heap::can_write(o))
                 return fail(heap::access_error(o, user_text(v.type_name())));
-            take(o);
+            heap::empty(o);
         }
         out = Value();
         return Flow::Normal;

@@ -130,6 +130,10 @@ public:
     [[gnu::noinline]] Flow eval_call_fn(ir::CallFn const* n, Value* frame, Value& out);
     [[gnu::noinline]] Flow eval_call(ir::Call const* n, Value* frame, Value& out);
     [[gnu::noinline]] Flow eval_call_method(ir::CallMethod const* n, Value* frame, Value& out);
+    Flow call_method(ir::CallMethod const* n, Value receiver, Value* frame, Value& out);
+    /// `place.take()`: an Option is taken out of its place; any other value
+    /// gets its own `take` method.
+    [[gnu::noinline]] Flow eval_take_place(ir::CallMethod const* n, Value* frame, Value& out);
     /// Calls `fn` whose `argc` arguments stand at `base`, in a frame of
     /// `fn->slots` reserved there.
     Flow invoke(FnInfo const* fn, Value const* closure, Value* base, uint32_t argc, Value& out, Span at);

@@ -60,17 +60,6 @@ namespace {
         return fail(wrong_type(node, "a map"));
     }
 
-    bool is_key_byte(char c)
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-            || c == '.';
-    }
-
-    bool is_data_key(std::string_view key)
-    {
-        return !key.empty() && key.size() <= 128 && std::all_of(key.begin(), key.end(), is_key_byte);
-    }
-
 } // namespace
 
 Value Value::deserialize(toml::Node const& node)
@@ -242,7 +231,7 @@ Result<void> Store::save(std::filesystem::path const& path) const
 
 Result<void> Store::set(std::string key, Value value)
 {
-    if (!is_data_key(key))
+    if (!settings::is_key(key))
         return fail(ErrorKind::InvalidInput, curly(key) + " can't be a key: use letters, digits, _, - and .");
     // The replaced value is moved aside, never compared: a NaN would not
     // equal itself.

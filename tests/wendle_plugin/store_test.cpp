@@ -163,33 +163,25 @@ TEST(PluginStoreSet, RefusesWhatWouldOutgrowTheLimit)
     EXPECT_TRUE(store.set("k", Value("small")));
 }
 
+// Whole numbers from 0 to 10, or a secret text.
 SettingSpec spec(std::string key, Value fallback, bool secret = false)
 {
-    SettingSpec setting { std::move(key), std::move(fallback), SettingKind::Number, secret, {} };
-    // Stands in for the kinds' checks: whole numbers up to 10, kept as floats.
-    setting.rule = [](SettingSpec const& self, Value const& value) -> wendle_shared::Result<Value> {
-        double n = -1.0;
-        if (auto const* whole = std::get_if<std::int64_t>(&value.value))
-            n = static_cast<double>(*whole);
-        else if (auto const* real = std::get_if<double>(&value.value))
-            n = *real;
-        if (!(n >= 0.0 && n <= 10.0) || n != std::floor(n))
-            return wendle_shared::fail(
-                ErrorKind::InvalidInput, "\u201c" + self.key + "\u201d takes a whole number from 0 to 10");
-        return Value(n);
-    };
+    SettingSpec setting;
+    setting.key = std::move(key);
+    setting.default_value = std::move(fallback);
+    if (secret)
+        setting.kind = SettingKind::Text { "", 100, false, true };
+    else
+        setting.kind = SettingKind::Number { "", 0.0, 10.0, 1.0, true, wendle_plugin::settings::NumberStyle::Stepper };
     return setting;
 }
 
 TEST(PluginStoreSettings, SetsThroughTheFirstSpecOfAKey)
 {
-    std::vector<SettingSpec> specs { spec("size", Value(1.0)), spec("size", Value(2.0)),
+    std::vector<SettingSpec> specs { spec("size", integer(1)), spec("size", integer(2)),
         spec("token", Value(""), true) };
-    specs[2].kind = SettingKind::Text;
-    // The second spec of a key refuses everything: it must never be asked.
-    specs[1].rule = [](SettingSpec const&, Value const&) -> wendle_shared::Result<Value> {
-        return wendle_shared::fail(ErrorKind::InvalidInput, "the second spec decided");
-    };
+    // The second spec of a key refuses every number: it must never be asked.
+    specs[1].kind = SettingKind::Switch {};
     Store store;
     auto unknown = store.set_setting(specs, "width", integer(1));
     ASSERT_FALSE(unknown);
@@ -202,18 +194,19 @@ TEST(PluginStoreSettings, SetsThroughTheFirstSpecOfAKey)
     EXPECT_EQ(refused.error().message(), "\u201csize\u201d takes a whole number from 0 to 10");
     EXPECT_TRUE(store.settings.empty());
 
-    ASSERT_TRUE(store.set_setting(specs, "size", integer(4)));
-    EXPECT_EQ(store.settings.at("size"), Value(4.0));
-    EXPECT_EQ(store.setting(specs[0]), Value(4.0));
+    // Kept in the setting's own form: a whole float as an integer.
+    ASSERT_TRUE(store.set_setting(specs, "size", Value(4.0)));
+    EXPECT_EQ(store.settings.at("size"), integer(4));
+    EXPECT_EQ(store.setting(specs[0]), integer(4));
 }
 
 TEST(PluginStoreSettings, AStoredValueTheCheckRefusesReadsAsTheDefault)
 {
-    SettingSpec const size = spec("size", Value(1.0));
+    SettingSpec const size = spec("size", integer(1));
     Store store = read("[settings]\nsize = 50\n");
-    EXPECT_EQ(store.setting(size), Value(1.0));
+    EXPECT_EQ(store.setting(size), integer(1));
     EXPECT_EQ(store.settings.at("size"), integer(50));
-    EXPECT_EQ(Store {}.setting(size), Value(1.0));
+    EXPECT_EQ(Store {}.setting(size), integer(1));
 }
 
 TEST(PluginStoreFiles, SavesBesideItsIdAndLoadsBack)

@@ -1,7 +1,8 @@
 #pragma once
-// Looks a plugin adds through its manifest: named colours with a value for
-// dark themes and one for light themes, or another colour they take after,
-// and code languages.
+// Looks a plugin adds through its manifest: inline syntaxes drawn with a
+// look of their own, named colours with a value for dark themes and one for
+// light themes (or another colour they take after), code languages, TeX
+// macros and spelling words and dictionaries; and the checks of each.
 
 #include <map>
 #include <optional>
@@ -12,6 +13,25 @@
 #include <vector>
 
 namespace wendle_plugin::looks {
+
+/// One entry of a manifest's `syntax`: text between `open` and `close` is
+/// drawn with the look. Registered under the plugin's id, a slash and `name`.
+struct SyntaxSpec {
+    std::string name;
+    std::string open;
+    std::string close;
+    /// A hex colour, or a plain name: one of the plugin's colours, else a
+    /// colour known by that name where the text is drawn.
+    std::optional<std::string> color;
+    std::optional<std::string> background;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    bool mono = false;
+
+    bool operator==(SyntaxSpec const&) const = default;
+};
 
 /// One entry of a manifest's `colors`. The theme knows it by the plugin's id,
 /// a slash and `name`.
@@ -66,13 +86,26 @@ struct SpellingSpec {
     bool operator==(SpellingSpec const&) const = default;
 };
 
-/// Most colours one plugin may declare.
+/// Most syntaxes and colours one plugin may declare.
+inline constexpr std::size_t MAX_SYNTAXES = 16;
 inline constexpr std::size_t MAX_COLORS = 32;
 
-/// What is wrong with a plugin's colours, in their order: the count, each
-/// colour's name, label, values and `follows`, then every ring of colours
-/// that follow each other, once. Empty when they are fine.
-std::vector<std::string> check_colors(std::span<ColorSpec const> colors);
+/// What is wrong with a plugin's syntaxes and colours: the two counts, then
+/// each colour's name, label, values and `follows` in order, every ring of
+/// colours that follow each other (once), then each syntax's name,
+/// delimiters and colours. Every entry is checked whatever came before.
+/// Empty when they are fine.
+std::vector<std::string> check(std::span<SyntaxSpec const> syntaxes, std::span<ColorSpec const> colors);
+
+/// Most languages one plugin may add, and most words all of them list.
+inline constexpr std::size_t MAX_LANGUAGES = 8;
+inline constexpr std::size_t MAX_LANGUAGE_WORDS = 2000;
+
+/// What is wrong with a plugin's languages: their count, the words of all
+/// of them, then each entry's names (a repeat anywhere in the plugin at
+/// every repetition), words and marks. The text of `like` isn't looked up:
+/// the highlighter refuses what it doesn't know. Empty when they are fine.
+std::vector<std::string> check_languages(std::span<LanguageSpec const> languages);
 
 /// 1 to 32 bytes of a-z, 0-9, "-" and "_".
 bool is_plain_name(std::string_view text);

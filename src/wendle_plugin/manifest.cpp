@@ -72,7 +72,7 @@ tl::expected<Manifest, std::vector<std::string>> Manifest::parse(std::string_vie
         if (!inside(path))
             problems.push_back(curly(path) + " isn't a path inside the plugin's folder");
     }
-    for (std::string& problem : looks::check_colors(raw.colors))
+    for (std::string& problem : looks::check(raw.syntax, raw.colors))
         problems.push_back(std::move(problem));
     if (!problems.empty())
         return tl::unexpected(std::move(problems));

@@ -46,9 +46,11 @@ TEST(PluginRawManifest, ReadsEveryKeyAsWritten)
     EXPECT_EQ(raw.plugins.hears, (std::vector<std::string> { "acme.other" }));
     EXPECT_EQ(raw.contributes, (manifest::Contributes { { "themes/dusk.toml" }, "icons", { "chart" } }));
     ASSERT_EQ(raw.settings.size(), 1u);
-    EXPECT_EQ(raw.settings[0].table.at("default"), store::Value(std::int64_t { 12 }));
+    EXPECT_EQ(raw.settings[0].key, "size");
+    EXPECT_EQ(raw.settings[0].type, "number");
+    EXPECT_EQ(raw.settings[0].default_value, store::Value(std::int64_t { 12 }));
     ASSERT_EQ(raw.syntax.size(), 1u);
-    EXPECT_EQ(raw.syntax[0].table.at("open"), store::Value("=="));
+    EXPECT_EQ(raw.syntax[0], (looks::SyntaxSpec { "hl", "==", "==", std::nullopt, std::nullopt }));
     EXPECT_EQ(raw.colors,
         (std::vector<looks::ColorSpec> { { "ink", "Ink", "#112233", "#445566", std::nullopt },
             { "wash", "Wash", std::nullopt, std::nullopt, "accent" } }));
@@ -56,7 +58,8 @@ TEST(PluginRawManifest, ReadsEveryKeyAsWritten)
         (std::vector<manifest::IconSpec> { { "logo", "logo.svg", false }, { "drawn", std::nullopt, true } }));
     EXPECT_EQ(raw.sounds, (std::vector<manifest::SoundSpec> { { "ding", "ding.wav" } }));
     ASSERT_EQ(raw.languages.size(), 1u);
-    EXPECT_EQ(raw.languages[0].table.at("names"), store::Value(store::Value::List { store::Value("acme") }));
+    EXPECT_EQ(raw.languages[0].names, std::vector<std::string> { "acme" });
+    EXPECT_EQ(raw.languages[0].keywords, std::vector<std::string> { "do" });
     EXPECT_EQ(raw.stamps, (std::vector<manifest::StampSpec> { { "stamps/arrows.excalidrawlib" } }));
     ASSERT_EQ(raw.opens.size(), 1u);
     EXPECT_EQ(raw.opens[0].kinds, (std::vector<std::string> { "code" }));
@@ -203,6 +206,188 @@ TEST(PluginRawManifest, ReadsTheFormsTomlAllows)
     auto colors = Raw::read(head + "colors = [[\"a\"]]");
     ASSERT_FALSE(colors);
     EXPECT_EQ(colors.error().message(), "invalid length 1, expected struct ColorSpec with 5 elements");
+}
+
+} // namespace
+
+namespace {
+
+std::string const HEAD = "id = \"a.b\"\nname = \"A\"\nversion = \"1\"\nauthor = \"A\"\nlicense = \"MIT\"\n";
+
+std::string message_of(std::string const& tail)
+{
+    auto raw = Raw::read(HEAD + tail);
+    EXPECT_FALSE(raw) << tail;
+    return raw ? std::string() : raw.error().message();
+}
+
+Raw read_text(std::string const& tail)
+{
+    auto raw = Raw::read(HEAD + tail);
+    EXPECT_TRUE(raw) << tail << ": " << (raw ? "" : raw.error().message());
+    return raw ? std::move(*raw) : Raw {};
+}
+
+TEST(PluginRawManifest, LooksEntriesReadStrictly)
+{
+    constexpr char SYNTAX_KEYS[]
+        = "`name`, `open`, `close`, `color`, `background`, `bold`, `italic`, `underline`, `strike`, `mono`";
+    constexpr char LANGUAGE_KEYS[] = "`names`, `like`, `keywords`, `types`, `constants`, `line_comments`, "
+                                     "`block_comment`, `strings`, `ignore_case`, `calls`";
+    struct Case {
+        std::string tail;
+        std::string message;
+    };
+    std::vector<Case> const cases {
+        { "syntax = [{ name = \"hl\", open = \"=\", close = \"=\", colour = \"red\" }]",
+            std::string("unknown field `colour`, expected one of ") + SYNTAX_KEYS },
+        { "colors = [{ name = \"ink\", label = \"Ink\", drak = \"#000\" }]",
+            "unknown field `drak`, expected one of `name`, `label`, `dark`, `light`, `follows`" },
+        { "syntax = [{ name = \"hl\", close = \"=\" }]", "missing field `open`" },
+        { "syntax = [{ name = \"hl\", open = \"=\", close = \"=\", bold = \"yes\" }]",
+            "invalid type: string \"yes\", expected a boolean" },
+        { "syntax = [{ name = 1, open = \"=\", close = \"=\" }]", "invalid type: integer `1`, expected a string" },
+        { "syntax = [\"hl\"]", "invalid type: string \"hl\", expected struct SyntaxSpec" },
+        { "syntax = [2]", "invalid type: integer `2`, expected struct SyntaxSpec" },
+        { "colors = [true]", "invalid type: boolean `true`, expected struct ColorSpec" },
+        { "syntax = [[\"hl\", \"==\"]]", "invalid length 2, expected struct SyntaxSpec with 10 elements" },
+        { "syntax = [[\"hl\", \"==\", \"==\", \"accent\", 5]]", "invalid type: integer `5`, expected a string" },
+        { "[[languages]]\nnames = [\"x\"]\ncomments = [\"#\"]",
+            std::string("unknown field `comments`, expected one of ") + LANGUAGE_KEYS },
+        { "[[languages]]\nkeywords = [\"do\"]", "missing field `names`" },
+        { "languages = [\"x\"]", "invalid type: string \"x\", expected struct LanguageSpec" },
+        { "languages = [[\"x\"]]", "invalid type: sequence, expected struct LanguageSpec" },
+        { "[[languages]]\nnames = [\"x\"]\nblock_comment = [\"(*\"]", "invalid length 1, expected a tuple of size 2" },
+        { "[[languages]]\nnames = [\"x\"]\nignore_case = 1", "invalid type: integer `1`, expected a boolean" },
+        { "[math]\nmacro = { R = \"x\" }", "unknown field `macro`, expected one of `macros`" },
+        { "[math]\nmacros = { R = 1 }", "invalid type: integer `1`, expected a string" },
+        { "math = 1", "invalid type: integer `1`, expected struct MathSpec" },
+        { "[spelling]\nword = [\"x\"]", "unknown field `word`, expected one of `words`, `dictionaries`" },
+        { "spelling = [\"x\"]", "invalid type: sequence, expected struct SpellingSpec" },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(message_of(c.tail), c.message);
+
+    // By position: the required values first, later ones may be left off,
+    // values beyond the last field are ignored.
+    Raw const raw = read_text("syntax = [[\"hl\", \"==\", \"==\"], [\"b\", \"*\", \"*\", \"#000\", \"accent\", true, "
+                              "false, true, false, true, \"more\"]]\n"
+                              "colors = [[\"ink\", \"Ink\"], [\"a\", \"A\", \"#000\", \"#fff\", \"ink\", 1]]\n"
+                              "[[languages]]\nnames = [\"acme\", \"ac\"]\nlike = \"c\"\n"
+                              "[[languages]]\nnames = [\"m\"]\nblock_comment = [\"(*\", \"*)\", \"x\"]\n"
+                              "strings = [\"'\"]\nignore_case = true\ncalls = true\n");
+    looks::SyntaxSpec bold { "b", "*", "*", "#000", "accent", true, false, true, false, true };
+    EXPECT_EQ(raw.syntax, (std::vector<looks::SyntaxSpec> { { "hl", "==", "==", std::nullopt, std::nullopt }, bold }));
+    EXPECT_EQ(raw.colors,
+        (std::vector<looks::ColorSpec> {
+            { "ink", "Ink", std::nullopt, std::nullopt, std::nullopt }, { "a", "A", "#000", "#fff", "ink" } }));
+    ASSERT_EQ(raw.languages.size(), 2u);
+    EXPECT_EQ(raw.languages[0].like, "c");
+    looks::LanguageSpec expected;
+    expected.names = { "m" };
+    expected.block_comment = { { "(*", "*)" } };
+    expected.strings = { "'" };
+    expected.ignore_case = true;
+    expected.calls = true;
+    EXPECT_EQ(raw.languages[1], expected);
+    Raw const none = read_text("[math]\n[spelling]\n");
+    EXPECT_EQ(none.math, looks::MathSpec {});
+    EXPECT_EQ(none.spelling, looks::SpellingSpec {});
+}
+
+TEST(PluginRawManifest, SettingEntriesReadEveryKey)
+{
+    Raw const raw = read_text(R"([[settings]]
+key = "k"
+type = "multichoice"
+label = "K"
+description = "d"
+default = ["a"]
+group = "g"
+visible_if = "on"
+min = 1
+max = 2.5
+step = 0.5
+integer = false
+unit = "px"
+style = "s"
+placeholder = "p"
+multiline = true
+max_length = 9
+secret = false
+min_selected = 0
+max_selected = 18446744073709551615
+max_items = 3
+alpha = true
+suggest = false
+options = ["a", 2, { value = 3.5, label = "L", description = "D" }, { value = 1, colour = "red" }, { label = "x" }]
+
+[[settings]]
+key = "when"
+type = "text"
+label = "When"
+default = 1979-05-27
+)");
+    ASSERT_EQ(raw.settings.size(), 2u);
+    settings::RawSetting const& s = raw.settings[0];
+    EXPECT_EQ(s.description, "d");
+    EXPECT_EQ(s.default_value, store::Value(store::Value::List { "a" }));
+    EXPECT_EQ(s.group, "g");
+    EXPECT_EQ(s.visible_if, "on");
+    EXPECT_EQ(s.min, 1.0);
+    EXPECT_EQ(s.max, 2.5);
+    EXPECT_EQ(s.step, 0.5);
+    EXPECT_EQ(s.integer, false);
+    EXPECT_EQ(s.unit, "px");
+    EXPECT_EQ(s.style, "s");
+    EXPECT_EQ(s.placeholder, "p");
+    EXPECT_EQ(s.multiline, true);
+    EXPECT_EQ(s.max_length, 9u);
+    EXPECT_EQ(s.secret, false);
+    EXPECT_EQ(s.min_selected, 0u);
+    EXPECT_EQ(s.max_selected, 18446744073709551615u);
+    EXPECT_EQ(s.max_items, 3u);
+    EXPECT_EQ(s.alpha, true);
+    EXPECT_EQ(s.suggest, false);
+    EXPECT_EQ(s.extras().size(), 16u);
+    using settings::RawChoice;
+    using settings::RawOption;
+    // A table that isn't a well-formed choice is kept as the plain table.
+    std::vector<RawOption> const options { { store::Value("a") }, { store::Value(std::int64_t { 2 }) },
+        { RawChoice { store::Value(3.5), "L", "D" } },
+        { store::Value(
+            store::Value::Table { { "colour", store::Value("red") }, { "value", store::Value(std::int64_t { 1 }) } }) },
+        { store::Value(store::Value::Table { { "label", store::Value("x") } }) } };
+    EXPECT_EQ(s.options, options);
+    EXPECT_TRUE(raw.settings[1].extras().empty());
+    // A date reads as the plugin value of a date; the text kind then refuses it.
+    EXPECT_EQ(raw.settings[1].default_value,
+        store::Value(store::Value::Table { { std::string(store::DATE_TIME_KEY), store::Value("1979-05-27") } }));
+    auto when = raw.settings[1].check();
+    ASSERT_FALSE(when);
+    EXPECT_EQ(when.error().message(),
+        "setting \u201cwhen\u201d: its default doesn't fit: \u201cwhen\u201d takes one line of text, up to 10000 "
+        "characters");
+
+    std::string const entry = "[[settings]]\nkey = \"k\"\ntype = \"number\"\nlabel = \"K\"\n";
+    struct Case {
+        std::string tail;
+        std::string message;
+    };
+    std::vector<Case> const cases {
+        { entry + "min = \"1\"", "invalid type: string \"1\", expected f64" },
+        { entry + "max_length = -1", "invalid value: integer `-1`, expected u64" },
+        { entry + "max_items = 1.5", "invalid type: floating point `1.5`, expected u64" },
+        { "[[settings]]\nkey = \"k\"\ntype = \"number\"\nlabel = 1", "invalid type: integer `1`, expected a string" },
+        { "[[settings]]\nkey = \"k\"\ntype = \"number\"", "missing field `label`" },
+        { entry + "options = 1", "invalid type: integer `1`, expected a sequence" },
+        { entry + "hint = \"x\"",
+            "unknown field `hint`, expected one of `key`, `type`, `label`, `description`, `default`, `group`, "
+            "`visible_if`, `min`, `max`, `step`, `integer`, `unit`, `style`, `placeholder`, `multiline`, "
+            "`max_length`, `secret`, `options`, `min_selected`, `max_selected`, `max_items`, `alpha`, `suggest`" },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(message_of(c.tail), c.message);
 }
 
 } // namespace

@@ -87,29 +87,72 @@ template<> struct Record<looks::SpellingSpec> : TablesOnly {
         field<&looks::SpellingSpec::dictionaries>("dictionaries") };
 };
 
-// A colour entry is a table, or an array read by position: name and label,
-// then dark, light and follows, each optional.
-template<> struct Record<looks::ColorSpec> {
+template<> struct Record<looks::SyntaxSpec> : ByPosition {
+    static constexpr std::string_view NAME = "struct SyntaxSpec";
+    static constexpr std::array FIELDS { field<&looks::SyntaxSpec::name>("name", REQUIRED),
+        field<&looks::SyntaxSpec::open>("open", REQUIRED), field<&looks::SyntaxSpec::close>("close", REQUIRED),
+        field<&looks::SyntaxSpec::color>("color"), field<&looks::SyntaxSpec::background>("background"),
+        field<&looks::SyntaxSpec::bold>("bold"), field<&looks::SyntaxSpec::italic>("italic"),
+        field<&looks::SyntaxSpec::underline>("underline"), field<&looks::SyntaxSpec::strike>("strike"),
+        field<&looks::SyntaxSpec::mono>("mono") };
+};
+
+template<> struct Record<looks::ColorSpec> : ByPosition {
     static constexpr std::string_view NAME = "struct ColorSpec";
     static constexpr std::array FIELDS { field<&looks::ColorSpec::name>("name", REQUIRED),
         field<&looks::ColorSpec::label>("label", REQUIRED), field<&looks::ColorSpec::dark>("dark"),
         field<&looks::ColorSpec::light>("light"), field<&looks::ColorSpec::follows>("follows") };
+};
 
-    static bool took_other(toml::Node const& node) { return node.as_array() != nullptr; }
-    static Result<void> read_other(toml::Node const& node, looks::ColorSpec& spec)
+template<> struct Record<looks::LanguageSpec> : TablesOnly {
+    static constexpr std::string_view NAME = "struct LanguageSpec";
+    static constexpr std::array FIELDS { field<&looks::LanguageSpec::names>("names", REQUIRED),
+        field<&looks::LanguageSpec::like>("like"), field<&looks::LanguageSpec::keywords>("keywords"),
+        field<&looks::LanguageSpec::types>("types"), field<&looks::LanguageSpec::constants>("constants"),
+        field<&looks::LanguageSpec::line_comments>("line_comments"),
+        field<&looks::LanguageSpec::block_comment>("block_comment"), field<&looks::LanguageSpec::strings>("strings"),
+        field<&looks::LanguageSpec::ignore_case>("ignore_case"), field<&looks::LanguageSpec::calls>("calls") };
+};
+
+template<> struct Record<settings::RawChoice> : TablesOnly {
+    static constexpr std::string_view NAME = "struct RawChoice";
+    static constexpr std::array FIELDS { field<&settings::RawChoice::value>("value", REQUIRED),
+        field<&settings::RawChoice::label>("label"), field<&settings::RawChoice::description>("description") };
+};
+
+// An option is a choice table when it reads as one; anything else, a
+// malformed table included, is kept as the plain value it is, for the
+// setting's check to refuse.
+template<> struct Record<settings::RawOption> {
+    static constexpr std::string_view NAME = "enum RawOption";
+    // Never read field by field: every form is taken whole below.
+    static constexpr std::array<Field<settings::RawOption>, 0> FIELDS {};
+    static bool took_other(toml::Node const&) { return true; }
+    static Result<void> read_other(toml::Node const& node, settings::RawOption& option)
     {
-        toml::Array const* items = node.as_array();
-        if (!items)
-            return wendle_shared::ok();
-        if (items->size() < 2 || items->size() > FIELDS.size()) {
-            return wendle_shared::fail(wendle_shared::ErrorKind::InvalidData,
-                "invalid length " + std::to_string(items->size()) + ", expected " + std::string(NAME) + " with "
-                    + std::to_string(FIELDS.size()) + " elements");
+        if (toml::Table const* table = node.as_table()) {
+            settings::RawChoice choice;
+            if (read_record(*table, choice)) {
+                option.option = std::move(choice);
+                return wendle_shared::ok();
+            }
         }
-        for (std::size_t i = 0; i < items->size(); ++i)
-            WENDLE_TRY(FIELDS[i].read((*items)[i], spec));
+        option.option = store::Value::deserialize(node);
         return wendle_shared::ok();
     }
+};
+
+template<> struct Record<settings::RawSetting> : TablesOnly {
+    using S = settings::RawSetting;
+    static constexpr std::string_view NAME = "struct RawSetting";
+    static constexpr std::array FIELDS { field<&S::key>("key", REQUIRED), field<&S::type>("type", REQUIRED),
+        field<&S::label>("label", REQUIRED), field<&S::description>("description"), field<&S::default_value>("default"),
+        field<&S::group>("group"), field<&S::visible_if>("visible_if"), field<&S::min>("min"), field<&S::max>("max"),
+        field<&S::step>("step"), field<&S::integer>("integer"), field<&S::unit>("unit"), field<&S::style>("style"),
+        field<&S::placeholder>("placeholder"), field<&S::multiline>("multiline"), field<&S::max_length>("max_length"),
+        field<&S::secret>("secret"), field<&S::options>("options"), field<&S::min_selected>("min_selected"),
+        field<&S::max_selected>("max_selected"), field<&S::max_items>("max_items"), field<&S::alpha>("alpha"),
+        field<&S::suggest>("suggest") };
 };
 
 template<> struct Record<Raw> : TablesOnly {

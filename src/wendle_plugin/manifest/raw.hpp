@@ -6,6 +6,7 @@
 #include "wendle_plugin/looks.hpp"
 #include "wendle_plugin/manifest.hpp"
 #include "wendle_plugin/manifest/record.hpp"
+#include "wendle_plugin/settings.hpp"
 
 #include <optional>
 #include <string>
@@ -31,18 +32,6 @@ struct RawPlugins {
     bool operator==(RawPlugins const&) const = default;
 };
 
-namespace held {
-    struct Setting {
-        static constexpr std::string_view NAME = "struct RawSetting";
-    };
-    struct Syntax {
-        static constexpr std::string_view NAME = "struct SyntaxSpec";
-    };
-    struct Language {
-        static constexpr std::string_view NAME = "struct LanguageSpec";
-    };
-} // namespace held
-
 /// The manifest's top-level table, its 27 keys in declaration order.
 struct Raw {
     std::string id;
@@ -58,12 +47,12 @@ struct Raw {
     RawIpc ipc;
     RawPlugins plugins;
     Contributes contributes;
-    std::vector<reading::HeldEntry<held::Setting>> settings;
-    std::vector<reading::HeldEntry<held::Syntax>> syntax;
+    std::vector<settings::RawSetting> settings;
+    std::vector<looks::SyntaxSpec> syntax;
     std::vector<looks::ColorSpec> colors;
     std::vector<IconSpec> icons;
     std::vector<SoundSpec> sounds;
-    std::vector<reading::HeldEntry<held::Language>> languages;
+    std::vector<looks::LanguageSpec> languages;
     std::vector<StampSpec> stamps;
     std::vector<OpensSpec> opens;
     looks::MathSpec math;

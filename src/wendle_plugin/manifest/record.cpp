@@ -80,11 +80,50 @@ Result<void> read_as(toml::Node const& node, std::map<std::string, std::string>&
     return wendle_shared::ok();
 }
 
-Result<void> read_table_as(toml::Node const& node, store::Value::Table& out, std::string_view record)
+Result<void> read_as(toml::Node const& node, double& out)
 {
-    if (!node.as_table())
-        return fail(wrong_type(node, record));
-    out = std::get<store::Value::Table>(store::Value::deserialize(node).value);
+    if (auto const* whole = std::get_if<std::int64_t>(&node.value))
+        out = static_cast<double>(*whole);
+    else if (auto const* large = std::get_if<std::uint64_t>(&node.value))
+        out = static_cast<double>(*large);
+    else if (auto const* real = std::get_if<double>(&node.value))
+        out = *real;
+    else
+        return fail(wrong_type(node, "f64"));
+    return wendle_shared::ok();
+}
+
+Result<void> read_as(toml::Node const& node, std::uint64_t& out)
+{
+    if (auto const* large = std::get_if<std::uint64_t>(&node.value)) {
+        out = *large;
+    } else if (auto const* whole = std::get_if<std::int64_t>(&node.value)) {
+        if (*whole < 0)
+            return fail(ErrorKind::InvalidData, "invalid value: " + toml::describe(node) + ", expected u64");
+        out = static_cast<std::uint64_t>(*whole);
+    } else {
+        return fail(wrong_type(node, "u64"));
+    }
+    return wendle_shared::ok();
+}
+
+Result<void> read_as(toml::Node const& node, store::Value& out)
+{
+    out = store::Value::deserialize(node);
+    return wendle_shared::ok();
+}
+
+Result<void> read_as(toml::Node const& node, std::pair<std::string, std::string>& out)
+{
+    toml::Array const* items = node.as_array();
+    if (!items)
+        return fail(wrong_type(node, "a tuple of size 2"));
+    if (items->size() < 2) {
+        return fail(
+            ErrorKind::InvalidData, "invalid length " + std::to_string(items->size()) + ", expected a tuple of size 2");
+    }
+    WENDLE_TRY(read_as((*items)[0], out.first));
+    WENDLE_TRY(read_as((*items)[1], out.second));
     return wendle_shared::ok();
 }
 

@@ -11,11 +11,15 @@
 #include "wendle_plugin/toml/document.hpp"
 #include "wendle_shared/result.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace wendle_plugin::manifest::reading {
@@ -42,21 +46,14 @@ Result<void> read_as(toml::Node const& node, std::optional<std::string>& out);
 Result<void> read_as(toml::Node const& node, bool& out);
 Result<void> read_as(toml::Node const& node, std::vector<std::string>& out);
 Result<void> read_as(toml::Node const& node, std::map<std::string, std::string>& out);
-/// An entry held as it was written, until its own reader exists; anything
-/// but a table is refused as `record`.
-Result<void> read_table_as(toml::Node const& node, store::Value::Table& out, std::string_view record);
-
-/// An entry kept as the table it was written as, until its record has a
-/// reader of its own; `Tag::NAME` names the record a non-table is refused as.
-template<typename Tag> struct HeldEntry {
-    store::Value::Table table;
-    bool operator==(HeldEntry const&) const = default;
-};
-
-template<typename Tag> Result<void> read_as(toml::Node const& node, HeldEntry<Tag>& out)
-{
-    return read_table_as(node, out.table, Tag::NAME);
-}
+/// An integer or a float, as a float.
+Result<void> read_as(toml::Node const& node, double& out);
+/// An integer from 0 up.
+Result<void> read_as(toml::Node const& node, std::uint64_t& out);
+/// Any value, as the plugin value it stands for.
+Result<void> read_as(toml::Node const& node, store::Value& out);
+/// An array of at least two strings, the first two taken.
+Result<void> read_as(toml::Node const& node, std::pair<std::string, std::string>& out);
 
 /// The unknown-key refusal: "unknown field `{key}`, expected one of `a`, `b`".
 wendle_shared::Error unknown_field(std::string_view key, std::span<std::string_view const> accepted);
@@ -116,6 +113,39 @@ struct TablesOnly {
     template<typename R> static Result<void> read_other(toml::Node const&, R&) { return wendle_shared::ok(); }
     static bool took_other(toml::Node const&) { return false; }
 };
+
+/// Records that may also be written as an array of their values in field
+/// order: the required fields first and never left off, later ones may be,
+/// and values beyond the last field are ignored.
+struct ByPosition {
+    static bool took_other(toml::Node const& node) { return node.as_array() != nullptr; }
+    template<typename R> static Result<void> read_other(toml::Node const& node, R& record)
+    {
+        toml::Array const* items = node.as_array();
+        if (!items)
+            return wendle_shared::ok();
+        auto const& fields = Record<R>::FIELDS;
+        std::size_t const required = static_cast<std::size_t>(std::count_if(
+            fields.begin(), fields.end(), [](auto const& field) { return field.need == Need::Required; }));
+        if (items->size() < required) {
+            return wendle_shared::fail(wendle_shared::ErrorKind::InvalidData,
+                "invalid length " + std::to_string(items->size()) + ", expected " + std::string(Record<R>::NAME)
+                    + " with " + std::to_string(fields.size()) + " elements");
+        }
+        for (std::size_t i = 0; i < items->size() && i < fields.size(); ++i)
+            WENDLE_TRY(fields[i].read((*items)[i], record));
+        return wendle_shared::ok();
+    }
+};
+
+/// A key that may be left out reads like the value it holds when given.
+template<typename T> Result<void> read_as(toml::Node const& node, std::optional<T>& out)
+{
+    T value {};
+    WENDLE_TRY(read_as(node, value));
+    out = std::move(value);
+    return wendle_shared::ok();
+}
 
 /// Reads the member `M` of its record.
 template<auto M> struct Member;

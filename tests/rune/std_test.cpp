@@ -44,6 +44,12 @@ TEST(RuneStd, Integers)
             "true" },
         { "an Ordering is a pattern", "match 1.cmp(2) { std::cmp::Ordering::Less => 1, _ => 2 }", "1" },
         { "partial_cmp", "1.partial_cmp(2) == Some(std::cmp::Ordering::Less)", "true" },
+        { "cmp of Strings, Vecs and Tuples",
+            "use std::cmp::Ordering; (\"ab\".cmp(\"b\") == Ordering::Less, [1, 2].cmp([1, 2]) == Ordering::Equal, "
+            "(2, \"a\").cmp((1, \"b\")) == Ordering::Greater, [1.0].partial_cmp([f64::NAN]), "
+            "().cmp(()) == Ordering::Equal)",
+            "(true, true, true, None, true)" },
+        { "cmp of different kinds", "\"a\".cmp(1)", "unsupported: `<` cannot compare `String` and `i64`" },
         { "a method that is not there", "1.nope()", "missing: no method `nope` on `i64`" },
         { "a path that is not there", "std::i64::nope(1)", "compile: no item named `std::i64::nope`" },
     };

@@ -500,6 +500,17 @@ void install_numbers(Module& m)
         method(m, { tag }, *type, "cmp", 2, cmp);
         method(m, { tag }, *type, "partial_cmp", 2, partial_cmp);
     }
+    // Strings, Vecs and Tuples order as `<` does: bytes, then element by
+    // element.
+    ItemPath const string { "std", "string", "String" };
+    ItemPath const vec { "std", "vec", "Vec" };
+    ItemPath const tuple { "std", "tuple", "Tuple" };
+    method(m, { Tag::String }, string, "cmp", 2, cmp);
+    method(m, { Tag::String }, string, "partial_cmp", 2, partial_cmp);
+    method(m, { Tag::Vec }, vec, "cmp", 2, cmp);
+    method(m, { Tag::Vec }, vec, "partial_cmp", 2, partial_cmp);
+    method(m, { Tag::Tuple, Tag::Unit }, tuple, "cmp", 2, cmp);
+    method(m, { Tag::Tuple, Tag::Unit }, tuple, "partial_cmp", 2, partial_cmp);
 
     method(m, { Tag::F64 }, F64, "is_nan", 1, float_test<is_nan>);
     method(m, { Tag::F64 }, F64, "is_infinite", 1, float_test<is_infinite>);

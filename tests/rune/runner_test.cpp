@@ -86,3 +86,71 @@ TEST(RuneRunner, AFolderRunsEveryFileInPathOrder)
 }
 
 } // namespace
+
+namespace {
+
+std::filesystem::path fixtures(std::string const& folder)
+{
+    char const* root = std::getenv("WENDLE_SOURCE_DIR");
+    return std::filesystem::path(root ? root : ".") / "tests/rune/fixtures" / folder;
+}
+
+TEST(RuneRunner, NegativeScriptsHoldTheirFirstLine)
+{
+    std::string out;
+    auto totals = rune::testkit::run_script_tests({ fixtures("expect") }, out);
+    std::string const dir = fixtures("expect").string() + "/";
+    EXPECT_EQ(out,
+        "ok   " + dir
+            + "a_compile_error.rn (expect compile-error no item named `missing`)\n"
+              "FAIL "
+            + dir
+            + "b_other_compile_error.rn (expect compile-error no item named `other`): its first error is: no item "
+              "named `missing`\n"
+              "ok   "
+            + dir
+            + "c_vm_error.rn (expect vm-error numeric division by zero)\n"
+              "FAIL "
+            + dir
+            + "d_other_kind.rn (expect vm-error panic division by zero): it ended with numeric division by zero\n"
+              "FAIL "
+            + dir
+            + "e_no_error.rn (expect vm-error numeric division by zero): it ended without an error\n"
+              "FAIL "
+            + dir
+            + "f_compiles.rn (expect compile-error no item named `missing`): it compiled\n"
+              "FAIL "
+            + dir
+            + "g_no_main.rn (expect vm-error numeric division by zero): it has no `main`\n"
+              "2 passed, 5 failed\n");
+    EXPECT_EQ(totals.passed, 2u);
+    EXPECT_EQ(totals.failed, 5u);
+}
+
+TEST(RuneRunner, TheOutsideCheckFollowsItsList)
+{
+    std::string out;
+    auto good = rune::testkit::run_outside_tests(fixtures("outside") / "list.txt", fixtures("outside"), out);
+    EXPECT_EQ(good.passed, 3u);
+    EXPECT_EQ(good.failed, 0u) << out;
+    EXPECT_NE(out.find("ok   uses_async (does not compile: `async` is not supported by this interpreter)\n"),
+        std::string::npos)
+        << out;
+
+    // Each way a row can fail: a file that compiles where an error was
+    // expected, one that does not compile where a pass was, one missing,
+    // and an error that names another feature.
+    std::string wrong;
+    auto bad = rune::testkit::run_outside_tests(fixtures("outside") / "wrong.txt", fixtures("outside"), wrong);
+    EXPECT_EQ(bad.passed, 0u);
+    EXPECT_EQ(bad.failed, 4u) << wrong;
+    std::string const dir = fixtures("outside").string();
+    EXPECT_NE(wrong.find("FAIL passing: it compiled, where an error naming `async` was expected\n"), std::string::npos);
+    EXPECT_NE(wrong.find("FAIL uses_async: it does not compile\n"), std::string::npos);
+    EXPECT_NE(wrong.find("FAIL absent: there is no " + dir + "/absent.rn\n"), std::string::npos);
+    EXPECT_NE(wrong.find("FAIL uses_async: its first error is: `async` is not supported by this interpreter\n"),
+        std::string::npos);
+    EXPECT_TRUE(wrong.ends_with("0 passed, 4 failed\n")) << wrong;
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+#include "stub_wendle.hpp"
+
+#include "rune/adapter.hpp"
+#include "rune/identity.hpp"
+#include "rune/native.hpp"
+
+#include <array>
+#include <cstdlib>
+
+namespace rune::testkit::stub {
+
+namespace {
+
+    enum class Event : uint8_t { NoteSaved, NoteOpened, LayoutReady };
+    constexpr std::string_view EVENT_NAMES[] = { "NoteSaved", "NoteOpened", "LayoutReady" };
+    constexpr Hash EVENT_VARIANTS[] = {
+        variant_hash(ItemPath { "wendle", "Event" }, "NoteSaved"),
+        variant_hash(ItemPath { "wendle", "Event" }, "NoteOpened"),
+        variant_hash(ItemPath { "wendle", "Event" }, "LayoutReady"),
+    };
+    bool write_event(TextSink& sink)
+    {
+        return sink.write("::wendle::Event");
+    }
+    TypeDesc const EVENT { type_hash(ItemPath { "wendle", "Event" }), ItemPath { "wendle", "Event" }, write_event };
+
+    struct CommandName {
+        std::string text;
+    };
+    bool write_command_name(TextSink& sink)
+    {
+        return sink.write("::wendle::CommandName");
+    }
+    TypeDesc const COMMAND_NAME { type_hash(ItemPath { "wendle", "CommandName" }), ItemPath { "wendle", "CommandName" },
+        write_command_name };
+
+    Status store(NativeCall& cx, Output out, Value v)
+    {
+        if (out.is_discard())
+            return {};
+        auto slot = out.slot(cx);
+        if (!slot)
+            return fail(std::move(slot).error());
+        **slot = std::move(v);
+        return {};
+    }
+
+    template<Event E> Status construct(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
+    {
+        if (argc != 0)
+            return fail(err::argument_count(argc, 0));
+        if (auto w = cx.window(first, 0); !w)
+            return fail(std::move(w).error());
+        auto made = cx.make_native(EVENT, E);
+        if (!made)
+            return fail(std::move(made).error());
+        return store(cx, out, std::move(*made));
+    }
+
+    Status event_is_variant(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
+    {
+        if (argc != 2)
+            return fail(err::argument_count(argc, 2));
+        auto args = cx.window(first, 2);
+        if (!args)
+            return fail(std::move(args).error());
+        auto e = (*args)[0].borrow_ref<Event>(EVENT);
+        if (!e)
+            return fail(err::bad_argument(0, std::move(e).error()));
+        Value const& hash = (*args)[1];
+        if (hash.tag() != Tag::Hash)
+            return fail(err::bad_argument(1, err::expected("Hash", hash.type_name())));
+        return store(cx, out, Value::boolean(EVENT_VARIANTS[static_cast<std::size_t>(**e)].value == hash.raw_u64()));
+    }
+
+    Result<void, ContextError> declare_event(Module& m)
+    {
+        if (auto r = m.associated_function(Protocol::IS_VARIANT, EVENT, event_is_variant); !r)
+            return r;
+        auto meta = m.type_meta(EVENT.hash);
+        if (!meta)
+            return fail(std::move(meta).error());
+        auto variants = (*meta)->make_enum(EVENT_NAMES);
+        if (!variants)
+            return fail(std::move(variants).error());
+        NativeFn const constructors[]
+            = { construct<Event::NoteSaved>, construct<Event::NoteOpened>, construct<Event::LayoutReady> };
+        for (std::size_t i = 0; i < std::size(constructors); ++i) {
+            if (auto r = (*variants)->set_kind(i, VariantKind::Unit); !r)
+                return r;
+            auto v = m.variant_meta(EVENT.hash, i);
+            if (!v)
+                return fail(std::move(v).error());
+            if (auto r = (*v)->set_constructor(constructors[i]); !r)
+                return r;
+        }
+        return {};
+    }
+
+    Status events_on(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
+    {
+        if (argc != 2)
+            return fail(err::argument_count(argc, 2));
+        auto args = cx.window(first, 2);
+        if (!args)
+            return fail(std::move(args).error());
+        auto e = (*args)[0].borrow_ref<Event>(EVENT);
+        if (!e)
+            return fail(err::bad_argument(0, std::move(e).error()));
+        if ((*args)[1].kind() != Kind::Function)
+            return fail(err::bad_argument(1, err::expected("Function", (*args)[1].type_name())));
+        handlers().push_back({ std::string(EVENT_NAMES[static_cast<std::size_t>(**e)]), (*args)[1] });
+        return store(cx, out, Value::unit());
+    }
+
+    Status command_name(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
+    {
+        if (argc != 1)
+            return fail(err::argument_count(argc, 1));
+        auto args = cx.window(first, 1);
+        if (!args)
+            return fail(std::move(args).error());
+        auto text = (*args)[0].string_view();
+        if (!text)
+            return fail(err::bad_argument(0, std::move(text).error()));
+        auto made = cx.make_native(COMMAND_NAME, CommandName { std::string(**text) });
+        if (!made)
+            return fail(std::move(made).error());
+        return store(cx, out, std::move(*made));
+    }
+
+    void must(Result<void, ContextError> r)
+    {
+        // A stub that cannot be registered is a fault of this file.
+        if (!r)
+            std::abort();
+    }
+
+} // namespace
+
+std::vector<std::string>& logged()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+std::vector<Handler>& handlers()
+{
+    static std::vector<Handler> kept;
+    return kept;
+}
+
+void reset()
+{
+    logged().clear();
+    handlers().clear();
+}
+
+Result<Value, VmError> event_object(std::string_view path)
+{
+    auto text = Value::string(path);
+    if (!text)
+        return fail(std::move(text).error());
+    std::pair<std::string_view, Value> const entries[] = { { "path", std::move(*text) } };
+    return Value::object(entries);
+}
+
+Context script_context()
+{
+    Context context = Context::with_std();
+    Module log({ "wendle", "log" });
+    must(log.function("info", Arg::Text, [](NativeCall&, std::string_view text) -> Result<void, std::string> {
+        logged().emplace_back(text);
+        return {};
+    }));
+    must(log.function("warn", Arg::Text, [](NativeCall&, std::string_view text) -> Result<void, std::string> {
+        logged().push_back("warn: " + std::string(text));
+        return {};
+    }));
+    Module events({ "wendle", "events" });
+    must(events.function("on", events_on));
+    Module wendle({ "wendle" });
+    must(wendle.declare_type(EVENT, declare_event));
+    Module commands({ "wendle", "commands" });
+    must(commands.declare_type(COMMAND_NAME));
+    must(commands.function("name", command_name));
+    Module timers({ "wendle", "timers" });
+    must(timers.function("delay", Arg::Integer, [](NativeCall&, int64_t ms) -> Result<void, std::string> {
+        if (ms < 0)
+            return fail(std::string("a delay is never negative"));
+        return {};
+    }));
+    for (Module const* m : { &log, &events, &wendle, &commands, &timers })
+        must(context.install(*m));
+    return context;
+}
+
+} // namespace rune::testkit::stub

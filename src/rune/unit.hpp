@@ -113,6 +113,8 @@ class Unit {
 public:
     /// A top-level function of the root source, by name.
     FnInfo const* function(std::string_view name) const;
+    /// The names of the root source's top-level functions, sorted.
+    std::vector<std::string_view> function_names() const;
     /// The `#[test]` functions, with their paths, in source order.
     std::vector<std::pair<std::string, FnInfo const*>> const& tests() const { return m_tests; }
     Symbols const& symbols() const { return m_symbols; }

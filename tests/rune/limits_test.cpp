@@ -2,6 +2,7 @@
 // hostile shapes of values (deep chains, values holding themselves).
 #include "rune/budget.hpp"
 #include "rune/build.hpp"
+#include "rune/context.hpp"
 #include "rune/memory.hpp"
 #include "rune/unit.hpp"
 #include "rune/vm.hpp"
@@ -259,6 +260,69 @@ TEST(RuneHostile, AValueHoldingItselfComparesWithAnErrorAndLeaks)
     std::size_t const before = memory::left();
     ASSERT_TRUE(s.call("cycle"));
     EXPECT_LT(memory::left(), before);
+}
+
+TEST(RuneHostile, NamedHostileScriptsEndWithTheirErrorAndGiveEverythingBack)
+{
+    // 256 templates, each inside the one before.
+    std::string nested = "1";
+    for (int i = 0; i < 255; ++i)
+        nested = "`${" + nested + "}`";
+    struct Case {
+        char const* name;
+        std::string body;
+        char const* outcome;
+        std::size_t allowance = std::size_t { 8 } << 20;
+    };
+    Case const cases[] = {
+        { "a million-deep linked list dropped",
+            "let head = None; for i in 0..1000000 { head = Some(#{ value: i, next: head }); } drop(head); 1", "1",
+            std::size_t { 512 } << 20 },
+        { "a comparator that always says Less",
+            "let v = [5, 3, 9, 1, 7, 2]; v.sort_by(|a, b| std::cmp::Ordering::Less); v.len()", "6u64" },
+        { "recursion to the depth limit in a sort_by callback",
+            "fn down(n) { down(n + 1) + 1 } fn main() { let v = [2, 1]; v.sort_by(|a, b| down(0)); v }",
+            "depth: call depth limit of 1024 reached" },
+        { "a String doubled until the allowance refuses", "let s = \"x\"; loop { s += s; }",
+            "memory: out of memory: 8388608 bytes could not be allocated" },
+        { "Vec::with_capacity of a huge count", "Vec::with_capacity(1 << 62)",
+            "memory: out of memory: 18446744073709551615 bytes could not be allocated" },
+        { "resize to a huge count", "let v = [1]; v.resize(1 << 40, 0); v.len()",
+            "memory: out of memory: 17592186044416 bytes could not be allocated" },
+        // Templates nest through their expressions, so 256 of them pass the
+        // nesting limit: refused when compiled, never a deep recursion.
+        { "256-deep nested templates", "fn main() { " + nested + " }", "compile: nesting limit of 256 reached" },
+        { "an endless range under the budget", "for i in 0.. {}",
+            "budget: Halted: the instruction budget ran out (limited)" },
+    };
+    Context const context = Context::with_std();
+    auto runtime = context.runtime();
+    ASSERT_TRUE(runtime);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t const allowance = c.allowance;
+        memory::Scope const scope(allowance);
+        {
+            Sources sources;
+            std::string const text = c.body.find("fn ") == std::string::npos ? "fn main() { " + c.body + " }" : c.body;
+            sources.insert({ "hostile.rn", text, {} });
+            Diagnostics diagnostics;
+            auto unit = build(sources, context, diagnostics);
+            if (!unit) {
+                ASSERT_FALSE(diagnostics.empty());
+                EXPECT_EQ("compile: " + diagnostics.begin()->message, c.outcome);
+                continue;
+            }
+            Vm vm(*runtime, *unit);
+            budget::Scope const steps(20'000'000);
+            auto result = vm.call(*vm.lookup_function("main"), {});
+            EXPECT_EQ(result ? testkit::show(*result)
+                             : testkit::kind_name(result.error().kind()) + ": " + result.error().describe(),
+                c.outcome);
+        }
+        // Nothing is kept once the Vm is gone: no leak, no charge left.
+        EXPECT_EQ(memory::left(), allowance);
+    }
 }
 
 } // namespace

@@ -24,6 +24,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "fuzz_hang.hpp"
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size);
 
 // Read by the sanitizers' runtimes at start, before the environment's
@@ -177,7 +179,9 @@ int main(int argc, char** argv)
         for (int edits = 1 + static_cast<int>(random() % 8); edits > 0; --edits)
             edit(bytes, random);
         running = &bytes;
+        fuzz_hang::arm();
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        fuzz_hang::disarm();
         running = nullptr;
     }
     std::printf("%ld runs\n", runs);

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
+
+#include "fuzz_hang.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size);
 
@@ -19,7 +22,12 @@ int main(int argc, char** argv)
                 continue;
             std::ifstream in(entry.path(), std::ios::binary);
             std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string const name = entry.path().string();
+            fuzz_hang::input_name = name.c_str();
+            fuzz_hang::arm();
             LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+            fuzz_hang::disarm();
+            fuzz_hang::input_name = nullptr;
             ++count;
         }
     }

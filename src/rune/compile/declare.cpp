@@ -45,6 +45,16 @@ FnInfo const* Unit::function(std::string_view name) const
     return it == m_top_level.end() ? nullptr : it->second;
 }
 
+std::vector<std::string_view> Unit::function_names() const
+{
+    std::vector<std::string_view> names;
+    names.reserve(m_top_level.size());
+    for (auto const& [name, fn] : m_top_level)
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 Compiler::Compiler(Sources& sources, Diagnostics& diagnostics, Context const* context, SourceLoader* loader)
     : m_sources(sources)
     , m_diagnostics(diagnostics)

@@ -283,6 +283,74 @@ Flow Interpreter::eval_call(ir::Call const* n, Value* frame, Value& out)
     return f;
 }
 
+inline Flow Interpreter::call_method(ir::CallMethod const* n, Value receiver, Value* frame, Value& out)
+{
+    Flow f = Flow::Normal;
+    FnInfo const* fn = nullptr;
+    if (receiver.tag() == Tag::Struct || receiver.tag() == Tag::UnitStruct) {
+        fn = script_type(receiver)->method(n->symbol);
+    }
+    NativeHandler const* native = nullptr;
+    if (receiver.tag() == Tag::Native) {
+        if (NativeType const* t = native_type(receiver)) {
+            if (InstanceFunction const* f = t->function(n->name))
+                native = f->handler.get();
+        }
+    }
+    if (!fn && !native) {
+        for (ir::NativeMethod const& m : n->natives) {
+            if (m.receiver == receiver.tag()) {
+                fn = m.fn;
+                break;
+            }
+        }
+    }
+    uint32_t const argc = static_cast<uint32_t>(n->args.size()) + 1;
+    if (!fn && !native && argc <= 3) {
+        // The interpreter's own methods need no frame: their arguments wait
+        // in place here.
+        Value args[3];
+        Tag const tag = receiver.tag();
+        args[0] = std::move(receiver);
+        for (uint32_t i = 1; i < argc; ++i) {
+            f = operand(n->args[i - 1], frame, args[i]);
+            if (f != Flow::Normal)
+                return f;
+        }
+        if (!budget::step())
+            return step_failed(n->span);
+        return spanned(invoke_method(tag, n->symbol, n->name, args, argc, out), n->span);
+    }
+    uint32_t const slots = native ? argc + 1 : fn ? frame_size(fn, argc) : argc;
+    ValueStack::Mark const mark = m_stack.mark();
+    std::size_t failed = 0;
+    Value* base = m_stack.push(slots, failed);
+    if (!base)
+        return raise_memory(failed, n->span);
+    Tag const tag = receiver.tag();
+    base[0] = std::move(receiver);
+    for (uint32_t i = 1; i < argc; ++i) {
+        f = eval(n->args[i - 1], frame, base[i]);
+        if (f != Flow::Normal) {
+            m_stack.pop(mark);
+            return f;
+        }
+    }
+    if (fn) {
+        f = invoke(fn, nullptr, base, argc, out, n->span);
+    } else if (native) {
+        f = budget::step() ? spanned(run_native(*native, base, argc, out), n->span) : step_failed(n->span);
+    } else {
+        if (!budget::step()) {
+            m_stack.pop(mark);
+            return step_failed(n->span);
+        }
+        f = spanned(invoke_method(tag, n->symbol, n->name, base, argc, out), n->span);
+    }
+    m_stack.pop(mark);
+    return f;
+}
+
 Flow Interpreter::eval_call_method(ir::CallMethod const* n, Value* frame, Value& out)
 {
     if (n->takes_place) [[unlikely]]
@@ -379,74 +447,6 @@ Flow Interpreter::eval_take_place(ir::CallMethod const* n, Value* frame, Value& 
         out = std::move(handed);
     }
     return Flow::Normal;
-}
-
-Flow Interpreter::call_method(ir::CallMethod const* n, Value receiver, Value* frame, Value& out)
-{
-    Flow f = Flow::Normal;
-    FnInfo const* fn = nullptr;
-    if (receiver.tag() == Tag::Struct || receiver.tag() == Tag::UnitStruct) {
-        fn = script_type(receiver)->method(n->symbol);
-    }
-    NativeHandler const* native = nullptr;
-    if (receiver.tag() == Tag::Native) {
-        if (NativeType const* t = native_type(receiver)) {
-            if (InstanceFunction const* f = t->function(n->name))
-                native = f->handler.get();
-        }
-    }
-    if (!fn && !native) {
-        for (ir::NativeMethod const& m : n->natives) {
-            if (m.receiver == receiver.tag()) {
-                fn = m.fn;
-                break;
-            }
-        }
-    }
-    uint32_t const argc = static_cast<uint32_t>(n->args.size()) + 1;
-    if (!fn && !native && argc <= 3) {
-        // The interpreter's own methods need no frame: their arguments wait
-        // in place here.
-        Value args[3];
-        Tag const tag = receiver.tag();
-        args[0] = std::move(receiver);
-        for (uint32_t i = 1; i < argc; ++i) {
-            f = operand(n->args[i - 1], frame, args[i]);
-            if (f != Flow::Normal)
-                return f;
-        }
-        if (!budget::step())
-            return step_failed(n->span);
-        return spanned(invoke_method(tag, n->symbol, n->name, args, argc, out), n->span);
-    }
-    uint32_t const slots = native ? argc + 1 : fn ? frame_size(fn, argc) : argc;
-    ValueStack::Mark const mark = m_stack.mark();
-    std::size_t failed = 0;
-    Value* base = m_stack.push(slots, failed);
-    if (!base)
-        return raise_memory(failed, n->span);
-    Tag const tag = receiver.tag();
-    base[0] = std::move(receiver);
-    for (uint32_t i = 1; i < argc; ++i) {
-        f = eval(n->args[i - 1], frame, base[i]);
-        if (f != Flow::Normal) {
-            m_stack.pop(mark);
-            return f;
-        }
-    }
-    if (fn) {
-        f = invoke(fn, nullptr, base, argc, out, n->span);
-    } else if (native) {
-        f = budget::step() ? spanned(run_native(*native, base, argc, out), n->span) : step_failed(n->span);
-    } else {
-        if (!budget::step()) {
-            m_stack.pop(mark);
-            return step_failed(n->span);
-        }
-        f = spanned(invoke_method(tag, n->symbol, n->name, base, argc, out), n->span);
-    }
-    m_stack.pop(mark);
-    return f;
 }
 
 // --- The interpreter's own functions and methods --------------------------------------

@@ -130,7 +130,9 @@ public:
     [[gnu::noinline]] Flow eval_call_fn(ir::CallFn const* n, Value* frame, Value& out);
     [[gnu::noinline]] Flow eval_call(ir::Call const* n, Value* frame, Value& out);
     [[gnu::noinline]] Flow eval_call_method(ir::CallMethod const* n, Value* frame, Value& out);
-    Flow call_method(ir::CallMethod const* n, Value receiver, Value* frame, Value& out);
+    /// The call of a method once its receiver is known; inlined into both
+    /// of its callers, as it is on the path of every method call.
+    [[gnu::always_inline]] inline Flow call_method(ir::CallMethod const* n, Value receiver, Value* frame, Value& out);
     /// `place.take()`: an Option is taken out of its place; any other value
     /// gets its own `take` method.
     [[gnu::noinline]] Flow eval_take_place(ir::CallMethod const* n, Value* frame, Value& out);

@@ -4,7 +4,9 @@
 // inserts and lookups by String key, and 1,000,000 closure calls; plus
 // `loop {}` steps per second under a budget. Scripts run as plugins do,
 // inside a budget and a memory allowance. Each script benchmark reports
-// `x_lua`, its time over Lua's for the same work measured in the same run.
+// `x_lua`, its time over Lua's for the same work measured in the same run:
+// the best of its runs in this thread's CPU time, so that other work on a
+// busy machine does not decide the ratio.
 #include "rune/budget.hpp"
 #include "rune/build.hpp"
 #include "rune/context.hpp"
@@ -21,9 +23,9 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -31,7 +33,13 @@ extern "C" {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+/// This thread's CPU time, in seconds.
+double cpu_seconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 constexpr uint64_t BUDGET = uint64_t { 1 } << 40;
 constexpr std::size_t ALLOWANCE = std::size_t { 1 } << 30;
@@ -225,9 +233,9 @@ double lua_seconds(Workload const& w)
     Lua lua(w.lua);
     double best = 1e30;
     for (int i = 0; i < 5; ++i) {
-        auto const start = Clock::now();
+        double const start = cpu_seconds();
         benchmark::DoNotOptimize(lua.run());
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        best = std::min(best, cpu_seconds() - start);
     }
     measured[&w] = best;
     return best;
@@ -241,9 +249,9 @@ void rune_workload(benchmark::State& state, Workload const& w)
     rune::Value const main = *vm.lookup_function("main");
     double best = 1e30;
     for (auto _ : state) {
-        auto const start = Clock::now();
+        double const start = cpu_seconds();
         int64_t const got = run_rune(vm, main);
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        best = std::min(best, cpu_seconds() - start);
         check(got, w.expected, state);
     }
     state.counters["x_lua"] = best / lua;

@@ -182,13 +182,7 @@ namespace adapter {
             made = make(cx, std::move(*result));
         if (!made)
             return fail(std::move(made).error());
-        if (out.is_discard())
-            return {};
-        auto slot = out.slot(cx);
-        if (!slot)
-            return fail(std::move(slot).error());
-        **slot = std::move(*made);
-        return {};
+        return out.put(cx, std::move(*made));
     }
 
     /// The raw function, or why the kinds do not fit the adapter.

@@ -14,6 +14,17 @@ Result<Value*, VmError> Output::slot(NativeCall& cx) const
     return &cx.stack()[m_slot];
 }
 
+Status Output::put(NativeCall& cx, Value v) const
+{
+    if (m_discard)
+        return {};
+    auto at = slot(cx);
+    if (!at)
+        return fail(std::move(at).error());
+    **at = std::move(v);
+    return {};
+}
+
 Result<std::span<Value>, VmError> NativeCall::window(StackAddr first, std::size_t n) const
 {
     if (first > m_stack.size() || n > m_stack.size() - first)

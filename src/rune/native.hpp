@@ -38,6 +38,9 @@ public:
     /// stack (or the result is discarded). Storing there releases the old
     /// value.
     Result<Value*, VmError> slot(NativeCall& cx) const;
+    /// Stores `v` as the result, or drops it when the result is discarded;
+    /// the stack-slot error when the slot lies outside the stack.
+    Status put(NativeCall& cx, Value v) const;
 
 private:
     Output(bool discard, StackAddr slot)

@@ -208,13 +208,7 @@ namespace {
         if (!text)
             return fail(err::bad_argument(0, std::move(text).error()));
         logged().push_back(std::string(**text));
-        if (out.is_discard())
-            return {};
-        auto slot = out.slot(cx);
-        if (!slot)
-            return fail(std::move(slot).error());
-        **slot = Value::unit();
-        return {};
+        return out.put(cx, Value::unit());
     }
 
     Status events_on(NativeCall& cx, StackAddr first, std::size_t argc, Output out)

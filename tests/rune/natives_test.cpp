@@ -73,17 +73,6 @@ namespace {
     int g_name_tests = 0;
     int g_other_tests = 0;
 
-    Status store(NativeCall& cx, Output out, Value v)
-    {
-        if (out.is_discard())
-            return {};
-        auto slot = out.slot(cx);
-        if (!slot)
-            return fail(std::move(slot).error());
-        **slot = std::move(v);
-        return {};
-    }
-
     template<Name N> Status construct(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
     {
         if (argc != 0)
@@ -94,7 +83,7 @@ namespace {
         if (!made)
             return fail(std::move(made).error());
         // A refused slot releases the object with the Value.
-        return store(cx, out, std::move(*made));
+        return out.put(cx, std::move(*made));
     }
 
     Status name_is_variant(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
@@ -116,7 +105,7 @@ namespace {
         if (hash.tag() != Tag::Hash)
             return fail(err::bad_argument(1, err::expected("Hash", hash.type_name())));
         bool const same = NAME_VARIANTS[static_cast<std::size_t>(**name)].value == hash.raw_u64();
-        return store(cx, out, Value::boolean(same));
+        return out.put(cx, Value::boolean(same));
     }
 
     Status name_display(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
@@ -141,7 +130,7 @@ namespace {
         auto b = (*args)[1].borrow_ref<Name>(NAME);
         if (!a || !b)
             return fail(err::expected("::test::Name", "?"));
-        return store(cx, out, Value::boolean(**a == **b));
+        return out.put(cx, Value::boolean(**a == **b));
     }
 
     Status other_is_variant(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
@@ -149,7 +138,7 @@ namespace {
         ++g_other_tests;
         (void)first;
         (void)argc;
-        return store(cx, out, Value::boolean(true));
+        return out.put(cx, Value::boolean(true));
     }
 
     Status other_construct(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
@@ -159,7 +148,7 @@ namespace {
         auto made = cx.make_native(OTHER, Other::Beta);
         if (!made)
             return fail(std::move(made).error());
-        return store(cx, out, std::move(*made));
+        return out.put(cx, std::move(*made));
     }
 
     Result<void, ContextError> declare_name(Module& m)
@@ -201,7 +190,7 @@ namespace {
         auto made = cx.make_native(HANDLE, std::move(h));
         if (!made)
             return fail(std::move(made).error());
-        return store(cx, out, std::move(*made));
+        return out.put(cx, std::move(*made));
     }
 
     Status handle_id(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
@@ -212,7 +201,7 @@ namespace {
         auto h = (*args)[0].borrow_ref<Handle>(HANDLE);
         if (!h)
             return fail(err::bad_argument(0, std::move(h).error()));
-        return store(cx, out, Value::integer((*h)->id));
+        return out.put(cx, Value::integer((*h)->id));
     }
 
     Status handle_label(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
@@ -226,7 +215,7 @@ namespace {
         auto text = cx.string(*(*h)->label);
         if (!text)
             return fail(std::move(text).error());
-        return store(cx, out, std::move(*text));
+        return out.put(cx, std::move(*text));
     }
 
     Status handle_rename(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
@@ -243,7 +232,7 @@ namespace {
         if (!text)
             return fail(err::bad_argument(1, std::move(text).error()));
         *(*h)->label = **text;
-        return store(cx, out, Value::unit());
+        return out.put(cx, Value::unit());
     }
 
     Status countdown_make(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
@@ -254,7 +243,7 @@ namespace {
         auto made = cx.make_native(COUNTDOWN, Countdown { (*args)[0].as_i64().value_or(0) });
         if (!made)
             return fail(std::move(made).error());
-        return store(cx, out, std::move(*made));
+        return out.put(cx, std::move(*made));
     }
 
     Status countdown_iter(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
@@ -268,7 +257,7 @@ namespace {
         auto made = cx.make_native(COUNTER, Counter { (*from)->from });
         if (!made)
             return fail(std::move(made).error());
-        return store(cx, out, std::move(*made));
+        return out.put(cx, std::move(*made));
     }
 
     Status counter_next(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
@@ -280,11 +269,11 @@ namespace {
         if (!counter)
             return fail(std::move(counter).error());
         if ((*counter)->left == 0)
-            return store(cx, out, cx.none());
+            return out.put(cx, cx.none());
         auto item = cx.some(Value::integer(--(*counter)->left));
         if (!item)
             return fail(std::move(item).error());
-        return store(cx, out, std::move(*item));
+        return out.put(cx, std::move(*item));
     }
 
     Module test_module()

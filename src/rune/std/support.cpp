@@ -17,13 +17,7 @@ NativeFunction fixed(std::size_t arity, Body body)
         Value result;
         if (Status done = body(cx, *args, result); !done)
             return done;
-        if (out.is_discard())
-            return {};
-        auto slot = out.slot(cx);
-        if (!slot)
-            return fail(std::move(slot).error());
-        **slot = std::move(result);
-        return {};
+        return out.put(cx, std::move(result));
     };
 }
 

@@ -34,17 +34,6 @@ namespace {
     TypeDesc const COMMAND_NAME { type_hash(ItemPath { "wendle", "CommandName" }), ItemPath { "wendle", "CommandName" },
         write_command_name };
 
-    Status store(NativeCall& cx, Output out, Value v)
-    {
-        if (out.is_discard())
-            return {};
-        auto slot = out.slot(cx);
-        if (!slot)
-            return fail(std::move(slot).error());
-        **slot = std::move(v);
-        return {};
-    }
-
     template<Event E> Status construct(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
     {
         if (argc != 0)
@@ -54,7 +43,7 @@ namespace {
         auto made = cx.make_native(EVENT, E);
         if (!made)
             return fail(std::move(made).error());
-        return store(cx, out, std::move(*made));
+        return out.put(cx, std::move(*made));
     }
 
     Status event_is_variant(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
@@ -70,7 +59,7 @@ namespace {
         Value const& hash = (*args)[1];
         if (hash.tag() != Tag::Hash)
             return fail(err::bad_argument(1, err::expected("Hash", hash.type_name())));
-        return store(cx, out, Value::boolean(EVENT_VARIANTS[static_cast<std::size_t>(**e)].value == hash.raw_u64()));
+        return out.put(cx, Value::boolean(EVENT_VARIANTS[static_cast<std::size_t>(**e)].value == hash.raw_u64()));
     }
 
     Result<void, ContextError> declare_event(Module& m)
@@ -110,7 +99,7 @@ namespace {
         if ((*args)[1].kind() != Kind::Function)
             return fail(err::bad_argument(1, err::expected("Function", (*args)[1].type_name())));
         handlers().push_back({ std::string(EVENT_NAMES[static_cast<std::size_t>(**e)]), (*args)[1] });
-        return store(cx, out, Value::unit());
+        return out.put(cx, Value::unit());
     }
 
     Status command_name(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
@@ -126,7 +115,7 @@ namespace {
         auto made = cx.make_native(COMMAND_NAME, CommandName { std::string(**text) });
         if (!made)
             return fail(std::move(made).error());
-        return store(cx, out, std::move(*made));
+        return out.put(cx, std::move(*made));
     }
 
     void must(Result<void, ContextError> r)

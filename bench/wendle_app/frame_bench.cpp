@@ -3,7 +3,9 @@
 // frame where nothing happens, and what such an idle frame allocates (it
 // should allocate nothing), alone and with two notes under their formatting
 // bars, and with a background picture showing through a translucent page.
-// Runs on the application's counting allocator.
+// Each runs at least twelve seconds of frames on the injected clock, so the
+// half-second look at the open tabs' files is inside the count. Runs on the
+// application's counting allocator, whose counts are the UI thread's own.
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +41,9 @@ struct Home {
 
 // The whole window at 1280x800 over the home's vault, its frames 1/60 s
 // apart on the injected clock.
+/// Twelve seconds of frames at 60 a second.
+constexpr benchmark::IterationCount STEADY_FRAMES = 720;
+
 struct Window {
     Home home;
     gui::headless::Headless headless { { 1280, 800 } };
@@ -101,7 +106,7 @@ void BM_SteadyFrameOneNote(benchmark::State& state)
     w.settle();
     (void)w.idle(state);
 }
-BENCHMARK(BM_SteadyFrameOneNote)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SteadyFrameOneNote)->Iterations(STEADY_FRAMES)->Unit(benchmark::kMillisecond);
 
 // The bars are made once and reused while nothing changes, so this frame
 // allocates nothing either.
@@ -117,7 +122,7 @@ void BM_SteadyFrameTwoBars(benchmark::State& state)
     }
     (void)w.idle(state);
 }
-BENCHMARK(BM_SteadyFrameTwoBars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SteadyFrameTwoBars)->Iterations(STEADY_FRAMES)->Unit(benchmark::kMillisecond);
 
 // The same two groups over a background picture: the page is painted in
 // pieces around the strips and bars, the surfaces are translucent, and a
@@ -142,7 +147,7 @@ void BM_SteadyFramePicture(benchmark::State& state)
     if (idle && applied != 1)
         state.SkipWithError("a steady frame applied the look");
 }
-BENCHMARK(BM_SteadyFramePicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SteadyFramePicture)->Iterations(STEADY_FRAMES)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

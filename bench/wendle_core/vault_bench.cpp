@@ -173,7 +173,7 @@ public:
     {
     }
 
-    fs::path root() const override { return "/chain"; }
+    fs::path const& root() const override { return m_root; }
     bool shared() const override { return false; }
     std::optional<wendle_fs::Watched> watched() const override { return std::nullopt; }
     wendle_shared::Result<std::unique_ptr<wendle_fs::FsFile>> open(wendle_fs::VPath const&) const override
@@ -206,6 +206,7 @@ private:
     }
 
     size_t m_depth;
+    fs::path m_root = "/chain";
 };
 
 /// The sidebar's walk of a vault holding one note very deep: the argument is

@@ -22,7 +22,7 @@ public:
     {
     }
 
-    std::filesystem::path root() const override { return m_root; }
+    std::filesystem::path const& root() const override { return m_root; }
     bool shared() const override { return true; }
     std::optional<Watched> watched() const override { return Watched { m_root, std::nullopt, true }; }
     Result<std::unique_ptr<FsFile>> open(VPath const& path) const override;

@@ -223,7 +223,7 @@ public:
     virtual ~Fs() = default;
 
     /// The path vault paths are relative to (for an encrypted vault, its file).
-    virtual std::filesystem::path root() const = 0;
+    virtual std::filesystem::path const& root() const = 0;
     /// The files lie in an ordinary folder other programs see.
     virtual bool shared() const = 0;
     /// What to watch for outside changes; none when nothing on disk is.

@@ -45,7 +45,7 @@ public:
 
     wendle_fs::mem::MemFs& files() { return *m_files; }
 
-    std::filesystem::path root() const override { return m_files->root(); }
+    std::filesystem::path const& root() const override { return m_files->root(); }
     bool shared() const override { return false; }
     std::optional<wendle_fs::Watched> watched() const override { return std::nullopt; }
     wendle_fs::Result<std::unique_ptr<wendle_fs::FsFile>> open(wendle_fs::VPath const& path) const override

@@ -34,7 +34,7 @@ public:
     /// What the storage asks to be watched, in place of its folder.
     void watch_instead(std::optional<wendle_fs::Watched> watched) { m_watched = std::move(watched); }
 
-    std::filesystem::path root() const override { return m_disk.root(); }
+    std::filesystem::path const& root() const override { return m_disk.root(); }
     bool shared() const override { return true; }
     std::optional<wendle_fs::Watched> watched() const override { return m_watched ? m_watched : m_disk.watched(); }
     wendle_shared::Result<std::unique_ptr<wendle_fs::FsFile>> open(VPath const& path) const override

@@ -61,7 +61,7 @@ public:
     /// order; fails with "the vault is wedged" rather than give a partial view.
     Result<Contents> entries() const;
 
-    std::filesystem::path root() const override { return m_root; }
+    std::filesystem::path const& root() const override { return m_root; }
     bool shared() const override { return false; }
     std::optional<Watched> watched() const override { return std::nullopt; }
     Result<std::unique_ptr<FsFile>> open(VPath const& path) const override;

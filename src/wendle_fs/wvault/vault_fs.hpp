@@ -96,7 +96,7 @@ public:
     bool plugins_may() const;
     bool dirty() const { return m_dirty.load(); }
 
-    std::filesystem::path root() const override { return m_store->root(); }
+    std::filesystem::path const& root() const override { return m_store->root(); }
     bool shared() const override { return false; }
     std::optional<Watched> watched() const override;
     Result<std::unique_ptr<FsFile>> open(VPath const& path) const override { return m_store->open(path); }

@@ -49,7 +49,7 @@ public:
     /// Number of reads asked of this file system.
     mutable std::atomic<size_t> reads { 0 };
 
-    std::filesystem::path root() const override { return m_inner->root(); }
+    std::filesystem::path const& root() const override { return m_inner->root(); }
     bool shared() const override { return m_inner->shared(); }
     std::optional<wendle_fs::Watched> watched() const override { return m_inner->watched(); }
     wendle_shared::Result<std::unique_ptr<wendle_fs::FsFile>> open(wendle_fs::VPath const& path) const override

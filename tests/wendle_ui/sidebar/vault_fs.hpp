@@ -21,7 +21,7 @@ public:
     std::size_t pages_kept = 0;
     std::string host = "notes.example.org";
 
-    std::filesystem::path root() const override { return at; }
+    std::filesystem::path const& root() const override { return at; }
     bool shared() const override { return on_disk; }
     std::optional<wendle_fs::Watched> watched() const override { return std::nullopt; }
     wendle_fs::Result<std::unique_ptr<wendle_fs::FsFile>> open(wendle_fs::VPath const&) const override

@@ -365,7 +365,17 @@ Flow Interpreter::eval_block(ir::Block const* b, Value* frame, Value& out)
 {
     Value discarded;
     for (ir::Node const* s : b->stmts) {
-        Flow const f = eval(s, frame, discarded);
+        // Assignments, the usual statements of loop bodies, skip the
+        // dispatch but take their step as `eval` would.
+        Flow f;
+        if (s->op == Op::AssignLocal) {
+            f = budget::step() ? eval_assign_local(static_cast<ir::AssignLocal const*>(s), frame, discarded)
+                               : step_failed(s->span);
+        } else if (s->op == Op::Assign) {
+            f = budget::step() ? eval_assign(static_cast<ir::Assign const*>(s), frame) : step_failed(s->span);
+        } else {
+            f = eval(s, frame, discarded);
+        }
         if (f != Flow::Normal) [[unlikely]] {
             if (f == Flow::Break && b->label != 0 && m_jump == b->label) {
                 out = std::move(m_carry);
@@ -452,12 +462,63 @@ Flow Interpreter::eval_match(ir::Match const* n, Value* frame, Value& out)
     return Flow::Normal;
 }
 
+namespace {
+
+    /// `a < b` and the like on two integer locals, or a local and an
+    /// integer constant: the usual loop condition, decided in place. False
+    /// when the condition has another shape or kind.
+    [[gnu::always_inline]] inline bool integer_condition(ir::Node const* c, Value const* frame, bool& result)
+    {
+        if (c->op != Op::BinaryLocals && c->op != Op::BinaryLocalConst)
+            return false;
+        auto const* b = static_cast<ir::BinaryLocal const*>(c);
+        Value const& l = frame[b->slot];
+        if (l.tag() != Tag::I64)
+            return false;
+        int64_t r = 0;
+        if (c->op == Op::BinaryLocals) {
+            if (frame[b->other].tag() != Tag::I64)
+                return false;
+            r = frame[b->other].raw_i64();
+        } else {
+            if (b->constant.tag != Tag::I64)
+                return false;
+            r = static_cast<int64_t>(b->constant.bits);
+        }
+        int64_t const x = l.raw_i64();
+        switch (b->binop) {
+        case ir::BinOp::Lt:
+            result = x < r;
+            return true;
+        case ir::BinOp::Le:
+            result = x <= r;
+            return true;
+        case ir::BinOp::Gt:
+            result = x > r;
+            return true;
+        case ir::BinOp::Ge:
+            result = x >= r;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+} // namespace
+
 Flow Interpreter::eval_loop(ir::Loop const* n, Value* frame, Value& out)
 {
     for (;;) {
         if (!budget::step()) [[unlikely]]
             return step_failed(n->span);
-        if (n->condition) {
+        bool holds = false;
+        if (n->condition && !n->pattern && integer_condition(n->condition, frame, holds)) {
+            // The step the condition's node would have taken.
+            if (!budget::step()) [[unlikely]]
+                return step_failed(n->condition->span);
+            if (!holds)
+                break;
+        } else if (n->condition) {
             Value c;
             Flow const f = eval(n->condition, frame, c);
             if (f != Flow::Normal)

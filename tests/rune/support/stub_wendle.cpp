@@ -13,16 +13,19 @@ namespace {
 
     enum class Event : uint8_t { NoteSaved, NoteOpened, LayoutReady };
     constexpr std::string_view EVENT_NAMES[] = { "NoteSaved", "NoteOpened", "LayoutReady" };
-    constexpr Hash EVENT_VARIANTS[] = {
-        variant_hash(ItemPath { "wendle", "Event" }, "NoteSaved"),
-        variant_hash(ItemPath { "wendle", "Event" }, "NoteOpened"),
-        variant_hash(ItemPath { "wendle", "Event" }, "LayoutReady"),
+    // Worked out at start-up rather than at compile time: clang 14, which
+    // builds the libFuzzer target, cannot yet evaluate paths in constants.
+    Hash const EVENT_VARIANTS[] = {
+        variant_hash_of(ItemPath { "wendle", "Event" }, "NoteSaved"),
+        variant_hash_of(ItemPath { "wendle", "Event" }, "NoteOpened"),
+        variant_hash_of(ItemPath { "wendle", "Event" }, "LayoutReady"),
     };
     bool write_event(TextSink& sink)
     {
         return sink.write("::wendle::Event");
     }
-    TypeDesc const EVENT { type_hash(ItemPath { "wendle", "Event" }), ItemPath { "wendle", "Event" }, write_event };
+    TypeDesc const EVENT { hash_of(HashDomain::Type, ItemPath { "wendle", "Event" }), ItemPath { "wendle", "Event" },
+        write_event };
 
     struct CommandName {
         std::string text;
@@ -31,8 +34,8 @@ namespace {
     {
         return sink.write("::wendle::CommandName");
     }
-    TypeDesc const COMMAND_NAME { type_hash(ItemPath { "wendle", "CommandName" }), ItemPath { "wendle", "CommandName" },
-        write_command_name };
+    TypeDesc const COMMAND_NAME { hash_of(HashDomain::Type, ItemPath { "wendle", "CommandName" }),
+        ItemPath { "wendle", "CommandName" }, write_command_name };
 
     template<Event E> Status construct(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
     {

@@ -37,12 +37,27 @@ namespace {
     TypeDesc const COMMAND_NAME { hash_of(HashDomain::Type, ItemPath { "wendle", "CommandName" }),
         ItemPath { "wendle", "CommandName" }, write_command_name };
 
+    /// The `n` arguments of a raw native call, or the count or window error.
+    Result<std::span<Value>, VmError> arguments(NativeCall& cx, StackAddr first, std::size_t argc, std::size_t n)
+    {
+        if (argc != n)
+            return fail(err::argument_count(argc, n));
+        return cx.window(first, n);
+    }
+
+    /// The event an argument names, as the error of argument `i` otherwise.
+    Result<Event, VmError> event_arg(Value const& v, std::size_t i)
+    {
+        auto e = v.borrow_ref<Event>(EVENT);
+        if (!e)
+            return fail(err::bad_argument(i, std::move(e).error()));
+        return **e;
+    }
+
     template<Event E> Status construct(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
     {
-        if (argc != 0)
-            return fail(err::argument_count(argc, 0));
-        if (auto w = cx.window(first, 0); !w)
-            return fail(std::move(w).error());
+        if (auto args = arguments(cx, first, argc, 0); !args)
+            return fail(std::move(args).error());
         auto made = cx.make_native(EVENT, E);
         if (!made)
             return fail(std::move(made).error());
@@ -51,18 +66,16 @@ namespace {
 
     Status event_is_variant(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
     {
-        if (argc != 2)
-            return fail(err::argument_count(argc, 2));
-        auto args = cx.window(first, 2);
+        auto args = arguments(cx, first, argc, 2);
         if (!args)
             return fail(std::move(args).error());
-        auto e = (*args)[0].borrow_ref<Event>(EVENT);
+        auto e = event_arg((*args)[0], 0);
         if (!e)
-            return fail(err::bad_argument(0, std::move(e).error()));
+            return fail(std::move(e).error());
         Value const& hash = (*args)[1];
         if (hash.tag() != Tag::Hash)
             return fail(err::bad_argument(1, err::expected("Hash", hash.type_name())));
-        return out.put(cx, Value::boolean(EVENT_VARIANTS[static_cast<std::size_t>(**e)].value == hash.raw_u64()));
+        return out.put(cx, Value::boolean(EVENT_VARIANTS[static_cast<std::size_t>(*e)].value == hash.raw_u64()));
     }
 
     Result<void, ContextError> declare_event(Module& m)
@@ -91,25 +104,21 @@ namespace {
 
     Status events_on(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
     {
-        if (argc != 2)
-            return fail(err::argument_count(argc, 2));
-        auto args = cx.window(first, 2);
+        auto args = arguments(cx, first, argc, 2);
         if (!args)
             return fail(std::move(args).error());
-        auto e = (*args)[0].borrow_ref<Event>(EVENT);
+        auto e = event_arg((*args)[0], 0);
         if (!e)
-            return fail(err::bad_argument(0, std::move(e).error()));
+            return fail(std::move(e).error());
         if ((*args)[1].kind() != Kind::Function)
             return fail(err::bad_argument(1, err::expected("Function", (*args)[1].type_name())));
-        handlers().push_back({ std::string(EVENT_NAMES[static_cast<std::size_t>(**e)]), (*args)[1] });
+        handlers().push_back({ std::string(EVENT_NAMES[static_cast<std::size_t>(*e)]), (*args)[1] });
         return out.put(cx, Value::unit());
     }
 
     Status command_name(NativeCall& cx, StackAddr first, std::size_t argc, Output out)
     {
-        if (argc != 1)
-            return fail(err::argument_count(argc, 1));
-        auto args = cx.window(first, 1);
+        auto args = arguments(cx, first, argc, 1);
         if (!args)
             return fail(std::move(args).error());
         auto text = (*args)[0].string_view();

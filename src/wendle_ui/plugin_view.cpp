@@ -107,6 +107,9 @@ namespace {
             gui::Color32 ink = kit.theme.danger;
             text_block(ui, styled_paragraph(ui, kit.fonts, error.text, 12.5f, 450.0f, ui.available_width(), ink), ink);
         }
+        // A card draws only the simple kinds; the others wait for the full
+        // view renderer and are passed over here.
+        template<typename Other> void operator()(Other const&) const { }
     };
 
     void draw(gui::ui::Ui& ui, widgets::Kit const& kit, Node const& n, int depth)

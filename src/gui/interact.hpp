@@ -91,6 +91,14 @@ inline void move_focus(Context& ctx, bool backwards)
 {
     state(ctx).move_focus(backwards);
 }
+/// Keeps the keyboard in `layer` and the layers above it (a modal card and
+/// what opens over it) from the next frame on: Tab and Shift+Tab cycle
+/// through their widgets and never reach one beneath. Call it every frame
+/// the layer is shown; a later call in a frame wins.
+inline void trap_focus(Context& ctx, LayerId layer)
+{
+    state(ctx).trap_focus(layer);
+}
 /// Keeps Tab, Enter and Space for the focused widget `id` (an editor typing
 /// them) until the focus moves. Call it every frame while it has the focus.
 inline void lock_keys(Context& ctx, Id id)

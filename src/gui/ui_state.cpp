@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 
 #include "gui/context.hpp"
 #include "gui/painter.hpp"
@@ -159,6 +160,31 @@ void UiState::add_click(Id id, int button, std::optional<Pos2> pos, std::optiona
     m_clicks.push_back(click);
 }
 
+bool UiState::in_focus_trap(Id id) const
+{
+    if (!m_prev_focus_trap)
+        return true;
+    auto const trap = std::find(m_hit_order.begin(), m_hit_order.end(), *m_prev_focus_trap);
+    WidgetRect const* widget = previous_widget(id);
+    if (trap == m_hit_order.end() || !widget)
+        return true;
+    return std::find(trap, m_hit_order.end(), widget->layer) != m_hit_order.end();
+}
+
+void UiState::move_focus(bool backwards)
+{
+    if (!m_prev_focus_trap) {
+        m_focus.move(m_prev_focus_order, backwards, m_pass);
+        return;
+    }
+    m_trapped_order.clear();
+    for (Id id : m_prev_focus_order) {
+        if (in_focus_trap(id))
+            m_trapped_order.push_back(id);
+    }
+    m_focus.move(m_trapped_order, backwards, m_pass);
+}
+
 void UiState::process_events(context::Context& ctx)
 {
     auto const& in = ctx.input();
@@ -206,13 +232,15 @@ void UiState::process_events(context::Context& ctx)
         } else if (auto const* k = std::get_if<input::KeyEvent>(&event)) {
             if (!k->pressed)
                 continue;
-            if (m_focus.keys_locked())
+            // A widget beneath a modal keeps no key for itself.
+            bool const kept_out = m_focus.focused() && !in_focus_trap(*m_focus.focused());
+            if (m_focus.keys_locked() && !kept_out)
                 continue;
             if (k->key == input::Key::Tab && !k->modifiers.ctrl && !k->modifiers.alt && !k->modifiers.command) {
-                m_focus.move(m_prev_focus_order, k->modifiers.shift, m_pass);
+                move_focus(k->modifiers.shift);
                 m_consumed[event_index] = 1;
             } else if ((k->key == input::Key::Enter || k->key == input::Key::Space) && !k->repeat
-                && k->modifiers.is_none() && m_focus.focused()) {
+                && k->modifiers.is_none() && m_focus.focused() && !kept_out) {
                 WidgetRect const* w = previous_widget(*m_focus.focused());
                 if (w && w->sense.click && w->enabled) {
                     add_click(w->id, 0, std::nullopt, std::nullopt, now);
@@ -565,6 +593,7 @@ void UiState::end_pass(context::Context& ctx, output::FullOutput& out)
         m_prev_index.rbegin(), m_prev_index.rend(), [](auto const& a, auto const& b) { return a.first == b.first; });
     m_prev_index.erase(m_prev_index.begin(), kept.base());
     std::swap(m_prev_focus_order, m_focus_order);
+    m_prev_focus_trap = std::exchange(m_focus_trap, std::nullopt);
     std::swap(m_prev_scroll_areas, m_scroll_areas);
     std::swap(m_prev_duplicates, m_duplicates);
 

@@ -87,7 +87,14 @@ public:
     AnimationManager& animations() { return m_animations; }
     focus::Focus& focus() { return m_focus; }
     /// Moves the focus as Tab does, through the focusable widgets of the last pass.
-    void move_focus(bool backwards) { m_focus.move(m_prev_focus_order, backwards, m_pass); }
+    void move_focus(bool backwards);
+    /// Keeps the keyboard in `layer` and the layers painted above it from
+    /// the next pass on, while it is asked for in every pass: Tab and
+    /// Shift+Tab cycle through their widgets only, and a widget beneath that
+    /// holds the focus takes no key (Tab moves the focus up to the layer).
+    void trap_focus(LayerId layer) { m_focus_trap = layer; }
+    /// Whether widget `id` of the last pass lies where the keyboard is kept.
+    bool in_focus_trap(Id id) const;
     std::uint64_t pass() const { return m_pass; }
 
     LayerId current_layer() const { return m_layer_stack.empty() ? LayerId::background() : m_layer_stack.back(); }
@@ -198,6 +205,9 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint32_t>> m_prev_index; // sorted by id
     std::vector<Id> m_focus_order;
     std::vector<Id> m_prev_focus_order;
+    std::optional<LayerId> m_focus_trap;
+    std::optional<LayerId> m_prev_focus_trap;
+    std::vector<Id> m_trapped_order;
     std::vector<LayerInfo> m_layers;
     std::vector<LayerInfo> m_prev_layers;
     std::vector<LayerId> m_hit_order; // last pass, bottom first

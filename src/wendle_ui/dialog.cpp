@@ -191,7 +191,10 @@ namespace {
                 float const w = button_width(ui, label);
                 Rect rect { { right - w, inner.max.y - BUTTONS }, { right, inner.max.y } };
                 gui::Id id = gui::id::child(gui::id::make("dialog-button"), static_cast<std::uint64_t>(i));
-                if (m_kit.button_with(ui, rect, id, std::nullopt, label, style_of(kind)).clicked())
+                gui::ui::Ui room = ui.child(rect);
+                if (i == 0 && !m_d.first_enabled)
+                    room.set_enabled(false);
+                if (m_kit.button_with(room, rect, id, std::nullopt, label, style_of(kind)).clicked())
                     clicked = i;
                 right -= w + BUTTON_GAP;
             }
@@ -294,7 +297,7 @@ std::optional<std::size_t> show(
     bool const enter = gui::consume_key(ctx, {}, gui::Key::Enter);
     bool const escape = gui::consume_key(ctx, {}, gui::Key::Escape);
     bool const held = dialog.buttons.front().second == ButtonKind::Danger && t < 1.0f;
-    if (enter && dialog.enter && !held)
+    if (enter && dialog.enter && dialog.first_enabled && !held)
         answer = 0;
     else if (escape)
         answer = last;
@@ -336,6 +339,7 @@ std::optional<std::size_t> show(
         });
     gui::set_layer_opacity(ctx, layer, alpha);
     ctx.move_to_top(layer);
+    gui::trap_focus(ctx, layer);
     if (t < 1.0f)
         ctx.request_repaint();
     return answer;

@@ -63,6 +63,9 @@ struct Dialog {
     std::function<void(gui::ui::Ui&)> body;
     /// Whether Enter chooses the first button.
     bool enter = false;
+    /// Whether the first button can be chosen; when not, it is drawn faint
+    /// and takes no click (and Enter never chooses it).
+    bool first_enabled = true;
 };
 
 /// Draws `dialog` for this frame and gives the index of the button chosen,

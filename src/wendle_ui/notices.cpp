@@ -250,7 +250,10 @@ std::optional<Act> Notices::show(gui::context::Context& ctx, widgets::Kit const&
             chosen = toast.notice.actions[*events.action].second;
             gone.push_back(toast.id);
         }
-        if (events.hovered && toast.until)
+        // Read or reached with Tab, the toast waits for its reader.
+        std::optional<gui::Id> const focused = gui::focused_id(ctx);
+        bool const keyed = focused && gui::state(ctx).previous_layer(*focused) == layer;
+        if ((events.hovered || keyed) && toast.until)
             toast.until = std::max(*toast.until, now + HOVER_GRACE);
         bottom -= height + 8.0f;
     }

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "gui/area.hpp"
 #include "interact_support.hpp"
 
 namespace {
@@ -163,6 +164,107 @@ TEST(Focus, LockedKeysStayWithTheFocusedControl)
     EXPECT_EQ(form.focused(), "name");
     EXPECT_FALSE(form.seen["name"].clicked());
     EXPECT_FALSE(taken) << "the editor reads them itself";
+}
+
+// The form beneath, and a modal card over it with two buttons and, while
+// `popup` is set, a menu opened over the card with one more.
+struct Modal {
+    Form under;
+    bool shown = true;
+    bool popup = false;
+    bool locked = false;
+    std::map<std::string, Response> seen;
+    void operator()(Context& ctx)
+    {
+        under(ctx);
+        if (locked)
+            gui::lock_keys(ctx, gui::make_id(ctx, "name"));
+        seen.clear();
+        if (!shown)
+            return;
+        gui::Id const card = gui::id::make("card");
+        gui::Area(card)
+            .order(gui::Order::Foreground)
+            .fixed_pos({ 200, 20 })
+            .size({ 150, 200 })
+            .show(ctx, [&](gui::Painter&, Rect r) {
+                for (int i = 0; i < 2; ++i) {
+                    std::string const name = i == 0 ? "cancel" : "save";
+                    seen[name] = gui::interact(ctx,
+                        Rect::from_min_size(
+                            r.min + gui::Vec2 { 10.0f, 10.0f + 40.0f * static_cast<float>(i) }, { 100, 30 }),
+                        gui::make_id(ctx, name), Sense::click_only());
+                }
+            });
+        gui::trap_focus(ctx, { gui::Order::Foreground, card });
+        if (!popup)
+            return;
+        gui::Area(gui::id::make("menu"))
+            .order(gui::Order::Foreground)
+            .fixed_pos({ 220, 150 })
+            .show(ctx, [&](gui::Painter&, Rect r) {
+                seen["entry"] = gui::interact(
+                    ctx, Rect::from_min_size(r.min, { 100, 30 }), gui::make_id(ctx, "entry"), Sense::click_only());
+            });
+    }
+    std::string focused() const
+    {
+        for (auto const& [n, r] : seen) {
+            if (r.has_focus)
+                return n;
+        }
+        return under.focused().empty() ? "" : "under " + under.focused();
+    }
+};
+
+TEST(Focus, AModalKeepsTabAndShiftTabInsideIt)
+{
+    struct Case {
+        bool popup;
+        std::vector<bool> shifts;
+        std::vector<std::string> expected;
+    } cases[] = {
+        { false, { false, false, false }, { "cancel", "save", "cancel" } },
+        { false, { true, true }, { "save", "cancel" } },
+        // What opens over the card is inside too.
+        { true, { false, false, false, false }, { "cancel", "save", "entry", "cancel" } },
+    };
+    for (Case const& c : cases) {
+        Frames f;
+        Modal modal;
+        modal.popup = c.popup;
+        f.run({}, std::ref(modal));
+        f.run({}, std::ref(modal));
+        for (std::size_t i = 0; i < c.shifts.size(); ++i) {
+            f.run({ key(Key::Tab, c.shifts[i]) }, std::ref(modal));
+            EXPECT_EQ(modal.focused(), c.expected[i]) << "after key " << i;
+        }
+    }
+}
+
+TEST(Focus, AWidgetUnderAModalTakesNoKeys)
+{
+    // The form's first field has the focus, and keeps its keys, when a
+    // modal opens over it.
+    Frames f;
+    Modal modal;
+    modal.shown = false;
+    f.run({}, std::ref(modal));
+    f.run({ key(Key::Tab) }, std::ref(modal));
+    ASSERT_EQ(modal.focused(), "under name");
+    modal.locked = true;
+    modal.shown = true;
+    f.run({}, std::ref(modal));
+    f.run({ key(Key::Enter) }, std::ref(modal));
+    EXPECT_FALSE(modal.under.seen["name"].clicked()) << "Enter clicks nothing beneath";
+    f.run({ key(Key::Tab) }, std::ref(modal));
+    EXPECT_EQ(modal.focused(), "cancel") << "Tab, though the field keeps it, moves into the card";
+    // Once the modal is gone, Tab walks the form again.
+    modal.shown = false;
+    modal.locked = false;
+    f.run({}, std::ref(modal));
+    f.run({ key(Key::Tab) }, std::ref(modal));
+    EXPECT_EQ(modal.focused(), "under name");
 }
 
 } // namespace

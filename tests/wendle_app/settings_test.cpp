@@ -1,8 +1,10 @@
 // The settings screen in the frame: what its pages are shown, the slow-action
-// warning of developer mode, and closing once a pass is over.
+// warning of developer mode, closing once a pass is over, and the keyboard
+// kept in it.
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "screen.hpp"
@@ -161,3 +163,38 @@ TEST(SettingsScreen, ChangedSavesTheSettings)
 }
 
 } // namespace
+
+TEST(SettingsScreen, TabStaysInItAndEscapeClosesIt)
+{
+    // The page's rows and its two buttons, over the note and the sidebar.
+    gui::input::Event const tab = gui::input::KeyEvent { gui::Key::Tab, true, false, {} };
+    gui::input::Event const escape = gui::input::KeyEvent { gui::Key::Escape, true, false, {} };
+    for (int const tabs : { 0, 1, 12 }) {
+        SCOPED_TRACE(tabs);
+        Settings s;
+        (void)s.settled();
+        std::set<std::uint64_t> reached;
+        for (int i = 0; i < tabs; ++i) {
+            s.frame({ tab });
+            std::optional<gui::Id> const focused = gui::focused_id(s.headless.ctx());
+            ASSERT_TRUE(focused) << "press " << i;
+            std::optional<gui::LayerId> const layer = gui::state(s.headless.ctx()).previous_layer(*focused);
+            ASSERT_TRUE(layer);
+            EXPECT_EQ(layer->order, gui::Order::Foreground) << "press " << i << " reached what the scrim covers";
+            reached.insert(focused->value);
+        }
+        if (tabs == 12) {
+            EXPECT_EQ(reached.size(), 3u) << "the page's row, zoom and close, round and round";
+        }
+        // A control with the focus gives it up first; then the page closes.
+        if (tabs > 0) {
+            s.frame({ escape });
+            s.frame();
+            ASSERT_TRUE(s.app->modals().settings);
+            EXPECT_FALSE(gui::focused_id(s.headless.ctx()));
+        }
+        s.frame({ escape });
+        s.frame();
+        EXPECT_FALSE(s.app->modals().settings);
+    }
+}

@@ -159,6 +159,49 @@ TEST(Dialog, AButtonClickWinsAndButtonsLineUpFromTheRight)
     EXPECT_FLOAT_EQ(wide.button(2).min.x, wide.card().min.x + 22);
 }
 
+TEST(Dialog, AFirstButtonThatCantBeChosenTakesNoClickNorEnter)
+{
+    DialogScreen s;
+    Dialog d = ask({ { "Replace", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } });
+    d.first_enabled = false;
+    for (int i = 0; i < 30; ++i)
+        s.frame(d);
+    Pos2 const at = s.button(0).center();
+    s.frame(d, { moved(at) });
+    EXPECT_EQ(s.frame(d, { pressed(at), released(at) }), std::nullopt) << "a click";
+    EXPECT_EQ(s.frame(d, { key(gui::Key::Enter) }), std::nullopt) << "Enter";
+    // Tab passes it by: the keys reach Cancel only.
+    EXPECT_EQ(s.frame(d, { key(gui::Key::Tab) }), std::nullopt);
+    EXPECT_EQ(gui::focused_id(s.ctx()), gui::id::child(gui::id::make("dialog-button"), std::uint64_t { 1 }));
+    EXPECT_EQ(s.frame(d, { key(gui::Key::Tab) }), std::nullopt);
+    EXPECT_EQ(s.frame(d, { key(gui::Key::Enter) }), 1u);
+    d.first_enabled = true;
+    s.frame(d);
+    EXPECT_EQ(s.frame(d, { moved(at), pressed(at), released(at) }), 0u) << "once it can be chosen";
+}
+
+TEST(Dialog, TabCyclesThroughItsButtonsOnly)
+{
+    // A page widget beneath, the dialog's two buttons over it.
+    DialogScreen s;
+    gui::Id const field = gui::id::make("page-field");
+    s.after = [&](gui::Context& ctx) {
+        gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("page"), ctx.screen_rect());
+        ui.interact(Rect::from_min_size({ 10, 10 }, { 100, 20 }), field, gui::Sense::click_only());
+    };
+    Dialog d = ask({ { "OK", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } });
+    for (int i = 0; i < 30; ++i)
+        s.frame(d);
+    gui::Id const ok = gui::id::child(gui::id::make("dialog-button"), std::uint64_t { 0 });
+    gui::Id const cancel = gui::id::child(gui::id::make("dialog-button"), std::uint64_t { 1 });
+    std::vector<gui::Id> seen;
+    for (int i = 0; i < 5; ++i) {
+        s.frame(d, { key(gui::Key::Tab) });
+        seen.push_back(gui::focused_id(s.ctx()).value_or(gui::Id {}));
+    }
+    EXPECT_EQ(seen, (std::vector<gui::Id> { ok, cancel, ok, cancel, ok }));
+}
+
 TEST(Dialog, APageWidgetLosesItsFocusWhenTheDialogShows)
 {
     DialogScreen s;

@@ -378,6 +378,30 @@ TEST(Toasts, ClicksCloseAndButtonsHandBackACopyOfTheirAct)
     EXPECT_EQ(n.kept().size(), 2u);
 }
 
+TEST(Toasts, ButtonsAreReachedAndPressedByKeysAndKeepTheirToast)
+{
+    Screen s;
+    Notices n(s.ctx());
+    Notifier poster = n.notifier();
+    poster.notify(note(Kind::Success, "Moved to the trash.", std::nullopt, 5.0).restore("Undo", { "a.md" }));
+    frame(s, n, 0.0, { moved({ 5, 5 }) });
+    frame(s, n, 1.0);
+    gui::Id const card = gui::id::child(gui::id::child(gui::id::make("notice"), std::uint64_t { 0 }), "card");
+    gui::Id const undo = gui::id::child(gui::id::child(card, "action"), std::uint64_t { 0 });
+    double t = 1.1;
+    for (int tabs = 0; tabs < 4 && gui::focused_id(s.ctx()) != undo; ++tabs, t += 0.1)
+        frame(s, n, t, { gui::input::KeyEvent { gui::Key::Tab, true, false, {} } });
+    ASSERT_EQ(gui::focused_id(s.ctx()), undo) << "Tab reaches the button";
+    // Long past its five seconds, the toast waits while its button has the keys.
+    for (; t < 9.0; t += 0.5)
+        frame(s, n, t);
+    ASSERT_EQ(n.shown().size(), 1u);
+    Toasted chose = frame(s, n, t, { gui::input::KeyEvent { gui::Key::Enter, true, false, {} } });
+    ASSERT_TRUE(chose.act);
+    EXPECT_EQ(*chose.act, Act(act::Restore { { "a.md" } }));
+    EXPECT_TRUE(n.shown().empty());
+}
+
 // --- The notifications panel.
 
 TEST(NotificationsPanel, AgoRoundsHalvesAwayFromZero)

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "wendle_ui/commands.hpp"
 #include "wendle_ui/palette_fixture.hpp"
 #include "wendle_ui/theme/color.hpp"
 
@@ -249,6 +252,42 @@ TEST(PaletteCommands, RecencyLabelsAndTheCap)
         << "ties go by label";
     auto rows = command_items(">open a", v.sources());
     EXPECT_EQ(std::get<item::Command>(rows.at(0)), (item::Command { "n-open-a", "Note", "Open A", "Cmd+O" }));
+}
+
+TEST(PaletteCommands, TheBuiltInCommandsRankForNewNoteByTheirScores)
+{
+    // The application's own commands, as it lists them after ">".
+    Vault v;
+    wendle_ui::commands::CommandRegistry const registry = wendle_ui::commands::CommandRegistry::builtin();
+    for (wendle_ui::commands::CommandSpec const& spec : registry.specs())
+        if (spec.id != "command_palette")
+            v.commands.push_back({ spec.id, spec.category, spec.title, std::nullopt });
+    // Every command's label scored, highest first and ties by label: the
+    // list must be that order's first ten.
+    std::vector<std::pair<std::int32_t, std::string>> scored;
+    std::map<std::string, std::string> id_of;
+    for (auto const& c : v.commands) {
+        std::string const label = c.category + ": " + c.title;
+        if (std::optional<std::int32_t> const s = score("new note", label)) {
+            scored.emplace_back(*s, label);
+            id_of[label] = c.id;
+        }
+    }
+    std::ranges::sort(scored,
+        [](auto const& a, auto const& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < std::min<std::size_t>(scored.size(), 10); ++i)
+        expected.push_back(id_of[scored[i].second]);
+    std::vector<std::string> const rows = names(command_items(">new note", v.sources()));
+    EXPECT_EQ(rows, expected);
+    // The greedy, leftmost scoring gives "Open this week's note" the n of
+    // "notes", two word starts and a longer run of letters in a row, so it
+    // outscores the exact "New note", whose n is taken at "Note:".
+    EXPECT_EQ(score("new note", "Daily notes: Open this week's note"), 140);
+    EXPECT_EQ(score("new note", "Note: New note"), 129);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "open_this_week");
+    EXPECT_EQ(rows[1], "new_note");
 }
 
 TEST(PaletteText, SearchesOnlyWhenTheTextChanges)

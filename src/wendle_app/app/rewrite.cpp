@@ -502,6 +502,9 @@ void WendleApp::show_rewrite(gui::Context& ctx, double now)
     dialog.buttons = { { rewrite::confirm_label(rewrite), ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } };
     dialog.callout = rewrite.problem;
     dialog.enter = totals.ready;
+    // Nothing to do (a broken pattern, no match, no new name): the button
+    // says so rather than waiting to be pressed in vain.
+    dialog.first_enabled = totals.ready;
     dialog.body = [&](gui::ui::Ui& ui) {
         gui::Id const field_id = gui::id::make("rewrite-text");
         if (bool& shown = gui::memory_of(ui.ctx()).get_temp_or_insert<bool>(shown_mark(), false); !shown) {

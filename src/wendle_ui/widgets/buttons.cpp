@@ -87,10 +87,20 @@ gui::Response Kit::button_with(gui::ui::Ui& ui, Rect const& rect, gui::Id id, st
     gui::Response r = make(ui, rect, id);
     describe(r, Role::Button, std::nullopt, label);
     Look look = look_of(theme, style);
+    // In a disabled region the button shows it takes no click.
+    if (!ui.is_enabled()) {
+        look.fill = theme::scaled(look.fill, 0.45f);
+        look.hovered_fill = look.fill;
+        look.text = theme::scaled(look.text, 0.55f);
+        look.hovered_text = look.text;
+    }
     bool hovered = r.hovered;
     Color32 ink = hovered ? look.hovered_text : look.text;
     gui::Painter p = ui.painter();
     p.rect_filled(rect, CornerRadius::same(6), hovered ? look.hovered_fill : look.fill);
+    // A button reached with Tab shows where Enter and Space will act.
+    if (r.has_focus)
+        p.rect_stroke(rect.expand(1.5f), CornerRadius::same(7), { 1.5f, theme.accent });
 
     float advance = icon ? 22.0f : 0.0f;
     GalleyRef text = styled_label(ui, fonts, label, 13.0f, look.weight, rect.width() - 12.0f - advance, ink, false);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gui/area.hpp"
+#include "gui/interact.hpp"
 #include "wendle_ui/icon_button.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/color.hpp"
@@ -73,6 +74,8 @@ bool Kit::modal(
             theme.paint_card(p, card, 14, theme.bg, MODAL_ELEVATION);
             content(ui, card);
         });
+    // Tab walks the card and what opens over it, never what the scrim covers.
+    gui::trap_focus(ctx, { gui::Order::Foreground, card_id });
     return outside;
 }
 

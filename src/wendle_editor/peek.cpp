@@ -187,6 +187,8 @@ void Editor::show_peek(gui::ui::Ui& ui, layout::Layouter const& lay, gui::Rect r
             peek->target = std::move(found->second);
             peek->rest_since = now;
             peek->rest_point = *p;
+            peek->top_line = top_line;
+            peek->top_offset = top_offset;
         }
     } else if (peek && peek->shown && p && peek->card_rect.expand(PEEK_MARGIN).contains(*p)) {
         peek->leaving = false;
@@ -203,6 +205,21 @@ void Editor::show_peek(gui::ui::Ui& ui, layout::Layouter const& lay, gui::Rect r
         ctx.request_repaint_after(PEEK_LINGER - gone);
     }
     if (!peek)
+        return;
+    // A click on the link (which may follow it), or the note scrolled or
+    // jumped under the pointer, leaves no card over what is there now. A
+    // press on the card itself is the card's.
+    bool const on_card = peek->shown && p && peek->card_rect.contains(*p);
+    bool const pressed_off = std::ranges::any_of(in.pointer.pressed, [](bool b) { return b; }) && !on_card;
+    bool const moved
+        = peek->top_line != top_line || peek->top_offset != top_offset || in.smooth_scroll_delta != gui::Vec2 {};
+    if (pressed_off || moved) {
+        peek->quiet = true;
+        peek->shown = false;
+        peek->top_line = top_line;
+        peek->top_offset = top_offset;
+    }
+    if (peek->quiet)
         return;
 
     if (!in.modifiers.command) {

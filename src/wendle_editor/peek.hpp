@@ -59,6 +59,13 @@ struct Peek {
     gui::Pos2 rest_point;
     bool shown = false;
     gui::Rect card_rect;
+    /// The scroll position when the pointer came to rest: the card belongs
+    /// to the text under it then.
+    std::size_t top_line = 0;
+    float top_offset = 0.0f;
+    /// A press, or the text moving under the pointer, put the card away: it
+    /// stays away until the pointer leaves the target.
+    bool quiet = false;
 };
 
 /// The text of the footnote defined on `line`: its first paragraph after

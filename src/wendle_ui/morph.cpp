@@ -67,7 +67,12 @@ void Overflow::show(gui::ui::Ui& ui, theme::Theme const& theme, fonts::FontSet c
     Rect start({ at.x - 7.0f, at.y - 3.0f }, { at.x + s.x + 7.0f, at.y + s.y + 3.0f });
     Rect box = blend(start, target, t);
 
-    gui::Painter p(ctx, gui::LayerId { gui::Order::Tooltip, id }, window);
+    // Right above the row's own layer: over the panels beside it, under any
+    // menu, popover or scrim that opens over the row.
+    gui::LayerId const row_layer = ui.layer_id();
+    gui::LayerId const layer { row_layer.order, id };
+    gui::set_sublayer(ctx, row_layer, layer);
+    gui::Painter p(ctx, layer, window);
     float f = std::min(3.0f * t, 1.0f);
     auto radius = static_cast<float>(std::clamp(std::lround(0.5f * box.height() * t + 4.0f * (1.0f - t)), 0L, 255L));
     gui::CornerRadius corners = gui::CornerRadius::same(radius);

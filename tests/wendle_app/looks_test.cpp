@@ -132,6 +132,36 @@ TEST(Looks, SwapColorsKeepsThePackAndToggleTurnsTheMode)
     EXPECT_TRUE(l.app->theme().is_dark);
 }
 
+TEST(Looks, ASwitchOfLightAndDarkRepaintsAtOnce)
+{
+    // The window at rest asks for no frame; the switch is made by a command
+    // late in a frame, and the look is put on by the next one, which the
+    // window must draw without waiting for input (or a resize).
+    Looks l;
+    l.app->settings_mut().mode = wendle_ui::settings::Mode::Dark;
+    // The tour a new user sees asks for frames of its own; frames far apart
+    // let what the start left moving settle.
+    l.app->settings_mut().welcome_seen = true;
+    l.frame();
+    for (int i = 0; i < 50 && l.headless.output().repaint_delay != gui::output::NO_REPAINT; ++i) {
+        l.clock += 6.0;
+        l.frame();
+    }
+    ASSERT_TRUE(l.app->theme().is_dark);
+    ASSERT_EQ(l.headless.output().repaint_delay, gui::output::NO_REPAINT) << "the window is not at rest";
+    gui::input::RawInput raw;
+    raw.time = (l.clock += 0.1);
+    l.headless.run(std::move(raw), [&](gui::Context& ctx) {
+        l.app->update(ctx);
+        // As the palette or a key does: after the frame's upkeep.
+        ASSERT_TRUE(l.app->run_id(ctx, "theme.toggle_mode", l.clock));
+    });
+    EXPECT_TRUE(l.app->theme().is_dark) << "not yet";
+    EXPECT_EQ(l.headless.output().repaint_delay, 0.0);
+    l.frame();
+    EXPECT_FALSE(l.app->theme().is_dark);
+}
+
 TEST(Looks, FontsAreInstalledOnlyWhenTheSettingsChange)
 {
     wendle_test::Home home;

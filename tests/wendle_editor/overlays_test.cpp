@@ -188,6 +188,42 @@ namespace {
         EXPECT_FALSE(e.peek->leaving);
     }
 
+    TEST_F(PeekNote, APressOrTheTextMovingPutsItAwayUntilThePointerLeaves)
+    {
+        using gui::input::MouseWheelEvent;
+        using gui::input::MouseWheelUnit;
+        struct Case {
+            char const* name;
+            std::vector<gui::Event> events;
+        };
+        Case const cases[] = {
+            { "a click on the link", { press(link()), press(link(), false) } },
+            { "a right click on it",
+                { gui::input::PointerButtonEvent { link(), gui::input::PointerButton::Secondary, true, {} } } },
+            { "the wheel", { MouseWheelEvent { MouseWheelUnit::Point, { 0.0f, -40.0f }, {} } } },
+        };
+        // The pointer comes to rest, and frames come with no input.
+        auto rest = [&](double t) { return peek_drawn(s.run(e, {}, t), e); };
+        double t = 11.0;
+        for (Case const& c : cases) {
+            ASSERT_FALSE(frame(link(), t)) << c.name;
+            ASSERT_TRUE(rest(t + 1.5)) << c.name;
+            EXPECT_FALSE(peek_drawn(s.run(e, c.events, t + 1.6), e)) << c.name;
+            EXPECT_FALSE(rest(t + 1.7)) << c.name;
+            EXPECT_FALSE(rest(t + 4.0)) << c.name << ": it stays away while the pointer rests there";
+            // Off the link and back: it shows after a rest again.
+            EXPECT_FALSE(frame(empty(), t + 4.1));
+            EXPECT_FALSE(rest(t + 4.5));
+            EXPECT_FALSE(e.peek) << c.name;
+            t += 10.0;
+        }
+        ASSERT_FALSE(frame(link(), t));
+        EXPECT_TRUE(rest(t + 1.5));
+        // A jump elsewhere in the note, with the pointer left where it was.
+        e.top_line = 1;
+        EXPECT_FALSE(rest(t + 1.6));
+    }
+
     TEST_F(PeekNote, WhatPeeks)
     {
         struct Case {

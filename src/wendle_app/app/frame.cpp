@@ -218,6 +218,12 @@ void WendleApp::draw(gui::Context& ctx)
         autosave(ctx);
     }
     step(40);
+    // A look asked for in this frame (a command, the settings page) is put
+    // on by the next frame's upkeep, which must then come at once and not
+    // wait for the next input.
+    if (!m_theming.look_before.holds()
+        && (wanted_theme(ctx) != m_theming.theme_name || m_settings.icon_pack != m_theming.pack_name))
+        ctx.request_repaint();
     end_frame(ctx);
 }
 

@@ -312,8 +312,10 @@ void WendleApp::toggle_dark_mode(gui::Context& ctx)
         m_settings.mode = system_light ? Mode::Dark : Mode::Light;
         break;
     }
-    // The look itself follows in the frame's upkeep.
+    // The look itself follows in the next frame's upkeep, which must come
+    // at once rather than with the next input.
     save_settings();
+    ctx.request_repaint();
 }
 
 // --- Fonts.

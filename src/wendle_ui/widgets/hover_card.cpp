@@ -45,6 +45,13 @@ namespace {
         static gui::Id const id = gui::id::child(hover_card_id(), "leaving");
         return id;
     }
+    // The owner whose card was put away by a press on its target or the
+    // wheel, until the pointer leaves the target.
+    gui::Id quiet_id()
+    {
+        static gui::Id const id = gui::id::child(hover_card_id(), "quiet");
+        return id;
+    }
     gui::Id place_id()
     {
         static gui::Id const id = gui::id::child(hover_card_id(), "card");
@@ -212,6 +219,11 @@ void HoverCard::show_in(gui::Context& ctx, bool hovered, FnRef<void(gui::ui::Ui&
             forget_card(ctx);
         return;
     }
+    if (auto const* quiet = memory.get<gui::Id>(quiet_id()); quiet && *quiet == id) {
+        if (hovered)
+            return;
+        memory.remove<gui::Id>(quiet_id());
+    }
     double const since = held ? hold->since : now;
 
     std::optional<Pos2> pointer = ctx.input().pointer.latest_pos;
@@ -227,6 +239,18 @@ void HoverCard::show_in(gui::Context& ctx, bool hovered, FnRef<void(gui::ui::Ui&
     }
     bool const outside_target = !near_card && !(pointer && target.contains(*pointer));
     bool const press_outside = pressing(ctx) && outside_target;
+    // Clicking the target acts on it (opens it, or a menu over it), and the
+    // wheel moves it from under the pointer: either way the card goes, and
+    // stays away while the pointer is still on the target.
+    bool const pressed_target
+        = std::ranges::any_of(ctx.input().pointer.pressed, [](bool b) { return b; }) && !near_card && !outside_target;
+    bool const wheeled = ctx.input().smooth_scroll_delta != Vec2 {} && !near_card;
+    if (hovered && (pressed_target || wheeled)) {
+        if (held)
+            forget_card(ctx);
+        memory.insert_temp<gui::Id>(quiet_id(), id);
+        return;
+    }
     bool engaged = near_card || (hovered && !press_outside);
 
     if (held && interactive) {

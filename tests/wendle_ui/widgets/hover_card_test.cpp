@@ -267,6 +267,37 @@ TEST(HoverCard, InteractiveCardBridgesTheGapAndKeepsAShortGrace)
     EXPECT_FALSE(p.run(0.85, away, card_body(pc, false)).drawn);
 }
 
+TEST(HoverCard, ClickingOrScrollingTheTargetPutsItAwayUntilThePointerLeaves)
+{
+    using gui::input::MouseWheelEvent;
+    using gui::input::MouseWheelUnit;
+    struct Case {
+        char const* name;
+        bool interactive;
+        std::vector<gui::input::Event> events;
+    };
+    Pos2 const on = TARGET.center();
+    std::vector<Case> const cases = {
+        { "a click on the target", false, { pressed(on), released(on) } },
+        { "a right click (a menu opens over it)", false, { pressed(on, gui::input::PointerButton::Secondary) } },
+        { "the wheel", false, { MouseWheelEvent { MouseWheelUnit::Point, { 0.0f, -40.0f }, {} } } },
+        { "a click on an interactive card's target", true, { pressed(on), released(on) } },
+    };
+    for (Case const& c : cases) {
+        Screen s;
+        HoverCard card = s.card(OWNER, TARGET, CardSide::Below, c.interactive);
+        ASSERT_FALSE(s.run(10.0, on, card_body(card, true)).drawn) << c.name;
+        ASSERT_TRUE(s.run(10.7, on, card_body(card, true)).drawn) << c.name;
+        EXPECT_FALSE(s.run(10.8, on, card_body(card, true), c.events).drawn) << c.name;
+        EXPECT_FALSE(card_live(s.ctx(), OWNER)) << c.name;
+        EXPECT_FALSE(s.run(12.0, on, card_body(card, true)).drawn) << c.name << ": away while the pointer stays";
+        // Off the target and back: a rest shows it again.
+        EXPECT_FALSE(s.run(12.1, Pos2 { 500, 350 }, card_body(card, false)).drawn) << c.name;
+        EXPECT_FALSE(s.run(13.0, on, card_body(card, true)).drawn) << c.name;
+        EXPECT_TRUE(s.run(13.7, on, card_body(card, true)).drawn) << c.name;
+    }
+}
+
 TEST(HoverCard, PicksTheSideThatFitsAndRemembersItsSizePerOwner)
 {
     struct Case {

@@ -46,7 +46,8 @@ struct Box {
 
 std::optional<Box> overlay(gui::FullOutput const& out, Id id)
 {
-    gui::LayerId layer { gui::Order::Tooltip, id };
+    // Right above the row's own layer.
+    gui::LayerId layer { gui::Order::Background, id };
     for (auto const& span : out.layers) {
         if (span.layer != layer)
             continue;
@@ -131,6 +132,36 @@ TEST(Overflow, OpensAfterARestAndClosesWhenLeft)
     float h = part->fill.rect.height();
     EXPECT_FLOAT_EQ(part->fill.corner_radius.nw, std::round(0.5f * h * 0.875f + 4 * 0.125f));
     EXPECT_EQ(part->text.fallback_color, gui::color::mix(s.theme.text_muted, s.theme.text, 0.875f));
+}
+
+TEST(Overflow, AnOpenBoxStaysUnderAMenuOpenedOverItsRow)
+{
+    // The row's label is open in full, and a menu opens where it reaches.
+    Screen s;
+    Id id = gui::id::make("cut");
+    Overflow cut { id, LONG, 100, 100, 13.5f, 450, s.theme.text_muted, 80 };
+    gui::LayerId const menu { gui::Order::Foreground, gui::id::make("menu") };
+    auto frame = [&](double time) -> gui::FullOutput const& {
+        return s.run(
+            [&](Ui& ui) {
+                cut.show(ui, s.theme, s.fonts, true);
+                gui::Painter(ui.ctx(), menu, ui.ctx().screen_rect())
+                    .rect_filled(box(150, 90, 120, 80), gui::CornerRadius {}, s.theme.raised);
+            },
+            {}, time);
+    };
+    for (double time : { 10.0, 10.4, 10.8 })
+        frame(time);
+    gui::FullOutput const& out = frame(11.0);
+    ASSERT_TRUE(overlay(out, id));
+    auto at = [&](gui::LayerId layer) {
+        for (std::size_t i = 0; i < out.layers.size(); ++i)
+            if (out.layers[i].layer == layer)
+                return i;
+        return out.layers.size();
+    };
+    EXPECT_LT(at(gui::LayerId::background()), at({ gui::Order::Background, id }));
+    EXPECT_LT(at({ gui::Order::Background, id }), at(menu));
 }
 
 TEST(Overflow, FitsAlignsAndStaysInsideTheWindow)

@@ -17,6 +17,7 @@
 #include "wendle_core/kept_undo.hpp"
 #include "wendle_core/later.hpp"
 #include "wendle_core/trash.hpp"
+#include "wendle_core/vault/tree.hpp"
 #include "wendle_fs/disk.hpp"
 #include "wendle_fs/io.hpp"
 #include "wendle_fs/text.hpp"
@@ -150,16 +151,39 @@ std::optional<std::vector<uint8_t>> key_from_keychain(std::string_view value)
 
 std::string refused_text(std::vector<fs::path> const& refused)
 {
-    std::string names;
-    size_t const shown = std::min<size_t>(refused.size(), 3);
-    for (size_t i = 0; i < shown; ++i) {
-        if (i)
-            names += ", ";
-        names += path_label(refused[i]);
+    auto listed = [](std::vector<fs::path> const& paths) {
+        std::string names;
+        size_t const shown = std::min<size_t>(paths.size(), 3);
+        for (size_t i = 0; i < shown; ++i) {
+            if (i)
+                names += ", ";
+            names += path_label(paths[i]);
+        }
+        if (paths.size() > 3)
+            names += fmt::format(", and {} more", paths.size() - 3);
+        return names;
+    };
+    // A walk leaves aside names a vault path can't hold, and folders too
+    // deep for it, whose names are fine: each is told what it is.
+    std::vector<fs::path> names;
+    std::vector<fs::path> deep;
+    for (fs::path const& path : refused) {
+        std::string const name = path.filename().native();
+        bool const nameable = !name.empty() && wendle_fs::VPath::can_hold(name);
+        (nameable ? deep : names).push_back(path);
     }
-    if (refused.size() > 3)
-        names += fmt::format(", and {} more", refused.size() - 3);
-    return names + ": a name with a colon or a backslash in it can't be used in a vault. Rename them to see them here.";
+    std::string text;
+    if (!names.empty())
+        text = listed(names)
+            + ": a name with a colon or a backslash in it can't be used in a vault. Rename them to see them here.";
+    if (!deep.empty()) {
+        if (!text.empty())
+            text += ' ';
+        text += listed(deep)
+            + fmt::format(": folders more than {} deep in the vault aren't read. Move them up to see them here.",
+                wendle_core::vault::MAX_DEPTH);
+    }
+    return text;
 }
 
 std::string WendleApp::vault_key(std::array<uint8_t, 16> const& id)

@@ -252,6 +252,13 @@ TEST(Rescans, RefusedNamesAreToldOncePerChange)
         { "four names", four, { "notice Some files aren't shown: 1:.md, 2:.md, 3:.md, and 1 more" + tail } },
         { "four again", four, {} },
         { "a root without a last part", { "/" }, { "notice Some files aren't shown: /" + tail } },
+        // A walk leaves a folder too deep aside too: its name is fine.
+        { "a folder too deep", { "/v/d/d/deepest" },
+            { "notice Some files aren't shown: deepest: folders more than 256 deep in the vault aren't read. Move "
+              "them up to see them here." } },
+        { "both", { "/v/a:b.md", "/v/d/d/deepest" },
+            { "notice Some files aren't shown: a:b.md" + tail
+                + " deepest: folders more than 256 deep in the vault aren't read. Move them up to see them here." } },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

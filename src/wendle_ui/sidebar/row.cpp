@@ -56,6 +56,13 @@ namespace {
 
 } // namespace
 
+float indent_of(std::uint32_t depth, float width)
+{
+    // The row's icon and name start 15 points in from the indent.
+    float const most = std::max(width - 15.0f - LABEL_ROOM, 0.0f);
+    return std::min(static_cast<float>(depth) * INDENT, most);
+}
+
 RowShown row(gui::ui::Ui& ui, gui::Id id, TreeRow const& shown, theme::Theme const& theme, fonts::FontSet const& fonts)
 {
     Rect const rect = Rect::from_min_size(ui.cursor(), { ui.available_width(), ROW_HEIGHT });
@@ -70,7 +77,9 @@ RowShown row(gui::ui::Ui& ui, gui::Id id, TreeRow const& shown, theme::Theme con
         p.rect_filled(out.background, gui::CornerRadius::same(6), theme.hover);
 
     float const cy = rect.center().y;
-    out.x0 = out.background.min.x + 8.0f + static_cast<float>(shown.depth) * INDENT;
+    // A row hundreds of folders deep would have its name indented past the
+    // sidebar's edge: it is indented as far as leaves the name room.
+    out.x0 = out.background.min.x + 8.0f + indent_of(shown.depth, out.background.width());
     if (shown.chevron != Chevron::None) {
         icons::Icon const chevron
             = shown.chevron == Chevron::Open ? icons::Icon::ChevronDown : icons::Icon::ChevronRight;

@@ -21,6 +21,13 @@ namespace wendle_ui::sidebar {
 inline constexpr float ROW_HEIGHT = 28.0f;
 /// How far each level of the tree is indented.
 inline constexpr float INDENT = 14.0f;
+/// What a row keeps for its icon and name however deep it lies: past that,
+/// deeper levels are indented no further.
+inline constexpr float LABEL_ROOM = 110.0f;
+
+/// How far a row `depth` levels down is indented in a row `width` wide
+/// (its background's width).
+float indent_of(std::uint32_t depth, float width);
 /// Dimmed rows draw their name and icon at this share of their colour.
 inline constexpr float DIM = 0.45f;
 

@@ -12,6 +12,7 @@
 #include "wendle_ui/sidebar/facts.hpp"
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/widgets/icon.hpp"
+#include "wendle_ui/widgets/kit_screen.hpp"
 
 namespace {
 
@@ -110,6 +111,42 @@ TEST(SidebarTree, RowsShowTheVaultAsTheIndexDescribesIt)
         EXPECT_EQ(icon->icon, l.icon) << l.row;
         EXPECT_EQ(icon->color, l.colour) << l.row;
     }
+}
+
+TEST(SidebarTree, RowsFoldersDeepKeepTheirNamesInTheSidebar)
+{
+    // Twelve folders inside each other, all open, and a note in the last:
+    // the deeper rows are indented no further than leaves their names room.
+    Screen s;
+    fs::path folder = "/v";
+    std::vector<fs::path> folders;
+    for (int i = 1; i <= 12; ++i) {
+        folder /= "f" + std::to_string(i);
+        folders.push_back(folder);
+    }
+    Node deepest = sidebar_test::folder(folders.back(), { file(folders.back() / "Deep note.md") });
+    for (std::size_t i = folders.size() - 1; i-- > 0;)
+        deepest = sidebar_test::folder(folders[i], { std::move(deepest) });
+    s.roots = { std::move(deepest) };
+    s.sidebar.open_folders.insert(folders.begin(), folders.end());
+    s.run();
+    s.run();
+    std::size_t labels = 0;
+    for (auto const& text : kit_test::texts_of(*s.last)) {
+        std::string_view const shown = text.galley->job.text;
+        if (!(shown.starts_with("f") || shown.starts_with("Deep")) || text.galley->rows.empty())
+            continue;
+        gui::Rect const r = kit_test::text_rect(text);
+        EXPECT_GE(r.min.x, 0.0f) << shown;
+        EXPECT_LE(r.max.x, WIDTH) << shown << " is painted past the sidebar's edge";
+        EXPECT_GT(text.galley->char_count(), 0u) << shown;
+        ++labels;
+    }
+    EXPECT_EQ(labels, folders.size() + 1) << "every row's name is painted";
+    // Indents grow 14 a level, then stop.
+    EXPECT_FLOAT_EQ(indent_of(3, WIDTH - 16.0f), 42.0f);
+    EXPECT_FLOAT_EQ(indent_of(200, WIDTH - 16.0f), WIDTH - 16.0f - 15.0f - LABEL_ROOM);
+    EXPECT_FLOAT_EQ(indent_of(200, 20.0f), 0.0f);
 }
 
 TEST(SidebarTree, HiddenEntriesAreSkippedOrShownDimmedWithTheirMark)

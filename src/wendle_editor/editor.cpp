@@ -39,7 +39,7 @@ namespace {
 } // namespace
 
 TextColumn text_column(
-    gui::Rect rect, float font_size, float line_width, bool card, std::optional<std::size_t> code_lines)
+    gui::Rect rect, float font_size, float line_width, bool card, std::optional<std::size_t> code_lines, bool minimap)
 {
     TextColumn c;
     float const k = font_size / 16.0f;
@@ -49,15 +49,28 @@ TextColumn text_column(
     c.pad = card ? std::clamp(14.0f * k - 4.0f, 2.0f, 16.0f) : 16.0f;
     c.top_inset = card ? 14.0f * k : 44.0f;
     float const least = card ? 1.0f : 120.0f;
+    // Between the text and the minimap.
+    constexpr float MINIMAP_GAP = 8.0f;
     if (code_lines) {
         float const gutter
             = static_cast<float>(std::max<std::size_t>(3, digits(*code_lines))) * (0.78f * font_size) * 0.62f;
         c.left = std::round(rect.min.x + 28.0f + gutter);
         c.width = std::max(rect.max.x - c.margin / 2.0f - c.strip - c.left, 120.0f);
-        return c;
+    } else {
+        c.width = std::max(std::min(rect.width() - 2.0f * c.margin - c.strip, line_width), least);
+        c.left = std::round(rect.center().x - c.width / 2.0f);
     }
-    c.width = std::max(std::min(rect.width() - 2.0f * c.margin - c.strip, line_width), least);
-    c.left = std::round(rect.center().x - c.width / 2.0f);
+    if (minimap && !card) {
+        // The minimap shows while the note scrolls, over whatever lies in its
+        // strip: the column keeps a gap to it.
+        float const limit = rect.max.x - c.strip - MINIMAP_STRIP - MINIMAP_GAP;
+        if (c.left + c.width > limit) {
+            // A code file's column stays beside its line numbers.
+            if (!code_lines)
+                c.left = std::round(std::max(limit - c.width, rect.min.x + c.margin / 2.0f));
+            c.width = std::max(std::min(c.width, limit - c.left), least);
+        }
+    }
     return c;
 }
 
@@ -375,7 +388,7 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     gui::context::Context& ctx = ui.ctx();
     std::optional<std::size_t> const code_lines
         = code_lang ? std::optional<std::size_t>(line_count()) : std::optional<std::size_t>();
-    TextColumn const column = text_column(rect, env.font_size, env.line_width, env.card, code_lines);
+    TextColumn const column = text_column(rect, env.font_size, env.line_width, env.card, code_lines, env.minimap);
 
     // 1. Settings of the frame.
     read_env(rect, env, column);

@@ -223,8 +223,10 @@ struct TextColumn {
 
 /// The text column for a rectangle: centred at most `line_width` wide, or,
 /// with `code_lines` (a code file's line count), right of a line-number gutter.
-TextColumn text_column(
-    gui::Rect rect, float font_size, float line_width, bool card, std::optional<std::size_t> code_lines);
+/// With `minimap`, the column stays left of the minimap's strip, moved left
+/// and then narrowed as far as it must, so the minimap never covers text.
+TextColumn text_column(gui::Rect rect, float font_size, float line_width, bool card,
+    std::optional<std::size_t> code_lines, bool minimap = false);
 
 /// The math macros in force: the one that is not empty, or both joined by a line break.
 std::string joined_macros(std::string const& global, std::string const& note);

@@ -15,21 +15,20 @@ using gui::Vec2;
 
 namespace {
 
-    /// Selections and carets on a table wider than the column stay inside it.
-    gui::Painter clipped_for(gui::Painter const& painter, layout::LineLayout const& line, float left, float width)
-    {
-        auto const* row = line.widget ? std::get_if<layout::widget::TableRow>(&*line.widget) : nullptr;
-        if (!row || !row->edges || row->edges->empty() || !(row->edges->back() > width))
-            return painter;
-        return painter.with_clip_rect(Rect { { left - 1.0f, -1e30f }, { left + width + 1.0f, 1e30f } });
-    }
-
     Pos2 origin_of(layout::Visible const& v, float left)
     {
         return { left + v.layout.indent, v.y + v.layout.top };
     }
 
 } // namespace
+
+gui::Painter clipped_for(gui::Painter const& painter, layout::LineLayout const& line, float left, float width)
+{
+    auto const* row = line.widget ? std::get_if<layout::widget::TableRow>(&*line.widget) : nullptr;
+    if (!row || !row->edges || row->edges->empty() || !(row->edges->back() > width))
+        return painter;
+    return painter.with_clip_rect(Rect { { left - 1.0f, -1e30f }, { left + width + 1.0f, 1e30f } });
+}
 
 void range_boxes(layout::LineLayout const& line, LineBounds bounds, std::size_t a, std::size_t b, Pos2 origin,
     std::vector<Rect>& out)

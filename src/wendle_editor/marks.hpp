@@ -29,6 +29,12 @@ struct LineBounds {
 /// Appends the boxes of the char range [`a`, `b`) on one line whose chars
 /// run over `bounds` and whose origin is `origin`: one box per row it
 /// touches, widened by 6 points where the range goes on past the row.
+/// The painter for what is drawn on `line`: a row of a table wider than the
+/// text column (`left`, `width` wide) is kept inside the column, so its
+/// cells, selections and carets, scrolled sideways, never reach the gutter,
+/// the row grip or the minimap.
+gui::Painter clipped_for(gui::Painter const& painter, layout::LineLayout const& line, float left, float width);
+
 void range_boxes(layout::LineLayout const& line, LineBounds bounds, std::size_t a, std::size_t b, gui::Pos2 origin,
     std::vector<gui::Rect>& out);
 

@@ -240,7 +240,8 @@ void Editor::paint_note(gui::ui::Ui& ui, gui::Rect rect, TextColumn const& colum
         Pos2 const origin = origin_of(v, column.left);
         std::optional<std::size_t> const first = first_headed(v.line);
         std::optional<bool> const state = first ? std::optional<bool>(counts_folded(*first)) : std::nullopt;
-        paint_line(painter, v.layout, theme, state, origin.x, origin.y);
+        gui::Painter row_painter = clipped_for(painter, v.layout, column.left, column.width);
+        paint_line(row_painter, v.layout, theme, state, origin.x, origin.y);
         paint_fold_arrow(painter, v, first, origin, rect, pointer, theme);
         paint_squiggles(painter, v, origin, caret_shown, theme);
         paint_embed(painter, v.layout, theme, origin.x, origin.y);

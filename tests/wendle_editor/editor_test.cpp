@@ -74,6 +74,31 @@ namespace {
             EXPECT_EQ(t.strip, c.strip) << c.name;
             EXPECT_FLOAT_EQ(t.pad, c.pad) << c.name;
         }
+        // With the minimap on, the column keeps clear of its strip: a wide
+        // window leaves it where it is; a narrow one moves it left, then
+        // narrows it; a code file's column stays by its line numbers.
+        struct Mapped {
+            float width;
+            std::optional<std::size_t> code_lines;
+            float left;
+            float column;
+        };
+        Mapped const mapped[] = {
+            { 1280, std::nullopt, 270, 740 },
+            { 900, std::nullopt, 44, 740 },
+            { 500, std::nullopt, 20, 364 },
+            { 900, 5, 51, 733 },
+        };
+        for (Mapped const& m : mapped) {
+            gui::Rect const rect { { 0, 0 }, { m.width, 500 } };
+            TextColumn const t = text_column(rect, 16, 740, false, m.code_lines, true);
+            EXPECT_EQ(t.left, m.left) << m.width;
+            EXPECT_EQ(t.width, m.column) << m.width;
+            EXPECT_LE(t.left + t.width, m.width - 12 - MINIMAP_STRIP) << m.width;
+            EXPECT_EQ(text_column(rect, 16, 740, true, m.code_lines, true).width,
+                text_column(rect, 16, 740, true, m.code_lines).width)
+                << "a card has no minimap";
+        }
         // A card's insets scale with the text: 14k.
         TextColumn const big = text_column(gui::Rect { { 0, 0 }, { 400, 400 } }, 24, 740, true, std::nullopt);
         EXPECT_FLOAT_EQ(big.margin, 21.0f);

@@ -620,5 +620,44 @@ namespace {
         }
     }
 
+    TEST(PointerWheel, AWideTableScrolledToItsEndIsDrawnInsideTheTextColumn)
+    {
+        // Four columns far wider than the text column: scrolled to the end,
+        // the last column shows, and no cell, grid line or caret reaches past
+        // the column into the gutter, the row grip or the minimap.
+        std::string const note = "| Name | " + std::string(120, 'b') + " | " + std::string(120, 'c')
+            + " | Last column |\n| --- | --- | --- | --- |\n| alpha | x | y | LAST-A |\n\nAfter.\n";
+        Editor e = editor_on(note, 0);
+        Screen s;
+        s.minimap = true;
+        s.run(e, {}, 0.5);
+        s.run(e, {}, 1.0);
+        TextColumn const column = text_column(s.rect, 16.0f, 740.0f, false, {}, true);
+        gui::input::MouseWheelEvent const wheel { gui::input::MouseWheelUnit::Point, { -100000.0f, 0.0f }, {} };
+        s.run(e, { moved({ column.left + 100.0f, e.visible[0].y + 5.0f }), wheel }, 2.0);
+        gui::FullOutput const& out = s.run(e, {}, 2.5);
+        ASSERT_FALSE(e.visible.empty());
+        auto const* row = std::get_if<layout::widget::TableRow>(&*e.visible[0].layout.widget);
+        ASSERT_TRUE(row && row->edges);
+        float const overflow = row->edges->back() - column.width;
+        ASSERT_GT(overflow, 0.0f);
+        EXPECT_NEAR(e.table_scroll[0], overflow, 0.01f);
+        // The last column ends at the column's right edge.
+        EXPECT_NEAR(column.left + e.visible[0].layout.indent + row->edges->back(), column.left + column.width, 0.5f);
+        std::size_t texts = 0;
+        for (gui::shape::ClippedShape const& shape : out.shapes) {
+            if (!std::holds_alternative<gui::shape::TextShape>(shape.shape.value))
+                continue;
+            auto const& text = std::get<gui::shape::TextShape>(shape.shape.value);
+            std::string_view const shown = text.galley->job.text;
+            if (shown.find("LAST-A") == std::string_view::npos && shown.find("Last column") == std::string_view::npos)
+                continue;
+            ++texts;
+            EXPECT_GE(shape.clip_rect.min.x, column.left - 1.0f) << shown;
+            EXPECT_LE(shape.clip_rect.max.x, column.left + column.width + 1.0f) << shown;
+        }
+        EXPECT_EQ(texts, 2u) << "both rows' texts are drawn";
+    }
+
 } // namespace
 } // namespace wendle_editor

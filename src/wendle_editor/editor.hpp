@@ -858,6 +858,9 @@ private:
     void place_lines(layout::Layouter const& lay, float top, float bottom, std::vector<layout::Visible>& out) const;
     void update_spelling(gui::context::Context& ctx, spelling::Speller* speller);
     void paint_note(gui::ui::Ui& ui, gui::Rect rect, TextColumn const& column, EditorEnv const& env) const;
+    /// The code blocks inside a run of quote lines, on the quote's ground.
+    void paint_quoted_code(gui::Painter& painter, std::span<layout::Visible const> run,
+        wendle_ui::theme::Theme const& theme, float left, float width, float top) const;
     void paint_quotes(gui::Painter& painter, std::span<layout::Visible const> run, wendle_ui::theme::Theme const& theme,
         float left, float width, float top) const;
     void paint_line_numbers(gui::Painter& painter, TextColumn const& column, EditorEnv const& env) const;

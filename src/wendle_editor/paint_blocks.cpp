@@ -103,10 +103,42 @@ void Editor::paint_blocks(gui::Painter& painter, std::span<layout::Visible const
                 && shown[last + 1].layout.kind == static_cast<std::uint8_t>(md::LineKind::Quote))
                 ++last;
             paint_quotes(painter, shown.subspan(i, last - i + 1), theme, left, width, top);
+            paint_quoted_code(painter, shown.subspan(i, last - i + 1), theme, left, width, top);
             i = last + 1;
             continue;
         }
         ++i;
+    }
+}
+
+void Editor::paint_quoted_code(gui::Painter& painter, std::span<layout::Visible const> run,
+    wendle_ui::theme::Theme const& theme, float left, float width, float top) const
+{
+    auto inner_at = [&](std::size_t at) {
+        std::size_t const line = run[at].line;
+        return line < lines.size() ? lines[line].inner : md::LineKind::Plain;
+    };
+    auto is_code = [&](std::size_t at) {
+        md::LineKind const inner = inner_at(at);
+        return inner == md::LineKind::Fence || inner == md::LineKind::Code;
+    };
+    std::size_t i = 0;
+    while (i < run.size()) {
+        if (!is_code(i)) {
+            ++i;
+            continue;
+        }
+        // A block runs from its opening fence to its closing one.
+        std::size_t last = i;
+        while (last + 1 < run.size() && is_code(last + 1) && !(last > i && inner_at(last) == md::LineKind::Fence))
+            ++last;
+        float const x0 = std::round(left + run[i].layout.indent - 6.0f);
+        float const x1 = std::round(left + width);
+        float const y0 = std::round(run[i].y + run[i].layout.top + top);
+        float const y1 = std::round(run[last].y + top + run[last].layout.height());
+        if (x1 > x0)
+            painter.rect_filled(Rect { { x0, y0 }, { x1, y1 } }, CornerRadius::same(6.0f), theme.code_bg);
+        i = last + 1;
     }
 }
 

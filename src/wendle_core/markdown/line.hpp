@@ -159,6 +159,12 @@ struct LineInfo {
     LineKind kind = LineKind::Plain;
     /// 1 to 6 exactly when kind is Heading.
     uint8_t level = 0;
+    /// On a quote's line (kind Quote): the kind the line has inside the
+    /// quote, a heading (with `inner_level` 1 to 6), a list item, a fence
+    /// or a line of code; Plain for the quote's own text and every other
+    /// line.
+    LineKind inner = LineKind::Plain;
+    uint8_t inner_level = 0;
     LineRole role;
     QuoteInfo quote;
     TextAlign align = TextAlign::None;

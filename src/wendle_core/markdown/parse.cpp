@@ -343,6 +343,10 @@ std::vector<LineInfo> Pass::finish()
         record.math = std::move(math_spans[line]);
         record.kind = kinds[line].kind;
         record.level = record.kind == LineKind::Heading ? kinds[line].level : 0;
+        if (record.kind == LineKind::Quote) {
+            record.inner = kinds[line].inner;
+            record.inner_level = record.inner == LineKind::Heading ? kinds[line].inner_level : 0;
+        }
         record.role = roles[line];
         record.quote = quotes[line];
         record.align = aligns[line];

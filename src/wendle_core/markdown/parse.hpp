@@ -66,6 +66,9 @@ std::optional<ByteRange> summary_title(std::string_view html);
 struct KindLevel {
     LineKind kind = LineKind::Plain;
     uint8_t level = 0;
+    /// On a quote's line: the first block inside the quote that claimed it.
+    LineKind inner = LineKind::Plain;
+    uint8_t inner_level = 0;
 };
 
 struct RecordedLink {

@@ -238,9 +238,17 @@ size_t Pass::line_of(size_t position) const
 
 bool Pass::claim(size_t line, LineKind kind, uint8_t level, LineRole role)
 {
-    if (kinds[line].kind != LineKind::Plain)
+    KindLevel& claimed = kinds[line];
+    if (claimed.kind != LineKind::Plain) {
+        // A block inside a quote leaves the line a quote's, but says how
+        // it is to look.
+        if (claimed.kind == LineKind::Quote && claimed.inner == LineKind::Plain && kind != LineKind::Quote) {
+            claimed.inner = kind;
+            claimed.inner_level = level;
+        }
         return false;
-    kinds[line] = { kind, level };
+    }
+    claimed = { kind, level, LineKind::Plain, 0 };
     roles[line] = role;
     return true;
 }

@@ -237,13 +237,30 @@ void Pass::start(Event const& event, size_t s, size_t e, Inline& state)
                     paint_claimed(line, false);
             }
         } else {
-            std::string_view opening = line_text(first);
+            // Inside a quote the fence lines start with its marks.
+            auto inside_quotes = [&](size_t line) {
+                std::string_view text = line_text(line);
+                if (kinds[line].kind != LineKind::Quote)
+                    return text;
+                while (true) {
+                    std::string_view rest = text;
+                    for (int i = 0; i < 3 && rest.starts_with(' '); ++i)
+                        rest.remove_prefix(1);
+                    if (!rest.starts_with('>'))
+                        return text;
+                    rest.remove_prefix(1);
+                    if (rest.starts_with(' '))
+                        rest.remove_prefix(1);
+                    text = rest;
+                }
+            };
+            std::string_view opening = inside_quotes(first);
             for (int i = 0; i < 3 && opening.starts_with(' '); ++i)
                 opening.remove_prefix(1);
             auto fence = fence_open(opening);
             bool closed = false;
             if (fence && last > first) {
-                std::string_view closing = line_text(last);
+                std::string_view closing = inside_quotes(last);
                 for (int i = 0; i < 3 && closing.starts_with(' '); ++i)
                     closing.remove_prefix(1);
                 size_t run = closing.find_first_not_of(fence->character);

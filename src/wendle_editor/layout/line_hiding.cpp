@@ -81,14 +81,60 @@ namespace {
     }
 
     /// The working state of one line's layout.
+    /// The kind and heading level a line's text takes its look from: a
+    /// quote's line holding a heading, a list item or code looks as that
+    /// block does outside quotes.
+    struct Looks {
+        std::uint8_t kind;
+        std::uint8_t level;
+    };
+
+    Looks looks_of(md::LineInfo const& info)
+    {
+        if (info.kind == md::LineKind::Quote) {
+            switch (info.inner) {
+            case md::LineKind::Heading:
+            case md::LineKind::Item:
+            case md::LineKind::Fence:
+            case md::LineKind::Code:
+                return { static_cast<std::uint8_t>(info.inner), info.inner_level };
+            default:
+                break;
+            }
+        }
+        return { static_cast<std::uint8_t>(info.kind), info.level };
+    }
+
+    /// The list prefix of a quote's line: found after its quote marks,
+    /// placed in the whole line.
+    std::optional<md::ListPrefix> quoted_list_prefix(std::string_view text)
+    {
+        std::size_t at = 0;
+        while (at < text.size()) {
+            std::size_t marks = at;
+            while (marks < text.size() && marks - at < 3 && text[marks] == ' ')
+                ++marks;
+            if (marks >= text.size() || text[marks] != '>')
+                break;
+            at = marks + 1;
+            if (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+                ++at;
+        }
+        std::optional<md::ListPrefix> prefix = md::list_prefix(text.substr(at));
+        if (prefix)
+            prefix->end += at;
+        return prefix;
+    }
+
     class Walk {
     public:
-        Walk(Layouter const& lay, std::string_view text, md::LineInfo const& info, bool hide_markup,
+        Walk(Layouter const& lay, std::string_view text, md::LineInfo const& info, Looks looks, bool hide_markup,
             std::span<md::ByteRange const> hidden)
             : m_lay(lay)
             , m_text(text)
             , m_info(info)
-            , m_kind(static_cast<std::uint8_t>(info.kind))
+            , m_kind(looks.kind)
+            , m_level(looks.level)
             , m_hide(hide_markup)
             , m_hidden(hidden)
             , m_maps(hide_markup || !hidden.empty())
@@ -230,7 +276,7 @@ namespace {
             std::uint32_t const first = m_source;
             if (span.start == mark.inner_start) {
                 md::syntax::Look const look = mark.look ? *mark.look : md::syntax::Look {};
-                gui::TextFormat const f = m_lay.format_look(m_kind, m_info.level, span.style.bits(), look);
+                gui::TextFormat const f = m_lay.format_look(m_kind, m_level, span.style.bits(), look);
                 std::string_view const text = *mark.replacement;
                 hide(chars_in(part(span.start, span.end)));
                 append(text, f);
@@ -289,7 +335,7 @@ namespace {
             }
             auto const& extent = std::get<wendle_ui::math::Metrics>(measure);
             parts::Reserve const room
-                = parts::reserve(m_lay, m_lay.format(m_kind, m_info.level, 0), extent, m_size, m_nominal);
+                = parts::reserve(m_lay, m_lay.format(m_kind, m_level, 0), extent, m_size, m_nominal);
             m_job.append("0", m_leading, room.format);
             m_leading = room.after;
             m_rooms.push_back({ std::move(source), m_shown, extent, m_size * 1.15f, room.line_height, math.display });
@@ -312,12 +358,12 @@ namespace {
             std::uint32_t const bits = span.style.bits();
             gui::TextFormat f;
             if (m_callout) {
-                f = m_lay.format(m_kind, m_info.level, bits | Style::STRONG);
+                f = m_lay.format(m_kind, m_level, bits | Style::STRONG);
                 f.color = callout_color(m_lay.theme, *m_callout);
             } else if (mark && mark->look) {
-                f = m_lay.format_look(m_kind, m_info.level, bits, *mark->look);
+                f = m_lay.format_look(m_kind, m_level, bits, *mark->look);
             } else {
-                f = m_lay.format(m_kind, m_info.level, bits);
+                f = m_lay.format(m_kind, m_level, bits);
             }
             if (m_kind == CODE && !m_tokens.empty()) {
                 parts::append_code(m_job, m_text, span.start, span.end, f, m_leading, m_tokens, m_lay.theme);
@@ -350,6 +396,7 @@ namespace {
         std::string_view m_text;
         md::LineInfo const& m_info;
         std::uint8_t m_kind;
+        std::uint8_t m_level;
         bool m_hide;
         std::span<md::ByteRange const> m_hidden;
         bool m_maps;
@@ -437,8 +484,9 @@ LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo 
         && (info.role.tag == md::RoleTag::FenceOpen || info.role.tag == md::RoleTag::FenceClose))
         return parts::fence_label(*this, text, info, line);
 
-    float const size = nominal_size(kind, info.level);
-    float const line_height = size * line_factor(kind);
+    Looks const looks = looks_of(info);
+    float const size = nominal_size(looks.kind, looks.level);
+    float const line_height = size * line_factor(looks.kind);
     bool const faint = is_faint_role(info.role.tag);
     // Fenced, code, front-matter and table lines keep their source until
     // their own layouts take them over.
@@ -449,7 +497,7 @@ LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo 
     float const quote_indent = static_cast<float>(depth - 1) * QUOTE_INDENT * scale;
     float const wrap = std::max(width - quote_indent, 0.0f);
 
-    Walk walk(*this, text, info, hide_markup, hidden);
+    Walk walk(*this, text, info, looks, hide_markup, hidden);
     walk.take_nominal(size, line_height);
     std::optional<parts::Reference> const reference
         = info.kind == md::LineKind::Plain ? parts::reference_of(*this, text) : std::nullopt;
@@ -458,8 +506,8 @@ LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo 
     parts::CodeTokens const tokens = kind == CODE ? parts::code_tokens(*this, line) : parts::CodeTokens {};
     if (tokens.line)
         walk.take_tokens(*tokens.line);
-    if (hide_markup && info.kind == md::LineKind::Item) {
-        if (auto prefix = md::list_prefix(text)) {
+    if (hide_markup && looks.kind == static_cast<std::uint8_t>(md::LineKind::Item)) {
+        if (auto prefix = info.kind == md::LineKind::Quote ? quoted_list_prefix(text) : md::list_prefix(text)) {
             std::string_view const marker = prefix->marker;
             if (marker.empty() || marker.front() < '0' || marker.front() > '9')
                 walk.take_list_prefix(std::move(*prefix));
@@ -476,7 +524,7 @@ LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo 
     job.halign = gui::galley::Align::Left;
     walk.run(cut_spans(info.spans, hidden));
 
-    gui::TextFormat const base = format(kind, info.level, 0);
+    gui::TextFormat const base = format(looks.kind, looks.level, 0);
     if (job.sections.empty() || walk.leading() > 0.0f) {
         job.append("", walk.leading(), base);
         walk.clear_leading();

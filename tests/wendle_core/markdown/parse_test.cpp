@@ -174,6 +174,49 @@ namespace {
         }
     }
 
+    TEST(ParseWith, AQuotesLinesTellTheBlockInsideThem)
+    {
+        // The line stays the quote's, and says what it holds inside it.
+        std::string_view const text = "> ### Title\n"
+                                      "> text\n"
+                                      "> - item\n"
+                                      "> ```\n"
+                                      "> code\n"
+                                      "> ```\n"
+                                      "> > ## deeper\n"
+                                      "\n"
+                                      "> [!note] Callout\n"
+                                      "> 1. first\n"
+                                      "\n"
+                                      "### outside\n";
+        struct Want {
+            size_t line;
+            LineKind inner;
+            uint8_t level;
+        };
+        Want const wants[] = {
+            { 0, LineKind::Heading, 3 },
+            { 1, LineKind::Plain, 0 },
+            { 2, LineKind::Item, 0 },
+            { 3, LineKind::Fence, 0 },
+            { 4, LineKind::Code, 0 },
+            { 5, LineKind::Fence, 0 },
+            { 6, LineKind::Heading, 2 },
+            { 7, LineKind::Plain, 0 },
+            { 8, LineKind::Plain, 0 },
+            { 9, LineKind::Item, 0 },
+            { 11, LineKind::Plain, 0 },
+        };
+        auto const records = parse(text, false);
+        for (Want const& w : wants) {
+            LineInfo const& r = records.at(w.line);
+            EXPECT_EQ(r.inner, w.inner) << "line " << w.line;
+            EXPECT_EQ(r.inner_level, w.level) << "line " << w.line;
+        }
+        EXPECT_EQ(records[0].kind, LineKind::Quote);
+        EXPECT_EQ(records[11].kind, LineKind::Heading) << "outside a quote the kind itself says it";
+    }
+
     TEST(ParseWith, QuotesAndCallouts)
     {
         auto records = parse("> [!warning]- Title\n> body\n> > [!bug]\n> > x\n\n> > > > > [!tip] deep");

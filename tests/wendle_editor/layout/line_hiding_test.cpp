@@ -222,6 +222,27 @@ std::vector<Case> cases()
             EXPECT_FLOAT_EQ(l.indent, 40.0f * scale);
             EXPECT_FLOAT_EQ(l.text->job.wrap.max_width, WIDTH - 40.0f * scale);
         } });
+    // Inside quotes and callouts, blocks look as they do outside them; the
+    // line stays a quote's line, whose bar the frame paints.
+    out.push_back({ "a heading in a quote has its heading's size and weight", "> ### Title\n### Title", 0, true, {}, {},
+        [](LineLayout const& l, Frame&, float scale) {
+            EXPECT_EQ(shown(l), "Title");
+            EXPECT_EQ(l.kind, 2);
+            EXPECT_FLOAT_EQ(section_of(l, "Title").format.font_id.size, 20.0f * scale);
+            EXPECT_FLOAT_EQ(section_of(l, "Title").format.weight, 650.0f);
+        } });
+    out.push_back({ "an item in a callout gets its bullet", "> [!note] A\n> - item", 1, true, {}, {},
+        [](LineLayout const& l, Frame&, float) {
+            EXPECT_EQ(shown(l), "item");
+            ASSERT_TRUE(l.widget);
+            EXPECT_TRUE(std::holds_alternative<widget::Bullet>(*l.widget));
+        } });
+    out.push_back({ "a code line in a quote is in the code font", "> ```\n> **code**\n> ```", 1, true, {}, {},
+        [](LineLayout const& l, Frame&, float scale) {
+            EXPECT_EQ(shown(l), "**code**");
+            EXPECT_EQ(section_of(l, "code").format.font_id.family, gui::FontFamily::monospace());
+            EXPECT_FLOAT_EQ(section_of(l, "code").format.font_id.size, 14.0f * scale);
+        } });
     out.push_back({ "line 0 takes the top inset, even a heading", "# Title\n#### Four", 0, true, {}, {},
         [](LineLayout const& l, Frame&, float) { EXPECT_EQ(l.top, 44.0f); } });
     out.push_back({ "a deep heading gets the small gap", "# Title\n#### Four", 1, true, {}, {},

@@ -190,6 +190,11 @@ void UiState::process_events(context::Context& ctx)
     auto const& in = ctx.input();
     double now = in.time;
     m_consumed.assign(in.events().size(), 0);
+    // A modal shown over the widget holding the focus takes it away: an
+    // editor beneath reads its own keys while it has the focus, so Enter
+    // pressed for the modal's button would type into it too.
+    if (std::optional<Id> const focused = m_focus.focused(); focused && !in_focus_trap(*focused))
+        m_focus.surrender(*focused, m_pass);
     for (std::size_t event_index = 0; event_index < in.events().size(); ++event_index) {
         input::Event const& event = in.events()[event_index];
         if (auto const* b = std::get_if<input::PointerButtonEvent>(&event)) {
@@ -232,15 +237,13 @@ void UiState::process_events(context::Context& ctx)
         } else if (auto const* k = std::get_if<input::KeyEvent>(&event)) {
             if (!k->pressed)
                 continue;
-            // A widget beneath a modal keeps no key for itself.
-            bool const kept_out = m_focus.focused() && !in_focus_trap(*m_focus.focused());
-            if (m_focus.keys_locked() && !kept_out)
+            if (m_focus.keys_locked())
                 continue;
             if (k->key == input::Key::Tab && !k->modifiers.ctrl && !k->modifiers.alt && !k->modifiers.command) {
                 move_focus(k->modifiers.shift);
                 m_consumed[event_index] = 1;
             } else if ((k->key == input::Key::Enter || k->key == input::Key::Space) && !k->repeat
-                && k->modifiers.is_none() && m_focus.focused() && !kept_out) {
+                && k->modifiers.is_none() && m_focus.focused()) {
                 WidgetRect const* w = previous_widget(*m_focus.focused());
                 if (w && w->sense.click && w->enabled) {
                     add_click(w->id, 0, std::nullopt, std::nullopt, now);

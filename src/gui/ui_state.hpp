@@ -91,7 +91,7 @@ public:
     /// Keeps the keyboard in `layer` and the layers painted above it from
     /// the next pass on, while it is asked for in every pass: Tab and
     /// Shift+Tab cycle through their widgets only, and a widget beneath that
-    /// holds the focus takes no key (Tab moves the focus up to the layer).
+    /// holds the focus loses it.
     void trap_focus(LayerId layer) { m_focus_trap = layer; }
     /// Whether widget `id` of the last pass lies where the keyboard is kept.
     bool in_focus_trap(Id id) const;

@@ -257,6 +257,7 @@ TEST(Focus, AWidgetUnderAModalTakesNoKeys)
     f.run({}, std::ref(modal));
     f.run({ key(Key::Enter) }, std::ref(modal));
     EXPECT_FALSE(modal.under.seen["name"].clicked()) << "Enter clicks nothing beneath";
+    EXPECT_FALSE(modal.under.seen["name"].has_focus) << "an editor beneath would read Enter itself";
     f.run({ key(Key::Tab) }, std::ref(modal));
     EXPECT_EQ(modal.focused(), "cancel") << "Tab, though the field keeps it, moves into the card";
     // Once the modal is gone, Tab walks the form again.

@@ -13,6 +13,7 @@
 //   pressed with Enter;
 // - "Replace" in "Replace in all notes" can't be pressed while the pattern
 //   is broken;
+// - Enter in the export's file picker types nothing into the note beneath;
 // - a switch to the light look is drawn without any further input.
 //   wendle_app_seams_check OUT-PREFIX
 // Leaves OUT-PREFIX_<stage>.png to look at. Takes a display of its own
@@ -85,6 +86,8 @@ enum class Stage {
     Closing,
     Replace,
     Light,
+    Export,
+    Exported,
     Done
 };
 
@@ -282,6 +285,25 @@ private:
             m_light_asked = true;
             next(Stage::Done);
             return;
+        case Stage::Export: {
+            // Enter in the picker the export opens over the note types nothing
+            // into the note beneath.
+            wendle_app::app::Tab const* tab = m_app->front_tab();
+            check(tab && !tab->dirty(), "the note is saved before the export");
+            m_app->run_id(ctx, "note.export_page", ctx.input().time);
+            m_hands.run({ "sleep 0.8", "key Return", "sleep 0.8" });
+            next(Stage::Exported);
+            return;
+        }
+        case Stage::Exported: {
+            if (m_hands.busy())
+                return;
+            wendle_app::app::Tab const* tab = m_app->front_tab();
+            check(tab && !tab->dirty(), "Enter in the export's picker types nothing into the note beneath");
+            screenshot(ctx, "exported");
+            next(Stage::Done);
+            return;
+        }
         case Stage::Done:
             if (m_light_asked) {
                 // No key or pointer moves from here: the frames that follow
@@ -290,6 +312,7 @@ private:
                     check(!m_app->theme().is_dark, "the light look is put on without input");
                     m_light_asked = false;
                     screenshot(ctx, "light");
+                    next(Stage::Export);
                 }
                 return;
             }

@@ -1,8 +1,7 @@
 #pragma once
-// A plugin's manifest, plugin.toml: who the plugin is and the looks it adds
-// (themes, an icon pack, named colours). The manifest's other keys are let
-// through unread here; what is read is checked whole, and a manifest exists
-// only when nothing in it is wrong.
+// A plugin's manifest, plugin.toml: who the plugin is, what it asks to be
+// allowed, and what it adds. Read whole and checked whole: a manifest exists
+// only when nothing in it is wrong, else every problem found is listed.
 
 #include <functional>
 #include <map>
@@ -15,8 +14,13 @@
 #include <fmt/format.h>
 #include <tl/expected.hpp>
 
+#include "wendle_plugin/ipc.hpp"
 #include "wendle_plugin/looks.hpp"
+#include "wendle_plugin/net.hpp"
+#include "wendle_plugin/permission.hpp"
+#include "wendle_plugin/settings.hpp"
 #include "wendle_shared/result.hpp"
+#include "wendle_shared/semver.hpp"
 
 namespace wendle_plugin::manifest {
 
@@ -67,6 +71,13 @@ struct AccountSpec {
     std::map<std::string, std::string> params;
     /// Further host rules a request may carry the account's token to.
     std::vector<std::string> hosts;
+
+    /// Where the token may go, for telling the user: the hosts of the two
+    /// addresses that read, then `hosts` trimmed and lowered, each once.
+    std::vector<std::string> token_sites() const;
+    /// Whether a request to `target` may carry the token: the host and port
+    /// of either address, else a site one of `hosts`' rules covers.
+    bool sends_token_to(net::Target const& target) const;
 
     bool operator==(AccountSpec const&) const = default;
 };
@@ -124,23 +135,64 @@ struct OpensSpec {
     bool operator==(OpensSpec const&) const = default;
 };
 
-/// A checked manifest.
+/// The plugin interface this build offers; a manifest's `wendle` must allow it.
+inline constexpr std::string_view API_VERSION = "1.0.0";
+
+/// A checked manifest: every field keeps to the checks, entries in the
+/// file's order. A plain value, copied where it is needed.
 struct Manifest {
     PluginId id;
-    /// Trimmed, never blank.
+    /// Trimmed, never blank; like `author` and `license`.
     std::string name;
-    Contributes contributes;
-    std::vector<looks::ColorSpec> colors;
-    /// The `[[opens]]` entries in written order.
-    std::vector<OpensSpec> opens = {};
+    wendle_shared::semver::Version version;
+    std::string author;
+    std::string license;
+    /// Trimmed, may be empty; like `repository`.
+    std::string description;
+    std::string repository;
     /// The main script, relative to the plugin's folder; a plugin without
     /// one runs no script.
-    std::optional<std::string> main = {};
+    std::optional<std::string> main;
+    /// Those listed and those its tables ask for.
+    permission::Set permissions;
+    net::NetPolicy net;
+    ipc::IpcPolicy ipc;
+    /// Each once, in written order.
+    std::vector<PluginId> hears;
+    Contributes contributes;
+    std::vector<settings::SettingSpec> settings;
+    std::vector<looks::SyntaxSpec> syntax;
+    std::vector<looks::ColorSpec> colors;
+    std::vector<IconSpec> icons;
+    std::vector<SoundSpec> sounds;
+    std::vector<looks::LanguageSpec> languages;
+    std::vector<StampSpec> stamps;
+    std::vector<OpensSpec> opens;
+    looks::MathSpec math;
+    looks::SpellingSpec spelling;
+    /// The `wendle` requirement as written.
+    std::optional<std::string> api;
+    std::vector<AccountSpec> accounts;
+    std::vector<PreviewSpec> previews;
+    std::optional<std::string> readme;
 
     /// The manifest of plugin.toml's text, or every problem found in it: a
     /// text that doesn't read as a manifest gives exactly one, the reader's
-    /// message; what reads but is wrong gives one problem per fault.
+    /// message, and nothing is checked; otherwise every check runs whatever
+    /// the others found, and each fault is one problem, in check order.
     static tl::expected<Manifest, std::vector<std::string>> parse(std::string_view text);
+
+    /// The key the application knows a colour by: "{id}/{name}" for one of
+    /// the plugin's own colours (exact name), else the name unchanged.
+    std::string color_ref(std::string_view name) const;
+
+    /// The sentence that tells the user what the permission lets it do,
+    /// with the sites, sockets, plugins, accounts or blocks concerned. It
+    /// doesn't ask whether the manifest wants the permission.
+    std::string describe(permission::Permission permission) const;
+    /// The warnings to read before approving it, each at most once, in a
+    /// fixed order.
+    std::vector<std::string_view> cautions() const;
 
     bool operator==(Manifest const&) const = default;
 };

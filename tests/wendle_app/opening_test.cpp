@@ -227,14 +227,21 @@ read_only = true
 TEST(Openers, PluginsClaimFilesAndTheChoiceIsRemembered)
 {
     Opened o(Files { { "main.rs", "fn x\n" }, { "song.mp3", "ID3" }, { "notes.xyz", "?" } });
-    o.app->plugins_mut().installed.push_back(plugin(R"(
+    wendle_plugin::installed::Installed acme = plugin(R"(
 id = "acme.code"
 name = "Acme"
 [[opens]]
-kinds = ["sound", "code"]
-extensions = ["mp3", "XYZ", "rs", "wav"]
+kinds = ["code"]
+extensions = ["XYZ", "rs"]
 view = "code"
-)"));
+)");
+    // A checked manifest can't claim sounds, but the openers must still
+    // keep to their own rules with an entry that does.
+    wendle_plugin::manifest::OpensSpec& entry = acme.manifest->opens.front();
+    entry.kinds.insert(entry.kinds.begin(), "sound");
+    entry.extensions.insert(entry.extensions.begin(), "mp3");
+    entry.extensions.push_back("wav");
+    o.app->plugins_mut().installed.push_back(std::move(acme));
     o.app->plugins_mut().installed.push_back(plugin(R"(
 id = "zed.edit"
 name = "Zed"

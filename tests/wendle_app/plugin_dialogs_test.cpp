@@ -36,7 +36,7 @@ struct Window : Screen {
             app->set_theme(wendle_ui::theme::Theme::light());
         auto manifest = wendle_plugin::manifest::Manifest::parse(
             "id = \"author.calendar-sync\"\nname = \"Calendar sync\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense "
-            "= \"MIT\"\n");
+            "= \"MIT\"\nmain = \"main.rn\"\n");
         app->plugins_mut().installed.push_back({ notes / "calendar-sync", *manifest, std::nullopt });
         app->plugins_mut().to_script = [this](std::string const& plugin, ToScript message) {
             if (!running.contains(plugin))

@@ -34,9 +34,9 @@ app::pending::Approve approve_sample()
 
 app::pending::Install install_sample()
 {
-    auto manifest
-        = wendle_plugin::manifest::Manifest::parse("id = \"author.calendar-sync\"\nname = \"Calendar sync\"\nversion = "
-                                                   "\"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\n");
+    auto manifest = wendle_plugin::manifest::Manifest::parse(
+        "id = \"author.calendar-sync\"\nname = \"Calendar sync\"\nversion = "
+        "\"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\nmain = \"main.rn\"\n");
     wendle_plugin::package::Package package { *manifest, { { "plugin.toml", {} } } };
     package.signer = "wendle-key-1 aGVsbG8";
     return { "Install \u201cCalendar sync\u201d?", "Signed by the key its author has always used.",

@@ -242,9 +242,11 @@ struct Acting : Asking {
             "= \"main.rn\"\n");
         write_file(plugins / "acme.script" / "main.rn", "");
         write_file(plugins / "acme.looks" / "plugin.toml",
-            "id = \"acme.looks\"\nname = \"Looks\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\n");
+            "id = \"acme.looks\"\nname = \"Looks\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = "
+            "\"MIT\"\n[spelling]\nwords = [\"acme\"]\n");
         write_file(work / "plugin.toml",
-            "id = \"acme.linked\"\nname = \"Linked\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\n");
+            "id = \"acme.linked\"\nname = \"Linked\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = "
+            "\"MIT\"\n[spelling]\nwords = [\"acme\"]\n");
         fs::create_directory_symlink(work, plugins / "acme.linked");
         app->plugins_mut().installed = wendle_plugin::installed::installed(home.config());
         for (std::string id : { "acme.script", "acme.looks" })
@@ -448,7 +450,7 @@ TEST(SettingsActions, EachActionOverRecordingFakes)
                 fs::path const dev = w.home.path() / "dev" / "tools";
                 write_file(dev / "plugin.toml",
                     "id = \"acme.tools\"\nname = \"Tools\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = "
-                    "\"MIT\"\n");
+                    "\"MIT\"\n[spelling]\nwords = [\"acme\"]\n");
                 w.act(sa::LinkPluginFolder {});
                 ASSERT_TRUE(w.app->asking());
                 EXPECT_EQ(w.app->asking()->title, "Load a plugin folder");

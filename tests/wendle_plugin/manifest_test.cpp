@@ -67,11 +67,12 @@ TEST(PluginManifest, RefusesWhatIsWrongWithEveryFault)
               "`syntax`, `colors`, `icons`, `sounds`, `languages`, `stamps`, "
               "`opens`, `math`, `spelling`, `wendle`, `accounts`, `previews`, "
               "`readme`" } },
-        { "id = \"Acme\"\nname = \" \"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"",
+        { "id = \"Acme\"\nname = \" \"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\nmain = \"m.rn\"",
             { "\u201cAcme\u201d isn't a plugin id: the author's name and the plugin's, like author.plugin-name, in "
               "lowercase",
                 "name is empty" } },
-        { "id = \"wendle.core\"\nname = \"A\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"",
+        { "id = \"wendle.core\"\nname = \"A\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\nmain = "
+          "\"m.rn\"",
             { "\u201cwendle.core\u201d: ids starting with wendle. are wendle's own" } },
         { "id = \"a.b\"\nname = \"A\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\nmain = "
           "\"../m.rn\"\n[contributes]\nthemes = [\"../x.toml\", "
@@ -107,11 +108,8 @@ version = "1.0.0"
 author = "Acme"
 license = "MIT"
 [[opens]]
-kinds = ["sound"]
-view = "code"
-[[opens]]
 kinds = ["Code"]
-extensions = ["mp3", "LOG"]
+extensions = ["LOG", "xyz"]
 view = "code"
 label = "Acme editor"
 read_only = true
@@ -120,10 +118,16 @@ kinds = ["*"]
 view = "code"
 )");
     ASSERT_TRUE(manifest) << manifest.error().front();
-    ASSERT_EQ(manifest->opens.size(), 3u);
-    auto const& sound = manifest->opens[0];
-    auto const& named = manifest->opens[1];
-    auto const& every = manifest->opens[2];
+    ASSERT_EQ(manifest->opens.size(), 2u);
+    EXPECT_EQ(manifest->opens[0].extensions, (std::vector<std::string> { "LOG", "xyz" }));
+    // A kind other than text, and a sound by extension, are refused by the
+    // manifest's checks, but the claim itself still holds to its rules.
+    wendle_plugin::manifest::OpensSpec sound;
+    sound.kinds = { "sound" };
+    sound.view = "code";
+    wendle_plugin::manifest::OpensSpec named = manifest->opens[0];
+    named.extensions.push_back("mp3");
+    auto const& every = manifest->opens[1];
     EXPECT_EQ(named.label, std::optional<std::string>("Acme editor"));
     EXPECT_TRUE(named.read_only);
     EXPECT_FALSE(sound.read_only);
@@ -164,12 +168,14 @@ TEST(InstalledPlugins, OneRecordPerFolderInPathOrder)
         "\"MIT\"\n[contributes]\nicons = \"art\"");
     config.write("plugins/a.one/art/x.svg", "");
     config.write("plugins/c.three/plugin.toml",
-        "id = \"c.other\"\nname = \"Three\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"");
+        "id = \"c.other\"\nname = \"Three\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\nmain = "
+        "\"m.rn\"");
     config.write("plugins/d.four/readme", "");
     config.write("plugins/.staging/plugin.toml", "id = \".staging\"");
     config.write("plugins/loose.toml", "id = \"x.y\"");
     config.write("dev/e.five/plugin.toml",
-        "id = \"e.five\"\nname = \"Five\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"");
+        "id = \"e.five\"\nname = \"Five\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = "
+        "\"MIT\"\n[spelling]\nwords = [\"fivefold\"]");
     std::filesystem::create_directory_symlink(config / "dev/e.five", config / "plugins/e.five");
 
     std::vector<wendle_plugin::installed::Installed> found = wendle_plugin::installed::installed(config.path());

@@ -59,8 +59,9 @@ TEST(VaultPlugins, AVaultWhoseLastPluginGoesIsNotWritten)
 
 TEST(PluginGrants, OnlyAPluginWithAScriptIsAskedAndOnlyAGrantIsSwitched)
 {
-    auto manifest = wendle_plugin::manifest::Manifest::parse(
-        "id = \"acme.tools\"\nname = \"Tools\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\n");
+    auto manifest
+        = wendle_plugin::manifest::Manifest::parse("id = \"acme.tools\"\nname = \"Tools\"\nversion = \"1.0.0\"\nauthor "
+                                                   "= \"Acme\"\nlicense = \"MIT\"\n[spelling]\nwords = [\"acme\"]\n");
     ASSERT_TRUE(manifest);
     EXPECT_FALSE(wendle_plugin::grants::Grants::everything(*manifest));
     manifest->main = "main.rn";
@@ -80,15 +81,16 @@ TEST(PluginLink, LinksAFolderOnceAndRefusesWhatIsInTheWay)
 {
     wendle_test::TempDir dir;
     fs::path const config = dir / "config";
-    fs::path const work
-        = dir.write("work/tools/plugin.toml",
-                 "id = \"acme.tools\"\nname = \"Tools\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\n")
-              .parent_path();
+    fs::path const work = dir.write("work/tools/plugin.toml",
+                                 "id = \"acme.tools\"\nname = \"Tools\"\nversion = \"1.0.0\"\nauthor = "
+                                 "\"Acme\"\nlicense = \"MIT\"\n[spelling]\nwords = [\"acme\"]\n")
+                              .parent_path();
     dir.write("work/broken/plugin.toml",
         "id = \"acme.broken\"\nname = \"B\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = "
         "\"MIT\"\n[contributes]\nthemes = [\"t.toml\"]\n");
     dir.write("work/other/plugin.toml",
-        "id = \"acme.other\"\nname = \"O\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\n");
+        "id = \"acme.other\"\nname = \"O\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = "
+        "\"MIT\"\n[spelling]\nwords = [\"acme\"]\n");
     fs::create_directories(config / "plugins" / "acme.other");
 
     auto linked = wendle_plugin::package::link(work, config);

@@ -23,13 +23,15 @@ using wendle_ui::theme::PluginLooks;
 using wendle_ui::theme::plugins_changed;
 using wendle_ui_test::add_plugin;
 
-// acme.tools brings a pack in "art"; plain.notes brings none.
+// acme.tools brings a pack in "art"; plain.notes brings none, only words.
+constexpr char const* WORDS_ONLY = "[spelling]\nwords = [\"wendle\"]\n";
+
 void add_two_plugins(TempDir const& config)
 {
     add_plugin(config, "acme.tools", "Acme Tools", "[contributes]\nicons = \"art\"\n");
     config.write("plugins/acme.tools/art/search.svg",
         "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'><rect width='16' height='16'/></svg>");
-    add_plugin(config, "plain.notes", "Plain Notes");
+    add_plugin(config, "plain.notes", "Plain Notes", WORDS_ONLY);
 }
 
 TEST(IconPackFolders, NamesLeadToTheirFolders)
@@ -150,7 +152,7 @@ TEST(PluginLooksCache, ReadsAgainOnlyWhenPluginsChange)
     TempDir config;
     add_two_plugins(config);
     // Dropped silently: the folder isn't named after the id, and a manifest that isn't one.
-    add_plugin(config, "misnamed.one", "Misnamed");
+    add_plugin(config, "misnamed.one", "Misnamed", WORDS_ONLY);
     std::filesystem::rename(config / "plugins/misnamed.one", config / "plugins/other.name");
     config.write("plugins/broken.toml/plugin.toml", "id = ");
 
@@ -160,7 +162,7 @@ TEST(PluginLooksCache, ReadsAgainOnlyWhenPluginsChange)
     EXPECT_EQ(plugin_looks(config.path()), first) << "nothing changed: the same shared list";
 
     // An edited manifest leaves the folder's stamp alone: seen only after plugins_changed.
-    add_plugin(config, "plain.notes", "Renamed Notes");
+    add_plugin(config, "plain.notes", "Renamed Notes", WORDS_ONLY);
     EXPECT_EQ(plugin_looks(config.path()), first);
     plugins_changed();
     PluginLooks second = plugin_looks(config.path());
@@ -168,7 +170,7 @@ TEST(PluginLooksCache, ReadsAgainOnlyWhenPluginsChange)
     EXPECT_EQ(second->back().manifest.name, "Renamed Notes");
     EXPECT_EQ(first->back().manifest.name, "Plain Notes") << "a holder's copy outlives the cache entry";
 
-    add_plugin(config, "zed.late", "Late");
+    add_plugin(config, "zed.late", "Late", WORDS_ONLY);
     PluginLooks third = plugin_looks(config.path());
     EXPECT_EQ(ids(third), (std::vector<std::string> { "acme.tools", "plain.notes", "zed.late" }));
 

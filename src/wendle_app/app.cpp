@@ -1,5 +1,6 @@
 #include "wendle_app/app.hpp"
 
+#include <algorithm>
 #include <iostream>
 
 #include <fmt/format.h>
@@ -9,6 +10,7 @@
 #include "gui/context.hpp"
 #include "wendle_app/glue.hpp"
 #include "wendle_app/ime.hpp"
+#include "wendle_app/log.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_app/run.hpp"
 #include "wendle_core/later.hpp"
@@ -122,9 +124,11 @@ void WendleApp::trace(std::string_view what) const
 void WendleApp::load_plugins()
 {
     trace("load_plugins");
-    if (m_config_dir)
-        m_plugins.vaults
-            = wendle_plugin::vaults::VaultPlugins::load(wendle_plugin::installed::vaults_path(*m_config_dir));
+    if (!m_config_dir)
+        return;
+    m_plugins.installed = wendle_plugin::installed::installed(*m_config_dir);
+    m_plugins.grants = wendle_plugin::grants::Grants::load(wendle_plugin::installed::grants_path(*m_config_dir));
+    m_plugins.vaults = wendle_plugin::vaults::VaultPlugins::load(wendle_plugin::installed::vaults_path(*m_config_dir));
 }
 
 void WendleApp::load_plugin_looks()
@@ -146,6 +150,17 @@ void WendleApp::start_plugin(wendle_plugin::manifest::Manifest const& manifest)
 void WendleApp::approve_plugin(std::string const& plugin)
 {
     trace("approve_plugin " + plugin);
+    auto const installed = std::ranges::find_if(m_plugins.installed,
+        [&](wendle_plugin::installed::Installed const& p) { return p.manifest && p.manifest->id.text() == plugin; });
+    if (installed == m_plugins.installed.end())
+        return;
+    wendle_plugin::manifest::Manifest const manifest = *installed->manifest;
+    m_plugins.grants.approve(manifest);
+    save_grants();
+    load_plugin_looks();
+    start_plugin(manifest);
+    if (m_modals.settings)
+        refresh_plugin_pages();
 }
 
 void WendleApp::install_package(wendle_plugin::package::Package const& package)
@@ -191,6 +206,18 @@ void WendleApp::close_plugin_files(std::string const& plugin)
 void WendleApp::save_grants()
 {
     trace("save_grants");
+    if (m_harness.preview || !m_config_dir)
+        return;
+    std::filesystem::path const path = wendle_plugin::installed::grants_path(*m_config_dir);
+    auto saved = wendle_plugin::grants::save(path, m_plugins.grants);
+    if (!saved) {
+        post_notice(
+            wendle_ui::notices::Kind::Error, "Couldn't save what plugins may do: " + saved.error().message(), "");
+        return;
+    }
+    if (*saved)
+        log::warn(fmt::format(
+            "{} didn't read as approvals: it was kept as {} and a new one written", path.string(), (*saved)->string()));
 }
 
 void WendleApp::plugin_log(std::string const& plugin, std::string const& line)

@@ -3,6 +3,8 @@
 // passed over without a word.
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/demo.hpp"
@@ -20,6 +22,34 @@ namespace {
     class SamplePanel final : public wendle_ui::side_panel::Panel { };
 
     constexpr std::uint32_t LAST_SLIDE = 6;
+
+    // The plugin the review shows when no --plugin one is named: it asks
+    // for a lot, so every kind of sentence and caution shows.
+    constexpr std::string_view SAMPLE_REVIEW = R"(id = "demo.sync"
+name = "Sync to Acme Cloud"
+version = "1.4.0"
+author = "Acme"
+license = "MIT"
+main = "main.rn"
+permissions = ["notes.read", "notes.write", "files.read", "links.open", "notify"]
+
+[net]
+hosts = ["api.acme.dev", "*.cdn.acme.dev", "192.168.1.20:8080"]
+
+[ipc]
+sockets = ["run:acme-agent"]
+)";
+
+    wendle_plugin::manifest::Manifest sample_review()
+    {
+        auto manifest = wendle_plugin::manifest::Manifest::parse(SAMPLE_REVIEW);
+        if (!manifest) {
+            // A built-in text that doesn't check is a fault of this build.
+            std::fprintf(stderr, "the sample plugin's manifest: %s\n", manifest.error().front().c_str());
+            std::abort();
+        }
+        return std::move(*manifest);
+    }
 
 } // namespace
 
@@ -176,12 +206,24 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         if (text == "menu")
             trace("open the title bar's item menu");
         return;
-    case Preview::Kind::PluginReview:
+    case Preview::Kind::PluginReview: {
+        trace("review a plugin");
+        auto const named = std::ranges::find_if(m_plugins.preview, [&](wendle_plugin::installed::Installed const& p) {
+            return p.manifest && (text.empty() || p.manifest->id.text() == text);
+        });
+        wendle_plugin::manifest::Manifest const manifest
+            = named != m_plugins.preview.end() ? *named->manifest : sample_review();
+        std::optional<wendle_plugin::grants::Request> asked = wendle_plugin::grants::Grants::everything(manifest);
+        if (!asked) {
+            asked.emplace();
+            asked->first = true;
+        }
+        ask_to_run(manifest, std::move(*asked));
+        return;
+    }
     case Preview::Kind::PluginPage:
         open_settings();
-        if (preview->kind == Preview::Kind::PluginReview)
-            open_page("plugins");
-        trace(preview->kind == Preview::Kind::PluginReview ? "review a plugin" : "a plugin's page");
+        trace("a plugin's page");
         return;
     case Preview::Kind::View:
     case Preview::Kind::Panel:

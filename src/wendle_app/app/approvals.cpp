@@ -1,5 +1,7 @@
 #include "wendle_app/app/approvals.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "wendle_ui/plugins_page.hpp"
@@ -20,10 +22,25 @@ Approval approval(wendle_plugin::manifest::Manifest const& manifest, wendle_plug
         asked.body = "It asks for more than you allowed.";
         asked.heading = "IT WOULD ALSO BE ABLE TO";
     }
-    for (std::string const& permission : request.permissions)
-        asked.items.push_back({ permission, {}, false });
-    if (!request.hosts.empty())
+    for (wendle_plugin::permission::Permission permission : request.permissions)
+        asked.items.push_back({ manifest.describe(permission), {}, false });
+    // What is new beyond permissions already granted: rules added since.
+    bool const asks_net = std::ranges::find(request.permissions, wendle_plugin::permission::Permission::Net)
+        != request.permissions.end();
+    bool const asks_ipc = std::ranges::find(request.permissions, wendle_plugin::permission::Permission::Ipc)
+        != request.permissions.end();
+    if (!request.hosts.empty() && !asks_net)
         asked.items.push_back({ "Also connect to these sites", request.hosts, true });
+    if (!request.sockets.empty() && !asks_ipc)
+        asked.items.push_back({ "Also talk to these programs on this computer", request.sockets, true });
+    for (auto const& [heard, permissions] : request.heard) {
+        std::string names;
+        for (wendle_plugin::permission::Permission permission : permissions)
+            names += (names.empty() ? "" : ", ") + std::string(permission.name());
+        asked.items.push_back({ fmt::format("Hear what {} shares of: {}", heard.text(), names), {}, false });
+    }
+    for (std::string_view caution : manifest.cautions())
+        asked.items.push_back({ std::string(caution), {}, true });
     if (asked.items.empty())
         asked.items.push_back({ "Nothing beyond itself", {}, false });
     return asked;

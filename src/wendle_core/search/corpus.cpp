@@ -115,7 +115,7 @@ size_t Corpus::apply(Changes changes)
         ++count;
     }
     std::erase_if(m_docs, [&](Docs::value_type const& entry) { return !changes.present.contains(*entry.first); });
-    m_last.reset();
+    changed();
     return count;
 }
 
@@ -135,7 +135,7 @@ void Corpus::update(std::filesystem::path const& path, std::string_view text, Ta
         found->second = std::move(doc);
     else
         m_docs.emplace(std::make_shared<std::filesystem::path const>(path), std::move(doc));
-    m_last.reset();
+    changed();
 }
 
 size_t Corpus::moved(std::filesystem::path const& from, std::filesystem::path const& to)
@@ -162,8 +162,29 @@ size_t Corpus::moved(std::filesystem::path const& from, std::filesystem::path co
             m_docs.emplace(std::make_shared<std::filesystem::path const>(std::move(path)), std::move(fresh));
     }
     if (!taken.empty())
-        m_last.reset();
+        changed();
     return taken.size();
+}
+
+void Corpus::changed()
+{
+    m_last.reset();
+    m_sieved.stale = true;
+}
+
+Corpus::Sieved const& Corpus::sieved() const
+{
+    if (!m_sieved.stale)
+        return m_sieved;
+    m_sieved.sieves.clear();
+    m_sieved.entries.clear();
+    m_sieved.entries.reserve(m_docs.size());
+    for (auto const& entry : m_docs) {
+        m_sieved.sieves.add(entry.second.sieve);
+        m_sieved.entries.push_back(&entry);
+    }
+    m_sieved.stale = false;
+    return m_sieved;
 }
 
 void Corpus::pointed_at_by(Pointed table)

@@ -135,9 +135,39 @@ private:
         }
     };
 
+    /// Every note's sieve in one store, with the note at the same place.
+    struct Sieved {
+        Sieved() = default;
+        // A copy's entries would be another corpus's notes: it fills anew.
+        Sieved(Sieved const&) { }
+        Sieved& operator=(Sieved const&)
+        {
+            stale = true;
+            return *this;
+        }
+        Sieved(Sieved&&) = default;
+        Sieved& operator=(Sieved&&) = default;
+        ~Sieved() = default;
+
+        Sieves sieves;
+        std::vector<Docs::value_type const*> entries;
+        /// The notes changed since the store was filled.
+        bool stale = true;
+    };
+    /// The store, filled again first when the notes changed.
+    Sieved const& sieved() const;
+    /// Whether `query` only narrows the last answer, so only its hits can
+    /// be hits again.
+    bool narrows_last(Query const& query) const;
+    /// What a note put in, changed or dropped makes of the remembered answer
+    /// and the sieves' store.
+    void changed();
+
     Docs m_docs;
     Kept m_kept;
     Pointed m_pointed;
+    /// Filled by searches, like m_last.
+    mutable Sieved m_sieved;
     /// Written by searches, which take the corpus by const reference; the
     /// corpus stays on one thread, so no lock guards it.
     mutable std::optional<Asked> m_last;

@@ -177,37 +177,65 @@ bool path_less(std::filesystem::path const& first, std::filesystem::path const& 
     return plain_less(first.native(), second.native());
 }
 
-std::vector<Docs::value_type const*> Corpus::candidates(Query const& query) const
-{
-    std::vector<std::vector<uint32_t>> windows;
-    for (auto const& word : query.words) {
-        if (word.size() >= 3)
-            windows.push_back(Sieve::hashes(word));
+namespace {
+
+    /// The window hashes of each word a sieve can judge (three bytes or more).
+    std::vector<std::vector<uint32_t>> windows_of(Query const& query)
+    {
+        std::vector<std::vector<uint32_t>> windows;
+        for (auto const& word : query.words) {
+            if (word.size() >= 3)
+                windows.push_back(Sieve::hashes(word));
+        }
+        return windows;
     }
-    auto const admitted = [&](Docs::value_type const& entry) {
-        return std::ranges::all_of(
-            windows, [&](auto const& hashes) { return entry.second.sieve.admits_hashes(hashes); });
-    };
+
+    /// Appends the entries of the places [first, last) whose sieves admit
+    /// every word's windows.
+    void sieve_places(Sieves const& sieves, std::span<Docs::value_type const* const> entries,
+        std::vector<std::vector<uint32_t>> const& windows, size_t first, size_t last,
+        std::vector<Docs::value_type const*>& out)
+    {
+        for (size_t place = first; place < last; ++place) {
+            bool const admitted
+                = std::ranges::all_of(windows, [&](auto const& hashes) { return sieves.admits_hashes(place, hashes); });
+            if (admitted)
+                out.push_back(entries[place]);
+        }
+    }
+
+} // namespace
+
+bool Corpus::narrows_last(Query const& query) const
+{
+    // Every note holding the new words also held the remembered ones, which
+    // each lie inside a new word: only the last hits can be hits again.
     auto const narrows = [&](std::string const& before) {
         return std::ranges::any_of(
             query.words, [&](std::string const& word) { return word.find(before) != std::string::npos; });
     };
+    return m_last && query.filters.empty() && !m_last->words.empty() && std::ranges::all_of(m_last->words, narrows);
+}
+
+std::vector<Docs::value_type const*> Corpus::candidates(Query const& query) const
+{
+    auto const windows = windows_of(query);
     std::vector<Docs::value_type const*> pool;
-    // Every note holding the new words also held the remembered ones, which
-    // each lie inside a new word: only the last hits can be hits again.
-    if (m_last && query.filters.empty() && !m_last->words.empty() && std::ranges::all_of(m_last->words, narrows)) {
+    if (narrows_last(query)) {
         pool.reserve(m_last->paths.size());
         for (auto const& path : m_last->paths) {
-            if (auto found = m_docs.find(path); found != m_docs.end() && admitted(*found))
+            auto const found = m_docs.find(path);
+            if (found == m_docs.end())
+                continue;
+            bool const admitted = std::ranges::all_of(
+                windows, [&](auto const& hashes) { return found->second.sieve.admits_hashes(hashes); });
+            if (admitted)
                 pool.push_back(&*found);
         }
         return pool;
     }
-    pool.reserve(m_docs.size());
-    for (auto const& entry : m_docs) {
-        if (admitted(entry))
-            pool.push_back(&entry);
-    }
+    Sieved const& all = sieved();
+    sieve_places(all.sieves, all.entries, windows, 0, all.entries.size(), pool);
     return pool;
 }
 
@@ -217,12 +245,25 @@ std::vector<Hit> Corpus::search_with(std::optional<std::filesystem::path> const&
     auto const query = parse(text);
     if (query.empty())
         return {};
-    auto const pool = candidates(query);
-    auto const sizes = search_chunks(pool.size(), workers.processors);
+    // A query that narrows the last answer scores what passes of its hits;
+    // any other has each chunk sieve its own share of all the notes before
+    // scoring what passed, so the sieving is split over the threads too.
+    bool const narrowing = narrows_last(query);
+    std::vector<Docs::value_type const*> const pool
+        = narrowing ? candidates(query) : std::vector<Docs::value_type const*> {};
+    Sieved const* const all = narrowing ? nullptr : &sieved();
+    auto const windows = windows_of(query);
+    auto const sizes = search_chunks(all ? all->entries.size() : pool.size(), workers.processors);
     std::vector<std::vector<Candidate>> found(sizes.size());
     vault::for_sized_chunks(sizes, workers, [&](size_t chunk, size_t first, size_t last) {
         try {
-            score_chunk(std::span(pool).subspan(first, last - first), query, root, m_pointed, found[chunk]);
+            if (all) {
+                std::vector<Docs::value_type const*> passed;
+                sieve_places(all->sieves, all->entries, windows, first, last, passed);
+                score_chunk(passed, query, root, m_pointed, found[chunk]);
+            } else {
+                score_chunk(std::span(pool).subspan(first, last - first), query, root, m_pointed, found[chunk]);
+            }
         } catch (...) {
             // A chunk that fails gives no hits; the others still count.
             found[chunk].clear();

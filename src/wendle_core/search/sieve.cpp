@@ -101,11 +101,26 @@ bool Sieve::admits(std::string_view text) const
 bool Sieve::admits_hashes(std::span<uint32_t const> hashes) const
 {
     size_t const bits = bit_count();
+    size_t const mask = std::has_single_bit(bits) ? bits - 1 : 0;
     for (auto hash : hashes) {
-        if (!test(hash % bits))
+        if (!test(mask != 0 ? hash & mask : hash % bits))
             return false;
     }
     return true;
+}
+
+void Sieves::add(Sieve const& sieve)
+{
+    auto const words = sieve.words();
+    auto const bits = static_cast<uint32_t>(sieve.bit_count());
+    m_places.push_back({ static_cast<uint32_t>(m_words.size()), bits, std::has_single_bit(bits) ? bits - 1 : 0 });
+    m_words.insert(m_words.end(), words.begin(), words.end());
+}
+
+void Sieves::clear()
+{
+    m_words.clear();
+    m_places.clear();
 }
 
 } // namespace wendle_core::search

@@ -55,4 +55,47 @@ private:
     std::vector<uint64_t> m_words;
 };
 
+/// Many sieves in one run of words, each known by its place: a pass over all
+/// of them reads memory in order rather than a block of its own per sieve,
+/// and a sieve of a power-of-two size finds its bits with a mask.
+class Sieves {
+public:
+    /// Appends a copy of `sieve`; its place is the count before.
+    void add(Sieve const& sieve);
+    /// Forgets every sieve, keeping the room they took.
+    void clear();
+    size_t size() const { return m_places.size(); }
+    /// As Sieve::admits_hashes for the sieve at `place`.
+    bool admits_hashes(size_t place, std::span<uint32_t const> hashes) const
+    {
+        Place const at = m_places[place];
+        uint64_t const* const words = m_words.data() + at.first;
+        if (at.mask != 0) {
+            for (auto hash : hashes) {
+                uint32_t const bit = hash & at.mask;
+                if (((words[bit / 64] >> (bit % 64)) & 1U) == 0)
+                    return false;
+            }
+            return true;
+        }
+        for (auto hash : hashes) {
+            uint32_t const bit = hash % at.bits;
+            if (((words[bit / 64] >> (bit % 64)) & 1U) == 0)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    struct Place {
+        /// The sieve's first word in m_words.
+        uint32_t first;
+        uint32_t bits;
+        /// bits - 1 for a power of two (at least 63), else 0.
+        uint32_t mask;
+    };
+    std::vector<uint64_t> m_words;
+    std::vector<Place> m_places;
+};
+
 } // namespace wendle_core::search

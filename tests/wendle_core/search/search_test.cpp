@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -293,6 +295,91 @@ TEST(SearchSnippets, CutLinesAroundTheFirstMatches)
     EXPECT_EQ(hits[0].matches, 3U);
     EXPECT_EQ(hits[0].snippets.size(), 2U);
     EXPECT_EQ(hits[0].snippets[0].text, "Plan for the week");
+}
+
+// The sieves kept in one store against each note's own, on random notes and
+// words over a small alphabet (so that windows repeat and sieves fill up):
+// the same candidates, and hits that are exactly the notes holding every
+// word, ranked alike whatever the number of threads. Some notes carry
+// sieves of a size no power of two, as a sieve read back may have.
+TEST(SearchRun, TheSieveStoreAgreesWithEachNotesSieve)
+{
+    std::mt19937 random(125);
+    auto const text_of = [&](size_t length) {
+        static constexpr std::string_view LETTERS = "abcdeABCDE \n";
+        std::string text;
+        for (size_t at = 0; at < length; ++at)
+            text += LETTERS[random() % LETTERS.size()];
+        return text;
+    };
+    for (int round = 0; round < 4; ++round) {
+        Changes changes;
+        std::vector<std::pair<fs::path, std::string>> notes;
+        size_t const count = 300 + random() % 400;
+        for (size_t each = 0; each < count; ++each) {
+            fs::path const path = ROOT / ("f" + std::to_string(each % 7)) / ("n" + std::to_string(each) + ".md");
+            std::string text = text_of(random() % 3 == 0 ? random() % 4000 : random() % 200);
+            std::optional<Sieve> odd;
+            if (each % 5 == 0) {
+                Sieve sized(std::vector<uint64_t>(1 + random() % 9, 0));
+                sized.add(text);
+                sized.add(note_name(path));
+                odd = std::move(sized);
+            }
+            changes.docs.emplace_back(path, Doc::sieved(path, text, std::nullopt, std::move(odd)));
+            changes.present.insert(path);
+            notes.emplace_back(path, std::move(text));
+        }
+        Corpus corpus;
+        corpus.apply(std::move(changes));
+        for (int asked = 0; asked < 25; ++asked) {
+            // Halfway, notes change and one moves: the store must follow.
+            if (asked == 12) {
+                for (int changed = 0; changed < 6; ++changed)
+                    corpus.update(notes[random() % notes.size()].first, text_of(300), TakeStamp::No);
+                corpus.moved(notes.front().first, ROOT / "moved" / "n.md");
+                corpus.update(ROOT / "new.md", text_of(500), TakeStamp::No);
+            }
+            Words words { text_of(3 + random() % 3) };
+            if (asked % 4 == 0)
+                words.push_back(text_of(3));
+            std::string query;
+            for (auto& word : words) {
+                std::erase_if(word, [](char c) { return c == ' ' || c == '\n'; });
+                std::ranges::transform(word, word.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+                query += "\"" + word + "\" ";
+            }
+            std::erase_if(words, [](std::string const& word) { return word.empty(); });
+
+            std::vector<fs::path> admitted;
+            std::vector<std::pair<Scored, fs::path>> holding;
+            for (auto const& [path, doc] : corpus.docs()) {
+                if (std::ranges::all_of(words, [&](auto const& word) { return doc.sieve.admits(word); }))
+                    admitted.push_back(*path);
+                if (auto scored = score_of(doc, words, {}))
+                    holding.emplace_back(*scored, *path);
+            }
+            std::vector<fs::path> candidates;
+            corpus.pointed_at_by({}); // the whole store, not the last hits
+            for (auto const* entry : corpus.candidates(parse(query)))
+                candidates.push_back(*entry->first);
+            std::ranges::sort(admitted);
+            std::ranges::sort(candidates);
+            EXPECT_EQ(candidates, admitted) << query;
+
+            std::ranges::sort(holding, [](auto const& a, auto const& b) {
+                return a.first.score != b.first.score ? a.first.score > b.first.score : path_less(a.second, b.second);
+            });
+            Paths expected;
+            for (auto const& [scored, path] : holding)
+                expected.push_back(path);
+            for (unsigned threads : { 1U, 3U, 8U }) {
+                corpus.pointed_at_by({}); // no narrowing of the last answer
+                EXPECT_EQ(paths_of(corpus.search_with(ROOT, query, count, Workers { threads, nullptr })), expected)
+                    << query << " on " << threads << " threads";
+            }
+        }
+    }
 }
 
 } // namespace

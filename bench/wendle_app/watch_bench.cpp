@@ -1,10 +1,13 @@
-// Starting to watch a vault of 2,000 folders: one inotify watch each, set
-// before the first frame can take the flag.
+// Starting to watch a vault of 2,000 folders holding 40,000 notes: what the
+// frame that starts the watch waits for, and how long the reader's thread
+// takes to give every folder its inotify watch.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "wendle_app/watch.hpp"
 
@@ -18,9 +21,14 @@ struct Folders {
     {
         char pattern[] = "/tmp/wendle-bench-XXXXXX";
         root = ::mkdtemp(pattern);
-        for (int i = 0; i < 40; ++i)
-            for (int j = 0; j < 50; ++j)
-                fs::create_directories(root / ("f" + std::to_string(i)) / ("g" + std::to_string(j)));
+        for (int i = 0; i < 40; ++i) {
+            for (int j = 0; j < 50; ++j) {
+                fs::path const folder = root / ("f" + std::to_string(i)) / ("g" + std::to_string(j));
+                fs::create_directories(folder);
+                for (int k = 0; k < 20; ++k)
+                    std::ofstream(folder / ("note " + std::to_string(k) + ".md")) << "x";
+            }
+        }
     }
     ~Folders()
     {
@@ -29,17 +37,57 @@ struct Folders {
     }
 };
 
-void BM_WatchOn2000Folders(benchmark::State& state)
+Folders& folders()
 {
-    static Folders folders;
-    auto repaint = std::make_shared<gui::RepaintSignal>();
+    static Folders made;
+    return made;
+}
+
+std::unique_ptr<wendle_app::watch::Watch> start(benchmark::State& state)
+{
+    static auto const repaint = std::make_shared<gui::RepaintSignal>();
+    auto watch = wendle_app::watch::Watch::on({ folders().root, std::nullopt, true }, repaint);
+    if (!watch)
+        state.SkipWithError("the vault's folder can't be watched");
+    return watch;
+}
+
+void wait_until_set_up(benchmark::State& state, wendle_app::watch::Watch const& watch)
+{
+    while (!watch.set_up())
+        std::this_thread::yield();
+    if (watch.blind())
+        state.SkipWithError("the system's watch limit is below 2,000 folders");
+}
+
+/// The frame's share: the call that starts the watch.
+void BM_WatchOnTheFramesThread(benchmark::State& state)
+{
+    (void)folders();
     for (auto _ : state) {
-        auto watch = wendle_app::watch::Watch::on({ folders.root, std::nullopt, true }, repaint);
-        if (!watch)
-            state.SkipWithError("the system's watch limit is below 2,000 folders");
-        benchmark::DoNotOptimize(watch);
+        auto watch = start(state);
+        state.PauseTiming();
+        if (watch)
+            wait_until_set_up(state, *watch);
+        watch.reset();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_WatchOn2000Folders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WatchOnTheFramesThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// From the call to every folder watched, on the reader's thread.
+void BM_WatchSetUp2000Folders(benchmark::State& state)
+{
+    (void)folders();
+    for (auto _ : state) {
+        auto watch = start(state);
+        if (watch)
+            wait_until_set_up(state, *watch);
+        state.PauseTiming();
+        watch.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WatchSetUp2000Folders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "wendle_app/watch.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +86,12 @@ struct Watch::Reader {
     std::unordered_map<int, fs::path> folders;
     std::shared_ptr<std::atomic<bool>> changed;
     std::shared_ptr<gui::RepaintSignal> repaint;
+    /// Every folder below the top one has its watch (or the walk gave up).
+    std::atomic<bool> set_up { false };
+    /// Past the system's limit of watches: changes in some folders go unseen.
+    std::atomic<bool> blind { false };
+    /// The watch is being dropped: a walk still going on stops.
+    std::atomic<bool> stopping { false };
 
     ~Reader()
     {
@@ -104,20 +113,45 @@ struct Watch::Reader {
     // Every folder below `top`, the metadata folder left out (whatever
     // happens there is ours). Symbolic links to folders aren't followed:
     // inotify reports under the path it was given, and a link can loop.
+    // Each folder is watched before it is listed, so one made in it while
+    // the walk goes on is either listed or reported. Only folders are looked
+    // at, by the kind the listing gives, so files cost no status call.
     Added add_below(fs::path const& top)
     {
-        std::error_code error;
-        fs::recursive_directory_iterator it(top, fs::directory_options::skip_permission_denied, error);
-        for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            std::error_code status_error;
-            if (!it->is_directory(status_error) || it->is_symlink(status_error))
+        std::vector<std::string> pending { top.native() };
+        while (!pending.empty()) {
+            if (stopping.load(std::memory_order_relaxed))
+                return Added::Yes;
+            std::string const folder = std::move(pending.back());
+            pending.pop_back();
+            DIR* listing = ::opendir(folder.c_str());
+            if (listing == nullptr)
                 continue;
-            if (ours(it->path(), judge.folder)) {
-                it.disable_recursion_pending();
-                continue;
+            while (dirent const* entry = ::readdir(listing)) {
+                std::string_view const name = entry->d_name;
+                if (name == "." || name == "..")
+                    continue;
+                bool folder_entry = entry->d_type == DT_DIR;
+                if (entry->d_type == DT_UNKNOWN) {
+                    struct stat facts { };
+                    folder_entry = ::fstatat(::dirfd(listing), entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) == 0
+                        && S_ISDIR(facts.st_mode);
+                }
+                if (!folder_entry)
+                    continue;
+                std::string path = folder;
+                if (!path.ends_with('/'))
+                    path += '/';
+                path += name;
+                if (ours(fs::path(path), judge.folder))
+                    continue;
+                if (add(fs::path(path)) == Added::Full) {
+                    ::closedir(listing);
+                    return Added::Full;
+                }
+                pending.push_back(std::move(path));
             }
-            if (add(it->path()) == Added::Full)
-                return Added::Full;
+            ::closedir(listing);
         }
         return Added::Yes;
     }
@@ -175,6 +209,14 @@ struct Watch::Reader {
 
     void run()
     {
+        // The walk of the vault's folders happens here rather than in `on`,
+        // so the frame that starts the watch never waits for it. What
+        // changes meanwhile waits in the notifier's queue.
+        if (deep && add_below(judge.folder) == Added::Full) {
+            blind.store(true, std::memory_order_release);
+            signal();
+        }
+        set_up.store(true, std::memory_order_release);
         std::array<pollfd, 2> fds { { { notify, POLLIN, 0 }, { stop, POLLIN, 0 } } };
         for (;;) {
             if (::poll(fds.data(), fds.size(), -1) < 0) {
@@ -213,8 +255,6 @@ std::unique_ptr<Watch> Watch::on(wendle_fs::Watched const& watched, std::shared_
         return nullptr;
     if (reader->add(watched.folder) != Added::Yes)
         return nullptr;
-    if (watched.recursive && reader->add_below(watched.folder) == Added::Full)
-        return nullptr;
     log::debug("Watching the vault",
         { { "path", watched.folder.string() }, { "deep", watched.recursive ? "true" : "false" } });
     watch->m_reader = std::move(reader);
@@ -223,9 +263,20 @@ std::unique_ptr<Watch> Watch::on(wendle_fs::Watched const& watched, std::shared_
     return watch;
 }
 
+bool Watch::set_up() const
+{
+    return m_reader->set_up.load(std::memory_order_acquire);
+}
+
+bool Watch::blind() const
+{
+    return m_reader->blind.load(std::memory_order_acquire);
+}
+
 Watch::~Watch()
 {
     if (m_thread.joinable()) {
+        m_reader->stopping.store(true, std::memory_order_relaxed);
         std::uint64_t one = 1;
         while (::write(m_reader->stop, &one, sizeof one) < 0 && errno == EINTR) { }
         m_thread.join();

@@ -45,12 +45,19 @@ struct Judge {
 };
 
 /// Watches one vault folder until dropped; dropping stops and joins the
-/// reader. On Linux through inotify, one watch per folder.
+/// reader. On Linux through inotify, one watch per folder, the folders below
+/// the top one found and watched on the reader's thread.
 class Watch {
 public:
-    /// None when the notifier can't be made or the folder can't be watched
-    /// (missing, or past the system's limit of watches).
+    /// None when the notifier can't be made or the folder itself can't be
+    /// watched (missing, or past the system's limit of watches).
     static std::unique_ptr<Watch> on(wendle_fs::Watched const& watched, std::shared_ptr<gui::RepaintSignal> repaint);
+
+    /// Whether every folder below the watched one has its watch.
+    bool set_up() const;
+    /// Whether the system's limit of watches was reached below the watched
+    /// folder, so changes in some folders go unseen; the flag is raised then.
+    bool blind() const;
 
     ~Watch();
     Watch(Watch const&) = delete;

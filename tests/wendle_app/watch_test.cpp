@@ -91,6 +91,16 @@ bool changes_within(Watch& watch, std::chrono::milliseconds limit)
     return false;
 }
 
+bool set_up_within(Watch const& watch, std::chrono::milliseconds limit)
+{
+    for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+        if (watch.set_up())
+            return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return watch.set_up();
+}
+
 void append(fs::path const& path, std::string_view text)
 {
     std::ofstream(path, std::ios::app) << text;
@@ -105,6 +115,7 @@ TEST(Watch, SeesOutsideWritesAndNotItsOwn)
     Window window;
     auto watch = Watch::on({ vault.path(), std::nullopt, true }, window.repaint);
     ASSERT_TRUE(watch);
+    ASSERT_TRUE(set_up_within(*watch, 10s));
 
     // Only the metadata folder and a temporary left behind: nothing counts.
     append(vault / ".wendle/index", "y");
@@ -125,6 +136,41 @@ TEST(Watch, SeesOutsideWritesAndNotItsOwn)
     // The flag is set after the new folder's own watch.
     vault.write("fresh/new.md", "n");
     EXPECT_TRUE(changes_within(*watch, 5s)) << "a file in a new folder";
+}
+
+// The folders below the top are found on the reader's thread, so a folder
+// can be made while that walk goes on: it is seen either way, and so is a
+// note written into it. A link to a folder is not followed.
+TEST(Watch, FoldersMadeWhileTheWalkGoesOnAreWatched)
+{
+    wendle_test::TempDir vault;
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 25; ++j)
+            fs::create_directories(vault / ("f" + std::to_string(i)) / ("g" + std::to_string(j)));
+    wendle_test::TempDir outside;
+    fs::create_directory_symlink(outside.path(), vault / "link");
+    Window window;
+    auto watch = Watch::on({ vault.path(), std::nullopt, true }, window.repaint);
+    ASSERT_TRUE(watch);
+    fs::create_directories(vault / "f39" / "g24" / "late" / "later");
+    fs::create_directories(vault / "f0" / "early");
+    ASSERT_TRUE(set_up_within(*watch, 10s));
+    EXPECT_FALSE(watch->blind());
+    (void)changes_within(*watch, 200ms); // the folders' own events
+    (void)watch->take();
+
+    for (fs::path const& folder : { vault / "f39" / "g24" / "late" / "later", vault / "f0" / "early" }) {
+        vault.write(fs::relative(folder / "n.md", vault.path()).string(), "x");
+        EXPECT_TRUE(changes_within(*watch, 5s)) << folder;
+        std::this_thread::sleep_for(50ms);
+        (void)watch->take();
+    }
+    vault.write("f20/g10/n.md", "x");
+    EXPECT_TRUE(changes_within(*watch, 5s)) << "a folder the walk found";
+    std::this_thread::sleep_for(50ms);
+    (void)watch->take();
+    std::ofstream(outside / "beyond.md") << "x";
+    EXPECT_FALSE(changes_within(*watch, 300ms)) << "behind a link";
 }
 
 TEST(Watch, ManyWritesBeforeAFrameWakeTheWindowOnce)

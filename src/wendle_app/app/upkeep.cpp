@@ -136,6 +136,11 @@ void WendleApp::focus_changes(gui::Context& ctx)
 
 void WendleApp::watch_the_folder()
 {
+    auto const unwatchable = [&](std::filesystem::path const& folder) {
+        std::string_view const text = "This vault can't be watched; it will be looked at when the window is focused";
+        WENDLE_INFO("wendle_app::app", std::string(text), { logging::text("path", folder.string()) });
+        trace(text);
+    };
     std::optional<wendle_fs::Watched> wanted;
     bool const same_root = m_vault_path && m_noticing.watched && *m_noticing.watched == *m_vault_path;
     if (!same_root) {
@@ -150,12 +155,17 @@ void WendleApp::watch_the_folder()
         m_noticing.watched = *m_vault_path;
         m_noticing.watch = watch::Watch::on(*wanted, m_repaint);
         m_noticing.watching = m_noticing.watch != nullptr;
-        if (!m_noticing.watch) {
-            std::string_view const text
-                = "This vault can't be watched; it will be looked at when the window is focused";
-            WENDLE_INFO("wendle_app::app", std::string(text), { logging::text("path", wanted->folder.string()) });
-            trace(text);
-        }
+        if (!m_noticing.watch)
+            unwatchable(wanted->folder);
+    }
+    // The folders below the top one are watched on the reader's thread; past
+    // the system's limit of watches the vault is looked at on focus instead.
+    if (m_noticing.watch && m_noticing.watch->blind()) {
+        std::filesystem::path const folder = m_noticing.watch->watched().folder;
+        m_noticing.watch.reset();
+        m_noticing.watching = false;
+        unwatchable(folder);
+        return;
     }
     if (!m_noticing.watch || !m_noticing.watch->take())
         return;

@@ -1,9 +1,11 @@
 // The note index's refresh of a 10,000-note vault, in memory and on disk, on
-// one thread against all readers; a second refresh of the unchanged vault;
+// one thread against all readers; a second refresh of the unchanged vault
+// and a background rescan of it, each on one thread against all readers;
 // taking the index back from its saved bytes; and link resolution over the
 // same vault's tree.
 #include "vault_sample.hpp"
 #include "wendle_core/vault/index.hpp"
+#include "wendle_core/vault/rescan.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_fs/disk.hpp"
 #include "wendle_fs/mem/mem_fs.hpp"
@@ -101,6 +103,34 @@ void refresh_unchanged_mem(benchmark::State& state)
 void refresh_unchanged_disk(benchmark::State& state)
 {
     refresh_unchanged(state, *disk_vault());
+}
+
+/// The background rescan a window runs when the vault changed outside it,
+/// over the unchanged vault: the walk, every note's stamp against the
+/// index's, and nothing to read. On one thread and on every processor.
+void rescan_unchanged(benchmark::State& state, wendle_fs::Fs const& vault)
+{
+    auto workers = workers_for(state);
+    NoteIndex index;
+    (void)index.refresh_in(vault, scan_in(vault).tree, Workers { 1, nullptr });
+    auto const known = index.stamps();
+    for (auto _ : state) {
+        auto rescan = Rescan::run_in(vault, known, workers);
+        if (!rescan || !rescan->metas.empty())
+            state.SkipWithError("the unchanged vault read notes again");
+        benchmark::DoNotOptimize(rescan);
+    }
+    state.SetItemsProcessed(state.iterations() * NOTES);
+}
+
+void rescan_unchanged_mem(benchmark::State& state)
+{
+    rescan_unchanged(state, *mem_vault());
+}
+
+void rescan_unchanged_disk(benchmark::State& state)
+{
+    rescan_unchanged(state, *disk_vault());
 }
 
 /// The notes of a saved index read back, as every start with one does
@@ -225,6 +255,8 @@ BENCHMARK(refresh_mem)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(refresh_disk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(refresh_unchanged_mem)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(refresh_unchanged_disk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(rescan_unchanged_mem)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(rescan_unchanged_disk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(take_saved)->Unit(benchmark::kMillisecond);
 BENCHMARK(resolve);
 

@@ -101,53 +101,64 @@ namespace {
         return start >= end ? std::string_view {} : text.substr(start, end - start);
     }
 
+    /// The value under `key`. A part's table holds a handful of keys, so a
+    /// scan comparing lengths first beats building a string for the map's
+    /// own search, which the reader would do a dozen times a part.
+    Value const* lookup(Table const& table, std::string_view key)
+    {
+        if (table.size() > 12) {
+            auto const found = table.find(std::string(key));
+            return found == table.end() ? nullptr : &found->second;
+        }
+        for (auto const& [name, value] : table)
+            if (name.size() == key.size() && name == key)
+                return &value;
+        return nullptr;
+    }
+
     /// The keys of one part's table, read in the order its kind reads them.
     struct Part {
         std::string_view kind;
         Table const& table;
 
-        Value const* at(std::string const& key) const
-        {
-            auto const found = table.find(key);
-            return found == table.end() ? nullptr : &found->second;
-        }
-        std::optional<std::string> text(std::string const& key) const
+        Value const* at(std::string_view key) const { return lookup(table, key); }
+        std::optional<std::string> text(std::string_view key) const
         {
             Value const* value = at(key);
             return value ? shown(*value) : std::nullopt;
         }
-        tl::expected<std::string, std::string> required(std::string const& key) const
+        tl::expected<std::string, std::string> required(std::string_view key) const
         {
             if (auto found = text(key))
                 return std::move(*found);
             return tl::unexpected(fmt::format("a {} needs its {}", kind, key));
         }
-        std::string text_or(std::string const& key, std::string_view fallback) const
+        std::string text_or(std::string_view key, std::string_view fallback) const
         {
             return text(key).value_or(std::string(fallback));
         }
-        bool flag(std::string const& key, bool fallback) const
+        bool flag(std::string_view key, bool fallback) const
         {
             Value const* value = at(key);
             auto const* b = value ? std::get_if<bool>(&value->value) : nullptr;
             return b ? *b : fallback;
         }
-        std::optional<double> number(std::string const& key) const { return number_of(at(key)); }
-        std::optional<double> finite_number(std::string const& key) const
+        std::optional<double> number(std::string_view key) const { return number_of(at(key)); }
+        std::optional<double> finite_number(std::string_view key) const
         {
             auto const x = number(key);
             return x && finite(*x) ? x : std::nullopt;
         }
-        double clamped(std::string const& key, double lo, double hi, double fallback) const
+        double clamped(std::string_view key, double lo, double hi, double fallback) const
         {
             auto const x = number(key);
             return x ? clamp(*x, lo, hi, fallback) : fallback;
         }
-        float clamped32(std::string const& key, double lo, double hi, double fallback) const
+        float clamped32(std::string_view key, double lo, double hi, double fallback) const
         {
             return static_cast<float>(clamped(key, lo, hi, fallback));
         }
-        std::vector<Node> children(std::string const& key, std::uint64_t depth, std::uint64_t& count) const
+        std::vector<Node> children(std::string_view key, std::uint64_t depth, std::uint64_t& count) const
         {
             std::vector<Node> items;
             if (Value const* value = at(key))
@@ -158,7 +169,7 @@ namespace {
                 }
             return items;
         }
-        Value::List const* list(std::string const& key) const
+        Value::List const* list(std::string_view key) const
         {
             Value const* value = at(key);
             return value ? std::get_if<Value::List>(&value->value) : nullptr;
@@ -767,10 +778,10 @@ Node read(Value const& value, std::uint64_t depth, std::uint64_t& count)
             } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, double>) {
                 return Node::error(fmt::format("{} isn't part of a view", "a number"));
             } else {
-                auto const kind = v.find("kind");
-                if (kind == v.end() || !kind->second.as_str())
+                Value const* kind = lookup(v, "kind");
+                if (!kind || !kind->as_str())
                     return Node::error(kind_missing());
-                auto made = table(*kind->second.as_str(), v, depth, count);
+                auto made = table(*kind->as_str(), v, depth, count);
                 Node node = made ? std::move(*made) : Node::error(std::move(made.error()));
                 auto enter = entrance(v);
                 if (!enter)

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ripgrep.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,22 +76,7 @@ Corpus& corpus()
 
 void ripgrep(std::string const& word)
 {
-    std::string const program = "rg";
-    std::vector<std::string> arguments = { program, "-i", "-F", "-l", "--no-ignore", "--", word, vault().root };
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    bool const started = ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
-    ::posix_spawn_file_actions_destroy(&actions);
-    if (!started)
-        return;
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    wendle_bench::ripgrep(word, vault().root);
 }
 
 /// ripgrep's best time for the word, in seconds, over a few runs.

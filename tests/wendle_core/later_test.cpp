@@ -1,5 +1,7 @@
 #include "wendle_core/later.hpp"
 
+#include "support/eventually.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -83,6 +86,16 @@ private:
     bool m_released = false;
 };
 
+// A forked child's bounds: it dies with the test's process, and a child that
+// hangs is ended once HUNG has passed. A forked sanitized process on a busy
+// machine may take many seconds to write its first version, so the bound is
+// one only a hung child reaches.
+void end_with_the_test()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    alarm(static_cast<unsigned>(wendle_test::HUNG.count()));
+}
+
 // Runs `body` in a forked child, which starts with a fresh writer of its own,
 // and gives what the child wrote to the pipe; the child's exit status must be 0.
 std::string in_child(void (*body)(int out))
@@ -92,7 +105,7 @@ std::string in_child(void (*body)(int out))
     pid_t const child = fork();
     if (child == 0) {
         close(pipe_ends[0]);
-        alarm(20);
+        end_with_the_test();
         body(pipe_ends[1]);
         _exit(0);
     }
@@ -233,7 +246,7 @@ TEST(Later, WaitWithADeadlineGivesFalseWhileAJobRuns)
     EXPECT_FALSE(later::wait(std::chrono::steady_clock::now() - 1s));
     EXPECT_FALSE(later::wait(std::chrono::steady_clock::now() + 20ms));
     held.release();
-    EXPECT_TRUE(later::wait(std::chrono::steady_clock::now() + 60s));
+    EXPECT_TRUE(later::wait(std::chrono::steady_clock::now() + wendle_test::HUNG));
 }
 
 TEST(Later, AFailingJobStopsNeitherLaterJobsNorWait)
@@ -387,7 +400,7 @@ private:
 // version that is depends on how the writes were merged).
 [[noreturn]] void keep_writing(std::string const& note, int round, int ready)
 {
-    alarm(20);
+    end_with_the_test();
     bool told = false; // touched by the writer thread only
     for (int k = 0;; ++k) {
         later::write(note, [note, number = round * 100'000 + k, ready, &told] {
@@ -494,7 +507,14 @@ TEST(Later, KilledWriterLeavesOneCompleteVersion)
                 continue;
             Lane& lane = *std::find_if(lanes.begin(), lanes.end(), [&](Lane const& l) { return l.ready == each.fd; });
             char byte;
-            ASSERT_EQ(read(lane.ready, &byte, 1), 1) << "round " << lane.round << " never wrote";
+            if (read(lane.ready, &byte, 1) != 1) {
+                // The child ended before its first version was on disk: say how.
+                int status = 0;
+                waitpid(lane.child, &status, 0);
+                FAIL() << "round " << lane.round << " never wrote: "
+                       << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                               : "exit status " + std::to_string(WEXITSTATUS(status)));
+            }
             close(lane.ready);
             lane.ready = -1;
             lane.kill_at = Clock::now() + std::chrono::microseconds(random() % 8'000);

@@ -340,7 +340,7 @@ public:
     /// files open by their kind.
     void open_at(std::filesystem::path const& path, std::optional<std::size_t> place);
     /// Opens the file with the opener the user chose: a "code" view opens a
-    /// kept text tab, any other view nothing.
+    /// kept text tab, any other view says it isn't available yet.
     void open_in(std::filesystem::path const& path, Opener const& opener);
     /// The openers the switched-on plugins offer for a file name, in order.
     std::vector<Opener> openers(std::string_view file_name) const;
@@ -1251,6 +1251,7 @@ private:
     /// The built-in side panels get the bodies that draw them (app/side_panel.cpp).
     void give_panel_bodies();
     friend struct PanelBodies;
+    friend struct FileKinds;
     void show_panel_picker(gui::Context& ctx);
     /// The note's front-matter block as its editor or its text's head gives it.
     wendle_core::markdown::properties::FrontMatter front_matter_of(Tab const& tab) const;

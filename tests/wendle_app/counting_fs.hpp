@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,11 +39,21 @@ public:
     std::filesystem::path const& root() const override { return m_disk.root(); }
     bool shared() const override { return true; }
     std::optional<wendle_fs::Watched> watched() const override { return m_watched ? m_watched : m_disk.watched(); }
+    /// How many times the file's bytes were asked for, opened or read.
+    int reads(VPath const& path) const
+    {
+        std::lock_guard lock(m_mutex);
+        auto const found = m_reads.find(path.text());
+        return found == m_reads.end() ? 0 : found->second;
+    }
     wendle_shared::Result<std::unique_ptr<wendle_fs::FsFile>> open(VPath const& path) const override
     {
-        return count(), m_disk.open(path);
+        return count(), counted_read(path), m_disk.open(path);
     }
-    wendle_shared::Result<std::string> read(VPath const& path) const override { return count(), m_disk.read(path); }
+    wendle_shared::Result<std::string> read(VPath const& path) const override
+    {
+        return count(), counted_read(path), m_disk.read(path);
+    }
     wendle_shared::Result<void> write(VPath const& path, std::string_view bytes) override
     {
         return count(), ++m_writes, refused() ? refusal() : m_disk.write(path, bytes);
@@ -80,6 +92,11 @@ public:
 
 private:
     void count() const { ++m_calls; }
+    void counted_read(VPath const& path) const
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_reads[path.text()];
+    }
     bool refused() const { return m_refuse.load(); }
     static wendle_shared::Result<void> refusal()
     {
@@ -88,6 +105,8 @@ private:
 
     wendle_fs::disk::DiskFs m_disk;
     mutable std::atomic<int> m_calls { 0 };
+    mutable std::mutex m_mutex;
+    mutable std::map<std::string, int, std::less<>> m_reads;
     std::atomic<int> m_writes { 0 };
     std::atomic<bool> m_refuse { false };
     std::optional<wendle_fs::Watched> m_watched;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "counting_fs.hpp"
 #include "opened.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/disk.hpp"
@@ -138,6 +139,26 @@ TEST(OpenLooking, ANewTabTakesItsKindTitleCaretAndHistoryFromTheFile)
     EXPECT_EQ(std::ranges::count(o.app->tabs().recent, outside), 0);
 }
 
+// The tab's name, colour and caret come from one reading of the file and of
+// its front matter.
+TEST(OpenLooking, ANoteIsReadOnce)
+{
+    std::string const block = "---\nTitle: 'Plan ''B'''\ncolor: \"red\"\ntags: [a]\n---\n";
+    Opened o(Files { { "Plan.md", block + "Body\n" } });
+    auto storage = std::make_shared<wendle_test::Counting>(o.notes);
+    o.app->open_vault(o.notes, storage);
+    wendle_fs::VPath const plan = *wendle_fs::VPath::parse("Plan.md");
+    int const before = storage->reads(plan);
+    o.app->open_looking(o.notes / "Plan.md", true);
+    wendle_app::app::Tab const* tab = o.tab("Plan.md");
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(storage->reads(plan) - before, 1);
+    EXPECT_EQ(tab->title, std::optional<std::string>("Plan 'B'")) << "read as the properties panel reads it";
+    EXPECT_TRUE(tab->color);
+    auto const& d = tab->editor->document;
+    EXPECT_EQ(d.selections()[d.primary()].head, chars(block));
+}
+
 TEST(OpenLooking, UndoReachesTheLastRunsText)
 {
     Opened o(Files { { "N.md", "# N\n" } });
@@ -222,6 +243,60 @@ read_only = true
     storage->pretend_synced(true);
     o.app->open_looking(o.notes / "A.md", true);
     EXPECT_TRUE(o.tab("A.md")->read_only);
+}
+
+// Each kind of file goes its own way, known by its name or by its opener.
+TEST(OpenFile, EachKindGoesItsOwnWay)
+{
+    Opened o(Files { { "Plan.md", "# Plan\n" }, { "run.log", "log\n" }, { "main.rs", "fn x\n" },
+        { "Wall.canvas", "{}" }, { "Sketch.excalidraw", "" }, { "pic.png", "" }, { "Paper.pdf", "%PDF" },
+        { "song.mp3", "ID3" }, { "data.zip", "PK" } });
+    o.app->plugins_mut().installed.push_back(plugin(R"(
+id = "acme.logs"
+name = "Logs"
+[[opens]]
+extensions = ["log"]
+view = "code"
+read_only = true
+[[opens]]
+extensions = ["mp3"]
+view = "player"
+)"));
+    std::vector<std::string> launched;
+    o.app->set_url_opener([&](std::string const& address) {
+        launched.push_back(address);
+        return true;
+    });
+
+    o.app->open_file(o.notes / "Plan.md");
+    ASSERT_TRUE(o.tab("Plan.md"));
+    EXPECT_FALSE(o.tab("Plan.md")->read_only);
+    o.app->open_file(o.notes / "run.log");
+    ASSERT_TRUE(o.tab("run.log"));
+    EXPECT_TRUE(o.tab("run.log")->read_only) << "as its opener asks";
+    o.app->open_file(o.notes / "Wall.canvas");
+    EXPECT_EQ(o.app->tabs().boards.size(), 1u);
+    o.app->open_file(o.notes / "Sketch.excalidraw");
+    EXPECT_EQ(o.app->tabs().drawings.size(), 1u);
+    o.app->open_file(o.notes / "pic.png");
+    ASSERT_TRUE(o.app->lightbox());
+    EXPECT_EQ(o.app->lightbox()->shown(), o.notes / "pic.png");
+    o.app->open_file(o.notes / "song.mp3");
+    EXPECT_EQ(o.app->shown_toast(), "Logs\u2019s \u201cplayer\u201d view isn't available yet");
+    EXPECT_FALSE(o.tab("song.mp3"));
+    o.app->open_file(o.notes / "Paper.pdf");
+    o.app->open_file(o.notes / "data.zip");
+    o.app->open_file(o.notes / "main.rs");
+    ASSERT_EQ(launched.size(), 3u);
+    EXPECT_TRUE(launched[0].ends_with("/Paper.pdf")) << launched[0];
+    EXPECT_TRUE(launched[1].ends_with("/data.zip")) << launched[1];
+    EXPECT_TRUE(launched[2].ends_with("/main.rs")) << launched[2];
+    EXPECT_EQ(o.app->tabs().notes.size(), 2u);
+
+    // An opener's code view, asked for by name.
+    o.app->open_in(o.notes / "main.rs", Opener { "acme.logs", "Logs", "code", true });
+    ASSERT_TRUE(o.tab("main.rs"));
+    EXPECT_TRUE(o.tab("main.rs")->read_only);
 }
 
 TEST(Openers, PluginsClaimFilesAndTheChoiceIsRemembered)

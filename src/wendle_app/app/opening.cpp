@@ -66,7 +66,117 @@ namespace {
         });
     }
 
+    /// The first value of the key given, its letter case aside, as
+    /// `front_matter_field` reads it from the block's text; that is asked
+    /// only for a value the block's reader kept as written.
+    std::optional<std::string> field_of(
+        wendle_core::markdown::properties::FrontMatter const& front, std::string_view head, std::string_view key)
+    {
+        namespace props = wendle_core::markdown::properties;
+        for (props::Property const& property : front.properties) {
+            if (!wendle_shared::ascii::equals_ignoring_case(property.key, key))
+                continue;
+            props::Text const* text = std::get_if<props::Text>(&property.value);
+            if (!text)
+                return wendle_core::markdown::front_matter_field(head, key);
+            if (!text->empty())
+                return *text;
+        }
+        return std::nullopt;
+    }
+
 } // namespace
+
+/// How each kind of file opens: the one place `open_file`, `open_looking`
+/// and `open_in` ask. Rows are stateless and take the application.
+struct FileKinds {
+    enum class Kind : std::uint8_t { Note, Code, Board, Drawing, Picture, Pdf, PluginView, Outside };
+
+    /// The kind a file's name gives, before any plugin's opener is asked:
+    /// what isn't a note, board, drawing, picture or PDF is Outside.
+    static Kind by_name(fs::path const& path)
+    {
+        if (wendle_core::vault::is_board(path))
+            return Kind::Board;
+        if (wendle_core::vault::is_drawing(path))
+            return Kind::Drawing;
+        if (wendle_core::vault::is_note(path))
+            return Kind::Note;
+        std::string const whole = path.string();
+        if (wendle_core::markdown::is_image_path(whole))
+            return Kind::Picture;
+        if (wendle_core::markdown::is_pdf_path(whole))
+            return Kind::Pdf;
+        return Kind::Outside;
+    }
+
+    /// Whether a plugin's opener may take files of the kind.
+    static bool openable(Kind kind) { return kind == Kind::Pdf || kind == Kind::Outside; }
+
+    /// The kind an opener's view opens a file as.
+    static Kind of_view(Opener const& opener) { return opener.view == "code" ? Kind::Code : Kind::PluginView; }
+
+    using Open = void (*)(WendleApp& app, fs::path const& path, Opener const* opener);
+
+    static void note(WendleApp& app, fs::path const& path, Opener const*) { app.open_looking(path, true); }
+    static void code(WendleApp& app, fs::path const& path, Opener const* opener)
+    {
+        app.open_looking(path, true, OpenOptions { std::nullopt, opener && opener->read_only });
+    }
+    static void board(WendleApp& app, fs::path const& path, Opener const*) { app.open_canvas(path, true); }
+    static void drawing(WendleApp& app, fs::path const& path, Opener const*) { app.open_canvas(path, false); }
+    static void picture(WendleApp& app, fs::path const& path, Opener const*)
+    {
+        app.m_lightbox = wendle_ui::lightbox::Lightbox::of(path);
+    }
+    static void plugin_view(WendleApp& app, fs::path const&, Opener const* opener)
+    {
+        app.flash(fmt::format("{}\u2019s \u201c{}\u201d view isn't available yet", opener ? opener->label : "A plugin",
+                      opener ? opener->view : ""),
+            app.m_now);
+    }
+    static void outside(WendleApp& app, fs::path const& path, Opener const*)
+    {
+        if (!app.on_disk(path)) {
+            app.flash(fmt::format("\u201c{}\u201d is inside this vault, so another app can't open it", tab_title(path)),
+                app.m_now);
+            return;
+        }
+        app.open_outside(path);
+    }
+
+    struct Row {
+        Kind kind;
+        Open open;
+    };
+    /// In the order of `Kind`. PDFs go to the system until they have a view.
+    static constexpr Row ROWS[] = {
+        { Kind::Note, &note },
+        { Kind::Code, &code },
+        { Kind::Board, &board },
+        { Kind::Drawing, &drawing },
+        { Kind::Picture, &picture },
+        { Kind::Pdf, &outside },
+        { Kind::PluginView, &plugin_view },
+        { Kind::Outside, &outside },
+    };
+
+    static constexpr bool in_order()
+    {
+        for (std::size_t at = 0; at < std::size(ROWS); ++at) {
+            if (static_cast<std::size_t>(ROWS[at].kind) != at)
+                return false;
+        }
+        return std::size(ROWS) == static_cast<std::size_t>(Kind::Outside) + 1;
+    }
+
+    static void open(WendleApp& app, Kind kind, fs::path const& path, Opener const* opener)
+    {
+        ROWS[static_cast<std::size_t>(kind)].open(app, path, opener);
+    }
+};
+
+static_assert(FileKinds::in_order(), "one row per kind, in the order of the kinds");
 
 std::optional<gui::Color32> tab_color(std::optional<std::string> const& field)
 {
@@ -80,9 +190,10 @@ std::optional<gui::Color32> tab_color(std::optional<std::string> const& field)
 void WendleApp::open_looking(fs::path const& path, bool keep, OpenOptions const& options)
 {
     trace("open " + lossy(path.filename()));
-    bool const board = wendle_core::vault::is_board(path);
-    if (board || wendle_core::vault::is_drawing(path)) {
-        open_canvas(path, board);
+    // Every other kind opens as text here: a note, or a file in the code view.
+    FileKinds::Kind const kind = FileKinds::by_name(path);
+    if (kind == FileKinds::Kind::Board || kind == FileKinds::Kind::Drawing) {
+        FileKinds::open(*this, kind, path, nullptr);
         return;
     }
 
@@ -112,7 +223,7 @@ void WendleApp::open_looking(fs::path const& path, bool keep, OpenOptions const&
         flash(fmt::format("Couldn't open {}: {}", lossy(path), text.error().message()), m_now);
         return;
     }
-    bool const note = wendle_core::vault::is_note(path);
+    bool const note = kind == FileKinds::Kind::Note;
     bool const inside = m_vault_path && within(path, *m_vault_path);
     if (inside && note)
         publish("note.opened");
@@ -143,8 +254,8 @@ void WendleApp::open_looking(fs::path const& path, bool keep, OpenOptions const&
             editor.place_selection(ch, ch);
         }
         tab.name = tab_title(path);
-        tab.title = wendle_core::markdown::front_matter_field(head, "title");
-        tab.color = tab_color(wendle_core::markdown::front_matter_field(head, "color"));
+        tab.title = field_of(front, head, "title");
+        tab.color = tab_color(field_of(front, head, "color"));
     } else {
         editor.set_code(options.language ? *options.language : kinds::language(path.filename().string()));
         tab.name = lossy(path.filename());
@@ -282,29 +393,19 @@ void WendleApp::open_at(fs::path const& path, std::optional<std::size_t> offset)
 
 void WendleApp::open_file(fs::path const& path)
 {
-    if (wendle_core::vault::is_board(path) || wendle_core::vault::is_drawing(path)) {
-        open_looking(path, true);
-        return;
+    FileKinds::Kind const kind = FileKinds::by_name(path);
+    if (FileKinds::openable(kind)) {
+        if (std::optional<Opener> const opener = opener_for(path)) {
+            FileKinds::open(*this, FileKinds::of_view(*opener), path, &*opener);
+            return;
+        }
     }
-    if (std::optional<Opener> const opener = opener_for(path)) {
-        open_in(path, *opener);
-        return;
-    }
-    if (wendle_core::markdown::is_image_path(path.string())) {
-        m_lightbox = wendle_ui::lightbox::Lightbox::of(path);
-        return;
-    }
-    if (!on_disk(path)) {
-        flash(fmt::format("\u201c{}\u201d is inside this vault, so another app can't open it", tab_title(path)), m_now);
-        return;
-    }
-    open_outside(path);
+    FileKinds::open(*this, kind, path, nullptr);
 }
 
 void WendleApp::open_in(fs::path const& path, Opener const& opener)
 {
-    if (opener.view == "code")
-        open_looking(path, true, OpenOptions { std::nullopt, opener.read_only });
+    FileKinds::open(*this, FileKinds::of_view(opener), path, &opener);
 }
 
 std::vector<Opener> WendleApp::openers(std::string_view file_name) const
@@ -329,8 +430,7 @@ std::optional<Opener> WendleApp::opener_for(fs::path const& path) const
     fs::path const name = path.filename();
     if (name.empty() || !wendle_shared::utf8::is_valid(name.native()))
         return std::nullopt;
-    if (wendle_core::vault::is_note(path) || wendle_core::vault::is_board(path) || wendle_core::vault::is_drawing(path)
-        || wendle_core::markdown::is_image_path(path.string()))
+    if (!FileKinds::openable(FileKinds::by_name(path)))
         return std::nullopt;
     std::vector<Opener> offered = openers(name.native());
     std::vector<std::string> plugins;

@@ -19,6 +19,7 @@
 
 #include "gui/app.hpp"
 #include "gui/input.hpp"
+#include "wendle_app/app/answer.hpp"
 #include "wendle_app/app/chrome.hpp"
 #include "wendle_app/app/command_table.hpp"
 #include "wendle_app/app/empty_state.hpp"
@@ -214,6 +215,12 @@ public:
     /// Asks the user to approve the request of the plugin.
     void ask_to_run(wendle_plugin::manifest::Manifest const& manifest, wendle_plugin::grants::Request request);
     void publish(std::string_view event);
+    /// Answers a script's question through its row of the answer table,
+    /// once the gate let it through (app/answer.cpp).
+    wendle_script::Answer answer(answers::Question const& question);
+    /// Why the plugin may not do what the permission covers; none when it
+    /// may. A refusal of the grant is written to the plugin's log.
+    std::optional<std::string> refused(std::string_view plugin, wendle_plugin::permission::Permission permission) const;
     /// Applies the look the settings call for, mending settings that name a
     /// theme or pack that is gone; ends in `show_theme`.
     void apply_look(gui::Context& ctx);

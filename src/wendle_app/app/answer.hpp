@@ -1,0 +1,58 @@
+#pragma once
+
+// A script's questions as one table keyed by (module, function): a row per
+// function with the permission the asking plugin must hold and the stateless
+// function that answers it, the rows of each module beside their handlers
+// (app/answer_<module>.cpp). `WendleApp::answer` looks the row up and asks
+// the gate, `WendleApp::refused`, before any handler runs.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wendle_plugin/permission.hpp"
+#include "wendle_plugin/store.hpp"
+#include "wendle_script/answer.hpp"
+
+namespace wendle_app::app {
+
+class WendleApp;
+
+namespace answers {
+
+    /// What a plugin's script asked, as the table takes it.
+    struct Question {
+        /// The asking plugin's id.
+        std::string plugin;
+        std::string module;
+        std::string function;
+        /// The call's arguments, as the script gave them.
+        std::vector<wendle_plugin::store::Value> arguments;
+    };
+
+    /// Answers a question the gate let through, on the UI thread.
+    using Handler = wendle_script::Answer (*)(WendleApp& app, Question const& question);
+
+    struct Row {
+        std::string_view module;
+        std::string_view function;
+        /// What the plugin's grant must hold; every row names one.
+        std::optional<wendle_plugin::permission::Permission> permission;
+        Handler handler = nullptr;
+    };
+
+    /// Every module's rows.
+    std::span<Row const> rows();
+
+    /// The row that answers `module::function` in `rows`; none when none does.
+    Row const* find(std::span<Row const> rows, std::string_view module, std::string_view function);
+
+    /// The rows that name no permission or no handler: a table that holds
+    /// one lets a question past the gate unchecked, or answers nothing.
+    std::vector<Row const*> unguarded(std::span<Row const> rows);
+
+} // namespace answers
+
+} // namespace wendle_app::app

@@ -1,0 +1,64 @@
+// The table that answers scripts' questions, and the gate in front of it.
+
+#include <gtest/gtest.h>
+
+#include "opened.hpp"
+#include "wendle_app/app/answer.hpp"
+#include "wendle_plugin/installed.hpp"
+#include "wendle_plugin/manifest.hpp"
+
+namespace {
+
+namespace answers = wendle_app::app::answers;
+using wendle_plugin::permission::Permission;
+using wendle_test::Files;
+using wendle_test::Opened;
+
+wendle_script::Answer answered(wendle_app::app::WendleApp&, answers::Question const&)
+{
+    return wendle_script::Answer::value("answered");
+}
+
+TEST(AnswerTable, EveryRowNamesItsPermissionAndHandlerOnce)
+{
+    std::span<answers::Row const> const rows = answers::rows();
+    for (answers::Row const* row : answers::unguarded(rows))
+        ADD_FAILURE() << row->module << "::" << row->function << " has no permission or no handler";
+    for (answers::Row const& row : rows)
+        EXPECT_EQ(answers::find(rows, row.module, row.function), &row) << row.module << "::" << row.function;
+
+    // What the walk catches.
+    answers::Row const table[] = {
+        { "notes", "read", Permission::NotesRead, &answered },
+        { "notes", "write", std::nullopt, &answered },
+        { "ui", "toast", Permission::Ui, nullptr },
+    };
+    EXPECT_EQ(answers::unguarded(table), (std::vector<answers::Row const*> { &table[1], &table[2] }));
+    EXPECT_EQ(answers::find(table, "ui", "toast"), &table[2]);
+    EXPECT_FALSE(answers::find(table, "ui", "read"));
+}
+
+TEST(AnswerGate, RefusesWhatThePluginWasntGiven)
+{
+    Opened o(Files {});
+    auto manifest = wendle_plugin::manifest::Manifest::parse(
+        "id = \"acme.notes\"\nname = \"Acme\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\n");
+    ASSERT_TRUE(manifest) << manifest.error().front();
+    EXPECT_EQ(o.app->refused("acme.notes", Permission::NotesRead), "it isn't installed");
+    o.app->plugins_mut().installed.push_back({ "/plugins/acme", std::move(manifest), std::nullopt });
+    EXPECT_EQ(o.app->refused("acme.notes", Permission::NotesRead), "it isn't allowed to run");
+    wendle_plugin::grants::Grant& grant = o.app->plugins_mut().grants.plugins["acme.notes"];
+    grant.permissions = { "notes.read" };
+    EXPECT_EQ(o.app->refused("acme.notes", Permission::NotesRead), "it isn't allowed to run") << "switched off";
+    grant.enabled = true;
+    EXPECT_EQ(o.app->refused("acme.notes", Permission::NotesRead), std::nullopt);
+    EXPECT_EQ(o.app->refused("acme.notes", Permission::NotesWrite),
+        "Acme wasn't given permission to: create, change, rename and delete notes");
+
+    // A function no row answers says so, whoever asks.
+    wendle_script::Answer const none = o.app->answer({ "acme.notes", "notes", "shout", {} });
+    EXPECT_EQ(none.kind, wendle_script::Answer::Kind::Failure);
+    EXPECT_EQ(none.text, "notes::shout isn't available yet");
+}
+
+} // namespace

@@ -64,7 +64,7 @@ Shown Images::get_with(std::string_view reference, Folder const& base, Folder co
         hovering(reference, base, root);
     if (auto it = m_shown.find(reference); it != m_shown.end())
         return it->second;
-    return shown::Failed { "Image not found" };
+    return shown::Failed { "Pictures in notes aren't available yet" };
 }
 
 std::optional<KnownLook> Images::known_look(std::string_view reference, Folder const&, Folder const&) const
@@ -98,7 +98,7 @@ pdf::PageShown Images::pdf_page(std::string_view reference, std::size_t page, fl
     m_pages_asked.emplace_back(std::string(reference), page, width);
     if (auto it = m_pages.find({ std::string(reference), page }); it != m_pages.end())
         return it->second;
-    return pdf::page_shown::Failed { "PDF not found" };
+    return pdf::page_shown::Failed { "PDF pages in notes aren't available yet" };
 }
 
 void Images::script(std::string reference, Shown shown)

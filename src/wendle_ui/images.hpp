@@ -141,9 +141,10 @@ public:
     bool dark() const { return m_dark; }
 
     /// The picture `reference` names, looked for from `base` (the referring
-    /// note's folder) and then `root` (the vault's folder). A reference nobody
-    /// put in the table fails with "Image not found". `hovered`: the caller's
-    /// pointer is over the picture.
+    /// note's folder) and then `root` (the vault's folder). Until pictures are
+    /// decoded, a reference nobody put in the table fails with "Pictures in
+    /// notes aren't available yet": the file may well be there. `hovered`: the
+    /// caller's pointer is over the picture.
     Shown get_with(std::string_view reference, Folder const& base, Folder const& root, bool hovered = false);
     /// The picture's size and colour when known, without loading it.
     std::optional<KnownLook> known_look(std::string_view reference, Folder const& base, Folder const& root) const;
@@ -157,8 +158,9 @@ public:
     /// Raised whenever a picture is ready or a size becomes known; layouts of
     /// lines with pictures are redone when it changes.
     std::uint64_t generation() const { return m_generation; }
-    /// Page `page` (from 0) of a PDF at `width` physical pixels. A reference
-    /// nobody put in the table fails with "PDF not found".
+    /// Page `page` (from 0) of a PDF at `width` physical pixels. Until PDFs are
+    /// rendered, a reference nobody put in the table fails with "PDF pages in
+    /// notes aren't available yet".
     pdf::PageShown pdf_page(
         std::string_view reference, std::size_t page, float width, Folder const& base, Folder const& root);
 

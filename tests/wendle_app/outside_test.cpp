@@ -236,7 +236,7 @@ TEST(CheckDisk, BoardsThenDrawingsThenNotesAndOnlyWhenTheyReallyChanged)
             "toast “D” changed on disk, and was read again", "toast “N” changed on disk, and was read again" }));
     EXPECT_EQ(sketch.view->drawing().elements.size(), 1u);
     EXPECT_EQ(pictures.get_with("D.excalidraw", o.notes, o.notes),
-        wendle_ui::images::Shown(wendle_ui::images::shown::Failed { "Image not found" }));
+        wendle_ui::images::Shown(wendle_ui::images::shown::Failed { "Pictures in notes aren't available yet" }));
     EXPECT_TRUE(tab.doc->board.nodes.empty());
     EXPECT_EQ(tab.doc->undo.size(), 1u);
     EXPECT_EQ(tab.saved, tab.edits);

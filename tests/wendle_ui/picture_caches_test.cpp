@@ -16,7 +16,7 @@ namespace {
 
 using namespace wendle_ui;
 
-TEST(PictureCache, EveryAnswerComesBackAsScriptedAndTheRestIsNotFound)
+TEST(PictureCache, EveryAnswerComesBackAsScriptedAndTheRestIsNotAvailableYet)
 {
     images::Images cache;
     images::Folder const base = std::filesystem::path("/vault/notes");
@@ -39,7 +39,8 @@ TEST(PictureCache, EveryAnswerComesBackAsScriptedAndTheRestIsNotFound)
     }
     for (Case const& c : cases)
         EXPECT_EQ(cache.get_with(c.reference, base, root), c.shown) << c.reference;
-    EXPECT_EQ(cache.get_with("elsewhere.png", base, root), images::Shown(images::shown::Failed { "Image not found" }));
+    EXPECT_EQ(cache.get_with("elsewhere.png", base, root),
+        images::Shown(images::shown::Failed { "Pictures in notes aren't available yet" }));
 
     cache.script_look("ready.png", { { 640, 480 }, gui::Color32::RED });
     cache.script_file("ready.png", "/vault/notes/ready.png");
@@ -59,8 +60,10 @@ TEST(PictureCache, EveryAnswerComesBackAsScriptedAndTheRestIsNotFound)
     generation = cache.generation();
     cache.forget("/vault/notes/ready.png");
     EXPECT_GT(cache.generation(), generation);
-    EXPECT_EQ(cache.get_with("ready.png", base, root), images::Shown(images::shown::Failed { "Image not found" }));
-    EXPECT_EQ(cache.get_with("again.png", base, root), images::Shown(images::shown::Failed { "Image not found" }));
+    EXPECT_EQ(cache.get_with("ready.png", base, root),
+        images::Shown(images::shown::Failed { "Pictures in notes aren't available yet" }));
+    EXPECT_EQ(cache.get_with("again.png", base, root),
+        images::Shown(images::shown::Failed { "Pictures in notes aren't available yet" }));
     EXPECT_EQ(cache.known_look("ready.png", base, root), std::nullopt);
     EXPECT_EQ(cache.get_with("loading.png", base, root), images::Shown(images::shown::Loading {}));
     EXPECT_EQ(cache.find("ready.png", base, root), std::filesystem::path("/vault/notes/ready.png"))
@@ -82,7 +85,7 @@ TEST(PictureCache, PdfPagesAnswerEveryStateAndRecordTheWidthAskedFor)
     for (std::size_t page = 0; page < std::size(states); ++page)
         EXPECT_EQ(cache.pdf_page("book.pdf", page, 700.0f, std::nullopt, std::nullopt), states[page]);
     EXPECT_EQ(cache.pdf_page("book.pdf", 9, 1400.0f, std::nullopt, std::nullopt),
-        images::pdf::PageShown(Failed { "PDF not found" }));
+        images::pdf::PageShown(Failed { "PDF pages in notes aren't available yet" }));
     ASSERT_EQ(cache.pages_asked().size(), 5u);
     EXPECT_EQ(cache.pages_asked().back(), std::make_tuple(std::string("book.pdf"), std::size_t { 9 }, 1400.0f));
 }

@@ -107,6 +107,24 @@ namespace {
         return platform::full_flush(fd);
     }
 
+    /// The reason the system gives for refusing this user a write to the
+    /// file at `path`; none when it may, or when there is no file there.
+    std::optional<Error> write_refused(std::filesystem::path const& path)
+    {
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
+            return std::nullopt;
+        int const error = errno;
+        if (error == EACCES || error == EPERM || error == EROFS)
+            return Error::from_errno(error);
+        return std::nullopt;
+    }
+
+    std::filesystem::path folder_of(std::filesystem::path const& target)
+    {
+        std::filesystem::path folder = target.parent_path();
+        return folder.empty() ? std::filesystem::path(".") : folder;
+    }
+
     void flush_folder(std::filesystem::path const& folder)
     {
         io::Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -149,9 +167,11 @@ Result<void> replace(std::filesystem::path const& target, std::string_view bytes
 {
     if (text::has_nul(target.native()))
         return fail(io::nul_in_path());
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
+    // The rename would replace a file this user may not write whenever the
+    // folder is writable, and keep its read-only bits on the new contents.
+    if (std::optional<Error> refused = write_refused(target))
+        return fail(std::move(*refused));
+    std::filesystem::path const folder = folder_of(target);
     std::filesystem::path temporary = folder / ("." + final_name(target) + ".wendle-tmp");
     KeyedLocks::Guard guard(replace_locks(), lock_key(temporary));
 
@@ -177,6 +197,13 @@ Result<void> replace(std::filesystem::path const& target, std::string_view bytes
         flush_folder(folder);
     }
     return wendle_shared::ok();
+}
+
+bool may_replace(std::filesystem::path const& path)
+{
+    if (text::has_nul(path.native()))
+        return false;
+    return !write_refused(path) && !write_refused(folder_of(path));
 }
 
 Result<void> write(std::filesystem::path const& path, std::string_view bytes)

@@ -24,10 +24,18 @@ struct Stamp {
 /// Replaces `target` whole so that no reader and no crash sees it half
 /// written: the bytes go to ".{name}.wendle-tmp" beside it, are flushed, and
 /// renamed over it; then the folder is flushed. An existing target's
-/// permission bits carry over; a new file gets 0666 less the umask. On failure
-/// the target is untouched and the temporary file is removed. Replaces of one
+/// permission bits carry over; a new file gets 0666 less the umask. A target
+/// this user may not write is refused with the system's reason, though the
+/// rename alone would go through in a folder it may write. On failure the
+/// target is untouched and the temporary file is removed. Replaces of one
 /// target within this process take turns, as they share the temporary name.
 wendle_shared::Result<void> replace(std::filesystem::path const& target, std::string_view bytes);
+
+/// Whether this user may replace the file at `path`: write the file itself
+/// (when there is one, following links) and its folder, where the temporary
+/// file goes. The system decides, so the superuser may write anything that
+/// isn't on a read-only disk.
+bool may_replace(std::filesystem::path const& path);
 
 /// While one lives, replaces on its thread leave flushing their folders to
 /// its end, where each folder is flushed once: many files written into few

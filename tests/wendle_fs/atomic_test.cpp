@@ -1,5 +1,6 @@
 #include "wendle_fs/atomic.hpp"
 
+#include "support/plain_user.hpp"
 #include "support/result_matchers.hpp"
 #include "support/temp_dir.hpp"
 
@@ -15,6 +16,7 @@ namespace {
 using namespace wendle_fs;
 using wendle_shared::ErrorKind;
 using wendle_test::FailedWith;
+using wendle_test::FailedWithKind;
 using wendle_test::IsOk;
 namespace fs = std::filesystem;
 
@@ -63,6 +65,50 @@ TEST(AtomicReplace, NewFilesFollowTheUmaskAndExistingOnesKeepTheirMode)
     EXPECT_EQ(mode_of(dir / "kept.md"), 0604u);
     EXPECT_EQ(dir.read("kept.md"), "new");
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string> { "kept.md", "new.md" }));
+}
+
+// The rename alone would put new contents in place of a read-only file
+// whenever its folder is writable, keeping the file's read-only mode.
+TEST(AtomicReplace, AFileThisUserMayNotWriteIsRefusedAndLeftAsItWas)
+{
+    wendle_test::TempDir dir;
+    wendle_test::open_to_everyone(dir.path());
+    dir.write("shut.md", "kept");
+    dir.write("open.md", "old");
+    dir.write("closed/inside.md", "inside");
+    ASSERT_EQ(::chmod((dir / "shut.md").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod((dir / "open.md").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod((dir / "closed/inside.md").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod((dir / "closed").c_str(), 0555), 0);
+
+    bool const passed = wendle_test::as_plain_user([&] {
+        EXPECT_FALSE(atomic::may_replace(dir / "shut.md"));
+        EXPECT_THAT(atomic::replace(dir / "shut.md", "edited"), FailedWithKind(ErrorKind::PermissionDenied));
+        EXPECT_THAT(atomic::write(dir / "shut.md", "edited"), FailedWithKind(ErrorKind::PermissionDenied));
+        EXPECT_EQ(dir.read("shut.md"), "kept");
+        EXPECT_EQ(mode_of(dir / "shut.md"), 0444u);
+
+        // A writable file in a folder it may not write can't be replaced
+        // either: the temporary file has nowhere to go.
+        EXPECT_FALSE(atomic::may_replace(dir / "closed/inside.md"));
+        EXPECT_THAT(atomic::replace(dir / "closed/inside.md", "edited"), FailedWithKind(ErrorKind::PermissionDenied));
+        EXPECT_EQ(dir.read("closed/inside.md"), "inside");
+
+        EXPECT_TRUE(atomic::may_replace(dir / "open.md"));
+        EXPECT_TRUE(atomic::may_replace(dir / "new.md")) << "a file yet to be made";
+        EXPECT_THAT(atomic::replace(dir / "open.md", "new"), IsOk());
+        EXPECT_EQ(dir.read("open.md"), "new");
+    });
+    EXPECT_TRUE(passed) << "what the plain user saw is above";
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string> { "closed", "open.md", "shut.md" }));
+
+    // The superuser may write anything, and keeps doing so.
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(atomic::may_replace(dir / "shut.md"));
+        EXPECT_THAT(atomic::replace(dir / "shut.md", "by root"), IsOk());
+        EXPECT_EQ(dir.read("shut.md"), "by root");
+        EXPECT_EQ(mode_of(dir / "shut.md"), 0444u);
+    }
 }
 
 TEST(AtomicReplace, ALeftoverTemporaryFileDoesNotBlock)

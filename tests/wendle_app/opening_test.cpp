@@ -8,9 +8,11 @@
 
 #include "counting_fs.hpp"
 #include "opened.hpp"
+#include "support/plain_user.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/disk.hpp"
 #include "wendle_fs/mem/mem_fs.hpp"
+#include "wendle_ui/statusbar/bar.hpp"
 #include "wrapped_fs.hpp"
 
 namespace {
@@ -297,6 +299,49 @@ view = "player"
     o.app->open_in(o.notes / "main.rs", Opener { "acme.logs", "Logs", "code", true });
     ASSERT_TRUE(o.tab("main.rs"));
     EXPECT_TRUE(o.tab("main.rs")->read_only);
+}
+
+// The user's own note that the user may not write: the rename behind an
+// atomic save would go through, so the tab must never save it.
+TEST(OpenLooking, AFileTheUserMayNotWriteOpensToReadAndIsNeverReplaced)
+{
+    bool const passed = wendle_test::as_plain_user([] {
+        Opened o(Files { { "Shut.md", "# Shut\n" }, { "Open.md", "# Open\n" }, { "closed/Inside.md", "# In\n" } },
+            [](Opened& o) {
+                fs::permissions(o.notes / "Shut.md", fs::perms::owner_read | fs::perms::group_read);
+                fs::permissions(o.notes / "closed", fs::perms::owner_read | fs::perms::owner_exec);
+            });
+        for (char const* name : { "Shut.md", "closed/Inside.md" }) {
+            SCOPED_TRACE(name);
+            o.app->open_looking(o.notes / name, true);
+            ASSERT_TRUE(o.tab(name));
+            EXPECT_TRUE(o.tab(name)->read_only);
+            std::size_t const at = *o.app->tabs().index_of_path(o.notes / name);
+            ASSERT_TRUE(o.app->tabs().active == at);
+            wendle_ui::statusbar::TabInfo const* facts = o.app->status_facts();
+            ASSERT_TRUE(facts);
+            EXPECT_TRUE(facts->read_only) << "the status bar says it is only to read";
+        }
+        std::string const before = read_file(o.notes / "Shut.md");
+        ASSERT_TRUE(doc(o, "Shut.md").replace_range(0, 0, "typed "));
+        EXPECT_EQ(o.app->save_tab(*o.app->tabs().index_of_path(o.notes / "Shut.md"), true, 1.0), std::nullopt);
+        EXPECT_EQ(read_file(o.notes / "Shut.md"), before);
+        EXPECT_EQ(fs::status(o.notes / "Shut.md").permissions(), fs::perms::owner_read | fs::perms::group_read);
+
+        // Writable when it opened, then shut: the save is refused with the
+        // system's reason, and the file stays as it was.
+        o.app->open_looking(o.notes / "Open.md", true);
+        ASSERT_FALSE(o.tab("Open.md")->read_only);
+        ASSERT_TRUE(doc(o, "Open.md").replace_range(0, 0, "typed "));
+        fs::permissions(o.notes / "Open.md", fs::perms::owner_read);
+        std::optional<std::string> const failed
+            = o.app->save_tab(*o.app->tabs().index_of_path(o.notes / "Open.md"), true, 1.0);
+        EXPECT_EQ(failed, "Couldn't save Open: Permission denied");
+        EXPECT_EQ(o.app->shown_toast(), "Couldn't save Open: Permission denied");
+        EXPECT_EQ(read_file(o.notes / "Open.md"), "# Open\n");
+        EXPECT_TRUE(o.tab("Open.md")->dirty()) << "still unsaved";
+    });
+    EXPECT_TRUE(passed) << "what the plain user saw is above";
 }
 
 TEST(Openers, PluginsClaimFilesAndTheChoiceIsRemembered)

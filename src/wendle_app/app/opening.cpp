@@ -30,6 +30,7 @@
 #include "wendle_editor/board/view.hpp"
 #include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_fs/atomic.hpp"
 #include "wendle_fs/fs.hpp"
 #include "wendle_fs/text.hpp"
 #include "wendle_plugin/kinds.hpp"
@@ -54,6 +55,20 @@ namespace {
     gui::Id widget_id(std::string_view kind, std::uint64_t tab)
     {
         return gui::id::child(gui::id::make(kind), tab);
+    }
+
+    /// Whether this user may write the file where it lies: on the disk for a
+    /// path outside the vault or a vault kept in a folder; a vault held in
+    /// one file or in memory decides for itself when it is written.
+    bool may_write(std::shared_ptr<wendle_fs::Fs> const& storage, fs::path const& path)
+    {
+        if (storage) {
+            if (std::optional<wendle_fs::VPath> const inside = wendle_fs::VPath::from_abs(storage->root(), path)) {
+                std::optional<fs::path> const real = storage->real_path(*inside);
+                return !real || wendle_fs::atomic::may_replace(*real);
+            }
+        }
+        return wendle_fs::atomic::may_replace(path);
     }
 
     constexpr kinds::Kind TEXT_KINDS[]
@@ -275,6 +290,11 @@ void WendleApp::open_looking(fs::path const& path, bool keep, OpenOptions const&
         else if (!note)
             read_only = read_only_opener(path);
     }
+    // A file the user may not write (its mode, or its folder's) is shown to
+    // read: an edit could never be saved, and replacing it would go behind
+    // the user's back.
+    if (!read_only && !may_write(vault_files(), path))
+        read_only = true;
     if (read_only)
         tab.set_read_only(std::nullopt);
 

@@ -19,12 +19,16 @@
 #include <thread>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "wendle_app/app.hpp"
 #include "wendle_app/crash.hpp"
 #include "wendle_app/glue.hpp"
 #include "wendle_app/log.hpp"
 #include "wendle_app/logging.hpp"
+#include "wendle_app/start.hpp"
 #include "wendle_fs/fs.hpp"
+#include "wendle_fs/text.hpp"
 #include "wendle_ui/app_mark.hpp"
 
 namespace wendle_app {
@@ -362,6 +366,14 @@ int run(Launch launch, std::string_view version, Outside& outside)
             if (!settle_with_config(*config, s, version, outside))
                 return 0;
         }
+    }
+    // Handed over, the running window tells; here no window opens on some
+    // other vault in its place.
+    if (auto const refused = app::refused_vault(s.launch)) {
+        std::string const text = fmt::format(
+            "wendle: can't open {}: {}\n", wendle_fs::text::lossy(refused->first.native()), refused->second);
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        return 1;
     }
     // Started once this process is sure to open a window, so a launch handed
     // to the running one draws nothing.

@@ -1,5 +1,8 @@
 #include "wendle_app/start.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -217,6 +220,42 @@ fs::path preview_vault(std::optional<Preview> const& preview)
     if (error)
         temp = "/tmp";
     return temp / fmt::format("wendle-preview-{}-{:x}", static_cast<std::uint32_t>(getpid()), hash.finish());
+}
+
+std::optional<std::string> unopenable(fs::path const& path)
+{
+    if (path.native().find('\0') != std::string::npos)
+        return wendle_shared::Error::from_errno(EINVAL).message();
+    struct stat facts { };
+    if (::stat(path.c_str(), &facts) != 0)
+        return wendle_shared::Error::last_os_error().message();
+    // Opened as the vault or the file would be, so a folder or file this
+    // user may not read is refused here rather than opened empty.
+    if (S_ISDIR(facts.st_mode)) {
+        DIR* const folder = ::opendir(path.c_str());
+        if (!folder)
+            return wendle_shared::Error::last_os_error().message();
+        ::closedir(folder);
+        return std::nullopt;
+    }
+    if (!S_ISREG(facts.st_mode))
+        return std::string("it's neither a folder nor a file");
+    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return wendle_shared::Error::last_os_error().message();
+    ::close(fd);
+    return std::nullopt;
+}
+
+std::optional<std::pair<fs::path, std::string>> refused_vault(Launch const& launch)
+{
+    // A sample vault or a plugin's own takes the place of a named one.
+    bool const sample = launch.preview && needs_sample_vault(launch.preview->kind);
+    if (!launch.vault || sample || !launch.plugins.empty())
+        return std::nullopt;
+    if (std::optional<std::string> why = unopenable(*launch.vault))
+        return std::pair { *launch.vault, std::move(*why) };
+    return std::nullopt;
 }
 
 fs::path preview_data_folder()

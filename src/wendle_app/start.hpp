@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "wendle_app/launch.hpp"
@@ -47,6 +48,15 @@ std::vector<std::filesystem::path> write_sample(Preview::Kind kind, std::filesys
 /// record folder can't be made, with the system's reason; nothing of a vault
 /// is touched before that.
 wendle_shared::Result<StartChoice> choose_start(Launch const& launch, wendle_ui::config::Session const& session);
+
+/// Why the vault or file at `path` can't be opened: the system's reason when
+/// nothing is there or it can't be read, and a word of its own for what is
+/// neither a folder nor a file; none when it can be.
+std::optional<std::string> unopenable(std::filesystem::path const& path);
+
+/// The vault the launch names, with why it can't be opened, when the start
+/// would look at it and it can't be; none otherwise.
+std::optional<std::pair<std::filesystem::path, std::string>> refused_vault(Launch const& launch);
 
 /// A fresh folder name for a preview vault in the system's temporary folder:
 /// "wendle-preview-{pid}-{hash:x}", the hash of the screen's words, a 0xff

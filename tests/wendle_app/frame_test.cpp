@@ -310,6 +310,8 @@ TEST(AppFrame, LaunchPathsAreDataAndTheOpenVaultOnlyComesForward)
         bool open_with_slash = false;
         std::string vault_after;
         std::optional<std::string> tab;
+        /// Why it couldn't be opened, told in this window.
+        std::optional<std::string> refused = std::nullopt;
     };
     Case const cases[] = {
         { "the open vault", "Notes", false, "Notes", std::nullopt },
@@ -318,8 +320,8 @@ TEST(AppFrame, LaunchPathsAreDataAndTheOpenVaultOnlyComesForward)
         { "another vault", "Other", false, "Other", std::nullopt },
         { "a note", "Notes/Welcome.md", false, "Notes", "Notes/Welcome.md" },
         { "a linked note opens its target", "link.md", false, "Notes", "Notes/Welcome.md" },
-        { "nothing there", "Nowhere", false, "Notes", std::nullopt },
-        { "a pipe is no file", "pipe", false, "Notes", std::nullopt },
+        { "nothing there", "Nowhere", false, "Notes", std::nullopt, "No such file or directory" },
+        { "a pipe is no file", "pipe", false, "Notes", std::nullopt, "it's neither a folder nor a file" },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,6 +346,10 @@ TEST(AppFrame, LaunchPathsAreDataAndTheOpenVaultOnlyComesForward)
             c.vault_after == "Other" ? 1 : 0);
         std::vector<fs::path> const tabs = c.tab ? std::vector<fs::path> { home / *c.tab } : std::vector<fs::path> {};
         EXPECT_EQ(w.app->tab_paths(), tabs) << "opened in the frame the hand-off came";
+        std::optional<std::string> const told_why = c.refused
+            ? std::optional("Couldn't open " + (home / c.named).string() + ": " + *c.refused)
+            : std::nullopt;
+        EXPECT_EQ(w.app->shown_toast(), told_why);
         std::vector<std::string> told { "Another start handed over to this one" };
         if (c.tab)
             told.push_back("Asked to open " + (home / *c.tab).string());

@@ -203,6 +203,29 @@ TEST(Run, AWindowThatCannotRunIsAnErrorWithStatusOne)
     EXPECT_EQ(ran.steps.back(), "log guard dropped");
 }
 
+TEST(Run, AVaultThatCannotBeOpenedIsSaidWithStatusOne)
+{
+    Home home;
+    std::string const config = home.config().string();
+    Launch launch;
+    launch.vault = home.path() / "not here";
+    Recording outside;
+    testing::internal::CaptureStderr();
+    Ran ran = run_with(outside, launch);
+    std::string const err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(err, "wendle: can't open " + (home.path() / "not here").string() + ": No such file or directory\n");
+    EXPECT_EQ(ran.steps, (std::vector<std::string> { "crash hook " + config, "update check 9.9.9", "claim" }))
+        << "no window, and no other vault read ahead";
+
+    // Handed to the running window, which tells it there.
+    Recording handed;
+    handed.answer = Claim::HandedOver;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_with(handed, launch).status, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(Run, RecordsItsTimingsOnTheMainThread)
 {
     Home home;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "gui/headless.hpp"
 #include "home.hpp"
+#include "support/plain_user.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/demo.hpp"
 #include "wendle_shared/hash.hpp"
@@ -100,6 +102,50 @@ TEST(ChooseStart, PicksTheVaultAndTheFileShownFirst)
     // Nothing to choose: no session vault and no home for the default one.
     unsetenv("HOME");
     EXPECT_FALSE(app::choose_start({}, {})->vault);
+}
+
+// A vault named on the command line that isn't there, or can't be read, is
+// said with the system's reason: never the last vault opened instead.
+TEST(RefusedVault, NamesWhatCannotBeOpenedAndWhy)
+{
+    TempDir place;
+    wendle_test::open_to_everyone(place.path());
+    fs::path const folder = place.write("Vault/Note.md", "# Note\n").parent_path();
+    fs::path const note = place.write("Loose.md", "# Loose\n");
+    fs::path const shut_folder = place.write("Shut/Note.md", "# Shut\n").parent_path();
+    fs::path const shut_note = place.write("Shut.md", "# Shut\n");
+    ASSERT_EQ(::chmod(shut_folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shut_note.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((place / "pipe").c_str(), 0600), 0);
+
+    auto named = [](fs::path path) {
+        Launch launch;
+        launch.vault = std::move(path);
+        return launch;
+    };
+    using Refused = std::optional<std::pair<fs::path, std::string>>;
+    EXPECT_EQ(app::refused_vault(named(folder)), std::nullopt);
+    EXPECT_EQ(app::refused_vault(named(note)), std::nullopt) << "a file to open";
+    EXPECT_EQ(app::refused_vault({}), std::nullopt);
+    EXPECT_EQ(app::refused_vault(named(place / "gone")), (Refused { { place / "gone", "No such file or directory" } }));
+    EXPECT_EQ(app::refused_vault(named(place / "pipe")),
+        (Refused { { place / "pipe", "it's neither a folder nor a file" } }));
+    EXPECT_EQ(app::refused_vault(named(note / "below")), (Refused { { note / "below", "Not a directory" } }));
+
+    // Where the start opens a vault of its own, the named one isn't looked at.
+    Launch sample = named(place / "gone");
+    sample.preview = screen(Preview::Kind::Timings);
+    EXPECT_EQ(app::refused_vault(sample), std::nullopt);
+    Launch plugins = named(place / "gone");
+    plugins.plugins = { place / "plugin" };
+    EXPECT_EQ(app::refused_vault(plugins), std::nullopt);
+
+    bool const passed = wendle_test::as_plain_user([&] {
+        for (fs::path const& shut : { shut_folder, shut_note })
+            EXPECT_EQ(app::refused_vault(named(shut)), (Refused { { shut, "Permission denied" } })) << shut;
+        EXPECT_EQ(app::refused_vault(named(folder)), std::nullopt);
+    });
+    EXPECT_TRUE(passed) << "what the plain user saw is above";
 }
 
 TEST(ChooseStart, ReadsAPreviewsPluginFolders)

@@ -1,7 +1,7 @@
 // Later launches of wendle hand their command line to this one, and the
 // system asks it to open files: a vault they name is switched to, a file is
 // opened, and the window comes forward. What they name is only data: it is
-// opened when it is a vault or a regular file, and dropped otherwise.
+// opened when it is a vault or a regular file; what can't be opened is said.
 
 #include <fmt/format.h>
 
@@ -9,7 +9,9 @@
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/glue.hpp"
 #include "wendle_app/log.hpp"
+#include "wendle_app/start.hpp"
 #include "wendle_fs/fs.hpp"
+#include "wendle_fs/text.hpp"
 
 namespace wendle_app::app {
 
@@ -34,7 +36,11 @@ void WendleApp::later_launches(gui::Context& ctx)
     while (auto launch = m_launched->try_receive()) {
         if (auto named = launch->vault()) {
             std::error_code error;
-            if (wendle_fs::vault_at(*named)) {
+            if (std::optional<std::string> const why = unopenable(*named)) {
+                // Said where the user looks now, this window; the vault
+                // open here stays.
+                flash(fmt::format("Couldn't open {}: {}", wendle_fs::text::lossy(named->native()), *why), m_now);
+            } else if (wendle_fs::vault_at(*named)) {
                 // The open vault is left as it is: the window only comes forward.
                 if (!m_vault_path || !same_root(*m_vault_path, *named))
                     set_vault(*named);
@@ -72,6 +78,8 @@ void WendleApp::files_asked(gui::Context& ctx)
             open_looking(path);
         } else {
             log::warn("Not a file to open", { { "path", path.string() } });
+            if (std::optional<std::string> const why = unopenable(path))
+                flash(fmt::format("Couldn't open {}: {}", wendle_fs::text::lossy(path.native()), *why), m_now);
         }
         ctx.send_viewport_cmd(gui::output::command::Focus {});
     }

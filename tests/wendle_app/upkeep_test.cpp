@@ -115,6 +115,54 @@ TEST(CloseRequest, SavesFirstAndHoldsTheWindowForWhatFailed)
     EXPECT_TRUE(wendle_test::read_file(saved.notes / "Note.md").starts_with("kept # Note"));
 }
 
+// Ctrl+Q quits as the window's close button does: everything saved first,
+// what couldn't be asked about, and only then the window closes.
+TEST(CloseRequest, TheQuitKeyTakesTheSameRoad)
+{
+    auto key = [](gui::input::Key which, gui::input::Modifiers modifiers) {
+        return [which, modifiers](gui::input::RawInput& raw) {
+            raw.modifiers = modifiers;
+            raw.events.push_back(gui::input::KeyEvent { which, true, false, modifiers });
+            raw.events.push_back(gui::input::KeyEvent { which, false, false, modifiers });
+        };
+    };
+    gui::input::Modifiers command;
+    command.ctrl = command.command = true;
+    gui::input::Modifiers shifted = command;
+    shifted.shift = true;
+
+    Upkept w;
+    auto storage = std::make_shared<wendle_test::Counting>(w.notes);
+    w.app->open_vault(w.notes, storage);
+    w.open("Note.md");
+    w.frame();
+    ASSERT_TRUE(w.tab("Note.md")->editor->document.replace_range(0, 0, "typed "));
+
+    // Other keys with Ctrl, and Q with Shift too, quit nothing.
+    for (auto const& other :
+        { key(gui::input::Key::J, command), key(gui::input::Key::Q, shifted), key(gui::input::Key::Q, {}) }) {
+        w.frame(other);
+        EXPECT_FALSE(w.app->quitting());
+        EXPECT_FALSE(w.app->pending());
+    }
+
+    storage->refuse_writes(true);
+    w.frame(key(gui::input::Key::Q, command));
+    EXPECT_FALSE(w.app->quitting());
+    EXPECT_EQ(w.sent<command::Close>(), 0);
+    ASSERT_TRUE(w.app->pending());
+    EXPECT_TRUE(std::holds_alternative<wendle_app::app::pending::QuitUnsaved>(*w.app->pending()));
+
+    // "Cancel"; then, with the note writable again, the key quits.
+    w.headless.run({}, [&](gui::Context& ctx) { w.app->resolve_pending(2, ctx, w.clock); });
+    EXPECT_FALSE(w.app->pending());
+    storage->refuse_writes(false);
+    w.frame(key(gui::input::Key::Q, command));
+    EXPECT_TRUE(w.app->quitting());
+    EXPECT_EQ(w.sent<command::Close>(), 1);
+    EXPECT_TRUE(wendle_test::read_file(w.notes / "Note.md").starts_with("typed # Note")) << "saved on the way";
+}
+
 TEST(CloseRequest, ASlowSaveIsLogged)
 {
     for (int ms : { 200, 300 }) {

@@ -1,10 +1,12 @@
 // Keeping the window and the vault current between reading input and
-// drawing: a close request saves first, a window on no screen comes back,
+// drawing: a close request or the quit key saves first, a window on no screen comes back,
 // the window's place is kept for the session, focus gained looks at the disk
 // and the look again, focus lost saves, the vault's folder is watched, and
 // the look follows light and dark.
 
+#include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -22,10 +24,31 @@ namespace wendle_app::app {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+    // Ctrl+Q (Command+Q), the desktop's key for quitting. A shortcut of the
+    // user's on it was taken from the frame's keys before this looks.
+    bool quit_pressed(std::vector<gui::input::Event> const& events)
+    {
+        return std::ranges::any_of(events, [](gui::input::Event const& event) {
+            auto const* key = std::get_if<gui::input::KeyEvent>(&event);
+            return key && key->pressed && !key->repeat && key->key == gui::input::Key::Q && key->modifiers.command
+                && !key->modifiers.alt && !key->modifiers.shift;
+        });
+    }
+
+} // namespace
+
 void WendleApp::close_request(gui::Context& ctx)
 {
     // Quitting through the application's own command saved on its way.
-    if (ctx.current_pass_index() != 0 || !ctx.input().viewport.close_requested || m_quitting)
+    if (ctx.current_pass_index() != 0 || m_quitting)
+        return;
+    bool const asked = ctx.input().viewport.close_requested;
+    // The quit key takes the window's own road: everything is saved first,
+    // and what couldn't be is asked about before anything closes.
+    bool const quit_key = !asked && quit_pressed(ctx.input().events());
+    if (!asked && !quit_key)
         return;
     wendle_perf::Instant const from = m_clocks.now();
     std::vector<std::string> failed = save_all(m_now);
@@ -35,9 +58,13 @@ void WendleApp::close_request(gui::Context& ctx)
         WENDLE_WARN("wendle_app::app", text);
         trace(text);
     }
-    if (failed.empty())
+    if (failed.empty()) {
+        if (quit_key)
+            quit(ctx);
         return;
-    ctx.send_viewport_cmd(gui::output::command::CancelClose {});
+    }
+    if (asked)
+        ctx.send_viewport_cmd(gui::output::command::CancelClose {});
     set_pending(pending::QuitUnsaved { std::move(failed) });
 }
 

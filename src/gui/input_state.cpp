@@ -7,7 +7,8 @@ namespace gui::input_state {
 
 namespace {
 
-    // How far one wheel notch scrolls, in points.
+    // How far one line of wheel scrolling goes, in points (a notch of a
+    // mouse wheel is three).
     constexpr float LINE_SCROLL_POINTS = 40.0f;
 
     template<typename... Ts> struct Overloaded : Ts... {

@@ -185,7 +185,7 @@ TEST(SdlEvents, TranslationOfEachKind)
         { "unknown keys are dropped", { key(SDLK_CAPSLOCK, 0) }, "" },
         { "pointer in points at 2x", { motion, press }, "move 50,25|motion|button 1 down 5,10" },
         { "wheel and ctrl+wheel", { wheel(0, 1), key(SDLK_LCTRL, KMOD_LCTRL), wheel(0, 1), wheel(0, -1) },
-            "wheel 0,1|zoom in|zoom out" },
+            "wheel 0,3|zoom in|zoom out" },
         { "input method", { text_edit("に"), text_edit("にほ"), text("日本"), text("x") },
             "ime preedit に|ime preedit にほ|ime commit 日本|text x" },
         { "a 39-byte composition arrives whole", { text_edit_ext("日本語の文章を書きますね。"), text("日本") },
@@ -264,6 +264,86 @@ TEST(SdlPlacement, OuterRectangleAndMonitorInPoints)
     SDL_Point const at = sdl::client_position({ 80, 80 }, frame, 0.5f);
     EXPECT_EQ(at.x, 164);
     EXPECT_EQ(at.y, 190);
+}
+
+// The first window fits the screen less its panels, with room for the frame
+// the window manager adds; a kept place is moved only as far as it must be.
+TEST(SdlWindow, ANewWindowFitsTheUsableArea)
+{
+    namespace sdl = gui::platform::sdl;
+    SDL_Rect const laptop { 0, 27, 1280, 773 }; // 1280 by 800 under a top panel
+    gui::Vec2 const asked { 1180, 760 };
+    gui::Vec2 const least { 520, 360 };
+    struct Case {
+        char const* name;
+        gui::Vec2 size;
+        std::optional<gui::Pos2> position;
+        SDL_Rect usable;
+        SDL_Rect want;
+    };
+    Case const cases[] = {
+        { "the default on a laptop: shorter, centred", asked, std::nullopt, laptop, { 42, 27, 1180, 725 } },
+        { "room to spare: as asked, centred", asked, std::nullopt, { 0, 0, 1920, 1080 }, { 362, 136, 1180, 760 } },
+        { "a second screen to the right", asked, std::nullopt, { 1920, 0, 1920, 1080 }, { 2282, 136, 1180, 760 } },
+        { "a kept place that fits stays", { 900, 640 }, gui::Pos2 { 40, 60 }, laptop, { 40, 60, 900, 640 } },
+        { "a kept place running off the bottom moves up", { 900, 700 }, gui::Pos2 { 40, 300 }, laptop,
+            { 40, 52, 900, 700 } },
+        { "a tiny screen keeps the least size", asked, std::nullopt, { 0, 0, 400, 300 }, { 0, 0, 520, 360 } },
+        { "a place on no screen is left to the repair", { 900, 640 }, gui::Pos2 { 5000, 60 }, laptop,
+            { 5000, 60, 900, 640 } },
+    };
+    for (Case const& c : cases) {
+        SDL_Rect const got = sdl::fit_window(c.size, c.position, c.usable, least);
+        EXPECT_EQ(got.x, c.want.x) << c.name;
+        EXPECT_EQ(got.y, c.want.y) << c.name;
+        EXPECT_EQ(got.w, c.want.w) << c.name;
+        EXPECT_EQ(got.h, c.want.h) << c.name;
+        if (c.position && c.position->x < c.usable.x + c.usable.w && c.want.w <= c.usable.w) {
+            EXPECT_LE(got.y + got.h + sdl::FRAME_ROOM_HEIGHT, c.usable.y + c.usable.h) << c.name << ": off the bottom";
+        }
+    }
+}
+
+// A notch of a mouse wheel moves three lines, as elsewhere on the desktop;
+// a smooth device's fractions of a notch are its pixels (ten to SDL's unit),
+// kept fine-grained. What a frame then scrolls, in points:
+TEST(SdlEvents, AWheelNotchMovesThreeLinesAndSmoothScrollingItsPixels)
+{
+    auto wheel = [](float x, float y, bool flipped = false) {
+        SDL_Event e {};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.preciseX = x;
+        e.wheel.preciseY = y;
+        e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+        return e;
+    };
+    struct Case {
+        char const* name;
+        std::vector<SDL_Event> events;
+        float points_per_window_unit;
+        gui::Vec2 scrolled;
+    };
+    Case const cases[] = {
+        { "one notch down", { wheel(0, -1) }, 1.0f, { 0, -120 } },
+        { "two notches up in one frame", { wheel(0, 1), wheel(0, 1) }, 1.0f, { 0, 240 } },
+        { "a notch right moves the content left", { wheel(1, 0) }, 1.0f, { -120, 0 } },
+        { "flipped by the system", { wheel(0, 1, true) }, 1.0f, { 0, -120 } },
+        { "a touchpad's few pixels", { wheel(0, 0.35f), wheel(0, -0.05f) }, 1.0f, { 0, 3 } },
+        { "on a screen of two pixels a point", { wheel(0, 0.4f) }, 0.5f, { 0, 2 } },
+    };
+    for (Case const& c : cases) {
+        gui::platform::sdl::EventTranslator translate;
+        translate.points_per_window_unit = c.points_per_window_unit;
+        RawInput raw;
+        for (SDL_Event const& e : c.events)
+            translate.translate(e, raw);
+        Context ctx;
+        ctx.run(std::move(raw), [&](Context& frame) {
+            gui::Vec2 const scrolled = frame.input().smooth_scroll_delta;
+            EXPECT_NEAR(scrolled.x, c.scrolled.x, 1e-3f) << c.name;
+            EXPECT_NEAR(scrolled.y, c.scrolled.y, 1e-3f) << c.name;
+        });
+    }
 }
 
 TEST(Context, LayersPaintByOrderThenByPlaceOnTop)

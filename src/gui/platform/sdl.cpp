@@ -23,6 +23,17 @@ using input::Key;
 using wendle_shared::ErrorKind;
 using wendle_shared::fail;
 
+namespace {
+
+    // SDL counts a wheel in notches, and a notch moves three lines, as on
+    // the rest of the desktop.
+    constexpr float LINES_PER_NOTCH = 3.0f;
+    // A device that scrolls smoothly (a touchpad) comes in fractions of a
+    // notch: SDL divides the pixels it was given by ten.
+    constexpr float PIXELS_PER_SMOOTH_UNIT = 10.0f;
+
+} // namespace
+
 std::optional<Key> key_from_sdl(SDL_Keycode key)
 {
     if (key >= SDLK_a && key <= SDLK_z)
@@ -137,6 +148,38 @@ Placement placement(SDL_Rect const& client, Borders const& borders, std::optiona
             placed.monitor = math::Vec2 { static_cast<float>(display->w) * k, static_cast<float>(display->h) * k };
     }
     return placed;
+}
+
+SDL_Rect fit_window(
+    math::Vec2 size, std::optional<math::Pos2> position, SDL_Rect const& usable, std::optional<math::Vec2> min_size)
+{
+    auto const whole = [](float v) { return std::isfinite(v) ? static_cast<int>(std::lround(v)) : 0; };
+    int const least_w = min_size ? std::max(whole(min_size->x), 1) : 1;
+    int const least_h = min_size ? std::max(whole(min_size->y), 1) : 1;
+    int const room_w = usable.w - FRAME_ROOM_WIDTH;
+    int const room_h = usable.h - FRAME_ROOM_HEIGHT;
+    SDL_Rect out {};
+    out.w = std::max(std::min(whole(size.x), room_w), least_w);
+    out.h = std::max(std::min(whole(size.y), room_h), least_h);
+    auto const inside = [&](int at, int length, int from, int span, int frame) {
+        // Kept off the far edge first, so a window larger than the area
+        // still starts at its near edge.
+        return std::max(std::min(at, from + span - length - frame), from);
+    };
+    if (!position) {
+        out.x = usable.x + std::max((usable.w - out.w - FRAME_ROOM_WIDTH) / 2, 0);
+        out.y = usable.y + std::max((usable.h - out.h - FRAME_ROOM_HEIGHT) / 2, 0);
+        return out;
+    }
+    out.x = whole(position->x);
+    out.y = whole(position->y);
+    bool const on_area = out.x < usable.x + usable.w && out.x + out.w > usable.x && out.y < usable.y + usable.h
+        && out.y + out.h > usable.y;
+    if (on_area) {
+        out.x = inside(out.x, out.w, usable.x, usable.w, FRAME_ROOM_WIDTH);
+        out.y = inside(out.y, out.h, usable.y, usable.h, FRAME_ROOM_HEIGHT);
+    }
+    return out;
 }
 
 SDL_Point client_position(math::Pos2 corner, Borders const& borders, float points_per_window_unit)
@@ -293,8 +336,16 @@ void EventTranslator::translate(SDL_Event const& event, input::RawInput& raw)
             raw.events.push_back(input::ZoomEvent { std::pow(1.1f, dy) });
             break;
         }
-        // Wheel right moves the content left.
-        raw.events.push_back(input::MouseWheelEvent { input::MouseWheelUnit::Line, { -dx, dy }, raw.modifiers });
+        // Wheel right moves the content left. Whole notches come from a
+        // wheel; anything else is a smooth device's pixels, kept as such.
+        if (dx == std::trunc(dx) && dy == std::trunc(dy)) {
+            raw.events.push_back(input::MouseWheelEvent {
+                input::MouseWheelUnit::Line, math::Vec2 { -dx, dy } * LINES_PER_NOTCH, raw.modifiers });
+        } else {
+            float const points = PIXELS_PER_SMOOTH_UNIT * points_per_window_unit;
+            raw.events.push_back(input::MouseWheelEvent {
+                input::MouseWheelUnit::Point, math::Vec2 { -dx, dy } * points, raw.modifiers });
+        }
         break;
     }
     case SDL_MULTIGESTURE:
@@ -825,6 +876,27 @@ namespace {
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     }
 
+    // The usable area of the display holding `position`, or of the first
+    // display; none when SDL can't tell.
+    std::optional<SDL_Rect> usable_area(std::optional<math::Pos2> position)
+    {
+        int index = 0;
+        if (position) {
+            SDL_Point const at { static_cast<int>(position->x), static_cast<int>(position->y) };
+            for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+                SDL_Rect bounds {};
+                if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&at, &bounds)) {
+                    index = i;
+                    break;
+                }
+            }
+        }
+        SDL_Rect usable {};
+        if (SDL_GetDisplayUsableBounds(index, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+            return std::nullopt;
+        return usable;
+    }
+
     // A window with an OpenGL 3.3 core context and the renderer on it.
     wendle_shared::Result<void> open_window(NativeOptions const& options, Window& w)
     {
@@ -839,8 +911,19 @@ namespace {
             | (options.maximized ? SDL_WINDOW_MAXIMIZED : 0);
         int x = options.position ? static_cast<int>(options.position->x) : SDL_WINDOWPOS_CENTERED;
         int y = options.position ? static_cast<int>(options.position->y) : SDL_WINDOWPOS_CENTERED;
-        w.window = SDL_CreateWindow(options.title.c_str(), x, y, static_cast<int>(options.inner_size.x),
-            static_cast<int>(options.inner_size.y), flags);
+        int width = static_cast<int>(options.inner_size.x);
+        int height = static_cast<int>(options.inner_size.y);
+        // A window larger than the screen (the default on a small one, or a
+        // size kept from a larger screen) would run off its bottom, under
+        // the panels: it is made to fit the display it opens on.
+        if (std::optional<SDL_Rect> const usable = usable_area(options.position)) {
+            SDL_Rect const fitted = fit_window(options.inner_size, options.position, *usable, options.min_inner_size);
+            x = fitted.x;
+            y = fitted.y;
+            width = fitted.w;
+            height = fitted.h;
+        }
+        w.window = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
         if (!w.window)
             return fail(ErrorKind::Unsupported, std::string("Couldn't open the window: ") + SDL_GetError());
         if (options.min_inner_size)

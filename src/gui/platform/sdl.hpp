@@ -137,6 +137,21 @@ Placement placement(SDL_Rect const& client, Borders const& borders, std::optiona
 /// outer top-left corner at `corner` points.
 SDL_Point client_position(math::Pos2 corner, Borders const& borders, float points_per_window_unit);
 
+/// Room left for the frame the window manager draws around a window, whose
+/// size isn't known before the window is shown, in window units.
+inline constexpr int FRAME_ROOM_WIDTH = 16;
+inline constexpr int FRAME_ROOM_HEIGHT = 48;
+
+/// Where a new window's content goes and how big it is, in window units,
+/// on a display whose usable area (the screen less its panels) is `usable`:
+/// the size asked for, shrunk to fit the area with room for the frame but
+/// never below `min_size`; centred in the area, or at `position` moved only
+/// as far as it takes to keep the window in the area. A position outside the
+/// area altogether (a screen since unplugged) is kept for the frame's own
+/// repair.
+SDL_Rect fit_window(
+    math::Vec2 size, std::optional<math::Pos2> position, SDL_Rect const& usable, std::optional<math::Vec2> min_size);
+
 /// The toolkit key for an SDL key code, if it has one.
 std::optional<input::Key> key_from_sdl(SDL_Keycode key);
 input::Modifiers modifiers_from_sdl(std::uint16_t mod);

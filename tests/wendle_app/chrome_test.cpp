@@ -663,6 +663,26 @@ TEST(StatusBar, TheNoteInFrontItsCaretAndItsSaveState)
     EXPECT_EQ(wendle_ui::statusbar::words::save_state(*info).text, "Only to read");
 }
 
+// The bar counts as the editor does: every run of characters between
+// white space is a word, markup and a lone dash included.
+TEST(StatusBar, CountsWordsAsTheEditorDoes)
+{
+    Window w;
+    w.frame();
+    w.open(w.notes / "Welcome.md");
+    app::Tab* tab = w.app->front_tab_mut();
+    ASSERT_TRUE(tab && tab->editor);
+    wendle_core::document::Document& doc = tab->editor->document;
+    ASSERT_TRUE(doc.replace_range(0, doc.text().len_chars(), "a - b"));
+    EXPECT_EQ(w.app->status_facts()->words, 3u);
+    ASSERT_TRUE(doc.replace_range(0, doc.text().len_chars(), "**bold** # and\n\n``x``"));
+    EXPECT_EQ(w.app->status_facts()->words, 4u);
+    doc.set_selections({ wendle_core::document::Selection::caret(doc.text().len_chars()) });
+    doc.insert(" more");
+    EXPECT_EQ(w.app->status_facts()->words, 5u);
+    EXPECT_EQ(w.app->status_facts()->words, tab->editor->word_count());
+}
+
 TEST(StatusBar, AClickedItemRunsAsFromThePaletteAndBecomesRecent)
 {
     Window w;

@@ -45,13 +45,12 @@ wendle_ui::statusbar::TabInfo const* WendleApp::status_facts()
 
     if (m_tabs.active && *m_tabs.active < m_tabs.notes.size() && m_tabs.notes[*m_tabs.active].editor) {
         Tab const& tab = m_tabs.notes[*m_tabs.active];
-        wendle_editor::Editor const& editor = *tab.editor;
+        wendle_editor::Editor& editor = *tab.editor;
         wendle_core::document::Document const& doc = editor.document;
         Chrome::Counted& counted = m_chrome.counted;
-        if (counted.tab != tab.id || counted.edits != doc.edits()) {
-            counted = { tab.id, doc.edits(), wendle_core::vault::count_words(doc.text().to_string()),
-                doc.text().len_lines() };
-        }
+        // The editor's count recounts only the lines an edit touched.
+        if (counted.tab != tab.id || counted.edits != doc.edits())
+            counted = { tab.id, doc.edits(), editor.word_count(), doc.text().len_lines() };
         info.board.reset();
         info.code = editor.code_lang.has_value();
         info.lines = counted.lines;

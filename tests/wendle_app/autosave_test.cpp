@@ -218,10 +218,26 @@ TEST(ReadOnly, TakesBackOnlyWhatCameAfterTheNoteTurnedReadOnly)
     w.frame(3.0);
     EXPECT_EQ(w.doc(ideas).text().to_string(), held) << "the edit made before it turned read-only stays";
     EXPECT_TRUE(w.doc(ideas).redo_entries().empty());
-    EXPECT_TRUE(w.saved(ideas));
+    EXPECT_FALSE(w.saved(ideas)) << "and is still unsaved: taking back later typing saved nothing";
     w.frame(200.0);
     (void)wendle_core::later::wait();
     EXPECT_EQ(read_file(ideas), on_disk) << "a read-only note is never written";
+
+    // Writable again (a remote vault that lets the user write once more),
+    // the edit from before is saved as any other.
+    w.tab(ideas).read_only = false;
+    w.frame(400.0);
+    (void)wendle_core::later::wait();
+    w.frame(401.0);
+    EXPECT_EQ(read_file(ideas), held);
+    EXPECT_TRUE(w.saved(ideas));
+
+    // A note that held nothing unsaved is clean again once typing is taken back.
+    w.tab(ideas).set_read_only(std::nullopt);
+    w.doc(ideas).insert("typed");
+    w.frame(402.0);
+    EXPECT_EQ(w.doc(ideas).text().to_string(), held);
+    EXPECT_TRUE(w.saved(ideas));
 }
 
 TEST(Toasts, TheLastFlashShowsForFourSeconds)

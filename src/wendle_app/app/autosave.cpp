@@ -53,8 +53,10 @@ void Tab::set_read_only(std::optional<std::string> label)
 {
     read_only = true;
     read_only_label = std::move(label);
-    if (editor)
+    if (editor) {
         read_only_depth = editor->document.undo_entries().size();
+        read_only_unsaved = editor->document.is_unsaved();
+    }
 }
 
 namespace {
@@ -72,14 +74,16 @@ namespace {
     }
 
     // Takes back what was typed into a read-only note since it turned
-    // read-only, leaving nothing to redo; what it held before stays.
+    // read-only, leaving nothing to redo; what it held before stays, and
+    // stays unsaved when it was: counting it saved would lose it for good.
     void revert_read_only(Tab& tab)
     {
         wendle_core::document::Document& doc = tab.editor->document;
         if (doc.edits() != doc.saved_edits()) {
             while (doc.undo_entries().size() > tab.read_only_depth && doc.undo())
                 doc.drop_redo_step();
-            doc.set_saved_edits(doc.edits());
+            if (!tab.read_only_unsaved)
+                doc.set_saved_edits(doc.edits());
         }
         tab.seen = doc.edits();
     }

@@ -73,6 +73,9 @@ struct Tab {
     /// The undo steps the document held when it turned read-only: edits
     /// made before stay, only later ones are taken back.
     std::size_t read_only_depth = 0;
+    /// It held unsaved edits when it turned read-only: they stay unsaved
+    /// when later typing is taken back, to be saved once it may be written.
+    bool read_only_unsaved = false;
     /// The edit count the frame last noticed, and when it changed.
     std::uint64_t seen = 0;
     double last_edit = 0.0;

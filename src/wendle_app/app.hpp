@@ -1309,6 +1309,8 @@ private:
     /// Shows the working dialog and starts `work` on a worker, whose
     /// outcome `finish_opening` takes.
     void start_opening(std::filesystem::path const& path, std::function<Opening::second_type()> work);
+    /// The same without the working dialog; false when no worker started.
+    bool run_opening(std::filesystem::path const& path, std::function<Opening::second_type()> work);
     /// Posts a notice and gives its id (none without a notice centre).
     std::optional<std::uint64_t> post_notice_id(wendle_ui::notices::Kind kind, std::string title, std::string text);
     /// The notice centre's toasts, above the status bar (app/timings.cpp).

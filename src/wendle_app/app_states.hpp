@@ -70,6 +70,9 @@ struct Sealing {
     std::optional<std::uint64_t> progress;
     /// Keep the key of the vault being opened on this computer; used once.
     bool keep_key = false;
+    /// The vault whose kept key a worker is trying: a failure there asks
+    /// for the passphrase, silently.
+    std::optional<std::filesystem::path> kept_for;
 };
 
 /// What keeps the open vault in step with the disk.

@@ -240,29 +240,38 @@ void WendleApp::open_remote(fs::path const& path)
 
 void WendleApp::open_encrypted(fs::path const& path)
 {
-    auto unlocked = [&]() -> std::shared_ptr<wendle_fs::Fs> {
-        auto id = wendle_fs::wvault::VaultFs::id_at(path);
-        if (!id || !m_keychain)
-            return nullptr;
-        auto value = m_keychain->get("vault/" + vault_key(*id));
+    auto const ask = [&] {
+        // Whatever failed on the way, the user is simply asked for the passphrase.
+        set_pending(pending::Unlock { path, {}, false, false });
+        trace("unlock " + path.string());
+    };
+    // Without a kept key in the file's head there is nothing to ask for.
+    auto id = wendle_fs::wvault::VaultFs::id_at(path);
+    if (!id || !m_keychain || !wendle_fs::wvault::VaultFs::key_kept_at(path)) {
+        ask();
+        return;
+    }
+    // The keychain may be a desktop service that is slow to answer, or never
+    // does: a worker asks it, and the window goes on meanwhile.
+    auto work = [path, account = "vault/" + vault_key(*id), keychain = m_keychain]() -> Opening::second_type {
+        auto const refused = [] { return tl::unexpected(wendle_fs::wvault::Locked {}); };
+        auto value = keychain->get(account);
         if (!value || !*value)
-            return nullptr;
+            return refused();
         auto bytes = key_from_keychain(**value);
         if (!bytes || bytes->size() != wendle_fs::wvault::KEY_SIZE)
-            return nullptr;
+            return refused();
         wendle_fs::wvault::Key key(std::span<uint8_t const, wendle_fs::wvault::KEY_SIZE>(bytes->data(), bytes->size()));
         auto vault = wendle_fs::wvault::VaultFs::unlock_with(path, key);
         if (!vault)
-            return nullptr;
+            return refused();
         return *vault;
-    }();
-    if (unlocked) {
-        open_vault(path, std::move(unlocked));
+    };
+    if (!run_opening(path, std::move(work))) {
+        ask();
         return;
     }
-    // Whatever failed on the way, the user is simply asked for the passphrase.
-    set_pending(pending::Unlock { path, {}, false, false });
-    trace("unlock " + path.string());
+    m_sealing.kept_for = path;
 }
 
 void WendleApp::open_vault(fs::path const& path, std::shared_ptr<wendle_fs::Fs> storage)

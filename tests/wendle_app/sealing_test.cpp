@@ -222,6 +222,7 @@ TEST(EncryptedVaults, ChangingThePassphraseKeepsAKeptKeyWorking)
     // The kept key opens it without asking, as before.
     s.app->switch_vault(s.before);
     s.app->switch_vault(path);
+    s.work();
     EXPECT_EQ(s.app->vault_path(), path);
     EXPECT_FALSE(s.pending());
 
@@ -274,9 +275,53 @@ TEST(EncryptedVaults, KeyKeptInStepWithTheKeychain)
 
         s.app->switch_vault(s.before);
         s.app->switch_vault(path);
+        s.work();
         EXPECT_EQ(s.pending().has_value(), c.asks_next_time);
         EXPECT_EQ(s.app->vault_path(), c.asks_next_time ? s.before : path);
     }
+}
+
+// A keychain that takes its time (a desktop service that hangs) is asked on a
+// worker: the window goes on, the vault before stays open, and the answer
+// opens the vault, or the passphrase is asked for, only when it comes.
+TEST(EncryptedVaults, TheKeptKeyIsReadOnAWorker)
+{
+    Sealed s;
+    fs::path const path = make_file(s.dir.path() / "Secrets.wvault", "pass");
+    s.app->unlock_vault(path, "pass");
+    s.work();
+    s.app->remember_vault_key(true);
+    std::string const account = "vault/" + *s.app->vault().key_name;
+    ASSERT_EQ(s.chain->entries.count(account), 1u);
+
+    for (bool kept : { true, false }) {
+        SCOPED_TRACE(kept ? "kept" : "gone");
+        if (!kept)
+            s.chain->entries.erase(account);
+        s.app->switch_vault(s.before);
+        s.chain->asked.clear();
+        s.heard.clear();
+        s.app->switch_vault(path);
+        EXPECT_TRUE(s.chain->asked.empty()) << "not asked on the window's thread";
+        EXPECT_FALSE(s.pending()) << "no dialog while it is asked";
+        s.frame();
+        EXPECT_EQ(s.app->vault_path(), s.before);
+        EXPECT_TRUE(s.chain->asked.empty()) << "nor in the frame";
+        s.work();
+        EXPECT_EQ(s.chain->asked, std::vector<std::string> { account });
+        EXPECT_EQ(s.app->vault_path(), kept ? path : s.before);
+        if (kept)
+            EXPECT_FALSE(s.pending());
+        else
+            EXPECT_EQ(*s.pending(), app::Pending(app::pending::Unlock { path, "", false, false }));
+        EXPECT_FALSE(s.heard_start("notice")) << "silently either way";
+    }
+
+    // With no worker to be had, the passphrase is asked for at once.
+    s.app->switch_vault(s.before);
+    s.can_spawn = false;
+    s.app->switch_vault(path);
+    EXPECT_EQ(*s.pending(), app::Pending(app::pending::Unlock { path, "", false, false }));
 }
 
 TEST(EncryptedVaults, SealingReportsOnlyAFailure)

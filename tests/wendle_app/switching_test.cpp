@@ -42,6 +42,16 @@ struct Built {
         app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
     }
     bool heard_line(std::string_view line) const { return std::ranges::find(heard, line) != heard.end(); }
+    /// Workers run on the spot, their answers there for the next frame step.
+    void run_workers_at_once()
+    {
+        app::Clocks clocks;
+        clocks.spawn = [](std::function<void()> job) {
+            job();
+            return true;
+        };
+        app->set_clocks(std::move(clocks));
+    }
 };
 
 std::string run(std::string const& command)
@@ -118,11 +128,13 @@ TEST(SwitchVault, TellsTheKindOfVault)
         if (c.kept)
             chain->entries[name] = *c.kept;
         b.app->set_keychain(chain);
+        b.run_workers_at_once();
         fs::path const before = dir.path() / "Before";
         b.app->switch_vault(before);
         b.heard.clear();
 
         b.app->switch_vault(c.path);
+        b.app->finish_opening();
         switch (c.road) {
         case Road::Remote: {
             EXPECT_EQ(b.app->vault_path(), before) << "the open vault stays";
@@ -171,7 +183,9 @@ TEST(SwitchVault, TellsTheKindOfVault)
     auto chain = std::make_shared<wendle_test::FakeKeychain>();
     chain->broken = true;
     b.app->set_keychain(chain);
+    b.run_workers_at_once();
     b.app->switch_vault(sealed);
+    b.app->finish_opening();
     EXPECT_EQ(chain->asked, std::vector<std::string> { name });
     EXPECT_TRUE(b.app->pending());
     EXPECT_FALSE(b.app->vault_path());

@@ -71,13 +71,13 @@ void WendleApp::unlock_vault(fs::path const& path, std::string passphrase)
     start_opening(path, [path, held]() -> Opening::second_type { return wvault::VaultFs::unlock(path, held->text); });
 }
 
-void WendleApp::start_opening(fs::path const& path, std::function<Opening::second_type()> work)
+bool WendleApp::run_opening(fs::path const& path, std::function<Opening::second_type()> work)
 {
-    set_pending(pending::Opening { path });
     // The receiver replaces the one before: an earlier worker's result is
     // dropped when it comes.
     auto [sender, receiver] = one_shot<Opening>();
     m_sealing.opening.emplace(std::move(receiver));
+    m_sealing.kept_for.reset();
     auto job = [path, work = std::move(work), repaint = m_repaint,
                    sender = std::make_shared<Sender<Opening>>(std::move(sender))]() {
         (void)sender->send(Opening { path, work() });
@@ -86,9 +86,17 @@ void WendleApp::start_opening(fs::path const& path, std::function<Opening::secon
     };
     trace("working " + path.string());
     if (spawn(std::move(job)))
+        return true;
+    m_sealing.opening.reset();
+    return false;
+}
+
+void WendleApp::start_opening(fs::path const& path, std::function<Opening::second_type()> work)
+{
+    set_pending(pending::Opening { path });
+    if (run_opening(path, std::move(work)))
         return;
     // Nothing will answer: the working dialog mustn't wait for it.
-    m_sealing.opening.reset();
     m_sealing.keep_key = false;
     m_pending.reset();
     std::string const error = "no worker could be started to turn the passphrase into a key";
@@ -116,6 +124,14 @@ void WendleApp::finish_opening()
         return;
     }
     auto& [path, outcome] = *result;
+    bool const kept = m_sealing.kept_for == path;
+    m_sealing.kept_for.reset();
+    if (!outcome && kept) {
+        // Whatever failed on the way, the user is simply asked for the passphrase.
+        set_pending(pending::Unlock { path, {}, false, false });
+        trace("unlock " + path.string());
+        return;
+    }
     if (outcome) {
         // The old vault's tabs close without saving when the new one opens,
         // and nothing saved them on the way here when the vault was new:

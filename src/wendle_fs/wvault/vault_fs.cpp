@@ -212,6 +212,12 @@ Result<Id> VaultFs::id_at(std::filesystem::path const& path)
     return head.uuid;
 }
 
+bool VaultFs::key_kept_at(std::filesystem::path const& path)
+{
+    auto head = head_at(path);
+    return head && head->key_kept();
+}
+
 std::optional<uint64_t> VaultFs::generation_of(std::filesystem::path const& path)
 {
     auto head = head_at(path);

@@ -67,6 +67,9 @@ public:
 
     /// The vault file's identifier, read from its head alone.
     static Result<Id> id_at(std::filesystem::path const& path);
+    /// Whether the head of the file at `path` holds a key kept for a
+    /// computer; false when it can't be read.
+    static bool key_kept_at(std::filesystem::path const& path);
 
     /// The write generation in a vault file's head; none when it can't be read.
     static std::optional<uint64_t> generation_of(std::filesystem::path const& path);

@@ -134,8 +134,8 @@ public:
     std::optional<std::string> text(Meta const& meta, TextCache& cache) const;
     /// Whether the note has any version.
     bool exists(std::string_view path) const;
-    /// Changes whenever a file behind the note's history grows or shrinks;
-    /// reads no list.
+    /// Changes whenever a file behind the note's history is written (grows,
+    /// shrinks or is rewritten); 0 when there is none. Reads no list.
     uint64_t stamp(std::string_view path) const;
 
     // Renames and deletions.
@@ -201,10 +201,10 @@ private:
     std::optional<wendle_fs::VPath> object_vpath(std::string_view digest) const;
     std::filesystem::path below(std::string_view relative) const;
     std::optional<wendle_fs::Metadata> single_file_metadata(std::string_view path) const;
-    /// As logs, and into `sizes` each list's size where listing its folder
-    /// learnt it (none for a link, whose size is its target's).
+    /// As logs, and into `facts` each list's size and time where listing its
+    /// folder learnt them (none for a link, whose facts are its target's).
     std::vector<std::pair<std::string, std::filesystem::path>> logs_sized(
-        std::string_view path, std::vector<std::optional<uint64_t>>* sizes) const;
+        std::string_view path, std::vector<std::optional<wendle_fs::Metadata>>* facts) const;
 
     /// What one tidying saw of the version lists (tidy.cpp).
     struct Scan;

@@ -1,8 +1,10 @@
 #include "wendle_core/history/history.hpp"
 #include "wendle_shared/ascii.hpp"
+#include "wendle_shared/hash.hpp"
 #include "wendle_shared/utf8.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <tuple>
 
 namespace wendle_core::history {
@@ -57,7 +59,7 @@ std::vector<std::pair<std::string, std::filesystem::path>> History::logs(std::st
 }
 
 std::vector<std::pair<std::string, std::filesystem::path>> History::logs_sized(
-    std::string_view path, std::vector<std::optional<uint64_t>>* sizes) const
+    std::string_view path, std::vector<std::optional<wendle_fs::Metadata>>* facts_out) const
 {
     std::vector<std::pair<std::string, std::filesystem::path>> found;
     std::string const note = below(std::string("notes/") + std::string(path)).native();
@@ -70,27 +72,27 @@ std::vector<std::pair<std::string, std::filesystem::path>> History::logs_sized(
     if (!vfolder)
         return found;
     std::vector<std::optional<wendle_fs::Metadata>> facts;
-    auto listed = sizes ? m_fs->read_dir_with_facts(*vfolder, facts) : m_fs->read_dir(*vfolder);
+    auto listed = facts_out ? m_fs->read_dir_with_facts(*vfolder, facts) : m_fs->read_dir(*vfolder);
     if (!listed)
         return found;
     std::string const prefix = std::string(name) + ".";
-    std::vector<std::pair<std::pair<std::string, std::filesystem::path>, std::optional<uint64_t>>> sized;
+    std::vector<std::pair<std::pair<std::string, std::filesystem::path>, std::optional<wendle_fs::Metadata>>> sized;
     for (size_t at = 0; at < listed->size(); ++at) {
         auto const& entry = (*listed)[at];
         auto device = device_of(entry.name, prefix);
         if (!device)
             continue;
-        std::optional<uint64_t> size;
-        if (at < facts.size() && facts[at])
-            size = facts[at]->size;
-        sized.push_back({ { std::string(*device), folder + "/" + entry.name }, size });
+        std::optional<wendle_fs::Metadata> known;
+        if (at < facts.size())
+            known = facts[at];
+        sized.push_back({ { std::string(*device), folder + "/" + entry.name }, known });
     }
     std::ranges::sort(sized, [](auto const& a, auto const& b) { return a.first < b.first; });
     found.reserve(sized.size());
-    for (auto& [log, size] : sized) {
+    for (auto& [log, known] : sized) {
         found.push_back(std::move(log));
-        if (sizes)
-            sizes->push_back(size);
+        if (facts_out)
+            facts_out->push_back(known);
     }
     return found;
 }
@@ -155,26 +157,40 @@ bool History::exists(std::string_view path) const
 
 uint64_t History::stamp(std::string_view path) const
 {
-    auto const single = single_file_metadata(path);
-    uint64_t total = single ? single->size : 0;
+    // Sizes alone miss a list that thinning rewrote as it took a new
+    // version: its lines are alike in length, so one dropped and one added
+    // keep the size. Each file's time goes in as well.
+    wendle_shared::hash::SipHash13 hash;
+    bool any = false;
+    auto add = [&](std::string_view name, wendle_fs::Metadata const& facts) {
+        any = true;
+        hash.write(name).write_u64(facts.size);
+        std::int64_t const nanos = facts.modified
+            ? std::chrono::duration_cast<std::chrono::nanoseconds>(facts.modified->time_since_epoch()).count()
+            : 0;
+        hash.write_u64(static_cast<uint64_t>(nanos));
+    };
+    if (auto const single = single_file_metadata(path))
+        add("", *single);
     for (auto const& window : lineage(path)) {
         // Listing the folder looks at each list already; a link, or a
         // storage that learns nothing while listing, is looked at again.
-        std::vector<std::optional<uint64_t>> sizes;
-        auto const found = logs_sized(window.path, &sizes);
+        std::vector<std::optional<wendle_fs::Metadata>> facts;
+        auto const found = logs_sized(window.path, &facts);
         for (size_t at = 0; at < found.size(); ++at) {
-            if (sizes[at]) {
-                total += *sizes[at];
+            std::string const& name = found[at].second.native();
+            if (at < facts.size() && facts[at]) {
+                add(name, *facts[at]);
                 continue;
             }
             auto vpath = inside(found[at].second);
             if (!vpath)
                 continue;
             if (auto meta = m_fs->metadata(*vpath))
-                total += meta->size;
+                add(name, *meta);
         }
     }
-    return total;
+    return any ? hash.finish() : 0;
 }
 
 } // namespace wendle_core::history

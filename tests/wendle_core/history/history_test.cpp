@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -126,34 +127,55 @@ TEST(HistoryLists, StampFollowsTheListFiles)
         EXPECT_EQ(history.stamp("n.md"), 0u);
         ASSERT_THAT(history.record("n.md", "one\n", 1000, Force::No), HoldsValue(true));
         auto const first = history.stamp("n.md");
-        EXPECT_GT(first, 0u);
+        EXPECT_NE(first, 0u);
+        EXPECT_EQ(history.stamp("n.md"), first) << "nothing written, nothing changed";
         ASSERT_THAT(history.record("n.md", "two\n", 2000, Force::No), HoldsValue(true));
         auto const second = history.stamp("n.md");
-        EXPECT_GT(second, first);
+        EXPECT_NE(second, first);
         // Thinning a day later drops the middle of three versions in one hour.
         ASSERT_THAT(history.record("n.md", "three\n", 2400, Force::No), HoldsValue(true));
         auto const third = history.stamp("n.md");
         ASSERT_THAT(history.thin("n.md", 2400 + 2 * DAY), IsOk());
-        EXPECT_LT(history.stamp("n.md"), third);
+        auto const thinned = history.stamp("n.md");
+        EXPECT_NE(thinned, third);
         EXPECT_EQ(history.list("n.md").size(), 2u);
+
+        // A list rewritten to the same length, as when thinning drops one
+        // line while recording adds another of the same length, still
+        // counts as changed: its lines are all alike in length.
+        std::string const own = ".wendle/history/notes/n.md.d1.log";
+        std::optional<std::string> const lines = vault.get(own);
+        ASSERT_TRUE(lines && !lines->empty());
+        std::string same_length = *lines;
+        same_length[same_length.find('\t') - 1] ^= 1;
+        vault.put(own, same_length);
+        if (vault.dir) {
+            // The disk's clock ticks coarser than these steps; a save comes
+            // seconds after the version before it.
+            std::filesystem::path const file = vault.fs->root() / own;
+            std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(2));
+        }
+        EXPECT_NE(history.stamp("n.md"), thinned);
     });
 }
 
-TEST(HistoryLists, StampSumsEveryComputersListAndALinkedListByItsTarget)
+TEST(HistoryLists, StampFollowsEveryComputersListAndALinkedListByItsTarget)
 {
     auto const vault = wendle_test::history::disk_vault();
     auto history = vault.history("d1");
     ASSERT_THAT(history.record("n.md", "one\n", 1000, Force::No), HoldsValue(true));
-    std::string const d2 = "2000\tobject\ttext\t-\n";
-    vault.put(".wendle/history/notes/n.md.d2.log", d2);
+    auto const alone = history.stamp("n.md");
+    vault.put(".wendle/history/notes/n.md.d2.log", "2000\tobject\ttext\t-\n");
+    auto const two = history.stamp("n.md");
+    EXPECT_NE(two, alone);
     // A list that is a link counts as the file it leads to, as reading it would.
     vault.put("elsewhere.txt", "seven b");
     std::filesystem::path const notes = vault.fs->root() / ".wendle/history/notes";
     std::filesystem::create_symlink(vault.fs->root() / "elsewhere.txt", notes / "n.md.d3.log");
-    auto const own = std::filesystem::file_size(notes / "n.md.d1.log");
-    EXPECT_EQ(history.stamp("n.md"), own + d2.size() + 7);
+    auto const linked = history.stamp("n.md");
+    EXPECT_NE(linked, two);
     vault.put("elsewhere.txt", "now longer");
-    EXPECT_EQ(history.stamp("n.md"), own + d2.size() + 10);
+    EXPECT_NE(history.stamp("n.md"), linked);
 }
 
 // --- lineage ---

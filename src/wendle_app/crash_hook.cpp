@@ -1,7 +1,7 @@
 // The failure hooks themselves. std::terminate gets the full report (after
 // giving queued vault writes a second); a fatal signal gets a best-effort one
-// written with write(2) from buffers prepared at install, since a signal
-// handler may not lock, allocate or wait.
+// written with write(2) from buffers prepared at install and the logger's
+// kept lines, since a signal handler may not lock, allocate or wait.
 
 #include "wendle_app/crash.hpp"
 #include "wendle_app/logging.hpp"
@@ -52,6 +52,7 @@ namespace {
         std::string main_name;
         // Ready-made for the signal handler.
         char crashes[4096] {};
+        char logs[4096] {};
         char first_line[256] {};
         long utc_offset = 0;
     };
@@ -259,8 +260,13 @@ namespace {
                 void* frames[MAX_FRAMES];
                 int const count = ::backtrace(frames, static_cast<int>(MAX_FRAMES));
                 ::backtrace_symbols_fd(frames, count, fd);
-                // Reading the log would need allocation; the journal lines are lost with the process.
-                put(fd, "\nThe log's last lines:\n(no log)\n");
+                // Reading the log file would allocate: the logger keeps its
+                // last lines where this handler may read them.
+                put(fd, "\nThe log's last lines:\n");
+                logging::Logger const* logger = logging::installed();
+                if (!logger || !logger->write_recent(hook->logs, fd))
+                    put(fd, "(no log)");
+                put(fd, "\n");
                 ::close(fd);
                 put(STDERR_FILENO, "wendle: it crashed; what happened is in ");
                 put(STDERR_FILENO, path);
@@ -312,6 +318,8 @@ void install(fs::path const& config_dir, std::string_view version)
         hook->main_name = name;
     std::string const crashes = (config_dir / "crashes").string();
     std::strncpy(hook->crashes, crashes.c_str(), sizeof hook->crashes - 1);
+    std::string const logs = (config_dir / "logs").string();
+    std::strncpy(hook->logs, logs.c_str(), sizeof hook->logs - 1);
     std::string const first = fmt::format("wendle {} crashed.", version);
     std::strncpy(hook->first_line, first.c_str(), sizeof hook->first_line - 1);
     std::time_t const now = std::time(nullptr);

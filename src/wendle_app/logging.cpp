@@ -307,6 +307,48 @@ void Writer::run()
     }
 }
 
+void Recent::keep(std::string_view line) noexcept
+{
+    if (line.ends_with('\n'))
+        line.remove_suffix(1);
+    if (line.size() > LINE_BYTES) {
+        std::size_t end = LINE_BYTES;
+        while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+            --end;
+        line = line.substr(0, end);
+    }
+    std::uint64_t const number = m_next.fetch_add(1, std::memory_order_relaxed) + 1;
+    std::size_t const slot = (number - 1) % LINES;
+    m_number[slot].store(0, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    std::memcpy(m_text[slot].data(), line.data(), line.size());
+    m_length[slot].store(line.size(), std::memory_order_relaxed);
+    m_number[slot].store(number, std::memory_order_release);
+}
+
+bool Recent::write_to(int fd) const noexcept
+{
+    std::uint64_t const next = m_next.load(std::memory_order_acquire);
+    std::uint64_t const first = next > LINES ? next - LINES + 1 : 1;
+    bool any = false;
+    char copy[LINE_BYTES];
+    for (std::uint64_t number = first; number <= next; ++number) {
+        std::size_t const slot = (number - 1) % LINES;
+        if (m_number[slot].load(std::memory_order_acquire) != number)
+            continue;
+        std::size_t const length = std::min(m_length[slot].load(std::memory_order_relaxed), LINE_BYTES);
+        std::memcpy(copy, m_text[slot].data(), length);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (m_number[slot].load(std::memory_order_relaxed) != number)
+            continue; // taken for a newer line meanwhile
+        if (any)
+            (void)!::write(fd, "\n", 1);
+        (void)!::write(fd, copy, length);
+        any = true;
+    }
+    return any;
+}
+
 Logger::Logger(Options options)
     : m_options(std::move(options))
 {
@@ -320,6 +362,7 @@ Logger::Logger(Options options)
     auto file = DailyFile::open(*m_options.folder, unix_seconds(m_options.clock()), m_options.errors);
     if (!file)
         return;
+    m_folder_text = m_options.folder->string();
     std::shared_ptr<DailyFile> shared = std::move(file);
     m_writer
         = std::make_unique<Writer>([shared](std::string_view line, int64_t secs) { return shared->write(line, secs); });
@@ -333,6 +376,13 @@ void Logger::close_files()
         m_writer->close();
 }
 
+bool Logger::write_recent(char const* folder, int fd) const noexcept
+{
+    if (!m_writer || std::strcmp(folder, m_folder_text.c_str()) != 0)
+        return false;
+    return m_recent.write_to(fd);
+}
+
 void Logger::log(Event const& event)
 {
     if (!enabled(event.level))
@@ -342,8 +392,10 @@ void Logger::log(Event const& event)
         std::string line = format_line(event, now);
         if (m_options.to_stderr)
             std::fwrite(line.data(), 1, line.size(), m_options.errors);
-        if (m_writer)
+        if (m_writer) {
+            m_recent.keep(line);
             (void)m_writer->push(std::move(line), unix_seconds(now));
+        }
     }
     wendle_core::journal::Entry entry;
     entry.time = std::max(0.0, std::chrono::duration<double>(now.time_since_epoch()).count());

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -150,6 +151,30 @@ private:
     std::thread m_thread;
 };
 
+/// The last lines that went to the log file, kept where a fatal signal's
+/// handler can read them: fixed slots, no lock and no allocation on either
+/// side. A line written while the handler reads is left out, not torn.
+class Recent {
+public:
+    static constexpr std::size_t LINES = 60;
+    /// Longer lines keep their start, cut on a character boundary.
+    static constexpr std::size_t LINE_BYTES = 1024;
+
+    /// Keeps one line (its final line feed dropped).
+    void keep(std::string_view line) noexcept;
+    /// Writes the kept lines to `fd`, oldest first, joined by line feeds and
+    /// with none after the last; false when there is none. Safe in a signal
+    /// handler.
+    bool write_to(int fd) const noexcept;
+
+private:
+    std::array<std::array<char, LINE_BYTES>, LINES> m_text {};
+    std::array<std::atomic<std::size_t>, LINES> m_length {};
+    /// The number (from 1) of the line a slot holds; 0 while it is written.
+    std::array<std::atomic<std::uint64_t>, LINES> m_number {};
+    std::atomic<std::uint64_t> m_next { 0 };
+};
+
 struct Options {
     /// The log folder; none means no log files.
     std::optional<std::filesystem::path> folder;
@@ -178,10 +203,18 @@ public:
     /// Flushes the file output and ends it; the other outputs go on.
     void close_files();
 
+    /// Writes the last lines that went to the log file in `folder` to `fd`
+    /// (see Recent::write_to); false when this logger writes no file there
+    /// or has written nothing. Safe in a signal handler.
+    bool write_recent(char const* folder, int fd) const noexcept;
+
 private:
     Options m_options;
     std::atomic<uint8_t> m_level { static_cast<uint8_t>(Level::Info) };
     std::unique_ptr<Writer> m_writer;
+    /// The folder's path as text, made once, for the signal handler.
+    std::string m_folder_text;
+    Recent m_recent;
 };
 
 /// Kept by start-up until it returns; dropping it flushes the log files.

@@ -127,6 +127,59 @@ TEST(Crash, FatalSignalOnTheMainThreadLeavesABestEffortReport)
     EXPECT_THAT(result.err, testing::StartsWith("wendle: it crashed; what happened is in " + found[0].string() + "\n"));
 }
 
+// The handler may not read the log file, so the logger keeps its last lines
+// for it: those that went to the configuration's log file, 60 at most.
+TEST(Crash, FatalSignalReportCarriesTheLastLinesOfTheLog)
+{
+    struct Case {
+        char const* name;
+        int lines;
+        bool own_folder;
+        std::string tail;
+    };
+    Case const cases[] = {
+        { "a few lines", 3, true, "" },
+        { "more than are kept", 75, true, "" },
+        { "a log kept elsewhere", 5, false, "(no log)" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::path const config = dir / "config";
+        fs::create_directories(config);
+        auto result = wendle_test::in_child(dir / "err", [&] {
+            crash::install(config, "1.2.3");
+            logging::Guard const guard = logging::install(c.own_folder ? config / "logs" : dir / "other");
+            for (int i = 1; i <= c.lines; ++i)
+                logging::emit(logging::Level::Error, "wendle::test", fmt::format("line {}", i), {});
+            std::raise(SIGFPE);
+        });
+        EXPECT_FALSE(result.exited_with(0));
+        auto const found = reports(config);
+        ASSERT_EQ(found.size(), 1u) << result.err;
+        std::string const report = read(found[0]);
+        std::string const head = "\n\nThe log's last lines:\n";
+        std::size_t const at = report.rfind(head);
+        ASSERT_NE(at, std::string::npos) << report;
+        std::string const tail = report.substr(at + head.size());
+        if (!c.tail.empty()) {
+            EXPECT_EQ(tail, c.tail + "\n");
+            continue;
+        }
+        std::vector<std::string> lines;
+        for (std::size_t from = 0; from < tail.size();) {
+            std::size_t const end = tail.find('\n', from);
+            lines.push_back(tail.substr(from, end - from));
+            from = end + 1;
+        }
+        int const kept = std::min(c.lines, 60);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(kept)) << tail;
+        for (int i = 0; i < kept; ++i)
+            EXPECT_THAT(
+                lines[i], testing::EndsWith(fmt::format("ERROR wendle::test: line {}", c.lines - kept + 1 + i)));
+    }
+}
+
 TEST(Crash, WorkerThreadsLogAndFormulaFailuresOnlyWarn)
 {
     struct Case {

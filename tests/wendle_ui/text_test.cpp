@@ -199,7 +199,7 @@ TEST(TextCache, CodeViewsKeyTheirNumbersAndTheirHighlighting)
                 digits = entry.first;
         return digits;
     };
-    EXPECT_EQ(number_text("a\nb\n"), "1\n2\n3");
+    EXPECT_EQ(number_text("a\nb\n"), "1\n2");
     std::string ten;
     for (int i = 0; i < 10; ++i)
         ten += i ? "\nx" : "x";

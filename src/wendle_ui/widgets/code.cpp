@@ -100,12 +100,14 @@ namespace {
         return job;
     }
 
-    /// The numbers of the lines the code shows, right-aligned to the widest:
-    /// an empty text, or the empty line after a final line break, counts too,
-    /// so the gutter and the code have as many rows.
+    /// The numbers of the lines a line reader would give, right-aligned to
+    /// the widest: the empty piece after a final line break is no line, and
+    /// an empty text has none.
     std::string line_numbers(std::string_view text)
     {
-        std::size_t count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+        std::size_t count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        if (!text.empty() && text.back() != '\n')
+            ++count;
         std::size_t digits = std::to_string(count).size();
         std::string out;
         for (std::size_t n = 1; n <= count; ++n) {

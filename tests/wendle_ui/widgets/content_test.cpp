@@ -188,28 +188,29 @@ TEST(CodeView, NumbersRowsAndLineEnds)
     EXPECT_NE(digits.find("\n 10\n"), std::string::npos);
     EXPECT_EQ(digits.substr(digits.size() - 4), "\n100");
 
+    // The gutter numbers the lines a line reader gives: the empty piece
+    // after a final line break is none, and an empty text has none at all.
     struct Case {
         char const* name;
         std::string text;
         std::size_t code_rows;
-        std::size_t number_rows;
+        std::string numbers;
         std::string shown;
     };
     Case const cases[] = {
-        { "ending in a line break: numbers 1 to 3", "a\nb\n", 3, 3, "a\nb\n" },
-        { "windows line ends", "a\r\nb\r\r\n", 3, 3, "a\nb\n" },
-        { "one line", "a", 1, 1, "a" },
-        { "an empty text still has its line", "", 1, 1, "" },
+        { "ending in a line break", "a\nb\n", 3, "1\n2", "a\nb\n" },
+        { "windows line ends", "a\r\nb\r\r\n", 3, "1\n2", "a\nb\n" },
+        { "one line", "a", 1, "1", "a" },
+        { "a lone line break", "\n", 2, "1", "\n" },
+        { "an empty text", "", 1, "", "" },
     };
     for (Case const& c : cases) {
         auto const& o = s.run([&](Ui& ui) { s.kit.code(ui, c.text, nullptr, true); });
         Text code = code_block(o, s.theme);
         EXPECT_EQ(code.galley->rows.size(), c.code_rows) << c.name;
         EXPECT_EQ(code.galley->job.text, c.shown) << c.name;
-        EXPECT_EQ(texts(o).size(), 2u) << c.name;
         std::optional<Text> g = gutter_of(o, s.theme);
-        ASSERT_TRUE(g) << c.name;
-        EXPECT_EQ(g->galley->rows.size(), c.number_rows) << c.name;
+        EXPECT_EQ(g ? g->galley->job.text : std::string(), c.numbers) << c.name;
     }
 }
 

@@ -100,8 +100,12 @@ void top_glow(gui::Painter& painter, Rect const& rect, Color32 color, float radi
 
 std::vector<Pos2> wavy(float x0, float x1, float y)
 {
+    // A float past what the integer holds makes the conversion undefined,
+    // and a line far longer than any screen only costs memory: the count is
+    // clamped first.
+    constexpr float MOST_STEPS = 100'000.0f;
     float steps = (x1 - x0) / 2.5f;
-    std::size_t n = steps > 0.0f && std::isfinite(steps) ? static_cast<std::size_t>(steps) : 0;
+    std::size_t n = steps > 0.0f && std::isfinite(steps) ? static_cast<std::size_t>(std::min(steps, MOST_STEPS)) : 0;
     std::vector<Pos2> points;
     points.reserve(n + 1);
     for (std::size_t k = 0; k <= n; ++k)

@@ -188,6 +188,12 @@ TEST(PaintHelpers, WavyGripHandleCornersAndGlow)
     EXPECT_EQ(wavy(10, 20, 5), five);
     EXPECT_EQ(wavy(20, 10, 5), std::vector<Pos2>({ { 20, 6.2f } }));
     EXPECT_EQ(wavy(0, NAN, 5).size(), 1u);
+    // Spans wider than any screen stop at a bounded count instead of an
+    // undefined conversion and a vast allocation.
+    for (float far : { 1e12f, 3e38f, INFINITY }) {
+        std::vector<Pos2> const long_line = wavy(0, far, 5);
+        EXPECT_EQ(long_line.size(), std::isfinite(far) ? 100'001u : 1u) << far;
+    }
 
     Screen s;
     Theme const& t = s.theme;

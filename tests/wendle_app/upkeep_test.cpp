@@ -65,14 +65,24 @@ void closing(gui::input::RawInput& raw)
     raw.viewport.close_requested = true;
 }
 
-TEST(CloseRequest, SavesFirstAndHoldsTheWindowForWhatFailed)
+// The note open over a storage whose writes can be refused, with unsaved
+// text; none when the typing didn't take.
+std::shared_ptr<wendle_test::Counting> typed_into(Upkept& w)
 {
-    Upkept w;
     auto storage = std::make_shared<wendle_test::Counting>(w.notes);
     w.app->open_vault(w.notes, storage);
     w.open("Note.md");
     w.frame();
-    ASSERT_TRUE(w.tab("Note.md")->editor->document.replace_range(0, 0, "typed "));
+    if (!w.tab("Note.md")->editor->document.replace_range(0, 0, "typed "))
+        return nullptr;
+    return storage;
+}
+
+TEST(CloseRequest, SavesFirstAndHoldsTheWindowForWhatFailed)
+{
+    Upkept w;
+    auto const storage = typed_into(w);
+    ASSERT_TRUE(storage);
 
     // A note that can't be written: the close is cancelled and the question names it.
     storage->refuse_writes(true);
@@ -132,11 +142,8 @@ TEST(CloseRequest, TheQuitKeyTakesTheSameRoad)
     shifted.shift = true;
 
     Upkept w;
-    auto storage = std::make_shared<wendle_test::Counting>(w.notes);
-    w.app->open_vault(w.notes, storage);
-    w.open("Note.md");
-    w.frame();
-    ASSERT_TRUE(w.tab("Note.md")->editor->document.replace_range(0, 0, "typed "));
+    auto const storage = typed_into(w);
+    ASSERT_TRUE(storage);
 
     // Other keys with Ctrl, and Q with Shift too, quit nothing.
     for (auto const& other :

@@ -332,6 +332,7 @@ gui::platform::sdl::NativeOptions window_options(std::optional<std::string> cons
     options.inner_size = WINDOW_SIZE;
     options.min_inner_size = WINDOW_MIN_SIZE;
     options.transparent = settings.see_through_window;
+    options.fit_screen = true;
     if (auto const& place = session.window) {
         options.inner_size = { std::max(place->width, WINDOW_MIN_SIZE.x), std::max(place->height, WINDOW_MIN_SIZE.y) };
         options.maximized = place->maximized;

@@ -282,12 +282,12 @@ TEST(SdlWindow, ANewWindowFitsTheUsableArea)
         SDL_Rect want;
     };
     Case const cases[] = {
-        { "the default on a laptop: shorter, centred", asked, std::nullopt, laptop, { 42, 27, 1180, 725 } },
-        { "room to spare: as asked, centred", asked, std::nullopt, { 0, 0, 1920, 1080 }, { 362, 136, 1180, 760 } },
-        { "a second screen to the right", asked, std::nullopt, { 1920, 0, 1920, 1080 }, { 2282, 136, 1180, 760 } },
+        { "the default on a laptop: shorter, centred", asked, std::nullopt, laptop, { 42, 27, 1180, 733 } },
+        { "room to spare: as asked, centred", asked, std::nullopt, { 0, 0, 1920, 1080 }, { 362, 140, 1180, 760 } },
+        { "a second screen to the right", asked, std::nullopt, { 1920, 0, 1920, 1080 }, { 2282, 140, 1180, 760 } },
         { "a kept place that fits stays", { 900, 640 }, gui::Pos2 { 40, 60 }, laptop, { 40, 60, 900, 640 } },
         { "a kept place running off the bottom moves up", { 900, 700 }, gui::Pos2 { 40, 300 }, laptop,
-            { 40, 52, 900, 700 } },
+            { 40, 60, 900, 700 } },
         { "a tiny screen keeps the least size", asked, std::nullopt, { 0, 0, 400, 300 }, { 0, 0, 520, 360 } },
         { "a place on no screen is left to the repair", { 900, 640 }, gui::Pos2 { 5000, 60 }, laptop,
             { 5000, 60, 900, 640 } },

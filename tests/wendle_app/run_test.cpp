@@ -422,6 +422,7 @@ TEST(Run, WindowOptions)
             EXPECT_EQ(o.position->y, c.position->y);
         }
         EXPECT_EQ(o.maximized, c.maximized);
+        EXPECT_TRUE(o.fit_screen) << "the window is kept on a smaller screen";
         EXPECT_FALSE(o.transparent);
     }
     wendle_ui::settings::Settings see_through;

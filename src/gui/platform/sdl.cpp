@@ -916,7 +916,7 @@ namespace {
         // A window larger than the screen (the default on a small one, or a
         // size kept from a larger screen) would run off its bottom, under
         // the panels: it is made to fit the display it opens on.
-        if (std::optional<SDL_Rect> const usable = usable_area(options.position)) {
+        if (std::optional<SDL_Rect> const usable = options.fit_screen ? usable_area(options.position) : std::nullopt) {
             SDL_Rect const fitted = fit_window(options.inner_size, options.position, *usable, options.min_inner_size);
             x = fitted.x;
             y = fitted.y;

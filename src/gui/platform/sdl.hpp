@@ -58,6 +58,10 @@ struct NativeOptions {
     /// Where the window's top-left corner goes, in screen units; centred when absent.
     std::optional<math::Pos2> position;
     bool maximized = false;
+    /// Shrinks and moves the window to fit the usable area of the screen it
+    /// opens on (see `fit_window`); a window drawn for a picture of a given
+    /// size keeps the size asked for.
+    bool fit_screen = false;
 };
 
 /// The OpenGL strings of the context the window got.
@@ -140,7 +144,7 @@ SDL_Point client_position(math::Pos2 corner, Borders const& borders, float point
 /// Room left for the frame the window manager draws around a window, whose
 /// size isn't known before the window is shown, in window units.
 inline constexpr int FRAME_ROOM_WIDTH = 16;
-inline constexpr int FRAME_ROOM_HEIGHT = 48;
+inline constexpr int FRAME_ROOM_HEIGHT = 40;
 
 /// Where a new window's content goes and how big it is, in window units,
 /// on a display whose usable area (the screen less its panels) is `usable`:

@@ -301,6 +301,7 @@ wendle_shared::Result<void> SizedOutside::open_window(
     sized.inner_size = gui::Vec2 { 1280.0f, 800.0f };
     sized.position = m_position;
     sized.maximized = false;
+    sized.fit_screen = false;
     return WrappingOutside::open_window(sized, create);
 }
 

@@ -299,6 +299,7 @@ Action action_of(Item const& row, Picker const* picker);
 /// Keeps ten rows around the highlight in view in a picker of `count` rows.
 std::size_t top_for(std::size_t top, std::size_t selected, std::size_t count);
 /// The preview due after a frame without an action, if any; records it.
+/// With no rows, that of the choice in use.
 std::optional<Action> preview(Palette& palette, std::span<Item const> rows);
 
 // --- The window.

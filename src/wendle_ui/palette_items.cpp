@@ -601,13 +601,26 @@ std::size_t top_for(std::size_t top, std::size_t selected, std::size_t count)
 
 std::optional<Action> preview(Palette& palette, std::span<Item const> rows)
 {
-    if (!palette.preview_due || palette.selected >= rows.size() || !palette.picker)
+    if (!palette.preview_due || !palette.picker)
         return std::nullopt;
-    auto const* choice = std::get_if<item::Choice>(&rows[palette.selected]);
-    if (!choice || palette.previewed == choice->value)
+    std::optional<std::string> value;
+    if (rows.empty()) {
+        // Nothing highlighted: the choice in use shows again, not the last
+        // one the query passed on its way to matching nothing.
+        std::vector<Choice> const& choices = palette.picker->choices;
+        auto current = std::find_if(choices.begin(), choices.end(), [](Choice const& c) { return c.current; });
+        if (current == choices.end())
+            current = choices.begin();
+        if (current != choices.end())
+            value = current->value;
+    } else if (palette.selected < rows.size()) {
+        if (auto const* choice = std::get_if<item::Choice>(&rows[palette.selected]))
+            value = choice->value;
+    }
+    if (!value || palette.previewed == value)
         return std::nullopt;
-    palette.previewed = choice->value;
-    return action::Preview { palette.picker->kind, choice->value };
+    palette.previewed = value;
+    return action::Preview { palette.picker->kind, std::move(*value) };
 }
 
 Palette Palette::pick(Picker picker)

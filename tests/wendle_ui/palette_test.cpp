@@ -443,6 +443,14 @@ TEST(PaletteActions, RowsPicksAndPreviews)
     EXPECT_FALSE(preview(p, rows));
     p.selected = 40;
     EXPECT_FALSE(preview(p, rows));
+
+    // A query matching nothing shows the choice in use again, once.
+    p.selected = 0;
+    EXPECT_EQ(preview(p, {}), Action(action::Preview { "theme", "v1" }));
+    EXPECT_FALSE(preview(p, {}));
+    p.picker->choices[2].current = true;
+    p.previewed = "v2";
+    EXPECT_EQ(preview(p, {}), Action(action::Preview { "theme", "v3" }));
 }
 
 } // namespace

@@ -1,17 +1,17 @@
 #pragma once
 
 // Runs a piece of a test as an ordinary user. The superuser may write any
-// file whatever its mode, so a run as root hands the piece to a forked child
-// that has become the "nobody" user first; other users run it in a child
-// too, so both ways see the same process state.
+// file whatever its mode, so a run as root takes the "nobody" user's ids as
+// its effective ones for the piece and its own back after it. The piece runs
+// in this process: a forked child of a test process whose other threads held
+// a lock at the fork could wait on that lock for ever.
 
 #include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,33 +28,50 @@ inline void open_to_everyone(std::filesystem::path const& folder)
     std::filesystem::permissions(folder, std::filesystem::perms::all);
 }
 
-/// Runs `body` in a child as an ordinary user. The child's failed
-/// expectations are printed where the runner prints them and make it exit
-/// with 1; the answer is whether it ended with 0.
+/// Runs `body` as an ordinary user, its failed expectations recorded as the
+/// test's own; the answer is whether it ran as one and nothing failed in it.
 template<typename F> bool as_plain_user(F&& body)
 {
-    std::fflush(nullptr);
-    pid_t const pid = ::fork();
-    if (pid == 0) {
-        if (::geteuid() == 0
-            && (::setgroups(0, nullptr) != 0 || ::setgid(PLAIN_GROUP) != 0 || ::setuid(PLAIN_USER) != 0)) {
-            std::fputs("couldn't become an ordinary user\n", stderr);
-            ::_exit(2);
+    // Gives root's ids back however the piece ends (an ASSERT returns early).
+    struct Become {
+        bool root = ::geteuid() == 0;
+        std::vector<gid_t> groups;
+        bool became = !root;
+
+        Become()
+        {
+            if (!root)
+                return;
+            int const count = ::getgroups(0, nullptr);
+            groups.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+            if (count > 0 && ::getgroups(count, groups.data()) != count)
+                groups.clear();
+            became = ::setgroups(0, nullptr) == 0 && ::setegid(PLAIN_GROUP) == 0 && ::seteuid(PLAIN_USER) == 0;
         }
-        int code = 0;
+        ~Become()
+        {
+            if (!root)
+                return;
+            // Each step may fail only when the one before did; all are tried.
+            (void)::seteuid(0);
+            (void)::setegid(0);
+            (void)::setgroups(groups.size(), groups.data());
+        }
+    };
+    bool const failed_before = ::testing::Test::HasFailure();
+    {
+        Become const as;
+        if (!as.became) {
+            ADD_FAILURE() << "couldn't become an ordinary user";
+            return false;
+        }
         try {
             body();
-            code = ::testing::Test::HasFailure() ? 1 : 0;
         } catch (std::exception const& e) {
-            std::fprintf(stderr, "threw: %s\n", e.what());
-            code = 1;
+            ADD_FAILURE() << "threw: " << e.what();
         }
-        std::fflush(nullptr);
-        ::_exit(code);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return failed_before || !::testing::Test::HasFailure();
 }
 
 } // namespace wendle_test

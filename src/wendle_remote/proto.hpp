@@ -1,16 +1,40 @@
 #pragma once
 
 // What a remote vault server and this application tell each other: the
-// server's description, its sign-up rules, the vaults it lists and this
-// computer as the server knows it.
+// bodies the client writes, the answers it reads, the content hash that names
+// a file's bytes and the kind a vault path gets on the server.
+//
+// Answers are read leniently but exactly: unknown keys are skipped at every
+// depth, a key given twice or a required key missing refuses the body, and
+// numbers are taken as written (no sign, no fraction, in range). Bodies are
+// written compactly in a fixed key order.
 
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "wendle_shared/result.hpp"
+
 namespace wendle_remote::proto {
+
+/// What a node is: a folder, a page (a note kept as a replicated text) or a
+/// file (bytes kept under their content hash).
+enum class Kind : uint8_t { Folder, Page, File };
+/// One's standing in a vault, lowest first; below Editor a vault is
+/// read-only.
+enum class Role : uint8_t { Reader, Commenter, Editor, Admin };
+/// A way of signing in that a server offers; never sent.
+enum class Auth : uint8_t { Token, Password, Invite, Browser };
+
+std::string_view name_of(Kind kind);
+std::string_view name_of(Role role);
+std::optional<Kind> kind_named(std::string_view text);
+std::optional<Role> role_named(std::string_view text);
 
 /// One sign-up field rule of a server; every part optional.
 struct Field {
@@ -44,23 +68,102 @@ struct Fields {
 /// The server's description, read before signing in.
 struct Info {
     std::string name;
-    /// Its ways of signing in: "password", "token", "invite", "browser".
+    /// Its ways of signing in as it spelled them, in its order.
     std::vector<std::string> auth;
     Fields fields;
     friend bool operator==(Info const&, Info const&) = default;
 
-    bool offers(std::string_view way) const;
+    /// The ways of `auth` this client knows, in order; others are skipped
+    /// and one listed twice comes twice.
+    std::vector<Auth> ways() const;
+};
+
+/// A new sign-in.
+struct Session {
+    std::string access;
+    /// Seconds the access token lasts; none when the server gives no
+    /// lifetime.
+    std::optional<uint64_t> expires_in;
+    std::optional<std::string> refresh;
+    friend bool operator==(Session const&, Session const&) = default;
 };
 
 /// A vault the server lists for the signed-in user.
 struct VaultInfo {
     std::string id;
     std::string name;
-    /// "reader", "commenter", "editor" or "admin".
-    std::string role;
+    Role role = Role::Reader;
     std::optional<uint64_t> pages;
     std::optional<std::string> about;
     friend bool operator==(VaultInfo const&, VaultInfo const&) = default;
+};
+
+/// The answer to joining by invite.
+struct Redeemed {
+    Session session;
+    VaultInfo vault;
+    friend bool operator==(Redeemed const&, Redeemed const&) = default;
+};
+
+/// The signed-in person, or the author of a page version.
+struct Person {
+    std::string id;
+    std::string name;
+    std::string color;
+    friend bool operator==(Person const&, Person const&) = default;
+};
+using Me = Person;
+
+/// One entry of a vault's tree as the server holds it.
+struct Node {
+    std::string id;
+    std::optional<std::string> parent;
+    std::string name;
+    Kind kind = Kind::Folder;
+    std::optional<std::string> hash;
+    uint64_t size = 0;
+    uint64_t modified = 0;
+    bool deleted = false;
+    std::optional<uint32_t> width;
+    std::optional<uint32_t> height;
+    uint64_t seq = 0;
+    std::optional<std::string> created_by;
+    uint64_t created = 0;
+    std::optional<std::string> changed_by;
+    friend bool operator==(Node const&, Node const&) = default;
+};
+
+/// The answer to a poll of a vault's change feed.
+struct Changes {
+    uint64_t seq = 0;
+    std::vector<Node> nodes;
+    /// `nodes` is the whole vault: a node not listed is gone.
+    bool whole = false;
+    Role role = Role::Reader;
+    friend bool operator==(Changes const&, Changes const&) = default;
+};
+
+/// The answer to a node write or posted page edits.
+struct Written {
+    uint64_t seq = 0;
+    Node node;
+    friend bool operator==(Written const&, Written const&) = default;
+};
+
+/// The body of a failed answer.
+struct Problem {
+    std::string error;
+    std::optional<std::string> code;
+    friend bool operator==(Problem const&, Problem const&) = default;
+};
+
+/// One saved version of a page; `ended` is in milliseconds.
+struct Version {
+    uint64_t n = 0;
+    uint64_t started = 0;
+    uint64_t ended = 0;
+    Person author;
+    friend bool operator==(Version const&, Version const&) = default;
 };
 
 /// This computer as sent with sign-in requests.
@@ -69,5 +172,92 @@ struct Device {
     std::string name;
     friend bool operator==(Device const&, Device const&) = default;
 };
+
+struct SignIn {
+    std::string user;
+    std::string password;
+    Device device;
+};
+
+struct Redeem {
+    std::string code;
+    std::string name;
+    std::optional<std::string> password;
+    Device device;
+};
+
+/// The first person of a freshly installed server.
+struct SetUp {
+    std::string code;
+    Device device;
+    std::string name;
+    std::string password;
+};
+
+struct Refresh {
+    std::string refresh;
+};
+
+/// Makes or changes the node named in the request path.
+struct NodeWrite {
+    std::optional<std::string> parent;
+    std::string name;
+    Kind kind = Kind::Folder;
+    /// A file's content hash.
+    std::optional<std::string> hash;
+    uint64_t size = 0;
+    /// The hash of the server's copy this content replaces.
+    std::optional<std::string> base;
+    /// A picture's size in pixels: both or neither are written.
+    std::optional<uint32_t> width;
+    std::optional<uint32_t> height;
+    friend bool operator==(NodeWrite const&, NodeWrite const&) = default;
+};
+
+/// What this client last saw of one node.
+namespace seen {
+    /// A page's version bytes.
+    struct Page {
+        std::string version;
+        friend bool operator==(Page const&, Page const&) = default;
+    };
+    /// A file's content hash, none when none was ever seen.
+    struct File {
+        std::optional<std::string> hash;
+        friend bool operator==(File const&, File const&) = default;
+    };
+    struct Folder {
+        friend bool operator==(Folder const&, Folder const&) = default;
+    };
+} // namespace seen
+using Seen = std::variant<seen::Page, seen::File, seen::Folder>;
+
+/// Goes with a node's deletion: what was last seen of it and of each node
+/// deleted with it, by id (written in ascending byte order).
+struct Deleting {
+    std::map<std::string, Seen> seen;
+};
+
+/// Request bodies as compact JSON, keys in their fixed order.
+std::string write(Device const& value);
+std::string write(SignIn const& value);
+std::string write(Redeem const& value);
+std::string write(SetUp const& value);
+std::string write(Refresh const& value);
+std::string write(NodeWrite const& value);
+std::string write(Deleting const& value);
+std::string write(Seen const& value);
+
+/// Answer bodies; a refusal's text says what was wrong and where ("missing
+/// field `role` at line 1 column 40").
+template<typename T> wendle_shared::Result<T> read(std::string_view body);
+
+/// The BLAKE3 hash of `bytes`, as 64 lower-case hexadecimal digits.
+std::string hash(std::string_view bytes);
+
+/// The kind a file at `path` gets on the server: notes are pages; pictures,
+/// drawings and boards are files; nothing else is kept. Folders are not
+/// decided here.
+std::optional<Kind> kind_of(std::filesystem::path const& path);
 
 } // namespace wendle_remote::proto

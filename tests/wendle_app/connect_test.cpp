@@ -1,4 +1,4 @@
-// Signing in to remote vault servers: the connect dialog over a fake server,
+// Signing in to remote vault servers: the connect dialog over a loopback server,
 // kept sign-ins, vault records, signing out, and how the dialog looks.
 
 #include <gtest/gtest.h>
@@ -12,10 +12,13 @@
 #include "gui/headless.hpp"
 #include "gui/png.hpp"
 #include "home.hpp"
+#include "support/remote_server/remote_server.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/remote/servers.hpp"
 #include "wendle_fs/disk.hpp"
 #include "wendle_remote/remote.hpp"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -31,60 +34,112 @@ using Step = Connect::Step;
 
 proto::VaultInfo vault(std::string id, std::string name)
 {
-    return { std::move(id), std::move(name), "editor", std::nullopt, std::nullopt };
+    return { std::move(id), std::move(name), proto::Role::Editor, std::nullopt, std::nullopt };
 }
 
-// A server answering from what the test set; it records what it was asked.
-struct FakeServer final : client::Server {
-    std::optional<proto::Info> info_answer = proto::Info { "Team", { "password", "token" }, {} };
+std::string listed_json(std::vector<proto::VaultInfo> const& vaults)
+{
+    std::string out = "[";
+    for (proto::VaultInfo const& v : vaults) {
+        if (out.size() > 1)
+            out += ",";
+        out += fmt::format(R"({{"id":"{}","name":"{}","role":"{}"}})", v.id, v.name, proto::name_of(v.role));
+    }
+    return out + "]";
+}
+
+// A loopback server answering from what the test set; it records what it
+// was asked, in words.
+struct FakeService {
+    std::mutex lock;
+    proto::Info info_answer = proto::Info { "Team", { "password", "token" }, {} };
     std::vector<proto::VaultInfo> listed;
     bool refuse_session = false;
     std::vector<std::string> asked;
+    wendle_test::RemoteServer server { [this](wendle_test::RemoteRequest const& r) { return answer(r); } };
+    std::string address = server.address();
+    std::string host = wendle_remote::client::host(address);
+    std::string folder = "127.0.0.1_" + std::to_string(server.port());
+    std::string account = "server/" + address;
 
-    client::Result<proto::Info> info(std::string const& address) override
+    wendle_test::RemoteReply answer(wendle_test::RemoteRequest const& r)
     {
-        asked.push_back("info " + address);
-        if (!info_answer)
-            return wendle_shared::fail(wendle_shared::ErrorKind::Other, "Couldn't reach the server: refused");
-        return *info_answer;
+        std::lock_guard held(lock);
+        nlohmann::json const body = nlohmann::json::parse(r.body, nullptr, false);
+        auto text = [&](char const* key) {
+            return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>()
+                                                                                   : std::string("-");
+        };
+        std::string const what = r.method + " " + r.target.substr(std::string_view("/wendle/v1").size());
+        constexpr std::string_view SESSION = R"({"access":"a","refresh":"r"})";
+        if (what == "GET /info") {
+            std::string fields;
+            auto field = [](std::optional<proto::Field> const& f) {
+                nlohmann::json out = nlohmann::json::object();
+                if (f && f->label)
+                    out["label"] = *f->label;
+                if (f && f->kind)
+                    out["kind"] = *f->kind;
+                if (f && f->min)
+                    out["min"] = *f->min;
+                return out;
+            };
+            nlohmann::json info = {
+                { "name", info_answer.name }, { "auth", info_answer.auth },
+                { "fields",
+                    { { "user", field(info_answer.fields.user) }, { "password", field(info_answer.fields.password) } } }
+            };
+            return { 200, info.dump() };
+        }
+        if (what == "GET /vaults") {
+            asked.push_back("vaults");
+            if (refuse_session)
+                return { 401, R"({"error":"Your session has ended."})" };
+            return { 200, listed_json(listed) };
+        }
+        if (what == "POST /session") {
+            asked.push_back(fmt::format("sign_in {} {} {}", text("user"), text("password"),
+                body.contains("device") && body["device"]["name"] != "" ? "device" : "?"));
+            refuse_session = false;
+            return { 200, std::string(SESSION) };
+        }
+        if (what == "GET /me") {
+            asked.push_back(
+                "token " + r.header("authorization").value_or("").substr(std::string_view("Bearer ").size()));
+            return { 200, R"({"id":"u","name":"ann","color":"red"})" };
+        }
+        if (what == "POST /setup") {
+            asked.push_back(fmt::format("set_up {} {}", text("code"), text("name")));
+            return { 200, std::string(SESSION) };
+        }
+        if (what == "POST /invite/redeem") {
+            asked.push_back(fmt::format("redeem {} {} {}", text("code"), text("name"), text("password")));
+            return { 200,
+                fmt::format(R"({{"session":{},"vault":{{"id":"j1","name":"Joined","role":"editor"}}}})", SESSION) };
+        }
+        if (what == "DELETE /session") {
+            asked.push_back("sign_out");
+            return { 204, "" };
+        }
+        return { 404, R"({"error":"nothing here"})" };
     }
-    client::Result<std::vector<proto::VaultInfo>> vaults(std::string const& address, client::Session const&) override
+    std::vector<std::string> heard()
     {
-        asked.push_back("vaults " + address);
-        if (refuse_session)
-            return wendle_shared::fail(wendle_shared::ErrorKind::PermissionDenied, "Your session has ended.");
-        return listed;
+        std::lock_guard held(lock);
+        return asked;
     }
-    client::Result<client::Session> sign_in(
-        std::string const&, std::string_view user, std::string_view password, proto::Device const& device) override
+    void clear()
     {
-        asked.push_back(fmt::format("sign_in {} {} {}", user, password, device.name.empty() ? "?" : "device"));
-        refuse_session = false;
-        return client::Session { "a", "r" };
-    }
-    client::Result<std::string> user(std::string const&, client::Session const& session) override
-    {
-        asked.push_back("token " + session.access);
-        return std::string("ann");
-    }
-    client::Result<client::Session> set_up(std::string const&, std::string_view code, std::string_view name,
-        std::string_view, proto::Device const&) override
-    {
-        asked.push_back(fmt::format("set_up {} {}", code, name));
-        return client::Session { "a", "r" };
-    }
-    client::Result<Joined> redeem(std::string const&, std::string_view code, std::string_view name,
-        std::optional<std::string_view> password, proto::Device const&) override
-    {
-        asked.push_back(fmt::format("redeem {} {} {}", code, name, password.value_or("-")));
-        return Joined { { "a", "r" }, vault("j1", "Joined") };
-    }
-    client::Result<void> sign_out(std::string const& address, client::Session const&) override
-    {
-        asked.push_back("sign_out " + address);
-        return wendle_shared::ok();
+        std::lock_guard held(lock);
+        asked.clear();
     }
 };
+
+std::string closed_address()
+{
+    wendle_test::RemoteServer gone(nullptr);
+    return gone.address();
+}
 
 struct Connecting {
     Home home;
@@ -94,10 +149,10 @@ struct Connecting {
     std::vector<std::string> heard;
     std::vector<std::function<void()>> jobs;
     std::shared_ptr<wendle_test::FakeKeychain> chain = std::make_shared<wendle_test::FakeKeychain>();
-    std::shared_ptr<FakeServer> server = std::make_shared<FakeServer>();
+    std::unique_ptr<FakeService> server = std::make_unique<FakeService>();
     fs::path config = dir.path() / "config";
 
-    explicit Connecting(bool seam = false)
+    Connecting()
     {
         fs::create_directories(dir.path() / "Notes");
         app = WendleApp::new_in(headless.ctx(), {}, false, false);
@@ -106,8 +161,6 @@ struct Connecting {
         app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
         app->set_keychain(chain);
         app->set_config_dir(config);
-        if (!seam)
-            app->remotes().servers.set_server(server);
         app::Clocks clocks;
         clocks.spawn = [this](std::function<void()> job) {
             jobs.push_back(std::move(job));
@@ -149,6 +202,15 @@ struct Connecting {
     }
 };
 
+// "SERVER" in a typed address stands for the loopback server's own.
+std::string typed_for(std::string_view typed, FakeService const& service)
+{
+    std::string out(typed);
+    if (size_t const at = out.find("SERVER"); at != std::string::npos)
+        out.replace(at, 6, service.address);
+    return out;
+}
+
 TEST(Connect, StepsFollowTheServersAnswers)
 {
     struct Case {
@@ -162,18 +224,18 @@ TEST(Connect, StepsFollowTheServersAnswers)
         std::optional<std::string> problem;
         bool opened = false;
     };
-    std::string const kept = R"({"refresh":"r","access":"a"})";
+    std::string const kept = R"({"access":"a"})";
     Case const cases[] = {
-        { "no session: who", "notes.example.com", std::nullopt, {}, false, false, Step::Who, std::nullopt },
-        { "session, several vaults: pick", "notes.example.com", kept, { vault("1", "A"), vault("2", "B") }, false,
-            false, Step::Pick, std::nullopt },
-        { "session, no vaults: pick", "notes.example.com", kept, {}, false, false, Step::Pick, std::nullopt },
-        { "session, one vault: opened", "notes.example.com", kept, { vault("1", "A") }, false, false, Step::Where,
-            std::nullopt, true },
-        { "refused kept session: who with its message", "notes.example.com", kept, { vault("1", "A") }, true, false,
-            Step::Who, "Your session has ended." },
-        { "unreachable: where with the problem", "notes.example.com", std::nullopt, {}, false, true, Step::Where,
-            "Couldn't reach the server: refused" },
+        { "no session: who", "SERVER", std::nullopt, {}, false, false, Step::Who, std::nullopt },
+        { "session, several vaults: pick", "SERVER/", kept, { vault("1", "A"), vault("2", "B") }, false, false,
+            Step::Pick, std::nullopt },
+        { "session, no vaults: pick", "SERVER", kept, {}, false, false, Step::Pick, std::nullopt },
+        { "session, one vault: opened", "SERVER", kept, { vault("1", "A") }, false, false, Step::Where, std::nullopt,
+            true },
+        { "refused kept session: who with its message", "SERVER", kept, { vault("1", "A") }, true, false, Step::Who,
+            "Your session has ended." },
+        { "unreachable: where with the problem", "", std::nullopt, {}, false, true, Step::Where,
+            "Couldn't reach the server: " },
         { "nothing typed", "  ", std::nullopt, {}, false, false, Step::Where,
             "Type the server's address, or paste an invite link." },
     };
@@ -181,29 +243,33 @@ TEST(Connect, StepsFollowTheServersAnswers)
         SCOPED_TRACE(c.name);
         Connecting t;
         if (c.kept_session)
-            t.chain->entries["server/https://notes.example.com"] = *c.kept_session;
+            t.chain->entries[t.server->account] = *c.kept_session;
         t.server->listed = c.listed;
         t.server->refuse_session = c.refuse_session;
-        if (c.server_down)
-            t.server->info_answer.reset();
         t.app->connect();
         ASSERT_TRUE(t.state());
         EXPECT_EQ(t.state()->step, Step::Where);
-        t.state()->typed = c.typed;
+        t.state()->typed = c.server_down ? closed_address() : typed_for(c.typed, *t.server);
         t.app->resolve_pending(0, t.headless.ctx(), 0.0);
         EXPECT_EQ(t.state()->busy, !c.typed.starts_with(' ')) << "busy while the server is asked";
         t.work();
         if (c.opened) {
             EXPECT_FALSE(t.state()) << "the dialog closed";
-            EXPECT_TRUE(t.switched_to(t.config / "remote/notes.example.com/1/A.wremote"));
+            EXPECT_TRUE(t.switched_to(t.config / "remote" / t.server->folder / "1/A.wremote"));
             continue;
         }
         ASSERT_TRUE(t.state());
         EXPECT_FALSE(t.state()->busy);
         EXPECT_EQ(t.state()->step, c.step);
-        EXPECT_EQ(t.state()->problem, c.problem);
-        if (c.step != Step::Where || c.server_down) {
-            EXPECT_EQ(t.state()->server, c.server_down ? "" : "https://notes.example.com");
+        if (c.server_down) {
+            ASSERT_TRUE(t.state()->problem);
+            EXPECT_TRUE(t.state()->problem->starts_with(*c.problem)) << *t.state()->problem;
+            EXPECT_EQ(t.state()->server, "");
+        } else {
+            EXPECT_EQ(t.state()->problem, c.problem);
+        }
+        if (c.step != Step::Where) {
+            EXPECT_EQ(t.state()->server, t.server->address);
         }
         if (c.step == Step::Who && !c.problem) {
             EXPECT_EQ(t.state()->way, remote::Way::Password) << "the first way offered";
@@ -226,33 +292,32 @@ TEST(Connect, WhoStepChecksThenSignsInOrJoins)
         std::optional<std::string> asked;
     };
     Case const cases[] = {
-        { "password, both needed", "notes.example.com", remote::Way::Password, "ann@example.com", "", "",
+        { "password, both needed", "SERVER", remote::Way::Password, "ann@example.com", "", "",
             "Your name and password, both.", std::nullopt },
-        { "password, name rule", "notes.example.com", remote::Way::Password, "ann", "pw", "",
+        { "password, name rule", "SERVER", remote::Way::Password, "ann", "pw", "",
             "Email doesn't look like an email address.", std::nullopt },
-        { "password, password rule not checked", "notes.example.com", remote::Way::Password, " ann@example.com ", "pw",
-            "", std::nullopt, "sign_in ann@example.com pw device" },
-        { "token needed", "notes.example.com", remote::Way::Token, "", "", " ", "Paste the token you were given.",
-            std::nullopt },
-        { "token", "notes.example.com", remote::Way::Token, "", "", " tok ", std::nullopt, "token tok" },
-        { "setup, all three", "notes.example.com", remote::Way::SetupCode, "ann@example.com", "", "code",
+        { "password, password rule not checked", "SERVER", remote::Way::Password, " ann@example.com ", "pw", "",
+            std::nullopt, "sign_in ann@example.com pw device" },
+        { "token needed", "SERVER", remote::Way::Token, "", "", " ", "Paste the token you were given.", std::nullopt },
+        { "token", "SERVER", remote::Way::Token, "", "", " tok ", std::nullopt, "token tok" },
+        { "setup, all three", "SERVER", remote::Way::SetupCode, "ann@example.com", "", "code",
             "The setup code, a name and a password, all three.", std::nullopt },
-        { "setup, password rule", "notes.example.com", remote::Way::SetupCode, "ann@example.com", "short", "code",
+        { "setup, password rule", "SERVER", remote::Way::SetupCode, "ann@example.com", "short", "code",
             "Password needs at least 8 characters.", std::nullopt },
-        { "setup", "notes.example.com", remote::Way::SetupCode, "ann@example.com", "long enough", "code", std::nullopt,
+        { "setup", "SERVER", remote::Way::SetupCode, "ann@example.com", "long enough", "code", std::nullopt,
             "set_up code ann@example.com" },
-        { "invite needs a name", "https://notes.example.com/invite/abc", remote::Way::Password, " ", "", "",
-            "Pick a name to go by.", std::nullopt },
-        { "invite, no password", "https://notes.example.com/invite/abc", remote::Way::Password, "ann@example.com", "",
-            "", std::nullopt, "redeem abc ann@example.com -" },
+        { "invite needs a name", "SERVER/invite/abc", remote::Way::Password, " ", "", "", "Pick a name to go by.",
+            std::nullopt },
+        { "invite, no password", "SERVER/invite/abc", remote::Way::Password, "ann@example.com", "", "", std::nullopt,
+            "redeem abc ann@example.com -" },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Connecting t;
-        t.server->info_answer->fields = { email, longish };
+        t.server->info_answer.fields = { email, longish };
         t.server->listed = { vault("1", "A"), vault("2", "B") };
         t.app->connect();
-        t.state()->typed = c.typed;
+        t.state()->typed = typed_for(c.typed, *t.server);
         t.answer(0);
         ASSERT_EQ(t.state()->step, Step::Who);
         EXPECT_EQ(t.state()->invite.has_value(), c.typed.find("/invite/") != std::string::npos);
@@ -260,25 +325,25 @@ TEST(Connect, WhoStepChecksThenSignsInOrJoins)
         t.state()->name = c.user;
         t.state()->password = c.password;
         t.state()->token = c.token;
-        t.server->asked.clear();
+        t.server->clear();
         t.answer(0);
         if (c.problem) {
             ASSERT_TRUE(t.state());
             EXPECT_EQ(t.state()->problem, c.problem);
-            EXPECT_TRUE(t.server->asked.empty()) << "nothing sent";
+            EXPECT_TRUE(t.server->heard().empty()) << "nothing sent";
             continue;
         }
-        ASSERT_FALSE(t.server->asked.empty());
-        EXPECT_EQ(t.server->asked.front(), c.asked);
+        ASSERT_FALSE(t.server->heard().empty());
+        EXPECT_EQ(t.server->heard().front(), c.asked);
         if (c.typed.find("/invite/") != std::string::npos) {
             EXPECT_FALSE(t.state()) << "joined: the vault opens";
-            EXPECT_TRUE(t.switched_to(t.config / "remote/notes.example.com/j1/Joined.wremote"));
+            EXPECT_TRUE(t.switched_to(t.config / "remote" / t.server->folder / "j1/Joined.wremote"));
             continue;
         }
         ASSERT_TRUE(t.state());
         EXPECT_EQ(t.state()->step, Step::Pick);
         EXPECT_TRUE(t.state()->password.empty() && t.state()->token.empty()) << "secrets emptied after a listing";
-        EXPECT_TRUE(t.chain->entries.contains("server/https://notes.example.com")) << "the sign-in is kept";
+        EXPECT_TRUE(t.chain->entries.contains(t.server->account)) << "the sign-in is kept";
     }
 }
 
@@ -286,7 +351,7 @@ TEST(Connect, CancelBackAndStrayResults)
 {
     Connecting t;
     t.app->connect();
-    t.state()->typed = "notes.example.com";
+    t.state()->typed = t.server->address;
     t.app->resolve_pending(0, t.headless.ctx(), 0.0);
     ASSERT_EQ(t.jobs.size(), 1u);
     t.app->resolve_pending(1, t.headless.ctx(), 0.0);
@@ -295,7 +360,7 @@ TEST(Connect, CancelBackAndStrayResults)
     EXPECT_FALSE(t.state()) << "the dropped request's answer goes nowhere";
 
     t.app->connect();
-    t.state()->typed = "notes.example.com";
+    t.state()->typed = t.server->address;
     t.answer(0);
     ASSERT_EQ(t.state()->step, Step::Who);
     t.answer(1);
@@ -310,63 +375,72 @@ TEST(Connect, CancelBackAndStrayResults)
     EXPECT_TRUE(std::ranges::find(t.heard, "remote result dropped") != t.heard.end());
 
     // Pick: Open opens the chosen row.
-    t.chain->entries["server/https://other.example.com"] = R"({"refresh":"r","access":"a"})";
-    t.server->listed = { vault("1", "A"), vault("2", "B") };
+    FakeService other;
+    t.chain->entries[other.account] = R"({"access":"a"})";
+    other.listed = { vault("1", "A"), vault("2", "B") };
     t.app->connect();
-    t.state()->typed = "https://other.example.com/";
+    t.state()->typed = other.address + "/";
     t.answer(0);
     ASSERT_EQ(t.state()->step, Step::Pick);
     t.state()->chosen = 1;
     t.answer(0);
     EXPECT_FALSE(t.state());
-    EXPECT_TRUE(t.switched_to(t.config / "remote/other.example.com/2/B.wremote"));
+    EXPECT_TRUE(t.switched_to(t.config / "remote" / other.folder / "2/B.wremote"));
 }
 
-TEST(Connect, SeamClientAndOpeningARecordWithoutASession)
+TEST(Connect, OpeningARecordWithoutASessionFindsItsServer)
 {
-    Connecting t(true);
-    t.app->connect();
-    t.state()->typed = "notes.example.com";
-    t.answer(0);
-    ASSERT_TRUE(t.state());
-    EXPECT_EQ(t.state()->problem, "remote vaults aren't available yet");
-    EXPECT_EQ(t.state()->step, Step::Where);
-
+    Connecting t;
     fs::path const record = t.dir.path() / "Team.wremote";
-    ASSERT_TRUE((wendle_remote::remote::Remote { "https://n.example", "v1", "Team", "" }.write(record)));
+    ASSERT_TRUE((wendle_remote::remote::Remote { t.server->address, "v1", "Team", "" }.write(record)));
     t.app->set_pending(app::pending::Opening { "/elsewhere" });
     t.app->switch_vault(record);
     ASSERT_TRUE(t.state());
     EXPECT_TRUE(t.state()->busy);
-    EXPECT_EQ(t.state()->typed, "https://n.example");
+    EXPECT_EQ(t.state()->typed, t.server->address);
     EXPECT_EQ(t.state()->server, "");
     t.work();
-    EXPECT_EQ(t.state()->problem, "remote vaults aren't available yet");
+    ASSERT_TRUE(t.state());
+    EXPECT_EQ(t.state()->step, Step::Who);
+    EXPECT_EQ(t.state()->server, t.server->address);
+    ASSERT_TRUE(t.state()->info);
+    EXPECT_EQ(t.state()->info->name, "Team");
     EXPECT_EQ(t.app->vault_path(), t.dir.path() / "Notes") << "the open vault stays";
+
+    // Signed in, the record can't open yet and says so.
+    t.chain->entries[t.server->account] = R"({"access":"a"})";
+    t.app->clear_pending();
+    t.heard.clear();
+    t.app->switch_vault(record);
+    EXPECT_TRUE(
+        std::ranges::find(t.heard, "notice That remote vault couldn't be opened: remote vaults aren't available yet")
+        != t.heard.end());
+    EXPECT_EQ(t.app->vault_path(), t.dir.path() / "Notes");
 }
 
 TEST(RemoteRecords, KeptOnceOpenedAndSignedOutOf)
 {
     Connecting t;
-    t.chain->entries["server/https://notes.example.com"] = R"({"refresh":"r","access":"a"})";
-    proto::VaultInfo const listed { "v7", "", "reader", 2, std::nullopt };
-    t.app->open_server_vault("https://notes.example.com", listed);
-    fs::path const place = t.config / "remote/notes.example.com/v7/Vault.wremote";
+    std::string const address = t.server->address;
+    t.chain->entries[t.server->account] = R"({"access":"a"})";
+    proto::VaultInfo const listed { "v7", "", proto::Role::Reader, 2, std::nullopt };
+    t.app->open_server_vault(address, listed);
+    fs::path const place = t.config / "remote" / t.server->folder / "v7/Vault.wremote";
     ASSERT_TRUE(fs::is_regular_file(place));
     auto record = wendle_remote::remote::Remote::read(place);
     ASSERT_TRUE(record);
-    EXPECT_EQ(*record, (wendle_remote::remote::Remote { "https://notes.example.com", "v7", "", "" }));
+    EXPECT_EQ(*record, (wendle_remote::remote::Remote { address, "v7", "", "" }));
 
     // Opening it again leaves the record as it is.
     {
-        std::ofstream(place) << R"({"server":"https://notes.example.com","vault":"v7","name":"","user":"ann"})";
+        std::ofstream(place) << fmt::format(R"({{"server":"{}","vault":"v7","name":"","user":"ann"}})", address);
     }
-    t.app->open_server_vault("https://notes.example.com", listed);
+    t.app->open_server_vault(address, listed);
     EXPECT_EQ(wendle_remote::remote::Remote::read(place)->user, "ann");
 
     // An id that would leave its folder is refused; nothing is written.
     t.heard.clear();
-    t.app->open_server_vault("https://notes.example.com", { "..", "Up", "reader", std::nullopt, std::nullopt });
+    t.app->open_server_vault(address, { "..", "Up", proto::Role::Reader, std::nullopt, std::nullopt });
     EXPECT_TRUE(std::ranges::find(t.heard,
                     "notice That vault couldn't be kept on this computer: the server named this vault with an id "
                     "that can't be a folder name")
@@ -385,17 +459,17 @@ TEST(RemoteRecords, KeptOnceOpenedAndSignedOutOf)
     t.heard.clear();
     t.jobs.clear();
     t.app->sign_out_remote();
-    EXPECT_TRUE(std::ranges::find(t.heard, "flash Signed out of notes.example.com") != t.heard.end());
+    EXPECT_TRUE(std::ranges::find(t.heard, "flash Signed out of " + t.server->host) != t.heard.end());
     EXPECT_EQ(t.app->vault_path(), place) << "the vault stays open";
     for (auto& job : t.jobs)
         job();
-    EXPECT_FALSE(t.chain->entries.contains("server/https://notes.example.com"));
-    EXPECT_EQ(t.server->asked, (std::vector<std::string> { "sign_out https://notes.example.com" }));
+    EXPECT_FALSE(t.chain->entries.contains(t.server->account));
+    EXPECT_EQ(t.server->heard(), (std::vector<std::string> { "sign_out" }));
 
     // Without a config folder there's nowhere to keep it.
     t.app->set_config_dir(std::nullopt);
     t.heard.clear();
-    t.app->open_server_vault("https://notes.example.com", listed);
+    t.app->open_server_vault(address, listed);
     EXPECT_TRUE(
         std::ranges::find(t.heard, "flash There's no config folder to keep a remote vault in") != t.heard.end());
 }
@@ -464,7 +538,7 @@ TEST(RemoteServers, PreviewSignInsStayInMemory)
         names.push_back(v.name);
     EXPECT_EQ(names, (std::vector<std::string> { "Engineering", "Handbook", "People" }));
     EXPECT_EQ(remote::vault_detail(state.vaults[0]), "Editor  \u00b7  1,284 pages  \u00b7  Specs and runbooks");
-    EXPECT_EQ(remote::vault_detail({ "x", "X", "reader", 1, std::nullopt }), "Only to read  \u00b7  1 page");
+    EXPECT_EQ(remote::vault_detail({ "x", "X", proto::Role::Reader, 1, std::nullopt }), "Only to read  \u00b7  1 page");
     EXPECT_FLOAT_EQ(remote::busy_fill(0.0), 0.0f);
     EXPECT_NEAR(remote::busy_fill(3.14159265 / 1.6), 1.0f, 1e-5);
 }
@@ -480,7 +554,7 @@ TEST(DialogLooks, DrawnWithoutAnswering)
     Connect who = remote::sample(false);
     Connect where;
     where.typed = "notes.example.com/invite/";
-    where.problem = "remote vaults aren't available yet";
+    where.problem = "Couldn't reach the server: Could not resolve host: notes.example.com";
     Connect busy = where;
     busy.problem.reset();
     busy.busy = true;

@@ -281,8 +281,8 @@ TEST(RemoteVault, ServerAnswersMoveTheConnectDialogOn)
     namespace done = remote::done;
     namespace proto = wendle_remote::proto;
     using Step = remote::Connect::Step;
-    proto::VaultInfo const one { "1", "A", "editor", std::nullopt, std::nullopt };
-    proto::VaultInfo const two { "2", "B", "editor", std::nullopt, std::nullopt };
+    proto::VaultInfo const one { "1", "A", proto::Role::Editor, std::nullopt, std::nullopt };
+    proto::VaultInfo const two { "2", "B", proto::Role::Editor, std::nullopt, std::nullopt };
     struct Case {
         std::string_view name;
         remote::Done answer;

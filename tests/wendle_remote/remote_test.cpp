@@ -1,12 +1,10 @@
-// The remote client's small rules, its kept sign-in, and vault records on
-// disk.
+// Sign-up field rules and vault records on disk.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "support/temp_dir.hpp"
-#include "wendle_remote/client.hpp"
 #include "wendle_remote/proto.hpp"
 #include "wendle_remote/remote.hpp"
 
@@ -14,31 +12,6 @@ namespace {
 
 using namespace wendle_remote;
 namespace fs = std::filesystem;
-
-TEST(Addresses, TidiedInviteCodesAndHosts)
-{
-    struct Case {
-        std::string_view typed;
-        std::string_view tidy;
-        std::optional<std::string> code;
-        std::string_view host;
-    };
-    Case const cases[] = {
-        { "notes.example.com", "https://notes.example.com", std::nullopt, "notes.example.com" },
-        { "  http://10.0.0.2:8080/ \n", "http://10.0.0.2:8080", std::nullopt, "10.0.0.2:8080" },
-        { "https://notes.example.com/invite/AbC-12", "https://notes.example.com", "AbC-12", "notes.example.com" },
-        { "notes.example.com/invite/xyz?from=mail", "https://notes.example.com", "xyz", "notes.example.com" },
-        { "https://notes.example.com/invite/", "https://notes.example.com", std::nullopt, "notes.example.com" },
-        { "https://h.example/base#frag", "https://h.example/base#frag", std::nullopt, "h.example" },
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.typed);
-        EXPECT_EQ(client::tidy_address(c.typed), c.tidy);
-        EXPECT_EQ(client::invite_code(c.typed), c.code);
-        EXPECT_EQ(client::host(client::tidy_address(c.typed)), c.host);
-    }
-    EXPECT_EQ(client::host("plain.host/path?q"), "plain.host");
-}
 
 TEST(FieldRules, FirstProblemUnderTheRightLabel)
 {
@@ -72,98 +45,6 @@ TEST(FieldRules, FirstProblemUnderTheRightLabel)
     for (Case const& c : cases) {
         SCOPED_TRACE(std::string(c.value));
         EXPECT_EQ(Field::check(c.rule, c.value, "Name"), c.problem);
-    }
-}
-
-struct MemoryKeep final : client::Keep {
-    std::shared_ptr<std::optional<std::string>> kept = std::make_shared<std::optional<std::string>>();
-    std::optional<std::string> load() override { return *kept; }
-    void store(std::optional<std::string> text) override { *kept = std::move(text); }
-};
-
-// A server that signs anyone in and refuses a session once told to.
-struct Answering final : client::Server {
-    bool refuse = false;
-    client::Result<proto::Info> info(std::string const&) override { return proto::Info { "Team", { "password" }, {} }; }
-    client::Result<std::vector<proto::VaultInfo>> vaults(std::string const&, client::Session const&) override
-    {
-        if (refuse)
-            return wendle_shared::fail(wendle_shared::ErrorKind::PermissionDenied, "Your session ended.");
-        return std::vector<proto::VaultInfo> { { "v1", "One", "editor", std::nullopt, std::nullopt } };
-    }
-    client::Result<client::Session> sign_in(
-        std::string const&, std::string_view, std::string_view, proto::Device const&) override
-    {
-        return client::Session { "acc", "ref" };
-    }
-    client::Result<std::string> user(std::string const&, client::Session const&) override { return "ann"; }
-    client::Result<client::Session> set_up(
-        std::string const&, std::string_view, std::string_view, std::string_view, proto::Device const&) override
-    {
-        return client::Session { "a2", "r2" };
-    }
-    client::Result<Joined> redeem(std::string const&, std::string_view, std::string_view,
-        std::optional<std::string_view>, proto::Device const&) override
-    {
-        return Joined { { "a3", "r3" }, { "v9", "Joined", "reader", 3, std::nullopt } };
-    }
-    client::Result<void> sign_out(std::string const&, client::Session const&) override
-    {
-        return wendle_shared::fail(wendle_shared::ErrorKind::Other, "Couldn't reach the server: gone");
-    }
-};
-
-TEST(Client, KeepsItsSignInThroughKeep)
-{
-    auto keep = std::make_unique<MemoryKeep>();
-    auto kept = keep->kept;
-    auto server = std::make_shared<Answering>();
-    client::Client signed_out("notes.example.com", std::move(keep), server);
-    EXPECT_EQ(signed_out.address(), "https://notes.example.com");
-    EXPECT_FALSE(signed_out.signed_in());
-    ASSERT_TRUE(signed_out.sign_in("ann", "pw", { "d", "desk" }));
-    EXPECT_TRUE(signed_out.signed_in());
-    ASSERT_TRUE(kept->has_value());
-    EXPECT_EQ(client::Session::from_json(**kept), (client::Session { "acc", "ref" }));
-
-    // A later run reads it back at once; a refused session is forgotten.
-    auto again = std::make_unique<MemoryKeep>();
-    again->kept = kept;
-    client::Client later("https://notes.example.com", std::move(again), server);
-    EXPECT_TRUE(later.signed_in());
-    server->refuse = true;
-    auto listed = later.vaults();
-    ASSERT_FALSE(listed);
-    EXPECT_EQ(listed.error().message(), "Your session ended.");
-    EXPECT_FALSE(later.signed_in());
-    EXPECT_FALSE(kept->has_value());
-
-    // Signing out deletes the kept sign-in even when the server can't be told.
-    ASSERT_TRUE(later.redeem("code", "ann", std::nullopt, { "d", "desk" }));
-    EXPECT_TRUE(kept->has_value());
-    EXPECT_FALSE(later.sign_out());
-    EXPECT_FALSE(later.signed_in());
-    EXPECT_FALSE(kept->has_value());
-}
-
-TEST(Client, SeamFailsEveryRequestButKeepsTheSession)
-{
-    for (std::string_view stored : { std::string_view("{\"refresh\":\"r\",\"access\":\"a\"}"),
-             std::string_view("not json"), std::string_view("{\"refresh\":1}") }) {
-        auto keep = std::make_unique<MemoryKeep>();
-        *keep->kept = std::string(stored);
-        auto kept = keep->kept;
-        client::Client seam("notes.example.com", std::move(keep));
-        EXPECT_EQ(seam.signed_in(), stored.starts_with("{\"refresh\":\"r\""));
-        auto info = seam.info();
-        ASSERT_FALSE(info);
-        EXPECT_EQ(info.error().message(), client::UNAVAILABLE);
-        EXPECT_FALSE(seam.sign_in("a", "b", {}));
-        EXPECT_FALSE(seam.use_token("t"));
-        EXPECT_FALSE(seam.set_up("c", "n", "p", {}));
-        EXPECT_FALSE(seam.redeem("c", "n", "p", {}));
-        (void)seam.sign_out();
-        EXPECT_FALSE(kept->has_value());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "wendle_app/remote/connect.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -34,6 +35,14 @@ std::string_view label_of(Way way)
     return "Setup code";
 }
 
+bool offers(std::optional<proto::Info> const& info, proto::Auth way)
+{
+    if (!info)
+        return false;
+    std::vector<proto::Auth> const ways = info->ways();
+    return std::ranges::find(ways, way) != ways.end();
+}
+
 void wipe(std::string& secret)
 {
     wendle_fs::wvault::wipe(secret);
@@ -54,9 +63,9 @@ void Connect::forget_secrets()
 std::vector<Way> Connect::ways() const
 {
     std::vector<Way> out;
-    if (info && info->offers("password"))
+    if (offers(info, proto::Auth::Password))
         out.push_back(Way::Password);
-    if (info && info->offers("token"))
+    if (offers(info, proto::Auth::Token))
         out.push_back(Way::Token);
     out.push_back(Way::SetupCode);
     return out;
@@ -93,14 +102,14 @@ Done list(Client& client)
 Done sign_in(Client& client, Way way, std::string const& name, std::string const& password, std::string const& token,
     proto::Device const& device)
 {
-    wendle_shared::Result<void> signed_in = wendle_shared::ok();
+    wendle_remote::client::Result<void> signed_in;
     switch (way) {
     case Way::Password:
         signed_in = client.sign_in(name, password, device);
         break;
     case Way::Token:
         if (auto user = client.use_token(token); !user)
-            signed_in = wendle_shared::fail(user.error());
+            signed_in = tl::unexpected(user.error());
         break;
     case Way::SetupCode:
         signed_in = client.set_up(token, name, password, device);
@@ -125,16 +134,20 @@ Done join(Client& client, std::string const& code, std::string const& name, std:
 std::string vault_detail(proto::VaultInfo const& vault)
 {
     std::string out;
-    if (vault.role == "reader")
+    switch (vault.role) {
+    case proto::Role::Reader:
         out = "Only to read";
-    else if (vault.role == "commenter")
+        break;
+    case proto::Role::Commenter:
         out = "To read and comment";
-    else if (vault.role == "editor")
+        break;
+    case proto::Role::Editor:
         out = "Editor";
-    else if (vault.role == "admin")
+        break;
+    case proto::Role::Admin:
         out = "Admin";
-    else
-        out = vault.role;
+        break;
+    }
     if (vault.pages)
         out += fmt::format(
             "  \u00b7  {} {}", wendle_core::words::grouped(*vault.pages), *vault.pages == 1 ? "page" : "pages");
@@ -205,7 +218,7 @@ namespace {
         if (c.invite) {
             d.field(ui, "name", c.name, hint_of(rules.user, "Your name, as others will see it"), false,
                 gui::id::child(d.id, "invite"));
-            if (c.info && c.info->offers("password")) {
+            if (offers(c.info, proto::Auth::Password)) {
                 ui.add_space(8.0f);
                 d.field(ui, "password", c.password, hint_of(rules.password, "A password, to sign in with later"), true);
             }
@@ -354,9 +367,9 @@ Connect sample(bool vaults)
     if (vaults) {
         c.step = Connect::Step::Pick;
         c.vaults = {
-            { "engineering", "Engineering", "editor", 1284, "Specs and runbooks" },
-            { "handbook", "Handbook", "reader", 86, "How we work" },
-            { "people", "People", "commenter", std::nullopt, std::nullopt },
+            { "engineering", "Engineering", proto::Role::Editor, 1284, "Specs and runbooks" },
+            { "handbook", "Handbook", proto::Role::Reader, 86, "How we work" },
+            { "people", "People", proto::Role::Commenter, std::nullopt, std::nullopt },
         };
     }
     return c;

@@ -32,6 +32,9 @@ namespace wendle_app::remote {
 enum class Way : std::uint8_t { Password, Token, SetupCode };
 std::string_view label_of(Way way);
 
+/// Whether the server of `info` lists `way` among its ways of signing in.
+bool offers(std::optional<wendle_remote::proto::Info> const& info, wendle_remote::proto::Auth way);
+
 /// Overwrites a secret's bytes before letting it go.
 void wipe(std::string& secret);
 

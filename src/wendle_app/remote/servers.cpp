@@ -53,8 +53,8 @@ std::shared_ptr<client::Client> Servers::client(
     std::string tidy = client::tidy_address(address);
     if (auto it = m_clients.find(tidy); it != m_clients.end())
         return it->second;
-    auto keep = std::make_unique<KeychainKeep>(account_for(tidy, instance), keychain);
-    auto made = std::make_shared<client::Client>(tidy, std::move(keep), m_server);
+    auto keep = std::make_shared<KeychainKeep>(account_for(tidy, instance), keychain);
+    auto made = std::make_shared<client::Client>(tidy, std::move(keep));
     m_clients.emplace(std::move(tidy), made);
     return made;
 }

@@ -48,13 +48,10 @@ public:
     /// The client of the tidied `address`, made on first use.
     std::shared_ptr<wendle_remote::client::Client> client(std::string_view address,
         std::shared_ptr<Keychain> const& keychain, std::optional<std::string> const& instance);
-    /// Where new clients send their requests (tests answer as a server).
-    void set_server(std::shared_ptr<wendle_remote::client::Server> server) { m_server = std::move(server); }
     std::size_t size() const { return m_clients.size(); }
 
 private:
     std::map<std::string, std::shared_ptr<wendle_remote::client::Client>, std::less<>> m_clients;
-    std::shared_ptr<wendle_remote::client::Server> m_server = wendle_remote::client::unavailable();
 };
 
 /// Where the device name comes from; the defaults read the environment and

@@ -31,13 +31,13 @@ fs::path const& scratch()
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
-    using wendle_remote::client::Session;
+    using wendle_remote::client::Kept;
     using wendle_remote::remote::Remote;
     std::string_view const text(reinterpret_cast<char const*>(data), size);
 
-    if (auto session = Session::from_json(text)) {
-        auto again = Session::from_json(session->to_json());
-        if (!again || *again != *session)
+    if (auto kept = Kept::read(text)) {
+        auto again = Kept::read(kept->write());
+        if (!again || *again != *kept)
             std::abort();
     }
 

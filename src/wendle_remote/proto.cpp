@@ -18,19 +18,36 @@ namespace wendle_remote::proto {
 
 namespace {
 
-    bool email_like(std::string_view value)
-    {
-        size_t const at = value.find('@');
-        if (at == std::string_view::npos || at == 0 || value.find('@', at + 1) != std::string_view::npos)
-            return false;
-        std::string_view const domain = value.substr(at + 1);
-        size_t const dot = domain.find('.');
-        if (dot == std::string_view::npos || dot == 0 || domain.back() == '.')
-            return false;
-        return std::ranges::none_of(value, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
-    }
+    // Room for a server's pattern once compiled; one that needs more doesn't
+    // compile and so checks nothing.
+    constexpr int64_t PATTERN_MEMORY = int64_t { 8 } << 20;
 
 } // namespace
+
+bool looks_like_email(std::string_view text)
+{
+    size_t const at = text.rfind('@');
+    if (at == std::string_view::npos || at == 0)
+        return false;
+    for (size_t i = 0; i < text.size();) {
+        auto const decoded = wendle_shared::utf8::decode(text, i);
+        if (wendle_shared::utf8::is_white_space(decoded.code_point))
+            return false;
+        i += std::max<size_t>(decoded.length, 1);
+    }
+    std::string_view const domain = text.substr(at + 1);
+    if (domain.find('.') == std::string_view::npos)
+        return false;
+    size_t start = 0;
+    while (true) {
+        size_t const dot = domain.find('.', start);
+        if (dot == start || start == domain.size())
+            return false;
+        if (dot == std::string_view::npos)
+            return true;
+        start = dot + 1;
+    }
+}
 
 std::optional<std::string> Field::check(
     std::optional<Field> const& rule, std::string_view value, std::string_view label)
@@ -38,19 +55,25 @@ std::optional<std::string> Field::check(
     if (!rule)
         return std::nullopt;
     std::string_view const name = rule->label ? std::string_view(*rule->label) : label;
+    // The server's own words, when it gave them, stand for every failing test.
+    auto problem = [&](std::string message) { return rule->invalid ? *rule->invalid : std::move(message); };
     if (rule->min && wendle_shared::utf8::count_chars(value) < *rule->min) {
         uint32_t const min = *rule->min;
-        return fmt::format("{} needs at least {} {}.", name, min, min == 1 ? "character" : "characters");
+        return problem(fmt::format("{} needs at least {} {}.", name, min, min == 1 ? "character" : "characters"));
     }
-    if (rule->kind == "email" && !email_like(value))
-        return fmt::format("{} doesn't look like an email address.", name);
+    if (rule->kind == "email" && !looks_like_email(value))
+        return problem(fmt::format("{} doesn't look like an email address.", name));
     if (rule->pattern) {
-        // RE2 runs in time linear in the value whatever the server sends.
+        // The pattern is compiled alone and matched whole: wrapped in
+        // "^(?:...)$" as text, a pattern such as "a)|(?:b" would escape the
+        // group and match part of the value. RE2 runs in time linear in the
+        // value whatever the server sends, within a bounded memory.
         RE2::Options options;
         options.set_log_errors(false);
+        options.set_max_mem(PATTERN_MEMORY);
         RE2 const pattern(*rule->pattern, options);
         if (pattern.ok() && !RE2::FullMatch(value, pattern))
-            return rule->invalid ? *rule->invalid : fmt::format("{} isn't in the form this server wants.", name);
+            return problem(fmt::format("{} isn't in the form this server wants.", name));
     }
     return std::nullopt;
 }

@@ -51,12 +51,18 @@ struct Field {
 
     friend bool operator==(Field const&, Field const&) = default;
 
-    /// The first problem of `value` under `rule`, named by the rule's label
-    /// or else `label`; none without a rule. A pattern the server got wrong
-    /// (it doesn't compile) checks nothing.
+    /// The first problem of `value` under `rule` (length, then e-mail, then
+    /// pattern), named by the rule's label or else `label`, and put in the
+    /// rule's `invalid` words when it has them; none without a rule. A
+    /// pattern the server got wrong (it doesn't compile) checks nothing.
     static std::optional<std::string> check(
         std::optional<Field> const& rule, std::string_view value, std::string_view label);
 };
+
+/// Whether `text` has the shape of an e-mail address: something before its
+/// last "@", a dotted part after it with no empty piece, and no white space
+/// anywhere.
+bool looks_like_email(std::string_view text);
 
 /// The sign-up rules of the user name and the password.
 struct Fields {

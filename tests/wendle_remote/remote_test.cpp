@@ -7,6 +7,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_remote/proto.hpp"
 #include "wendle_remote/remote.hpp"
+#include "wendle_shared/utf8.hpp"
 
 namespace {
 
@@ -16,12 +17,10 @@ namespace fs = std::filesystem;
 TEST(FieldRules, FirstProblemUnderTheRightLabel)
 {
     using proto::Field;
-    Field email { "E-mail", "you@example.com", "email", std::nullopt, std::nullopt, std::nullopt };
-    Field longish { std::nullopt, std::nullopt, std::nullopt, 8, std::nullopt, std::nullopt };
-    Field one { std::nullopt, std::nullopt, std::nullopt, 1, std::nullopt, std::nullopt };
-    Field shaped { std::nullopt, std::nullopt, std::nullopt, std::nullopt, "[a-z]+", "Lower-case letters only." };
-    Field shaped_plain { std::nullopt, std::nullopt, std::nullopt, std::nullopt, "[a-z]+", std::nullopt };
-    Field broken { std::nullopt, std::nullopt, std::nullopt, std::nullopt, "(", std::nullopt };
+    auto rule = [](std::optional<std::string> label, std::optional<std::string> kind, std::optional<uint32_t> min,
+                    std::optional<std::string> pattern, std::optional<std::string> invalid = std::nullopt) {
+        return Field { std::move(label), std::nullopt, std::move(kind), min, std::move(pattern), std::move(invalid) };
+    };
     struct Case {
         std::optional<Field> rule;
         std::string_view value;
@@ -29,22 +28,63 @@ TEST(FieldRules, FirstProblemUnderTheRightLabel)
     };
     Case const cases[] = {
         { std::nullopt, "", std::nullopt },
-        { email, "ann@example.com", std::nullopt },
-        { email, "ann.example.com", "E-mail doesn't look like an email address." },
-        { email, "ann@example", "E-mail doesn't look like an email address." },
-        { longish, "short", "Name needs at least 8 characters." },
+        { rule(std::nullopt, std::nullopt, 1, std::nullopt), "", "Name needs at least 1 character." },
+        { rule(std::nullopt, std::nullopt, 2, std::nullopt), "a", "Name needs at least 2 characters." },
+        { rule(std::nullopt, std::nullopt, 0, std::nullopt), "", std::nullopt },
         // Counted in characters, not bytes.
-        { longish, "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", "Name needs at least 8 characters." },
-        { longish, "long enough", std::nullopt },
-        { one, "", "Name needs at least 1 character." },
-        { shaped, "abc", std::nullopt },
-        { shaped, "abc1", "Lower-case letters only." },
-        { shaped_plain, "ABC", "Name isn't in the form this server wants." },
-        { broken, "anything", std::nullopt },
+        { rule(std::nullopt, std::nullopt, 3, std::nullopt), "\xc3\xa9\xc3\xbc\xc3\x9f", std::nullopt },
+        { rule(std::nullopt, std::nullopt, 4, std::nullopt), "\xc3\xa9\xc3\xbc\xc3\x9f",
+            "Name needs at least 4 characters." },
+        { rule("E-mail", "email", std::nullopt, std::nullopt), "bob", "E-mail doesn't look like an email address." },
+        { rule(std::nullopt, "email", std::nullopt, std::nullopt), "bob", "Name doesn't look like an email address." },
+        { rule(std::nullopt, "email", std::nullopt, std::nullopt), "bob@example.org", std::nullopt },
+        { rule(std::nullopt, "Email", std::nullopt, std::nullopt), "bob", std::nullopt },
+        { rule(std::nullopt, std::nullopt, std::nullopt, "[a-z]+"), "abc", std::nullopt },
+        { rule(std::nullopt, std::nullopt, std::nullopt, "[a-z]+"), "abc1",
+            "Name isn't in the form this server wants." },
+        { rule(std::nullopt, std::nullopt, std::nullopt, "ab|cd"), "abx", "Name isn't in the form this server wants." },
+        { rule(std::nullopt, std::nullopt, std::nullopt, "ab|cd"), "cd", std::nullopt },
+        { rule(std::nullopt, std::nullopt, std::nullopt, "("), "anything", std::nullopt },
+        // Escaping a wrapping group doesn't compile, so it checks nothing
+        // rather than matching part of the value.
+        { rule(std::nullopt, std::nullopt, std::nullopt, "a)|(?:b"), "xb", std::nullopt },
+        { rule(std::nullopt, std::nullopt, std::nullopt, "\\p{L}+"), "\xc3\xa9t\xc3\xa9", std::nullopt },
+        // The server's own words stand for every failing test, empty ones too.
+        { rule(std::nullopt, std::nullopt, 8, std::nullopt, ""), "short", "" },
+        { rule(std::nullopt, "email", std::nullopt, std::nullopt, "Use your work address."), "bob",
+            "Use your work address." },
+        { rule(std::nullopt, std::nullopt, std::nullopt, "[a-z]+", "Lower-case letters only."), "abc1",
+            "Lower-case letters only." },
+        { rule(std::nullopt, std::nullopt, std::nullopt, "[a-z]+", "Lower-case letters only."), "abc", std::nullopt },
+        // Length comes before the e-mail test.
+        { rule(std::nullopt, "email", 5, std::nullopt), "bob", "Name needs at least 5 characters." },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(std::string(c.value));
         EXPECT_EQ(Field::check(c.rule, c.value, "Name"), c.problem);
+    }
+    EXPECT_EQ(Field::check(rule(std::nullopt, std::nullopt, 8, std::nullopt), "pw", "Password"),
+        "Password needs at least 8 characters.");
+}
+
+TEST(FieldRules, WhatLooksLikeAnEmailAddress)
+{
+    for (std::string_view good : { "a@b.c", "a@b@c.d", "first.last@sub.example.org" })
+        EXPECT_TRUE(proto::looks_like_email(good)) << good;
+    for (std::string_view bad : { "ab.c", "@b.c", "a@b", "a@b.", "a@.b", "a@b..c", "a@", "" })
+        EXPECT_FALSE(proto::looks_like_email(bad)) << bad;
+    // Every White_Space character, wherever it stands, refuses the address.
+    char32_t const spaces[] = { 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x2001, 0x2002, 0x2003,
+        0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000 };
+    static_assert(std::size(spaces) == 25);
+    for (char32_t space : spaces) {
+        std::string encoded;
+        wendle_shared::utf8::append(encoded, space);
+        for (size_t at : { size_t { 0 }, size_t { 1 }, size_t { 3 }, size_t { 5 } }) {
+            std::string address = "a@b.cd";
+            address.insert(at, encoded);
+            EXPECT_FALSE(proto::looks_like_email(address)) << static_cast<uint32_t>(space) << " at " << at;
+        }
     }
 }
 

@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include <unicode/uchar.h>
 
 #include "wendle_fs/atomic.hpp"
 #include "wendle_fs/io.hpp"
 #include "wendle_remote/client.hpp"
+#include "wendle_remote/json.hpp"
 #include "wendle_shared/utf8.hpp"
 
 namespace wendle_remote::remote {
@@ -21,28 +22,30 @@ namespace {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     }
 
-    // Letters beyond ASCII are kept as they are: only controls, which no
-    // file name should hold, go with the marks outside the allowed set.
+    // Letters and numbers of any script stay; of the rest only a few marks
+    // that are safe in a file name on every system.
     bool name_char(char32_t c)
     {
-        if (c >= 0x80)
-            return c >= 0xA0 && c != wendle_shared::utf8::REPLACEMENT;
-        return ascii_alnum(c) || std::string_view(" -_().,'&").find(static_cast<char>(c)) != std::string_view::npos;
+        if (c < 0x80)
+            return ascii_alnum(c) || std::string_view(" -_().,'&").find(static_cast<char>(c)) != std::string_view::npos;
+        auto const point = static_cast<UChar32>(c);
+        if (u_hasBinaryProperty(point, UCHAR_ALPHABETIC))
+            return true;
+        int8_t const type = u_charType(point);
+        return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
     }
 
-    wendle_shared::Result<std::string> text_of(nlohmann::json const& object, char const* key, bool needed)
+    // The vault folder is the id itself: only plain ids are let through.
+    bool vault_id(std::string_view id)
     {
-        auto it = object.find(key);
-        if (it == object.end() || it->is_null()) {
-            if (needed)
-                return wendle_shared::fail(
-                    wendle_shared::ErrorKind::InvalidData, fmt::format("this remote vault's record has no {}", key));
-            return std::string();
-        }
-        if (!it->is_string())
-            return wendle_shared::fail(wendle_shared::ErrorKind::InvalidData,
-                fmt::format("this remote vault's record has a {} that isn't text", key));
-        return it->get<std::string>();
+        return !id.empty() && id.size() <= 64 && std::ranges::all_of(id, [](char c) {
+            return ascii_alnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+        });
+    }
+
+    wendle_shared::Error invalid(std::string what)
+    {
+        return wendle_shared::Error(wendle_shared::ErrorKind::InvalidData, std::move(what));
     }
 
 } // namespace
@@ -54,9 +57,10 @@ std::string host_folder(std::string_view server)
         if (!ascii_alnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
             c = '_';
     }
-    if (std::ranges::all_of(out, [](char c) { return c == '.'; }))
-        std::ranges::fill(out, '_');
-    return out.empty() ? std::string("_") : out;
+    // Never a name that is no folder of its own.
+    if (out.empty() || out == "." || out == "..")
+        return "_";
+    return out;
 }
 
 std::string name_file(std::string_view name)
@@ -64,11 +68,13 @@ std::string name_file(std::string_view name)
     std::string out;
     for (size_t at = 0; at < name.size();) {
         auto const decoded = wendle_shared::utf8::decode(name, at);
-        if (name_char(decoded.code_point))
+        bool const whole = decoded.code_point != wendle_shared::utf8::REPLACEMENT
+            || name.substr(at, decoded.length) == "\xef\xbf\xbd";
+        if (whole && name_char(decoded.code_point))
             out.append(name.substr(at, decoded.length));
         else
             out += '_';
-        at += decoded.length;
+        at += std::max<size_t>(decoded.length, 1);
     }
     std::string_view const trimmed = wendle_shared::utf8::trim(out);
     return trimmed.empty() ? std::string("Vault") : std::string(trimmed);
@@ -77,11 +83,8 @@ std::string name_file(std::string_view name)
 wendle_shared::Result<fs::path> Remote::place(
     fs::path const& base, std::string_view server, std::string_view id, std::string_view name)
 {
-    bool const plain = !id.empty() && id != "." && id != ".."
-        && id.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-    if (!plain)
-        return wendle_shared::fail(wendle_shared::ErrorKind::InvalidInput,
-            "the server named this vault with an id that can't be a folder name");
+    if (!vault_id(id))
+        return wendle_shared::fail(wendle_shared::ErrorKind::InvalidInput, std::string(BAD_ID));
     return base / host_folder(server) / fs::path(std::string(id)) / (name_file(name) + ".wremote");
 }
 
@@ -90,27 +93,60 @@ wendle_shared::Result<Remote> Remote::read(fs::path const& path)
     auto bytes = wendle_fs::io::read_file(path);
     if (!bytes)
         return wendle_shared::fail(bytes.error());
-    nlohmann::json const value = nlohmann::json::parse(*bytes, nullptr, false);
-    if (!value.is_object())
-        return wendle_shared::fail(wendle_shared::ErrorKind::InvalidData, "it isn't a remote vault's record");
+    auto tree = json::parse(*bytes);
+    if (!tree)
+        return wendle_shared::fail(invalid(tree.error().message()));
+    if (tree->type != json::Value::Type::Object)
+        return wendle_shared::fail(invalid("it isn't a remote vault's record"));
     Remote out;
-    out.server = WENDLE_TRY(text_of(value, "server", true));
-    out.vault = WENDLE_TRY(text_of(value, "vault", true));
-    out.name = WENDLE_TRY(text_of(value, "name", false));
-    out.user = WENDLE_TRY(text_of(value, "user", false));
+    struct Key {
+        std::string_view name;
+        std::string* into;
+        bool needed;
+        bool seen = false;
+    };
+    Key keys[] = { { "server", &out.server, true }, { "vault", &out.vault, true }, { "name", &out.name, true },
+        { "user", &out.user, false } };
+    for (auto const& [name, value] : tree->members) {
+        auto key = std::ranges::find(keys, name, &Key::name);
+        if (key == std::end(keys))
+            continue;
+        if (key->seen)
+            return wendle_shared::fail(
+                invalid(fmt::format("duplicate field `{}` at {}", name, json::position(*bytes, value.at))));
+        key->seen = true;
+        if (value.type != json::Value::Type::String)
+            return wendle_shared::fail(
+                invalid(fmt::format("the record's `{}` isn't text at {}", name, json::position(*bytes, value.at))));
+        *key->into = value.text;
+    }
+    for (Key const& key : keys) {
+        if (key.needed && !key.seen)
+            return wendle_shared::fail(invalid(fmt::format("missing field `{}`", key.name)));
+    }
     return out;
 }
 
 wendle_shared::Result<void> Remote::write(fs::path const& path) const
 {
+    // Names from the server may hold bad UTF-8: written as U+FFFD, never a
+    // throw.
+    std::string text = "{\n";
+    std::pair<std::string_view, std::string const*> const fields[]
+        = { { "server", &server }, { "vault", &vault }, { "name", &name }, { "user", &user } };
+    for (auto const& [key, value] : fields) {
+        text += "  ";
+        json::quote(text, key);
+        text += ": ";
+        json::quote(text, *value);
+        text += key == "user" ? "\n" : ",\n";
+    }
+    text += "}";
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     if (error)
         return wendle_shared::fail(wendle_shared::kind_from_errno(error.value()),
             fmt::format("Couldn't make {}: {}", path.parent_path().string(), error.message()));
-    nlohmann::json const value = { { "server", server }, { "vault", vault }, { "name", name }, { "user", user } };
-    // Names from the server may hold bad UTF-8: replaced, never a throw.
-    std::string const text = value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     return wendle_fs::atomic::write(path, text);
 }
 

@@ -442,8 +442,7 @@ TEST(RemoteRecords, KeptOnceOpenedAndSignedOutOf)
     t.heard.clear();
     t.app->open_server_vault(address, { "..", "Up", proto::Role::Reader, std::nullopt, std::nullopt });
     EXPECT_TRUE(std::ranges::find(t.heard,
-                    "notice That vault couldn't be kept on this computer: the server named this vault with an id "
-                    "that can't be a folder name")
+                    "notice That vault couldn't be kept on this computer: that remote vault's id can't be right")
         != t.heard.end());
     EXPECT_FALSE(fs::exists(t.config / "remote/Up.wremote"));
 

@@ -88,7 +88,7 @@ TEST(FieldRules, WhatLooksLikeAnEmailAddress)
     }
 }
 
-TEST(Records, PlaceRefusesIdsThatLeaveTheirFolder)
+TEST(Records, PlaceKeepsEveryPartAPlainName)
 {
     fs::path const base = "/base/remote";
     struct Case {
@@ -100,63 +100,98 @@ TEST(Records, PlaceRefusesIdsThatLeaveTheirFolder)
     Case const cases[] = {
         { "https://notes.example.com:8443/x", "v1", "Team notes",
             base / "notes.example.com_8443/v1/Team notes.wremote" },
+        { "https://h:8443", "v1", "x", base / "h_8443/v1/x.wremote" },
+        { "https://h", "v1",
+            "  \xc3\x9cn\xc3\xaf"
+            "code/notes \xf0\x9f\x98\x80 ",
+            base
+                / "h/v1/\xc3\x9cn\xc3\xaf"
+                  "code_notes _.wremote" },
         { "https://h", "v1", "  a/b\\c:d  ", base / "h/v1/a_b_c_d.wremote" },
         { "https://h", "v1", "", base / "h/v1/Vault.wremote" },
         { "https://h", "v1", "   ", base / "h/v1/Vault.wremote" },
         { "https://h", "v1", " \t", base / "h/v1/_.wremote" },
+        // Other scripts' letters and numbers stay; bytes that aren't UTF-8 don't.
+        { "https://h", "v1", "\xe6\x97\xa5\xe8\xa8\x98 \xe2\x85\xa0 \xc2\xbd",
+            base / "h/v1/\xe6\x97\xa5\xe8\xa8\x98 \xe2\x85\xa0 \xc2\xbd.wremote" },
+        { "https://h", "v1",
+            "a\xff"
+            "b",
+            base / "h/v1/a_b.wremote" },
         { "https://h", "v1", "Caf\xc3\xa9 & Co.", base / "h/v1/Caf\xc3\xa9 & Co..wremote" },
-        { "https://..", "v1", "x", base / "__/v1/x.wremote" },
+        { "https://..", "v1", "x", base / "_/v1/x.wremote" },
+        { "https://", "v1", "x", base / "_/v1/x.wremote" },
+        { "https://./p", "v1", "x", base / "_/v1/x.wremote" },
+        { "https://h", "A-z_09", "x", base / "h/A-z_09/x.wremote" },
+        { "https://h", std::string(64, 'a'), "x", base / "h" / std::string(64, 'a') / "x.wremote" },
+        { "https://h", std::string(65, 'a'), "x", std::nullopt },
         { "https://h", "", "x", std::nullopt },
         { "https://h", ".", "x", std::nullopt },
         { "https://h", "..", "x", std::nullopt },
+        { "https://h", "a.b", "x", std::nullopt },
         { "https://h", "a/b", "x", std::nullopt },
-        { "https://h", "/", "x", std::nullopt },
+        { "https://h", "a b", "x", std::nullopt },
         { "https://h", "a\\b", "x", std::nullopt },
         { "https://h", std::string("a\0b", 3), "x", std::nullopt },
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(c.id + " " + std::string(c.server) + " " + std::string(c.name));
         auto placed = remote::Remote::place(base, c.server, c.id, c.name);
         if (c.place) {
             ASSERT_TRUE(placed) << placed.error().message();
             EXPECT_EQ(*placed, *c.place);
         } else {
             ASSERT_FALSE(placed);
-            EXPECT_EQ(placed.error().message(), "the server named this vault with an id that can't be a folder name");
+            EXPECT_EQ(placed.error().message(), "that remote vault's id can't be right");
         }
     }
 }
 
-TEST(Records, WrittenIndentedAndReadBack)
+TEST(Records, WrittenExactlyAndReadBack)
 {
     wendle_test::TempDir dir;
-    remote::Remote const record { "https://notes.example.com", "v1", "Team", "" };
-    fs::path const path = dir.path() / "remote/notes.example.com/v1/Team.wremote";
+    remote::Remote const record { "https://h", "v1", "Caf\xc3\xa9", "" };
+    fs::path const path = dir.path() / "remote/h/v1/Cafe.wremote";
     ASSERT_TRUE(record.write(path));
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("\n  \"server\": \"https://notes.example.com\""), std::string::npos);
+    EXPECT_EQ(text,
+        "{\n  \"server\": \"https://h\",\n  \"vault\": \"v1\",\n  \"name\": \"Caf\xc3\xa9\",\n  \"user\": \"\"\n}");
     auto back = remote::Remote::read(path);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, record);
 
-    struct Bad {
+    struct Read {
         std::string_view text;
+        std::optional<remote::Remote> record;
         std::string_view problem;
     };
-    Bad const bad[] = {
-        { "[]", "it isn't a remote vault's record" },
-        { "{\"vault\":\"v\"}", "this remote vault's record has no server" },
-        { "{\"server\":\"s\",\"vault\":3}", "this remote vault's record has a vault that isn't text" },
-        { "{\"server\":", "it isn't a remote vault's record" },
+    Read const cases[] = {
+        { R"({"user":"u","extra":[1],"name":"N","vault":"v","server":"s"})", remote::Remote { "s", "v", "N", "u" },
+            "" },
+        { R"({"server":"s","vault":"v","name":"N"})", remote::Remote { "s", "v", "N", "" }, "" },
+        { R"({"server":"s","name":"N"})", std::nullopt, "missing field `vault`" },
+        { R"({"server":"s","vault":"v","name":3})", std::nullopt, "the record's `name` isn't text" },
+        { R"({"server":"s","vault":"v","name":"a","name":"b"})", std::nullopt, "duplicate field `name`" },
+        { "[]", std::nullopt, "it isn't a remote vault's record" },
+        { "{\"server\":", std::nullopt, "parse error" },
     };
-    for (Bad const& b : bad) {
-        fs::path const file = dir.write("bad.wremote", b.text);
+    for (Read const& c : cases) {
+        SCOPED_TRACE(c.text);
+        fs::path const file = dir.write("case.wremote", c.text);
         auto read = remote::Remote::read(file);
+        if (c.record) {
+            ASSERT_TRUE(read) << read.error().message();
+            EXPECT_EQ(*read, *c.record);
+            continue;
+        }
         ASSERT_FALSE(read);
-        EXPECT_EQ(read.error().message(), b.problem);
+        EXPECT_EQ(read.error().kind(), wendle_shared::ErrorKind::InvalidData);
+        EXPECT_NE(read.error().message().find(c.problem), std::string::npos) << read.error().message();
     }
-    EXPECT_FALSE(remote::Remote::read(dir.path() / "missing.wremote"));
+    auto missing = remote::Remote::read(dir.path() / "missing.wremote");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind(), wendle_shared::ErrorKind::NotFound);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "gui/context.hpp"
+#include "gui/interact.hpp"
 #include "gui/scroll.hpp"
 #include "gui/ui.hpp"
 #include "wendle_shared/ascii.hpp"
@@ -154,6 +155,20 @@ namespace {
             ask.go_to(*enter);
     }
 
+    /// Whether Enter without modifiers was pressed this frame and nothing
+    /// took it yet.
+    bool enter_pressed(gui::Context& ctx)
+    {
+        auto const& events = ctx.input().events();
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            auto const* key = std::get_if<gui::input::KeyEvent>(&events[i]);
+            if (key && key->pressed && key->key == gui::Key::Enter && key->modifiers.is_none()
+                && !gui::event_consumed(ctx, i))
+                return true;
+        }
+        return false;
+    }
+
 } // namespace
 
 std::optional<std::optional<fs::path>> show(
@@ -165,6 +180,11 @@ std::optional<std::optional<fs::path>> show(
             return std::optional<fs::path>(picked->path);
         return std::optional<fs::path>();
     }
+    // Enter presses Open or Save, as in every other dialog, unless a button
+    // with the focus took it or the path line had it: there Enter goes to the
+    // folder typed. Read before the name field takes the key, so that the name
+    // typed is kept and saved under in the same press.
+    bool const enter = enter_pressed(ctx) && !gui::has_focus(ctx, gui::id::make("folder-picker-line"));
     wendle_ui::widgets::Kit const kit { theme, fonts };
     bool const outside = kit.modal(ctx, "folder-picker", CARD, [&](gui::ui::Ui& ui, Rect const& card) {
         Rect const inner = card.shrink(PAD);
@@ -225,6 +245,8 @@ std::optional<std::optional<fs::path>> show(
                    ButtonStyle::Primary)
                 .clicked()
             && target)
+            ask.answer = FolderAsk::Picked { *target };
+        if (enter && target && !ask.answer)
             ask.answer = FolderAsk::Picked { *target };
         if (target && !saving) {
             auto shown = wendle_ui::styled_label(ui, fonts, target->filename().string(), 12.0f, 400.0f,

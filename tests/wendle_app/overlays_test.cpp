@@ -358,6 +358,54 @@ TEST(VersionCompare, RestoringAClosedNoteOpensItKeepsItsTextAndIsOneUndoStep)
     EXPECT_TRUE(w.shown()) << "it stays open";
 }
 
+// Enter presses the picker's Save, under the name typed in that same press,
+// but in the path line it goes to the folder typed there.
+TEST(FilePicker, EnterPressesSaveExceptInThePathLine)
+{
+    Screen w(Files { { "N.md", "# N\n" } });
+    fs::path const away = w.home.path() / "Away";
+    fs::create_directories(away);
+    gui::input::Event const all
+        = gui::input::KeyEvent { gui::Key::A, true, false, gui::input::Modifiers { .ctrl = true, .command = true } };
+    auto enter = [&] {
+        w.frame({ key(gui::Key::Enter) });
+        w.frame();
+    };
+    auto retype = [&](std::string_view field, std::string text) {
+        ASSERT_TRUE(w.click(field)) << field;
+        std::vector<gui::input::Event> typing { all, key(gui::Key::Backspace) };
+        if (!text.empty())
+            typing.emplace_back(gui::input::TextEvent { std::move(text) });
+        w.frame(std::move(typing));
+    };
+
+    w.app->export_page(w.notes / "N.md", false);
+    w.settled();
+    retype("folder-picker-line", away.string());
+    enter();
+    ASSERT_TRUE(w.app->asking()) << "Enter in the path line saves nothing";
+    EXPECT_EQ(w.app->asking()->folder, away);
+    EXPECT_TRUE(fs::is_empty(away));
+    enter();
+    EXPECT_FALSE(w.app->asking());
+    EXPECT_NE(wendle_test::read_file(away / "N.html").find("<html"), std::string::npos)
+        << "the offered name, saved by Enter";
+
+    w.app->export_page(w.notes / "N.md", false);
+    w.settled();
+    retype("folder-picker-name", "Typed.html");
+    enter();
+    EXPECT_FALSE(w.app->asking());
+    EXPECT_TRUE(fs::exists(w.notes / "Typed.html")) << "the name typed, in the folder shown";
+
+    // With no name there is nothing to save, and the picker stays.
+    w.app->export_page(w.notes / "N.md", false);
+    w.settled();
+    retype("folder-picker-name", "");
+    enter();
+    EXPECT_TRUE(w.app->asking());
+}
+
 } // namespace
 
 namespace {

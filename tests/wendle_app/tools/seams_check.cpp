@@ -13,7 +13,8 @@
 //   pressed with Enter;
 // - "Replace" in "Replace in all notes" can't be pressed while the pattern
 //   is broken;
-// - Enter in the export's file picker types nothing into the note beneath;
+// - Enter in the export's file picker presses Save and types nothing into
+//   the note beneath;
 // - a switch to the light look is drawn without any further input.
 //   wendle_app_seams_check OUT-PREFIX
 // Leaves OUT-PREFIX_<stage>.png to look at. Takes a display of its own
@@ -300,6 +301,7 @@ private:
                 return;
             wendle_app::app::Tab const* tab = m_app->front_tab();
             check(tab && !tab->dirty(), "Enter in the export's picker types nothing into the note beneath");
+            check(!m_app->asking(), "Enter in the export's picker presses Save");
             screenshot(ctx, "exported");
             next(Stage::Done);
             return;

@@ -10,6 +10,7 @@
 #include "wendle_app/demo.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_plugin/view.hpp"
 
 namespace wendle_app::app {
 
@@ -49,6 +50,25 @@ sockets = ["run:acme-agent"]
             std::abort();
         }
         return std::move(*manifest);
+    }
+
+    // The hover card of the demo status item, as a plugin's script would send
+    // it; the part of a kind that doesn't exist shows what a plugin author
+    // sees for a mistake.
+    wendle_plugin::store::Value demo_card()
+    {
+        using wendle_plugin::store::Value;
+        auto part = [](std::string kind, Value::Table rest) {
+            rest["kind"] = Value(std::move(kind));
+            return Value(std::move(rest));
+        };
+        return Value(Value::List {
+            part("caption", { { "text", "Word count" } }),
+            Value("1,204 words in this note"),
+            part("note", { { "text", "312 written today" }, { "color", "green" } }),
+            part("divider", {}),
+            part("Zebra", { { "text", "stripes" } }),
+        });
     }
 
 } // namespace
@@ -201,6 +221,14 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         add_panel("demo.goals", "Writing goals", Icon::Bulb);
         add_panel("demo.tasks", "Tasks", Icon::Check);
         trace("demo status items");
+        {
+            auto item = wendle_ui::statusbar::StatusItem::make("words", "1,204 words");
+            item.plugin = "demo";
+            item.icon = Icon::Bulb;
+            std::uint64_t count = 0;
+            item.card = wendle_plugin::view::read(demo_card(), 0, count);
+            m_registries.status.set("demo", std::move(item));
+        }
         open_last();
         show_panel(text == "goals" ? "demo.goals" : text == "tasks" ? "demo.tasks" : "demo.info");
         if (text == "menu")

@@ -206,6 +206,17 @@ TEST(SetUpPreview, RegistersWhatAPluginWould)
             EXPECT_EQ(toggle->category, "Toggle");
             EXPECT_EQ(toggle->title, panels[i].title);
         }
+        // The demo status item's hover card, read from a plugin's value: the
+        // part of an unknown kind stands in its place as its error.
+        namespace view = wendle_plugin::view;
+        auto const kept = registries.status.kept();
+        auto const words = std::ranges::find(kept, "words", &wendle_ui::statusbar::StatusItem::id);
+        ASSERT_NE(words, kept.end());
+        ASSERT_TRUE(words->card);
+        EXPECT_EQ(*words->card,
+            view::Node::column({ view::Node::caption("Word count"), view::Node::note("1,204 words in this note"),
+                view::Node { view::node::Note { "312 written today", "green", std::nullopt } }, view::Node::divider(),
+                view::Node::error("there's no part of a view called \u201CZebra\u201D") }));
     }
     {
         Previewed p(screen(Kind::Tabs));

@@ -253,17 +253,22 @@ TEST(OpenFile, EachKindGoesItsOwnWay)
     Opened o(Files { { "Plan.md", "# Plan\n" }, { "run.log", "log\n" }, { "main.rs", "fn x\n" },
         { "Wall.canvas", "{}" }, { "Sketch.excalidraw", "" }, { "pic.png", "" }, { "Paper.pdf", "%PDF" },
         { "song.mp3", "ID3" }, { "data.zip", "PK" } });
-    o.app->plugins_mut().installed.push_back(plugin(R"(
+    wendle_plugin::installed::Installed logs = plugin(R"(
 id = "acme.logs"
 name = "Logs"
 [[opens]]
 extensions = ["log"]
 view = "code"
 read_only = true
-[[opens]]
-extensions = ["mp3"]
-view = "player"
-)"));
+)");
+    // A checked manifest names only the views that exist, but a plugin view
+    // that isn't there yet must still be said: add its entry after the check.
+    wendle_plugin::manifest::OpensSpec player = logs.manifest->opens.front();
+    player.extensions = { "mp3" };
+    player.view = "player";
+    player.read_only = false;
+    logs.manifest->opens.push_back(std::move(player));
+    o.app->plugins_mut().installed.push_back(std::move(logs));
     std::vector<std::string> launched;
     o.app->set_url_opener([&](std::string const& address) {
         launched.push_back(address);

@@ -41,8 +41,9 @@ TEST(AnswerTable, EveryRowNamesItsPermissionAndHandlerOnce)
 TEST(AnswerGate, RefusesWhatThePluginWasntGiven)
 {
     Opened o(Files {});
-    auto manifest = wendle_plugin::manifest::Manifest::parse(
-        "id = \"acme.notes\"\nname = \"Acme\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\n[spelling]\nwords = [\"acme\"]\n");
+    auto manifest
+        = wendle_plugin::manifest::Manifest::parse("id = \"acme.notes\"\nname = \"Acme\"\nversion = \"1.0.0\"\nauthor "
+                                                   "= \"Acme\"\nlicense = \"MIT\"\n[spelling]\nwords = [\"acme\"]\n");
     ASSERT_TRUE(manifest) << manifest.error().front();
     EXPECT_EQ(o.app->refused("acme.notes", Permission::NotesRead), "it isn't installed");
     o.app->plugins_mut().installed.push_back({ "/plugins/acme", std::move(manifest), std::nullopt });

@@ -5,7 +5,7 @@
 
 #include <iterator>
 
-#include "wendle_shared/utf8.hpp"
+#include "wendle_shared/escape.hpp"
 
 namespace wendle_remote::json {
 
@@ -206,51 +206,7 @@ wendle_shared::Result<Value> parse(std::string_view body)
 
 void quote(std::string& out, std::string_view text)
 {
-    out += '"';
-    size_t at = 0;
-    while (at < text.size()) {
-        auto const c = static_cast<unsigned char>(text[at]);
-        if (c >= 0x80) {
-            auto const decoded = wendle_shared::utf8::decode(text, at);
-            if (decoded.code_point == wendle_shared::utf8::REPLACEMENT
-                && text.substr(at, decoded.length) != "\xef\xbf\xbd")
-                out += "\xef\xbf\xbd";
-            else
-                out.append(text.substr(at, decoded.length));
-            at += decoded.length;
-            continue;
-        }
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        default:
-            if (c < 0x20)
-                out += fmt::format("\\u{:04x}", c);
-            else
-                out += static_cast<char>(c);
-        }
-        ++at;
-    }
-    out += '"';
+    wendle_shared::escape::append(out, text, wendle_shared::escape::Form::Json);
 }
 
 void Writer::comma()

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/log.hpp"
 #include "wendle_fs/atomic.hpp"
@@ -91,14 +92,16 @@ bool changes_within(Watch& watch, std::chrono::milliseconds limit)
     return false;
 }
 
-bool set_up_within(Watch const& watch, std::chrono::milliseconds limit)
+// A change the test made is waited for until it comes: a loaded machine can
+// hold the watch's thread back for seconds.
+bool changes_come(Watch& watch)
 {
-    for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-        if (watch.set_up())
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return watch.set_up();
+    return wendle_test::eventually([&] { return static_cast<bool>(watch.take()); });
+}
+
+bool set_up(Watch const& watch)
+{
+    return wendle_test::eventually([&] { return watch.set_up(); });
 }
 
 void append(fs::path const& path, std::string_view text)
@@ -115,7 +118,7 @@ TEST(Watch, SeesOutsideWritesAndNotItsOwn)
     Window window;
     auto watch = Watch::on({ vault.path(), std::nullopt, true }, window.repaint);
     ASSERT_TRUE(watch);
-    ASSERT_TRUE(set_up_within(*watch, 10s));
+    ASSERT_TRUE(set_up(*watch));
 
     // Only the metadata folder and a temporary left behind: nothing counts.
     append(vault / ".wendle/index", "y");
@@ -124,18 +127,18 @@ TEST(Watch, SeesOutsideWritesAndNotItsOwn)
     EXPECT_FALSE(changes_within(*watch, 300ms));
 
     ASSERT_TRUE(wendle_fs::atomic::write(vault / "note.md", "b"));
-    EXPECT_TRUE(changes_within(*watch, 5s)) << "an atomic write of a note";
+    EXPECT_TRUE(changes_come(*watch)) << "an atomic write of a note";
     std::this_thread::sleep_for(100ms);
     (void)watch->take(); // the rest of that write's events
 
     append(vault / "deep/er/old.md", "y");
-    EXPECT_TRUE(changes_within(*watch, 5s)) << "a folder found when the watch began";
+    EXPECT_TRUE(changes_come(*watch)) << "a folder found when the watch began";
 
     fs::create_directories(vault / "fresh");
-    EXPECT_TRUE(changes_within(*watch, 5s)) << "a new folder";
+    EXPECT_TRUE(changes_come(*watch)) << "a new folder";
     // The flag is set after the new folder's own watch.
     vault.write("fresh/new.md", "n");
-    EXPECT_TRUE(changes_within(*watch, 5s)) << "a file in a new folder";
+    EXPECT_TRUE(changes_come(*watch)) << "a file in a new folder";
 }
 
 // The folders below the top are found on the reader's thread, so a folder
@@ -154,19 +157,19 @@ TEST(Watch, FoldersMadeWhileTheWalkGoesOnAreWatched)
     ASSERT_TRUE(watch);
     fs::create_directories(vault / "f39" / "g24" / "late" / "later");
     fs::create_directories(vault / "f0" / "early");
-    ASSERT_TRUE(set_up_within(*watch, 10s));
+    ASSERT_TRUE(set_up(*watch));
     EXPECT_FALSE(watch->blind());
     (void)changes_within(*watch, 200ms); // the folders' own events
     (void)watch->take();
 
     for (fs::path const& folder : { vault / "f39" / "g24" / "late" / "later", vault / "f0" / "early" }) {
         vault.write(fs::relative(folder / "n.md", vault.path()).string(), "x");
-        EXPECT_TRUE(changes_within(*watch, 5s)) << folder;
+        EXPECT_TRUE(changes_come(*watch)) << folder;
         std::this_thread::sleep_for(50ms);
         (void)watch->take();
     }
     vault.write("f20/g10/n.md", "x");
-    EXPECT_TRUE(changes_within(*watch, 5s)) << "a folder the walk found";
+    EXPECT_TRUE(changes_come(*watch)) << "a folder the walk found";
     std::this_thread::sleep_for(50ms);
     (void)watch->take();
     std::ofstream(outside / "beyond.md") << "x";
@@ -200,7 +203,7 @@ TEST(Watch, AnEncryptedVaultCountsOnlyItsFile)
     dir.write("beside.txt", "x");
     EXPECT_FALSE(changes_within(*watch, 300ms));
     ASSERT_TRUE(wendle_fs::atomic::write(dir / "vault.wendle", "v2")); // replaced by a rename
-    EXPECT_TRUE(changes_within(*watch, 5s));
+    EXPECT_TRUE(changes_come(*watch));
 }
 
 TEST(Watch, AMissingFolderCannotBeWatchedAndDroppingStopsTheReader)

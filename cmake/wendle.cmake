@@ -3,12 +3,41 @@
 
 set_property(GLOBAL PROPERTY WENDLE_LAYER_LINES "")
 
-# wendle_component(NAME [DEPENDS component...] [LIBS target...] [EXCLUDE regex...])
+# wendle_batched(TARGET [UNITY] [TESTS] [PCH header...])
+# What makes a cold build cheap. With WENDLE_UNITY and UNITY the target's
+# sources are compiled in batches of eight: the headers most of them include
+# are read once a batch, not once a file. File-local names must then differ
+# between the files of a component (two `namespace {}` helpers of one name
+# break a batch: rename one). With WENDLE_PCH the standard headers, for TESTS
+# GoogleTest's, and the PCH headers given (a hub most sources include, as
+# [["dir/name.hpp"]]) are precompiled once for the target.
+function(wendle_batched target)
+  cmake_parse_arguments(ARG "UNITY;TESTS" "" "PCH" ${ARGN})
+  if(WENDLE_UNITY AND ARG_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+  if(WENDLE_PCH)
+    set(headers <algorithm> <array> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <optional> <set>
+      <span> <string> <string_view> <unordered_map> <utility> <variant> <vector>)
+    if(ARG_TESTS)
+      list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+    endif()
+    list(APPEND headers ${ARG_PCH})
+    # Only C++ sources take them; a component's C files compile as before.
+    list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
+    list(TRANSFORM headers APPEND ">")
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endif()
+endfunction()
+
+# wendle_component(NAME [SEPARATE] [DEPENDS component...] [LIBS target...] [EXCLUDE regex...] [PCH header...])
 # A static library of every .cpp under src/NAME. Platform files named *_macos.cpp
 # are left out on Linux and *_linux.cpp elsewhere. DEPENDS names other components
 # (the layering check holds the code to them); LIBS are outside libraries.
+# SEPARATE compiles each source on its own, for a component whose files still
+# share file-local names (see wendle_batched).
 function(wendle_component name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "SEPARATE" "" "DEPENDS;LIBS;EXCLUDE;PCH" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/src/${name}/*.cpp" "${CMAKE_SOURCE_DIR}/src/${name}/*.c")
   if(APPLE)
@@ -28,15 +57,22 @@ function(wendle_component name)
   endif()
   target_include_directories(${name} ${scope} "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(${name} ${scope} ${ARG_DEPENDS} ${ARG_LIBS})
+  if(sources)
+    if(ARG_SEPARATE)
+      wendle_batched(${name} PCH ${ARG_PCH})
+    else()
+      wendle_batched(${name} UNITY PCH ${ARG_PCH})
+    endif()
+  endif()
   string(JOIN " " deps_text ${ARG_DEPENDS})
   set_property(GLOBAL APPEND PROPERTY WENDLE_LAYER_LINES "${name}: ${deps_text}")
 endfunction()
 
-# wendle_tests(COMPONENT [SOURCES file...] [LIBS target...])
+# wendle_tests(COMPONENT [SOURCES file...] [LIBS target...] [PCH header...])
 # The GoogleTest binary COMPONENT_tests from tests/COMPONENT/*.cpp (or SOURCES),
 # linked with the component and the shared test support.
 function(wendle_tests component)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PCH" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${component}/*.cpp")
     # Fuzz targets and tools in the tests folder are built on their own. Only
@@ -56,10 +92,12 @@ function(wendle_tests component)
   set(target ${component}_tests)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${component} wendle_test_support ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  # Test files share helper names freely: no batches, only the headers.
+  wendle_batched(${target} TESTS PCH ${ARG_PCH})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}"
-    PROPERTIES ENVIRONMENT "WENDLE_SOURCE_DIR=${CMAKE_SOURCE_DIR};WENDLE_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  # Run from CTest's own folder: a test finds its data through
+  # tests/support/source_root.hpp, never through the current folder.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
 # wendle_bench(NAME SOURCES file... [LIBS target...])

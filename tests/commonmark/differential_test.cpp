@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skips.hpp"
+#include "support/source_root.hpp"
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -146,19 +148,17 @@ std::vector<std::string> random_documents(size_t per_set)
 
 TEST(Differential, RandomDocumentsRenderAsBothReferencesAgree)
 {
-    // Absolute: node resolves a relative module path from the script's folder.
-    std::string const script = std::filesystem::absolute(
-        std::string(std::getenv("WENDLE_SOURCE_DIR") != nullptr ? std::getenv("WENDLE_SOURCE_DIR") : ".")
-        + "/tests/commonmark/reference_renderer.js");
-    std::string const library = std::filesystem::absolute(commonmark_test::spec_path("commonmark.js"));
+    std::string const script = wendle_test::source_path("tests/commonmark/reference_renderer.js");
+    std::string const library = commonmark_test::spec_path("commonmark.js");
     if (!run({ "cmark", "--version" }, ""))
-        GTEST_SKIP() << "cmark is missing: run scripts/setup";
+        WENDLE_MISSING("cmark", "package cmark (scripts/setup)");
     if (!run({ "node", "--version" }, ""))
-        GTEST_SKIP() << "node is missing: run scripts/setup";
+        WENDLE_MISSING("node", "package npm (scripts/setup)");
     if (std::FILE* file = std::fopen(library.c_str(), "rb")) {
         std::fclose(file);
     } else {
-        GTEST_SKIP() << "third_party/cache/commonmark/commonmark.js is missing: run scripts/setup";
+        WENDLE_MISSING(
+            "third_party/cache/commonmark/commonmark.js", "scripts/setup.d/test/commonmark-js.sh (scripts/setup)");
     }
 
     std::vector<std::string> documents = random_documents(750);

@@ -22,8 +22,8 @@ constexpr double MAX_STEPS_PER_BYTE = 16;
 TEST(LinearWork, ScanningStepsStayProportionalToTheInput)
 {
     commonmark::Parser parser(commonmark::Options::all());
-    if (parser.parse("*a* `b`").events.empty() || parser.scan_steps() == 0)
-        GTEST_SKIP() << "the library was built without step counting";
+    ASSERT_FALSE(parser.parse("*a* `b`").events.empty());
+    ASSERT_GT(parser.scan_steps(), 0u) << "the parser counts no steps";
     for (HostileShape const& shape : HOSTILE_SHAPES) {
         for (size_t size : { size_t { 16 } << 10, size_t { 256 } << 10 }) {
             std::string input = shape.make(size);

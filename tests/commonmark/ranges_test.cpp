@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skips.hpp"
 #include <random>
 
 namespace {
@@ -93,7 +94,8 @@ TEST(Ranges, HoldForSpecExamplesAndGeneratedDocuments)
 {
     std::vector<std::string> inputs = spec_inputs();
     if (inputs.empty())
-        GTEST_SKIP() << "spec texts missing from third_party/cache/commonmark: run scripts/setup";
+        WENDLE_MISSING("the spec texts in third_party/cache/commonmark",
+            "scripts/setup.d/test/commonmark-spec.sh (scripts/setup)");
     for (auto& generated : generated_inputs(3000))
         inputs.push_back(std::move(generated));
     for (commonmark::Options options : { commonmark::Options {}, commonmark::Options::all() }) {

@@ -3,6 +3,7 @@
 // Reads the examples of a CommonMark-style spec text: each example's
 // markdown and expected HTML, its section and its tag word.
 
+#include "support/source_root.hpp"
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -22,9 +23,7 @@ struct Example {
 
 inline std::string spec_path(std::string const& name)
 {
-    char const* root = std::getenv("WENDLE_SOURCE_DIR");
-    std::string base = root != nullptr ? root : ".";
-    return base + "/third_party/cache/commonmark/" + name;
+    return wendle_test::source_path("third_party/cache/commonmark/" + name).string();
 }
 
 inline std::string replace_tabs(std::string text)

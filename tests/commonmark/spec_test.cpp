@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skips.hpp"
 #include <iostream>
 
 namespace {
@@ -42,7 +43,8 @@ TEST(CommonMarkSpec, EveryExampleRendersExactly)
 {
     auto examples = commonmark_test::read_examples(commonmark_test::spec_path("spec.txt"));
     if (examples.empty())
-        GTEST_SKIP() << "third_party/cache/commonmark/spec.txt is missing: run scripts/setup";
+        WENDLE_MISSING(
+            "third_party/cache/commonmark/spec.txt", "scripts/setup.d/test/commonmark-spec.sh (scripts/setup)");
     EXPECT_EQ(examples.size(), 652u);
     run_suite("CommonMark 0.31.2", examples, commonmark::Options {});
 }
@@ -51,7 +53,8 @@ TEST(CommonMarkSpec, ExtensionExamplesRenderExactly)
 {
     auto all = commonmark_test::read_examples(commonmark_test::spec_path("gfm-spec.txt"));
     if (all.empty())
-        GTEST_SKIP() << "third_party/cache/commonmark/gfm-spec.txt is missing: run scripts/setup";
+        WENDLE_MISSING(
+            "third_party/cache/commonmark/gfm-spec.txt", "scripts/setup.d/test/commonmark-spec.sh (scripts/setup)");
     std::vector<Example> tables;
     std::vector<Example> strikethrough;
     std::vector<Example> tasks;

@@ -19,6 +19,7 @@
 #include "gui/painter.hpp"
 #include "gui/png.hpp"
 #include "support/sfnt.hpp"
+#include "support/skips.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_shared/utf8.hpp"
 
@@ -97,7 +98,7 @@ TEST(FontFallback, APrivateUseCharIsABoxAndIsAskedForOnce)
 TEST(FontFallback, CjkTakesTheFaceOfItsLanguage)
 {
     if (!gui::fonts::find_face("Noto Sans CJK JP") || !gui::fonts::find_face("Noto Sans CJK SC"))
-        GTEST_SKIP() << "the Japanese and Chinese CJK faces are not both installed";
+        WENDLE_MISSING("the Japanese and Chinese CJK faces", "package fonts-noto-cjk (scripts/setup)");
     gui::Fonts fonts(gui::FontDefinitions::system_default(), 1.0f);
     auto face_name = [&](char32_t c, char const* language) {
         int which = fonts.face_for(FontFamily::proportional(), c, -1, language);
@@ -164,9 +165,9 @@ double ink(gui::ColorImage const& image)
 TEST(SmallText, HoldsAsMuchInkAsThePlatformsRendering)
 {
     if (std::system("command -v pango-view >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "pango-view is not installed (package pango1.0-tools)";
+        WENDLE_MISSING("pango-view", "package pango1.0-tools (scripts/setup)");
     if (!gui::fonts::find_face("Inter"))
-        GTEST_SKIP() << "the default face, Inter, is not installed";
+        WENDLE_MISSING("the default face, Inter,", "package fonts-inter (scripts/setup)");
     std::string const text = "The quick brown fox jumps over the lazy dog 0123456789";
     wendle_test::TempDir dir;
     for (float ppp : { 1.0f, 2.0f }) {
@@ -192,7 +193,7 @@ TEST(SmallText, SyntheticBoldIsAsHeavyAsTheRealBold)
 {
     gui::Fonts probe(gui::FontDefinitions::system_default(), 1.0f);
     if (probe.family_faces(FontFamily::named("bold")).empty())
-        GTEST_SKIP() << "the default font has no bold face to compare with";
+        WENDLE_MISSING("the default font's bold face", "package fonts-inter (scripts/setup)");
     // The stem of an "l": the ink of a pixel row through its middle, in points.
     auto stem = [](FontFamily const& family, float weight, bool italic, float ppp) {
         LayoutJob job;
@@ -287,7 +288,7 @@ TEST(FontFiles, OwnedBytesDrawAndOneFontUnderTwoNamesIsOneFace)
     char const* const path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     auto mapped = gui::fonts::MappedFile::open(path);
     if (!mapped)
-        GTEST_SKIP() << "DejaVu Sans is not installed";
+        WENDLE_MISSING("DejaVu Sans", "package fonts-dejavu-core (scripts/setup)");
     std::vector<std::uint8_t> copy((*mapped)->data(), (*mapped)->data() + (*mapped)->size());
     gui::FontDefinitions definitions;
     definitions.font_data["alias"] = { *mapped, 0, path };
@@ -308,7 +309,7 @@ TEST(FontFiles, AxesOfStaticAndVariableFonts)
 {
     auto dejavu = gui::fonts::MappedFile::open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     if (!dejavu)
-        GTEST_SKIP() << "DejaVu Sans is not installed";
+        WENDLE_MISSING("DejaVu Sans", "package fonts-dejavu-core (scripts/setup)");
     std::span<const std::uint8_t> const bytes((*dejavu)->data(), (*dejavu)->size());
     auto owned = [](std::vector<std::uint8_t> b) {
         return gui::fonts::FontData { gui::fonts::FontBytes::owned(std::move(b)), 0, "test" };
@@ -348,7 +349,7 @@ protected:
             std::error_code error;
             std::filesystem::copy_file(file, m_dir / "fonts" / std::filesystem::path(file).filename(), error);
             if (error)
-                GTEST_SKIP() << file << " is not installed";
+                WENDLE_MISSING(file, "packages fonts-noto-core and fonts-dejavu-core (scripts/setup)");
         }
         m_dir.write("fonts.conf",
             "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" + (m_dir / "fonts").string() + "</dir>\n  <cachedir>"

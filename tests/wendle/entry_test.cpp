@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/eventually.hpp"
+#include "support/source_root.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/instance.hpp"
 #include "wendle_perf/heap.hpp"
@@ -42,8 +44,7 @@ struct Exit {
 // environment that could lead it to a real configuration folder.
 Exit run_wendle(wendle_test::TempDir const& home, std::string const& args)
 {
-    char const* bin = std::getenv("WENDLE_BINARY_DIR");
-    std::string program = std::string(bin ? bin : "build") + "/wendle";
+    std::string program = (wendle_test::binary_root() / "wendle").string();
     auto out = home / "out.txt";
     auto err = home / "err.txt";
     std::string command = "env -i HOME='" + home.path().string() + "' PATH=/usr/bin:/bin '" + program + "' " + args
@@ -111,10 +112,7 @@ TEST(Process, ALaterLaunchHandsItsVaultToTheRunningOne)
     EXPECT_EQ(e.code, 0);
     EXPECT_EQ(e.err, "");
     std::optional<Launched> got;
-    for (int i = 0; i < 200 && !got; ++i) {
-        got = launches.try_receive();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    (void)wendle_test::eventually([&] { return (got = launches.try_receive()).has_value(); });
     ASSERT_TRUE(got);
     EXPECT_EQ(got->args, std::vector<std::string> { (home / "Vault").string() });
     EXPECT_EQ(got->vault(), std::filesystem::canonical(home / "Vault"));

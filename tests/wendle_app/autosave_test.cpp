@@ -11,6 +11,7 @@
 #include "gui/headless.hpp"
 #include "home.hpp"
 #include "opened.hpp"
+#include "support/source_root.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/toasts.hpp"
 #include "wendle_core/later.hpp"
@@ -43,7 +44,7 @@ struct Window {
 
     explicit Window(float delay = 3.0f)
     {
-        fs::copy("tests/wendle_app/fixtures/vault", notes, fs::copy_options::recursive);
+        fs::copy(wendle_test::source_path("tests/wendle_app/fixtures/vault"), notes, fs::copy_options::recursive);
         app = WendleApp::new_in(headless.ctx(), Launch {}, false, true);
         // The tour that opens by itself for a new user would cover the window.
         app->settings_mut().welcome_seen = true;

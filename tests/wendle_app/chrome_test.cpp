@@ -11,6 +11,7 @@
 #include "gui/headless.hpp"
 #include "gui/interact.hpp"
 #include "home.hpp"
+#include "support/source_root.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/chrome.hpp"
 #include "wendle_app/app/keys.hpp"
@@ -59,7 +60,7 @@ struct Window {
 
     Window()
     {
-        fs::copy("tests/wendle_app/fixtures/vault", notes, fs::copy_options::recursive);
+        fs::copy(wendle_test::source_path("tests/wendle_app/fixtures/vault"), notes, fs::copy_options::recursive);
         app = WendleApp::new_in(headless.ctx(), Launch {}, false, true);
         // The tour that opens by itself for a new user would cover the window.
         app->settings_mut().welcome_seen = true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -22,8 +23,18 @@ using wendle_core::daily::Date;
 namespace fs = std::filesystem;
 
 constexpr Date MARCH_5 = 2025y / March / 5d;
-// Noon of 5 March 2025, UTC.
-constexpr std::uint64_t NOON = 1741176000;
+// Noon of 5 March 2025 where the test runs: "today" is the local date, and
+// UTC's noon is already the 6th east of +12.
+std::uint64_t noon_of_march_5()
+{
+    std::tm noon {};
+    noon.tm_year = 2025 - 1900;
+    noon.tm_mon = 2;
+    noon.tm_mday = 5;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    return static_cast<std::uint64_t>(std::mktime(&noon));
+}
 
 struct Dated {
     wendle_test::Home home;
@@ -39,7 +50,7 @@ struct Dated {
             put(note, "");
         app = WendleApp::new_in(headless.ctx(), Launch {}, false, false);
         app::Clocks clocks;
-        clocks.unix_now = [] { return NOON; };
+        clocks.unix_now = [] { return noon_of_march_5(); };
         app->set_clocks(std::move(clocks));
         app->switch_vault(vault);
     }

@@ -14,6 +14,8 @@
 #include "gui/headless.hpp"
 #include "gui/interact.hpp"
 #include "home.hpp"
+#include "support/eventually.hpp"
+#include "support/source_root.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/glue.hpp"
 #include "wendle_app/log.hpp"
@@ -41,7 +43,7 @@ struct Window {
 
     Window()
     {
-        fs::copy("tests/wendle_app/fixtures/vault", notes, fs::copy_options::recursive);
+        fs::copy(wendle_test::source_path("tests/wendle_app/fixtures/vault"), notes, fs::copy_options::recursive);
         app = WendleApp::new_in(headless.ctx(), Launch {}, false, true);
         // The tour that opens by itself for a new user would cover the window.
         app->settings_mut().welcome_seen = true;
@@ -719,10 +721,7 @@ TEST(AppFrame, CodeBlocksOfPluginViewsAreColouredWithoutWaiting)
     EXPECT_EQ(hub.code().pending.back().first, 66u);
 
     // The highlighter's thread answers; frames serve what is ready.
-    for (int i = 0; i < 500 && !hub.code().pending.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        w.frame();
-    }
+    (void)wendle_test::eventually([&] { return hub.code().pending.empty(); }, [&] { w.frame(); });
     ASSERT_TRUE(hub.code().pending.empty());
     EXPECT_FALSE(hub.code_of(1) || hub.code_of(2));
     ASSERT_TRUE(hub.code_of(3));

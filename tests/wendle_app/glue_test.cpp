@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "gui/headless.hpp"
+#include "support/eventually.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/ime.hpp"
 #include "wendle_app/log.hpp"
@@ -76,8 +77,7 @@ TEST(Glue, AWindowBackFromMinimisedDrawsAtOnce)
     };
     // Whatever the start left running reports first and asks for its frame
     // (late on a loaded machine): only a window at rest shows the wake's.
-    for (int i = 0; i < 50 && frame() != gui::output::NO_REPAINT; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(wendle_test::eventually([&] { return frame() == gui::output::NO_REPAINT; }));
 
     // Restored without having been minimised (unmaximised): nothing to say.
     glue.on_event(window_event(SDL_WINDOWEVENT_RESTORED));

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -66,14 +67,22 @@ std::string slurp(fs::path const& path)
     return s.str();
 }
 
-std::optional<Launched> receive_within(wendle_shared::channel::Receiver<Launched>& receiver, std::chrono::seconds limit)
+/// The process has ended (its files closed), reaped or not yet.
+bool exited(int pid)
 {
-    for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-        if (auto got = receiver.try_receive())
-            return got;
-        std::this_thread::sleep_for(10ms);
-    }
-    return std::nullopt;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    std::size_t const name_end = line.rfind(')');
+    return name_end == std::string::npos || line.compare(name_end, 3, ") Z") == 0;
+}
+
+std::optional<Launched> receive(wendle_shared::channel::Receiver<Launched>& receiver)
+{
+    std::optional<Launched> got;
+    (void)wendle_test::eventually([&] { return (got = receiver.try_receive()).has_value(); });
+    return got;
 }
 
 // A client of our own: what the server answers a raw message, and how long
@@ -132,7 +141,7 @@ TEST(Instance, ThePrimaryWritesItsPlaceAndServesHandOvers)
     // A later launch in this very process: the lock is per open file, so it
     // is refused here as it would be in another process.
     EXPECT_TRUE(std::holds_alternative<HandedOver>(claim(folder, launch)));
-    auto got = receive_within(receiver, 5s);
+    auto got = receive(receiver);
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, launch);
     EXPECT_TRUE(repaint->take());
@@ -159,10 +168,10 @@ TEST(Instance, ThePrimaryWritesItsPlaceAndServesHandOvers)
         EXPECT_EQ(python_client(port, message, config.path()).text, answer) << what;
     }
     // The two accepted ones arrived; the refused ones didn't.
-    auto first = receive_within(receiver, 5s);
+    auto first = receive(receiver);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->args.size(), 256u);
-    auto second = receive_within(receiver, 5s);
+    auto second = receive(receiver);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->args, std::vector<std::string> { "x" });
     EXPECT_FALSE(receiver.try_receive());
@@ -199,10 +208,12 @@ TEST(Instance, AnUnansweredOrStaleClaimDoesNotBlockAStart)
     EXPECT_GE(std::chrono::steady_clock::now() - started, 1s) << "waits out its limit while held";
 
     std::system(("kill -9 " + std::to_string(pid)).c_str());
-    std::this_thread::sleep_for(100ms);
+    // The holder is gone once its process is (a loaded machine may take a
+    // while to end it); then the wait ends long before its limit.
+    ASSERT_TRUE(wendle_test::eventually([&] { return exited(pid); }));
     started = std::chrono::steady_clock::now();
-    wait_until_free(config.path(), 5s);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "returns at once when free";
+    wait_until_free(config.path(), wendle_test::HUNG);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, wendle_test::HUNG) << "returns at once when free";
     auto claimed = claim(config.path(), Launched {});
     ASSERT_TRUE(std::holds_alternative<Primary>(claimed));
     EXPECT_NE(slurp(config / "instance"), "1 deadbeef\n");

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/child_env.hpp"
+#include "support/skips.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/keychain_file.hpp"
 
@@ -395,7 +396,7 @@ bool installed(char const* program)
 TEST(SystemKeychain, RoundTripsThroughAPrivateSecretService)
 {
     if (!installed("dbus-run-session") || !installed("gnome-keyring-daemon"))
-        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+        WENDLE_MISSING("dbus-run-session or gnome-keyring-daemon", "packages dbus and gnome-keyring (scripts/setup)");
     wendle_test::TempDir dir;
     fs::create_directories(dir / "run");
     fs::permissions(dir / "run", fs::perms::owner_all);
@@ -421,9 +422,9 @@ TEST(SystemKeychain, RoundTripsThroughAPrivateSecretService)
     ::waitpid(pid, &status, 0);
     std::string const output = dir.read("child.log");
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "gnome-keyring-daemon didn't start in a private session";
+        WENDLE_CANNOT(SecretService) << ": gnome-keyring-daemon didn't start in a private session";
     if (output.find("[  SKIPPED ]") != std::string::npos)
-        GTEST_SKIP() << "no Secret Service answered in the private session:\n" << output;
+        WENDLE_CANNOT(SecretService) << ", not even in the private session:\n" << output;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
@@ -431,9 +432,9 @@ TEST(SystemKeychain, RoundTripsThroughAPrivateSecretService)
 TEST(SecretServiceInside, BehavesAsAKeychainAndKeepsNothingInAFile)
 {
     if (!std::getenv("WENDLE_TEST_SECRET_SERVICE"))
-        GTEST_SKIP() << "runs only inside SystemKeychain.RoundTripsThroughAPrivateSecretService";
+        WENDLE_CANNOT(OnlyInsideAnother) << ", SystemKeychain.RoundTripsThroughAPrivateSecretService";
     if (!System::available())
-        GTEST_SKIP() << "no Secret Service answered";
+        WENDLE_CANNOT(SecretService);
     Opened opened = wendle_app::keychain::open();
     ASSERT_NE(dynamic_cast<System*>(opened.keychain.get()), nullptr);
     check_store(*opened.keychain);

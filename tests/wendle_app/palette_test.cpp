@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "screen.hpp"
+#include "support/eventually.hpp"
 #include "wendle_app/app/palette.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/palette.hpp"
@@ -28,10 +29,7 @@ struct Palette : Screen {
     // Frames until a corpus refresh running now has been taken in.
     void until_refreshed()
     {
-        for (int i = 0; i < 400 && app->refreshing(); ++i) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        (void)wendle_test::eventually([&] { return !app->refreshing(); }, [&] { frame(); });
         ASSERT_FALSE(app->refreshing());
     }
     void answer(wendle_ui::palette::Action const& action) { app->palette_answer(headless.ctx(), action); }
@@ -98,10 +96,7 @@ TEST(PaletteCorpus, ABatchIsTakenInWithTheTabsUnsavedTexts)
     p.heard.clear();
     p.frame();
     ASSERT_TRUE(p.app->refreshing());
-    for (int i = 0; i < 400 && !seen; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        p.frame();
-    }
+    (void)wendle_test::eventually([&] { return seen.has_value(); }, [&] { p.frame(); });
     p.app->set_step_hook({});
     ASSERT_TRUE(seen);
     EXPECT_FALSE(seen->refreshing) << "the receiving end is dropped";

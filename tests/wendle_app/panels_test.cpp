@@ -14,6 +14,7 @@
 #include "counting_fs.hpp"
 #include "gui/png.hpp"
 #include "opened.hpp"
+#include "support/eventually.hpp"
 #include "wendle_app/app/panels.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
@@ -53,10 +54,7 @@ struct Window : Opened {
     // Frames until the search corpus holds the vault's notes.
     void until_read()
     {
-        for (int i = 0; i < 400 && !app->search().ready; ++i) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        (void)wendle_test::eventually([&] { return app->search().ready; }, [&] { frame(); });
         ASSERT_TRUE(app->search().ready);
         frame();
     }

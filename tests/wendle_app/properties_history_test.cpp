@@ -10,6 +10,7 @@
 
 #include "gui/png.hpp"
 #include "opened.hpp"
+#include "support/eventually.hpp"
 #include "support/synced_fs.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/history/history.hpp"
@@ -395,18 +396,12 @@ TEST(HistoryPanelInWindow, AVersionRecordedMeanwhileShowsAfterTheSecond)
     w.record("Plan.md", "v3\n", 2200);
     EXPECT_EQ(listed(0.0), "VERSIONS  \u00b7  3");
     std::string shown = listed(1.0);
-    for (int tries = 0; tries < 400 && shown != "VERSIONS  \u00b7  4"; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        shown = listed(0.01);
-    }
+    (void)wendle_test::eventually([&] { return shown == "VERSIONS  \u00b7  4"; }, [&] { shown = listed(0.01); });
     EXPECT_EQ(shown, "VERSIONS  \u00b7  4");
     // The next version recorded is seen as well: the looks go on.
     w.record("Plan.md", "v4\n", 2600);
     shown = listed(1.0);
-    for (int tries = 0; tries < 400 && shown != "VERSIONS  \u00b7  5"; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        shown = listed(0.5);
-    }
+    (void)wendle_test::eventually([&] { return shown == "VERSIONS  \u00b7  5"; }, [&] { shown = listed(0.5); });
     EXPECT_EQ(shown, "VERSIONS  \u00b7  5");
 }
 

@@ -12,6 +12,7 @@
 
 #include "gui/accessibility.hpp"
 #include "opened.hpp"
+#include "support/eventually.hpp"
 #include "wendle_app/app/rewrite.hpp"
 #include "wendle_core/history/history.hpp"
 #include "wendle_core/vault/index.hpp"
@@ -52,10 +53,7 @@ struct Window : Opened {
 
     void until_read()
     {
-        for (int i = 0; i < 400 && !app->search().ready; ++i) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        (void)wendle_test::eventually([&] { return app->search().ready; }, [&] { frame(); });
         ASSERT_TRUE(app->search().ready);
     }
 

@@ -19,6 +19,7 @@
 
 #include "gui/headless.hpp"
 #include "home.hpp"
+#include "support/eventually.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_core/later.hpp"
 #include "wendle_core/search/corpus.hpp"
@@ -425,11 +426,7 @@ TEST(ReadAhead, TakenOnlyForItsVault)
     app::ahead::start(file, std::nullopt);
     app::ahead::start(vault, std::nullopt);
     std::optional<app::ahead::Read> read;
-    for (int i = 0; i < 2000 && !read; ++i) {
-        read = app::ahead::take(vault.string());
-        if (!read)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    (void)wendle_test::eventually([&] { return (read = app::ahead::take(vault.string())).has_value(); });
     ASSERT_TRUE(read);
     EXPECT_FALSE(app::ahead::take(file));
 }

@@ -273,14 +273,22 @@ TEST(Reorder, TheFirstDropKeepsFoldersWhereTheyWereShown)
     EXPECT_EQ(l.names(), (std::vector<std::string> { "b.md", "a.md", "Sub" }));
 }
 
-TEST(Reorder, NothingWithoutAVaultOrAParent)
+TEST(Reorder, NothingWithoutAVaultOrAParentOrBesideAnEntryOutsideTheVault)
 {
     Listed l(LIST);
     std::uint64_t const walks = l.app->vault().rescans;
+    // Beside an entry of the home the vault lies in, and beside "/": neither
+    // folder is the vault's, and the note stays where it is.
+    l.app->reorder(l.notes / "List/a.md", l.home.path() / "other.md", false);
     l.app->reorder(l.notes / "List/a.md", "/", false);
     l.app->reorder(l.notes / "List/a.md", "", false);
+    l.drop("List/b.md", "../outside.md", true);
     EXPECT_EQ(l.app->vault().rescans, walks);
     EXPECT_FALSE(l.order_written());
+    EXPECT_TRUE(fs::exists(l.notes / "List/a.md"));
+    EXPECT_TRUE(fs::exists(l.notes / "List/b.md"));
+    EXPECT_FALSE(fs::exists(l.home.path() / "a.md"));
+    EXPECT_FALSE(fs::exists(l.home.path() / "b.md"));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "screen.hpp"
+#include "support/eventually.hpp"
 #include "wendle_app/app/started.hpp"
 #include "wendle_app/app/toasts.hpp"
 #include "wendle_app/crash.hpp"
@@ -157,10 +158,9 @@ TEST(FirstFrame, TheReportsGoOutOnlyWithABudgetEachInOneWrite)
         s.app->set_reports(std::move(reports));
         s.frame();
         std::string text;
-        for (int i = 0; budget && i < 400 && text.find("settled") == std::string::npos; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            text = read_all(fd);
-        }
+        if (budget)
+            (void)wendle_test::eventually(
+                [&] { return text.find("settled") != std::string::npos; }, [&] { text += read_all(fd); });
         if (!budget) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             EXPECT_EQ(read_all(fd), "");

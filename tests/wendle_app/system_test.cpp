@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/app/system.hpp"
 
@@ -189,8 +190,7 @@ public:
     /// Waits (bounded) until `count` calls were recorded.
     std::vector<std::vector<std::string>> wait_for(std::size_t count) const
     {
-        for (int i = 0; i < 500 && calls().size() < count; ++i)
-            std::this_thread::sleep_for(10ms);
+        (void)wendle_test::eventually([&] { return calls().size() >= count; });
         return calls();
     }
 
@@ -274,12 +274,7 @@ TEST(Launcher, LeavesNoZombies)
         ASSERT_EQ(stubs.wait_for(100).size(), 100u);
     }
     int left = -1;
-    for (int i = 0; i < 500; ++i) {
-        left = zombies();
-        if (left == 0)
-            break;
-        std::this_thread::sleep_for(10ms);
-    }
+    (void)wendle_test::eventually([&] { return (left = zombies()) == 0; });
     EXPECT_EQ(left, 0);
 
     // The exit status reaches whoever asked for it.
@@ -320,14 +315,12 @@ TEST(Clipboard, AWorkerReadsThroughTheWindowsThreadOrGivesUp)
     std::thread worker([&] { answer = desk.ask(std::chrono::steady_clock::now() + 10s); });
     // The window's frames come round until the question is there.
     bool served = false;
-    for (int i = 0; i < 1000 && !served; ++i) {
-        served = desk.serve([&] {
+    (void)wendle_test::eventually([&] {
+        return served = desk.serve([&] {
             read_on = std::this_thread::get_id();
             return ClipboardText { std::string("from the window") };
         });
-        if (!served)
-            std::this_thread::sleep_for(5ms);
-    }
+    });
     worker.join();
     EXPECT_TRUE(served);
     EXPECT_EQ(read_on, window);

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "support/pinned_zone.hpp"
+#include "support/skips.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -54,7 +55,7 @@ TEST(SystemTrash, AnotherFileSystemUsesItsOwnTrash)
     }, shm {};
     if (::stat("/tmp", &tmp) != 0 || ::stat("/dev/shm", &shm) != 0 || tmp.st_dev == shm.st_dev
         || ::access("/dev/shm", W_OK) != 0)
-        GTEST_SKIP() << "no second writable file system here";
+        WENDLE_CANNOT(SecondFileSystem);
     TempDir data;
     setenv("XDG_DATA_HOME", data.path().c_str(), 1);
     fs::path const volume_trash = fmt::format("/dev/shm/.Trash-{}", ::getuid());

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "opened.hpp"
+#include "support/eventually.hpp"
 #include "wendle_app/app/pending.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
@@ -208,11 +209,11 @@ TEST(Templates, TheClipboardIsReadOffTheFrameOnlyWhenTheTemplateSaysSo)
     ASSERT_EQ(started.size(), 1u);
     ASSERT_EQ(w.runs().size(), 1u);
     std::thread reader(started.back());
-    for (int i = 0; i < 200 && !w.runs().empty(); ++i) {
-        (void)w.app->clipboard_desk()->serve([] { return app::ClipboardText(std::string("pasted")); });
-        w.app->finish_templates(w.clock);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    (void)wendle_test::eventually([&] { return w.runs().empty(); },
+        [&] {
+            (void)w.app->clipboard_desk()->serve([] { return app::ClipboardText(std::string("pasted")); });
+            w.app->finish_templates(w.clock);
+        });
     reader.join();
     EXPECT_EQ(w.text("Note.md"), "{{Clipboard}}[pasted]");
 

@@ -10,6 +10,7 @@
 
 #include "counting_fs.hpp"
 #include "opened.hpp"
+#include "support/eventually.hpp"
 #include "wendle_app/watch.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
@@ -372,10 +373,7 @@ TEST(WatchTheFolder, EachRootGetsItsWatchAndChangesRescan)
     w.instant += std::chrono::seconds(5);
     w.heard.clear();
     wendle_test::write_file(w.notes / "New.md", "from outside");
-    for (int i = 0; i < 200 && w.count("background rescan") == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        w.frame();
-    }
+    (void)wendle_test::eventually([&] { return w.count("background rescan") != 0; }, [&] { w.frame(); });
     EXPECT_EQ(w.count("background rescan"), 1);
 
     // Another vault: a watch of its own.
@@ -426,10 +424,7 @@ TEST(WatchTheFolder, AnEncryptedVaultFileIsLookedAtOnTheNextFrame)
         ASSERT_TRUE((*theirs)->write(*wendle_fs::VPath::parse("n.md"), "theirs"));
         ASSERT_TRUE((*theirs)->commit());
     }
-    for (int i = 0; i < 200 && notices.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        frame();
-    }
+    (void)wendle_test::eventually([&] { return !notices.empty(); }, [&] { frame(); });
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_TRUE(notices[0].starts_with("notice This vault has moved on")) << notices[0];
 }

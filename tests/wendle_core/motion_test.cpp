@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skips.hpp"
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,7 +20,7 @@ TEST(Motion, GraphemeBoundariesMatchUnicodeConformanceFile)
 {
     std::ifstream file("/usr/share/unicode/auxiliary/GraphemeBreakTest.txt");
     if (!file)
-        GTEST_SKIP() << "GraphemeBreakTest.txt not installed (package unicode-data)";
+        WENDLE_MISSING("GraphemeBreakTest.txt", "package unicode-data (scripts/setup)");
     std::string line;
     size_t checked = 0;
     while (std::getline(file, line)) {

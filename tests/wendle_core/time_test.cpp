@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skips.hpp"
 #include <array>
 #include <clocale>
 #include <cstdio>
@@ -119,7 +120,7 @@ TEST(Iso, AgreesWithDateForRandomMomentsOfTheYears1To9999)
         moments.push_back(moment(random));
     auto const expected = date_says(moments);
     if (!expected)
-        GTEST_SKIP() << "date(1) is not available";
+        WENDLE_MISSING("date(1)", "package coreutils");
     for (size_t i = 0; i < moments.size(); ++i) {
         std::string const& text = (*expected)[i];
         ASSERT_EQ(core_time::iso(moments[i]), text) << moments[i];
@@ -263,7 +264,7 @@ TEST(Format, NamesStayEnglishUnderAnotherLocale)
 {
     wendle_test::TempDir const dir;
     if (!use_german_time_names(dir))
-        GTEST_SKIP() << "localedef cannot build a locale here";
+        WENDLE_MISSING("the charmaps localedef builds a locale with", "package locales (scripts/setup)");
     std::array<char, 64> german {};
     std::tm thursday {};
     thursday.tm_mday = 7;

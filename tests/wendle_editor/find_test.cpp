@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <re2/re2.h>
 
+#include "support/skips.hpp"
+#include "support/source_root.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_editor/find.hpp"
 
@@ -252,7 +254,7 @@ namespace {
     TEST(FindReplacer, AgreesWithPythonsSubn)
     {
         if (std::system("python3 -c 'import re' >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "python3 is not available";
+            WENDLE_MISSING("python3", "package python3 (scripts/setup)");
         struct Case {
             char const* text;
             char const* find;
@@ -314,9 +316,7 @@ namespace {
         std::filesystem::path const in = dir / "cases.json";
         std::filesystem::path const out = dir / "answers.json";
         std::ofstream(in) << input.dump();
-        char const* source = std::getenv("WENDLE_SOURCE_DIR");
-        std::filesystem::path const script
-            = std::filesystem::path(source ? source : ".") / "tests/wendle_editor/find_subn.py";
+        std::filesystem::path const script = wendle_test::source_path("tests/wendle_editor/find_subn.py");
         std::string const command = "python3 '" + script.string() + "' '" + in.string() + "' '" + out.string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         nlohmann::json const answers = nlohmann::json::parse(std::ifstream(out));

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "rope/rope.hpp"
+#include "support/skips.hpp"
+#include "support/source_root.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/editor_support.hpp"
@@ -686,7 +688,7 @@ namespace {
     TEST(Media, FileSizesAgreeWithPythonsFormatting)
     {
         if (std::system("python3 -c pass >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "python3 is not available";
+            WENDLE_MISSING("python3", "package python3 (scripts/setup)");
         std::mt19937_64 random(20261226);
         std::vector<std::uint64_t> sizes;
         for (int i = 0; i < 600; ++i)
@@ -710,9 +712,7 @@ namespace {
             for (std::uint64_t n : sizes)
                 file << n << '\n';
         }
-        char const* source = std::getenv("WENDLE_SOURCE_DIR");
-        std::filesystem::path const script
-            = std::filesystem::path(source ? source : ".") / "tests/wendle_editor/file_size_format.py";
+        std::filesystem::path const script = wendle_test::source_path("tests/wendle_editor/file_size_format.py");
         std::string const command = "python3 '" + script.string() + "' '" + in.string() + "' '" + out.string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         std::ifstream answers(out);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skips.hpp"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -221,7 +222,7 @@ TEST(AtomicStamp, NanosecondsAndSize)
     struct stat info { };
     ASSERT_EQ(::stat((dir / "old.md").c_str(), &info), 0);
     if (info.st_mtim.tv_sec >= 0)
-        GTEST_SKIP() << "this file system can't keep times before 1970";
+        WENDLE_CANNOT(TimesBefore1970);
     EXPECT_EQ(atomic::stamp(dir / "old.md"), std::nullopt);
 }
 

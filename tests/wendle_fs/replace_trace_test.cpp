@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skips.hpp"
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -40,7 +41,7 @@ std::vector<std::string> lines_of(std::filesystem::path const& path)
 TEST(AtomicReplaceTrace, CreateWriteFlushRenameThenFlushTheFolder)
 {
     if (!strace_available())
-        GTEST_SKIP() << "strace is not installed";
+        WENDLE_MISSING("strace", "package strace (scripts/setup)");
     wendle_test::TempDir dir;
     auto target = dir / "note.md";
     auto trace = dir.path().parent_path() / (dir.path().filename().native() + ".trace");
@@ -52,7 +53,7 @@ TEST(AtomicReplaceTrace, CreateWriteFlushRenameThenFlushTheFolder)
     auto lines = lines_of(trace);
     std::filesystem::remove(trace);
     if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && lines.empty()))
-        GTEST_SKIP() << "strace can't trace here (status " << status << ")";
+        WENDLE_CANNOT(Tracing) << " (strace's status " << status << ")";
     ASSERT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(dir.read("note.md"), "traced bytes");
 
@@ -105,7 +106,7 @@ TEST(AtomicReplaceTrace, CreateWriteFlushRenameThenFlushTheFolder)
 TEST(AtomicReplaceTrace, ABatchFlushesEachFileBeforeItsRenameAndEachFolderOnceAtTheEnd)
 {
     if (!strace_available())
-        GTEST_SKIP() << "strace is not installed";
+        WENDLE_MISSING("strace", "package strace (scripts/setup)");
     wendle_test::TempDir dir;
     dir.write("a/one.md", "old");
     dir.write("b/three.md", "old");
@@ -120,7 +121,7 @@ TEST(AtomicReplaceTrace, ABatchFlushesEachFileBeforeItsRenameAndEachFolderOnceAt
     auto lines = lines_of(trace);
     std::filesystem::remove(trace);
     if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && lines.empty()))
-        GTEST_SKIP() << "strace can't trace here (status " << status << ")";
+        WENDLE_CANNOT(Tracing) << " (strace's status " << status << ")";
     ASSERT_EQ(WEXITSTATUS(status), 0);
     for (auto const* name : { "a/one.md", "a/two.md", "b/three.md" })
         EXPECT_EQ(dir.read(name), "new") << name;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/eventually.hpp"
 #include <dirent.h>
 #include <fstream>
 #include <thread>
@@ -128,8 +129,7 @@ TEST(Watchdog, OnlyTheFirstWatchStartsAThread)
             bool first_watched = WATCHED;
             std::thread other([] { watch_this_thread(ignore); });
             other.join();
-            for (int i = 0; i < 200 && watchdog_threads() == 0; ++i)
-                std::this_thread::sleep_for(5ms);
+            (void)wendle_test::eventually([] { return watchdog_threads() != 0; });
             std::exit(first_watched && watchdog_threads() == 1 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/source_root.hpp"
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,8 +26,7 @@ using namespace wendle_script::net;
 
 std::filesystem::path source_dir()
 {
-    char const* dir = std::getenv("WENDLE_SOURCE_DIR");
-    return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+    return wendle_test::source_root();
 }
 
 // The Python server of title_server.py, alive for the whole suite.

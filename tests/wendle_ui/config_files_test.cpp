@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skips.hpp"
+#include "support/source_root.hpp"
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -172,11 +174,11 @@ Session full_session()
 // Set WENDLE_REBASELINE=1 to write the golden files again after a deliberate change.
 TEST(SessionFile, FullSessionMatchesTheGoldenFile)
 {
-    std::filesystem::path const golden = "tests/wendle_ui/golden/session_full";
+    std::filesystem::path const golden = wendle_test::source_path("tests/wendle_ui/golden/session_full");
     auto text = full_session().to_text();
     if (std::getenv("WENDLE_REBASELINE")) {
         std::ofstream(golden, std::ios::binary) << text;
-        GTEST_SKIP() << "rebaselined";
+        WENDLE_CANNOT(Rebaselined);
     }
     EXPECT_EQ(text, read_file(golden));
     EXPECT_EQ(Session::parse(text), full_session());
@@ -420,11 +422,11 @@ Workspace full_workspace(std::filesystem::path const& root = ROOT)
 
 TEST(WorkspaceFile, FullWorkspaceMatchesTheGoldenFile)
 {
-    std::filesystem::path const golden = "tests/wendle_ui/golden/workspace_full";
+    std::filesystem::path const golden = wendle_test::source_path("tests/wendle_ui/golden/workspace_full");
     auto text = full_workspace().to_text(ROOT);
     if (std::getenv("WENDLE_REBASELINE")) {
         std::ofstream(golden, std::ios::binary) << text;
-        GTEST_SKIP() << "rebaselined";
+        WENDLE_CANNOT(Rebaselined);
     }
     EXPECT_EQ(text, read_file(golden));
     EXPECT_EQ(config::WORKSPACE_HEADER.size(), 83u);

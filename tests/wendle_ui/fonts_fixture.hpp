@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "support/skips.hpp"
 #include "support/temp_dir.hpp"
 
 namespace wendle_test {
@@ -78,4 +79,5 @@ private:
 #define WENDLE_PRIVATE_FONTS(name)                                                                                     \
     auto const* name = wendle_test::PrivateFonts::get();                                                               \
     if (!name)                                                                                                         \
-    GTEST_SKIP() << "the fonts the private configuration copies are not installed"
+    WENDLE_MISSING(                                                                                                    \
+        "a font the private configuration copies", "the font packages of scripts/packages.txt (scripts/setup)")

@@ -12,6 +12,7 @@
 #include "fonts_fixture.hpp"
 #include "gui/headless.hpp"
 #include "support/sfnt.hpp"
+#include "support/skips.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_ui/fonts.hpp"
 
@@ -397,7 +398,8 @@ TEST(Unligatured, RealFontsLoseTheirLigaturesAndNothingElse)
     auto jb_bytes = fonts::map_path(jetbrains);
     auto dv_bytes = fonts::map_path(dejavu);
     if (!jb_bytes || !dv_bytes)
-        GTEST_SKIP() << "JetBrains Mono or DejaVu Sans Mono is not installed";
+        WENDLE_MISSING("JetBrains Mono or DejaVu Sans Mono",
+            "packages fonts-jetbrains-mono and fonts-dejavu-core (scripts/setup)");
     fonts::FontData const jb { jb_bytes, 0, jetbrains };
     fonts::FontData const dv { dv_bytes, 0, dejavu };
     auto has = [](fonts::FontData const& font, char const* tag) {

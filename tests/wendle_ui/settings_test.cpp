@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skips.hpp"
+#include "support/source_root.hpp"
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -73,11 +75,11 @@ private:
 // Set WENDLE_REBASELINE=1 to write the golden file again after a deliberate change.
 TEST(SettingsFile, FreshRecordMatchesTheGoldenFile)
 {
-    std::filesystem::path const golden = "tests/wendle_ui/golden/settings_fresh";
+    std::filesystem::path const golden = wendle_test::source_path("tests/wendle_ui/golden/settings_fresh");
     auto text = Settings {}.to_text();
     if (std::getenv("WENDLE_REBASELINE")) {
         std::ofstream(golden, std::ios::binary) << text;
-        GTEST_SKIP() << "rebaselined";
+        WENDLE_CANNOT(Rebaselined);
     }
     EXPECT_EQ(text, read_file(golden));
     EXPECT_EQ(lines_of(text).size(), 62u);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -33,8 +34,7 @@ TEST(Install, StartsTheOtherBuildWithThisProcessId)
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     ASSERT_TRUE(start_after(script, 4294967295u).has_value());
     // Not waited for by start_after: give the child a moment.
-    for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    (void)wendle_test::eventually([&] { return std::filesystem::exists(out); });
     EXPECT_EQ(dir.read("args"), "--after-update\n4294967295\n");
 
     auto missing = start_after(dir / "no-such-build", 7);

@@ -185,7 +185,10 @@ void WendleApp::favourites_upkeep()
 bool WendleApp::move_into(fs::path const& item, fs::path const& folder)
 {
     fs::path const name = item.filename();
-    if (name.empty() || !wendle_core::vault::can_move_into(item, folder))
+    // Only a folder of the open vault takes an entry: a drop beside "/" named
+    // the file system's root, and the note left the vault for it.
+    if (name.empty() || !m_vault_path || !wendle_core::vault::starts_with(folder.lexically_normal(), *m_vault_path)
+        || !wendle_core::vault::can_move_into(item, folder))
         return false;
     std::string const label = folder_label(folder);
     fs::path const target = folder / name;
@@ -217,6 +220,8 @@ void WendleApp::reorder(fs::path const& dragged_path, fs::path const& target, bo
         return;
     fs::path const& root = *m_vault_path;
     fs::path const folder = target.parent_path();
+    if (!wendle_core::vault::starts_with(folder.lexically_normal(), root))
+        return;
     fs::path dragged = dragged_path;
     if (!dragged.has_parent_path() || !same_path(dragged.parent_path(), folder)) {
         fs::path const name = dragged.filename();

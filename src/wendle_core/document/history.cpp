@@ -17,7 +17,7 @@ namespace {
     // joins a step from the last session.
     constexpr std::chrono::milliseconds RESTORED_AGE { 1800 };
 
-    std::ptrdiff_t char_delta(Change const& change)
+    std::ptrdiff_t history_char_delta(Change const& change)
     {
         return static_cast<std::ptrdiff_t>(rope::chars_in(change.text))
             - static_cast<std::ptrdiff_t>(change.to - change.from);
@@ -32,7 +32,7 @@ namespace {
                 return false;
             auto signed_length = static_cast<std::ptrdiff_t>(length);
             for (Change const& change : *changes)
-                signed_length += char_delta(change);
+                signed_length += history_char_delta(change);
             length = static_cast<size_t>(signed_length);
         }
         return true;
@@ -309,7 +309,7 @@ std::pair<size_t, size_t> map_back(size_t start, size_t end, std::vector<Change>
                 return moved(at);
             if (at < change.to)
                 return moved(change.from);
-            shift += char_delta(change);
+            shift += history_char_delta(change);
         }
         return moved(at);
     };

@@ -12,7 +12,7 @@ namespace {
         return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
     }
 
-    std::size_t chars_in(std::string_view text)
+    std::size_t text_chars(std::string_view text)
     {
         return static_cast<std::size_t>(
             std::count_if(text.begin(), text.end(), [](char c) { return !continuation(c); }));
@@ -48,8 +48,8 @@ wendle_shared::Result<void> Document::rewrite(
         --tail;
     bool const changed = a != b;
     if (changed) {
-        std::size_t const change_from = from + chars_in(a.substr(0, head));
-        std::size_t const change_to = to - chars_in(a.substr(a.size() - tail));
+        std::size_t const change_from = from + text_chars(a.substr(0, head));
+        std::size_t const change_to = to - text_chars(a.substr(a.size() - tail));
         std::string middle(b.substr(head, b.size() - head - tail));
         WENDLE_TRY(commit_mapped({ Change { std::move(middle), change_from, change_to } }, kind));
     }

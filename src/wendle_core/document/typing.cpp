@@ -24,14 +24,14 @@ namespace {
         size_t end = 0;
     };
 
-    bool is_blank(std::string_view text)
+    bool blank_text(std::string_view text)
     {
         return wendle_shared::utf8::trim(text).empty();
     }
 
-    bool has_ink(std::string_view text)
+    bool shows_ink(std::string_view text)
     {
-        return !is_blank(text);
+        return !blank_text(text);
     }
 
     SelectionEdit kept(Document const& doc, size_t from, size_t to, std::string_view replacement)
@@ -72,7 +72,7 @@ namespace {
             || info.role.tag == RoleTag::Indented || info.role.tag == RoleTag::MathBlock;
     }
 
-    size_t leading_blanks(std::string_view text)
+    size_t indent_blanks(std::string_view text)
     {
         size_t at = 0;
         while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
@@ -107,7 +107,7 @@ namespace {
         if (column < marker_end)
             return plain;
         bool const mid_line = at.to < at.end;
-        if (!mid_line && !has_ink(std::string_view(at.text).substr(marker_end))) {
+        if (!mid_line && !shows_ink(std::string_view(at.text).substr(marker_end))) {
             // Enter on an empty item ends the list; inside a quote the quote
             // marks stay.
             bool const keep_quote = shape.quote_depth > 0 && shape.list != ListKind::None;
@@ -134,7 +134,7 @@ namespace {
     std::optional<SelectionEdit> fence_exit(rope::Rope const& text, std::vector<markdown::LineInfo> const& parse,
         EnterLine const& at, std::string_view newline)
     {
-        if (!is_blank(at.text))
+        if (!blank_text(at.text))
             return std::nullopt;
         size_t const next = at.line + 1;
         if (next < parse.size()) {
@@ -271,7 +271,7 @@ void Document::newline(Smart smart)
         at.start = text.line_start(at.line);
         at.end = text.line_end(at.line);
         at.text = text.line_text(at.line);
-        size_t const indent = std::min(leading_blanks(at.text), at.from - at.start);
+        size_t const indent = std::min(indent_blanks(at.text), at.from - at.start);
         SelectionEdit plain = kept(doc, at.from, at.to, m_newline + at.text.substr(0, indent));
         if (!parse)
             return std::optional(std::move(plain));
@@ -311,10 +311,10 @@ void Document::insert_block(std::string_view block)
     std::string_view const view = text;
     size_t const split = bytes_of_chars(view, column);
     std::string joined;
-    if (has_ink(view.substr(0, split)))
+    if (shows_ink(view.substr(0, split)))
         joined += '\n';
     joined.append(block);
-    if (has_ink(view.substr(split)))
+    if (shows_ink(view.substr(split)))
         joined += '\n';
     insert(joined);
 }

@@ -17,14 +17,14 @@ namespace {
     constexpr std::string_view EMPTY = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"/>)";
     constexpr std::string_view PLACEHOLDER_GREY = "#868e96";
 
-    bool finite(float value)
+    bool finite_number(float value)
     {
         return std::isfinite(value);
     }
 
     bool finite_points(std::span<Point const> points)
     {
-        return std::ranges::all_of(points, [](Point const& p) { return finite(p.x) && finite(p.y); });
+        return std::ranges::all_of(points, [](Point const& p) { return finite_number(p.x) && finite_number(p.y); });
     }
 
     /// The shortest text that reads back as the same float, without exponent.
@@ -174,8 +174,8 @@ namespace {
 
         void write_one(Prim::Stroke const& line)
         {
-            if (!finite_points(line.path) || !finite(line.line_width) || !finite(line.alpha)
-                || (line.dash && !(finite(line.dash->first) && finite(line.dash->second))))
+            if (!finite_points(line.path) || !finite_number(line.line_width) || !finite_number(line.alpha)
+                || (line.dash && !(finite_number(line.dash->first) && finite_number(line.dash->second))))
                 return;
             m_out += "<path d=\"";
             for (size_t i = 0; i < line.path.size(); ++i) {
@@ -203,7 +203,7 @@ namespace {
 
         void write_one(Prim::Fill const& fill)
         {
-            if (!finite_points(fill.area) || !finite(fill.alpha))
+            if (!finite_points(fill.area) || !finite_number(fill.alpha))
                 return;
             m_out += "<polygon";
             number("points", [&](std::string& out) {
@@ -222,12 +222,13 @@ namespace {
 
         void write_one(Prim::Text const& text)
         {
-            if (!finite(text.anchor.x) || !finite(text.anchor.y) || !finite(text.size) || !finite(text.alpha))
+            if (!finite_number(text.anchor.x) || !finite_number(text.anchor.y) || !finite_number(text.size)
+                || !finite_number(text.alpha))
                 return;
             std::string_view const anchor = text.align == "right" ? "end" : text.align == "center" ? "middle" : "start";
             for (size_t j = 0; j < text.lines.size(); ++j) {
                 float const y = text.anchor.y + text.size * (1 + 1.25f * static_cast<float>(j));
-                if (!finite(y))
+                if (!finite_number(y))
                     return;
                 m_out += "<text";
                 one_decimal("x", text.anchor.x);
@@ -247,7 +248,7 @@ namespace {
         {
             float const width = image.rect[2] - image.rect[0];
             float const height = image.rect[3] - image.rect[1];
-            if (!std::ranges::all_of(image.rect, finite) || !finite(width) || !finite(height))
+            if (!std::ranges::all_of(image.rect, finite_number) || !finite_number(width) || !finite_number(height))
                 return;
             m_out += "<rect";
             one_decimal("x", image.rect[0]);
@@ -266,13 +267,13 @@ namespace {
     };
 
     /// The box of the shown elements that paint anything: one whose own box is
-    /// not finite paints nothing, so it must not stretch the picture either.
+    /// not finite_number paints nothing, so it must not stretch the picture either.
     std::optional<Box> painted_bounds(Drawing const& drawing)
     {
         std::optional<Box> box;
         for (Element const& element : drawing.shown()) {
             Box const each = element.bounds();
-            if (!std::ranges::all_of(each, finite))
+            if (!std::ranges::all_of(each, finite_number))
                 continue;
             if (!box) {
                 box = each;
@@ -297,7 +298,7 @@ std::string to_svg(Drawing const& drawing, bool dark, float pad)
     float const h = ((*box)[3] - (*box)[1]) + 2 * pad;
     float const x0 = (*box)[0] - pad;
     float const y0 = (*box)[1] - pad;
-    if (!finite(w) || !finite(h) || !finite(x0) || !finite(y0))
+    if (!finite_number(w) || !finite_number(h) || !finite_number(x0) || !finite_number(y0))
         return std::string(EMPTY);
 
     // Room for a typical hand-drawn element; pages not written stay untouched.

@@ -15,7 +15,7 @@ using wendle_shared::Result;
 
 namespace {
 
-    constexpr uint64_t DAY = 86400;
+    constexpr uint64_t TIDY_DAY = 86400;
     /// An object unreached for longer than this goes.
     constexpr uint64_t UNUSED_FOR = 2591999;
     constexpr std::string_view TIDIED = "tidied\t";
@@ -169,7 +169,7 @@ Result<size_t> History::tidy(uint64_t now) const
             first.remove_suffix(1);
         if (first.starts_with(TIDIED)) {
             auto last = parse_number(first.substr(TIDIED.size()));
-            if (last && (*last > FOREVER - DAY || now < *last + DAY))
+            if (last && (*last > FOREVER - TIDY_DAY || now < *last + TIDY_DAY))
                 return 0;
         }
     }

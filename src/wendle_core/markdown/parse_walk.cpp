@@ -24,7 +24,7 @@ namespace {
         return after != skips.end() && after->start <= position;
     }
 
-    bool is_ascii_digit(char c)
+    bool walk_digit(char c)
     {
         return c >= '0' && c <= '9';
     }
@@ -296,7 +296,7 @@ void Pass::start(Event const& event, size_t s, size_t e, Inline& state)
         size_t line = line_of(p);
         claim(line, LineKind::Item, 0, LineRole {});
         size_t marker_end = p;
-        while (marker_end < e && is_ascii_digit(text[marker_end]))
+        while (marker_end < e && walk_digit(text[marker_end]))
             ++marker_end;
         marker_end = std::min(marker_end + 1, lines[line].end);
         if (marker_end < lines[line].end && (text[marker_end] == ' ' || text[marker_end] == '\t'))

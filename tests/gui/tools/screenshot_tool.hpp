@@ -17,11 +17,13 @@
 #include "gui/context.hpp"
 #include "gui/platform/sdl.hpp"
 #include "gui/png.hpp"
+#include "support/missing.hpp"
 
 namespace gui_tools {
 
-/// The exit code CTest counts as a skip.
-constexpr int SKIP = 77;
+/// The exit code of a tool that couldn't open a window: a skip for CTest, a
+/// failure under CI=true.
+inline int const SKIP = wendle_test::in_ci() ? 1 : wendle_test::SKIP_STATUS;
 /// The exit code of a command line the tool doesn't understand.
 constexpr int USAGE = 2;
 
@@ -124,8 +126,7 @@ template<typename App> int run_in_window(char const* title, gui::Vec2 size, floa
     char const* display = std::getenv("DISPLAY");
     char const* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!display || !*display) && (!wayland || !*wayland)) {
-        std::fprintf(stderr, "no display: skipped\n");
-        return SKIP;
+        return wendle_test::missing_exit("a display", "xvfb-run, as scripts/test runs the tests,");
     }
     gui::platform::sdl::NativeOptions options;
     options.title = title;
@@ -134,8 +135,8 @@ template<typename App> int run_in_window(char const* title, gui::Vec2 size, floa
     options.vsync = false;
     options.pixels_per_point = scale;
     if (auto ran = gui::platform::sdl::run(options, app); !ran) {
-        std::fprintf(stderr, "no window: %s: skipped\n", ran.error().message().c_str());
-        return SKIP;
+        return wendle_test::missing_exit("a window (" + ran.error().message() + ")",
+            "a display with OpenGL (xvfb-run, as scripts/test runs the tests)");
     }
     return app.status;
 }

@@ -3,7 +3,7 @@
 // pushed into the window system's event queue, a folder is opened in the
 // sidebar, then a note in it, whose text must show in the editor area. Saves
 // a screenshot after each step:
-//   wendle_app_browse_check OUT-PREFIX --theme dark|light [--vault FIXTURE]
+//   wendle_app_checks browse OUT-PREFIX --theme dark|light [--vault FIXTURE]
 // With FIXTURE, its files are copied into ~/Notes first; without, ~/Notes
 // must be made and opened empty. Exits 77 (a skip for CTest) without a
 // display, 1 when a check fails.
@@ -182,8 +182,8 @@ int run_check(Arguments const& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+int wendle_check::browse_main(int argc, char** argv)
 {
     return check_main(
-        argc, argv, { .usage = "wendle_app_browse_check OUT-PREFIX --theme dark|light [--vault FIXTURE]" }, run_check);
+        argc, argv, { .usage = "wendle_app_checks browse OUT-PREFIX --theme dark|light [--vault FIXTURE]" }, run_check);
 }

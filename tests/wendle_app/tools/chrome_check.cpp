@@ -10,7 +10,7 @@
 // - "headings", "colors", "grid": the heading tiles, the colour tiles with
 //   the caret's colour ringed, and the table grid swept to 3 by 4, each
 //   opened by a click pushed into the window system's queue.
-//   wendle_app_chrome_check OUT_PREFIX --theme dark|light --vault FIXTURE
+//   wendle_app_checks chrome OUT_PREFIX --theme dark|light --vault FIXTURE
 // Writes OUT_PREFIX_<name>.png. Exits 77 (a skip for CTest) without a
 // display, 1 when a check fails.
 
@@ -260,8 +260,8 @@ int run_check(Arguments const& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+int wendle_check::chrome_main(int argc, char** argv)
 {
     return check_main(
-        argc, argv, { .usage = "wendle_app_chrome_check OUT_PREFIX --theme dark|light --vault FIXTURE" }, run_check);
+        argc, argv, { .usage = "wendle_app_checks chrome OUT_PREFIX --theme dark|light --vault FIXTURE" }, run_check);
 }

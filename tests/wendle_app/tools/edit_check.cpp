@@ -4,7 +4,7 @@
 // window system's queue before one frame and must all reach the note in
 // order. Closing the window must leave the typing in the file. Saves a
 // screenshot of the window with its two tabs:
-//   wendle_app_edit_check OUT.png --theme dark|light --vault FIXTURE
+//   wendle_app_checks edit OUT.png --theme dark|light --vault FIXTURE
 // Exits 77 (a skip for CTest) without a display, 1 when a check fails.
 
 #include <cstdio>
@@ -159,8 +159,8 @@ int run_check(Arguments const& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+int wendle_check::edit_main(int argc, char** argv)
 {
     return check_main(
-        argc, argv, { .usage = "wendle_app_edit_check OUT.png --theme dark|light --vault FIXTURE" }, run_check);
+        argc, argv, { .usage = "wendle_app_checks edit OUT.png --theme dark|light --vault FIXTURE" }, run_check);
 }

@@ -4,7 +4,7 @@
 //   note of its own with a link in its place; undo puts the paragraph back;
 // - the note moved to Recently deleted posts a notice whose "Undo", clicked,
 //   puts the note back in its folder.
-//   wendle_app_extract_check --vault FIXTURE
+//   wendle_app_checks extract --vault FIXTURE
 // Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest)
 // without a display or xdotool, 1 when a check fails.
 
@@ -144,8 +144,8 @@ int run_check(Arguments const& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+int wendle_check::extract_main(int argc, char** argv)
 {
     return check_main(
-        argc, argv, { .usage = "wendle_app_extract_check --vault FIXTURE", .own_display = OWN_DISPLAY }, run_check);
+        argc, argv, { .usage = "wendle_app_checks extract --vault FIXTURE", .own_display = OWN_DISPLAY }, run_check);
 }

@@ -6,7 +6,7 @@
 //   after a restart until clicked again;
 // - typing shows "Edited", then "Saved" about the autosave delay (3 s) later
 //   with no more input.
-//   wendle_app_keys_check --vault FIXTURE
+//   wendle_app_checks keys --vault FIXTURE
 // Takes a display of its own (xvfb-run) so the pointer and the keyboard's
 // focus aren't shared with windows of checks running beside it. Exits 77 (a
 // skip for CTest) without a display or xdotool, 1 when a check fails.
@@ -149,8 +149,8 @@ int run_check(Arguments const& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+int wendle_check::keys_main(int argc, char** argv)
 {
     return check_main(
-        argc, argv, { .usage = "wendle_app_keys_check --vault FIXTURE", .own_display = OWN_DISPLAY }, run_check);
+        argc, argv, { .usage = "wendle_app_checks keys --vault FIXTURE", .own_display = OWN_DISPLAY }, run_check);
 }

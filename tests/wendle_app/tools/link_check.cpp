@@ -2,7 +2,7 @@
 // the window system synthesizes (xdotool): in a note holding a link to a note
 // that is there and one to a note that isn't yet, a Ctrl+click on the first
 // opens that note, and one on the second makes it and opens it.
-//   wendle_app_link_check OUT-PREFIX
+//   wendle_app_checks link OUT-PREFIX
 // Leaves OUT-PREFIX_opened.png and OUT-PREFIX_made.png to look at. Takes a
 // display of its own (xvfb-run) so the pointer and the keyboard's focus
 // aren't shared with windows of checks running beside it. Exits 77 (a skip
@@ -140,8 +140,8 @@ int run_check(Arguments const& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+int wendle_check::link_main(int argc, char** argv)
 {
     return check_main(
-        argc, argv, { .usage = "wendle_app_link_check OUT-PREFIX", .own_display = OWN_DISPLAY }, run_check);
+        argc, argv, { .usage = "wendle_app_checks link OUT-PREFIX", .own_display = OWN_DISPLAY }, run_check);
 }

@@ -5,7 +5,7 @@
 //   has put the dark look on;
 // - "picture": the dark look over a background picture, the page and the
 //   surfaces translucent, the tab strips and bars painted once over it.
-//   wendle_app_looks_check OUT_PREFIX --vault FIXTURE
+//   wendle_app_checks looks OUT_PREFIX --vault FIXTURE
 // Writes OUT_PREFIX_<name>.png. Exits 77 (a skip for CTest) without a
 // display, 1 when a check fails.
 
@@ -139,7 +139,7 @@ int run_check(Arguments const& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+int wendle_check::looks_main(int argc, char** argv)
 {
-    return check_main(argc, argv, { .usage = "wendle_app_looks_check OUT_PREFIX --vault FIXTURE" }, run_check);
+    return check_main(argc, argv, { .usage = "wendle_app_checks looks OUT_PREFIX --vault FIXTURE" }, run_check);
 }

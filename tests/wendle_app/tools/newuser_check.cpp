@@ -6,7 +6,7 @@
 // - Tab walks to a note's row in the sidebar and Enter picks it;
 // - the delete key asks to move the note to Trash; after a moment to read
 //   it, Enter answers, and the note is in Recently deleted.
-//   wendle_app_newuser_check OUT-PREFIX --vault FIXTURE
+//   wendle_app_checks newuser OUT-PREFIX --vault FIXTURE
 // Leaves OUT-PREFIX_tour.png and OUT-PREFIX_trash.png to look at. Takes a
 // display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
 // display or xdotool, 1 when a check fails.
@@ -141,8 +141,8 @@ int run_check(Arguments const& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+int wendle_check::newuser_main(int argc, char** argv)
 {
     return check_main(argc, argv,
-        { .usage = "wendle_app_newuser_check OUT-PREFIX --vault FIXTURE", .own_display = OWN_DISPLAY }, run_check);
+        { .usage = "wendle_app_checks newuser OUT-PREFIX --vault FIXTURE", .own_display = OWN_DISPLAY }, run_check);
 }

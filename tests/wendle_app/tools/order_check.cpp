@@ -2,7 +2,7 @@
 // with the pointer the window system moves (xdotool) under a window manager,
 // through the real start-up in a throwaway home folder; then starts again and
 // finds the note where it was put:
-//   wendle_app_order_check OUT-PREFIX
+//   wendle_app_checks order OUT-PREFIX
 // Leaves OUT-PREFIX_dropped.png and OUT-PREFIX_reopened.png to look at.
 // Takes a display of its own (xvfb-run), with openbox on it. Exits 77 (a skip
 // for CTest) without a display, xdotool or openbox, 1 when a check fails.
@@ -166,10 +166,11 @@ int run_check(Arguments const& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+int wendle_check::order_main(int argc, char** argv)
 {
     // A window manager on a display other checks share would frame and move
     // their windows: this check takes a display of its own.
     return check_main(argc, argv,
-        { .usage = "wendle_app_order_check OUT-PREFIX", .own_display = OWN_DISPLAY, .also = { "openbox" } }, run_check);
+        { .usage = "wendle_app_checks order OUT-PREFIX", .own_display = OWN_DISPLAY, .also = { "openbox" } },
+        run_check);
 }

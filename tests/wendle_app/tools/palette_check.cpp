@@ -7,7 +7,7 @@
 // - screenshots to look at: OUT_PREFIX_text.png (the text search),
 //   OUT_PREFIX_commands.png (the command list) and OUT_PREFIX_theme.png
 //   (a theme previewed).
-//   wendle_app_palette_check OUT_PREFIX --theme dark|light --vault FIXTURE
+//   wendle_app_checks palette OUT_PREFIX --theme dark|light --vault FIXTURE
 // Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest)
 // without a display or xdotool, 1 when a check fails.
 
@@ -153,10 +153,10 @@ int run_check(Arguments const& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+int wendle_check::palette_main(int argc, char** argv)
 {
     return check_main(argc, argv,
-        { .usage = "wendle_app_palette_check OUT_PREFIX --theme dark|light --vault FIXTURE",
+        { .usage = "wendle_app_checks palette OUT_PREFIX --theme dark|light --vault FIXTURE",
             .own_display = OWN_DISPLAY },
         run_check);
 }

@@ -9,7 +9,7 @@
 //   colour; a click on "Allow" writes grants.toml;
 // - started again in a process of its own, it is still switched on and
 //   nothing is asked.
-//   wendle_app_plugin_review_check OUT-PREFIX --theme LOOK --vault FIXTURE
+//   wendle_app_checks plugin_review OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_question.png to look at. Takes a display of its own
 // (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool,
 // 1 when a check fails.
@@ -202,10 +202,10 @@ int run_check(Arguments const& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+int wendle_check::plugin_review_main(int argc, char** argv)
 {
     return check_main(argc, argv,
-        { .usage = "wendle_app_plugin_review_check OUT-PREFIX --theme LOOK --vault FIXTURE",
+        { .usage = "wendle_app_checks plugin_review OUT-PREFIX --theme LOOK --vault FIXTURE",
             .own_display = OWN_DISPLAY },
         run_check);
 }

@@ -9,7 +9,7 @@
 // "acme.tools/dawn" after the built-in themes and nothing of the other;
 // the plugin's theme highlighted shows at once, and a name that matches
 // nothing shows the look in use again.
-//   wendle_app_plugin_themes_check OUT_PREFIX --theme dark|light --vault FIXTURE
+//   wendle_app_checks plugin_themes OUT_PREFIX --theme dark|light --vault FIXTURE
 // Leaves OUT_PREFIX_picker.png (the list), OUT_PREFIX_acme.png (the list
 // for "Acme"), OUT_PREFIX_plugin.png (the plugin's theme of the look
 // previewed) and OUT_PREFIX_misspelt.png (the list for the other plugin's
@@ -197,10 +197,10 @@ int run_check(Arguments const& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+int wendle_check::plugin_themes_main(int argc, char** argv)
 {
     return check_main(argc, argv,
-        { .usage = "wendle_app_plugin_themes_check OUT_PREFIX --theme dark|light --vault FIXTURE",
+        { .usage = "wendle_app_checks plugin_themes OUT_PREFIX --theme dark|light --vault FIXTURE",
             .own_display = OWN_DISPLAY },
         run_check);
 }

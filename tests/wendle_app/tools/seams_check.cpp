@@ -16,9 +16,9 @@
 // - Enter in the export's file picker presses Save and types nothing into
 //   the note beneath;
 // - a switch to the light look is drawn without any further input.
-//   wendle_app_seams_check OUT-PREFIX
+//   wendle_app_checks seams OUT-PREFIX
 // Leaves OUT-PREFIX_<stage>.png to look at. Takes a display of its own
-// (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1
+// (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool (1 under CI=true), 1
 // when a check fails.
 
 #include <cstdio>
@@ -348,8 +348,8 @@ int run_check(Arguments const& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+int wendle_check::seams_main(int argc, char** argv)
 {
     return check_main(
-        argc, argv, { .usage = "wendle_app_seams_check OUT-PREFIX", .own_display = OWN_DISPLAY }, run_check);
+        argc, argv, { .usage = "wendle_app_checks seams OUT-PREFIX", .own_display = OWN_DISPLAY }, run_check);
 }

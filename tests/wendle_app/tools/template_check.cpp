@@ -2,7 +2,7 @@
 // synthesized by xdotool: a note holding "{{date}}" waits in Templates; the
 // command palette's "New note from template" offers it, Enter picks it, and
 // a new note opens holding today's date, written to disk:
-//   wendle_app_template_check OUT-PREFIX
+//   wendle_app_checks template OUT-PREFIX
 // Leaves OUT-PREFIX_picker.png and OUT-PREFIX_made.png to look at.
 // Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest)
 // without a display or xdotool, 1 when a check fails.
@@ -114,8 +114,8 @@ int run_check(Arguments const& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+int wendle_check::template_main(int argc, char** argv)
 {
     return check_main(
-        argc, argv, { .usage = "wendle_app_template_check OUT-PREFIX", .own_display = OWN_DISPLAY }, run_check);
+        argc, argv, { .usage = "wendle_app_checks template OUT-PREFIX", .own_display = OWN_DISPLAY }, run_check);
 }

@@ -4,7 +4,7 @@
 // - the palette's "Change theme" opens the theme picker; typing a dark
 //   theme's name and Enter puts it on, and the settings file says so;
 // - started again in a process of its own, the window shows that theme.
-//   wendle_app_theme_check OUT-PREFIX --vault FIXTURE
+//   wendle_app_checks theme OUT-PREFIX --vault FIXTURE
 // Leaves OUT-PREFIX_picker.png (the picker with its swatches) and
 // OUT-PREFIX_restarted.png to look at. Takes a display of its own
 // (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool,
@@ -129,8 +129,8 @@ int run_check(Arguments const& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+int wendle_check::theme_main(int argc, char** argv)
 {
     return check_main(argc, argv,
-        { .usage = "wendle_app_theme_check OUT-PREFIX --vault FIXTURE", .own_display = OWN_DISPLAY }, run_check);
+        { .usage = "wendle_app_checks theme OUT-PREFIX --vault FIXTURE", .own_display = OWN_DISPLAY }, run_check);
 }

@@ -6,7 +6,7 @@
 // then by keyboard through the command palette: "New note", a heading,
 // "Rename note", "Move note to…", "Delete note", and "Recently deleted…" to
 // put it back. Each step is checked in the sidebar's tree and on disk:
-//   wendle_app_walk_check OUT-PREFIX
+//   wendle_app_checks walk OUT-PREFIX
 // Leaves OUT-PREFIX_moved.png and OUT-PREFIX_renamed.png to look at.
 // Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest) without
 // a display or xdotool, 1 when a check fails.
@@ -394,8 +394,8 @@ int run_check(Arguments const& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+int wendle_check::walk_main(int argc, char** argv)
 {
     return check_main(
-        argc, argv, { .usage = "wendle_app_walk_check OUT-PREFIX", .own_display = OWN_DISPLAY }, run_check);
+        argc, argv, { .usage = "wendle_app_checks walk OUT-PREFIX", .own_display = OWN_DISPLAY }, run_check);
 }

@@ -1,7 +1,7 @@
 // Opens wendle's real window through start-up, in a throwaway home folder,
 // checks what the window system got (title, sizes, place, icon, what draws)
 // and saves the first frame:
-//   wendle_app_window_check OUT.png --case plain|named|small|placed|see-through|late-mark
+//   wendle_app_checks window OUT.png --case plain|named|small|placed|see-through|late-mark
 // Exits 77 (a skip for CTest) without a display, 1 when a check fails.
 
 #include <atomic>
@@ -212,9 +212,9 @@ int run_check(Arguments const& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+int wendle_check::window_main(int argc, char** argv)
 {
     return check_main(argc, argv,
-        { .usage = "wendle_app_window_check OUT.png --case plain|named|small|placed|see-through|late-mark" },
+        { .usage = "wendle_app_checks window OUT.png --case plain|named|small|placed|see-through|late-mark" },
         run_check);
 }

@@ -71,7 +71,7 @@ std::optional<Arguments> Arguments::read(int argc, char** argv, std::string_view
     Arguments arguments;
     int next = 1;
     bool fits = true;
-    for (std::size_t i = 1; i < words.size() && fits; ++i) {
+    for (std::size_t i = 2; i < words.size() && fits; ++i) {
         if (words[i].starts_with('[') && next == argc)
             break;
         std::string const word = bare(words[i]);
@@ -214,38 +214,48 @@ void push_key(Uint32 window, SDL_Keycode key, SDL_Scancode code, char text)
     SDL_PushEvent(&up);
 }
 
+namespace {
+    std::string program = "wendle_app_checks";
+} // namespace
+
+void set_program(char const* path)
+{
+    program = path;
+}
+
+int no_display_exit()
+{
+    return wendle_test::missing_exit("a display", "xvfb-run, as scripts/test runs the tests,");
+}
+
 bool no_display()
 {
     char const* display = std::getenv("DISPLAY");
-    if (display && *display)
-        return false;
-    std::fprintf(stderr, "no display: skipped\n");
-    return true;
+    return !display || !*display;
 }
 
 std::optional<int> on_own_display(int argc, char** argv, char const* marker, std::vector<char const*> const& also)
 {
     if (no_display())
-        return SKIP;
+        return no_display_exit();
     std::vector<char const*> needed { "xdotool" };
     needed.insert(needed.end(), also.begin(), also.end());
     for (char const* program : needed) {
-        if (!have(program)) {
-            std::fprintf(stderr, "no %s: skipped\n", program);
-            return SKIP;
-        }
+        if (!have(program))
+            return wendle_test::missing_exit(program, "its package in scripts/packages.txt (scripts/setup)");
     }
     if (std::getenv(marker) || !have("xvfb-run"))
         return std::nullopt;
     setenv(marker, "1", 1);
     std::vector<char*> args { const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
         const_cast<char*>("-screen 0 1280x800x24") };
+    args.push_back(program.data());
     for (int i = 0; i < argc; ++i)
         args.push_back(argv[i]);
     args.push_back(nullptr);
     execvp("xvfb-run", args.data());
     std::perror("xvfb-run");
-    return SKIP;
+    return wendle_test::missing_exit("xvfb-run", "package xvfb (scripts/setup)");
 }
 
 int check_main(int argc, char** argv, Start const& start, std::function<int(Arguments const& args)> const& body)
@@ -255,7 +265,7 @@ int check_main(int argc, char** argv, Start const& start, std::function<int(Argu
         return 2;
     if (!start.own_display) {
         if (no_display())
-            return SKIP;
+            return no_display_exit();
     } else if (std::optional<int> const ended = on_own_display(argc, argv, start.own_display, start.also)) {
         return *ended;
     }
@@ -309,7 +319,8 @@ bool run_window(wendle_app::Outside& outside, wendle_app::Launch launch)
 {
     if (wendle_app::run(std::move(launch), "0.0.0-check", outside) == 0)
         return true;
-    std::fprintf(stderr, "no window: skipped\n");
+    (void)wendle_test::missing_exit(
+        "a window on this display", "a display with OpenGL (xvfb-run, as scripts/test runs the tests)");
     return false;
 }
 

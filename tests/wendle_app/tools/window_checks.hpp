@@ -26,14 +26,16 @@
 #include "gui/app.hpp"
 #include "gui/context.hpp"
 #include "gui/platform/sdl.hpp"
+#include "support/missing.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/run.hpp"
 
 namespace wendle_check {
 
-/// CTest counts this exit code as a skip.
-inline constexpr int SKIP = 77;
+/// The exit code of a check that couldn't run for want of a display, a
+/// window or a program: a skip for CTest, a failure under CI=true.
+inline int const SKIP = wendle_test::in_ci() ? 1 : wendle_test::SKIP_STATUS;
 
 using Clock = std::chrono::steady_clock;
 
@@ -46,7 +48,7 @@ void count_failure();
 int outcome();
 
 /// A check's command line as its usage line lays it out after the program's
-/// name: a word in capitals is an argument in its place, a "--flag VALUE"
+/// name and the check's: a word in capitals is an argument in its place, a "--flag VALUE"
 /// pair a flag with a value after it (one of them when VALUE lists them as
 /// "a|b"), and a pair in brackets may be left out at the end.
 class Arguments {
@@ -102,8 +104,10 @@ SDL_Event mouse_button(Uint32 window, gui::Pos2 at, bool down);
 /// release into the queue at once, so they all arrive in the next frame.
 void push_key(Uint32 window, SDL_Keycode key, SDL_Scancode code, char text = 0);
 
-/// Says so and gives true when there is no display to open a window on.
+/// True when there is no display to open a window on.
 bool no_display();
+/// Says that the display is missing and gives SKIP.
+int no_display_exit();
 
 /// Runs the process again under `xvfb-run`, once (`marker` names the
 /// environment variable that says it already did), so the pointer and the
@@ -123,6 +127,30 @@ struct Start {
     /// What a display of its own needs besides xdotool.
     std::vector<char const*> also = {};
 };
+
+/// The checks wendle_app_checks runs, one per sub-command
+/// (tools/checks_main.cpp); `argv[0]` is the check's name.
+int browse_main(int argc, char** argv);
+int chrome_main(int argc, char** argv);
+int edit_main(int argc, char** argv);
+int extract_main(int argc, char** argv);
+int keys_main(int argc, char** argv);
+int link_main(int argc, char** argv);
+int looks_main(int argc, char** argv);
+int newuser_main(int argc, char** argv);
+int order_main(int argc, char** argv);
+int palette_main(int argc, char** argv);
+int plugin_review_main(int argc, char** argv);
+int plugin_themes_main(int argc, char** argv);
+int template_main(int argc, char** argv);
+int theme_main(int argc, char** argv);
+int seams_main(int argc, char** argv);
+int walk_main(int argc, char** argv);
+int window_main(int argc, char** argv);
+
+/// The program's own path, which a run on a display of its own starts
+/// again with the check's name and arguments.
+void set_program(char const* path);
 
 /// A check's `main`: reads the arguments (exit code 2 when they don't fit),
 /// takes a display of its own or the one it was given (SKIP without one),

@@ -8,12 +8,27 @@
 # and $note. Whatever `more_cleanup` does, when the check defines it, is done
 # at the end too.
 
+# Says what is missing and ends the check: a skip (77) for CTest, a failure
+# under CI=true, where scripts/setup brings everything.
+window_check_missing() {
+  if [[ "${CI:-}" == true ]]; then
+    echo "$1 is missing: $2 brings it" >&2
+    exit 1
+  fi
+  echo "$1 is missing: $2 brings it: skipped" >&2
+  exit 77
+}
+
 window_check_setup() {
   local marker=$1
   shift
   wendle=$1
   local fixture=$2
-  [[ -n "${DISPLAY:-}" ]] && command -v xdotool >/dev/null && command -v openbox >/dev/null || exit 77
+  local needed
+  [[ -n "${DISPLAY:-}" ]] || window_check_missing "a display" "xvfb-run, as scripts/test runs the tests,"
+  for needed in xdotool openbox; do
+    command -v $needed >/dev/null || window_check_missing $needed "package $needed (scripts/setup)"
+  done
   # A window manager on the display the other window tests share would frame
   # and move their windows while they run in parallel: this check takes a
   # display of its own.

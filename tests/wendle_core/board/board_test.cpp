@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include "support/skips.hpp"
+#include "support/source_root.hpp"
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -24,8 +26,7 @@ namespace {
 
 std::string source_dir()
 {
-    char const* source = std::getenv("WENDLE_SOURCE_DIR");
-    return source ? source : ".";
+    return wendle_test::source_root().string();
 }
 
 std::string fixture_path(std::string_view name)
@@ -244,7 +245,7 @@ TEST(BoardFile, PythonReadsTheSameValues)
 {
     std::string const probe = "python3 -c 'import json' 2>/dev/null";
     if (std::system(probe.c_str()) != 0)
-        GTEST_SKIP() << "python3 is not installed";
+        WENDLE_MISSING("python3", "package python3 (scripts/setup)");
     wendle_test::TempDir temp;
     std::string command = "python3 '" + source_dir() + "/tests/wendle_core/tools/canvas_compare.py'";
     for (char const* name : { "fixed_layout.canvas", "lenient.canvas", "empty_lists.canvas" }) {

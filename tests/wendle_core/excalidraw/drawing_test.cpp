@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include "support/skips.hpp"
+#include "support/source_root.hpp"
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -23,8 +25,7 @@ namespace {
 
 std::string source_dir()
 {
-    char const* source = std::getenv("WENDLE_SOURCE_DIR");
-    return source ? source : ".";
+    return wendle_test::source_root().string();
 }
 
 std::string fixture_path(std::string_view name)
@@ -168,7 +169,7 @@ TEST(ExcalidrawFile, WritingAgainGivesTheSameBytes)
 TEST(ExcalidrawFile, PythonReadsTheSameValues)
 {
     if (std::system("python3 -c 'import json' 2>/dev/null") != 0)
-        GTEST_SKIP() << "python3 is not installed";
+        WENDLE_MISSING("python3", "package python3 (scripts/setup)");
     wendle_test::TempDir temp;
     std::string command = "python3 '" + source_dir() + "/tests/wendle_core/tools/excalidraw_compare.py'";
     for (char const* name : { "every_kind.excalidraw", "lenient.excalidraw" }) {

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "support/source_root.hpp"
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -24,8 +25,7 @@ constexpr std::string_view EMPTY = R"(<svg xmlns="http://www.w3.org/2000/svg" wi
 
 std::string source_dir()
 {
-    char const* source = std::getenv("WENDLE_SOURCE_DIR");
-    return source ? source : ".";
+    return wendle_test::source_root().string();
 }
 
 std::string read_file(std::string const& path)

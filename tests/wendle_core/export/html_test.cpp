@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include "support/skips.hpp"
+#include "support/source_root.hpp"
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -168,7 +170,7 @@ std::string read_file(std::string const& path)
 // Set WENDLE_REBASELINE=1 to write the golden page again after a deliberate change.
 TEST(ExportPage, GoldenPage)
 {
-    std::string const dir = "tests/wendle_core/export/golden/";
+    std::string const dir = wendle_test::source_path("tests/wendle_core/export/golden/").string();
     std::string note = read_file(dir + "sample.md");
     ASSERT_FALSE(note.empty());
     FakeParts parts;
@@ -179,7 +181,7 @@ TEST(ExportPage, GoldenPage)
     std::string page = html("Sample & <notes>", note, parts, Print::No);
     if (std::getenv("WENDLE_REBASELINE")) {
         std::ofstream(dir + "sample.html", std::ios::binary) << page;
-        GTEST_SKIP() << "rebaselined";
+        WENDLE_CANNOT(Rebaselined);
     }
     EXPECT_EQ(page, read_file(dir + "sample.html"));
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/eventually.hpp"
 #include <chrono>
 #include <thread>
 
@@ -41,13 +42,8 @@ namespace {
     /// Asks for a block's colouring until the worker has done it.
     void finish(Highlighter& h, CodeBlock const& block)
     {
-        for (int frame = 0; frame < 20000; ++frame) {
-            if (h.get(block.key, block.lang, block.text))
-                return;
-            std::this_thread::sleep_for(100us);
-            h.poll();
-        }
-        FAIL() << "never highlighted";
+        if (!wendle_test::eventually([&] { return bool(h.get(block.key, block.lang, block.text)); }, [&] { h.poll(); }))
+            FAIL() << "never highlighted";
     }
 
     std::optional<std::vector<Span>> whole_text(Lang, std::string_view text)

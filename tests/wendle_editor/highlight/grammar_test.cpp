@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/eventually.hpp"
 #include <chrono>
 #include <set>
 #include <sstream>
@@ -555,13 +556,7 @@ namespace {
         Highlighter& h = *made;
         auto text = std::make_shared<std::string const>("fn main() {\n    let n = 42; // answer\n}");
         SharedLineSpans lines;
-        for (int i = 0; i < 2000 && !lines; ++i) {
-            lines = h.get(7, Lang::Rust, text);
-            if (!lines) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                h.poll();
-            }
-        }
+        (void)wendle_test::eventually([&] { return bool(lines = h.get(7, Lang::Rust, text)); }, [&] { h.poll(); });
         ASSERT_TRUE(lines);
         ASSERT_EQ(lines->size(), 3u);
         EXPECT_EQ((*lines)[0].front(), (wendle_ui::theme::TokenSpan { 0, 2, Token::Keyword }));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/eventually.hpp"
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -52,16 +53,7 @@ namespace {
         };
     }
 
-    template<typename Predicate> bool eventually(Predicate&& predicate)
-    {
-        auto until = std::chrono::steady_clock::now() + 20s;
-        while (!predicate()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
+    using wendle_test::eventually;
 
     SharedText text(std::string value)
     {
@@ -84,16 +76,14 @@ namespace {
         void fill(std::vector<uint64_t> const& keys)
         {
             gate->set_open(true);
-            for (int frame = 0; frame < 20000; ++frame) {
-                bool all_done = true;
+            auto all_done = [&] {
+                bool all = true;
                 for (uint64_t key : keys)
-                    all_done = highlighter->get(key, Lang::Rust, text("k" + std::to_string(key))) && all_done;
-                if (all_done)
-                    return;
-                std::this_thread::sleep_for(100us);
-                highlighter->poll();
-            }
-            FAIL() << "the worker never finished";
+                    all = highlighter->get(key, Lang::Rust, text("k" + std::to_string(key))) && all;
+                return all;
+            };
+            if (!eventually(all_done, [&] { highlighter->poll(); }))
+                FAIL() << "the worker never finished";
         }
 
         std::shared_ptr<Gate> gate = std::make_shared<Gate>();
@@ -173,12 +163,12 @@ namespace {
         EXPECT_EQ(h.state_of(2), SlotState::Plain);
         EXPECT_EQ(h.state_of(3), SlotState::Plain);
         ASSERT_TRUE(eventually([&] { return gate->calls() == 2; }));
-        for (int frame = 0; frame < 2000 && h.state_of(4) == SlotState::Waiting; ++frame) {
-            std::this_thread::sleep_for(1ms);
-            h.get(1, Lang::Rust, nullptr);
-            h.get(4, Lang::Rust, nullptr);
-            h.poll();
-        }
+        (void)eventually([&] { return h.state_of(4) != SlotState::Waiting; },
+            [&] {
+                h.get(1, Lang::Rust, nullptr);
+                h.get(4, Lang::Rust, nullptr);
+                h.poll();
+            });
         EXPECT_EQ(h.state_of(1), SlotState::Done);
         EXPECT_EQ(h.state_of(4), SlotState::Plain);
         // Plain is never retried while cached.
@@ -204,11 +194,11 @@ namespace {
         EXPECT_TRUE(h.plugged().lexers.empty());
 
         gate->set_open(true);
-        for (int frame = 0; frame < 2000 && h.state_of(2) == SlotState::Waiting; ++frame) {
-            std::this_thread::sleep_for(1ms);
-            h.get(2, *lang, nullptr);
-            h.poll();
-        }
+        (void)eventually([&] { return h.state_of(2) != SlotState::Waiting; },
+            [&] {
+                h.get(2, *lang, nullptr);
+                h.poll();
+            });
         auto lines = h.ready(2);
         ASSERT_TRUE(lines);
         EXPECT_EQ((*lines)[0], (std::vector<Span> { { 0, 3, Token::Keyword } }));
@@ -262,15 +252,14 @@ namespace {
         ASSERT_TRUE(made);
         Highlighter& h = *made;
         std::vector<uint64_t> keys { 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22 };
-        for (int frame = 0; frame < 20000; ++frame) {
-            bool all_done = true;
-            for (uint64_t key : keys)
-                all_done = h.get(key, Lang::Go, text("x")) && all_done;
-            if (all_done)
-                break;
-            std::this_thread::sleep_for(100us);
-            h.poll();
-        }
+        (void)eventually(
+            [&] {
+                bool all_done = true;
+                for (uint64_t key : keys)
+                    all_done = h.get(key, Lang::Go, text("x")) && all_done;
+                return all_done;
+            },
+            [&] { h.poll(); });
         uint64_t each = 24 + 24 * 65'536;
         ASSERT_EQ(h.cached_bytes(), 12 * each);
         h.poll();

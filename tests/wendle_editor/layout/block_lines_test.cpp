@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/eventually.hpp"
 #include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_editor/layout/check.hpp"
 #include "wendle_editor/layout/diagram_blocks.hpp"
@@ -357,10 +358,8 @@ struct Coloured {
     }
     void finish(std::uint64_t key, hl::Lang lang, hl::SharedText const& text)
     {
-        for (int i = 0; i < 20000 && !highlighter->get(key, lang, text); ++i) {
-            std::this_thread::sleep_for(100us);
-            highlighter->poll();
-        }
+        (void)wendle_test::eventually(
+            [&] { return bool(highlighter->get(key, lang, text)); }, [&] { highlighter->poll(); });
         ASSERT_TRUE(highlighter->get(key, lang, text)) << "never highlighted";
     }
     std::optional<hl::Highlighter> highlighter;

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include "support/skips.hpp"
+#include "support/source_root.hpp"
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
@@ -21,8 +23,7 @@ constexpr char const* PYTHON = "/usr/bin/python3";
 
 std::string script()
 {
-    char const* source = std::getenv("WENDLE_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/wendle_fs/tools/wvault_cross.py";
+    return wendle_test::source_path("tests/wendle_fs/tools/wvault_cross.py").string();
 }
 
 std::string quoted(std::string const& text)
@@ -97,7 +98,7 @@ Contents sample()
 TEST(CrossCheck, PythonReadsAVaultWeWrote)
 {
     if (!python_ready())
-        GTEST_SKIP() << "python3-nacl and python3-argon2 are needed";
+        WENDLE_MISSING("python3-nacl or python3-argon2", "packages python3-nacl and python3-argon2 (scripts/setup)");
     TempDir dir;
     auto path = dir / "Ours.wvault";
     auto vault = make_vault(path, "pässphrase");
@@ -121,7 +122,7 @@ TEST(CrossCheck, PythonReadsAVaultWeWrote)
 TEST(CrossCheck, WeReadAVaultPythonWrote)
 {
     if (!python_ready())
-        GTEST_SKIP() << "python3-nacl and python3-argon2 are needed";
+        WENDLE_MISSING("python3-nacl or python3-argon2", "packages python3-nacl and python3-argon2 (scripts/setup)");
     TempDir dir;
     auto path = dir / "Theirs.wvault";
     Contents contents = sample();

@@ -12,6 +12,7 @@
 #include "gui/context.hpp"
 #include "gui/headless.hpp"
 #include "gui/png.hpp"
+#include "support/source_root.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_ui/print.hpp"
 
@@ -252,9 +253,7 @@ TEST(IconPacks, OwnTheirTexturesNamedAfterPackAndStem)
 // The committed fixture pack, painted on a dark page: a sheet to look at.
 TEST(IconPacks, FixturePackSheet)
 {
-    char const* source = std::getenv("WENDLE_SOURCE_DIR");
-    char const* binary = std::getenv("WENDLE_BINARY_DIR");
-    std::filesystem::path root = source ? source : ".";
+    std::filesystem::path const& root = wendle_test::source_root();
     gui::headless::Headless screen({ 4 * 80.0f + 16, 96.0f }, 2.0f);
     std::optional<IconPack> pack;
     std::vector<std::string> shown;
@@ -286,10 +285,8 @@ TEST(IconPacks, FixturePackSheet)
     EXPECT_EQ(shown, (std::vector<std::string> { "file-book", "folder-work", "star", "wide" }));
     EXPECT_EQ(pack->files.at("csv"), (FileLook { Icon::FileData, Color32::from_rgb(0x2f, 0x9e, 0x6b) }));
     gui::ColorImage sheet = screen.render(Color32::BLACK);
-    if (binary) {
-        auto written = gui::png::write(std::filesystem::path(binary) / "tests/wendle_ui_pack_sheet.png", sheet);
-        EXPECT_TRUE(written);
-    }
+    auto written = gui::png::write(wendle_test::binary_root() / "tests/wendle_ui_pack_sheet.png", sheet);
+    EXPECT_TRUE(written);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gui/png.hpp"
+#include "support/skips.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_ui/print.hpp"
 
@@ -257,7 +258,7 @@ TEST(SvgPictures, AreFittedAndCentredLikeTheReferenceRasteriser)
     std::filesystem::path png = dir / "reference.png";
     std::string command = "rsvg-convert -w 64 -h 32 -o '" + png.string() + "' '" + svg.string() + "'";
     if (std::system(command.c_str()) != 0)
-        GTEST_SKIP() << "rsvg-convert is not installed";
+        WENDLE_MISSING("rsvg-convert", "package librsvg2-bin (scripts/setup)");
     auto reference = gui::png::read(png);
     ASSERT_TRUE(reference);
     ASSERT_EQ(reference->size, (std::array<std::size_t, 2> { 64, 32 }));

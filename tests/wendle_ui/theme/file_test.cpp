@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "support/skips.hpp"
+#include "support/source_root.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_ui/print.hpp"
 #include "wendle_ui/theme/color.hpp"
@@ -244,7 +246,7 @@ TEST(SavingThemes, TheDarkThemeMatchesItsGoldenFile)
     ASSERT_TRUE(saved) << saved.error().message();
     EXPECT_EQ(*saved, "midnight-copy");
     std::string text = config.read("themes/midnight-copy.toml");
-    std::filesystem::path const golden = "tests/wendle_ui/golden/theme_dark.toml";
+    std::filesystem::path const golden = wendle_test::source_path("tests/wendle_ui/golden/theme_dark.toml");
     if (std::getenv("WENDLE_REBASELINE"))
         std::ofstream(golden, std::ios::binary) << text;
     EXPECT_EQ(text, read_file(golden));
@@ -381,10 +383,10 @@ TEST(SavingThemes, AnotherTomlReaderAgrees)
     config.write("files", listed);
     config.write("ours", ours);
     std::string const command = "cd '" + config.path().string() + "' && python3 '"
-        + std::filesystem::absolute("tests/wendle_ui/tools/read_themes.py").string() + "' files > theirs";
+        + wendle_test::source_path("tests/wendle_ui/tools/read_themes.py").string() + "' files > theirs";
     int status = std::system(command.c_str());
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "no python3 with tomllib";
+        WENDLE_MISSING("python3 with tomllib", "Python 3.11 or later (Debian's python3, scripts/setup)");
     ASSERT_EQ(status, 0);
     EXPECT_EQ(config.read("theirs"), ours);
 }

@@ -10,6 +10,7 @@
 
 #include "gui/ui_state.hpp"
 #include "pick_screen.hpp"
+#include "support/skips.hpp"
 #include "wendle_ui/widgets/popover.hpp"
 
 namespace {
@@ -47,7 +48,7 @@ TEST(ColorMaths, HsvAgreesWithColorsysAndEveryByteTripleRoundTrips)
 {
     std::string reference = colorsys_reference();
     if (reference.empty())
-        GTEST_SKIP() << "python3 is not installed";
+        WENDLE_MISSING("python3", "package python3 (scripts/setup)");
     std::istringstream lines(reference);
     int r, g, b, count = 0;
     double h, s, v, H, S, V, R, G, B;

@@ -1,0 +1,54 @@
+// wendle_app_checks CHECK ARGS...: the checks in the real window, one program
+// for all of them, so the application is linked once instead of once a check.
+// Exits 2 on a check it doesn't know; else what the check gives.
+
+#include <cstdio>
+#include <string_view>
+
+#include "window_checks.hpp"
+
+namespace {
+
+struct Check {
+    std::string_view name;
+    int (*run)(int argc, char** argv);
+};
+
+Check const CHECKS[] = {
+    { "browse", wendle_check::browse_main },
+    { "chrome", wendle_check::chrome_main },
+    { "edit", wendle_check::edit_main },
+    { "extract", wendle_check::extract_main },
+    { "keys", wendle_check::keys_main },
+    { "link", wendle_check::link_main },
+    { "looks", wendle_check::looks_main },
+    { "newuser", wendle_check::newuser_main },
+    { "order", wendle_check::order_main },
+    { "palette", wendle_check::palette_main },
+    { "plugin_review", wendle_check::plugin_review_main },
+    { "plugin_themes", wendle_check::plugin_themes_main },
+    { "seams", wendle_check::seams_main },
+    { "template", wendle_check::template_main },
+    { "theme", wendle_check::theme_main },
+    { "walk", wendle_check::walk_main },
+    { "window", wendle_check::window_main },
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2) {
+        for (Check const& check : CHECKS) {
+            if (check.name == argv[1]) {
+                wendle_check::set_program(argv[0]);
+                return check.run(argc - 1, argv + 1);
+            }
+        }
+    }
+    std::fprintf(stderr, "usage: wendle_app_checks CHECK ARGS...; the checks:");
+    for (Check const& check : CHECKS)
+        std::fprintf(stderr, " %.*s", static_cast<int>(check.name.size()), check.name.data());
+    std::fprintf(stderr, "\n");
+    return 2;
+}

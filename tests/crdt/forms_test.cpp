@@ -8,6 +8,7 @@
 #include "support/temp_dir.hpp"
 #include "test_bytes.hpp"
 
+#include "support/skips.hpp"
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,7 +39,7 @@ TEST(Envelope, TheEmptyUpdateIsTwentyTwoBytesWhoseChecksumCoversTheMode)
 TEST(Envelope, AnIndependentScriptRecomputesTheChecksum)
 {
     if (!crdt_test::python_ready())
-        GTEST_SKIP() << "python3-xxhash and python3-lz4 are needed";
+        WENDLE_MISSING("python3-xxhash or python3-lz4", "packages python3-xxhash and python3-lz4 (scripts/setup)");
     wendle_test::TempDir dir;
     std::string const updates = crdt::seal(crdt::Mode::Updates, "");
     std::string const snapshot = crdt::seal(crdt::Mode::Snapshot, "some body bytes");

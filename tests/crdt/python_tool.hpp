@@ -3,6 +3,7 @@
 // Runs the independent reader and writer of page bytes
 // (tests/crdt/tools/page_bytes.py, python3-xxhash and python3-lz4).
 
+#include "support/source_root.hpp"
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -23,8 +24,7 @@ inline std::string shell_quoted(std::string const& text)
 
 inline std::string source_path(std::string const& relative)
 {
-    char const* source = std::getenv("WENDLE_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/" + relative;
+    return wendle_test::source_path(relative).string();
 }
 
 inline bool python_ready()

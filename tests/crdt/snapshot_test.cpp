@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skips.hpp"
 #include <fstream>
 
 namespace {
@@ -156,7 +157,7 @@ TEST(Snapshot, RefusesShallowCopiesAndMisfiledBlocks)
 TEST(Snapshot, AnIndependentReaderWalksOurBytes)
 {
     if (!crdt_test::python_ready())
-        GTEST_SKIP() << "python3-xxhash and python3-lz4 are needed";
+        WENDLE_MISSING("python3-xxhash or python3-lz4", "packages python3-xxhash and python3-lz4 (scripts/setup)");
     Snapshot snapshot = sample();
     // A long history makes the op log's blocks large and compressed.
     std::string long_text;
@@ -196,7 +197,7 @@ TEST(Snapshot, AnIndependentReaderWalksOurBytes)
 TEST(Snapshot, OurReaderTakesTheIndependentWritersBytes)
 {
     if (!crdt_test::python_ready())
-        GTEST_SKIP() << "python3-xxhash and python3-lz4 are needed";
+        WENDLE_MISSING("python3-xxhash or python3-lz4", "packages python3-xxhash and python3-lz4 (scripts/setup)");
     Snapshot const snapshot = sample();
     std::string json = "{\"oplog\": [";
     std::vector<std::pair<std::string, std::string>> log;

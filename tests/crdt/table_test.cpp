@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skips.hpp"
 #include <random>
 
 namespace {
@@ -96,7 +97,7 @@ TEST(KeyValueTable, CompressesABlockOnlyWhenThatIsShorter)
 TEST(KeyValueTable, TheLz4ToolUnpacksAStoredBlock)
 {
     if (std::system("command -v lz4 >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "the lz4 tool is needed";
+        WENDLE_MISSING("the lz4 tool", "package lz4 (scripts/setup)");
     std::string value;
     for (int index = 0; value.size() < 20000; ++index)
         value += "line " + std::to_string(index % 50) + " of a page\n";

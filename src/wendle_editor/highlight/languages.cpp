@@ -22,7 +22,7 @@ namespace {
         return out;
     }
 
-    std::string quoted(std::string_view text)
+    std::string in_quotes(std::string_view text)
     {
         return "\u201c" + std::string(text) + "\u201d";
     }
@@ -51,10 +51,10 @@ Result<void> Highlighter::add_names(std::string const& owner, std::vector<std::s
         lowered.push_back(ascii_lower(name));
     for (std::string const& name : lowered) {
         if (Lang::named(name))
-            return fail(ErrorKind::InvalidInput, quoted(name) + " is one of wendle's own languages");
+            return fail(ErrorKind::InvalidInput, in_quotes(name) + " is one of wendle's own languages");
         auto held = m_plugged.names.find(name);
         if (held != m_plugged.names.end() && held->second.owner != owner)
-            return fail(ErrorKind::AlreadyExists, quoted(name) + " is " + held->second.owner + "'s");
+            return fail(ErrorKind::AlreadyExists, in_quotes(name) + " is " + held->second.owner + "'s");
     }
     for (std::string& name : lowered)
         m_plugged.names.insert_or_assign(std::move(name), NameEntry { lang, owner });
@@ -77,7 +77,7 @@ Result<void> Highlighter::alias(
 {
     auto built_in = Lang::named(ascii_lower(target));
     if (!built_in)
-        return fail(ErrorKind::NotFound, "wendle has no language called " + quoted(target));
+        return fail(ErrorKind::NotFound, "wendle has no language called " + in_quotes(target));
     return add_names(owner, names, *built_in);
 }
 

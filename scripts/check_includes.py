@@ -1,17 +1,15 @@
 #!/usr/bin/env python3
 """Fails when what a cold build compiles grows past its recorded ceiling: the
-number of objects the build makes, and for each hub header the project headers
-it pulls in and the source files that reach it. The ceilings live in
+number of source files the components and tests compile (one object each
+when built one by one), and for each hub header the project headers it pulls
+in and the source files that reach it. The ceilings live in
 scripts/include_ceilings.txt; raise one only on purpose, in the commit that
 needs it, and lower it when work makes the number smaller.
 
-  scripts/check_includes.py [--build DIR] [--print]
+  scripts/check_includes.py [--print]
 
---print shows the numbers measured now in the ceilings file's form. Without a
-build folder (or without its compile_commands.json) the object count is read
-as the number of source files the components and tests compile."""
+--print shows the numbers measured now in the ceilings file's form."""
 import argparse
-import json
 import os
 import re
 import sys
@@ -73,14 +71,6 @@ def project_sources():
     return sorted(found)
 
 
-def object_count(build):
-    commands = os.path.join(build, "compile_commands.json") if build else None
-    if commands and os.path.isfile(commands):
-        with open(commands) as f:
-            return len(json.load(f)), "objects in " + os.path.relpath(commands, ROOT)
-    return None, None
-
-
 def read_ceilings():
     ceilings = {}
     with open(CEILINGS) as f:
@@ -93,13 +83,11 @@ def read_ceilings():
     return ceilings
 
 
-def measure(build, hubs):
+def measure(hubs):
     includes = Includes()
     numbers = {}
-    count, _ = object_count(build)
-    if count is not None:
-        numbers["objects"] = count
     sources = project_sources()
+    numbers["objects"] = len(sources)
     closures = {source: includes.closure(source) for source in sources}
     for hub in hubs:
         path = os.path.join(ROOT, hub)
@@ -112,13 +100,12 @@ def measure(build, hubs):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build", help="the build folder whose compile_commands.json counts the objects")
     parser.add_argument("--print", action="store_true", help="print the numbers measured now")
     args = parser.parse_args()
 
     ceilings = read_ceilings()
     hubs = sorted({key.split(None, 1)[1] for key in ceilings if key.startswith(("headers ", "units "))})
-    numbers = measure(args.build, hubs)
+    numbers = measure(hubs)
     if args.print:
         for key in sorted(numbers):
             print(f"{key} {numbers[key]}")
@@ -127,9 +114,6 @@ def main():
     failed = False
     for key, ceiling in sorted(ceilings.items()):
         if key not in numbers:
-            if key == "objects":
-                # Only a configured build knows what it compiles.
-                continue
             print(f"{key}: nothing measured (is the file gone? then drop its ceiling)")
             failed = True
             continue

@@ -9,6 +9,7 @@
 #include "support/temp_dir.hpp"
 #include "test_bytes.hpp"
 
+#include "support/skips.hpp"
 #include <gtest/gtest.h>
 
 namespace {
@@ -269,7 +270,7 @@ TEST(Export, ADeletionOverTwoPeersCharactersIsAnOperationPerRun)
 TEST(Snapshots, ReadBackByTheIndependentReader)
 {
     if (!crdt_test::python_ready())
-        GTEST_SKIP() << "python3-xxhash and python3-lz4 are needed";
+        WENDLE_MISSING("python3-xxhash or python3-lz4", "packages python3-xxhash and python3-lz4 (scripts/setup)");
     Document a(0x11);
     Document b(0x22);
     typed(a, 0, "h\xC3\xA9llo");

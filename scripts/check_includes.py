@@ -3,8 +3,9 @@
 number of source files the components and tests compile (one object each
 when built one by one), and for each hub header the project headers it pulls
 in and the source files that reach it. The ceilings live in
-scripts/include_ceilings.txt; raise one only on purpose, in the commit that
-needs it, and lower it when work makes the number smaller.
+scripts/include_ceilings.txt, a small margin above what was measured; raise
+one only on purpose, in the commit that needs it, and lower it when work makes
+the number smaller.
 
   scripts/check_includes.py [--print]
 
@@ -121,8 +122,8 @@ def main():
         if value > ceiling:
             print(f"{key}: {value}, past its ceiling of {ceiling}")
             failed = True
-        elif value < ceiling:
-            print(f"{key}: {value}, below its ceiling of {ceiling}: lower it in scripts/include_ceilings.txt")
+        else:
+            print(f"{key}: {value}, ceiling {ceiling}")
     if failed:
         print("what the build compiles grew: fold the new includes back (forward.hpp, a smaller header), or raise")
         print("the ceiling in scripts/include_ceilings.txt on purpose, in the commit that needs it")

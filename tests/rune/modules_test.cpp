@@ -1,5 +1,6 @@
 #include "support/loader.hpp"
 #include "support/script.hpp"
+#include "support/source_root.hpp"
 
 #include "rune/budget.hpp"
 #include "rune/memory.hpp"
@@ -18,8 +19,7 @@ namespace {
 
     std::filesystem::path fixtures()
     {
-        char const* root = std::getenv("WENDLE_SOURCE_DIR");
-        return std::filesystem::path(root ? root : ".") / "tests/rune/fixtures/modules";
+        return wendle_test::source_path("tests/rune/fixtures/modules");
     }
 
     Result<Value, VmError> run_main(Sources& sources, Diagnostics& diagnostics, SourceLoader& loader, bool& built)

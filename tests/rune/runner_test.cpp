@@ -1,4 +1,5 @@
 #include "support/runner.hpp"
+#include "support/source_root.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,7 @@ namespace {
 
 std::filesystem::path fixture(std::string const& name)
 {
-    char const* root = std::getenv("WENDLE_SOURCE_DIR");
-    return std::filesystem::path(root ? root : ".") / "tests/rune/fixtures/runner" / name;
+    return wendle_test::source_path("tests/rune/fixtures/runner") / name;
 }
 
 TEST(RuneRunner, OneLinePerTestThenTheTotals)
@@ -91,8 +91,7 @@ namespace {
 
 std::filesystem::path fixtures(std::string const& folder)
 {
-    char const* root = std::getenv("WENDLE_SOURCE_DIR");
-    return std::filesystem::path(root ? root : ".") / "tests/rune/fixtures" / folder;
+    return wendle_test::source_path("tests/rune/fixtures") / folder;
 }
 
 TEST(RuneRunner, NegativeScriptsHoldTheirFirstLine)

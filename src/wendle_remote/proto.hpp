@@ -257,6 +257,16 @@ std::string write(Seen const& value);
 /// Answer bodies; a refusal's text says what was wrong and where ("missing
 /// field `role` at line 1 column 40").
 template<typename T> wendle_shared::Result<T> read(std::string_view body);
+template<> wendle_shared::Result<Info> read<Info>(std::string_view body);
+template<> wendle_shared::Result<Session> read<Session>(std::string_view body);
+template<> wendle_shared::Result<Redeemed> read<Redeemed>(std::string_view body);
+template<> wendle_shared::Result<Person> read<Person>(std::string_view body);
+template<> wendle_shared::Result<VaultInfo> read<VaultInfo>(std::string_view body);
+template<> wendle_shared::Result<Node> read<Node>(std::string_view body);
+template<> wendle_shared::Result<Changes> read<Changes>(std::string_view body);
+template<> wendle_shared::Result<Written> read<Written>(std::string_view body);
+template<> wendle_shared::Result<Problem> read<Problem>(std::string_view body);
+template<> wendle_shared::Result<Version> read<Version>(std::string_view body);
 
 /// The BLAKE3 hash of `bytes`, as 64 lower-case hexadecimal digits.
 std::string hash(std::string_view bytes);

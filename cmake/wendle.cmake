@@ -143,7 +143,9 @@ function(wendle_fuzz name)
       add_test(NAME fuzz_mutate.${ARG_MUTATE_TEST}
         COMMAND ${name}_mutate "${ARG_CORPUS}" ${ARG_MUTATE_RUNS} ${ARG_MUTATE_SEED}
         WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
-      set_tests_properties(fuzz_mutate.${ARG_MUTATE_TEST} PROPERTIES TIMEOUT 300)
+      # A hang bound only: a sanitized run beside a CPU hog took 15 times as
+      # long as on a quiet machine.
+      set_tests_properties(fuzz_mutate.${ARG_MUTATE_TEST} PROPERTIES TIMEOUT 1200)
     endif()
   endif()
 endfunction()

@@ -59,6 +59,16 @@ namespace {
         return {};
     }
 
+    /// The shared handler of `fn`. A plain function pointer is kept as one,
+    /// not behind the `std::function`'s indirection: constructors and variant
+    /// tests run at every match.
+    Handler handler_of(NativeFunction fn)
+    {
+        if (NativeFn const* raw = fn.target<NativeFn>())
+            return std::make_shared<NativeHandler const>(*raw);
+        return std::make_shared<NativeHandler const>(std::move(fn));
+    }
+
     ContextError missing_type(std::string const& full_name = {})
     {
         return ContextError { full_name.empty() ? "missing type" : "missing type `" + full_name + "`" };
@@ -96,7 +106,7 @@ Result<void, ContextError> VariantMeta::set_constructor(NativeFunction fn)
         return step;
     if (m_constructor)
         return fail(ContextError { "constructor of `" + m_name + "` of " + m_type + " already exists" });
-    m_constructor = std::make_shared<NativeHandler const>(std::move(fn));
+    m_constructor = handler_of(std::move(fn));
     return {};
 }
 
@@ -192,7 +202,7 @@ Result<void, ContextError> Module::associated_function(Protocol protocol, TypeDe
     if ((*t)->protocols.contains(protocol))
         return fail(ContextError {
             "`" + std::string(protocol_name(protocol)) + "` of " + type.full_name() + " already exists" });
-    (*t)->protocols.emplace(protocol, std::make_shared<NativeHandler const>(std::move(fn)));
+    (*t)->protocols.emplace(protocol, handler_of(std::move(fn)));
     return {};
 }
 
@@ -250,8 +260,7 @@ Result<void, ContextError> Module::instance_function(
         return fail(std::move(t).error());
     if ((*t)->function(name))
         return fail(ContextError { type.full_name() + " already has a function `" + std::string(name) + "`" });
-    (*t)->functions.push_back(
-        InstanceFunction { std::string(name), std::make_shared<NativeHandler const>(std::move(fn)), args, docs });
+    (*t)->functions.push_back(InstanceFunction { std::string(name), handler_of(std::move(fn)), args, docs });
     m_functions.push_back(
         ModuleMeta::Function { type.full_name() + "::" + std::string(name), std::move(args), std::move(docs) });
     return {};
@@ -320,7 +329,7 @@ Result<void, ContextError> Module::function(std::string_view name, NativeFunctio
     m_functions.push_back(ModuleMeta::Function { m_path.join(name).full_name(), {}, {} });
     NativeEntry e;
     e.kind = NativeEntry::Kind::Function;
-    e.handler = std::make_shared<NativeHandler const>(std::move(fn));
+    e.handler = handler_of(std::move(fn));
     return add(m_path.join(name).text(), std::move(e));
 }
 
@@ -335,7 +344,7 @@ Result<void, ContextError> Module::method(
 {
     NativeEntry e;
     e.kind = NativeEntry::Kind::Function;
-    e.handler = std::make_shared<NativeHandler const>(std::move(fn));
+    e.handler = handler_of(std::move(fn));
     auto const handler = e.handler;
     if (auto added = add(type_path.join(name).text(), std::move(e)); !added)
         return added;

@@ -7,29 +7,14 @@
 
 namespace rune {
 
-Result<Value*, VmError> Output::slot(NativeCall& cx) const
+VmError Output::refused() const
 {
-    if (m_discard || m_slot >= cx.stack().size())
-        return fail(err::stack_slot(m_slot));
-    return &cx.stack()[m_slot];
+    return err::stack_slot(m_slot);
 }
 
-Status Output::put(NativeCall& cx, Value v) const
+VmError NativeCall::outside(StackAddr first, std::size_t n)
 {
-    if (m_discard)
-        return {};
-    auto at = slot(cx);
-    if (!at)
-        return fail(std::move(at).error());
-    **at = std::move(v);
-    return {};
-}
-
-Result<std::span<Value>, VmError> NativeCall::window(StackAddr first, std::size_t n) const
-{
-    if (first > m_stack.size() || n > m_stack.size() - first)
-        return fail(err::stack_window(first, n));
-    return m_stack.subspan(first, n);
+    return err::stack_window(first, n);
 }
 
 Result<TakenArgs, VmError> NativeCall::take(StackAddr first, std::size_t n) const
@@ -85,11 +70,9 @@ namespace adapter {
 
 namespace detail {
 
-    Result<heap::Native*, VmError> native_of(Value const& v, TypeDesc const& type)
+    VmError native_mismatch(Value const& v, TypeDesc const& type)
     {
-        if (v.tag() != Tag::Native || v.as<heap::Native>()->desc->hash != type.hash)
-            return fail(err::expected(type.full_name(), user_text(v.type_name())));
-        return v.as<heap::Native>();
+        return err::expected(type.full_name(), user_text(v.type_name()));
     }
 
     VmError native_access(heap::Native const& n)

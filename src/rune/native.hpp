@@ -43,6 +43,7 @@ public:
     Status put(NativeCall& cx, Value v) const;
 
 private:
+    VmError refused() const;
     Output(bool discard, StackAddr slot)
         : m_discard(discard)
         , m_slot(slot)
@@ -144,10 +145,37 @@ public:
 
 private:
     static VmError err_alloc(std::size_t size);
+    static VmError outside(StackAddr first, std::size_t n);
 
     std::span<Value> m_stack;
     Interpreter* m_vm;
 };
+
+// Every native call passes here, so these stay inline; only their
+// failures are made out of line.
+inline Result<Value*, VmError> Output::slot(NativeCall& cx) const
+{
+    if (m_discard || m_slot >= cx.stack().size())
+        return fail(refused());
+    return &cx.stack()[m_slot];
+}
+
+inline Status Output::put(NativeCall& cx, Value v) const
+{
+    if (m_discard)
+        return {};
+    if (m_slot >= cx.stack().size())
+        return fail(refused());
+    cx.stack()[m_slot] = std::move(v);
+    return {};
+}
+
+inline Result<std::span<Value>, VmError> NativeCall::window(StackAddr first, std::size_t n) const
+{
+    if (first > m_stack.size() || n > m_stack.size() - first)
+        return fail(outside(first, n));
+    return m_stack.subspan(first, n);
+}
 
 /// A shared borrow of a native object's payload.
 template<typename T> class NativeRef {
@@ -182,8 +210,15 @@ private:
 };
 
 namespace detail {
-    /// The object of `type` in `v`, or the mismatch.
-    Result<heap::Native*, VmError> native_of(Value const& v, TypeDesc const& type);
+    VmError native_mismatch(Value const& v, TypeDesc const& type);
+    /// The object of `type` in `v`, or the mismatch. Inline: every variant
+    /// test and method of a native type asks it.
+    inline Result<heap::Native*, VmError> native_of(Value const& v, TypeDesc const& type)
+    {
+        if (v.tag() != Tag::Native || v.as<heap::Native>()->desc->hash != type.hash)
+            return fail(native_mismatch(v, type));
+        return v.as<heap::Native>();
+    }
     VmError native_access(heap::Native const& n);
 } // namespace detail
 

@@ -128,17 +128,19 @@ rune::Status NameType<T>::is_variant(rune::NativeCall& cx, rune::StackAddr first
 {
     if (argc != 2)
         return rune::fail(rune::err::argument_count(argc, 2));
-    // Taken, not borrowed from the stack: both references go when the call
-    // returns, whatever its outcome.
-    auto args = cx.take(first, 2);
-    if (!args)
-        return rune::fail(std::move(args).error());
+    auto window = cx.window(first, 2);
+    if (!window)
+        return rune::fail(std::move(window).error());
+    // Both arguments are moved out of the stack here, not through `take`,
+    // whose list would cost an allocation per match: their references go
+    // when the call returns, whatever its outcome.
+    rune::Value const value = std::exchange((*window)[0], rune::Value::empty());
+    rune::Value const hash = std::exchange((*window)[1], rune::Value::empty());
     bool same = false;
     {
-        auto self = (*args)[0].template borrow_ref<T>(type());
+        auto self = value.template borrow_ref<T>(type());
         if (!self)
             return rune::fail(rune::err::bad_argument(0, std::move(self).error()));
-        rune::Value const& hash = (*args)[1];
         if (hash.tag() != rune::Tag::Hash)
             return rune::fail(rune::err::bad_argument(1, rune::err::expected("Hash", hash.type_name())));
         same = detail::VARIANT_HASHES<T>[(*self)->index()].value == hash.raw_u64();

@@ -177,6 +177,7 @@ public:
     }
     /// Opens the tabs an older session file kept.
     void restore_tabs();
+    // The plugins (app/plugins.cpp): what they keep is `Plugins`.
     void load_plugins();
     void load_plugin_looks();
     /// The manifests of the plugins that may run, in installed order.
@@ -311,7 +312,7 @@ public:
     /// Carries out an entry of the sidebar's menus that the sidebar itself never asks for.
     void sidebar_entry(gui::Context& ctx, menu_action::Item const& item, double now);
     /// What stands in for plugins' scripts where the sidebar meets them.
-    sidebar_menus::PluginSeams& plugin_seams() { return m_plugin_seams; }
+    sidebar_menus::PluginSeams& plugin_seams() { return m_plugins.seams; }
     /// Hides or shows an entry in the sidebar; true when the list changed.
     /// Saved, told to the sidebar and announced as "hidden.changed".
     bool set_hidden(std::filesystem::path const& path, bool hide);
@@ -703,7 +704,7 @@ public:
     std::vector<std::filesystem::path> const& files_to_open() const { return m_files_to_open; }
     /// The files opened in tabs, oldest first; the last is in front.
     std::optional<std::string> const& shown_panel() const { return m_shown_panel; }
-    std::vector<PluginItem> const& plugin_items() const { return m_plugin_items; }
+    std::vector<PluginItem> const& plugin_items() const { return m_plugins.items; }
 
     Search const& search() const { return m_search; }
     Sealing const& sealing() const { return m_sealing; }
@@ -1001,7 +1002,7 @@ public:
     void set_url_opener(std::function<bool(std::string const&)> open) { m_open_url = std::move(open); }
     void set_saver(std::function<std::vector<std::string>()> saver) { m_saver = std::move(saver); }
     wendle_core::search::Corpus const& corpus() const { return m_search.corpus; }
-    std::vector<PluginZone>& plugin_zones() { return m_zones; }
+    std::vector<PluginZone>& plugin_zones() { return m_plugins.zones; }
 
     /// The window's areas for a content rectangle.
     struct Areas {
@@ -1432,7 +1433,6 @@ private:
     void run_command_id(std::string_view id, double now);
     void ask_trash(std::vector<std::filesystem::path> const& paths);
     void ask_delete_now(std::vector<std::filesystem::path> const& paths);
-    sidebar_menus::PluginSeams m_plugin_seams;
     // What commands choose and toggle (app/commands.cpp).
     /// Closes the palette when its query starts with `prefix` (none: a note
     /// search), else opens it afresh over `query`.
@@ -1467,7 +1467,7 @@ private:
     /// "{failure}: {why}" and gives false when it can't.
     bool make_empty(std::filesystem::path const& path, std::string_view text, std::string_view failure);
     void trace_step(int number, std::string_view what) const;
-    // Shutdown's plugin stages (app/entry.cpp).
+    // Shutdown's plugin stages (app/plugins.cpp).
     void tell_plugins_unloading();
     void stop_plugins();
     void build(gui::Context& ctx, bool fonts, bool config);
@@ -1493,7 +1493,6 @@ private:
     std::optional<wendle_shared::channel::Receiver<instance::Launched>> m_launched;
     Tabs m_tabs;
     std::optional<std::string> m_shown_panel;
-    std::vector<PluginItem> m_plugin_items;
     /// Pastes a picture from the clipboard into the note in front.
     void (*m_paste_image)(WendleApp&) = nullptr;
     ClipboardText (*m_read_clipboard_text)() = nullptr;
@@ -1529,7 +1528,6 @@ private:
     /// What the notice says once they are written; empty: "Copy saved".
     std::string m_copy_told;
     std::function<std::vector<std::string>()> m_saver;
-    std::vector<PluginZone> m_zones;
     std::shared_ptr<Running> m_running = std::make_shared<Running>();
     /// The window had the focus last frame.
     bool m_was_focused = true;

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "wendle_app/app/templates.hpp"
+#include "wendle_app/app/plugins.hpp"
 #include "wendle_app/record.hpp"
 #include "wendle_app/rescan_channel.hpp"
 #include "wendle_app/watch.hpp"
@@ -21,17 +21,11 @@
 #include "wendle_core/search/corpus.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_perf/record.hpp"
-#include "wendle_plugin/grants.hpp"
-#include "wendle_plugin/installed.hpp"
-#include "wendle_plugin/vaults.hpp"
-#include "wendle_script/to_script.hpp"
 #include "wendle_ui/commands.hpp"
-#include "wendle_ui/plugin_view.hpp"
 #include "wendle_ui/property_types.hpp"
 #include "wendle_ui/schema.hpp"
 #include "wendle_ui/sections.hpp"
 #include "wendle_ui/side_panel.hpp"
-#include "wendle_ui/sidebar/header_action.hpp"
 #include "wendle_ui/statusbar/items.hpp"
 #include "wendle_ui/toolbar/tools.hpp"
 #include "wendle_ui/views.hpp"
@@ -108,42 +102,6 @@ struct Harness {
     bool frame_timings = false;
 };
 
-/// A menu entry a plugin's script added; its place names where it goes.
-struct PluginMenu {
-    std::string plugin;
-    std::string id;
-    std::string tip;
-    std::string place;
-    wendle_ui::icons::Icon icon = wendle_ui::icons::Icon::Plus;
-};
-
-/// The plugins: those installed, and those a preview names.
-struct Plugins {
-    std::vector<wendle_plugin::installed::Installed> installed;
-    std::vector<wendle_plugin::installed::Installed> preview;
-    /// What the user approved for each plugin, and which plugins each
-    /// vault lets near its notes.
-    wendle_plugin::grants::Grants grants;
-    wendle_plugin::vaults::VaultPlugins vaults;
-    bool started = false;
-    std::vector<PluginMenu> menus;
-    /// The sidebar's header buttons, built from `menus` while the sidebar
-    /// is shown and `menus_changed` says they are out of date.
-    std::vector<wendle_ui::sidebar::HeaderAction> header_actions;
-    bool menus_changed = false;
-    /// When "note.changed" was last published for each note, frame time.
-    std::map<std::filesystem::path, double> announced;
-    /// The views plugins draw, and the code blocks they want coloured.
-    wendle_ui::plugin_view::ViewHub views;
-    /// The template namespaces plugins registered, by namespace.
-    std::map<std::string, TemplateSpace> template_spaces;
-    /// Hands a message to the plugin's running script; false when it has
-    /// none running (then nothing was sent). Empty: no script runs.
-    std::function<bool(std::string const& plugin, wendle_script::ToScript message)> to_script;
-    /// What running plugins may reach is to be worked out again.
-    bool regate = false;
-};
-
 /// What plugins and the application add to: commands, panels, kinds of view.
 struct Registries {
     wendle_ui::commands::CommandRegistry commands = wendle_ui::commands::CommandRegistry::builtin();
@@ -158,16 +116,6 @@ struct Registries {
     wendle_ui::property_types::PropertyTypes property_types;
     /// The sidebar sections plugins and scripts added.
     wendle_ui::sections::SectionRegistry sections;
-};
-
-/// An item a plugin put in a zone of the window (the title bar's sides).
-struct PluginItem {
-    std::string plugin;
-    std::string zone;
-    std::string id;
-    std::string title;
-    std::string icon;
-    friend bool operator==(PluginItem const&, PluginItem const&) = default;
 };
 
 } // namespace wendle_app::app

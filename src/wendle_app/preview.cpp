@@ -130,8 +130,8 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
     }
     case Preview::Kind::Dashboard: {
         trace("demo chart icon");
-        m_plugin_items.push_back({ "demo", "titlebar/left", "today", "Today's note", "calendar" });
-        m_plugin_items.push_back({ "demo", "titlebar/right", "sync", "Sync now", "clock" });
+        m_plugins.items.push_back({ "demo", "titlebar/left", "today", "Today's note", "calendar" });
+        m_plugins.items.push_back({ "demo", "titlebar/right", "sync", "Sync now", "clock" });
         std::string const kind = "wendle.sample.dashboard";
         m_registries.views.register_kind(
             kind, "Sample dashboard", [](std::string_view) { return std::make_unique<demo::Dashboard>(); });

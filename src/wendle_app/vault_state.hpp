@@ -64,14 +64,6 @@ struct VaultState {
     uint64_t tree_generation = 0;
 };
 
-/// A named place in the window a plugin fills.
-struct PluginZone {
-    std::string owner;
-    std::string name;
-    std::string title;
-    friend bool operator==(PluginZone const&, PluginZone const&) = default;
-};
-
 /// The one question the application waits on; setting another drops it.
 /// The variants are declared in the order the questions are listed
 /// everywhere; each dialog's last button is the harmless one.

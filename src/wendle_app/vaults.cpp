@@ -453,30 +453,11 @@ void WendleApp::vault_walked(std::vector<fs::path> const& refused)
 
 void WendleApp::zone_missing(std::string_view plugin, std::string_view key)
 {
-    constexpr std::string_view START = "zone/";
-    if (!key.starts_with(START))
+    std::optional<std::string> const text = m_plugins.zone_missing(key);
+    if (!text)
         return;
-    std::string_view const rest = key.substr(START.size());
-    size_t const slash = rest.find('/');
-    if (slash == std::string_view::npos)
-        return;
-    std::string_view const owner = rest.substr(0, slash);
-    std::string_view const name = rest.substr(slash + 1);
-    std::string list;
-    for (PluginZone const& zone : m_zones) {
-        if (zone.owner != owner)
-            continue;
-        if (zone.name == name)
-            return;
-        if (!list.empty())
-            list += ", ";
-        list += fmt::format("\u201c{}\u201d ({}/{})", zone.title, zone.owner, zone.name);
-    }
-    std::string const text = list.empty()
-        ? fmt::format("{} opens no places for other plugins, so nothing will show in {}", owner, name)
-        : fmt::format("{} has no place called {}; it opens {}", owner, name, list);
-    trace("plugin warn " + std::string(plugin) + ": " + text);
-    logging::plugin(plugin, 1, text);
+    trace("plugin warn " + std::string(plugin) + ": " + *text);
+    logging::plugin(plugin, 1, *text);
 }
 
 void WendleApp::change_vault()

@@ -117,7 +117,7 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
             } else if constexpr (std::is_same_v<A, action::SearchTag>) {
                 open_palette(fmt::format("#{} ", a.tag));
             } else if constexpr (std::is_same_v<A, action::TagMenu>) {
-                open_menu(sidebar_menus::tag_menu(a.tag, m_plugin_seams.entries), a.at, now);
+                open_menu(sidebar_menus::tag_menu(a.tag, m_plugins.seams.entries), a.at, now);
             } else if constexpr (std::is_same_v<A, action::EntryMenu>) {
                 open_menu(item_menu(a.path, a.is_folder), a.at, now);
             } else if constexpr (std::is_same_v<A, action::NewFolder>) {
@@ -130,17 +130,16 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
                 if (!entries.empty())
                     open_menu(std::move(entries), a.at, now);
             } else if constexpr (std::is_same_v<A, action::NewMenu>) {
-                std::vector<MenuEntry> entries = sidebar_menus::new_menu(m_vault_path, m_plugin_seams.entries);
+                std::vector<MenuEntry> entries = sidebar_menus::new_menu(m_vault_path, m_plugins.seams.entries);
                 if (!entries.empty())
                     open_menu(std::move(entries), a.at, now);
             } else if constexpr (std::is_same_v<A, action::HeaderButton>) {
-                if (m_plugin_seams.running && m_plugin_seams.running(a.key.plugin) && m_plugin_seams.menu)
-                    m_plugin_seams.menu(a.key.plugin, a.key.place, a.key.id, sidebar_menus::PluginTable {});
+                (void)m_plugins.chose(a.key.plugin, a.key.place, a.key.id, sidebar_menus::PluginTable {});
             } else if constexpr (std::is_same_v<A, action::HeaderMenu>) {
                 std::vector<MenuEntry> entries;
-                if (m_plugin_seams.entries) {
+                if (m_plugins.seams.entries) {
                     std::string const place = fmt::format("button/{}/{}", a.key.place, a.key.id);
-                    for (sidebar_menus::PluginEntry& one : m_plugin_seams.entries(place, a.key.plugin, {}))
+                    for (sidebar_menus::PluginEntry& one : m_plugins.seams.entries(place, a.key.plugin, {}))
                         entries.push_back(std::move(one.entry));
                 }
                 if (!entries.empty())
@@ -159,7 +158,7 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
                     favourite.reset();
                 sidebar_menus::SectionItemFacts const facts { a, favourite,
                     favourite && m_starred.paths.contains(*favourite) };
-                std::vector<MenuEntry> entries = sidebar_menus::section_item_menu(facts, m_plugin_seams.entries);
+                std::vector<MenuEntry> entries = sidebar_menus::section_item_menu(facts, m_plugins.seams.entries);
                 if (!entries.empty())
                     open_menu(std::move(entries), a.at, now);
             } else if constexpr (std::is_same_v<A, action::Rename>) {
@@ -197,11 +196,11 @@ void WendleApp::section_item(
             open_looking(target.note, false);
         return;
     }
-    if (std::optional<std::string_view> const owner = owner_of(section); owner && m_plugin_seams.tell_one) {
+    if (std::optional<std::string_view> const owner = owner_of(section); owner && m_plugins.seams.tell_one) {
         sidebar_menus::PluginTable const table {
             { "section", std::string(sidebar_menus::split_section(section)->second) }, { "item", item }
         };
-        m_plugin_seams.tell_one(*owner, "sidebar.item", table);
+        m_plugins.seams.tell_one(*owner, "sidebar.item", table);
     }
     // Copied first: what the target names may go with what opening it changes.
     wendle_ui::sections::Open const kept = target;
@@ -233,7 +232,7 @@ void WendleApp::section_drop(action::ItemDropped const& drop)
         table.emplace("item", item->item);
     } else {
         auto const& path = std::get<wendle_ui::sections::Dragged::Path>(drop.dragged.what);
-        if (!m_vault_path || !m_plugin_seams.may || !m_plugin_seams.may(owner, "notes.read"))
+        if (!m_vault_path || !m_plugins.may(owner, "notes.read"))
             return;
         std::optional<std::string> relative = vault_relative_text(path.path);
         if (!relative)
@@ -244,9 +243,7 @@ void WendleApp::section_drop(action::ItemDropped const& drop)
     if (drop.item)
         table.emplace("onto", *drop.item);
     table.emplace("place", std::string(place_text(drop.place)));
-    if (!m_plugin_seams.running || !m_plugin_seams.running(owner) || !m_plugin_seams.menu)
-        return;
-    m_plugin_seams.menu(owner, fmt::format("drop/{}", parts->second), "drop", table);
+    (void)m_plugins.chose(owner, fmt::format("drop/{}", parts->second), "drop", table);
 }
 
 void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, double now)
@@ -407,7 +404,7 @@ std::vector<MenuEntry> WendleApp::item_menu(fs::path const& path, bool folder) c
     facts.keys = { keys("rename_note"), keys("note.move"), keys("trash_note"), keys("note.delete_forever") };
     if (facts.note)
         facts.page = page_entries(path);
-    return sidebar_menus::item_menu(facts, m_plugin_seams.entries);
+    return sidebar_menus::item_menu(facts, m_plugins.seams.entries);
 }
 
 std::vector<MenuEntry> WendleApp::heading_menu(std::string const& section) const
@@ -426,7 +423,7 @@ std::vector<MenuEntry> WendleApp::heading_menu(std::string const& section) const
             facts.hidden.push_back({ path, shown_name(path), folder });
         }
     }
-    return sidebar_menus::heading_menu(facts, m_plugin_seams.entries);
+    return sidebar_menus::heading_menu(facts, m_plugins.seams.entries);
 }
 
 std::optional<std::string> WendleApp::vault_relative_text(fs::path const& path) const

@@ -163,15 +163,4 @@ void WendleApp::on_exit()
     (void)QUIT.set(wendle_perf::Clock::now());
 }
 
-void WendleApp::tell_plugins_unloading()
-{
-    for (wendle_plugin::manifest::Manifest const& manifest : running_plugins())
-        trace("tell " + manifest.id.text() + " unloading");
-}
-
-void WendleApp::stop_plugins()
-{
-    trace("stop_plugins");
-}
-
 } // namespace wendle_app::app

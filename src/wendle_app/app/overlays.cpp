@@ -275,8 +275,7 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
             } else {
                 static_assert(std::is_same_v<A, ma::PluginItem>);
                 // A plugin whose script has stopped since the menu opened hears nothing.
-                if (m_plugin_seams.running && m_plugin_seams.running(a.plugin) && m_plugin_seams.menu)
-                    m_plugin_seams.menu(a.plugin, a.menu, a.item, a.value);
+                (void)m_plugins.chose(a.plugin, a.menu, a.item, a.value);
             }
         },
         picked);

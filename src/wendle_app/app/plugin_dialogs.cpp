@@ -47,14 +47,6 @@ namespace {
 
 } // namespace
 
-std::string WendleApp::plugin_display_name(std::string const& plugin) const
-{
-    for (wendle_plugin::installed::Installed const& installed : m_plugins.installed)
-        if (installed.manifest && installed.manifest->id.text() == plugin)
-            return installed.manifest->name;
-    return plugin;
-}
-
 void WendleApp::show_plugin_dialog(gui::Context& ctx)
 {
     if (m_modals.plugin_dialogs.empty())

@@ -87,7 +87,7 @@ void WendleApp::title_plugin_items()
     // Rebuilt only when the plugins' items changed.
     std::size_t left = 0;
     std::size_t right = 0;
-    for (PluginItem const& item : m_plugin_items) {
+    for (PluginItem const& item : m_plugins.items) {
         left += item.zone == "titlebar/left";
         right += item.zone == "titlebar/right";
     }
@@ -97,7 +97,7 @@ void WendleApp::title_plugin_items()
     m_title_bar.right.clear();
     m_chrome.left_items.clear();
     m_chrome.right_items.clear();
-    for (PluginItem const& item : m_plugin_items) {
+    for (PluginItem const& item : m_plugins.items) {
         bool const is_left = item.zone == "titlebar/left";
         if (!is_left && item.zone != "titlebar/right")
             continue;

@@ -1,0 +1,214 @@
+// The plugins' bookkeeping, and the application's plugin methods that reach
+// it. Until the script runtime comes, most of those only say they were asked.
+
+#include "wendle_app/app/plugins.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/log.hpp"
+
+namespace wendle_app::app {
+
+void Plugins::load(std::filesystem::path const& config_dir)
+{
+    installed = wendle_plugin::installed::installed(config_dir);
+    grants = wendle_plugin::grants::Grants::load(wendle_plugin::installed::grants_path(config_dir));
+    vaults = wendle_plugin::vaults::VaultPlugins::load(wendle_plugin::installed::vaults_path(config_dir));
+}
+
+wendle_plugin::installed::Installed const* Plugins::find(std::string_view plugin) const
+{
+    auto const found = std::ranges::find_if(installed,
+        [&](wendle_plugin::installed::Installed const& p) { return p.manifest && p.manifest->id.text() == plugin; });
+    return found == installed.end() ? nullptr : &*found;
+}
+
+std::string Plugins::display_name(std::string const& plugin) const
+{
+    wendle_plugin::installed::Installed const* const one = find(plugin);
+    return one ? one->manifest->name : plugin;
+}
+
+std::optional<std::string> Plugins::zone_missing(std::string_view key) const
+{
+    constexpr std::string_view START = "zone/";
+    if (!key.starts_with(START))
+        return std::nullopt;
+    std::string_view const rest = key.substr(START.size());
+    size_t const slash = rest.find('/');
+    if (slash == std::string_view::npos)
+        return std::nullopt;
+    std::string_view const owner = rest.substr(0, slash);
+    std::string_view const name = rest.substr(slash + 1);
+    std::string list;
+    for (PluginZone const& zone : zones) {
+        if (zone.owner != owner)
+            continue;
+        if (zone.name == name)
+            return std::nullopt;
+        if (!list.empty())
+            list += ", ";
+        list += fmt::format("\u201c{}\u201d ({}/{})", zone.title, zone.owner, zone.name);
+    }
+    return list.empty() ? fmt::format("{} opens no places for other plugins, so nothing will show in {}", owner, name)
+                        : fmt::format("{} has no place called {}; it opens {}", owner, name, list);
+}
+
+bool Plugins::chose(
+    std::string_view plugin, std::string_view id, std::string_view place, sidebar_menus::PluginTable const& value) const
+{
+    if (!seams.running || !seams.running(plugin) || !seams.menu)
+        return false;
+    seams.menu(plugin, id, place, value);
+    return true;
+}
+
+bool Plugins::may(std::string_view plugin, std::string_view permission) const
+{
+    return seams.may && seams.may(plugin, permission);
+}
+
+// --- The application's plugin methods.
+
+void WendleApp::load_plugins()
+{
+    trace("load_plugins");
+    if (m_config_dir)
+        m_plugins.load(*m_config_dir);
+}
+
+void WendleApp::load_plugin_looks()
+{
+    trace("load_plugin_looks");
+}
+
+std::vector<wendle_plugin::manifest::Manifest> WendleApp::running_plugins()
+{
+    trace("running_plugins");
+    return {};
+}
+
+void WendleApp::start_plugin(wendle_plugin::manifest::Manifest const& manifest)
+{
+    trace("start_plugin " + manifest.id.text());
+}
+
+void WendleApp::approve_plugin(std::string const& plugin)
+{
+    trace("approve_plugin " + plugin);
+    wendle_plugin::installed::Installed const* const installed = m_plugins.find(plugin);
+    if (!installed)
+        return;
+    wendle_plugin::manifest::Manifest const manifest = *installed->manifest;
+    m_plugins.grants.approve(manifest);
+    save_grants();
+    load_plugin_looks();
+    start_plugin(manifest);
+    if (m_modals.settings)
+        refresh_plugin_pages();
+}
+
+void WendleApp::install_package(wendle_plugin::package::Package const& package)
+{
+    trace("install_package " + package.manifest.id.text());
+}
+
+void WendleApp::remove_plugin(std::string const& plugin, bool keep_data)
+{
+    trace(fmt::format("remove_plugin {} {}", plugin, keep_data ? "keeping its data" : "with its data"));
+}
+
+void WendleApp::stop_plugin(std::string const& plugin)
+{
+    trace("stop_plugin " + plugin);
+}
+
+void WendleApp::review_plugin(std::string const& plugin)
+{
+    trace("review_plugin " + plugin);
+}
+
+void WendleApp::start_or_review(std::string const& plugin)
+{
+    trace("start_or_review " + plugin);
+}
+
+void WendleApp::forget_plugin_ui(wendle_plugin::manifest::Manifest const& manifest)
+{
+    trace("forget_plugin_ui " + manifest.id.text());
+}
+
+void WendleApp::forget_script_ui(std::string const& plugin)
+{
+    trace("forget_script_ui " + plugin);
+}
+
+void WendleApp::close_plugin_files(std::string const& plugin)
+{
+    trace("close_plugin_files " + plugin);
+}
+
+void WendleApp::save_grants()
+{
+    trace("save_grants");
+    if (m_harness.preview || !m_config_dir)
+        return;
+    std::filesystem::path const path = wendle_plugin::installed::grants_path(*m_config_dir);
+    auto saved = wendle_plugin::grants::save(path, m_plugins.grants);
+    if (!saved) {
+        post_notice(
+            wendle_ui::notices::Kind::Error, "Couldn't save what plugins may do: " + saved.error().message(), "");
+        return;
+    }
+    if (*saved)
+        log::warn(fmt::format(
+            "{} didn't read as approvals: it was kept as {} and a new one written", path.string(), (*saved)->string()));
+}
+
+void WendleApp::plugin_log(std::string const& plugin, std::string const& line)
+{
+    trace(fmt::format("plugin_log {} {}", plugin, line));
+}
+
+void WendleApp::tell_plugin(std::string const& plugin, std::string_view event, std::string const& value)
+{
+    trace(fmt::format("tell {} {} {}", plugin, event, value));
+}
+
+void WendleApp::refresh_plugin_pages()
+{
+    trace("plugin_setting_pages");
+}
+
+void WendleApp::offer_package(std::filesystem::path const& path)
+{
+    trace("offer_package " + path.string());
+}
+
+void WendleApp::publish(std::string_view event)
+{
+    trace("publish " + std::string(event));
+}
+
+std::string WendleApp::plugin_display_name(std::string const& plugin) const
+{
+    return m_plugins.display_name(plugin);
+}
+
+// Shutdown's plugin stages.
+
+void WendleApp::tell_plugins_unloading()
+{
+    for (wendle_plugin::manifest::Manifest const& manifest : running_plugins())
+        trace("tell " + manifest.id.text() + " unloading");
+}
+
+void WendleApp::stop_plugins()
+{
+    trace("stop_plugins");
+}
+
+} // namespace wendle_app::app

@@ -1,0 +1,109 @@
+#pragma once
+
+// The plugins as the application keeps them: those installed and those a
+// preview names, what the user approved and which vaults let them in, and
+// what their scripts put up in the window (menus, title-bar items, the zones
+// they open for others) or hear from the sidebar. `WendleApp`'s plugin
+// methods (app/plugins.cpp) reach this bookkeeping; the seams into the
+// script runtime stand in for it until it comes.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wendle_app/app/sidebar_menus.hpp"
+#include "wendle_app/app/templates.hpp"
+#include "wendle_plugin/grants.hpp"
+#include "wendle_plugin/installed.hpp"
+#include "wendle_plugin/vaults.hpp"
+#include "wendle_script/to_script.hpp"
+#include "wendle_ui/icons/icon.hpp"
+#include "wendle_ui/plugin_view.hpp"
+#include "wendle_ui/sidebar/header_action.hpp"
+
+namespace wendle_app::app {
+
+/// A menu entry a plugin's script added; its place names where it goes.
+struct PluginMenu {
+    std::string plugin;
+    std::string id;
+    std::string tip;
+    std::string place;
+    wendle_ui::icons::Icon icon = wendle_ui::icons::Icon::Plus;
+};
+
+/// An item a plugin put in a zone of the window (the title bar's sides).
+struct PluginItem {
+    std::string plugin;
+    std::string zone;
+    std::string id;
+    std::string title;
+    std::string icon;
+    friend bool operator==(PluginItem const&, PluginItem const&) = default;
+};
+
+/// A named place in the window a plugin fills.
+struct PluginZone {
+    std::string owner;
+    std::string name;
+    std::string title;
+    friend bool operator==(PluginZone const&, PluginZone const&) = default;
+};
+
+/// The plugins: those installed, and those a preview names.
+struct Plugins {
+    std::vector<wendle_plugin::installed::Installed> installed;
+    std::vector<wendle_plugin::installed::Installed> preview;
+    /// What the user approved for each plugin, and which plugins each
+    /// vault lets near its notes.
+    wendle_plugin::grants::Grants grants;
+    wendle_plugin::vaults::VaultPlugins vaults;
+    bool started = false;
+    std::vector<PluginMenu> menus;
+    /// The sidebar's header buttons, built from `menus` while the sidebar
+    /// is shown and `menus_changed` says they are out of date.
+    std::vector<wendle_ui::sidebar::HeaderAction> header_actions;
+    bool menus_changed = false;
+    /// When "note.changed" was last published for each note, frame time.
+    std::map<std::filesystem::path, double> announced;
+    /// The views plugins draw, and the code blocks they want coloured.
+    wendle_ui::plugin_view::ViewHub views;
+    /// The template namespaces plugins registered, by namespace.
+    std::map<std::string, TemplateSpace> template_spaces;
+    /// Hands a message to the plugin's running script; false when it has
+    /// none running (then nothing was sent). Empty: no script runs.
+    std::function<bool(std::string const& plugin, wendle_script::ToScript message)> to_script;
+    /// What running plugins may reach is to be worked out again.
+    bool regate = false;
+    /// What plugins put in the window's zones, and the zones they opened.
+    std::vector<PluginItem> items;
+    std::vector<PluginZone> zones;
+    /// What stands in for plugins' scripts where the sidebar meets them.
+    sidebar_menus::PluginSeams seams;
+
+    /// Reads the installed plugins, their grants and which plugins each
+    /// vault lets in from the configuration folder.
+    void load(std::filesystem::path const& config_dir);
+    /// The installed plugin with that id; none when it isn't installed or
+    /// its manifest didn't read.
+    wendle_plugin::installed::Installed const* find(std::string_view plugin) const;
+    /// The installed plugin's name, else the id itself.
+    std::string display_name(std::string const& plugin) const;
+    /// Why a plugin's "zone/{owner}/{name}" names no zone, worded for its
+    /// log; none when the zone is there or the key names no zone.
+    std::optional<std::string> zone_missing(std::string_view key) const;
+
+    // The seams the sidebar and menus meet plugins' scripts through.
+    /// Tells the plugin's running script that an entry of its own was
+    /// chosen; false when no script of it runs to hear it.
+    bool chose(std::string_view plugin, std::string_view id, std::string_view place,
+        sidebar_menus::PluginTable const& value) const;
+    /// Whether the plugin holds the permission, as its running script says.
+    bool may(std::string_view plugin, std::string_view permission) const;
+};
+
+} // namespace wendle_app::app

@@ -41,20 +41,32 @@ TEST(AnswerTable, EveryRowNamesItsPermissionAndHandlerOnce)
 TEST(AnswerGate, RefusesWhatThePluginWasntGiven)
 {
     Opened o(Files {});
-    auto manifest
-        = wendle_plugin::manifest::Manifest::parse("id = \"acme.notes\"\nname = \"Acme\"\nversion = \"1.0.0\"\nauthor "
-                                                   "= \"Acme\"\nlicense = \"MIT\"\n[spelling]\nwords = [\"acme\"]\n");
+    auto manifest = wendle_plugin::manifest::Manifest::parse(
+        "id = \"acme.notes\"\nname = \"Acme\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\n"
+        "main = \"main.rn\"\npermissions = [\"notes.read\", \"notes.write\"]\n");
     ASSERT_TRUE(manifest) << manifest.error().front();
     EXPECT_EQ(o.app->refused("acme.notes", Permission::NotesRead), "it isn't installed");
-    o.app->plugins_mut().installed.push_back({ "/plugins/acme", std::move(manifest), std::nullopt });
+    o.app->plugins_mut().installed.push_back({ "/plugins/acme", *manifest, std::nullopt });
     EXPECT_EQ(o.app->refused("acme.notes", Permission::NotesRead), "it isn't allowed to run");
-    wendle_plugin::grants::Grant& grant = o.app->plugins_mut().grants.plugins["acme.notes"];
-    grant.permissions = { "notes.read" };
+    wendle_plugin::grants::Grants& grants = o.app->plugins_mut().grants;
+    grants.approve(*manifest);
+    grants.set_enabled("acme.notes", false);
     EXPECT_EQ(o.app->refused("acme.notes", Permission::NotesRead), "it isn't allowed to run") << "switched off";
-    grant.enabled = true;
+    grants.set_enabled("acme.notes", true);
     EXPECT_EQ(o.app->refused("acme.notes", Permission::NotesRead), std::nullopt);
+    EXPECT_EQ(o.app->refused("acme.notes", Permission::Notify), "Acme wasn't given permission to: show notices")
+        << "never asked for";
+
+    // What a preview holds back is refused, the rest still given.
+    grants.hold_back("acme.notes", { Permission::NotesWrite });
     EXPECT_EQ(o.app->refused("acme.notes", Permission::NotesWrite),
-        "Acme wasn't given permission to: create, change, rename and delete notes");
+        "Acme can't create, change, rename and delete notes in a preview (wendle preview --trust lets it)");
+    EXPECT_EQ(o.app->refused("acme.notes", Permission::NotesRead), std::nullopt);
+    grants.held.clear();
+
+    // A version asking for more than was approved runs nothing until it is.
+    grants.plugins["acme.notes"].permissions.erase("notes.write");
+    EXPECT_EQ(o.app->refused("acme.notes", Permission::NotesRead), "it isn't allowed to run");
 
     // A function no row answers says so, whoever asks.
     wendle_script::Answer const none = o.app->answer({ "acme.notes", "notes", "shout", {} });

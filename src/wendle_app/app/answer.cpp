@@ -4,12 +4,12 @@
 #include "wendle_app/app/answer.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/logging.hpp"
-#include "wendle_shared/ascii.hpp"
 
 namespace wendle_app::app {
 
@@ -44,18 +44,17 @@ namespace answers {
 std::optional<std::string> WendleApp::refused(
     std::string_view plugin, wendle_plugin::permission::Permission permission) const
 {
-    auto const installed = std::ranges::find_if(m_plugins.installed,
-        [&](wendle_plugin::installed::Installed const& p) { return p.manifest && p.manifest->id.text() == plugin; });
-    if (installed == m_plugins.installed.end())
+    wendle_plugin::installed::Installed const* const installed = m_plugins.find(plugin);
+    if (!installed)
         return std::string("it isn't installed");
-    auto const grant = m_plugins.grants.plugins.find(plugin);
-    if (grant == m_plugins.grants.plugins.end() || !grant->second.enabled)
+    // Made from the grants as they are now, so a switch or approval in the
+    // settings counts from the next question on.
+    std::optional<wendle_plugin::grants::Gate> const gate = m_plugins.grants.gate(*installed->manifest);
+    if (!gate)
         return std::string("it isn't allowed to run");
-    if (grant->second.permissions.contains(std::string(permission.name())))
-        return std::nullopt;
-    std::string const why = fmt::format("{} wasn't given permission to: {}", installed->manifest->name,
-        wendle_shared::ascii::lower(permission.description()));
-    logging::plugin(plugin, static_cast<std::int64_t>(logging::Level::Warn), "Refused: " + why);
+    std::optional<std::string> why = gate->check(permission);
+    if (why)
+        logging::plugin(plugin, static_cast<std::int64_t>(logging::Level::Warn), "Refused: " + *why);
     return why;
 }
 

@@ -18,3 +18,11 @@ if(WENDLE_SANITIZE)
   add_compile_options(-Wno-maybe-uninitialized)
   add_link_options(${WENDLE_SANITIZER_FLAGS})
 endif()
+if(WENDLE_TSAN)
+  set(WENDLE_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  add_compile_options(${WENDLE_SANITIZER_FLAGS})
+  # GCC 12 warns that atomic_thread_fence isn't understood by TSan; the
+  # fences it means sit in the standard library and Asio, not in our code.
+  add_compile_options(-Wno-tsan -Wno-maybe-uninitialized)
+  add_link_options(${WENDLE_SANITIZER_FLAGS})
+endif()

@@ -5,9 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <barrier>
+#include <future>
 #include <thread>
 
+#include "support/eventually.hpp"
 #include "support/fake_clock.hpp"
 #include "support/remote_server/remote_server.hpp"
 #include "wendle_remote/client.hpp"
@@ -60,13 +63,27 @@ struct MemoryKeep final : client::Keep {
     std::mutex lock;
     std::optional<std::string> kept;
     std::vector<std::optional<std::string>> stored;
+    // Runs inside every load and store (not inside itself); set before the
+    // client is shared between threads.
+    std::function<void()> during;
+    std::atomic<bool> probing { false };
+
+    void probe()
+    {
+        if (!during || probing.exchange(true))
+            return;
+        during();
+        probing = false;
+    }
     std::optional<std::string> load() override
     {
+        probe();
         std::lock_guard held(lock);
         return kept;
     }
     void store(std::optional<std::string> text) override
     {
+        probe();
         std::lock_guard held(lock);
         kept = text;
         stored.push_back(std::move(text));
@@ -269,6 +286,15 @@ TEST(Authed, ThreadsDueAtOnceShareOneRenewal)
     auto c = f.make();
     c->adopt({ "old", 10, "r" });
     f.clock.advance(std::chrono::seconds(9));
+    // Another thread must get the tokens while the Keep is busy: the
+    // client holds no lock of theirs around a Keep call.
+    size_t keep_calls = 0;
+    f.keep->during = [&] {
+        ++keep_calls;
+        auto other = std::async(std::launch::async, [&] { return c->signed_in(); });
+        ASSERT_EQ(other.wait_for(wendle_test::HUNG), std::future_status::ready);
+        EXPECT_TRUE(other.get());
+    };
     constexpr size_t THREADS = 8;
     std::barrier start(THREADS);
     std::vector<std::optional<std::string>> names(THREADS);
@@ -284,6 +310,9 @@ TEST(Authed, ThreadsDueAtOnceShareOneRenewal)
     }
     EXPECT_EQ(f.server.count("POST", "/wendle/v1/session/refresh"), 1u);
     EXPECT_EQ(f.server.count("GET", "/wendle/v1/me"), THREADS);
+    // The renewal's load and store.
+    EXPECT_EQ(keep_calls, 2u);
+    f.keep->during = nullptr;
     for (auto const& name : names)
         EXPECT_EQ(name, "Ann");
     for (RemoteRequest const& r : f.server.requests()) {

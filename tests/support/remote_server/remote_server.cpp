@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -38,19 +39,26 @@ struct RemoteServer::Inner {
     asio::io_context io;
     tcp::acceptor acceptor { io };
     mutable std::mutex lock;
-    Script script;
+    Handler handler;
     std::vector<RemoteRequest> seen;
     std::thread thread;
+    bool stopped = false;
+    // Kept from the start: the acceptor has no address once stopped.
+    std::string host;
+    uint16_t port = 0;
 
-    RemoteReply answer(RemoteRequest request)
+    void answer(RemoteRequest request, Reply reply)
     {
-        Script now;
+        Handler now;
         {
             std::lock_guard held(lock);
             seen.push_back(request);
-            now = script;
+            now = handler;
         }
-        return now ? now(request) : RemoteReply { 404, R"({"error":"nothing here"})" };
+        if (now)
+            now(request, std::move(reply));
+        else
+            reply(RemoteReply { 404, R"({"error":"nothing here"})" });
     }
 
     void accept();
@@ -107,7 +115,33 @@ namespace {
             }
             seen.body = request.body();
             bool const keep_alive = request.keep_alive();
-            RemoteReply const reply = m_server->answer(std::move(seen));
+            auto self = this->shared_from_this();
+            // The reply may come from another thread or after the connection
+            // broke: it always goes through the connection's executor.
+            m_server->answer(std::move(seen), [self, keep_alive](RemoteReply reply) {
+                asio::post(self->m_stream.get_executor(), [self, keep_alive, reply = std::move(reply)]() mutable {
+                    self->delayed(std::move(reply), keep_alive);
+                });
+            });
+        }
+
+        void delayed(RemoteReply reply, bool keep_alive)
+        {
+            if (reply.delay.count() <= 0) {
+                respond(std::move(reply), keep_alive);
+                return;
+            }
+            m_timer.emplace(m_stream.get_executor(), reply.delay);
+            auto self = this->shared_from_this();
+            reply.delay = std::chrono::milliseconds { 0 };
+            m_timer->async_wait([self, keep_alive, reply = std::move(reply)](beast::error_code error) mutable {
+                if (!error)
+                    self->respond(std::move(reply), keep_alive);
+            });
+        }
+
+        void respond(RemoteReply const& reply, bool keep_alive)
+        {
             if (reply.hang_up) {
                 beast::get_lowest_layer(m_stream).socket().close();
                 return;
@@ -121,6 +155,19 @@ namespace {
             m_response.keep_alive(keep_alive);
             m_response.prepare_payload();
             auto self = this->shared_from_this();
+            if (reply.cut_after) {
+                std::ostringstream whole;
+                whole << m_response;
+                std::string const bytes = whole.str();
+                size_t const head = bytes.size() - reply.body.size();
+                m_cut = bytes.substr(0, head + std::min(*reply.cut_after, reply.body.size()));
+                asio::async_write(m_stream, asio::buffer(m_cut), [self](beast::error_code, size_t) {
+                    beast::error_code ignored;
+                    beast::get_lowest_layer(self->m_stream).socket().shutdown(tcp::socket::shutdown_both, ignored);
+                    beast::get_lowest_layer(self->m_stream).socket().close(ignored);
+                });
+                return;
+            }
             http::async_write(m_stream, m_response, [self, keep_alive](beast::error_code failed, size_t) {
                 if (!failed && keep_alive)
                     self->read();
@@ -134,6 +181,8 @@ namespace {
         beast::flat_buffer m_buffer;
         std::optional<http::request_parser<http::string_body>> m_parser;
         http::response<http::string_body> m_response;
+        std::optional<asio::steady_timer> m_timer;
+        std::string m_cut;
     };
 
 } // namespace
@@ -153,27 +202,56 @@ void RemoteServer::Inner::accept()
     });
 }
 
-RemoteServer::RemoteServer(Script script, std::optional<Certificate> tls)
+namespace {
+
+    RemoteServer::Handler handler_of(RemoteServer::Script script)
+    {
+        if (!script)
+            return nullptr;
+        return [script = std::move(script)](
+                   RemoteRequest const& request, RemoteServer::Reply reply) { reply(script(request)); };
+    }
+
+} // namespace
+
+RemoteServer::RemoteServer(Script script, std::optional<Certificate> tls, Listen listen)
     : m_inner(std::make_unique<Inner>())
 {
-    m_inner->script = std::move(script);
+    // Loopback only: nothing outside this computer can reach a test's server.
+    beast::error_code bad;
+    auto const address = asio::ip::make_address(listen.address, bad);
+    if (bad || !address.is_loopback())
+        throw std::invalid_argument("test server binds loopback only");
+    m_inner->handler = handler_of(std::move(script));
     if (tls) {
         m_inner->tls.emplace(asio::ssl::context::tls_server);
         m_inner->tls->use_certificate_chain(asio::buffer(tls->certificate));
         m_inner->tls->use_private_key(asio::buffer(tls->key), asio::ssl::context::pem);
     }
-    // Loopback only: nothing outside this computer can reach a test's server.
-    tcp::endpoint const where(asio::ip::make_address("127.0.0.1"), 0);
+    tcp::endpoint const where(address, listen.port);
     m_inner->acceptor.open(where.protocol());
     m_inner->acceptor.set_option(asio::socket_base::reuse_address(true));
     m_inner->acceptor.bind(where);
     m_inner->acceptor.listen();
+    m_inner->port = m_inner->acceptor.local_endpoint().port();
+    m_inner->host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
     m_inner->accept();
     m_inner->thread = std::thread([inner = m_inner.get()] { inner->io.run(); });
 }
 
 RemoteServer::~RemoteServer()
 {
+    stop();
+}
+
+void RemoteServer::stop()
+{
+    {
+        std::lock_guard held(m_inner->lock);
+        if (m_inner->stopped)
+            return;
+        m_inner->stopped = true;
+    }
     asio::post(m_inner->io, [inner = m_inner.get()] {
         beast::error_code ignored;
         inner->acceptor.close(ignored);
@@ -182,20 +260,34 @@ RemoteServer::~RemoteServer()
     m_inner->thread.join();
 }
 
+void RemoteServer::set_handler(Handler handler)
+{
+    std::lock_guard held(m_inner->lock);
+    m_inner->handler = std::move(handler);
+}
+
+void RemoteServer::after(std::chrono::milliseconds delay, std::function<void()> task)
+{
+    auto timer = std::make_shared<asio::steady_timer>(m_inner->io, delay);
+    timer->async_wait([timer, task = std::move(task)](beast::error_code error) {
+        if (!error)
+            task();
+    });
+}
+
 uint16_t RemoteServer::port() const
 {
-    return m_inner->acceptor.local_endpoint().port();
+    return m_inner->port;
 }
 
 std::string RemoteServer::address() const
 {
-    return std::string(m_inner->tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port());
+    return std::string(m_inner->tls ? "https" : "http") + "://" + m_inner->host + ":" + std::to_string(port());
 }
 
 void RemoteServer::set_script(Script script)
 {
-    std::lock_guard held(m_inner->lock);
-    m_inner->script = std::move(script);
+    set_handler(handler_of(std::move(script)));
 }
 
 std::vector<RemoteRequest> RemoteServer::requests() const

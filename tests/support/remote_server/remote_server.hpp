@@ -4,6 +4,7 @@
 // 127.0.0.1 at a port of the system's choosing, started by the test. It
 // records every request and answers each from the test's script.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,6 +33,11 @@ struct RemoteReply {
     std::string content_type = "application/json";
     /// Close the connection without answering.
     bool hang_up = false;
+    /// Close the connection after the head and this many bytes of the body,
+    /// so the answer breaks off in the middle.
+    std::optional<size_t> cut_after = std::nullopt;
+    /// Wait this long before answering.
+    std::chrono::milliseconds delay { 0 };
 };
 
 /// A certificate and its private key, both PEM.
@@ -43,12 +49,24 @@ struct Certificate {
 /// A certificate for 127.0.0.1 signed by its own key, made with libssl.
 Certificate self_signed();
 
+/// Where a server listens: a loopback address only, any other is refused
+/// with "test server binds loopback only"; port 0 lets the system choose.
+struct Listen {
+    std::string address = "127.0.0.1";
+    uint16_t port = 0;
+};
+
 class RemoteServer {
 public:
     using Script = std::function<RemoteReply(RemoteRequest const&)>;
+    /// Answers a request; callable once, from any thread, at any time.
+    using Reply = std::function<void(RemoteReply)>;
+    /// Answers requests now or later (a long poll); runs on the server's
+    /// thread, one request at a time.
+    using Handler = std::function<void(RemoteRequest const&, Reply)>;
 
     /// Listening at once; with `tls`, HTTPS under that certificate.
-    explicit RemoteServer(Script script, std::optional<Certificate> tls = std::nullopt);
+    explicit RemoteServer(Script script, std::optional<Certificate> tls = std::nullopt, Listen listen = {});
     /// Stops the listener and every connection, and joins the thread.
     ~RemoteServer();
     RemoteServer(RemoteServer const&) = delete;
@@ -58,6 +76,14 @@ public:
     /// "http://127.0.0.1:{port}", or https.
     std::string address() const;
     void set_script(Script script);
+    /// Replaces the script with a handler that may answer later.
+    void set_handler(Handler handler);
+    /// Runs `task` on the server's thread once `delay` has passed, unless the
+    /// server stopped first.
+    void after(std::chrono::milliseconds delay, std::function<void()> task);
+    /// Stops listening and answering, and joins the thread; a reply made
+    /// afterwards is dropped. The destructor does it too.
+    void stop();
     /// Every request so far, in the order they came.
     std::vector<RemoteRequest> requests() const;
     /// How many requests had this method and target.

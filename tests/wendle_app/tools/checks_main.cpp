@@ -17,6 +17,7 @@ struct Check {
 Check const CHECKS[] = {
     { "browse", wendle_check::browse_main },
     { "chrome", wendle_check::chrome_main },
+    { "connect", wendle_check::connect_main },
     { "edit", wendle_check::edit_main },
     { "extract", wendle_check::extract_main },
     { "keys", wendle_check::keys_main },

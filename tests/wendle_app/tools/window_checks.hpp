@@ -132,6 +132,7 @@ struct Start {
 /// (tools/checks_main.cpp); `argv[0]` is the check's name.
 int browse_main(int argc, char** argv);
 int chrome_main(int argc, char** argv);
+int connect_main(int argc, char** argv);
 int edit_main(int argc, char** argv);
 int extract_main(int argc, char** argv);
 int keys_main(int argc, char** argv);

@@ -1,0 +1,275 @@
+// Signing in to a remote vault server from wendle's real window, by keys and
+// clicks the window system synthesizes (xdotool), against the stand-in
+// service program started here, in a throwaway home:
+// - "Connect to a server" from the palette, the server's address typed;
+// - "Setup code" picked, the code the server printed typed, with a name too
+//   short for the server's rule: the form says so and sends nothing;
+// - a good name: the list shows the server's two vaults with their roles;
+// - "Open" keeps the vault's record under the config folder.
+//   wendle_app_checks connect OUT-PREFIX --theme dark|light --vault FIXTURE --server PROGRAM
+// Leaves OUT-PREFIX_signin.png and OUT-PREFIX_vaults.png to look at. Takes a
+// display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
+// display or xdotool, 1 when a check fails.
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "gui/context.hpp"
+#include "gui/id.hpp"
+#include "wendle_app/app.hpp"
+#include "window_checks.hpp"
+
+extern char** environ;
+
+namespace {
+
+using namespace wendle_check;
+namespace fs = std::filesystem;
+using Step = wendle_app::remote::Connect::Step;
+
+constexpr char const* OWN_DISPLAY = "WENDLE_CONNECT_CHECK_OWN_DISPLAY";
+
+// The service program, running until this ends.
+class ServerProgram {
+public:
+    explicit ServerProgram(std::string const& program)
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<std::string> args { program, "--name", "Team server", "--auth", "password", "--fields",
+            R"({"user":{"min":2}})", "--vault", "Handbook=reader", "--vault", "Team notes=editor", "--idle-minutes",
+            "5" };
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        bool const started = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (!started) {
+            m_pid = 0;
+            close(out[0]);
+            return;
+        }
+        FILE* said = fdopen(out[0], "r");
+        char line[256];
+        while (said && std::fgets(line, sizeof line, said)) {
+            std::string const text(line);
+            if (text.starts_with("listening on "))
+                m_address = "http://" + text.substr(13, text.find_last_not_of("\r\n") - 12);
+            else if (text.starts_with("set-up code: "))
+                m_code = text.substr(13, text.find_last_not_of("\r\n") - 12);
+            if (!m_address.empty() && !m_code.empty())
+                break;
+        }
+        if (said)
+            std::fclose(said);
+    }
+    ~ServerProgram()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+    }
+    ServerProgram(ServerProgram const&) = delete;
+    ServerProgram& operator=(ServerProgram const&) = delete;
+
+    std::string const& address() const { return m_address; }
+    std::string const& code() const { return m_code; }
+
+private:
+    pid_t m_pid = 0;
+    std::string m_address;
+    std::string m_code;
+};
+
+enum class Stage { Opening, Asked, Typed, Found, Picked, Short, Fixed, Listed, Opened, Done };
+
+class Driver final : public Staged<Stage> {
+public:
+    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup, ServerProgram const* server)
+        : Staged(std::move(inner), window, std::move(setup))
+        , m_server(server)
+    {
+    }
+
+private:
+    wendle_app::remote::Connect const* dialog() const
+    {
+        auto const& pending = m_app->pending();
+        auto const* c = pending ? std::get_if<wendle_app::app::pending::Connect>(&*pending) : nullptr;
+        return c ? &c->state : nullptr;
+    }
+
+    gui::Id who(std::string_view part) const
+    {
+        std::string const host = m_server->address().substr(7);
+        return gui::id::child(gui::id::make("connect-who" + host), part);
+    }
+
+    // Clicks the middle of what `id` is drawn as; false when it isn't drawn.
+    bool click(gui::Context& ctx, gui::Id id, std::vector<std::string> then = {})
+    {
+        auto rect = drawn_at(ctx, id);
+        if (!rect)
+            return false;
+        std::vector<std::string> hands { focus(), at(rect->center()), "click 1", "sleep 0.3" };
+        hands.insert(hands.end(), then.begin(), then.end());
+        m_hands.run(std::move(hands));
+        return true;
+    }
+
+    fs::path record() const
+    {
+        std::string const folder = "127.0.0.1_" + m_server->address().substr(m_server->address().rfind(':') + 1);
+        return m_notes.parent_path() / ".config/wendle/remote" / folder / m_team_id / "Team notes.wremote";
+    }
+
+    void step(gui::Context& ctx) override
+    {
+        auto const* c = dialog();
+        switch (m_stage) {
+        case Stage::Opening:
+            if (!opened(10))
+                return;
+            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "sleep 0.5",
+                "type --delay 40 '>Connect to a server'", "sleep 0.5", "key Return", "sleep 0.5" });
+            next(Stage::Asked);
+            return;
+        case Stage::Asked:
+            if (!c && !waited(5.0))
+                return;
+            check(c != nullptr, "the palette opens \"Connect to a server\"");
+            if (!c) {
+                next(Stage::Done);
+                return;
+            }
+            m_hands.run({ "type --delay 30 '" + m_server->address() + "'", "sleep 0.2", "key Return", "sleep 0.3" });
+            next(Stage::Typed);
+            return;
+        case Stage::Typed:
+            if (c && c->step == Step::Where && !waited(15.0))
+                return;
+            check(c && c->step == Step::Who, "the server answers and the dialog asks who signs in");
+            if (!c || c->step != Step::Who || !c->info) {
+                next(Stage::Done);
+                return;
+            }
+            check(c->info->name == "Team server", "with the server's own name");
+            next(Stage::Found);
+            return;
+        case Stage::Found:
+            // Password is offered first; the second segment is the setup code.
+            if (!click(ctx, gui::id::child(who("way"), 1)) && !waited(3.0))
+                return;
+            next(Stage::Picked);
+            return;
+        case Stage::Picked:
+            if (c && c->way != wendle_app::remote::Way::SetupCode && !waited(3.0))
+                return;
+            check(c && c->way == wendle_app::remote::Way::SetupCode, "a click picks \"Setup code\"");
+            m_hands.run({ "sleep 0.3", "type --delay 30 '" + m_server->code() + "'", "key Tab", "type 'a'", "key Tab",
+                "type --delay 30 'a good password'", "key Return", "sleep 0.5" });
+            next(Stage::Short);
+            return;
+        case Stage::Short:
+            if (c && !c->problem && !waited(5.0))
+                return;
+            check(c && c->problem == "Name needs at least 2 characters.",
+                "a name shorter than the server's rule is refused in its words");
+            check(c && c->step == Step::Who && !c->busy, "and nothing is sent");
+            screenshot(ctx, "signin");
+            next(Stage::Fixed);
+            return;
+        case Stage::Fixed:
+            if (!click(ctx, who("name"), { "key ctrl+a", "type 'Ann'", "key Return", "sleep 0.5" }) && !waited(3.0))
+                return;
+            next(Stage::Listed);
+            return;
+        case Stage::Listed:
+            if (c && c->step != Step::Pick && !waited(15.0))
+                return;
+            check(c && c->step == Step::Pick, "signing up lists the vaults");
+            if (!c || c->step != Step::Pick) {
+                next(Stage::Done);
+                return;
+            }
+            check(c->vaults.size() == 2, "both of the server's vaults");
+            for (auto const& v : c->vaults) {
+                if (v.name == "Team notes") {
+                    m_team_id = v.id;
+                    check(wendle_app::remote::vault_detail(v).starts_with("Editor"), "Team notes: Editor");
+                } else {
+                    check(wendle_app::remote::vault_detail(v).starts_with("Only to read"), "Handbook: only to read");
+                }
+            }
+            screenshot(ctx, "vaults");
+            next(Stage::Opened);
+            return;
+        case Stage::Opened: {
+            if (m_picking == 0) {
+                // The list is in the server's order; pick Team notes.
+                size_t const team = c && !c->vaults.empty() && c->vaults[0].name == "Team notes" ? 0 : 1;
+                ++m_picking;
+                if (!click(ctx, gui::id::child(gui::id::make("connect-vault"), static_cast<uint64_t>(team)),
+                        { "sleep 0.3", "key Return", "sleep 0.5" }))
+                    m_hands.run({ "key Return", "sleep 0.5" });
+                return;
+            }
+            bool const kept = fs::is_regular_file(record());
+            if (!kept && !waited(5.0))
+                return;
+            check(kept, "\"Open\" keeps the record at " + record().string());
+            if (kept)
+                check(read_file(record()).find("\"vault\": \"" + m_team_id + "\"") != std::string::npos,
+                    "naming the vault picked");
+            next(Stage::Done);
+            return;
+        }
+        case Stage::Done:
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+    }
+
+    ServerProgram const* m_server;
+    std::string m_team_id;
+    int m_picking = 0;
+};
+
+int run_check(Arguments const& args)
+{
+    ServerProgram const server(args.get("--server"));
+    check(!server.address().empty() && !server.code().empty(), "the test server says where it listens and its code");
+    if (server.address().empty())
+        return outcome();
+    Home const home(args.get("--vault"), "mode\t" + args.get("--theme") + "\nwelcome_seen\ttrue\n");
+    return run_checks(
+        driven_by<Driver>(
+            Stepped::Setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .give_up = 120.0, .accessible = true },
+            &server),
+        TOP_LEFT);
+}
+
+} // namespace
+
+int wendle_check::connect_main(int argc, char** argv)
+{
+    return check_main(argc, argv,
+        { .usage = "wendle_app_checks connect OUT-PREFIX --theme dark|light --vault FIXTURE --server PROGRAM",
+            .own_display = OWN_DISPLAY },
+        run_check);
+}

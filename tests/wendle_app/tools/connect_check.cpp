@@ -220,19 +220,24 @@ private:
             next(Stage::Opened);
             return;
         case Stage::Opened: {
-            if (m_picking == 0) {
-                // The list is in the server's order; pick Team notes.
-                size_t const team = c && !c->vaults.empty() && c->vaults[0].name == "Team notes" ? 0 : 1;
+            // The row, then the button, as a person clicks them.
+            if (m_picking < 2) {
+                auto target = labelled(ctx, m_picking == 0 ? "Team notes" : "Open");
+                if (!target && !waited(3.0))
+                    return;
                 ++m_picking;
-                if (!click(ctx, gui::id::child(gui::id::make("connect-vault"), static_cast<uint64_t>(team)),
-                        { "sleep 0.3", "key Return", "sleep 0.5" }))
-                    m_hands.run({ "key Return", "sleep 0.5" });
+                if (target)
+                    m_hands.run({ focus(), at(target->center()), "click 1", "sleep 0.4" });
+                began();
                 return;
             }
             bool const kept = fs::is_regular_file(record());
             if (!kept && !waited(5.0))
                 return;
             check(kept, "\"Open\" keeps the record at " + record().string());
+            if (!kept)
+                std::fprintf(stderr, "the dialog is %s; the window shows %s\n", c ? "still open" : "closed",
+                    m_app->vault_path() ? m_app->vault_path()->c_str() : "no vault");
             if (kept)
                 check(read_file(record()).find("\"vault\": \"" + m_team_id + "\"") != std::string::npos,
                     "naming the vault picked");

@@ -69,23 +69,6 @@ private:
         return drawn_at(ctx, wendle_ui::sidebar::row_id(path));
     }
 
-    // The last control of this frame labelled `label`: a menu's row, drawn
-    // above the sidebar it opened over.
-    std::optional<gui::Rect> labelled(gui::Context& ctx, std::string_view label) const
-    {
-        std::optional<gui::Rect> found;
-        std::vector<gui::accessibility::NodeId> queue { { gui::id::IdStack::root().value } };
-        for (std::size_t at = 0; at < queue.size(); ++at) {
-            gui::accessibility::Node const* node = gui::access_node(ctx, gui::Id { queue[at].value });
-            if (!node)
-                continue;
-            if (node->label == label && node->bounds.height() > 0.0f)
-                found = node->bounds;
-            queue.insert(queue.end(), node->children.begin(), node->children.end());
-        }
-        return found;
-    }
-
     bool in_tree(fs::path const& path) const
     {
         std::vector<wendle_core::vault::Node> const* siblings

@@ -368,6 +368,21 @@ std::optional<gui::Rect> drawn_at(gui::Context& ctx, gui::Id id)
     return node->bounds;
 }
 
+std::optional<gui::Rect> labelled(gui::Context& ctx, std::string_view label)
+{
+    std::optional<gui::Rect> found;
+    std::vector<gui::accessibility::NodeId> queue { { gui::id::IdStack::root().value } };
+    for (std::size_t at = 0; at < queue.size(); ++at) {
+        gui::accessibility::Node const* node = gui::access_node(ctx, gui::Id { queue[at].value });
+        if (!node)
+            continue;
+        if (node->label == label && node->bounds.height() > 0.0f)
+            found = node->bounds;
+        queue.insert(queue.end(), node->children.begin(), node->children.end());
+    }
+    return found;
+}
+
 Stepped::Stepped(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup)
     : Wrapped(std::move(inner))
     , m_window(x_window(window))

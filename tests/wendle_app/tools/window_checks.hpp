@@ -248,6 +248,9 @@ std::size_t palette_row(wendle_app::app::WendleApp const& app, std::string const
 /// Where the accessibility node `id` lies on screen, once it is drawn with
 /// some height.
 std::optional<gui::Rect> drawn_at(gui::Context& ctx, gui::Id id);
+/// Where the last control of this frame labelled `label` lies on screen: a
+/// menu's row, drawn above what it opened over.
+std::optional<gui::Rect> labelled(gui::Context& ctx, std::string_view label);
 
 /// A check's driver that moves the hands (xdotool) and steps through the
 /// check's stages, one a frame while the hands rest and no screenshot is on

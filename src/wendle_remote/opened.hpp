@@ -1,0 +1,140 @@
+#pragma once
+
+// An open remote vault: the state its threads share, behind one lock, and the
+// openings of each local place in this process. The threads hold `Inner` by
+// shared pointer, are never joined, and end at their next look at `closed`.
+//
+// Lock order: `persist_lock`, then `state`, then the openings' lock; `state`,
+// then the change callback's lock, so the callback must not touch the vault.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "wendle_fs/disk.hpp"
+#include "wendle_fs/fs.hpp"
+#include "wendle_remote/client.hpp"
+#include "wendle_remote/page.hpp"
+#include "wendle_remote/remote.hpp"
+#include "wendle_remote/saved.hpp"
+#include "wendle_shared/result.hpp"
+
+namespace wendle_remote::remote {
+
+/// Everything mutable of an open vault; only touched under `Inner::state`.
+struct State {
+    wendle_fs::SyncState sync_state = wendle_fs::sync_state::Connecting {};
+    std::vector<std::string> notices;
+    std::map<std::string, Local> nodes;
+    uint64_t seq = 0;
+    std::optional<proto::Role> role;
+    /// Vault path to node id, for every node whose path can be made.
+    std::map<std::string, std::string> by_path;
+    /// Loaded pages by id.
+    std::map<std::string, page::Page> pages;
+    /// The version of each page file written in this opening.
+    std::map<std::string, std::string> saved_versions;
+    /// The saved state or a page changed since the last write.
+    bool dirty = false;
+};
+
+class Inner {
+public:
+    Inner(Remote remote, std::filesystem::path place, std::shared_ptr<client::Client> client, Saved saved,
+        uint64_t generation);
+
+    Remote const remote;
+    wendle_fs::disk::DiskFs mirror;
+    std::filesystem::path const sync;
+    std::shared_ptr<client::Client> const client;
+
+    std::mutex state_lock;
+    State state;
+    /// Naps and the push thread's wait sleep on it; waited on with
+    /// `state_lock` held.
+    std::condition_variable wake;
+    std::condition_variable push_done;
+    std::atomic<uint64_t> taken_in { 0 };
+    std::mutex persist_lock;
+    uint64_t const generation;
+    std::atomic<bool> closed { false };
+    std::atomic<bool> caught_up { false };
+    std::atomic<bool> live_running { false };
+
+    /// Writes the changed page files and state.json, when this is the latest
+    /// opening of its place and the vault isn't closed (a closing run always
+    /// sets `closed`). Snapshots and the JSON are made under `state_lock`;
+    /// the files are written with only `persist_lock` held.
+    void persist(bool closing);
+    /// Sleeps `length`, or until the vault is closed; other wake-ups don't
+    /// shorten it.
+    void nap(std::chrono::steady_clock::duration length);
+    /// Runs the application's change callback, if one is set.
+    void wake_up();
+    void set_on_change(std::function<void()> callback);
+    bool halted();
+    /// Sets the sync state under the held lock; a different one runs the
+    /// change callback (still under the lock).
+    void set_state(State& held, wendle_fs::SyncState next);
+    /// Sets the state a failed request stands for; true when syncing stops.
+    bool stopped_by(client::Error const& error);
+    static size_t waiting(State const& held);
+    static void reindex(State& held);
+    /// A page's file, or an empty page: what a page is when first needed.
+    page::Page page(std::string const& id) const;
+
+    /// The worker threads' bodies: they nap until the vault is closed, for
+    /// the sending and taking in to come.
+    void push_loop();
+    void pull_loop();
+
+    /// Told while persist writes its files, with only `persist_lock` held
+    /// (tests look).
+    std::function<void()> on_writing;
+
+private:
+    std::mutex m_on_change_lock;
+    std::function<void()> m_on_change;
+};
+
+/// An open remote vault. Dropping it saves the state a last time, sets
+/// `closed` and wakes every nap; its threads end by themselves.
+class RemoteFs {
+public:
+    /// Opens the vault whose record is at `record` with a signed-in client:
+    /// checks the vault id, makes the place's folders, loads the saved state
+    /// and starts the push and pull threads, which run when this returns.
+    static wendle_shared::Result<std::unique_ptr<RemoteFs>> open(
+        std::filesystem::path const& record, std::shared_ptr<client::Client> client);
+    ~RemoteFs();
+    RemoteFs(RemoteFs const&) = delete;
+    RemoteFs& operator=(RemoteFs const&) = delete;
+
+    std::filesystem::path const& root() const { return m_root; }
+    /// Runs on any thread, under the vault's lock: it must only ask for a
+    /// repaint, never touch the vault.
+    void on_change(std::function<void()> callback);
+    std::shared_ptr<Inner> const& inner() const { return m_inner; }
+
+private:
+    RemoteFs(std::filesystem::path root, std::shared_ptr<Inner> inner);
+
+    std::filesystem::path m_root;
+    std::shared_ptr<Inner> m_inner;
+};
+
+/// Thread names, cut to Linux's 15 bytes so each stays its own.
+inline constexpr char const* SEND_THREAD = "wendle-remote-s";
+inline constexpr char const* TAKE_THREAD = "wendle-remote-t";
+inline constexpr char const* LIVE_THREAD = "wendle-remote-l";
+
+} // namespace wendle_remote::remote

@@ -1,0 +1,223 @@
+// Opening a remote vault's place: the id check and the folders, the threads
+// that run once it returns and end after it closes, naps, the sync state and
+// its callback, and saving: what each run writes, and that only the latest
+// opening of a place writes at all.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "support/eventually.hpp"
+#include "support/temp_dir.hpp"
+#include "wendle_remote/opened.hpp"
+
+namespace {
+
+using namespace wendle_remote::remote;
+namespace fs = std::filesystem;
+namespace client = wendle_remote::client;
+namespace s = wendle_fs::sync_state;
+
+struct NoKeep : client::Keep {
+    std::optional<std::string> load() override { return std::nullopt; }
+    void store(std::optional<std::string>) override { }
+};
+
+struct Place {
+    wendle_test::TempDir dir;
+    fs::path record = dir.path() / "h" / "v1" / "Team.wremote";
+    std::shared_ptr<client::Client> client
+        = std::make_shared<client::Client>("http://127.0.0.1:9", std::make_shared<NoKeep>());
+
+    explicit Place(std::string vault = "v1")
+    {
+        EXPECT_TRUE((Remote { "http://127.0.0.1:9", std::move(vault), "Team", "" }.write(record)));
+    }
+    fs::path sync() const { return record.parent_path() / "sync"; }
+    std::unique_ptr<RemoteFs> open() const
+    {
+        auto opened = RemoteFs::open(record, client);
+        EXPECT_TRUE(opened) << opened.error().message();
+        return opened ? std::move(*opened) : nullptr;
+    }
+    std::string state_json() const
+    {
+        std::ifstream in(sync() / "state.json");
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+};
+
+TEST(Opening, TheIdIsCheckedAndThePlaceMade)
+{
+    for (std::string const& bad :
+        { std::string(65, 'a'), std::string(), std::string("a.b"), std::string("a/b"), std::string("a b") }) {
+        SCOPED_TRACE(bad);
+        Place place(bad);
+        auto opened = RemoteFs::open(place.record, place.client);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error().kind(), wendle_shared::ErrorKind::InvalidData);
+        EXPECT_EQ(opened.error().message(), BAD_ID);
+        EXPECT_FALSE(fs::exists(place.record.parent_path() / "vault"));
+    }
+    Place place(std::string(64, 'x'));
+    auto vault = place.open();
+    ASSERT_TRUE(vault);
+    EXPECT_EQ(vault->root(), place.record);
+    for (char const* folder : { "vault", "sync/pages", "sync/outgoing" })
+        EXPECT_TRUE(fs::is_directory(place.record.parent_path() / folder)) << folder;
+    EXPECT_EQ(place.state_json(), R"({"seq":0,"role":null,"nodes":{}})");
+    std::lock_guard held(vault->inner()->state_lock);
+    EXPECT_EQ(vault->inner()->state.sync_state, wendle_fs::SyncState { s::Connecting {} });
+}
+
+TEST(Opening, ThreadsEndAfterTheVaultCloses)
+{
+    Place place;
+    std::weak_ptr<Inner> gone;
+    {
+        auto vault = place.open();
+        ASSERT_TRUE(vault);
+        gone = vault->inner();
+        // Two threads share it besides the vault.
+        EXPECT_TRUE(wendle_test::eventually([&] { return gone.use_count() == 3; }));
+    }
+    EXPECT_TRUE(wendle_test::eventually([&] { return gone.expired(); }));
+
+    // Opened and closed again and again, each time with both threads up.
+    for (int i = 0; i < 200; ++i) {
+        auto vault = place.open();
+        ASSERT_TRUE(vault);
+    }
+}
+
+TEST(Opening, NapsLastUnlessTheVaultCloses)
+{
+    Place place;
+    auto vault = place.open();
+    ASSERT_TRUE(vault);
+    std::shared_ptr<Inner> inner = vault->inner();
+    auto const start = std::chrono::steady_clock::now();
+    std::thread waker([&] {
+        for (int i = 0; i < 5; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::lock_guard held(inner->state_lock);
+            inner->wake.notify_all();
+        }
+    });
+    inner->nap(std::chrono::milliseconds(300));
+    waker.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+
+    auto napping = std::async(std::launch::async, [&] { inner->nap(wendle_test::HUNG * 2); });
+    vault.reset();
+    EXPECT_EQ(napping.wait_for(wendle_test::HUNG), std::future_status::ready);
+    EXPECT_TRUE(inner->closed);
+}
+
+TEST(Opening, SyncStatesAndTheirCallback)
+{
+    Place place;
+    auto vault = place.open();
+    ASSERT_TRUE(vault);
+    Inner& inner = *vault->inner();
+    int calls = 0;
+    vault->on_change([&] { ++calls; });
+    {
+        std::lock_guard held(inner.state_lock);
+        inner.set_state(inner.state, s::Offline { "a" });
+        inner.set_state(inner.state, s::Offline { "a" });
+        inner.set_state(inner.state, s::Offline { "b" });
+        inner.set_state(inner.state, s::Sending { 2 });
+        inner.set_state(inner.state, s::Sending { 2 });
+    }
+    EXPECT_EQ(calls, 3);
+    EXPECT_FALSE(inner.halted());
+    EXPECT_FALSE(inner.stopped_by(client::Error::server(500, "Broken.", std::nullopt)));
+    EXPECT_FALSE(inner.halted());
+    EXPECT_TRUE(inner.stopped_by(client::Error::server(410, "Gone.", std::nullopt)));
+    EXPECT_TRUE(inner.halted());
+    EXPECT_EQ(calls, 5);
+    vault->on_change(nullptr);
+}
+
+TEST(Saving, EachRunWritesWhatChanged)
+{
+    Place place;
+    auto vault = place.open();
+    ASSERT_TRUE(vault);
+    Inner& inner = *vault->inner();
+    fs::path const page_file = place.sync() / "pages" / "p1.vexa";
+    {
+        std::lock_guard held(inner.state_lock);
+        Local page;
+        page.name = "a.md";
+        page.kind = wendle_remote::proto::Kind::Page;
+        inner.state.nodes["p1"] = page;
+        inner.state.pages["p1"].set_text("hello");
+        inner.state.dirty = true;
+    }
+    // The file writes run with the state free.
+    bool free_while_writing = false;
+    inner.on_writing = [&] {
+        free_while_writing = inner.state_lock.try_lock();
+        if (free_while_writing)
+            inner.state_lock.unlock();
+    };
+    inner.persist(false);
+    EXPECT_TRUE(free_while_writing);
+    inner.on_writing = nullptr;
+    ASSERT_TRUE(fs::exists(page_file));
+    EXPECT_NE(place.state_json().find(R"("p1":{"name":"a.md","kind":"page")"), std::string::npos);
+    EXPECT_EQ(inner.page("p1").text(), "hello");
+
+    // Nothing changed: state.json again, the page file not.
+    fs::remove(page_file);
+    fs::remove(place.sync() / "state.json");
+    inner.persist(false);
+    EXPECT_FALSE(fs::exists(page_file));
+    EXPECT_TRUE(fs::exists(place.sync() / "state.json"));
+
+    // A page file that couldn't be written is written next run.
+    {
+        std::lock_guard held(inner.state_lock);
+        inner.state.pages["p1"].set_text("hello again");
+    }
+    fs::create_directory(page_file);
+    inner.persist(false);
+    EXPECT_TRUE(fs::is_directory(page_file));
+    fs::remove(page_file);
+    inner.persist(false);
+    EXPECT_EQ(inner.page("p1").text(), "hello again");
+}
+
+TEST(Saving, OnlyTheLatestOpeningWrites)
+{
+    Place place;
+    auto first = place.open();
+    auto second = place.open();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->inner()->generation, first->inner()->generation + 1);
+    fs::remove(place.sync() / "state.json");
+    first->inner()->persist(false);
+    EXPECT_FALSE(fs::exists(place.sync() / "state.json"));
+    second->inner()->persist(false);
+    EXPECT_TRUE(fs::exists(place.sync() / "state.json"));
+
+    // Closing the older one ends its threads all the same.
+    std::weak_ptr<Inner> older = first->inner();
+    fs::remove(place.sync() / "state.json");
+    first.reset();
+    EXPECT_TRUE(wendle_test::eventually([&] { return older.expired(); }));
+    EXPECT_FALSE(fs::exists(place.sync() / "state.json"));
+
+    // After closing, a run that isn't the closing one writes nothing.
+    std::shared_ptr<Inner> inner = second->inner();
+    second.reset();
+    fs::remove(place.sync() / "state.json");
+    inner->persist(false);
+    EXPECT_FALSE(fs::exists(place.sync() / "state.json"));
+}
+
+} // namespace

@@ -192,6 +192,191 @@ page::Page Inner::page(std::string const& id) const
     return page::Page();
 }
 
+page::Page& Inner::loaded(State& held, std::string const& id) const
+{
+    auto it = held.pages.find(id);
+    if (it == held.pages.end())
+        it = held.pages.emplace(id, page(id)).first;
+    return it->second;
+}
+
+void Inner::record_write(State& held, std::string const& path, std::string_view bytes)
+{
+    size_t const slash = path.rfind('/');
+    std::string const name = slash == std::string::npos ? path : path.substr(slash + 1);
+    auto kind = proto::kind_of(fs::path(name));
+    if (!kind)
+        return;
+    std::string id;
+    if (auto it = held.by_path.find(path); it != held.by_path.end()) {
+        auto record = held.nodes.find(it->second);
+        if (record != held.nodes.end() && record->second.kind == *kind)
+            id = it->second;
+        else
+            record_remove_id(held, it->second);
+    }
+    if (id.empty()) {
+        Local made;
+        made.parent = ensure_dirs(held.nodes, held.by_path,
+            slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash));
+        made.name = name;
+        made.kind = *kind;
+        made.edited = true;
+        id = new_id();
+        held.nodes[id] = std::move(made);
+        held.by_path[path] = id;
+    }
+    Local& record = held.nodes.at(id);
+    record.stuck = false;
+    if (*kind == proto::Kind::Page) {
+        if (loaded(held, id).set_text(bytes))
+            record.edited = true;
+    } else {
+        std::string hash = proto::hash(bytes);
+        if (record.hash != hash) {
+            (void)wendle_fs::atomic::write(sync / "outgoing" / hash, bytes);
+            record.hash = std::move(hash);
+            record.edited = true;
+            record.size.reset();
+        }
+    }
+    held.dirty = true;
+    wake.notify_all();
+}
+
+void Inner::record_tree(State& held, wendle_fs::path::VPath const& path)
+{
+    auto facts = mirror.metadata(path);
+    if (!facts)
+        return;
+    if (facts->is_dir) {
+        ensure_dirs(held.nodes, held.by_path, path.text());
+        auto entries = mirror.read_dir(path);
+        if (!entries)
+            return;
+        for (wendle_fs::DirEntry const& entry : *entries) {
+            auto child = path.join(entry.name);
+            if (!child || entry.name.starts_with("."))
+                continue;
+            record_tree(held, *child);
+        }
+        return;
+    }
+    auto bytes = mirror.read(path);
+    if (bytes)
+        record_write(held, path.text(), *bytes);
+}
+
+void Inner::record_remove_id(State& held, std::string const& id)
+{
+    std::vector<std::string> going { id };
+    for (auto const& [other, record] : held.nodes)
+        if (is_under(held, other, id))
+            going.push_back(other);
+    for (std::string const& x : going) {
+        auto it = held.nodes.find(x);
+        if (it == held.nodes.end()) {
+            held.pages.erase(x);
+            continue;
+        }
+        Local& record = it->second;
+        std::string const version = record.kind == proto::Kind::Page ? loaded(held, x).version() : std::string();
+        record.gone = true;
+        record.stuck = false;
+        record.seen = version;
+        record.seen_hash = record.theirs ? record.theirs : record.base;
+        held.pages.erase(x);
+    }
+    reindex(held);
+    held.dirty = true;
+    wake.notify_all();
+}
+
+void Inner::unmirror(State& held, std::string const& id)
+{
+    if (auto path = path_of(held.nodes, id)) {
+        if (auto parsed = wendle_fs::path::VPath::parse(*path))
+            (void)mirror.remove(*parsed);
+    }
+    std::vector<std::string> going;
+    for (auto const& [other, record] : held.nodes)
+        if (is_under(held, other, id))
+            going.push_back(other);
+    going.push_back(id);
+    for (std::string const& x : going) {
+        held.nodes.erase(x);
+        held.pages.erase(x);
+        std::error_code ignored;
+        fs::remove(page_file(sync, x), ignored);
+    }
+    reindex(held);
+}
+
+size_t Inner::depth(State const& held, std::string const& id)
+{
+    auto it = held.nodes.find(id);
+    if (it == held.nodes.end() || !it->second.parent)
+        return 0;
+    std::string at = *it->second.parent;
+    for (size_t steps = 1;; ++steps) {
+        auto up = held.nodes.find(at);
+        if (up == held.nodes.end() || !up->second.parent)
+            return steps;
+        if (steps == MAX_DEPTH - 1)
+            return MAX_DEPTH;
+        at = *up->second.parent;
+    }
+}
+
+bool Inner::is_under(State const& held, std::string const& id, std::string const& ancestor)
+{
+    auto it = held.nodes.find(id);
+    if (it == held.nodes.end() || !it->second.parent)
+        return false;
+    std::string at = *it->second.parent;
+    for (size_t steps = 0; steps < MAX_DEPTH - 1; ++steps) {
+        if (at == ancestor)
+            return true;
+        auto up = held.nodes.find(at);
+        if (up == held.nodes.end() || !up->second.parent)
+            return false;
+        at = *up->second.parent;
+    }
+    return false;
+}
+
+bool Inner::goes_with(State const& held, std::string const& id, std::string const& other)
+{
+    std::string at = id;
+    for (size_t lookups = 0; lookups < MAX_DEPTH - 1; ++lookups) {
+        if (at == other)
+            return true;
+        auto it = held.nodes.find(at);
+        if (it == held.nodes.end() || it->second.moved || !it->second.parent)
+            return false;
+        at = *it->second.parent;
+    }
+    return false;
+}
+
+std::optional<std::pair<std::string, std::string>> Inner::occupant(State const& held, proto::Node const& node)
+{
+    std::string path = node.name;
+    if (node.parent) {
+        auto above = path_of(held.nodes, *node.parent);
+        if (!above)
+            return std::nullopt;
+        path = *above + "/" + node.name;
+    }
+    auto it = held.by_path.find(path);
+    if (it == held.by_path.end())
+        return std::nullopt;
+    auto record = held.nodes.find(it->second);
+    if (record == held.nodes.end() || record->second.on_server)
+        return std::nullopt;
+    return std::pair { path, it->second };
+}
+
 void Inner::push_loop()
 {
     while (!closed)

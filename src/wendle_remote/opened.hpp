@@ -91,6 +91,36 @@ public:
     static void reindex(State& held);
     /// A page's file, or an empty page: what a page is when first needed.
     page::Page page(std::string const& id) const;
+    /// The loaded page of `id`, loaded now when it isn't.
+    page::Page& loaded(State& held, std::string const& id) const;
+
+    // Recording what changed here, under the held lock. None of them talks
+    // to the server; each marks the records for the push thread.
+
+    /// A file written at `path` with `bytes`: its record found or made (a
+    /// note's text into its page, a file's bytes into sync/outgoing by
+    /// hash); names of no kept kind record nothing.
+    void record_write(State& held, std::string const& path, std::string_view bytes);
+    /// Whatever the mirror holds at `path`, folders with all they hold,
+    /// recorded as new; names beginning with "." are skipped.
+    void record_tree(State& held, wendle_fs::path::VPath const& path);
+    /// The record of `id` and every record under it marked gone, with what
+    /// was seen of each, and dropped from the path index.
+    void record_remove_id(State& held, std::string const& id);
+    /// A node the server deleted: its mirror item, records and page files
+    /// go; nothing is sent and nobody is woken.
+    void unmirror(State& held, std::string const& id);
+
+    /// Steps from `id` up to the top: 0 at the top, 513 past the bound.
+    static size_t depth(State const& held, std::string const& id);
+    /// Whether `ancestor` is above `id` (never itself), within the bound.
+    static bool is_under(State const& held, std::string const& id, std::string const& ancestor);
+    /// Whether `id` goes along with `other`: it is `other`, or `other` is
+    /// above it and nothing between them was moved on its own.
+    static bool goes_with(State const& held, std::string const& id, std::string const& other);
+    /// The local record not yet on the server at the place server node
+    /// `node` would take here, with that path.
+    static std::optional<std::pair<std::string, std::string>> occupant(State const& held, proto::Node const& node);
 
     /// The worker threads' bodies: they nap until the vault is closed, for
     /// the sending and taking in to come.

@@ -247,7 +247,7 @@ std::optional<std::string> path_of(std::map<std::string, Local> const& nodes, st
     std::string const* at = &id;
     for (size_t depth = 0;; ++depth) {
         auto it = nodes.find(*at);
-        if (it == nodes.end())
+        if (it == nodes.end() || it->second.gone)
             return std::nullopt;
         if (depth >= MAX_DEPTH)
             return std::nullopt;

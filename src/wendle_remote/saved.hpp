@@ -77,8 +77,8 @@ struct Saved {
 inline constexpr size_t MAX_DEPTH = 513;
 
 /// The vault path of node `id`, made by walking its parents: none when a
-/// parent is missing, the chain is longer than MAX_DEPTH or loops, or a name
-/// isn't a path part.
+/// record on the way is missing or gone, the chain is longer than MAX_DEPTH
+/// or loops, or a name isn't a path part.
 std::optional<std::string> path_of(std::map<std::string, Local> const& nodes, std::string const& id);
 /// Every path `path_of` makes, to its node's id.
 std::map<std::string, std::string> index_of(std::map<std::string, Local> const& nodes);

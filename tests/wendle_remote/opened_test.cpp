@@ -220,4 +220,150 @@ TEST(Saving, OnlyTheLatestOpeningWrites)
     EXPECT_FALSE(fs::exists(place.sync() / "state.json"));
 }
 
+namespace recording {
+
+    using wendle_remote::proto::Kind;
+
+    Local record(std::string name, std::optional<std::string> parent = {}, Kind kind = Kind::Folder)
+    {
+        Local r;
+        r.name = std::move(name);
+        r.parent = std::move(parent);
+        r.kind = kind;
+        return r;
+    }
+
+    TEST(Recording, WritesFindOrMakeTheirRecords)
+    {
+        Place place;
+        auto vault = place.open();
+        ASSERT_TRUE(vault);
+        Inner& inner = *vault->inner();
+        std::lock_guard held(inner.state_lock);
+        State& st = inner.state;
+
+        inner.record_write(st, "Notes/plan.md", "# Plan");
+        ASSERT_EQ(st.nodes.size(), 2u);
+        std::string const folder_id = st.by_path.at("Notes");
+        std::string const page_id = st.by_path.at("Notes/plan.md");
+        EXPECT_EQ(page_id.size(), 24u);
+        EXPECT_EQ(page_id.find_first_not_of("0123456789abcdef"), std::string::npos);
+        Local const& page = st.nodes.at(page_id);
+        EXPECT_EQ(page.kind, Kind::Page);
+        EXPECT_EQ(page.parent, folder_id);
+        EXPECT_TRUE(page.edited);
+        EXPECT_FALSE(page.on_server);
+        EXPECT_EQ(st.pages.at(page_id).text(), "# Plan");
+        EXPECT_TRUE(st.dirty);
+
+        // The same text again: still marked, saved again, nothing new.
+        st.dirty = false;
+        inner.record_write(st, "Notes/plan.md", "# Plan");
+        EXPECT_TRUE(st.dirty);
+        EXPECT_TRUE(st.nodes.at(page_id).edited);
+        EXPECT_EQ(st.nodes.size(), 2u);
+
+        // A picture's new bytes wait in outgoing under their hash.
+        inner.record_write(st, "Notes/p.PNG", "picture one");
+        std::string const pic = st.by_path.at("Notes/p.PNG");
+        st.nodes.at(pic).edited = false;
+        st.nodes.at(pic).stuck = true;
+        inner.record_write(st, "Notes/p.PNG", "picture two");
+        std::string const hash = wendle_remote::proto::hash("picture two");
+        EXPECT_EQ(st.nodes.at(pic).hash, hash);
+        EXPECT_TRUE(st.nodes.at(pic).edited);
+        EXPECT_FALSE(st.nodes.at(pic).stuck);
+        EXPECT_TRUE(fs::is_regular_file(place.sync() / "outgoing" / hash));
+
+        // A note where a file's record is: the file's record goes.
+        inner.record_write(st, "Notes/p.md", "x");
+        st.by_path["Notes/p.md"] = pic;
+        inner.record_write(st, "Notes/p.md", "a note now");
+        EXPECT_TRUE(st.nodes.at(pic).gone);
+        EXPECT_NE(st.by_path.at("Notes/p.md"), pic);
+
+        // Names of no kept kind record nothing.
+        size_t const before = st.nodes.size();
+        inner.record_write(st, "report.pdf", "pdf");
+        EXPECT_EQ(st.nodes.size(), before);
+    }
+
+    TEST(Recording, RemovalsMarkWhatWasSeenAndUnmirrorForgets)
+    {
+        Place place;
+        auto vault = place.open();
+        ASSERT_TRUE(vault);
+        Inner& inner = *vault->inner();
+        std::lock_guard held(inner.state_lock);
+        State& st = inner.state;
+        inner.record_write(st, "F/a.md", "text");
+        inner.record_write(st, "F/G/p.png", "bytes");
+        inner.record_write(st, "other.md", "stays");
+        std::string const f = st.by_path.at("F");
+        std::string const a = st.by_path.at("F/a.md");
+        std::string const p = st.by_path.at("F/G/p.png");
+        st.nodes.at(p).base = "b1";
+        std::string const version = st.pages.at(a).version();
+
+        inner.record_remove_id(st, f);
+        for (std::string const& id : { f, a, p, st.nodes.at(p).parent.value() })
+            EXPECT_TRUE(st.nodes.at(id).gone) << id;
+        EXPECT_EQ(st.nodes.at(a).seen, version);
+        EXPECT_EQ(st.nodes.at(p).seen_hash, "b1");
+        EXPECT_EQ(st.by_path.size(), 1u);
+        EXPECT_TRUE(st.by_path.contains("other.md"));
+
+        // The server's own deletion: mirror, records and page files go.
+        inner.record_write(st, "H/b.md", "text");
+        std::string const h = st.by_path.at("H");
+        std::string const b = st.by_path.at("H/b.md");
+        ASSERT_TRUE(inner.mirror.write(*wendle_fs::path::VPath::parse("H/b.md"), "text"));
+        st.saved_versions.clear();
+        std::ofstream(place.sync() / "pages" / (b + ".vexa")) << "page";
+        st.dirty = false;
+        inner.unmirror(st, h);
+        EXPECT_FALSE(fs::exists(place.record.parent_path() / "vault" / "H"));
+        EXPECT_FALSE(st.nodes.contains(h));
+        EXPECT_FALSE(st.nodes.contains(b));
+        EXPECT_FALSE(fs::exists(place.sync() / "pages" / (b + ".vexa")));
+        EXPECT_FALSE(st.dirty);
+    }
+
+    TEST(Recording, Walks)
+    {
+        State st;
+        st.nodes["top"] = record("Top");
+        st.nodes["mid"] = record("Mid", "top");
+        st.nodes["leaf"] = record("leaf.md", "mid", Kind::Page);
+        st.nodes["moved"] = record("Moved", "top");
+        st.nodes["moved"].moved = true;
+        st.nodes["under"] = record("u.md", "moved", Kind::Page);
+        st.nodes["l1"] = record("L1", "l2");
+        st.nodes["l2"] = record("L2", "l1");
+        Inner::reindex(st);
+        EXPECT_EQ(Inner::depth(st, "top"), 0u);
+        EXPECT_EQ(Inner::depth(st, "leaf"), 2u);
+        EXPECT_EQ(Inner::depth(st, "nobody"), 0u);
+        EXPECT_EQ(Inner::depth(st, "l1"), MAX_DEPTH);
+        EXPECT_TRUE(Inner::is_under(st, "leaf", "top"));
+        EXPECT_FALSE(Inner::is_under(st, "top", "top"));
+        EXPECT_FALSE(Inner::is_under(st, "l1", "top"));
+        EXPECT_TRUE(Inner::goes_with(st, "leaf", "top"));
+        EXPECT_TRUE(Inner::goes_with(st, "leaf", "leaf"));
+        EXPECT_FALSE(Inner::goes_with(st, "under", "top"));
+        EXPECT_TRUE(Inner::goes_with(st, "under", "moved"));
+        EXPECT_FALSE(Inner::goes_with(st, "l1", "top"));
+
+        wendle_remote::proto::Node theirs;
+        theirs.name = "leaf.md";
+        theirs.parent = "mid";
+        EXPECT_EQ(Inner::occupant(st, theirs), (std::pair<std::string, std::string> { "Top/Mid/leaf.md", "leaf" }));
+        st.nodes["leaf"].on_server = true;
+        EXPECT_FALSE(Inner::occupant(st, theirs));
+        theirs.parent = "l1";
+        EXPECT_FALSE(Inner::occupant(st, theirs));
+    }
+
+} // namespace recording
+
 } // namespace

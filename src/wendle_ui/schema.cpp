@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <utility>
 
 namespace wendle_ui::schema {
@@ -68,6 +69,20 @@ namespace {
         return spec;
     }
 
+    bool digits(std::string_view text)
+    {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
+
+    // A two-digit field between 1 and `most`.
+    bool two_digits_within(std::string_view text, int most)
+    {
+        if (text.size() != 2 || !digits(text))
+            return false;
+        int const value = (text[0] - '0') * 10 + (text[1] - '0');
+        return value >= 1 && value <= most;
+    }
+
     bool holds_name(std::vector<PropertySpec> const& specs, std::string_view name)
     {
         return std::any_of(specs.begin(), specs.end(),
@@ -99,6 +114,88 @@ std::optional<std::string_view> well_known(std::string_view name)
             return entry.kind;
     }
     return std::nullopt;
+}
+
+bool parses_as_number(std::string_view text)
+{
+    std::string_view rest = text;
+    if (!rest.empty() && (rest.front() == '+' || rest.front() == '-'))
+        rest.remove_prefix(1);
+    // from_chars takes no "+" and only some spellings of the words.
+    for (std::string_view word : { "inf", "infinity", "nan" })
+        if (wendle_shared::ascii::equals_ignoring_case(rest, word))
+            return true;
+    if (rest.empty() || rest.front() == '+' || rest.front() == '-')
+        return false;
+    bool const plain = std::all_of(rest.begin(), rest.end(),
+        [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'; });
+    if (!plain)
+        return false;
+    double parsed = 0.0;
+    auto const [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), parsed);
+    // Too large or too small still reads as a number, as infinity or zero.
+    return end == rest.data() + rest.size() && (error == std::errc {} || error == std::errc::result_out_of_range);
+}
+
+bool is_date(std::string_view text)
+{
+    auto const first = text.find('-');
+    if (first == std::string_view::npos)
+        return false;
+    auto const second = text.find('-', first + 1);
+    if (second == std::string_view::npos || text.find('-', second + 1) != std::string_view::npos)
+        return false;
+    std::string_view const year = text.substr(0, first);
+    return year.size() == 4 && digits(year) && two_digits_within(text.substr(first + 1, second - first - 1), 12)
+        && two_digits_within(text.substr(second + 1), 31);
+}
+
+bool is_datetime(std::string_view text)
+{
+    auto const gap = text.find_first_of("T ");
+    if (gap == std::string_view::npos || !is_date(text.substr(0, gap)))
+        return false;
+    std::string_view const time = text.substr(gap + 1);
+    return time.size() >= 5 && digits(time.substr(0, 2)) && time[2] == ':' && digits(time.substr(3, 2));
+}
+
+std::string_view infer(wendle_core::markdown::properties::Value const& value)
+{
+    namespace props = wendle_core::markdown::properties;
+    if (std::holds_alternative<props::List>(value))
+        return "list";
+    auto const* text = std::get_if<props::Text>(&value);
+    if (!text)
+        return "text";
+    std::string_view const t = trim(*text);
+    if (wendle_shared::ascii::equals_ignoring_case(t, "true") || wendle_shared::ascii::equals_ignoring_case(t, "false"))
+        return "checkbox";
+    if (is_date(t))
+        return "date";
+    if (is_datetime(t))
+        return "datetime";
+    // Only digits, signs, points and exponents: the words inf and nan are text here.
+    bool const numeric = std::all_of(t.begin(), t.end(),
+        [](char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'; });
+    bool const has_digit = std::any_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (numeric && has_digit && parses_as_number(t))
+        return "number";
+    if (t.starts_with("https://") || t.starts_with("http://"))
+        return "url";
+    if (t.starts_with("[[") && t.ends_with("]]"))
+        return "link";
+    return "text";
+}
+
+Resolved resolve(
+    std::string_view name, wendle_core::markdown::properties::Value const& value, std::span<PropertySpec const> specs)
+{
+    for (PropertySpec const& spec : specs)
+        if (wendle_shared::ascii::equals_ignoring_case(spec.name, name))
+            return { spec.kind, &spec };
+    if (std::optional<std::string_view> const known = well_known(name))
+        return { *known, nullptr };
+    return { infer(value), nullptr };
 }
 
 std::vector<PropertySpec> parse_specs(std::string_view text)

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "wendle_core/markdown/properties.hpp"
 
 namespace wendle_ui::schema {
 
@@ -41,6 +44,36 @@ struct PropertySpec {
 /// for alias, aliases and cssclasses, "color", "icon"), matched after trimming
 /// and ignoring ASCII case; none for any other name.
 std::optional<std::string_view> well_known(std::string_view name);
+
+/// The type a value suggests when nothing declares one: "list" for a list,
+/// else from the trimmed text "checkbox", "date", "datetime", "number",
+/// "url", "link" or "text" (a nested block is "text").
+std::string_view infer(wendle_core::markdown::properties::Value const& value);
+
+/// YYYY-MM-DD with month 1 to 12 and day 1 to 31 and nothing else; the
+/// calendar is not consulted.
+bool is_date(std::string_view text);
+
+/// A date, a "T" or a space, then HH:MM (ranges not checked); whatever
+/// follows the minutes is not looked at.
+bool is_datetime(std::string_view text);
+
+/// Whether the text reads as a 64-bit floating-point number: one optional
+/// sign, digits with an optional point, an optional exponent, or the words
+/// inf, infinity and nan in any case; the whole text, no blanks.
+bool parses_as_number(std::string_view text);
+
+/// The type a property takes and the spec that decided it, if one did.
+/// The id may borrow from the spec: copy it to keep it past the specs.
+struct Resolved {
+    std::string_view kind;
+    PropertySpec const* spec = nullptr;
+};
+
+/// The first spec of the same name (ASCII case ignored, no trimming), else
+/// the name's well-known type, else what the value suggests.
+Resolved resolve(
+    std::string_view name, wendle_core::markdown::properties::Value const& value, std::span<PropertySpec const> specs);
 
 /// Reads the settings text: entries separated by commas, each a bare name or
 /// "name:type", optionally followed by "=" and choices separated by "|".

@@ -40,41 +40,20 @@ namespace {
             block.properties.begin(), block.properties.end(), [&](props::Property const& p) { return p.key == name; });
     }
 
-    props::Value parsed(std::string const& text, bool list)
-    {
-        if (!list)
-            return props::Text(text);
-        props::List items;
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            std::size_t const comma = text.find(',', start);
-            std::size_t const end = comma == std::string::npos ? text.size() : comma;
-            std::string item = text.substr(start, end - start);
-            item.erase(0, item.find_first_not_of(' '));
-            item.erase(item.find_last_not_of(' ') + 1);
-            if (!item.empty())
-                items.push_back(std::move(item));
-            if (comma == std::string::npos)
-                break;
-            start = comma + 1;
-        }
-        return items;
-    }
-
     struct RowOutcome {
         std::optional<props::Value> value;
         bool remove = false;
     };
 
     RowOutcome row(gui::ui::Ui& ui, widgets::Kit const& kit, props::Property const& property,
-        std::span<schema::PropertySpec const> specs, property_types::PropertyTypes const& types)
+        std::span<schema::PropertySpec const> specs, property_types::PropertyTypes const& types,
+        std::string_view pattern, std::vector<property_types::Request>& requests)
     {
         theme::Theme const& theme = kit.theme;
-        std::string const kind = type_of(property.key, property.value, specs);
-        property_types::PropertyType const* type = types.find(kind);
+        schema::Resolved const resolved = schema::resolve(property.key, property.value, specs);
+        property_types::PropertyType const* type = types.find(resolved.kind);
         if (!type)
             type = types.find("text");
-        bool const list = type ? type->is_list() : std::holds_alternative<props::List>(property.value);
         gui::Id const id = row_id(property.key);
 
         RowOutcome out;
@@ -92,11 +71,21 @@ namespace {
         Rect const remove = Rect::from_min_size(
             { rect.max.x - REMOVE_SIDE, rect.center().y - REMOVE_SIDE / 2.0f }, { REMOVE_SIDE, REMOVE_SIDE });
         Rect const field { { name_right, rect.min.y + 2.0f }, { remove.min.x - 4.0f, rect.max.y - 2.0f } };
-        if (field.width() > 20.0f) {
+        if (field.width() > 20.0f && type) {
             gui::ui::Ui cell = ui.child(field);
-            if (std::optional<std::string> const typed
-                = kit.value_field(cell, gui::id::child(id, "field"), shown(property.value), "Empty"))
-                out.value = parsed(*typed, list);
+            property_types::EditContext context { .kit = kit,
+                .id = id,
+                .name = property.key,
+                .pattern = pattern,
+                .requests = requests,
+                .spec = resolved.spec };
+            if (std::optional<props::Value> typed = type->edit(cell, context, property.value);
+                typed && *typed != property.value)
+                out.value = std::move(*typed);
+            // A taller editor (chips, a list's add field) pushes the next row down.
+            float const below = cell.min_rect().max.y - rect.max.y;
+            if (below > 0.0f)
+                ui.allocate_space({ ui.available_width(), below });
         }
         gui::Response const gone = icon_button(ui, theme, remove, gui::id::child(id, "remove"), icons::Icon::Close);
         widgets::Tip::tip(gone, kit, "Remove this property");
@@ -119,31 +108,15 @@ bool acceptable(std::string_view name)
 std::string type_of(std::string_view name, props::Value const& value, std::span<schema::PropertySpec const> specs,
     schema::PropertySpec const** spec_out)
 {
-    for (schema::PropertySpec const& spec : specs) {
-        if (wendle_shared::ascii::equals_ignoring_case(spec.name, name)) {
-            if (spec_out)
-                *spec_out = &spec;
-            return spec.kind;
-        }
-    }
-    if (std::optional<std::string_view> const known = schema::well_known(name))
-        return std::string(*known);
-    return std::holds_alternative<props::List>(value) ? "list" : "text";
+    schema::Resolved const resolved = schema::resolve(name, value, specs);
+    if (spec_out)
+        *spec_out = resolved.spec;
+    return std::string(resolved.kind);
 }
 
 std::string shown(props::Value const& value)
 {
-    if (auto const* text = std::get_if<props::Text>(&value))
-        return *text;
-    std::string out;
-    if (auto const* list = std::get_if<props::List>(&value)) {
-        for (std::string const& item : *list) {
-            if (!out.empty())
-                out += ", ";
-            out += item;
-        }
-    }
-    return out;
+    return property_types::value_text(value);
 }
 
 gui::Id row_id(std::string_view name)
@@ -168,6 +141,7 @@ std::vector<Action> Inspector::show(gui::ui::Ui& ui, Rect const& panel, props::F
     std::span<schema::PropertySpec const> specs, property_types::PropertyTypes const& types, widgets::Kit const& kit)
 {
     std::vector<Action> removed;
+    std::vector<property_types::Request> requests;
     Edits edits { front, std::nullopt };
     bool changed = false;
 
@@ -191,7 +165,7 @@ std::vector<Action> Inspector::show(gui::ui::Ui& ui, Rect const& panel, props::F
                 if (property.key.empty())
                     continue;
                 ++rows;
-                RowOutcome const outcome = row(body, kit, property, specs, types);
+                RowOutcome const outcome = row(body, kit, property, specs, types, pattern, requests);
                 if (outcome.value) {
                     // A key as read is one the writer takes.
                     (void)edits.write().set(property.key, *outcome.value);
@@ -260,6 +234,12 @@ std::vector<Action> Inspector::show(gui::ui::Ui& ui, Rect const& panel, props::F
     std::vector<Action> out = std::move(removed);
     if (changed)
         out.emplace_back(action::Write { edits.read().render(), front.range });
+    for (property_types::Request& request : requests) {
+        if (request.kind == property_types::Request::Kind::OpenLink)
+            out.emplace_back(action::OpenLink { std::move(request.target) });
+        else
+            out.emplace_back(action::OpenUrl { std::move(request.target) });
+    }
     return out;
 }
 

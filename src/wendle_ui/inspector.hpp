@@ -58,9 +58,8 @@ using Action = std::variant<action::Removed, action::Write, action::SetType, act
 /// matter would not read back).
 bool acceptable(std::string_view name);
 
-/// The type id a property of `name` with `value` takes: the spec of the name
-/// (ASCII case ignored), else the name's well-known type, else "list" for a
-/// list and "text" for anything else.
+/// The type id a property of `name` with `value` takes (`schema::resolve`),
+/// owned.
 std::string type_of(std::string_view name, wendle_core::markdown::properties::Value const& value,
     std::span<schema::PropertySpec const> specs, schema::PropertySpec const** spec_out = nullptr);
 

@@ -1,8 +1,10 @@
 #include "wendle_ui/property_types.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "wendle_core/time.hpp"
+#include "wendle_shared/utf8.hpp"
 
 namespace wendle_ui::property_types {
 
@@ -80,8 +82,10 @@ Fill BuiltinType::fill() const
 
 std::string BuiltinType::now_text(std::string_view pattern) const
 {
-    std::uint64_t const secs = m_now ? *m_now : wendle_core::time::now_secs();
-    return wendle_core::time::format_at(static_cast<std::int64_t>(secs), pattern);
+    // A clock before 1970 reads as 1970, as the system clock's reading does.
+    std::int64_t const secs
+        = m_now ? std::max<std::int64_t>(*m_now, 0) : static_cast<std::int64_t>(wendle_core::time::now_secs());
+    return wendle_core::time::format_at(secs, pattern);
 }
 
 Value BuiltinType::empty(schema::PropertySpec const* spec, std::string_view pattern) const
@@ -104,11 +108,11 @@ Value BuiltinType::empty(schema::PropertySpec const* spec, std::string_view patt
     }
 }
 
-std::optional<std::string> BuiltinType::fill_value(std::string_view pattern) const
+std::optional<std::string> BuiltinType::fill_value(FillContext const& context) const
 {
     if (m_which != Builtin::Created && m_which != Builtin::Updated)
         return std::nullopt;
-    return now_text(pattern);
+    return now_text(context.pattern);
 }
 
 PropertyTypes::PropertyTypes()
@@ -158,6 +162,15 @@ std::vector<std::string> PropertyTypes::owners() const
     return out;
 }
 
+std::vector<widgets::Chip> PropertyTypes::owned_by(std::string_view owner) const
+{
+    std::vector<widgets::Chip> out;
+    for (std::size_t i = 0; i < m_types.size(); ++i)
+        if (m_owners[i] && *m_owners[i] == owner)
+            out.push_back({ .icon = m_types[i]->icon(), .label = m_types[i]->label() });
+    return out;
+}
+
 std::vector<std::pair<std::string, std::string>> PropertyTypes::choices() const
 {
     std::vector<std::pair<std::string, std::string>> out;
@@ -165,6 +178,65 @@ std::vector<std::pair<std::string, std::string>> PropertyTypes::choices() const
     for (auto const& type : m_types)
         out.emplace_back(std::string(type->id()), std::string(type->label()));
     return out;
+}
+
+std::string value_text(Value const& value)
+{
+    if (auto const* text = std::get_if<Text>(&value))
+        return *text;
+    std::string out;
+    if (auto const* items = std::get_if<List>(&value)) {
+        for (std::string const& item : *items) {
+            if (!out.empty())
+                out += ", ";
+            out += item;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> value_items(Value const& value)
+{
+    if (auto const* items = std::get_if<List>(&value))
+        return *items;
+    if (auto const* text = std::get_if<Text>(&value); text && !wendle_shared::utf8::trim(*text).empty())
+        return { *text };
+    return {};
+}
+
+std::vector<std::string> with_added(std::vector<std::string> items, std::string_view typed, bool tags)
+{
+    while (true) {
+        std::size_t const comma = typed.find(',');
+        std::string_view piece = wendle_shared::utf8::trim(typed.substr(0, comma));
+        if (tags)
+            while (piece.starts_with('#'))
+                piece.remove_prefix(1);
+        if (!piece.empty() && std::find(items.begin(), items.end(), piece) == items.end())
+            items.emplace_back(piece);
+        if (comma == std::string_view::npos)
+            return items;
+        typed.remove_prefix(comma + 1);
+    }
+}
+
+std::optional<std::string> link_target(std::string_view text)
+{
+    std::string_view inner = wendle_shared::utf8::trim(text);
+    while (inner.starts_with("[["))
+        inner.remove_prefix(2);
+    while (inner.ends_with("]]"))
+        inner.remove_suffix(2);
+    if (inner.empty())
+        return std::nullopt;
+    return std::string(inner);
+}
+
+std::string link_value(std::string_view typed)
+{
+    if (typed.empty() || typed.starts_with("[["))
+        return std::string(typed);
+    return "[[" + std::string(wendle_shared::utf8::trim(typed)) + "]]";
 }
 
 } // namespace wendle_ui::property_types

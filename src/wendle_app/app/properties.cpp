@@ -37,7 +37,7 @@ namespace {
 
 } // namespace
 
-WendleApp::Fills WendleApp::fills(int moment, std::string_view) const
+WendleApp::Fills WendleApp::fills(int moment, std::string_view text) const
 {
     Fills out;
     auto visit = [&](PropertySpec const& spec) {
@@ -49,7 +49,7 @@ WendleApp::Fills WendleApp::fills(int moment, std::string_view) const
         // as one more line the note can't read.
         if (props::key_fault(spec.name))
             return;
-        if (std::optional<std::string> value = type->fill_value(m_settings.timestamp_format))
+        if (std::optional<std::string> value = type->fill_value({ m_settings.timestamp_format, text }))
             out.emplace_back(spec.name, props::Text(std::move(*value)));
     };
     for (PropertySpec const& spec : m_settings.suggested_properties)

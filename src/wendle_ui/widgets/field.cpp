@@ -215,6 +215,10 @@ namespace {
         field.height = height;
         Committed out { std::nullopt, field.show(ui) };
         bool escape = ctx.input().key_pressed(gui::Key::Escape);
+        // A click on another widget took the focus late in the last pass,
+        // after this field was drawn: what was typed then still counts.
+        if (out.response.lost_focus && !focused)
+            text = pending(ctx, id);
         pending(ctx, id) = text;
         if (out.response.lost_focus && !escape) {
             if (std::string t = trimmed(text); t != value)
@@ -239,6 +243,10 @@ std::optional<std::string> Kit::inline_field(
         Committed c = bound_field(*this, ui, id, value, hint, 28.0f);
         if (c.response.lost_focus)
             gui::memory_of(ctx).remove<std::uint64_t>(editing_mark(id));
+        else if (gui::has_focus(ctx, id))
+            // When a click elsewhere takes the focus, the field is still drawn
+            // in the next pass, where it hears of the loss and commits.
+            gui::memory_of(ctx).insert_temp<std::uint64_t>(editing_mark(id), ctx.cumulative_pass_nr());
         return c.text;
     }
     auto [rect, r] = ui.allocate_exact_size({ ui.available_width(), 28.0f }, gui::Sense::click_only());

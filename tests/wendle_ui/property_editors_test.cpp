@@ -130,6 +130,19 @@ TEST(PropertyEditors, EmptyingAFieldStoresAnEmptyText)
     }
 }
 
+// A new row's editor is given the keyboard by a focus request: the edit
+// starts from the value, and Enter on it changes nothing.
+TEST(PropertyEditors, AFocusRequestStartsTheEditFromTheValue)
+{
+    Editor editor(pt::Builtin::Number, props::Text("5"));
+    editor.frame();
+    gui::request_focus(editor.screen.ctx(), gui::id::child(editor.row, "field"));
+    editor.frame();
+    EXPECT_TRUE(text_starting(editor.frame(), "5"));
+    editor.frame({ key(gui::Key::Enter) });
+    EXPECT_EQ(editor.answer, std::nullopt);
+}
+
 TEST(PropertyEditors, CheckboxTicksForTrueWordsAndStoresTrueOrFalse)
 {
     struct Case {

@@ -240,6 +240,12 @@ std::optional<std::string> Kit::inline_field(
 {
     gui::Context& ctx = ui.ctx();
     if (is_editing(ui, id)) {
+        // The focus came by request or by Tab, not by a click: the edit
+        // starts from the value too, not from what an older edit left.
+        if (!gui::memory_of(ctx).get_copy<std::uint64_t>(editing_mark(id))) {
+            pending(ctx, id) = std::string(value);
+            gui::memory_of(ctx).insert_temp<std::uint64_t>(editing_mark(id), ctx.cumulative_pass_nr());
+        }
         Committed c = bound_field(*this, ui, id, value, hint, 28.0f);
         if (c.response.lost_focus)
             gui::memory_of(ctx).remove<std::uint64_t>(editing_mark(id));
@@ -249,7 +255,10 @@ std::optional<std::string> Kit::inline_field(
             gui::memory_of(ctx).insert_temp<std::uint64_t>(editing_mark(id), ctx.cumulative_pass_nr());
         return c.text;
     }
-    auto [rect, r] = ui.allocate_exact_size({ ui.available_width(), 28.0f }, gui::Sense::click_only());
+    // Its own id under the field's, so the label keeps its place in the
+    // keyboard's order and can be found, whatever was drawn before it.
+    gui::Rect const rect = ui.allocate_space({ ui.available_width(), 28.0f });
+    gui::Response r = ui.interact(rect, gui::id::child(id, "label"), gui::Sense::click_only());
     describe(r, gui::accessibility::Role::Button, std::nullopt, value.empty() ? hint : value);
     gui::Painter p = ui.painter();
     if (r.hovered) {

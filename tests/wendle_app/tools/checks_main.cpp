@@ -28,6 +28,7 @@ Check const CHECKS[] = {
     { "palette", wendle_check::palette_main },
     { "plugin_review", wendle_check::plugin_review_main },
     { "plugin_themes", wendle_check::plugin_themes_main },
+    { "properties", wendle_check::properties_main },
     { "seams", wendle_check::seams_main },
     { "template", wendle_check::template_main },
     { "theme", wendle_check::theme_main },

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/interact_support.hpp"
+#include "property_screen.hpp"
 #include "wendle_ui/property_types.hpp"
 #include "wendle_ui/schema.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
@@ -22,39 +23,13 @@ using kit_test::text_rect;
 using kit_test::text_starting;
 using wendle_ui::schema::PropertySpec;
 
-gui::input::Event typed(std::string text)
-{
-    return gui::input::TextEvent { std::move(text) };
-}
+using property_test::typed;
 
-// One editor in a 300-point region, its answers and requests kept.
-struct Editor {
-    explicit Editor(pt::Builtin which, props::Value start)
-        : type(which)
-        , value(std::move(start))
+// One editor in a 300-point region.
+struct Editor : property_test::PropertyScreen {
+    Editor(pt::Builtin which, props::Value start)
+        : PropertyScreen(which, std::move(start), kit_test::box(10, 10, 300, 300))
     {
-    }
-
-    Screen screen { true };
-    pt::BuiltinType type;
-    props::Value value;
-    PropertySpec const* spec = nullptr;
-    gui::Id row = gui::id::child(gui::id::make("inspector-row"), "p");
-    std::vector<pt::Request> requests;
-    std::optional<props::Value> answer;
-
-    gui::FullOutput const& frame(std::vector<gui::input::Event> events = {})
-    {
-        return screen.run(
-            [&](gui::Ui& ui) {
-                gui::ui::Ui area = ui.child(kit_test::box(10, 10, 300, 300));
-                pt::EditContext context {
-                    .kit = screen.kit, .id = row, .name = "p", .pattern = "", .requests = requests, .spec = spec
-                };
-                if (std::optional<props::Value> got = type.edit(area, context, value))
-                    answer = std::move(got);
-            },
-            std::move(events));
     }
 
     // Clicks the painted text starting with `label`; false when none shows.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gui/interact_support.hpp"
+#include "property_screen.hpp"
 #include "wendle_ui/property_types.hpp"
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
@@ -24,46 +25,28 @@ using kit_test::Screen;
 using kit_test::text_starting;
 using wendle_ui::icons::Icon;
 
-gui::input::Event typed(std::string text)
-{
-    return gui::input::TextEvent { std::move(text) };
-}
+using property_test::typed;
 
-struct Picker {
-    explicit Picker(pt::Builtin which, std::string start)
-        : type(which)
-        , value(std::move(start))
+// A picker's row in a 300 by 30 region.
+struct Picker : property_test::PropertyScreen {
+    Picker(pt::Builtin which, std::string start)
+        : PropertyScreen(which, props::Text(std::move(start)), kit_test::box(10, 10, 300, 30))
     {
     }
 
-    Screen screen { true };
-    pt::BuiltinType type;
-    std::string value;
-    gui::Id row = gui::id::child(gui::id::make("inspector-row"), "p");
-    std::vector<pt::Request> requests;
-    std::optional<std::string> answer;
-    gui::FullOutput last;
-
+    // The text the picker gave last.
+    std::optional<std::string> picked() const
+    {
+        if (!answer)
+            return std::nullopt;
+        return std::get<props::Text>(*answer);
+    }
     gui::Id picker() const { return gui::id::child(row, type.which() == pt::Builtin::Color ? "swatches" : "icons"); }
     bool open()
     {
         return gui::memory_of(screen.ctx()).get_copy<bool>(gui::id::child(picker(), "open")).value_or(false);
     }
 
-    gui::FullOutput const& frame(std::vector<gui::input::Event> events = {})
-    {
-        last = screen.run(
-            [&](gui::Ui& ui) {
-                gui::ui::Ui area = ui.child(kit_test::box(10, 10, 300, 30));
-                pt::EditContext context {
-                    .kit = screen.kit, .id = row, .name = "p", .pattern = "", .requests = requests, .spec = nullptr
-                };
-                if (std::optional<props::Value> got = type.edit(area, context, props::Text(value)))
-                    answer = std::get<props::Text>(*got);
-            },
-            std::move(events));
-        return last;
-    }
     gui::Rect bounds(gui::Id id) { return kit_test::node(frame(), id).bounds; }
     // Opens the popover with a click on the row.
     void open_it()
@@ -110,7 +93,7 @@ TEST(ColorPicker, SwatchesSitOnAGridAndTheNamedOneIsRinged)
         EXPECT_FALSE(c.center == tenth.center() && c.fill.a > 0);
 
     picker.frame(click_at(picker.bounds(gui::id::child(picker.picker(), "blue")).center()));
-    EXPECT_EQ(picker.answer, "blue");
+    EXPECT_EQ(picker.picked(), "blue");
     EXPECT_FALSE(picker.open());
 }
 
@@ -258,7 +241,7 @@ TEST(IconPicker, PicksAnIconOrNoneAndMarksTheCurrentOne)
     EXPECT_TRUE(marked);
 
     picker.frame(click_at(kit_test::node(picker.last, gui::id::child(grid, "clock")).bounds.center()));
-    EXPECT_EQ(picker.answer, "clock");
+    EXPECT_EQ(picker.picked(), "clock");
     EXPECT_FALSE(picker.open());
 
     picker.answer.reset();
@@ -269,7 +252,7 @@ TEST(IconPicker, PicksAnIconOrNoneAndMarksTheCurrentOne)
             none = t;
     ASSERT_TRUE(none);
     picker.frame(click_at(kit_test::text_rect(*none).center()));
-    EXPECT_EQ(picker.answer, "");
+    EXPECT_EQ(picker.picked(), "");
     EXPECT_FALSE(picker.open());
 }
 

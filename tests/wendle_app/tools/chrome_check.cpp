@@ -62,62 +62,15 @@ float tool_left(std::string_view id)
     return 8 + 56 + 8 + 224 + 8 + 28 + 8 + 84 + 8 + 84;
 }
 
-class Shooter final : public Wrapped {
+class Shooter final : public Scenes {
 public:
     Shooter(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes, std::string prefix)
-        : Wrapped(std::move(inner))
-        , m_window(SDL_GetWindowID(window))
-        , m_notes(std::move(notes))
-        , m_prefix(std::move(prefix))
+        : Scenes(std::move(inner), window, std::move(notes), std::move(prefix))
     {
         scenes();
     }
 
-    void update(gui::Context& ctx) override
-    {
-        m_inner->update(ctx);
-        if (ctx.current_pass_index() != 0)
-            return;
-        ++m_frames;
-        m_scale = ctx.pixels_per_point();
-        for (gui::Event const& e : ctx.input().events()) {
-            if (auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e); shot && m_shooting) {
-                save_screenshot(*shot, m_prefix + "_" + m_scenes[m_scene].name + ".png");
-                m_shooting = false;
-                if (m_scenes[m_scene].after)
-                    m_scenes[m_scene].after();
-                ++m_scene;
-                m_step = 0;
-                m_wait = m_frames + 3;
-            }
-        }
-        ctx.request_repaint();
-        if (give_up_if(ctx, !m_app || m_frames > 1500, "the check got stuck"))
-            return;
-        if (m_app->vault_path() != m_notes || m_frames < 5 || m_shooting || m_frames < m_wait)
-            return;
-        if (m_scene == m_scenes.size()) {
-            ctx.send_viewport_cmd(gui::output::command::Close {});
-            return;
-        }
-        Scene& scene = m_scenes[m_scene];
-        if (m_step < scene.steps.size()) {
-            scene.steps[m_step++](ctx);
-            m_wait = m_frames + 4;
-            return;
-        }
-        ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
-        m_shooting = true;
-    }
-
 private:
-    using Step = std::function<void(gui::Context&)>;
-    struct Scene {
-        std::string name;
-        std::vector<Step> steps;
-        std::function<void()> after;
-    };
-
     wendle_app::app::Tab* front() { return m_app->front_tab_mut(); }
     wendle_core::document::Document& doc() { return front()->editor->document; }
 
@@ -132,17 +85,6 @@ private:
         return { b.min.x + tool_left(id) + 13.0f, b.center().y };
     }
 
-    gui::Pos2 pixels(gui::Pos2 p) const { return { p.x * m_scale, p.y * m_scale }; }
-    void push_motion(gui::Pos2 p)
-    {
-        SDL_Event e = mouse_motion(m_window, pixels(p));
-        SDL_PushEvent(&e);
-    }
-    void push_button(gui::Pos2 p, bool down)
-    {
-        SDL_Event e = mouse_button(m_window, pixels(p), down);
-        SDL_PushEvent(&e);
-    }
     void push_escape() { push_key(m_window, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE); }
     // A click on a tool, over three frames: onto it, down, up.
     std::vector<Step> click_tool(std::string id)
@@ -236,17 +178,6 @@ private:
         });
         m_scenes.push_back({ "grid", grid, [this] { push_escape(); } });
     }
-
-    Uint32 m_window;
-    fs::path m_notes;
-    std::string m_prefix;
-    std::vector<Scene> m_scenes;
-    std::size_t m_scene = 0;
-    std::size_t m_step = 0;
-    bool m_shooting = false;
-    float m_scale = 1.0f;
-    int m_frames = 0;
-    int m_wait = 0;
 };
 
 int run_check(Arguments const& args)

@@ -10,7 +10,6 @@
 // Writes OUT_PREFIX_panel.png, _colors.png, _icons.png and _edited.png.
 // Exits 77 (a skip for CTest) without a display, 1 when a check fails.
 
-#include <cctype>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -67,100 +66,16 @@ gui::Id picker(std::string_view name, std::string_view which)
     return part(name, which);
 }
 
-class Driver final : public Wrapped {
+class Driver final : public Scenes {
 public:
     Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes, std::string prefix)
-        : Wrapped(std::move(inner))
-        , m_window(SDL_GetWindowID(window))
-        , m_notes(std::move(notes))
-        , m_prefix(std::move(prefix))
+        : Scenes(std::move(inner), window, std::move(notes), std::move(prefix), 3000, true)
     {
         scenes();
     }
 
-    void update(gui::Context& ctx) override
-    {
-        gui::set_accessibility(ctx, true);
-        m_inner->update(ctx);
-        if (ctx.current_pass_index() != 0)
-            return;
-        ++m_frames;
-        m_scale = ctx.pixels_per_point();
-        for (gui::Event const& e : ctx.input().events()) {
-            if (auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e); shot && m_shooting) {
-                save_screenshot(*shot, m_prefix + "_" + m_scenes[m_scene].name + ".png");
-                m_shooting = false;
-                ++m_scene;
-                m_step = 0;
-                m_wait = m_frames + 3;
-            }
-        }
-        ctx.request_repaint();
-        if (give_up_if(ctx, !m_app || m_frames > 3000, "the check got stuck"))
-            return;
-        if (m_app->vault_path() != m_notes || m_frames < 5 || m_shooting || m_frames < m_wait)
-            return;
-        if (m_scene == m_scenes.size()) {
-            ctx.send_viewport_cmd(gui::output::command::Close {});
-            return;
-        }
-        Scene& scene = m_scenes[m_scene];
-        if (m_step < scene.steps.size()) {
-            scene.steps[m_step++](ctx);
-            m_wait = m_frames + 4;
-            return;
-        }
-        if (scene.name.empty()) {
-            ++m_scene;
-            m_step = 0;
-            return;
-        }
-        ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
-        m_shooting = true;
-    }
-
 private:
-    using Step = std::function<void(gui::Context&)>;
-    struct Scene {
-        /// Empty: no screenshot at its end.
-        std::string name;
-        std::vector<Step> steps;
-    };
-
-    gui::Pos2 pixels(gui::Pos2 p) const { return { p.x * m_scale, p.y * m_scale }; }
-    void push_motion(gui::Pos2 p)
-    {
-        SDL_Event e = mouse_motion(m_window, pixels(p));
-        SDL_PushEvent(&e);
-    }
-    void push_button(gui::Pos2 p, bool down)
-    {
-        SDL_Event e = mouse_button(m_window, pixels(p), down);
-        SDL_PushEvent(&e);
-    }
-    void push_text(std::string_view text)
-    {
-        for (char const c : text) {
-            auto const key = static_cast<SDL_Keycode>(std::tolower(static_cast<unsigned char>(c)));
-            push_key(m_window, key, SDL_GetScancodeFromKey(key), c);
-        }
-    }
-    void push_named(SDL_Keycode key, SDL_Scancode code, Uint16 mod = KMOD_NONE)
-    {
-        SDL_Event down {};
-        down.key.type = SDL_KEYDOWN;
-        down.key.windowID = m_window;
-        down.key.state = SDL_PRESSED;
-        down.key.keysym.sym = key;
-        down.key.keysym.scancode = code;
-        down.key.keysym.mod = mod;
-        SDL_Event up = down;
-        up.key.type = SDL_KEYUP;
-        up.key.state = SDL_RELEASED;
-        SDL_PushEvent(&down);
-        SDL_PushEvent(&up);
-    }
-    void push_enter() { push_named(SDLK_RETURN, SDL_SCANCODE_RETURN); }
+    void push_enter() { push_chord(SDLK_RETURN, SDL_SCANCODE_RETURN); }
 
     // A click on what `id` names, over three frames: onto it, down, up. The
     // place is read when the first step runs.
@@ -181,7 +96,7 @@ private:
     {
         click(
             steps, [name, salt] { return field_label(name, salt); }, "the " + name + " field");
-        steps.push_back([this](gui::Context&) { push_named(SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL); });
+        steps.push_back([this](gui::Context&) { push_chord(SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL); });
         steps.push_back([this, text](gui::Context&) {
             push_text(text);
             push_enter();
@@ -211,8 +126,8 @@ private:
         // remove button) reaches the date, whose Enter opens it for typing.
         click(
             edits, [] { return part("done", "field"); }, "the done checkbox");
-        edits.push_back([this](gui::Context&) { push_named(SDLK_TAB, SDL_SCANCODE_TAB); });
-        edits.push_back([this](gui::Context&) { push_named(SDLK_TAB, SDL_SCANCODE_TAB); });
+        edits.push_back([this](gui::Context&) { push_chord(SDLK_TAB, SDL_SCANCODE_TAB); });
+        edits.push_back([this](gui::Context&) { push_chord(SDLK_TAB, SDL_SCANCODE_TAB); });
         edits.push_back([this](gui::Context& ctx) {
             check(gui::has_focus(ctx, field_label("due")), "Tab reaches the date field");
             push_enter();
@@ -280,7 +195,7 @@ private:
             pick_icon, [] { return gui::id::child(picker("color", "swatches"), "row"); }, "the colour row again");
         pick_icon.push_back([this](gui::Context& ctx) {
             check(open(ctx, picker("color", "swatches")), "a click on the colour row opens its picker");
-            push_named(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+            push_chord(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
         });
         pick_icon.push_back([this](gui::Context& ctx) {
             check(!open(ctx, picker("color", "swatches")), "Escape closes the colour picker");
@@ -293,16 +208,6 @@ private:
         return gui::memory_of(ctx).get_copy<bool>(gui::id::child(id, "open")).value_or(false);
     }
 
-    Uint32 m_window;
-    fs::path m_notes;
-    std::string m_prefix;
-    std::vector<Scene> m_scenes;
-    std::size_t m_scene = 0;
-    std::size_t m_step = 0;
-    bool m_shooting = false;
-    float m_scale = 1.0f;
-    int m_frames = 0;
-    int m_wait = 0;
     gui::Pos2 m_place;
 };
 

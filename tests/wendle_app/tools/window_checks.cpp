@@ -1,6 +1,7 @@
 #include "window_checks.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -192,7 +193,7 @@ SDL_Event mouse_button(Uint32 window, gui::Pos2 at, bool down)
     return e;
 }
 
-void push_key(Uint32 window, SDL_Keycode key, SDL_Scancode code, char text)
+void push_key(Uint32 window, SDL_Keycode key, SDL_Scancode code, char text, Uint16 mod)
 {
     SDL_Event down {};
     down.key.type = SDL_KEYDOWN;
@@ -200,6 +201,7 @@ void push_key(Uint32 window, SDL_Keycode key, SDL_Scancode code, char text)
     down.key.state = SDL_PRESSED;
     down.key.keysym.sym = key;
     down.key.keysym.scancode = code;
+    down.key.keysym.mod = mod;
     SDL_Event up = down;
     up.key.type = SDL_KEYUP;
     up.key.state = SDL_RELEASED;
@@ -212,6 +214,88 @@ void push_key(Uint32 window, SDL_Keycode key, SDL_Scancode code, char text)
         SDL_PushEvent(&typed);
     }
     SDL_PushEvent(&up);
+}
+
+Scenes::Scenes(std::unique_ptr<gui::App> inner, SDL_Window* window, std::filesystem::path notes, std::string prefix,
+    int give_up, bool accessible)
+    : Wrapped(std::move(inner))
+    , m_window(SDL_GetWindowID(window))
+    , m_notes(std::move(notes))
+    , m_prefix(std::move(prefix))
+    , m_give_up(give_up)
+    , m_accessible(accessible)
+{
+}
+
+void Scenes::update(gui::Context& ctx)
+{
+    if (m_accessible)
+        gui::set_accessibility(ctx, true);
+    m_inner->update(ctx);
+    if (ctx.current_pass_index() != 0)
+        return;
+    ++m_frames;
+    m_scale = ctx.pixels_per_point();
+    for (gui::Event const& e : ctx.input().events()) {
+        if (auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e); shot && m_shooting) {
+            save_screenshot(*shot, m_prefix + "_" + m_scenes[m_scene].name + ".png");
+            m_shooting = false;
+            if (m_scenes[m_scene].after)
+                m_scenes[m_scene].after();
+            ++m_scene;
+            m_step = 0;
+            m_wait = m_frames + 3;
+        }
+    }
+    ctx.request_repaint();
+    if (give_up_if(ctx, !m_app || m_frames > m_give_up, "the check got stuck"))
+        return;
+    if (m_app->vault_path() != m_notes || m_frames < 5 || m_shooting || m_frames < m_wait)
+        return;
+    if (m_scene == m_scenes.size()) {
+        ctx.send_viewport_cmd(gui::output::command::Close {});
+        return;
+    }
+    Scene& scene = m_scenes[m_scene];
+    if (m_step < scene.steps.size()) {
+        scene.steps[m_step++](ctx);
+        m_wait = m_frames + 4;
+        return;
+    }
+    if (scene.name.empty()) {
+        if (scene.after)
+            scene.after();
+        ++m_scene;
+        m_step = 0;
+        return;
+    }
+    ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
+    m_shooting = true;
+}
+
+void Scenes::push_motion(gui::Pos2 p)
+{
+    SDL_Event e = mouse_motion(m_window, pixels(p));
+    SDL_PushEvent(&e);
+}
+
+void Scenes::push_button(gui::Pos2 p, bool down)
+{
+    SDL_Event e = mouse_button(m_window, pixels(p), down);
+    SDL_PushEvent(&e);
+}
+
+void Scenes::push_chord(SDL_Keycode key, SDL_Scancode code, Uint16 mod)
+{
+    push_key(m_window, key, code, 0, mod);
+}
+
+void Scenes::push_text(std::string_view text)
+{
+    for (char const c : text) {
+        auto const key = static_cast<SDL_Keycode>(std::tolower(static_cast<unsigned char>(c)));
+        push_key(m_window, key, SDL_GetScancodeFromKey(key), c);
+    }
 }
 
 namespace {

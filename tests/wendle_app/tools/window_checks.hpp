@@ -101,8 +101,9 @@ SDL_Event mouse_motion(Uint32 window, gui::Pos2 at);
 /// The left button pressed or let go at `at` (the window's pixels).
 SDL_Event mouse_button(Uint32 window, gui::Pos2 at, bool down);
 /// Pushes a key's press, the text it types (when `text` isn't 0) and its
-/// release into the queue at once, so they all arrive in the next frame.
-void push_key(Uint32 window, SDL_Keycode key, SDL_Scancode code, char text = 0);
+/// release into the queue at once, so they all arrive in the next frame;
+/// `mod` holds the modifier keys down with it.
+void push_key(Uint32 window, SDL_Keycode key, SDL_Scancode code, char text = 0, Uint16 mod = KMOD_NONE);
 
 /// True when there is no display to open a window on.
 bool no_display();
@@ -309,6 +310,53 @@ private:
 
 /// A stepped driver whose stages are the values of `Stage`, starting at its
 /// first.
+/// A check's driver that sets the window up scene by scene, with events
+/// pushed into the window system's queue: each scene's steps run a few
+/// frames apart once the window shows `notes`, then a screenshot is saved as
+/// PREFIX_<name>.png (none for a scene without a name) and the scene's
+/// `after` runs. The window closes after the last scene; the check gives up,
+/// as a failure, after `give_up` frames.
+class Scenes : public Wrapped {
+public:
+    Scenes(std::unique_ptr<gui::App> inner, SDL_Window* window, std::filesystem::path notes, std::string prefix,
+        int give_up = 1500, bool accessible = false);
+
+    void update(gui::Context& ctx) final;
+
+protected:
+    using Step = std::function<void(gui::Context&)>;
+    struct Scene {
+        std::string name;
+        std::vector<Step> steps;
+        std::function<void()> after = {};
+    };
+
+    gui::Pos2 pixels(gui::Pos2 p) const { return { p.x * m_scale, p.y * m_scale }; }
+    /// The pointer's move to `p`, and a press or release of its left button
+    /// there (window points).
+    void push_motion(gui::Pos2 p);
+    void push_button(gui::Pos2 p, bool down);
+    /// A key pressed with the modifiers `mod`, typing nothing.
+    void push_chord(SDL_Keycode key, SDL_Scancode code, Uint16 mod = KMOD_NONE);
+    /// Keys that type `text`, one a character.
+    void push_text(std::string_view text);
+
+    Uint32 const m_window;
+    std::filesystem::path const m_notes;
+    std::string const m_prefix;
+    std::vector<Scene> m_scenes;
+
+private:
+    int const m_give_up;
+    bool const m_accessible;
+    std::size_t m_scene = 0;
+    std::size_t m_step = 0;
+    bool m_shooting = false;
+    float m_scale = 1.0f;
+    int m_frames = 0;
+    int m_wait = 0;
+};
+
 template<class Stage> class Staged : public Stepped {
 public:
     using Stepped::Stepped;

@@ -1,7 +1,5 @@
 #include "wendle_app/updates.hpp"
 
-#include <algorithm>
-
 namespace wendle_app::updates {
 
 void Updates::look(std::string const& channel, bool asked)
@@ -14,10 +12,7 @@ void Updates::look(std::string const& channel, bool asked)
 
 std::string channel(std::string_view setting, std::optional<wendle_update::Source> const& source)
 {
-    bool const usable = !setting.empty() && setting.size() <= 32 && std::ranges::all_of(setting, [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-    });
-    if (usable)
+    if (wendle_update::is_channel_name(setting))
         return std::string(setting);
     if (source)
         return source->channel;

@@ -19,15 +19,6 @@
 
 namespace wendle_app::updates {
 
-/// This platform's name among a release's assets.
-#if defined(__x86_64__)
-inline constexpr std::string_view PLATFORM = "linux-x86_64";
-#elif defined(__aarch64__)
-inline constexpr std::string_view PLATFORM = "linux-aarch64";
-#else
-inline constexpr std::string_view PLATFORM = "linux-other";
-#endif
-
 namespace state {
     /// Downloaded, checked and staged: `install` puts it in place.
     struct Ready {

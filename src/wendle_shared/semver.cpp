@@ -89,6 +89,26 @@ namespace {
         return a.compare(b) <=> 0;
     }
 
+    // Build identifiers may have leading zeros: by value first, then the
+    // longer spelling of one value later, so the order stays total.
+    std::strong_ordering compare_build_identifier(std::string const& a, std::string const& b)
+    {
+        bool const a_number = all_digits(a);
+        bool const b_number = all_digits(b);
+        if (a_number && b_number) {
+            std::string_view const a_value = std::string_view(a).substr(std::min(a.find_first_not_of('0'), a.size()));
+            std::string_view const b_value = std::string_view(b).substr(std::min(b.find_first_not_of('0'), b.size()));
+            if (a_value.size() != b_value.size())
+                return a_value.size() <=> b_value.size();
+            if (int const c = a_value.compare(b_value); c != 0)
+                return c <=> 0;
+            return a.size() <=> b.size();
+        }
+        if (a_number != b_number)
+            return a_number ? std::strong_ordering::less : std::strong_ordering::greater;
+        return a.compare(b) <=> 0;
+    }
+
     // The version, with its pre-release, split off any build metadata.
     Result<Version> version_core(std::string_view text, std::string_view build_text, bool has_build)
     {
@@ -253,6 +273,17 @@ std::strong_ordering precedence(Version const& a, Version const& b)
             return c;
     }
     return a.pre.size() <=> b.pre.size();
+}
+
+std::strong_ordering newness(Version const& a, Version const& b)
+{
+    if (auto c = precedence(a, b); c != 0)
+        return c;
+    for (std::size_t i = 0; i < a.build.size() && i < b.build.size(); ++i) {
+        if (auto c = compare_build_identifier(a.build[i], b.build[i]); c != 0)
+            return c;
+    }
+    return a.build.size() <=> b.build.size();
 }
 
 bool Comparator::matches(Version const& v) const

@@ -35,6 +35,14 @@ struct Version {
     /// others, a shorter list of equal identifiers comes first.
     friend std::strong_ordering precedence(Version const& a, Version const& b);
 
+    /// Precedence, then build metadata, which precedence leaves out, so that
+    /// a rebuild of a release (1.0.0+2 after 1.0.0) counts as newer: none
+    /// comes before any, identifiers of digits compare by value and, equal
+    /// in value, the longer text (more leading zeros) later, digits before
+    /// others, the rest in ASCII order, a shorter list of equal identifiers
+    /// first. Equal only for equal versions.
+    friend std::strong_ordering newness(Version const& a, Version const& b);
+
     /// Equal in every part, build metadata included.
     friend bool operator==(Version const&, Version const&) = default;
 };

@@ -159,7 +159,7 @@ TEST(Updates, RestartingSavesFirstAndSaysWhyNot)
             break;
         case State::OutHere:
         case State::OutElsewhere: {
-            std::string const platform = c.state == State::OutHere ? std::string(updates::PLATFORM) : "macos";
+            std::string const platform = c.state == State::OutHere ? std::string(wendle_update::PLATFORM) : "macos";
             w.app->updates_mut().set_state(updates::state::OutNotInstallable {
                 { { platform, "https://example.com/wendle-0.2.0" } }, "installed by a package" });
             break;

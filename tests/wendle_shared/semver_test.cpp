@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <compare>
+#include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <regex>
 #include <string_view>
+
+#include <sys/wait.h>
+
+#include "support/skips.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -64,6 +71,54 @@ TEST(SemVer, PrecedenceIgnoresBuildAndRanksPreReleases)
                   *semver::Version::parse("1.0.0-99999999999999999999999")),
         std::strong_ordering::greater)
         << "numeric identifiers of any length compare as numbers";
+}
+
+// The same verdicts as an independent reader: python3-semver's isvalid.
+TEST(SemVer, AgreesWithAnotherReader)
+{
+    // No text ends in a line break or holds non-ASCII digits: Python's
+    // regular expressions would take those, the grammar doesn't.
+    std::vector<std::string> const texts = { "0.0.0", "1.2.3", "1.2.3-beta.8", "1.2.3+001", "1.2.3-0", "1.2.3-0a",
+        "1.2.3-a-b.c--d", "1.2.3+-", "1.2.3-rc.1+build.5", "18446744073709551615.0.0", "1.0.0-alpha.1.2.3.4.5",
+        "1.0.0+a.b.c", "2.0.0-x.7.z.92", "1.0.0-00", "1.0.0-01.a", "v1.2.3", "1.2", "01.2.3", "1.02.3", "1.2.03",
+        "1.2.3-01", "1.2.3 ", " 1.2.3", "1.2.3-", "1.2.3+", "1.2.3-a..b", "1.2.3+a..b", "1.2.3+a+b", "1.2.3-a_b",
+        "1.2.3.4", "1..2.3", "-1.2.3", "1.-2.3", "a.b.c", "", "1.2.3-\u00e9", "1.2.3#x", "=1.2.3", "1.2.3-+",
+        "1.2.3-beta+" };
+    ASSERT_EQ(texts.size(), 40u);
+    wendle_test::TempDir dir;
+    std::string listed;
+    for (std::string const& text : texts)
+        listed += text + "\n";
+    auto const file = dir.write("versions", listed);
+    std::string const command = "/usr/bin/python3 -c 'import sys, semver\n"
+                                "for line in open(sys.argv[1], encoding=\"utf-8\").read().split(\"\\n\")[:-1]:\n"
+                                "    print(1 if semver.VersionInfo.isvalid(line) else 0)' '"
+        + file.string() + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string verdicts;
+    char buffer[256];
+    while (std::size_t const n = std::fread(buffer, 1, sizeof buffer, pipe))
+        verdicts.append(buffer, n);
+    int const status = ::pclose(pipe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        WENDLE_MISSING("python3-semver", "scripts/setup");
+    ASSERT_EQ(verdicts.size(), 2 * texts.size()) << verdicts;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(semver::Version::parse(texts[i]).has_value(), verdicts[2 * i] == '1') << texts[i];
+}
+
+TEST(SemVer, NewnessAddsTheBuildPartToPrecedence)
+{
+    char const* const ordered[] = { "1.0.0-beta", "1.0.0-beta+1", "1.0.0", "1.0.0+0", "1.0.0+1", "1.0.0+01",
+        "1.0.0+001", "1.0.0+2", "1.0.0+10", "1.0.0+a", "1.0.0+a.1", "1.0.0+a.b", "1.0.0+b", "1.0.1" };
+    for (std::size_t i = 0; i < std::size(ordered); ++i) {
+        for (std::size_t j = 0; j < std::size(ordered); ++j) {
+            auto const a = *semver::Version::parse(ordered[i]);
+            auto const b = *semver::Version::parse(ordered[j]);
+            EXPECT_EQ(newness(a, b), i <=> j) << ordered[i] << " vs " << ordered[j];
+        }
+    }
 }
 
 TEST(SemVer, RequirementsMeetVersions)

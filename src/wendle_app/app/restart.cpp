@@ -35,7 +35,7 @@ void WendleApp::restart_to_update(gui::Context& ctx, double now)
         return;
     }
     if (auto const* out = std::get_if<OutNotInstallable>(&m_updates.state()); out && !m_updates.seams.packaged()) {
-        if (auto asset = out->assets.find(updates::PLATFORM); asset != out->assets.end()) {
+        if (auto asset = out->assets.find(wendle_update::PLATFORM); asset != out->assets.end()) {
             // Installed by hand, from the release's own page.
             if (m_open_url)
                 (void)m_open_url(asset->second);

@@ -135,7 +135,7 @@ public:
 
     /// Start-up is through: the outcome of the pending-update check, for the
     /// notices the window shows about it.
-    void started(wendle_update::install::Outcome outcome);
+    void started(wendle_update::install::Start outcome);
 
     /// Asks for a frame soon; any thread, also between frames.
     void wake() { m_wake.store(true, std::memory_order_release); }
@@ -161,7 +161,7 @@ public:
     void set_trace(Trace trace) { m_trace = std::move(trace); }
 
     Launch const& launch() const { return m_launch; }
-    std::optional<wendle_update::install::Outcome> const& update_outcome() const { return m_update; }
+    std::optional<wendle_update::install::Start> const& update_outcome() const { return m_update; }
 
     // --- Start-up's seams: parts built elsewhere, which do nothing here yet
     // but say they were asked.
@@ -1473,7 +1473,7 @@ private:
     void build(gui::Context& ctx, bool fonts, bool config);
 
     Launch m_launch;
-    std::optional<wendle_update::install::Outcome> m_update;
+    std::optional<wendle_update::install::Start> m_update;
     std::atomic<bool> m_wake { false };
     /// Whether an input method is composing, carried between frames.
     bool m_composing = false;

@@ -136,7 +136,7 @@ namespace {
     // What start-up settled before the window, handed to its creator.
     struct Settled {
         Launch launch;
-        wendle_update::install::Outcome update;
+        wendle_update::install::Start update;
         Claim claim = Claim::Unavailable;
         bool see_through = false;
         Since opening;
@@ -208,9 +208,9 @@ namespace {
         Since const looking = now();
         s.update = outside.look_at_update(config, version);
         looking.starting("look at the update");
-        if (auto const* instead = std::get_if<wendle_update::install::StartInstead>(&s.update)) {
+        if (auto const* instead = std::get_if<wendle_update::install::Rollback>(&s.update)) {
             // The update was put back: the restored build takes over from here.
-            (void)outside.start_after(instead->executable, static_cast<std::uint32_t>(getpid()));
+            (void)outside.start_after(instead->program, static_cast<std::uint32_t>(getpid()));
             return false;
         }
         Since const claiming = now();
@@ -231,8 +231,7 @@ void Outside::wait_until_free(std::filesystem::path const& config_dir, std::uint
     instance::wait_until_free(config_dir, limit);
 }
 
-wendle_update::install::Outcome Outside::look_at_update(
-    std::filesystem::path const& config_dir, std::string_view version)
+wendle_update::install::Start Outside::look_at_update(std::filesystem::path const& config_dir, std::string_view version)
 {
     return wendle_update::install::on_start(config_dir, version);
 }
@@ -359,8 +358,8 @@ int run(Launch launch, std::string_view version, Outside& outside)
         return 0;
     }
     auto const settings = wendle_ui::settings::Settings::load();
-    Settled s { std::move(launch), wendle_update::install::NothingPending {}, Claim::Unavailable,
-        settings.see_through_window, {}, {} };
+    Settled s { std::move(launch), wendle_update::install::Plain {}, Claim::Unavailable, settings.see_through_window,
+        {}, {} };
 
     if (!s.launch.preview) {
         if (auto config = wendle_ui::config::config_dir()) {

@@ -64,7 +64,7 @@ public:
     /// replaces has let go of the configuration folder.
     virtual void wait_until_free(
         std::filesystem::path const& config_dir, std::uint32_t pid, std::chrono::seconds limit);
-    virtual wendle_update::install::Outcome look_at_update(
+    virtual wendle_update::install::Start look_at_update(
         std::filesystem::path const& config_dir, std::string_view version);
     virtual wendle_shared::Result<void> start_after(std::filesystem::path const& executable, std::uint32_t pid);
     virtual Claim claim(std::filesystem::path const& config_dir, Launch const& launch);

@@ -20,9 +20,11 @@
 namespace wendle_app::updates {
 
 namespace state {
-    /// Downloaded, checked and staged: `install` puts it in place.
+    /// Downloaded, checked and staged: `install` puts the program folder
+    /// `staged` (of version `version`) in place.
     struct Ready {
         wendle_update::install::Install install;
+        std::filesystem::path staged;
         std::string version;
         friend bool operator==(Ready const&, Ready const&) = default;
     };
@@ -46,9 +48,11 @@ struct Seams {
     /// asks the source.
     std::function<void(std::string const& channel, bool asked)> look;
     std::function<wendle_shared::Result<std::filesystem::path>(wendle_update::install::Install const&,
-        std::string_view version, std::string_view running, std::filesystem::path const& config_dir)>
-        swap = [](wendle_update::install::Install const& install, std::string_view version, std::string_view running,
-                   std::filesystem::path const& config_dir) { return install.swap(version, running, config_dir); };
+        std::filesystem::path const& staged, std::string_view from, std::string_view to,
+        std::filesystem::path const& config_dir)>
+        swap = [](wendle_update::install::Install const& install, std::filesystem::path const& staged,
+                   std::string_view from, std::string_view to,
+                   std::filesystem::path const& config_dir) { return install.swap(staged, from, to, config_dir); };
     std::function<wendle_shared::Result<void>(std::filesystem::path const&, std::uint32_t)> start
         = [](std::filesystem::path const& program, std::uint32_t pid) {
               return wendle_update::install::start_after(program, pid);

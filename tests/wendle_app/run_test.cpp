@@ -29,7 +29,7 @@ using wendle_test::Home;
 class Recording : public Outside {
 public:
     std::vector<std::string> steps;
-    wendle_update::install::Outcome update = wendle_update::install::NothingPending {};
+    wendle_update::install::Start update = wendle_update::install::Plain {};
     Claim answer = Claim::Primary;
     std::optional<std::string> window_fails;
     gui::platform::sdl::GlInfo gl { "llvmpipe (LLVM 15.0.6, 256 bits)", "4.5 (Core Profile) Mesa 22.3.6", "Mesa" };
@@ -53,7 +53,7 @@ public:
     {
         note("wait " + std::to_string(pid) + " " + std::to_string(limit.count()) + "s");
     }
-    wendle_update::install::Outcome look_at_update(std::filesystem::path const&, std::string_view version) override
+    wendle_update::install::Start look_at_update(std::filesystem::path const&, std::string_view version) override
     {
         note("update check " + std::string(version));
         return update;
@@ -161,7 +161,9 @@ TEST(Run, TakesItsStepsInOrder)
             { "crash hook " + config, "update check 9.9.9", "claim", "read ahead " + notes,
                 "logging " + config + "/logs", started, "window wendle", drawing, "ready", "log guard dropped" } },
         { "rolled back", {},
-            [](Recording& r) { r.update = wendle_update::install::StartInstead { "/opt/wendle-old/wendle" }; },
+            [](Recording& r) {
+                r.update = wendle_update::install::Rollback { "/opt/wendle-old/wendle", "0.2.0" };
+            },
             { "crash hook " + config, "update check 9.9.9", "start /opt/wendle-old/wendle with this pid" } },
         { "preview", preview, {},
             { "logging without files", started, "window wendle", drawing, "ready", "log guard dropped" } },

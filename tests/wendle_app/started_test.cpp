@@ -54,7 +54,7 @@ TEST(Started, NoticesOfTheUpdateAndOfACrashOnce)
     using Kind = wendle_ui::notices::Kind;
     struct Case {
         std::string_view name;
-        install::Outcome outcome;
+        install::Start outcome;
         std::optional<std::string> title;
         std::string text;
         Kind kind = Kind::Info;
@@ -66,7 +66,7 @@ TEST(Started, NoticesOfTheUpdateAndOfACrashOnce)
                  Kind::Success, false },
              { "put back", install::PutBack { "0.2.0" }, "Update put back",
                  "wendle 0.2.0 didn't start properly, so the version before it is back.", Kind::Warning, true },
-             { "nothing", install::NothingPending {}, std::nullopt, "", Kind::Info, false },
+             { "nothing", install::Plain {}, std::nullopt, "", Kind::Info, false },
          }) {
         SCOPED_TRACE(c.name);
         Screen s(wendle_test::Files {});
@@ -89,7 +89,7 @@ TEST(Started, NoticesOfTheUpdateAndOfACrashOnce)
     Screen s(wendle_test::Files {});
     fs::path const config = *s.app->config_dir();
     wendle_test::write_file(config / "crashes" / "crash-2026-01-02-030405.txt", "what happened\n");
-    s.app->started(install::NothingPending {});
+    s.app->started(install::Plain {});
     s.frame();
     auto const& kept = s.app->notices()->kept();
     ASSERT_EQ(kept.size(), 1u);
@@ -102,7 +102,7 @@ TEST(Started, NoticesOfTheUpdateAndOfACrashOnce)
         wendle_ui::notices::Act(wendle_ui::notices::act::Run { "app.crash_reports" }));
     EXPECT_FALSE(wendle_app::crash::unseen(config)) << "marked seen once posted";
     s.start();
-    s.app->started(install::NothingPending {});
+    s.app->started(install::Plain {});
     s.frame();
     EXPECT_TRUE(s.app->notices()->kept().empty()) << "told once";
 }

@@ -38,9 +38,9 @@ struct Updating : Screen {
             EXPECT_TRUE(asked);
             looks.push_back(channel);
         };
-        seams.swap = [this](wendle_update::install::Install const& install, std::string_view version, std::string_view,
-                         fs::path const&) {
-            swaps.push_back(fmt::format("{} {}", install.staged.string(), version));
+        seams.swap = [this](wendle_update::install::Install const&, fs::path const& staged, std::string_view,
+                         std::string_view version, fs::path const&) {
+            swaps.push_back(fmt::format("{} {}", staged.string(), version));
             return swap_gives;
         };
         seams.start = [this](fs::path const& program, std::uint32_t pid) {
@@ -51,7 +51,10 @@ struct Updating : Screen {
         seams.packaged = [this] { return packaged; };
     }
 
-    void ready() { app->updates_mut().set_state(updates::state::Ready { { "/tmp/staged/wendle", "", "" }, "0.2.0" }); }
+    void ready()
+    {
+        app->updates_mut().set_state(updates::state::Ready { { "/opt/wendle" }, "/tmp/staged/wendle", "0.2.0" });
+    }
 };
 
 TEST(Updates, TheChannelIsTheSettingOnlyWhenItIsAPlainName)

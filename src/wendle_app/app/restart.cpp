@@ -56,7 +56,7 @@ void WendleApp::restart_to_update(gui::Context& ctx, double now)
         return;
     std::string error;
     if (auto const* ready = std::get_if<Ready>(&m_updates.state())) {
-        auto swapped = m_updates.seams.swap(ready->install, ready->version, RUNNING, *m_config_dir);
+        auto swapped = m_updates.seams.swap(ready->install, ready->staged, RUNNING, ready->version, *m_config_dir);
         if (!swapped) {
             error = swapped.error().message();
         } else if (auto started = m_updates.seams.start(*swapped, static_cast<std::uint32_t>(getpid())); !started) {

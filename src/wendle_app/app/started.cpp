@@ -85,7 +85,7 @@ std::string settled_report(std::uint64_t in_use, std::uint64_t peak)
         wendle_perf::byte_amount(peak));
 }
 
-void WendleApp::started(wendle_update::install::Outcome outcome)
+void WendleApp::started(wendle_update::install::Start outcome)
 {
     namespace install = wendle_update::install;
     auto post = [&](wendle_ui::notices::Notice notice) {

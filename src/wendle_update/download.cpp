@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "wendle_shared/hex.hpp"
+#include "wendle_shared/utf8.hpp"
 
 namespace wendle_update {
 
@@ -23,20 +24,9 @@ namespace {
         return wendle_shared::fail(kind, std::move(message));
     }
 
-    std::string_view trimmed_digest(std::string_view text)
-    {
-        auto const white
-            = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-        while (!text.empty() && white(text.front()))
-            text.remove_prefix(1);
-        while (!text.empty() && white(text.back()))
-            text.remove_suffix(1);
-        return text;
-    }
-
     bool same_digest(std::string_view ours, std::string_view listed)
     {
-        listed = trimmed_digest(listed);
+        listed = wendle_shared::utf8::trim(listed);
         if (ours.size() != listed.size())
             return false;
         for (std::size_t i = 0; i < ours.size(); ++i) {

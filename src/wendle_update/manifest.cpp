@@ -8,6 +8,7 @@
 
 #include "wendle_shared/hex.hpp"
 #include "wendle_shared/semver.hpp"
+#include "wendle_shared/utf8.hpp"
 #include "wendle_update/feed_json.hpp"
 
 namespace wendle_update::manifest {
@@ -27,20 +28,6 @@ namespace {
     bool is_key_separator(char c)
     {
         return c == ',' || c == ' ' || c == '\n' || c == '\r' || c == '\t';
-    }
-
-    bool is_white(char c)
-    {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    }
-
-    std::string_view trimmed(std::string_view text)
-    {
-        while (!text.empty() && is_white(text.front()))
-            text.remove_prefix(1);
-        while (!text.empty() && is_white(text.back()))
-            text.remove_suffix(1);
-        return text;
     }
 
     tl::unexpected<wendle_shared::Error> untrusted(std::string message)
@@ -143,7 +130,7 @@ std::vector<Key> keys(std::string_view text)
 Result<void> signed_by(std::span<std::uint8_t const> document, std::string_view signature, std::span<Key const> keys)
 {
     sodium_ready();
-    auto const bytes = wendle_shared::hex::decode(trimmed(signature));
+    auto const bytes = wendle_shared::hex::decode(wendle_shared::utf8::trim(signature));
     if (!bytes)
         return untrusted("that isn't hex");
     if (bytes->size() != crypto_sign_ed25519_BYTES)

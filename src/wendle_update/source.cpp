@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "update_build.hpp"
+#include "wendle_shared/utf8.hpp"
 #include "wendle_update/fetch.hpp"
 
 namespace wendle_update {
@@ -12,17 +13,6 @@ namespace wendle_update {
 using wendle_shared::Result;
 
 namespace {
-
-    std::string_view without_white(std::string_view text)
-    {
-        auto const white
-            = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-        while (!text.empty() && white(text.front()))
-            text.remove_prefix(1);
-        while (!text.empty() && white(text.back()))
-            text.remove_suffix(1);
-        return text;
-    }
 
     /// The offered channels are at most this many.
     constexpr std::size_t MOST_CHANNELS = 16;
@@ -73,7 +63,7 @@ std::optional<Source> Source::made(std::string_view base, std::string_view relea
     // Without a key nothing fetched could be believed, so nothing is fetched.
     if (keys.empty())
         return std::nullopt;
-    base = without_white(base);
+    base = wendle_shared::utf8::trim(base);
     while (base.ends_with('/'))
         base.remove_suffix(1);
     return Source { std::string(base), std::move(keys), std::string(channel) };

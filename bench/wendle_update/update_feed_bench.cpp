@@ -10,9 +10,9 @@
 
 #include <sodium.h>
 
-#include "feed_fixture.hpp"
 #include "wendle_shared/hex.hpp"
 #include "wendle_update/download.hpp"
+#include "wendle_update/feed_fixture.hpp"
 #include "wendle_update/manifest.hpp"
 
 namespace {

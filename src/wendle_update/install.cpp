@@ -39,13 +39,15 @@ namespace {
         return std::generic_category().message(error);
     }
 
-    // The folder's last name, or "wendle" when it has none of its own.
-    std::string folder_name(fs::path const& folder)
+    // ".{the folder's last name}{suffix}", the name "wendle" when it has none
+    // of its own.
+    std::string hidden_beside(fs::path const& folder, std::string_view suffix)
     {
         fs::path const name = folder.filename();
-        if (name.empty() || name == "." || name == "..")
-            return "wendle";
-        return name.string();
+        std::string out = ".";
+        out += name.empty() || name == "." || name == ".." ? std::string("wendle") : name.string();
+        out += suffix;
+        return out;
     }
 
     fs::path parent_of(fs::path const& path)
@@ -309,7 +311,7 @@ Result<void> Pending::save(fs::path const& config_dir) const
 
 fs::path Pending::failed(fs::path const& target)
 {
-    return parent_of(target) / ("." + folder_name(target) + ".failed");
+    return parent_of(target) / hidden_beside(target, ".failed");
 }
 
 Result<Install> Install::here()
@@ -368,7 +370,7 @@ fs::path Install::unpacked() const
 
 fs::path Install::previous() const
 {
-    return folder() / ("." + folder_name(app) + ".previous");
+    return folder() / hidden_beside(app, ".previous");
 }
 
 Result<fs::path> Install::stage(fs::path const& archive, std::uint64_t most) const

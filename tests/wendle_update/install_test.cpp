@@ -517,4 +517,32 @@ TEST(EndToEnd, ANewBuildThatNeverDrawsIsPutBackAndTheOldOneTakesOver)
     EXPECT_FALSE(fs::exists(dir / "apps" / ".wendle.failed"));
 }
 
+TEST(EndToEnd, AStopBetweenTheRenamesIsMendedAtTheNextStart)
+{
+    wendle_test::TempDir dir;
+    fs::path const config = dir / "config";
+    fs::path const report = dir / "report";
+    fs::path const app = dir / "apps" / "wendle";
+    make_probe_build(app, "0.1.0", config, report);
+    make_probe_build(dir / "original", "0.1.0", config, report);
+    make_probe_build(dir / "staged" / "wendle", "0.2.0", config, report);
+    fs::path const probe = wendle_test::binary_root() / "tests" / "wendle_update_start_probe";
+
+    auto const [said, ended] = run(shell_quoted(probe.string()) + " --swap-and-die " + shell_quoted(app.string()) + " "
+        + shell_quoted((dir / "staged" / "wendle").string()) + " " + shell_quoted(config.string()) + " 2>&1");
+    EXPECT_FALSE(ended) << "killed: " << said;
+    ASSERT_FALSE(fs::exists(app)) << "stopped after the first rename";
+    ASSERT_TRUE(fs::exists(config / "update.json"));
+
+    // The old build, started from where the user left it, puts itself back.
+    auto const [told, ok] = run(shell_quoted((dir / "apps" / ".wendle.previous" / "bin" / "wendle").string()));
+    EXPECT_FALSE(ok) << "the probe never confirms";
+    EXPECT_EQ(read_file(report), "0.1.0 plain\n");
+    auto const [differences, same]
+        = run("diff -r " + shell_quoted((dir / "original").string()) + " " + shell_quoted(app.string()) + " 2>&1");
+    EXPECT_TRUE(same) << differences;
+    EXPECT_FALSE(fs::exists(config / "update.json"));
+    EXPECT_FALSE(fs::exists(dir / "apps" / ".wendle.previous"));
+}
+
 } // namespace

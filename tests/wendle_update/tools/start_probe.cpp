@@ -3,7 +3,13 @@
 // over on a roll-back, and never confirms itself (it ends before a frame).
 //
 //     wendle_update_start_probe CONFIG VERSION REPORT [--after-update PID]
+//
+// Or it swaps a program folder and is killed between the two renames, as a
+// power cut or a crash would stop it:
+//
+//     wendle_update_start_probe --swap-and-die APP STAGED CONFIG
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -25,6 +31,14 @@ template<typename... F> Overloaded(F...) -> Overloaded<F...>;
 int main(int argc, char** argv)
 {
     namespace install = wendle_update::install;
+    if (argc == 5 && std::string(argv[1]) == "--swap-and-die") {
+        install::testing::between_renames([] {
+            std::raise(SIGKILL);
+            return true;
+        });
+        (void)install::Install { argv[2] }.swap(argv[3], "0.1.0", "0.2.0", argv[4]);
+        return 4;
+    }
     if (argc < 4)
         return 2;
     std::filesystem::path const config = argv[1];

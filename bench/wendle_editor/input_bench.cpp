@@ -1,12 +1,17 @@
 // A keystroke from event to laid-out, painted frame in a 10,000-line note,
 // warm: the editor has focus, the note is parsed and the lines in view are
 // laid out. Each iteration is one whole headless frame carrying one event, so
-// the figure is what the user waits for after pressing a key.
+// the figure is what the user waits for after pressing a key. A character
+// typed into a 10 MB book of prose and code is timed against the same in the
+// 10,000-line note, frame by frame in turn.
 
 #include <benchmark/benchmark.h>
 
+#include "../wendle_core/prose.hpp"
 #include "editor_frames.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "gui/headless.hpp"
@@ -46,11 +51,13 @@ std::string note_text()
 }
 
 struct Typing : wendle_bench::editor::Frames {
-    explicit Typing(std::size_t caret_line)
-        : Frames(note_text())
+    explicit Typing(std::size_t caret_line, std::string text = note_text())
+        : Frames(std::move(text))
     {
-        place(caret_line);
+        // The click that gives the editor the keyboard also places the
+        // caret, so the caret is put where it is wanted after it.
         focus_at({ 640, 300 });
+        place(caret_line);
         reveal_caret();
     }
 
@@ -73,18 +80,68 @@ gui::Event key(gui::Key k)
     return gui::input::KeyEvent { k, true, false, {} };
 }
 
+/// Every this many characters the typed ones are taken back (untimed), so
+/// the line keeps the length of a line being written rather than growing
+/// with the number of iterations.
+constexpr std::size_t TYPED_RUN = 64;
+
+/// Takes back the last TYPED_RUN characters in one untimed frame.
+void take_back_run(benchmark::State& state, Typing& t, std::size_t typed)
+{
+    if (typed % TYPED_RUN != 0)
+        return;
+    state.PauseTiming();
+    t.frame(std::vector<gui::Event>(TYPED_RUN, key(gui::Key::Backspace)));
+    state.ResumeTiming();
+}
+
 void BM_TypedCharacter(benchmark::State& state)
 {
     Typing t(LINES / 2);
     std::uint64_t whole = 0;
+    std::size_t typed = 0;
     for (auto _ : state) {
         t.frame({ gui::input::TextEvent { "x" } });
         whole += t.editor.last_refresh.whole_parse ? 1 : 0;
+        take_back_run(state, t, ++typed);
     }
     state.counters["edits"] = static_cast<double>(t.editor.document.edits());
     state.counters["whole_parses"] = static_cast<double>(whole);
 }
 BENCHMARK(BM_TypedCharacter)->Unit(benchmark::kMicrosecond);
+
+/// A character typed halfway down a 10 MB book, each frame followed by one
+/// typed in the 10,000-line note; "vs_10k_lines" is the book's time over
+/// the note's.
+void BM_TypedCharacterInBook(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    std::string book = wendle_bench::prose::book(10 * 1024 * 1024);
+    std::size_t const lines = static_cast<std::size_t>(std::count(book.begin(), book.end(), '\n'));
+    Typing t(lines / 2, std::move(book));
+    Typing reference(LINES / 2);
+    Clock::duration in_book {};
+    Clock::duration in_note {};
+    std::size_t typed = 0;
+    for (auto _ : state) {
+        auto const start = Clock::now();
+        t.frame({ gui::input::TextEvent { "x" } });
+        in_book += Clock::now() - start;
+        state.PauseTiming();
+        auto const before = Clock::now();
+        reference.frame({ gui::input::TextEvent { "x" } });
+        in_note += Clock::now() - before;
+        state.ResumeTiming();
+        if (++typed % TYPED_RUN == 0) {
+            take_back_run(state, t, typed);
+            take_back_run(state, reference, typed);
+        }
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["vs_10k_lines"]
+        = std::chrono::duration<double>(in_book).count() / std::chrono::duration<double>(in_note).count();
+}
+BENCHMARK(BM_TypedCharacterInBook)->Unit(benchmark::kMicrosecond);
 
 /// Typing then deleting, so the line stays the same length over the run.
 void BM_Backspace(benchmark::State& state)

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cassert>
 #include <cmath>
+#include <optional>
 
 #include "gui/system_fonts.hpp"
 
@@ -40,7 +41,23 @@ public:
     float units_per_em = 1000.0f;
     // What the face is set to now, to skip redundant changes.
     float cur_size = -1.0f, cur_wght = -1.0f, cur_opsz = -1.0f;
+    /// Whether the face has tables HarfBuzz applies without telling where a
+    /// text shaped in two pieces differs from it shaped whole.
+    std::optional<bool> opaque;
 
+    bool words_apart()
+    {
+        if (!opaque) {
+            opaque = false;
+            for (hb_tag_t const table : { HB_TAG('k', 'e', 'r', 'n'), HB_TAG('m', 'o', 'r', 'x'),
+                     HB_TAG('m', 'o', 'r', 't'), HB_TAG('k', 'e', 'r', 'x') }) {
+                hb_blob_t* blob = hb_face_reference_table(hb_face, table);
+                opaque = *opaque || hb_blob_get_length(blob) > 0;
+                hb_blob_destroy(blob);
+            }
+        }
+        return !*opaque;
+    }
     ~Face()
     {
         if (hb_font)
@@ -354,8 +371,171 @@ bool Fonts::has_glyph(FontFamily const& family, char32_t c)
     return false;
 }
 
+namespace {
+
+    /// The script HarfBuzz would guess for chars [begin, end): that of the
+    /// first char of a script of its own; none when every char is common.
+    hb_script_t script_of(std::u32string const& text, std::size_t begin, std::size_t end)
+    {
+        hb_unicode_funcs_t* const unicode = hb_unicode_funcs_get_default();
+        for (std::size_t i = begin; i < end; ++i) {
+            hb_script_t const script = hb_unicode_script(unicode, text[i]);
+            if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN)
+                return script;
+        }
+        return HB_SCRIPT_INVALID;
+    }
+
+    /// Scripts HarfBuzz shapes with its default shaper, which reads nothing
+    /// around the chars it is given: a word of them shapes alike alone.
+    bool words_shape_alone(hb_script_t script)
+    {
+        return script == HB_SCRIPT_LATIN || script == HB_SCRIPT_CYRILLIC || script == HB_SCRIPT_GREEK
+            || script == HB_SCRIPT_INVALID;
+    }
+
+    /// A word may be shaped on its own from here: a printable ASCII char
+    /// after a space, never a mark or a joiner that belongs to what is before.
+    bool word_starts(std::u32string const& text, std::size_t at)
+    {
+        return text[at - 1] == U' ' && text[at] > U' ' && text[at] < 0x7F;
+    }
+
+    void append_glyphs(hb_buffer_t* buffer, std::vector<ShapedGlyph>& out)
+    {
+        unsigned count = 0;
+        hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+        hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+        for (unsigned i = 0; i < count; ++i) {
+            out.push_back({ infos[i].codepoint, infos[i].cluster, pos[i].x_advance / 64.0f, pos[i].x_offset / 64.0f,
+                pos[i].y_offset / 64.0f });
+        }
+    }
+
+} // namespace
+
+std::size_t Fonts::WordHash::operator()(std::u32string_view key) const
+{
+    return std::hash<std::u32string_view> {}(key);
+}
+
 void Fonts::shape(Face& face, Style const& style, std::u32string const& text, std::size_t begin, std::size_t end,
     bool rtl, std::vector<ShapedGlyph>& out, std::string_view language)
+{
+    face.set_style(style);
+    hb_script_t const script = rtl ? HB_SCRIPT_INVALID : script_of(text, begin, end);
+    if (rtl || !words_shape_alone(script) || !face.words_apart()) {
+        shape_whole(face, style, text, begin, end, rtl, out, language);
+        return;
+    }
+    // Word by word, each with the spaces after it, through the cache: a line
+    // typed into or scrolled to shapes only the words it hasn't shaped yet.
+    // HarfBuzz tells, shaping a word alone, whether some lookup wanted to
+    // see past its ends (a kerning pair with the space after it, a form
+    // chosen by the word before).
+    hb_language_t const hb_language = language.empty()
+        ? hb_language_get_default()
+        : hb_language_from_string(language.data(), static_cast<int>(language.size()));
+    auto language_at = std::find(m_languages.begin(), m_languages.end(), language);
+    if (language_at == m_languages.end())
+        language_at = m_languages.insert(m_languages.end(), std::string(language));
+    std::u32string& key = m_word_key;
+    key.clear();
+    key.push_back(face.index);
+    key.push_back(static_cast<char32_t>(std::lround(style.size_px * 64.0f)));
+    key.push_back(static_cast<char32_t>(std::lround(style.weight * 16.0f)));
+    key.push_back(style.optical_size ? static_cast<char32_t>(std::lround(*style.optical_size * 16.0f)) + 1 : 0);
+    key.push_back(style.italic ? 1 : 0);
+    key.push_back(static_cast<char32_t>(script));
+    key.push_back(static_cast<char32_t>(language_at - m_languages.begin()));
+    std::size_t const prefix = key.size();
+    hb_buffer_t* buffer = nullptr;
+    // The word of chars [first, last), shaped alone and kept.
+    auto const word_of = [&](std::size_t first, std::size_t last) -> ShapedWord const& {
+        key.resize(prefix);
+        key.append(text, first, last - first);
+        if (auto found = m_words.find(std::u32string_view(key)); found != m_words.end())
+            return found->second;
+        if (buffer == nullptr)
+            buffer = hb_buffer_create();
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_PRODUCE_UNSAFE_TO_CONCAT);
+        hb_buffer_add_utf32(buffer, reinterpret_cast<std::uint32_t const*>(text.data() + first),
+            static_cast<int>(last - first), 0, static_cast<int>(last - first));
+        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer, script);
+        hb_buffer_set_language(buffer, hb_language);
+        hb_shape(face.hb_font, buffer, nullptr, 0);
+        ShapedWord word;
+        append_glyphs(buffer, word.glyphs);
+        // A lookup that ran out of text before the word marks its first
+        // glyph, one that ran out after it its last.
+        unsigned count = 0;
+        hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+        auto const unsafe = [&](unsigned i) {
+            return (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_CONCAT) != 0;
+        };
+        word.alone_at_start = count == 0 || !unsafe(0);
+        word.alone_at_end = count == 0 || !unsafe(count - 1);
+        if (m_words.size() >= MAX_CACHED_WORDS)
+            m_words.clear();
+        return m_words.emplace(key, std::move(word)).first->second;
+    };
+    auto const word_end = [&](std::size_t from) {
+        std::size_t last = from + 1;
+        while (last < end && !word_starts(text, last))
+            ++last;
+        return last;
+    };
+    // A word that can't be joined to the next is shaped together with it,
+    // and one that can't follow the last with that one; the run's own ends
+    // are no joins, as the whole run is shaped alone too. Where words stay
+    // joined past a few, the run is shaped whole.
+    struct Piece {
+        std::size_t first;
+        std::size_t glyphs_before;
+    };
+    std::vector<Piece> pieces;
+    std::size_t const first_out = out.size();
+    bool whole = false;
+    for (std::size_t first = begin; first < end && !whole;) {
+        std::size_t last = word_end(first);
+        for (std::size_t joins = 0;; ++joins) {
+            ShapedWord const& word = word_of(first, last);
+            bool const start_joined = first > begin && !word.alone_at_start;
+            bool const end_joined = last < end && !word.alone_at_end;
+            if (!start_joined && !end_joined) {
+                pieces.push_back({ first, out.size() });
+                for (ShapedGlyph glyph : word.glyphs) {
+                    glyph.cluster += static_cast<std::uint32_t>(first);
+                    out.push_back(glyph);
+                }
+                break;
+            }
+            if (joins == MAX_WORD_JOINS) {
+                whole = true;
+                break;
+            }
+            if (start_joined) {
+                out.resize(pieces.back().glyphs_before);
+                first = pieces.back().first;
+                pieces.pop_back();
+            } else {
+                last = word_end(last);
+            }
+        }
+        first = last;
+    }
+    if (buffer != nullptr)
+        hb_buffer_destroy(buffer);
+    if (whole) {
+        out.resize(first_out);
+        shape_whole(face, style, text, begin, end, rtl, out, language);
+    }
+}
+
+void Fonts::shape_whole(Face& face, Style const& style, std::u32string const& text, std::size_t begin,
+    std::size_t end, bool rtl, std::vector<ShapedGlyph>& out, std::string_view language)
 {
     face.set_style(style);
     hb_buffer_t* buffer = hb_buffer_create();
@@ -366,13 +546,7 @@ void Fonts::shape(Face& face, Style const& style, std::u32string const& text, st
     hb_buffer_guess_segment_properties(buffer);
     hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_shape(face.hb_font, buffer, nullptr, 0);
-    unsigned count = 0;
-    hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
-    for (unsigned i = 0; i < count; ++i) {
-        out.push_back({ infos[i].codepoint, infos[i].cluster, pos[i].x_advance / 64.0f, pos[i].x_offset / 64.0f,
-            pos[i].y_offset / 64.0f });
-    }
+    append_glyphs(buffer, out);
     hb_buffer_destroy(buffer);
 }
 

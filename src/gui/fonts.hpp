@@ -180,8 +180,18 @@ public:
     /// with no faces at all.
     int face_for(FontFamily const& family, char32_t c, int prev, std::string_view language = {});
     Face& face(FontFamily const& family, int which);
+    /// Shapes chars [begin, end) of `text` into `out`, clusters indexing
+    /// `text`. Left-to-right text of the scripts the default shaper serves
+    /// is shaped a word at a time through a cache where HarfBuzz vouches
+    /// that this gives the glyphs of shaping it whole.
     void shape(Face& face, Style const& style, std::u32string const& text, std::size_t begin, std::size_t end, bool rtl,
         std::vector<ShapedGlyph>& out, std::string_view language = {});
+    /// As shape, in one go with the text around as context and never through
+    /// the cache: what shaping word by word must agree with.
+    void shape_whole(Face& face, Style const& style, std::u32string const& text, std::size_t begin,
+        std::size_t end, bool rtl, std::vector<ShapedGlyph>& out, std::string_view language = {});
+    /// Words kept shaped.
+    std::size_t cached_words() const { return m_words.size(); }
     /// `subpixel` (0..SUBPIXEL_BINS-1) shifts the outline right by that many
     /// thirds of a pixel, so glyphs sit where the advances put them.
     GlyphImage glyph(Face& face, Style const& style, std::uint32_t glyph_id, std::uint32_t subpixel = 0);
@@ -207,6 +217,27 @@ private:
         std::shared_ptr<galley::Galley> galley;
         bool used = true;
     };
+    /// Shaped words are found by the text a key of their face and style
+    /// leads, without making a string to look one up.
+    struct WordHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u32string_view key) const;
+    };
+    struct WordEqual {
+        using is_transparent = void;
+        bool operator()(std::u32string_view a, std::u32string_view b) const { return a == b; }
+    };
+    static constexpr std::size_t MAX_CACHED_WORDS = 16384;
+    /// Words shaped together, at most, before a run is shaped whole.
+    static constexpr std::size_t MAX_WORD_JOINS = 8;
+    struct ShapedWord {
+        /// Clusters counted from the word's first char.
+        std::vector<ShapedGlyph> glyphs;
+        /// Shaped alone it is what it is after any other word, and before.
+        bool alone_at_start = true;
+        bool alone_at_end = true;
+    };
+
 
     std::vector<int> const& family_list(FontFamily const& family);
     bool allocate(std::size_t w, std::size_t h, std::array<std::size_t, 2>& pos);
@@ -234,6 +265,10 @@ private:
     std::map<std::string, int> m_face_by_file; ///< "path#index" of faces loaded as fallbacks
     std::unordered_map<GlyphKey, GlyphImage, GlyphKeyHash> m_glyphs;
     std::unordered_map<std::uint64_t, CachedGalley> m_galleys;
+    /// Words shaped alone, keyed by face, style, script and language
+    /// followed by the word.
+    std::unordered_map<std::u32string, ShapedWord, WordHash, WordEqual> m_words;
+    std::u32string m_word_key; ///< the key being looked up, its room kept
 
     // The atlas: shelves of glyphs, white texel block at the top-left.
     texture::ColorImage m_atlas;

@@ -11,6 +11,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -47,26 +48,45 @@ namespace text_layout {
             return end;
         }
 
-        // Break opportunities over the whole text, by char index (0..n).
-        void find_breaks(Utf16 const& text, bool line, std::vector<char>& out)
-        {
-            std::size_t n = text.unit_of_char.size() - 1;
-            out.assign(n + 1, 0);
-            out[0] = 1;
-            out[n] = 1;
-            if (n == 0)
-                return;
-            UErrorCode err = U_ZERO_ERROR;
-            UBreakIterator* it = ubrk_open(line ? UBRK_LINE : UBRK_CHARACTER, "", text.units.data(),
-                static_cast<int32_t>(text.units.size()), &err);
-            if (U_FAILURE(err)) {
-                std::fill(out.begin(), out.end(), 1);
-                return;
+        /// One line and one character break iterator per thread, given each
+        /// text in turn: opening one builds its rules anew, which costs more
+        /// than breaking a line of text.
+        class BreakIterators {
+        public:
+            BreakIterators() = default;
+            BreakIterators(BreakIterators const&) = delete;
+            BreakIterators& operator=(BreakIterators const&) = delete;
+            ~BreakIterators()
+            {
+                for (UBreakIterator* it : m_open) {
+                    if (it != nullptr)
+                        ubrk_close(it);
+                }
             }
-            for (int32_t p = ubrk_first(it); p != UBRK_DONE; p = ubrk_next(it))
-                out[text.char_of_unit[static_cast<std::size_t>(p)]] = 1;
-            ubrk_close(it);
-        }
+
+            /// The iterator of the kind over `units`, or none when ICU fails.
+            UBreakIterator* over(bool line, std::vector<UChar> const& units)
+            {
+                UBreakIterator*& it = m_open[line ? 1 : 0];
+                UErrorCode err = U_ZERO_ERROR;
+                if (it == nullptr) {
+                    it = ubrk_open(line ? UBRK_LINE : UBRK_CHARACTER, "", nullptr, 0, &err);
+                    if (U_FAILURE(err)) {
+                        it = nullptr;
+                        return nullptr;
+                    }
+                }
+                ubrk_setText(it, units.data(), static_cast<int32_t>(units.size()), &err);
+                return U_FAILURE(err) ? nullptr : it;
+            }
+
+        private:
+            std::array<UBreakIterator*, 2> m_open {};
+        };
+
+        /// Below the first combining mark every char starts a grapheme of its
+        /// own, but for a line feed after a carriage return.
+        constexpr char32_t FIRST_MARK = 0x0300;
 
         // Bidi levels of the paragraph of chars [begin, end); true when the
         // paragraph runs right to left (its first strong char is).
@@ -115,6 +135,29 @@ namespace text_layout {
         }
         unit_of_char.push_back(units.size());
         char_of_unit.push_back(chars.size());
+    }
+
+    void find_breaks(Utf16 const& text, std::u32string const& chars, bool line, std::vector<char>& out)
+    {
+        std::size_t n = text.unit_of_char.size() - 1;
+        out.assign(n + 1, 0);
+        out[0] = 1;
+        out[n] = 1;
+        if (n == 0)
+            return;
+        if (!line && std::all_of(chars.begin(), chars.end(), [](char32_t c) { return c < FIRST_MARK; })) {
+            for (std::size_t i = 1; i < n; ++i)
+                out[i] = chars[i - 1] == U'\r' && chars[i] == U'\n' ? 0 : 1;
+            return;
+        }
+        thread_local BreakIterators iterators;
+        UBreakIterator* it = iterators.over(line, text.units);
+        if (it == nullptr) {
+            std::fill(out.begin(), out.end(), 1);
+            return;
+        }
+        for (int32_t p = ubrk_first(it); p != UBRK_DONE; p = ubrk_next(it))
+            out[text.char_of_unit[static_cast<std::size_t>(p)]] = 1;
     }
 
     Chars decode(LayoutJob const& job)
@@ -448,7 +491,7 @@ namespace text_layout {
             if (m_job.wrap.break_anywhere)
                 breaks = m_graphemes;
             else
-                find_breaks(m_utf16, true, breaks);
+                find_breaks(m_utf16, m_chars.text, true, breaks);
             return text_layout::break_rows(break_input(breaks));
         }
 
@@ -910,7 +953,7 @@ namespace text_layout {
             itemize();
             shape_runs();
             find_leading_space();
-            find_breaks(m_utf16, false, m_graphemes);
+            find_breaks(m_utf16, m_chars.text, false, m_graphemes);
             std::vector<Plan> plans = break_rows();
             elide(plans);
             hang_trailing_space(plans);

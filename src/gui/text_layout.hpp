@@ -21,6 +21,10 @@ struct Utf16 {
     std::vector<std::size_t> char_of_unit; ///< one per unit, plus the end
 };
 
+/// Where a row may start (`line`) or a grapheme starts, by char index:
+/// `out` gets one flag per char of `chars` and one for its end.
+void find_breaks(Utf16 const& text, std::u32string const& chars, bool line, std::vector<char>& out);
+
 /// The job's text as chars.
 struct Chars {
     /// As shaped: line breaks are spaces when the job doesn't keep them.

@@ -1,8 +1,10 @@
 #include "wendle_editor/blocks.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
-#include <map>
+#include <optional>
+#include <unordered_map>
 #include <variant>
 
 #include "rope/rope.hpp"
@@ -116,14 +118,16 @@ namespace {
 
     bool details_opening(md::LineInfo const& info, std::string_view text)
     {
+        // The text first: every line is asked, and the line's own parts lie
+        // elsewhere in memory.
+        if (!starts_nocase(trim_start(text), "<details"))
+            return false;
         if (info.spans.empty() || (info.spans.front().style.bits() & md::Style::MARKUP) == 0)
             return false;
         if (info.quote.depth != 0 || info.kind == md::LineKind::Fence || info.kind == md::LineKind::Code)
             return false;
         md::RoleTag const role = info.role.tag;
-        if (role == md::RoleTag::FenceOpen || role == md::RoleTag::FenceBody || role == md::RoleTag::FenceClose)
-            return false;
-        return starts_nocase(trim_start(text), "<details");
+        return role != md::RoleTag::FenceOpen && role != md::RoleTag::FenceBody && role != md::RoleTag::FenceClose;
     }
 
     std::optional<FoldSpan> details_span(std::size_t open, LineTexts const& texts)
@@ -323,36 +327,102 @@ std::uint64_t fold_key(std::uint8_t kind, std::string_view text, std::uint64_t n
 
 std::vector<FoldSpan> find_folds(std::span<md::LineInfo const> lines, LineTexts const& texts)
 {
-    std::vector<std::uint64_t> text_hashes;
-    return find_folds(lines, texts, text_hashes);
+    std::vector<FoldHeader> headers;
+    return find_folds(lines, texts, headers);
 }
 
-std::vector<FoldSpan> find_folds(
-    std::span<md::LineInfo const> lines, LineTexts const& texts, std::vector<std::uint64_t>& text_hashes)
+namespace {
+
+    /// The line before the edit that a line after it was; none for a line
+    /// the edit made.
+    std::optional<std::size_t> line_before(std::size_t line, EditedLines const& edit)
+    {
+        if (line < edit.first)
+            return line;
+        if (line < edit.new_end)
+            return std::nullopt;
+        return line - edit.new_end + edit.old_end;
+    }
+
+    /// Finds the spans before an edit by their header's line and kind, for
+    /// spans asked in their order: callouts by one hand, the rest by another,
+    /// each only ever moving on.
+    class EarlierSpans {
+    public:
+        explicit EarlierSpans(FoldsBefore const& before)
+            : m_spans(before.spans)
+        {
+            while (m_callouts_end < m_spans.size() && m_spans[m_callouts_end].kind == CALLOUT)
+                ++m_callouts_end;
+            m_next = { 0, m_callouts_end };
+        }
+
+        /// The place of the span of `kind` headed at `header` before the edit.
+        std::optional<std::size_t> find(std::uint8_t kind, std::size_t header)
+        {
+            bool const callout = kind == CALLOUT;
+            std::size_t const end = callout ? m_callouts_end : m_spans.size();
+            std::size_t& at = m_next[callout ? 0 : 1];
+            while (at < end && m_spans[at].header < header)
+                ++at;
+            for (std::size_t i = at; i < end && m_spans[i].header == header; ++i) {
+                if (m_spans[i].kind == kind)
+                    return i;
+            }
+            return std::nullopt;
+        }
+
+    private:
+        std::span<FoldSpan const> m_spans;
+        std::size_t m_callouts_end = 0;
+        std::array<std::size_t, 2> m_next {};
+    };
+
+    struct SeenHash {
+        std::size_t operator()(std::pair<std::uint8_t, std::uint64_t> const& seen) const
+        {
+            return static_cast<std::size_t>(seen.second ^ (std::uint64_t { seen.first } * 0x9e3779b97f4a7c15ull));
+        }
+    };
+
+} // namespace
+
+std::vector<FoldSpan> find_folds(std::span<md::LineInfo const> lines, LineTexts const& texts,
+    std::vector<FoldHeader>& headers, FoldsBefore const* before)
 {
     std::vector<FoldSpan> spans;
     callout_spans(lines.first(std::min(lines.size(), texts.size())), spans);
     walked_spans(lines, texts, spans);
-    std::map<std::pair<std::uint8_t, std::uint64_t>, std::uint64_t> seen;
-    text_hashes.clear();
-    text_hashes.reserve(spans.size());
+    bool const reusable = before && before->spans.size() == before->headers.size();
+    std::optional<EarlierSpans> earlier;
+    if (reusable)
+        earlier.emplace(*before);
+    std::unordered_map<std::pair<std::uint8_t, std::uint64_t>, std::uint64_t, SeenHash> seen;
+    seen.reserve(spans.size());
+    headers.clear();
+    headers.reserve(spans.size());
     for (FoldSpan& span : spans) {
+        std::optional<std::size_t> was;
+        if (reusable) {
+            if (auto const header = line_before(span.header, before->edit))
+                was = earlier->find(span.kind, *header);
+        }
         std::string_view const text = texts[span.header];
-        std::uint64_t const text_hash = header_hash(text);
+        std::uint64_t const text_hash = was ? before->headers[*was].text_hash : header_hash(text);
         std::uint64_t const n = ++seen[{ span.kind, text_hash }];
-        span.key = fold_key(span.kind, text, n);
-        text_hashes.push_back(text_hash);
+        span.key = was && before->headers[*was].nth == n ? before->spans[*was].key : fold_key(span.kind, text, n);
+        headers.push_back({ text_hash, n });
     }
     return spans;
 }
 
-bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<std::uint64_t>& text_hashes,
+bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& headers,
     md::partial::Replaced const& replaced, rope::Rope const& old_text, rope::Rope const& new_text,
     std::span<md::LineInfo const> new_lines)
 {
     std::size_t const first = replaced.first;
     std::size_t const end = replaced.old_end;
-    if (spans.size() != text_hashes.size() || end != replaced.new_end || replaced.old_records.size() != end - first
+    if (spans.size() != headers.size() || end != replaced.new_end || replaced.old_records.size() != end - first
         || end > new_lines.size())
         return false;
     struct Retitled {
@@ -389,7 +459,7 @@ bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<std::uint64_t>& t
     // A key counts the spans before it with its kind and text: those of a
     // retitled header's old or new text are the ones that can change.
     for (Retitled const& r : retitled)
-        text_hashes[r.span] = r.new_hash;
+        headers[r.span].text_hash = r.new_hash;
     for (Retitled const& r : retitled) {
         std::uint8_t const kind = spans[r.span].kind;
         std::uint64_t old_seen = 0;
@@ -397,10 +467,13 @@ bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<std::uint64_t>& t
         for (std::size_t i = 0; i < spans.size(); ++i) {
             if (spans[i].kind != kind)
                 continue;
-            if (text_hashes[i] == r.old_hash && r.old_hash != r.new_hash)
-                spans[i].key = fold_key(kind, r.old_text, ++old_seen);
-            else if (text_hashes[i] == r.new_hash)
-                spans[i].key = fold_key(kind, r.new_text, ++new_seen);
+            if (headers[i].text_hash == r.old_hash && r.old_hash != r.new_hash) {
+                headers[i].nth = ++old_seen;
+                spans[i].key = fold_key(kind, r.old_text, old_seen);
+            } else if (headers[i].text_hash == r.new_hash) {
+                headers[i].nth = ++new_seen;
+                spans[i].key = fold_key(kind, r.new_text, new_seen);
+            }
         }
     }
     return true;

@@ -24,6 +24,7 @@ class Rope;
 namespace wendle_editor {
 
 struct FoldSpan;
+struct FoldHeader;
 
 using wendle_core::markdown::partial::EditedLines;
 
@@ -43,14 +44,23 @@ private:
 /// Whether the line is empty or holds only white space.
 bool blank_line(std::string_view line);
 
+/// The spans found before an edit, with their headers, which the spans
+/// found after it take their keys from where the header's line is one the
+/// edit left alone: a long note's keys are not all hashed again.
+struct FoldsBefore {
+    std::vector<FoldSpan> const& spans;
+    std::vector<FoldHeader> const& headers;
+    EditedLines edit;
+};
+
 /// The note's fold spans: callouts first, then headings, list items and
 /// details blocks in header order; keys made by `fold_key` in that order.
 std::vector<FoldSpan> find_folds(std::span<wendle_core::markdown::LineInfo const> lines, LineTexts const& texts);
 
-/// The same, with the hash of each span's header text, in span order, for
-/// `fold_keys_moved`.
+/// The same, with each span's header, in span order, for `fold_keys_moved`;
+/// keys and headers are taken from `before` where they hold.
 std::vector<FoldSpan> find_folds(std::span<wendle_core::markdown::LineInfo const> lines, LineTexts const& texts,
-    std::vector<std::uint64_t>& text_hashes);
+    std::vector<FoldHeader>& headers, FoldsBefore const* before = nullptr);
 
 /// Brings the spans and their header hashes up to date after a re-parse that
 /// left the line count alone and every re-parsed line as the fold walk reads
@@ -58,7 +68,7 @@ std::vector<FoldSpan> find_folds(std::span<wendle_core::markdown::LineInfo const
 /// spans keep their lines: only the keys of retitled headers change, and
 /// those of spans that share a retitled header's old or new text. False,
 /// with the spans as they were, when the spans may have moved.
-bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<std::uint64_t>& text_hashes,
+bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& headers,
     wendle_core::markdown::partial::Replaced const& replaced, rope::Rope const& old_text, rope::Rope const& new_text,
     std::span<wendle_core::markdown::LineInfo const> new_lines);
 

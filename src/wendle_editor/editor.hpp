@@ -92,6 +92,14 @@ struct FoldSpan {
     bool operator==(FoldSpan const&) const = default;
 };
 
+/// What a fold's key was made of but its kind: the hash of its header's
+/// text, and which span of its kind with that text it is (from 1).
+struct FoldHeader {
+    std::uint64_t text_hash = 0;
+    std::uint64_t nth = 0;
+    bool operator==(FoldHeader const&) const = default;
+};
+
 /// Lines `first` to `last`, both included.
 struct LineRange {
     std::size_t first = 0;
@@ -572,9 +580,10 @@ public:
     /// right after; trusted only while the count is unchanged.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> written_table;
     std::vector<FoldSpan> folds;
-    /// The hash of each fold's header text, while `folds` is as the block
-    /// refresh made it; lets a retitled heading change only the keys it can.
-    std::vector<std::uint64_t> fold_hashes;
+    /// Each fold's header, while `folds` is as the block refresh made it;
+    /// lets a retitled heading change only the keys it can, and a rebuild
+    /// keep the keys of the headers an edit left alone.
+    std::vector<FoldHeader> fold_hashes;
     /// Whether the lines `folds` was found on are the text's lines (no lone
     /// carriage return, which ends a line for the parser only).
     bool fold_lines_match = false;

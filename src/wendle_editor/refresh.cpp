@@ -150,9 +150,16 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     // Folds.
     if (fold_keys_kept) {
         last_refresh.fold_keys_kept = true;
-    } else if (!blocks_quiet || fold_edges_moved || !folds_moved(folds, *edit)) {
+    } else if (bool const remade = !blocks_quiet || fold_edges_moved; remade || !folds_moved(folds, *edit)) {
         LineTexts const texts(text);
-        folds = find_folds(lines, texts, fold_hashes);
+        // Spans that weren't half moved keep the keys of headers the edit
+        // left alone, when their lines are the text's lines before and after.
+        std::optional<FoldsBefore> before;
+        if (remade && edit && fold_lines_match && texts.size() == text.len_lines() && lines.size() == texts.size())
+            before.emplace(FoldsBefore { folds, fold_hashes, *edit });
+        std::vector<FoldHeader> headers;
+        folds = find_folds(lines, texts, headers, before ? &*before : nullptr);
+        fold_hashes = std::move(headers);
         fold_lines_match = texts.size() == text.len_lines();
         last_refresh.folds_rebuilt = true;
     } else {

@@ -1,6 +1,7 @@
 #include "gui/galley.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/ubrk.h>
 
 #include <cmath>
 #include <limits>
@@ -611,6 +612,49 @@ TEST(RowBreaking, BreaksAtTheLastOpportunityThatFits)
     }
 }
 
+// The break iterators are kept and given one text after another, and text
+// below the first combining mark skips ICU for its graphemes: both must give
+// what a fresh iterator over the same text gives, a long text before a short
+// one included.
+TEST(RowBreaking, KeptIteratorsAndThePlainGraphemeWalkAgreeWithAFreshIterator)
+{
+    using gui::fonts::text_layout::Utf16;
+    auto const fresh = [](Utf16 const& text, bool line) {
+        std::vector<char> out(text.unit_of_char.size(), 0);
+        UErrorCode err = U_ZERO_ERROR;
+        UBreakIterator* it = ubrk_open(line ? UBRK_LINE : UBRK_CHARACTER, "", text.units.data(),
+            static_cast<int32_t>(text.units.size()), &err);
+        EXPECT_TRUE(U_SUCCESS(err));
+        for (int32_t p = ubrk_first(it); p != UBRK_DONE; p = ubrk_next(it))
+            out[text.char_of_unit[static_cast<std::size_t>(p)]] = 1;
+        ubrk_close(it);
+        out.front() = out.back() = 1;
+        return out;
+    };
+    std::u32string const texts[] = {
+        U"A long line of words, some-hyphenated, with (brackets) and 12.5% figures: it wraps somewhere.",
+        U"a\r\nb\n\rc\r\r\n",
+        U"\u00e9t\u00e9 na\u00efve \u00ff\u00fe\u02ff",
+        U"e\u0301 a\u0308\u0323 x",
+        U"\U0001F469\u200D\U0001F4BB \U0001F1EB\U0001F1F7 \U0001F44D\U0001F3FD",
+        U"\u65E5\u672C\u8A9E\u306E\u6587\u3002\ud55c\uad6d\uc5b4",
+        U"\u0645\u0631\u062D\u0628\u0627 world",
+        U"x",
+        U"",
+    };
+    for (bool const line : { true, false }) {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::u32string const& chars : texts) {
+                Utf16 const text(chars);
+                std::vector<char> found;
+                gui::fonts::text_layout::find_breaks(text, chars, line, found);
+                EXPECT_EQ(found, fresh(text, line)) << (line ? "line" : "grapheme") << " breaks of case "
+                                                    << (&chars - texts) << " on pass " << pass;
+            }
+        }
+    }
+}
+
 TEST(TextCache, GalleysAreSharedAndDroppedWhenTheScaleChanges)
 {
     gui::Context ctx;
@@ -672,6 +716,57 @@ TEST(Fonts, SyntheticBoldAndItalicChangeTheGlyphs)
     auto italic = glyph_box(400, true);
     EXPECT_GT(bold.width(), regular.width());
     EXPECT_GT(italic.width(), regular.width() + 1.0f); // the shear widens an upright stem
+}
+
+// Words are shaped one at a time and kept; each face of the default
+// families must give, through the cache and again from it, exactly what
+// shaping the whole line at once gives: kerning pairs, ligatures, marks,
+// runs of spaces, words of other scripts and words met twice included.
+TEST(Fonts, WordByWordShapingGivesTheGlyphsOfTheWholeLine)
+{
+    gui::Fonts fonts(gui::FontDefinitions::system_default(), 1.0f);
+    std::u32string const lines[] = {
+        U"AVATAR To Ta Wa Yo fi fl ffi ffl office: \"quoted\" (brackets) [x] {y} 12.50% -- a--b",
+        U"  leading spaces,   runs   of   spaces and a trailing one ",
+        U"caf\u00e9 na\u00efve e\u0301t\u0301e\u0301 a\u0308\u0323 \u00c5ngstr\u00f6m",
+        U"\u041f\u0440\u0438\u0432\u0435\u0442 world \u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 mixed",
+        U"1234 5678 +-*/ = 42 #tag @name https://example.com/path?q=1&r=2",
+        U"office AVATAR caf\u00e9 To Ta office AVATAR caf\u00e9 To Ta",
+        U"x \U0001F44D y \u2014 z \u2026",
+        U"A - B, (C) [D] {E} @F 1 x 2 3 \u00d7 4 A -> B <- C => D :: E - f",
+        U"HELLO - WORLD - again - AND (ALL) CAPS: YES",
+    };
+    std::size_t faces_apart = 0;
+    for (FontFamily const& family : { FontFamily::proportional(), FontFamily::monospace() }) {
+        std::size_t const count = fonts.family_faces(family).size();
+        for (int which = 0; which < static_cast<int>(std::min<std::size_t>(count, 3)); ++which) {
+            gui::fonts::Face& face = fonts.face(family, which);
+            for (float const weight : { 400.0f, 700.0f }) {
+                for (float const size : { 13.0f, 20.0f }) {
+                    gui::Fonts::Style const style { size, weight, std::nullopt, false };
+                    for (int pass = 0; pass < 2; ++pass) {
+                        for (std::u32string const& line : lines) {
+                            std::size_t const before = fonts.cached_words();
+                            std::vector<gui::fonts::ShapedGlyph> words, whole;
+                            fonts.shape(face, style, line, 0, line.size(), false, words);
+                            fonts.shape_whole(face, style, line, 0, line.size(), false, whole);
+                            faces_apart += fonts.cached_words() > before ? 1 : 0;
+                            ASSERT_EQ(words.size(), whole.size()) << "line " << (&line - lines);
+                            for (std::size_t g = 0; g < whole.size(); ++g) {
+                                EXPECT_EQ(words[g].glyph_id, whole[g].glyph_id) << "line " << (&line - lines);
+                                EXPECT_EQ(words[g].cluster, whole[g].cluster) << "line " << (&line - lines);
+                                EXPECT_EQ(words[g].x_advance, whole[g].x_advance) << "line " << (&line - lines);
+                                EXPECT_EQ(words[g].x_offset, whole[g].x_offset) << "line " << (&line - lines);
+                                EXPECT_EQ(words[g].y_offset, whole[g].y_offset) << "line " << (&line - lines);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // Some words were shaped alone, or this compared nothing.
+    EXPECT_GT(faces_apart, 0U);
 }
 
 TEST(Fonts, AFullAtlasIsEmptiedAndEveryGalleyLaidOutAgain)

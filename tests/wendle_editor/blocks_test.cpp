@@ -139,6 +139,8 @@ namespace {
             };
             return "folds:" + dump(e.folds) + "\n fresh:" + dump(fresh.folds);
         }
+        if (e.fold_hashes != fresh.fold_hashes)
+            return "fold headers";
         if (e.closed != fresh.closed || e.concealable != fresh.concealable)
             return "closed or concealable";
         if (e.tables != fresh.tables)
@@ -326,6 +328,44 @@ namespace {
                 ASSERT_EQ(wrong, "") << "seed " << seed << " step " << step << "\nbefore:\n"
                                      << before << "\nafter:\n"
                                      << e.document.text().to_string();
+            }
+        }
+    }
+
+    // A rebuild takes the keys of headers the edit left alone from the spans
+    // before it: in a note where headings, items and callouts repeat their
+    // texts (so a key counts its like before it), whole lines put in, taken
+    // out and retitled must leave every key and header as a fresh editor
+    // finds them.
+    TEST(Refresh, FoldKeysAgreeWithAFreshEditorWhereHeadersRepeat)
+    {
+        std::vector<std::string_view> const lines = { "# Plan\n", "## Plan\n", "- item\n", "    - item\n", "text\n",
+            "\n", "> [!note] Plan\n", "> body\n", "<details>\n", "</details>\n", "# Other\n" };
+        std::string note;
+        for (int i = 0; i < 60; ++i)
+            note += std::string(lines[static_cast<std::size_t>(i * 7 % 11)]);
+        for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+            std::mt19937 random(seed);
+            Services s;
+            Editor e = editor_on(note);
+            s.refresh(e);
+            for (int step = 0; step < 120; ++step) {
+                rope::Rope const& text = e.document.text();
+                std::size_t const line = random() % text.len_lines();
+                std::size_t const start = text.line_start(line);
+                switch (random() % 3) {
+                case 0:
+                    replace(e, start, start, lines[random() % lines.size()]);
+                    break;
+                case 1:
+                    replace(e, start, line + 1 < text.len_lines() ? text.line_start(line + 1) : text.len_chars(), "");
+                    break;
+                default:
+                    replace(e, start, start, random() % 2 == 0 ? "x" : "#");
+                }
+                s.refresh(e);
+                std::string const wrong = differs_from_fresh(e, s);
+                ASSERT_EQ(wrong, "") << "seed " << seed << " step " << step << "\n" << e.document.text().to_string();
             }
         }
     }

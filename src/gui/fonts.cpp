@@ -534,8 +534,8 @@ void Fonts::shape(Face& face, Style const& style, std::u32string const& text, st
     }
 }
 
-void Fonts::shape_whole(Face& face, Style const& style, std::u32string const& text, std::size_t begin,
-    std::size_t end, bool rtl, std::vector<ShapedGlyph>& out, std::string_view language)
+void Fonts::shape_whole(Face& face, Style const& style, std::u32string const& text, std::size_t begin, std::size_t end,
+    bool rtl, std::vector<ShapedGlyph>& out, std::string_view language)
 {
     face.set_style(style);
     hb_buffer_t* buffer = hb_buffer_create();

@@ -188,8 +188,8 @@ public:
         std::vector<ShapedGlyph>& out, std::string_view language = {});
     /// As shape, in one go with the text around as context and never through
     /// the cache: what shaping word by word must agree with.
-    void shape_whole(Face& face, Style const& style, std::u32string const& text, std::size_t begin,
-        std::size_t end, bool rtl, std::vector<ShapedGlyph>& out, std::string_view language = {});
+    void shape_whole(Face& face, Style const& style, std::u32string const& text, std::size_t begin, std::size_t end,
+        bool rtl, std::vector<ShapedGlyph>& out, std::string_view language = {});
     /// Words kept shaped.
     std::size_t cached_words() const { return m_words.size(); }
     /// `subpixel` (0..SUBPIXEL_BINS-1) shifts the outline right by that many
@@ -237,7 +237,6 @@ private:
         bool alone_at_start = true;
         bool alone_at_end = true;
     };
-
 
     std::vector<int> const& family_list(FontFamily const& family);
     bool allocate(std::size_t w, std::size_t h, std::array<std::size_t, 2>& pos);

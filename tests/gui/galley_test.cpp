@@ -622,8 +622,8 @@ TEST(RowBreaking, KeptIteratorsAndThePlainGraphemeWalkAgreeWithAFreshIterator)
     auto const fresh = [](Utf16 const& text, bool line) {
         std::vector<char> out(text.unit_of_char.size(), 0);
         UErrorCode err = U_ZERO_ERROR;
-        UBreakIterator* it = ubrk_open(line ? UBRK_LINE : UBRK_CHARACTER, "", text.units.data(),
-            static_cast<int32_t>(text.units.size()), &err);
+        UBreakIterator* it = ubrk_open(
+            line ? UBRK_LINE : UBRK_CHARACTER, "", text.units.data(), static_cast<int32_t>(text.units.size()), &err);
         EXPECT_TRUE(U_SUCCESS(err));
         for (int32_t p = ubrk_first(it); p != UBRK_DONE; p = ubrk_next(it))
             out[text.char_of_unit[static_cast<std::size_t>(p)]] = 1;
@@ -648,8 +648,8 @@ TEST(RowBreaking, KeptIteratorsAndThePlainGraphemeWalkAgreeWithAFreshIterator)
                 Utf16 const text(chars);
                 std::vector<char> found;
                 gui::fonts::text_layout::find_breaks(text, chars, line, found);
-                EXPECT_EQ(found, fresh(text, line)) << (line ? "line" : "grapheme") << " breaks of case "
-                                                    << (&chars - texts) << " on pass " << pass;
+                EXPECT_EQ(found, fresh(text, line))
+                    << (line ? "line" : "grapheme") << " breaks of case " << (&chars - texts) << " on pass " << pass;
             }
         }
     }

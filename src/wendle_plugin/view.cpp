@@ -101,27 +101,74 @@ namespace {
         return start >= end ? std::string_view {} : text.substr(start, end - start);
     }
 
-    /// The value under `key`. A part's table holds a handful of keys, so a
-    /// scan comparing lengths first beats building a string for the map's
-    /// own search, which the reader would do a dozen times a part.
-    Value const* lookup(Table const& table, std::string_view key)
-    {
-        if (table.size() > 12) {
-            auto const found = table.find(std::string(key));
-            return found == table.end() ? nullptr : &found->second;
+    /// The keys of one table, gathered once, so the dozen keys a part's kind
+    /// asks for are each found by a scan of a few names side by side in
+    /// place of a walk of the map's nodes. A table with more keys than any
+    /// kind reads is searched through the map.
+    class Keys {
+    public:
+        explicit Keys(Table const& table)
+            : m_table(table)
+        {
+            if (table.size() > MAX_SCANNED)
+                return;
+            for (auto const& [name, value] : table) {
+                m_names[m_count] = std::string_view(name);
+                m_values[m_count] = &value;
+                ++m_count;
+            }
         }
-        for (auto const& [name, value] : table)
-            if (name.size() == key.size() && name == key)
-                return &value;
-        return nullptr;
-    }
+
+        Value const* at(std::string_view key) const
+        {
+            if (m_table.size() > MAX_SCANNED) {
+                auto const found = m_table.find(std::string(key));
+                return found == m_table.end() ? nullptr : &found->second;
+            }
+            for (std::size_t i = 0; i < m_count; ++i)
+                if (same(m_names[i], key))
+                    return m_values[i];
+            return nullptr;
+        }
+
+        Table const& table() const { return m_table; }
+
+    private:
+        static constexpr std::size_t MAX_SCANNED = 16;
+
+        // Keys are a few letters long: a loop over them costs less than a
+        // call to compare memory.
+        static bool same(std::string_view a, std::string_view b)
+        {
+            if (a.size() != b.size())
+                return false;
+            for (std::size_t i = 0; i < a.size(); ++i)
+                if (a[i] != b[i])
+                    return false;
+            return true;
+        }
+
+        Table const& m_table;
+        std::array<std::string_view, MAX_SCANNED> m_names;
+        std::array<Value const*, MAX_SCANNED> m_values;
+        std::size_t m_count = 0;
+    };
+
+    /// Reads `value` into `out`, as `read` does.
+    void read_into(Value const& value, std::uint64_t depth, std::uint64_t& count, Node& out);
 
     /// The keys of one part's table, read in the order its kind reads them.
     struct Part {
-        std::string_view kind;
-        Table const& table;
+        Part(std::string_view kind_name, Table const& table)
+            : kind(kind_name)
+            , keys(table)
+        {
+        }
 
-        Value const* at(std::string_view key) const { return lookup(table, key); }
+        std::string_view kind;
+        Keys keys;
+
+        Value const* at(std::string_view key) const { return keys.at(key); }
         std::optional<std::string> text(std::string_view key) const
         {
             Value const* value = at(key);
@@ -165,7 +212,7 @@ namespace {
                 if (auto const* list = std::get_if<Value::List>(&value->value)) {
                     items.reserve(list->size());
                     for (Value const& element : *list)
-                        items.push_back(read(element, depth + 1, count));
+                        read_into(element, depth + 1, count, items.emplace_back());
                 }
             return items;
         }
@@ -179,12 +226,20 @@ namespace {
 #define WENDLE_VIEW_TRY(name, expr)                                                                                    \
     auto name##_read = (expr);                                                                                         \
     if (!name##_read)                                                                                                  \
-        return tl::unexpected(std::move(name##_read.error()));                                                         \
+        return std::move(name##_read.error());                                                                         \
     std::string name = std::move(*name##_read)
 
-    using Read = tl::expected<Node, std::string>;
+    /// Why a part can't be read; none when it was.
+    using Failure = std::optional<std::string>;
 
-    Read select(Part const& p, bool segmented)
+    /// Puts the record read into `out`.
+    template<typename Record> Failure made(Node& out, Record&& record)
+    {
+        out.kind.emplace<std::decay_t<Record>>(std::forward<Record>(record));
+        return std::nullopt;
+    }
+
+    Failure select(Part const& p, bool segmented, Node& out)
     {
         std::vector<Item> options;
         if (auto const* list = p.list("options"))
@@ -192,9 +247,9 @@ namespace {
                 if (auto option = item(element))
                     options.push_back(std::move(*option));
         if (options.empty())
-            return tl::unexpected(fmt::format("a {} needs its options", p.kind));
+            return fmt::format("a {} needs its options", p.kind);
         if (segmented && options.size() > MAX_SEGMENTS)
-            return tl::unexpected(std::string("a segmented choice has at most 5 options; a select holds more"));
+            return std::string("a segmented choice has at most 5 options; a select holds more");
         std::uint64_t selected = 0;
         if (Value const* chosen = p.at("selected")) {
             if (auto const* text = std::get_if<std::string>(&chosen->value)) {
@@ -217,8 +272,8 @@ namespace {
         selected = std::min<std::uint64_t>(selected, options.size() - 1);
         auto target = p.text("target");
         if (segmented)
-            return Node { node::Segmented { std::move(options), selected, std::move(target) } };
-        return Node { node::Select { std::move(options), selected, std::move(target) } };
+            return made(out, node::Segmented { std::move(options), selected, std::move(target) });
+        return made(out, node::Select { std::move(options), selected, std::move(target) });
     }
 
     template<typename Record, typename Reader>
@@ -238,14 +293,14 @@ namespace {
         return out;
     }
 
-    Read range(Part const& p)
+    Failure range(Part const& p, Node& out)
     {
         auto const low_in = p.finite_number("low");
         if (!low_in)
-            return tl::unexpected(std::string("a range needs its low"));
+            return std::string("a range needs its low");
         auto const high_in = p.finite_number("high");
         if (!high_in)
-            return tl::unexpected(std::string("a range needs its high"));
+            return std::string("a range needs its high");
         node::Range r;
         r.low = std::min(*low_in, *high_in);
         r.high = std::max(*low_in, *high_in);
@@ -260,14 +315,14 @@ namespace {
         r.mark = p.finite_number("mark");
         r.unit = p.text_or("unit", "");
         r.color = p.text("color");
-        return Node { std::move(r) };
+        return made(out, std::move(r));
     }
 
-    Read code(Part const& p)
+    Failure code(Part const& p, Node& out)
     {
         WENDLE_VIEW_TRY(text, p.required("text"));
         if (text.size() > MAX_CODE_KB * 1024)
-            return tl::unexpected(fmt::format("code in a view is at most {} KB", MAX_CODE_KB));
+            return fmt::format("code in a view is at most {} KB", MAX_CODE_KB);
         Text language;
         if (auto written = p.text("language")) {
             std::string lower(trim_unicode(*written));
@@ -277,10 +332,10 @@ namespace {
             if (!lower.empty())
                 language = std::move(lower);
         }
-        return Node { node::Code { std::move(text), std::move(language), p.flag("numbers", true) } };
+        return made(out, node::Code { std::move(text), std::move(language), p.flag("numbers", true) });
     }
 
-    Read page(Part const& p, std::uint64_t depth, std::uint64_t& count)
+    Failure page(Part const& p, std::uint64_t depth, std::uint64_t& count, Node& out)
     {
         auto icon = p.text("icon");
         WENDLE_VIEW_TRY(title, p.required("title"));
@@ -291,8 +346,9 @@ namespace {
             every = static_cast<float>(std::clamp(*x, 1.0, 60.0));
         Value const* body = p.at("view");
         Node view = body ? read(*body, depth + 1, count) : Node::column({});
-        return Node { node::Page {
-            std::move(icon), std::move(title), std::move(message), ready, every, Box<Node>(std::move(view)) } };
+        return made(out,
+            node::Page {
+                std::move(icon), std::move(title), std::move(message), ready, every, Box<Node>(std::move(view)) });
     }
 
     std::optional<Tile> tile_of(Value const& value)
@@ -494,304 +550,345 @@ std::optional<FoldAction> fold_action(Value const& value)
     return FoldAction { std::move(*icon), std::move(*target), p.text("tip"), p.flag("lit", false) };
 }
 
+namespace {
+
+    Failure table_into(Part const& p, std::uint64_t depth, std::uint64_t& count, Node& out)
+    {
+        std::string_view const kind = p.kind;
+        if (kind == "column")
+            return made(out, node::Column { p.children("items", depth, count) });
+        if (kind == "columns") {
+            if (!p.list("items"))
+                return listed("columns need their items", "part, part, ");
+            node::Columns c;
+            c.items = p.children("items", depth, count);
+            if (auto const* weights = p.list("weights"))
+                for (Value const& w : *weights) {
+                    auto const x = number_of(&w);
+                    c.weights.push_back(static_cast<float>(x ? clamp(*x, 0.1, 100.0, 1.0) : 1.0));
+                }
+            c.gap = p.clamped32("gap", 0, 64, 12);
+            c.min = p.clamped32("min", 40, 2000, 160);
+            if (auto const x = p.number("max"); x && !std::isnan(*x))
+                c.max = static_cast<float>(std::clamp(*x, 80.0, 8000.0));
+            return made(out, std::move(c));
+        }
+        if (kind == "caption") {
+            WENDLE_VIEW_TRY(text, p.required("text"));
+            return made(out, node::Caption { std::move(text) });
+        }
+        if (kind == "note") {
+            WENDLE_VIEW_TRY(text, p.required("text"));
+            auto color = p.text("color");
+            return made(out, node::Note { std::move(text), std::move(color), p.text("icon") });
+        }
+        if (kind == "header") {
+            auto icon = p.text_or("icon", "plugin");
+            WENDLE_VIEW_TRY(title, p.required("title"));
+            auto subtitle = p.text("subtitle");
+            return made(out, node::Header { std::move(icon), std::move(title), std::move(subtitle), p.text("tint") });
+        }
+        if (kind == "fact") {
+            auto icon = p.text("icon");
+            WENDLE_VIEW_TRY(name, p.required("name"));
+            return made(out, node::Fact { std::move(icon), std::move(name), p.text_or("value", "") });
+        }
+        if (kind == "stats") {
+            auto items = records<std::pair<std::string, std::string>>(
+                p, listed("stats need their items", "[value, label], "), std::numeric_limits<std::size_t>::max(), stat);
+            if (!items)
+                return std::move(items.error());
+            return made(out, node::Stats { std::move(*items) });
+        }
+        if (kind == "chips") {
+            auto chips = strings(p.at("chips"));
+            return made(out, node::Chips { std::move(chips), p.text("target") });
+        }
+        if (kind == "row") {
+            node::Row r;
+            r.icon = p.text_or("icon", "file");
+            WENDLE_VIEW_TRY(text, p.required("text"));
+            r.text = std::move(text);
+            r.hint = p.text("hint");
+            r.target = p.text("target");
+            r.command = p.text("command");
+            r.faint = p.flag("faint", false);
+            r.color = p.text("color");
+            r.actions = actions(p.at("actions"));
+            return made(out, std::move(r));
+        }
+        if (kind == "block") {
+            node::Block b;
+            b.icon = p.text_or("icon", "file");
+            WENDLE_VIEW_TRY(title, p.required("title"));
+            b.title = std::move(title);
+            b.subtitle = p.text("subtitle");
+            b.lines = strings(p.at("lines"));
+            b.target = p.text("target");
+            return made(out, std::move(b));
+        }
+        if (kind == "progress") {
+            double const value = p.clamped("value", 0, 1, 0);
+            return made(out, node::Progress { value, p.text("color") });
+        }
+        if (kind == "button") {
+            node::Button b;
+            WENDLE_VIEW_TRY(label, p.required("label"));
+            b.label = std::move(label);
+            b.icon = p.text("icon");
+            b.target = p.text("target");
+            b.command = p.text("command");
+            b.tone = p.text_or("tone", "plain");
+            return made(out, std::move(b));
+        }
+        if (kind == "empty") {
+            node::Empty e;
+            e.icon = p.text_or("icon", "plugin");
+            WENDLE_VIEW_TRY(title, p.required("title"));
+            e.title = std::move(title);
+            e.body = p.text("body");
+            e.action = p.text("action");
+            e.target = p.text("target");
+            return made(out, std::move(e));
+        }
+        if (kind == "divider")
+            return made(out, node::Divider {});
+        if (kind == "space")
+            return made(out, node::Space { p.clamped32("size", 0, 64, 8) });
+        if (kind == "switch") {
+            node::Switch s;
+            WENDLE_VIEW_TRY(label, p.required("label"));
+            s.label = std::move(label);
+            s.hint = p.text("hint");
+            s.icon = p.text("icon");
+            s.on = p.flag("on", false);
+            s.target = p.text("target");
+            return made(out, std::move(s));
+        }
+        if (kind == "check") {
+            node::Check c;
+            WENDLE_VIEW_TRY(text, p.required("text"));
+            c.text = std::move(text);
+            c.done = p.flag("done", false);
+            c.target = p.text("target");
+            c.actions = actions(p.at("actions"));
+            return made(out, std::move(c));
+        }
+        if (kind == "input") {
+            node::Input i;
+            i.hint = p.text_or("hint", "");
+            i.target = p.text("target");
+            i.secret = p.flag("secret", false);
+            // A field that hides what is typed must not send it off for suggestions.
+            i.suggest = p.flag("suggest", false) && !i.secret;
+            return made(out, std::move(i));
+        }
+        if (kind == "select")
+            return select(p, false, out);
+        if (kind == "segmented")
+            return select(p, true, out);
+        if (kind == "pill") {
+            WENDLE_VIEW_TRY(text, p.required("text"));
+            return made(out, node::Pill { std::move(text), p.text_or("tone", "plain") });
+        }
+        if (kind == "sparkline") {
+            auto values = numbers(p.at("values"), MAX_SPARKLINE);
+            if (!values)
+                return listed("a sparkline needs its values", "1, 2, 3, ");
+            return made(out, node::Sparkline { std::move(*values), p.text_or("unit", "") });
+        }
+        if (kind == "tiles" || kind == "metrics") {
+            auto items = records<Tile>(p,
+                listed(kind == "tiles" ? "tiles need their items" : "metrics need their items",
+                    "#{ label, icon, value, detail }, "),
+                MAX_TILES, tile_of);
+            if (!items)
+                return std::move(items.error());
+            if (kind == "tiles")
+                return made(out, node::Tiles { std::move(*items) });
+            return made(out, node::Metrics { std::move(*items) });
+        }
+        if (kind == "range")
+            return range(p, out);
+        if (kind == "fold") {
+            node::Fold f;
+            WENDLE_VIEW_TRY(title, p.required("title"));
+            f.title = std::move(title);
+            f.key = p.text("key");
+            f.icon = p.text("icon");
+            f.hint = p.text("hint");
+            f.color = p.text("color");
+            f.open = p.flag("open", true);
+            f.actions = actions(p.at("actions"));
+            f.items = p.children("items", depth, count);
+            return made(out, std::move(f));
+        }
+        if (kind == "bars") {
+            auto values = numbers(p.at("values"));
+            if (!values)
+                return listed("bars need their values", "1, 2, 3, ");
+            node::Bars b;
+            b.values = std::move(*values);
+            b.labels = strings(p.at("labels"));
+            b.unit = p.text_or("unit", "");
+            if (auto const max = p.finite_number("max"); max && *max > 0.0)
+                b.max = max;
+            b.color = p.text("color");
+            return made(out, std::move(b));
+        }
+        if (kind == "markdown") {
+            WENDLE_VIEW_TRY(text, p.required("text"));
+            return made(out, node::Markdown { std::move(text) });
+        }
+        if (kind == "code")
+            return code(p, out);
+        if (kind == "lanes") {
+            node::Lanes l;
+            if (auto const* lanes = p.list("lanes"))
+                for (Value const& element : *lanes) {
+                    if (l.lanes.size() >= MAX_LANES)
+                        break;
+                    l.lanes.push_back(lane(element));
+                }
+            l.adds = p.text("adds");
+            l.target = p.text("target");
+            return made(out, std::move(l));
+        }
+        if (kind == "page")
+            return page(p, depth, count, out);
+        if (kind == "error")
+            return made(out, node::Error { p.text_or("text", "") });
+        return fmt::format("there's no part of a view called {}", quoted(kind));
+    }
+
+} // namespace
+
 tl::expected<Node, std::string> table(
     std::string_view kind, Table const& part, std::uint64_t depth, std::uint64_t& count)
 {
-    Part const p { kind, part };
-    if (kind == "column")
-        return Node { node::Column { p.children("items", depth, count) } };
-    if (kind == "columns") {
-        if (!p.list("items"))
-            return tl::unexpected(listed("columns need their items", "part, part, "));
-        node::Columns c;
-        c.items = p.children("items", depth, count);
-        if (auto const* weights = p.list("weights"))
-            for (Value const& w : *weights) {
-                auto const x = number_of(&w);
-                c.weights.push_back(static_cast<float>(x ? clamp(*x, 0.1, 100.0, 1.0) : 1.0));
-            }
-        c.gap = p.clamped32("gap", 0, 64, 12);
-        c.min = p.clamped32("min", 40, 2000, 160);
-        if (auto const x = p.number("max"); x && !std::isnan(*x))
-            c.max = static_cast<float>(std::clamp(*x, 80.0, 8000.0));
-        return Node { std::move(c) };
-    }
-    if (kind == "caption") {
-        WENDLE_VIEW_TRY(text, p.required("text"));
-        return Node { node::Caption { std::move(text) } };
-    }
-    if (kind == "note") {
-        WENDLE_VIEW_TRY(text, p.required("text"));
-        auto color = p.text("color");
-        return Node { node::Note { std::move(text), std::move(color), p.text("icon") } };
-    }
-    if (kind == "header") {
-        auto icon = p.text_or("icon", "plugin");
-        WENDLE_VIEW_TRY(title, p.required("title"));
-        auto subtitle = p.text("subtitle");
-        return Node { node::Header { std::move(icon), std::move(title), std::move(subtitle), p.text("tint") } };
-    }
-    if (kind == "fact") {
-        auto icon = p.text("icon");
-        WENDLE_VIEW_TRY(name, p.required("name"));
-        return Node { node::Fact { std::move(icon), std::move(name), p.text_or("value", "") } };
-    }
-    if (kind == "stats") {
-        auto items = records<std::pair<std::string, std::string>>(
-            p, listed("stats need their items", "[value, label], "), std::numeric_limits<std::size_t>::max(), stat);
-        if (!items)
-            return tl::unexpected(std::move(items.error()));
-        return Node { node::Stats { std::move(*items) } };
-    }
-    if (kind == "chips") {
-        auto chips = strings(p.at("chips"));
-        return Node { node::Chips { std::move(chips), p.text("target") } };
-    }
-    if (kind == "row") {
-        node::Row r;
-        r.icon = p.text_or("icon", "file");
-        WENDLE_VIEW_TRY(text, p.required("text"));
-        r.text = std::move(text);
-        r.hint = p.text("hint");
-        r.target = p.text("target");
-        r.command = p.text("command");
-        r.faint = p.flag("faint", false);
-        r.color = p.text("color");
-        r.actions = actions(p.at("actions"));
-        return Node { std::move(r) };
-    }
-    if (kind == "block") {
-        node::Block b;
-        b.icon = p.text_or("icon", "file");
-        WENDLE_VIEW_TRY(title, p.required("title"));
-        b.title = std::move(title);
-        b.subtitle = p.text("subtitle");
-        b.lines = strings(p.at("lines"));
-        b.target = p.text("target");
-        return Node { std::move(b) };
-    }
-    if (kind == "progress") {
-        double const value = p.clamped("value", 0, 1, 0);
-        return Node { node::Progress { value, p.text("color") } };
-    }
-    if (kind == "button") {
-        node::Button b;
-        WENDLE_VIEW_TRY(label, p.required("label"));
-        b.label = std::move(label);
-        b.icon = p.text("icon");
-        b.target = p.text("target");
-        b.command = p.text("command");
-        b.tone = p.text_or("tone", "plain");
-        return Node { std::move(b) };
-    }
-    if (kind == "empty") {
-        node::Empty e;
-        e.icon = p.text_or("icon", "plugin");
-        WENDLE_VIEW_TRY(title, p.required("title"));
-        e.title = std::move(title);
-        e.body = p.text("body");
-        e.action = p.text("action");
-        e.target = p.text("target");
-        return Node { std::move(e) };
-    }
-    if (kind == "divider")
-        return Node::divider();
-    if (kind == "space")
-        return Node { node::Space { p.clamped32("size", 0, 64, 8) } };
-    if (kind == "switch") {
-        node::Switch s;
-        WENDLE_VIEW_TRY(label, p.required("label"));
-        s.label = std::move(label);
-        s.hint = p.text("hint");
-        s.icon = p.text("icon");
-        s.on = p.flag("on", false);
-        s.target = p.text("target");
-        return Node { std::move(s) };
-    }
-    if (kind == "check") {
-        node::Check c;
-        WENDLE_VIEW_TRY(text, p.required("text"));
-        c.text = std::move(text);
-        c.done = p.flag("done", false);
-        c.target = p.text("target");
-        c.actions = actions(p.at("actions"));
-        return Node { std::move(c) };
-    }
-    if (kind == "input") {
-        node::Input i;
-        i.hint = p.text_or("hint", "");
-        i.target = p.text("target");
-        i.secret = p.flag("secret", false);
-        // A field that hides what is typed must not send it off for suggestions.
-        i.suggest = p.flag("suggest", false) && !i.secret;
-        return Node { std::move(i) };
-    }
-    if (kind == "select")
-        return select(p, false);
-    if (kind == "segmented")
-        return select(p, true);
-    if (kind == "pill") {
-        WENDLE_VIEW_TRY(text, p.required("text"));
-        return Node { node::Pill { std::move(text), p.text_or("tone", "plain") } };
-    }
-    if (kind == "sparkline") {
-        auto values = numbers(p.at("values"), MAX_SPARKLINE);
-        if (!values)
-            return tl::unexpected(listed("a sparkline needs its values", "1, 2, 3, "));
-        return Node { node::Sparkline { std::move(*values), p.text_or("unit", "") } };
-    }
-    if (kind == "tiles" || kind == "metrics") {
-        auto items = records<Tile>(p,
-            listed(kind == "tiles" ? "tiles need their items" : "metrics need their items",
-                "#{ label, icon, value, detail }, "),
-            MAX_TILES, tile_of);
-        if (!items)
-            return tl::unexpected(std::move(items.error()));
-        if (kind == "tiles")
-            return Node { node::Tiles { std::move(*items) } };
-        return Node { node::Metrics { std::move(*items) } };
-    }
-    if (kind == "range")
-        return range(p);
-    if (kind == "fold") {
-        node::Fold f;
-        WENDLE_VIEW_TRY(title, p.required("title"));
-        f.title = std::move(title);
-        f.key = p.text("key");
-        f.icon = p.text("icon");
-        f.hint = p.text("hint");
-        f.color = p.text("color");
-        f.open = p.flag("open", true);
-        f.actions = actions(p.at("actions"));
-        f.items = p.children("items", depth, count);
-        return Node { std::move(f) };
-    }
-    if (kind == "bars") {
-        auto values = numbers(p.at("values"));
-        if (!values)
-            return tl::unexpected(listed("bars need their values", "1, 2, 3, "));
-        node::Bars b;
-        b.values = std::move(*values);
-        b.labels = strings(p.at("labels"));
-        b.unit = p.text_or("unit", "");
-        if (auto const max = p.finite_number("max"); max && *max > 0.0)
-            b.max = max;
-        b.color = p.text("color");
-        return Node { std::move(b) };
-    }
-    if (kind == "markdown") {
-        WENDLE_VIEW_TRY(text, p.required("text"));
-        return Node { node::Markdown { std::move(text) } };
-    }
-    if (kind == "code")
-        return code(p);
-    if (kind == "lanes") {
-        node::Lanes l;
-        if (auto const* lanes = p.list("lanes"))
-            for (Value const& element : *lanes) {
-                if (l.lanes.size() >= MAX_LANES)
-                    break;
-                l.lanes.push_back(lane(element));
-            }
-        l.adds = p.text("adds");
-        l.target = p.text("target");
-        return Node { std::move(l) };
-    }
-    if (kind == "page")
-        return page(p, depth, count);
-    if (kind == "error")
-        return Node::error(p.text_or("text", ""));
-    return tl::unexpected(fmt::format("there's no part of a view called {}", quoted(kind)));
+    Node out;
+    if (Failure failure = table_into(Part { kind, part }, depth, count, out))
+        return tl::unexpected(std::move(*failure));
+    return out;
 }
 
-tl::expected<std::optional<Enter>, std::string> entrance(Table const& part)
-{
-    Part const p { "", part };
-    Value const* enter = p.at("enter");
-    auto const stagger = p.number("stagger");
-    auto way = [](std::string_view word) -> tl::expected<Way, std::string> {
-        constexpr std::array<std::pair<std::string_view, Way>, 4> WAYS { { { "fade", Way::Fade }, { "rise", Way::Rise },
-            { "slide", Way::Slide }, { "pop", Way::Pop } } };
-        for (auto const& [name, member] : WAYS)
-            if (name == word)
-                return member;
-        return tl::unexpected(fmt::format("there's no way in called {}: fade, rise, slide or pop", quoted(word)));
-    };
-    Enter out;
-    if (!enter) {
-        if (!stagger)
-            return std::optional<Enter> {};
-    } else if (auto const* word = std::get_if<std::string>(&enter->value)) {
-        auto const member = way(*word);
-        if (!member)
-            return tl::unexpected(member.error());
-        out.kind = *member;
-        out.ease = *member == Way::Pop ? Ease::Back : Ease::Out;
-    } else if (auto const* t = std::get_if<Table>(&enter->value)) {
-        Part const e { "enter", *t };
-        if (Value const* kind = e.at("kind"); kind && kind->as_str()) {
-            auto const member = way(*kind->as_str());
+namespace {
+
+    tl::expected<std::optional<Enter>, std::string> entrance_of(Part const& p)
+    {
+        Value const* enter = p.at("enter");
+        auto const stagger = p.number("stagger");
+        auto way = [](std::string_view word) -> tl::expected<Way, std::string> {
+            constexpr std::array<std::pair<std::string_view, Way>, 4> WAYS { { { "fade", Way::Fade },
+                { "rise", Way::Rise }, { "slide", Way::Slide }, { "pop", Way::Pop } } };
+            for (auto const& [name, member] : WAYS)
+                if (name == word)
+                    return member;
+            return tl::unexpected(fmt::format("there's no way in called {}: fade, rise, slide or pop", quoted(word)));
+        };
+        Enter out;
+        if (!enter) {
+            if (!stagger)
+                return std::optional<Enter> {};
+        } else if (auto const* word = std::get_if<std::string>(&enter->value)) {
+            auto const member = way(*word);
             if (!member)
                 return tl::unexpected(member.error());
             out.kind = *member;
-        }
-        if (Value const* ease = e.at("ease")) {
-            std::string_view const name = ease->as_str().value_or(std::string_view {});
-            auto const found = Ease::named(name);
-            if (!found)
-                return tl::unexpected(fmt::format("there's no ease called {}: {}", quoted(name), Ease::names()));
-            out.ease = *found;
+            out.ease = *member == Way::Pop ? Ease::Back : Ease::Out;
+        } else if (auto const* t = std::get_if<Table>(&enter->value)) {
+            Part const e { "enter", *t };
+            if (Value const* kind = e.at("kind"); kind && kind->as_str()) {
+                auto const member = way(*kind->as_str());
+                if (!member)
+                    return tl::unexpected(member.error());
+                out.kind = *member;
+            }
+            if (Value const* ease = e.at("ease")) {
+                std::string_view const name = ease->as_str().value_or(std::string_view {});
+                auto const found = Ease::named(name);
+                if (!found)
+                    return tl::unexpected(fmt::format("there's no ease called {}: {}", quoted(name), Ease::names()));
+                out.ease = *found;
+            } else {
+                out.ease = out.kind == Way::Pop ? Ease::Back : Ease::Out;
+            }
+            out.delay = e.clamped32("delay", 0, 5, 0);
+            auto const span = e.number("span");
+            out.span = span ? static_cast<float>(clamp(*span, 0.05, 2, 0.05)) : 0.3f;
         } else {
-            out.ease = out.kind == Way::Pop ? Ease::Back : Ease::Out;
+            return tl::unexpected(std::string("a part's enter is how it comes in: \"fade\", \"rise\", \"slide\" or "
+                                              "\"pop\", or #{ kind, delay, span, ease }"));
         }
-        out.delay = e.clamped32("delay", 0, 5, 0);
-        auto const span = e.number("span");
-        out.span = span ? static_cast<float>(clamp(*span, 0.05, 2, 0.05)) : 0.3f;
-    } else {
-        return tl::unexpected(std::string("a part's enter is how it comes in: \"fade\", \"rise\", \"slide\" or "
-                                          "\"pop\", or #{ kind, delay, span, ease }"));
+        out.stagger = stagger ? static_cast<float>(clamp(*stagger, 0, 1, 0)) : 0.0f;
+        return std::optional<Enter>(out);
     }
-    out.stagger = stagger ? static_cast<float>(clamp(*stagger, 0, 1, 0)) : 0.0f;
-    return std::optional<Enter>(out);
+
+} // namespace
+
+tl::expected<std::optional<Enter>, std::string> entrance(Table const& part)
+{
+    return entrance_of(Part { "", part });
 }
+
+namespace {
+
+    void read_into(Value const& value, std::uint64_t depth, std::uint64_t& count, Node& out)
+    {
+        count += 1;
+        if (count > MAX_PARTS) {
+            out = Node::error(fmt::format("a view has at most {} parts", MAX_PARTS));
+            return;
+        }
+        if (depth > MAX_DEPTH) {
+            out = Node::error(fmt::format("a view nests at most {} deep", MAX_DEPTH));
+            return;
+        }
+        std::visit(
+            [&](auto const& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::string>) {
+                    out.kind.emplace<node::Note>(node::Note { v, std::nullopt, std::nullopt });
+                } else if constexpr (std::is_same_v<T, Value::List>) {
+                    // Each child is read into its place in the column.
+                    std::vector<Node>& items = out.kind.emplace<node::Column>().items;
+                    items.reserve(v.size());
+                    for (Value const& element : v)
+                        read_into(element, depth + 1, count, items.emplace_back());
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    out = Node::error(fmt::format("{} isn't part of a view", "true or false"));
+                } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, double>) {
+                    out = Node::error(fmt::format("{} isn't part of a view", "a number"));
+                } else {
+                    // The part's keys are gathered once for its kind and its entrance.
+                    Part p { "", v };
+                    Value const* kind = p.at("kind");
+                    if (!kind || !kind->as_str()) {
+                        out = Node::error(kind_missing());
+                        return;
+                    }
+                    p.kind = *kind->as_str();
+                    if (Failure failure = table_into(p, depth, count, out))
+                        out = Node::error(std::move(*failure));
+                    auto enter = entrance_of(p);
+                    if (!enter) {
+                        out = Node::error(std::move(enter.error()));
+                    } else if (*enter) {
+                        Node inner = std::move(out);
+                        out.kind.emplace<node::Entering>(node::Entering { Box<Node>(std::move(inner)), **enter });
+                    }
+                }
+            },
+            value.value);
+    }
+
+} // namespace
 
 Node read(Value const& value, std::uint64_t depth, std::uint64_t& count)
 {
-    count += 1;
-    if (count > MAX_PARTS)
-        return Node::error(fmt::format("a view has at most {} parts", MAX_PARTS));
-    if (depth > MAX_DEPTH)
-        return Node::error(fmt::format("a view nests at most {} deep", MAX_DEPTH));
-    return std::visit(
-        [&](auto const& v) -> Node {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::string>) {
-                return Node::note(v);
-            } else if constexpr (std::is_same_v<T, Value::List>) {
-                std::vector<Node> items;
-                items.reserve(v.size());
-                for (Value const& element : v)
-                    items.push_back(read(element, depth + 1, count));
-                return Node::column(std::move(items));
-            } else if constexpr (std::is_same_v<T, bool>) {
-                return Node::error(fmt::format("{} isn't part of a view", "true or false"));
-            } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, double>) {
-                return Node::error(fmt::format("{} isn't part of a view", "a number"));
-            } else {
-                Value const* kind = lookup(v, "kind");
-                if (!kind || !kind->as_str())
-                    return Node::error(kind_missing());
-                auto made = table(*kind->as_str(), v, depth, count);
-                Node node = made ? std::move(*made) : Node::error(std::move(made.error()));
-                auto enter = entrance(v);
-                if (!enter)
-                    return Node::error(std::move(enter.error()));
-                if (!*enter)
-                    return node;
-                return Node { node::Entering { Box<Node>(std::move(node)), **enter } };
-            }
-        },
-        value.value);
+    Node out;
+    read_into(value, depth, count, out);
+    return out;
 }
 
 std::vector<Suggestion> suggestions(Value const& value)

@@ -37,6 +37,12 @@ def curve(name, t):
     raise SystemExit(f'unknown curve {name}')
 
 
+# What the formulas' few roundings in double may leave where a curve is 0
+# in exact arithmetic: a few units of the last place of its largest term,
+# which is under 3 (Back's 1 - 2.70158 + 1.70158 gives 2.2e-16 at t = 0).
+DOUBLE_NOISE = 8 * sys.float_info.epsilon
+
+
 def main():
     out = subprocess.run([sys.argv[1]], check=True, capture_output=True, text=True).stdout
     seen = {}
@@ -46,12 +52,13 @@ def main():
         t, got = float.fromhex(t_hex), float.fromhex(v_hex)
         want = f32(curve(name, t))
         ulps = abs(ordered(got) - ordered(want))
-        # Where the curve is 0 in exact arithmetic, double rounding leaves
-        # a few 1e-16 that no float result could be counted in ulp against.
-        if ulps > 4 and abs(got - want) > 1e-12:
+        # Where the reference is only the double's noise around 0, no float
+        # result could be counted in ulp against it: both must be that small.
+        noise = abs(want) <= DOUBLE_NOISE and abs(got) <= DOUBLE_NOISE
+        if ulps > 4 and not noise:
             print(f'{name} at {t!r}: got {got!r}, want {want!r} ({ulps} ulp)')
             return 1
-        if abs(got - want) > 1e-12:
+        if not noise:
             worst = max(worst, ulps)
         seen[name] = seen.get(name, 0) + 1
     names = ['linear', 'in', 'out', 'in_out', 'smooth', 'back', 'spring', 'step']

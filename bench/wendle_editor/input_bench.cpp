@@ -110,15 +110,33 @@ void BM_TypedCharacter(benchmark::State& state)
 }
 BENCHMARK(BM_TypedCharacter)->Unit(benchmark::kMicrosecond);
 
-/// A character typed halfway down a 10 MB book, each frame followed by one
-/// typed in the 10,000-line note; "vs_10k_lines" is the book's time over
-/// the note's.
+/// The first line from halfway down `text` that starts with `start`.
+std::size_t line_from_halfway(std::string const& text, std::string_view start)
+{
+    std::size_t const lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    std::size_t line = 0;
+    std::size_t at = 0;
+    for (; line < lines / 2; ++line)
+        at = text.find('\n', at) + 1;
+    for (; at < text.size(); ++line, at = text.find('\n', at) + 1) {
+        if (text.compare(at, start.size(), start) == 0)
+            return line;
+    }
+    return lines / 2;
+}
+
+/// A character typed at the end of a line halfway down a 10 MB book, a
+/// paragraph's (0) or a code listing's (1), each frame followed by one typed
+/// in the 10,000-line note; "vs_10k_lines" is the book's time over the
+/// note's.
 void BM_TypedCharacterInBook(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     std::string book = wendle_bench::prose::book(10 * 1024 * 1024);
     std::size_t const lines = static_cast<std::size_t>(std::count(book.begin(), book.end(), '\n'));
-    Typing t(lines / 2, std::move(book));
+    // A paragraph's line starts with a capital; a listing's with its indent.
+    std::size_t const line = line_from_halfway(book, state.range(0) == 0 ? "The " : "    let ");
+    Typing t(line, std::move(book));
     Typing reference(LINES / 2);
     Clock::duration in_book {};
     Clock::duration in_note {};
@@ -141,7 +159,7 @@ void BM_TypedCharacterInBook(benchmark::State& state)
     state.counters["vs_10k_lines"]
         = std::chrono::duration<double>(in_book).count() / std::chrono::duration<double>(in_note).count();
 }
-BENCHMARK(BM_TypedCharacterInBook)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypedCharacterInBook)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 /// Typing then deleting, so the line stays the same length over the run.
 void BM_Backspace(benchmark::State& state)

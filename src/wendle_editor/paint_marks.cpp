@@ -47,13 +47,21 @@ Vec2 fold_arrow_centre(layout::LineLayout const& l)
 
 std::optional<std::size_t> Editor::fold_of(std::size_t line, bool callouts) const
 {
-    for (std::size_t i = 0; i < folds.size(); ++i) {
-        if (folds[i].header != line)
-            continue;
-        if (!callouts && folds[i].kind == 0)
+    // Callouts come first, then the other spans, each part in header order:
+    // a long note's thousands of spans are searched, not walked, as every
+    // line in view asks.
+    auto const by_header = [](FoldSpan const& span, std::size_t header) { return span.header < header; };
+    auto const others
+        = std::partition_point(folds.begin(), folds.end(), [](FoldSpan const& span) { return span.kind == 0; });
+    if (auto const callout = std::lower_bound(folds.begin(), others, line, by_header);
+        callout != others && callout->header == line) {
+        if (!callouts)
             return std::nullopt;
-        return i;
+        return static_cast<std::size_t>(callout - folds.begin());
     }
+    auto const other = std::lower_bound(others, folds.end(), line, by_header);
+    if (other != folds.end() && other->header == line)
+        return static_cast<std::size_t>(other - folds.begin());
     return std::nullopt;
 }
 

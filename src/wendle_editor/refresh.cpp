@@ -167,16 +167,44 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     }
     rebuild_closed();
 
-    // Tables, and the measures of the one typed into.
-    tables.clear();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind != md::LineKind::Table)
-            continue;
-        if (!tables.empty() && tables.back().last + 1 == i)
-            tables.back().last = i;
-        else
-            tables.push_back({ i, i });
+    // Tables, and the measures of the one typed into. A re-parse in part
+    // changed only the lines it replaced: the tables above them stay, those
+    // below move with the line count, and only the lines between, widened
+    // to the tables they touch, are looked at, so a long note isn't walked.
+    std::vector<LineRange> found;
+    auto const find_tables = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (lines[i].kind != md::LineKind::Table)
+                continue;
+            if (!found.empty() && found.back().last + 1 == i)
+                found.back().last = i;
+            else
+                found.push_back({ i, i });
+        }
+    };
+    if (in_part && replaced.new_end <= lines.size()) {
+        std::size_t low = replaced.first;
+        while (low > 0 && lines[low - 1].kind == md::LineKind::Table)
+            --low;
+        std::size_t high = replaced.new_end;
+        while (high < lines.size() && lines[high].kind == md::LineKind::Table)
+            ++high;
+        // The line below the widened window is the same line in both texts.
+        std::size_t const old_high = high - replaced.new_end + replaced.old_end;
+        for (LineRange const& t : tables) {
+            if (t.first < low)
+                found.push_back(t);
+        }
+        find_tables(low, high);
+        for (LineRange const& t : tables) {
+            if (t.first > old_high)
+                found.push_back(
+                    { t.first - replaced.old_end + replaced.new_end, t.last - replaced.old_end + replaced.new_end });
+        }
+    } else {
+        find_tables(0, lines.size());
     }
+    tables = std::move(found);
     std::optional<LineRange> typed_table;
     if (edit && edit->old_end == edit->new_end) {
         for (LineRange const& t : tables) {

@@ -1,12 +1,14 @@
 // Refusing a manifest whose signature is wrong costs about one signature
 // check (nothing is parsed), and an archive streams from the feed to the
-// disk at the network's pace in constant memory.
+// disk at the network's pace in constant memory (served by
+// tls_file_server.cpp, whose pace is above the client's).
 
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sodium.h>
 
@@ -73,7 +75,7 @@ long peak_resident_kib()
 
 void download_256_mib(benchmark::State& state)
 {
-    wendle_update_test::FeedServer server;
+    wendle_update_test::FeedServer server(std::vector<std::string> { WENDLE_TLS_FILE_SERVER });
     if (server.address().empty()) {
         state.SkipWithError(server.problem().c_str());
         return;

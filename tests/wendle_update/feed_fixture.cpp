@@ -60,6 +60,12 @@ std::pair<std::string, bool> run(std::string const& command)
 }
 
 FeedServer::FeedServer()
+    : FeedServer(std::vector<std::string> {
+        PYTHON, wendle_test::source_path("tests/wendle_update/tools/feed_server.py").string() })
+{
+}
+
+FeedServer::FeedServer(std::vector<std::string> program)
 {
     auto const cert = m_dir / "cert.pem";
     auto const key = m_dir / "key.pem";
@@ -76,24 +82,28 @@ FeedServer::FeedServer()
         m_problem = "no pipe";
         return;
     }
-    std::string const script = wendle_test::source_path("tests/wendle_update/tools/feed_server.py").string();
     std::string const root = (m_dir / "root").string();
     std::string const log = (m_dir / "requests.log").string();
     std::string const cert_text = cert.string();
     std::string const key_text = key.string();
-    char const* argv[] = { PYTHON, script.c_str(), "--root", root.c_str(), "--cert", cert_text.c_str(), "--key",
-        key_text.c_str(), "--log", log.c_str(), nullptr };
+    std::vector<char const*> argv;
+    for (auto const& word : program)
+        argv.push_back(word.c_str());
+    for (char const* word :
+        { "--root", root.c_str(), "--cert", cert_text.c_str(), "--key", key_text.c_str(), "--log", log.c_str() })
+        argv.push_back(word);
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    int const spawned = posix_spawn(&m_pid, PYTHON, &actions, nullptr, const_cast<char* const*>(argv), environ);
+    int const spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (spawned != 0) {
         ::close(out[0]);
         m_pid = -1;
-        m_problem = "python3 didn't start";
+        m_problem = program.front() + " didn't start";
         return;
     }
     // The port on the first line; end of file means the server died.

@@ -44,6 +44,9 @@ class FeedServer {
 public:
     /// Started and trusted; check `address()` is not empty.
     FeedServer();
+    /// The same with another server program taking tools/feed_server.py's
+    /// command line (--root, --cert, --key, --log; the port on its first line).
+    explicit FeedServer(std::vector<std::string> program);
     ~FeedServer();
     FeedServer(FeedServer const&) = delete;
     FeedServer& operator=(FeedServer const&) = delete;

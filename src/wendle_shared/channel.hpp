@@ -1,9 +1,12 @@
 #pragma once
-// An unbounded queue between two threads whose ends notice when the other
-// end is gone: the receiver sees the queue closed once every sender has been
-// dropped, a sender fails once the receiver has been dropped.
+// An unbounded queue between threads whose ends notice when the other end is
+// gone: the receiver sees the queue closed once every sender has been
+// dropped, a sender fails once the receiver has been dropped. A sender can be
+// cloned, so several threads may send to one receiver.
 
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -16,7 +19,7 @@ template<typename T> struct State {
     std::mutex mutex;
     std::condition_variable arrived;
     std::deque<T> items;
-    bool sender_alive = true;
+    std::size_t senders = 1;
     bool receiver_alive = true;
 };
 
@@ -37,6 +40,17 @@ public:
     Sender& operator=(Sender const&) = delete;
     ~Sender() { close(); }
 
+    /// Another sender to the same receiver; the queue stays open while any
+    /// sender lives.
+    Sender clone() const
+    {
+        if (m_state) {
+            std::lock_guard lock(m_state->mutex);
+            ++m_state->senders;
+        }
+        return Sender(m_state, Cloned {});
+    }
+
     /// False when the receiver is gone; the item is dropped then.
     bool send(T item)
     {
@@ -53,15 +67,23 @@ public:
     }
 
 private:
+    struct Cloned { };
+    Sender(std::shared_ptr<State<T>> state, Cloned)
+        : m_state(std::move(state))
+    {
+    }
+
     void close()
     {
         if (!m_state)
             return;
+        bool last = false;
         {
             std::lock_guard lock(m_state->mutex);
-            m_state->sender_alive = false;
+            last = --m_state->senders == 0;
         }
-        m_state->arrived.notify_all();
+        if (last)
+            m_state->arrived.notify_all();
         m_state.reset();
     }
 
@@ -85,12 +107,23 @@ public:
     Receiver& operator=(Receiver const&) = delete;
     ~Receiver() { close(); }
 
-    /// Waits for the next item; none once the queue is empty and the sender
-    /// is gone.
+    /// Waits for the next item; none once the queue is empty and every
+    /// sender is gone.
     std::optional<T> receive()
     {
         std::unique_lock lock(m_state->mutex);
-        m_state->arrived.wait(lock, [&] { return !m_state->items.empty() || !m_state->sender_alive; });
+        m_state->arrived.wait(lock, [&] { return !m_state->items.empty() || m_state->senders == 0; });
+        return take(lock);
+    }
+
+    /// Waits at most `limit` for the next item; none when nothing came in
+    /// that time or nothing more can come.
+    template<typename Rep, typename Period> std::optional<T> receive_for(std::chrono::duration<Rep, Period> limit)
+    {
+        if (!m_state)
+            return std::nullopt;
+        std::unique_lock lock(m_state->mutex);
+        m_state->arrived.wait_for(lock, limit, [&] { return !m_state->items.empty() || m_state->senders == 0; });
         return take(lock);
     }
 
@@ -103,13 +136,14 @@ public:
         return take(lock);
     }
 
-    /// Nothing is left to take and nothing more can come: the sender is gone.
+    /// Nothing is left to take and nothing more can come: every sender is
+    /// gone.
     bool closed() const
     {
         if (!m_state)
             return true;
         std::lock_guard lock(m_state->mutex);
-        return m_state->items.empty() && !m_state->sender_alive;
+        return m_state->items.empty() && m_state->senders == 0;
     }
 
 private:

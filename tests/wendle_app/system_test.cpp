@@ -295,8 +295,8 @@ TEST(Clipboard, AnswersForScripts)
         { std::string("copied"), Answer::value("copied") },
         { ClipboardError { ClipboardFault::NoContent, "it holds no text" }, Answer::done() },
         { ClipboardError { ClipboardFault::NotSupported, "no window" },
-            Answer::failure("the clipboard can't be read: no window") },
-        { ClipboardError { ClipboardFault::Other, "busy" }, Answer::failure("the clipboard can't be read: busy") },
+            Answer::failed("the clipboard can't be read: no window") },
+        { ClipboardError { ClipboardFault::Other, "busy" }, Answer::failed("the clipboard can't be read: busy") },
     };
     for (auto const& c : cases)
         EXPECT_EQ(clipboard_answer(c.read), c.answer) << c.answer.text;
@@ -333,7 +333,7 @@ TEST(Clipboard, AWorkerReadsThroughTheWindowsThreadOrGivesUp)
     ClipboardText const late = desk.ask(started + 50ms);
     EXPECT_GE(std::chrono::steady_clock::now() - started, 50ms);
     ASSERT_TRUE(std::holds_alternative<ClipboardError>(late));
-    EXPECT_EQ(clipboard_answer(late), Answer::failure("the clipboard can't be read: the window didn't answer in time"));
+    EXPECT_EQ(clipboard_answer(late), Answer::failed("the clipboard can't be read: the window didn't answer in time"));
     EXPECT_FALSE(desk.serve([] { return ClipboardText { std::string("x") }; }));
 }
 

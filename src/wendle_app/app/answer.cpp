@@ -62,10 +62,10 @@ wendle_script::Answer WendleApp::answer(answers::Question const& question)
 {
     answers::Row const* row = answers::find(answers::rows(), question.module, question.function);
     if (!row || !row->handler || !row->permission)
-        return wendle_script::Answer::failure(
+        return wendle_script::Answer::failed(
             fmt::format("{}::{} isn't available yet", question.module, question.function));
     if (std::optional<std::string> why = refused(question.plugin, *row->permission))
-        return wendle_script::Answer::failure(std::move(*why));
+        return wendle_script::Answer::failed(std::move(*why));
     return row->handler(*this, question);
 }
 

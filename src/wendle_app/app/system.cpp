@@ -311,7 +311,7 @@ wendle_script::Answer clipboard_answer(ClipboardText const& read)
     auto const& error = std::get<ClipboardError>(read);
     if (error.fault == ClipboardFault::NoContent)
         return wendle_script::Answer::done();
-    return wendle_script::Answer::failure(fmt::format("the clipboard can't be read: {}", error.description));
+    return wendle_script::Answer::failed(fmt::format("the clipboard can't be read: {}", error.description));
 }
 
 ClipboardText ClipboardDesk::ask(std::chrono::steady_clock::time_point deadline)

@@ -1,0 +1,267 @@
+// Compiling a plugin's scripts from its folder: the problems, the module
+// files, the folder check and the permission-dependent modules.
+
+#include "wendle_script/compile.hpp"
+
+#include "support/temp_dir.hpp"
+
+#include "rune/vm.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace wendle_script {
+namespace {
+
+    namespace fs = std::filesystem;
+    using wendle_plugin::permission::Permission;
+    using wendle_plugin::permission::Set;
+
+    wendle_plugin::manifest::Manifest manifest_with(std::optional<std::string> main)
+    {
+        // A manifest needs a main or something it contributes.
+        auto parsed = wendle_plugin::manifest::Manifest::parse(
+            "id = \"acme.test\"\nname = \"Test\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\n"
+            "main = \"main.rn\"\n");
+        EXPECT_TRUE(parsed);
+        wendle_plugin::manifest::Manifest m = std::move(*parsed);
+        m.main = std::move(main);
+        return m;
+    }
+
+    /// Counts what it is asked to read.
+    class CountingFiles : public PluginFiles {
+    public:
+        using PluginFiles::PluginFiles;
+        rune::Result<std::string, std::string> read(fs::path const& path) override
+        {
+            ++reads;
+            return PluginFiles::read(path);
+        }
+        int reads = 0;
+    };
+
+    /// The one problem of a failed compile, or "compiled: {warnings}".
+    std::string outcome(fs::path const& folder, std::optional<std::string> main, Set permissions = {})
+    {
+        auto r = compile(folder, manifest_with(std::move(main)), permissions);
+        if (r)
+            return "compiled: " + r->warnings;
+        EXPECT_EQ(r.error().size(), 1u);
+        return r.error().empty() ? "" : r.error()[0].text;
+    }
+
+    TEST(Compile, EachFailureIsOneProblem)
+    {
+        // No main: nothing is read.
+        {
+            wendle_test::TempDir dir;
+            dir.write("main.rn", "fn main() {}");
+            CountingFiles files(dir.path());
+            auto r = compile(files, manifest_with(std::nullopt), {});
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error(), std::vector<Problem> { Problem { "it has no script to run (main)" } });
+            EXPECT_EQ(files.reads, 0);
+        }
+        wendle_test::TempDir outside;
+        outside.write("x.rn", "fn main() {}");
+        struct Row {
+            char const* name;
+            std::map<std::string, std::string> files;
+            std::vector<std::pair<std::string, std::string>> links;
+            std::string main;
+            std::string problem;
+        };
+        Row const rows[] = {
+            { "a parent part", {}, {}, "../x.rn", "../x.rn: it isn't in the plugin's folder" },
+            { "absolute elsewhere", {}, {}, (outside.path() / "x.rn").string(),
+                (outside.path() / "x.rn").string() + ": it isn't in the plugin's folder" },
+            { "main a link to a file of its own", { { "real.rn", "fn main() {}" } }, { { "main.rn", "real.rn" } },
+                "main.rn", "main.rn: main.rn is a link, and a plugin's files are its own" },
+            { "main in a linked folder", {}, { { "src", outside.path().string() } }, "src/x.rn",
+                "src/x.rn: src/x.rn is a link, and a plugin's files are its own" },
+            { "not UTF-8", { { "main.rn", "fn main() { \"\xff\" }" } }, {}, "main.rn", "main.rn: it isn't UTF-8 text" },
+            { "missing", {}, {}, "main.rn", "main.rn: it can't be read: no such file or directory" },
+        };
+        for (Row const& row : rows) {
+            SCOPED_TRACE(row.name);
+            wendle_test::TempDir dir;
+            for (auto const& [path, text] : row.files)
+                dir.write(path, text);
+            for (auto const& [link, target] : row.links)
+                fs::create_symlink(target, dir / link);
+            EXPECT_EQ(outcome(dir.path(), row.main), row.problem);
+        }
+    }
+
+    TEST(Compile, ModulesAreFoundBesideTheRootScript)
+    {
+        wendle_test::TempDir outside;
+        outside.write("util.rn", "pub fn f() { 1 }");
+        struct Row {
+            char const* name;
+            std::map<std::string, std::string> files;
+            std::vector<std::pair<std::string, std::string>> links;
+            /// A fragment of the one problem, or "" for a compile.
+            std::string problem;
+            /// Where the declaration is.
+            std::string at = "--> main.rn:1:1";
+        };
+        std::string const main = "mod util;\nfn main() { util::f() }\n";
+        Row const rows[] = {
+            { "mod.rn before util.rn",
+                { { "main.rn", main }, { "util/mod.rn", "pub fn f() { 2 }" }, { "util.rn", "pub fn f( {" } }, {}, "" },
+            { "neither file", { { "main.rn", main } }, {}, "there's no util.rn (or util/mod.rn) for it" },
+            { "a linked module file", { { "main.rn", main }, { "real.rn", "pub fn f() { 1 }" } },
+                { { "util.rn", "real.rn" } }, "util.rn is a link, and a plugin's files are its own" },
+            { "a linked folder",
+                { { "main.rn", "mod lib;\nfn main() { lib::util::f() }\n" }, { "lib.rn", "pub mod util;" } },
+                { { "lib", outside.path().string() } }, "lib/util.rn is a link, and a plugin's files are its own",
+                "--> lib.rn:1:1" },
+        };
+        for (Row const& row : rows) {
+            SCOPED_TRACE(row.name);
+            wendle_test::TempDir dir;
+            for (auto const& [path, text] : row.files)
+                dir.write(path, text);
+            for (auto const& [link, target] : row.links)
+                fs::create_symlink(target, dir / link);
+            std::string const got = outcome(dir.path(), "main.rn");
+            if (row.problem.empty()) {
+                EXPECT_EQ(got, "compiled: ");
+                continue;
+            }
+            EXPECT_NE(got.find(row.problem), std::string::npos) << got;
+            // At the declaration, in the rendered text, named from the folder.
+            EXPECT_NE(got.find(row.at), std::string::npos) << got;
+            EXPECT_EQ(got.find(dir.path().string()), std::string::npos) << got;
+        }
+        // The module is really util/mod.rn's.
+        wendle_test::TempDir dir;
+        dir.write("main.rn", main);
+        dir.write("util/mod.rn", "pub fn f() { 2 }");
+        dir.write("util.rn", "pub fn f() { 1 }");
+        auto r = compile(dir.path(), manifest_with("main.rn"), {});
+        ASSERT_TRUE(r);
+        rune::Vm vm(r->context, r->unit);
+        auto got = vm.call(*vm.lookup_function("main"), {});
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->as_i64(), 2);
+    }
+
+    TEST(Compile, TheLoaderRefusesWhatIsNoModuleFile)
+    {
+        wendle_test::TempDir dir;
+        PluginFiles files(dir.path());
+        auto beside = files.load("main.rn", rune::ItemPath { "util" }, {});
+        ASSERT_FALSE(beside);
+        EXPECT_EQ(beside.error().message, "a module needs a file to be beside");
+        auto named = files.load(dir / "main.rn", rune::ItemPath { ".." }, {});
+        ASSERT_FALSE(named);
+        EXPECT_EQ(named.error().message, "a module is named by its name alone");
+
+        // Reading opens each part without following links: a link in place
+        // by the time of the read is refused there, whatever was checked.
+        dir.write("real/x.rn", "fn main() {}");
+        fs::create_symlink(dir / "real", dir / "swapped");
+        fs::create_symlink(dir / "real/x.rn", dir / "main.rn");
+        auto through = files.read(dir / "swapped/x.rn");
+        ASSERT_FALSE(through);
+        EXPECT_EQ(through.error(), "swapped/x.rn is a link, and a plugin's files are its own");
+        auto last = files.read(dir / "main.rn");
+        ASSERT_FALSE(last);
+        EXPECT_EQ(last.error(), "main.rn is a link, and a plugin's files are its own");
+        EXPECT_EQ(files.read(dir / "real/x.rn"), "fn main() {}");
+    }
+
+    TEST(Compile, DiagnosticsNameFilesFromTheFolderWithoutColourOrTrailingSpace)
+    {
+        wendle_test::TempDir dir;
+        dir.write("main.rn", "mod lib;\nfn main() { let unused = 1; lib::util::f() }\n");
+        dir.write("lib/mod.rn", "pub mod util;");
+        dir.write("lib/util.rn", "pub fn f() { nope }");
+        std::string const got = outcome(dir.path(), "main.rn");
+        EXPECT_NE(got.find("lib/util.rn:1:"), std::string::npos) << got;
+        EXPECT_EQ(got.find(dir.path().string()), std::string::npos) << got;
+        EXPECT_EQ(got.find('\x1b'), std::string::npos) << got;
+        ASSERT_FALSE(got.empty());
+        EXPECT_FALSE(std::isspace(static_cast<unsigned char>(got.back())));
+        // The same folder given with a trailing "/".
+        auto r = compile(dir.path().string() + "/", manifest_with("main.rn"), {});
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error()[0].text, got);
+    }
+
+    TEST(Compile, WarningsAreTheCompilersThenTheLints)
+    {
+        std::string const arm = "fn pick(x) { match x { \"a\" => { let v = 1; v } _ => 0 } }\n";
+        {
+            wendle_test::TempDir dir;
+            dir.write("main.rn", "fn main() { 1 }\n");
+            EXPECT_EQ(outcome(dir.path(), "main.rn"), "compiled: ");
+        }
+        {
+            wendle_test::TempDir dir;
+            dir.write("main.rn", "fn main() { pick(\"a\") }\n" + arm);
+            EXPECT_EQ(outcome(dir.path(), "main.rn"),
+                "compiled: main.rn:2: this arm's block ends in `v`, a variable of its own: in a match on text or a "
+                "number, Rune 0.14 gives nothing for it. Build the value in a function, or end the block in a call.");
+        }
+        {
+            wendle_test::TempDir dir;
+            dir.write("main.rn", "fn main() { let unused = 2; pick(\"a\") }\n" + arm);
+            std::string const got = outcome(dir.path(), "main.rn");
+            ASSERT_TRUE(got.starts_with("compiled: warning: ")) << got;
+            EXPECT_NE(got.find("\nmain.rn:2: this arm's block"), std::string::npos) << got;
+        }
+    }
+
+    TEST(Compile, ModulesOfferWhatThePermissionsAllow)
+    {
+        wendle_test::TempDir dir;
+        dir.write("main.rn", "fn main() { wendle::notes::read(\"a.md\") }\n");
+        EXPECT_EQ(outcome(dir.path(), "main.rn", Set { Permission::NotesRead }), "compiled: ");
+        std::string const without = outcome(dir.path(), "main.rn", Set { Permission::NotesWrite });
+        EXPECT_NE(without.find("no item named `wendle::notes::read`"), std::string::npos) << without;
+    }
+
+    TEST(InsidePlugin, ComparesWholePartsAndLooksOnlyBelowTheFolder)
+    {
+        wendle_test::TempDir dir;
+        dir.write("a.b/x.rn", "");
+        dir.write("real/x.rn", "");
+        fs::create_symlink(dir / "real", dir / "linked");
+        fs::create_symlink(dir / "a.b", dir / "folder");
+        struct Row {
+            char const* name;
+            fs::path root;
+            fs::path path;
+            std::optional<std::string> refusal;
+        };
+        Row const rows[] = {
+            { "inside", dir / "a.b", dir / "a.b/x.rn", std::nullopt },
+            { "a longer name is another folder", dir / "a.b", dir / "a.bc/x.rn", "it isn't in the plugin's folder" },
+            { "a parent part", dir / "a.b", dir / "a.b/../real/x.rn", "it isn't in the plugin's folder" },
+            { "not there yet", dir / "a.b", dir / "a.b/new/y.rn", std::nullopt },
+            { "a linked folder below", dir.path(), dir / "linked/x.rn",
+                "linked/x.rn is a link, and a plugin's files are its own" },
+            { "the folder itself a link", dir / "folder", dir / "folder/x.rn", std::nullopt },
+        };
+        for (Row const& row : rows) {
+            SCOPED_TRACE(row.name);
+            auto r = inside_plugin(row.root, row.path);
+            if (!row.refusal) {
+                EXPECT_TRUE(r) << r.error();
+                continue;
+            }
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error(), *row.refusal);
+        }
+    }
+
+} // namespace
+} // namespace wendle_script

@@ -70,8 +70,7 @@ TEST(AnswerGate, RefusesWhatThePluginWasntGiven)
 
     // A function no row answers says so, whoever asks.
     wendle_script::Answer const none = o.app->answer({ "acme.notes", "notes", "shout", {} });
-    EXPECT_TRUE(none.get<wendle_script::Answer::Failed>());
-    EXPECT_EQ(none.text, "notes::shout isn't available yet");
+    EXPECT_EQ(none, wendle_script::Answer::failed("notes::shout isn't available yet"));
 }
 
 } // namespace

@@ -299,7 +299,7 @@ TEST(Clipboard, AnswersForScripts)
         { ClipboardError { ClipboardFault::Other, "busy" }, Answer::failed("the clipboard can't be read: busy") },
     };
     for (auto const& c : cases)
-        EXPECT_EQ(clipboard_answer(c.read), c.answer) << c.answer.text;
+        EXPECT_EQ(clipboard_answer(c.read), c.answer);
 }
 
 TEST(Clipboard, AWorkerReadsThroughTheWindowsThreadOrGivesUp)

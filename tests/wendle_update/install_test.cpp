@@ -1,5 +1,7 @@
 #include "wendle_update/install.hpp"
 
+#include "wendle_update/download.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -543,6 +545,189 @@ TEST(EndToEnd, AStopBetweenTheRenamesIsMendedAtTheNextStart)
     EXPECT_TRUE(same) << differences;
     EXPECT_FALSE(fs::exists(config / "update.json"));
     EXPECT_FALSE(fs::exists(dir / "apps" / ".wendle.previous"));
+}
+
+} // namespace
+
+namespace {
+
+fs::path start_probe()
+{
+    return wendle_test::binary_root() / "tests" / "wendle_update_start_probe";
+}
+
+// One start of a build in a child process: what it was told, as its report's
+// newest line.
+std::string started(
+    fs::path const& config, std::string const& version, fs::path const& report, std::string const& extra = "")
+{
+    (void)run(shell_quoted(start_probe().string()) + " " + shell_quoted(config.string()) + " " + version + " "
+        + shell_quoted(report.string()) + extra);
+    std::string text = read_file(report);
+    if (text.ends_with('\n'))
+        text.pop_back();
+    return text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+}
+
+unsigned starts_of(fs::path const& config)
+{
+    auto const record = Pending::load(config);
+    return record ? record->starts : 99u;
+}
+
+// The states a pending update goes through, each start a child process on the
+// folders the one before left.
+TEST(StartUpInChildren, EachStartSettlesTheRecordAsTheTableSays)
+{
+    wendle_test::TempDir dir;
+    fs::path const config = dir / "config";
+    fs::path const report = dir / "report";
+    fs::path const app = dir / "apps" / "wendle";
+    fs::path const previous = dir / "apps" / ".wendle.previous";
+    fs::path const restored = dir / "restored";
+    // The old build only notes how it was started, so the record it finds
+    // can be looked at before it settles it.
+    auto const make_old = [&] {
+        put(app / "bin" / "wendle",
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + shell_quoted(restored.string() + ".part") + "\nmv "
+                + shell_quoted(restored.string() + ".part") + " " + shell_quoted(restored.string()) + "\n",
+            fs::perms::owner_all);
+        put(app / ".wendle-bundle", "");
+    };
+    make_old();
+    Install const install { app };
+
+    EXPECT_EQ(started(config, "0.1.0", report), "0.1.0 plain");
+    EXPECT_FALSE(fs::exists(config)) << "nothing touched without a record";
+
+    make_build(dir / "staged" / "wendle", "new");
+    ASSERT_TRUE(install.swap(dir / "staged" / "wendle", "0.1.0", "0.2.0", config));
+    EXPECT_EQ(started(config, "0.2.0", report), "0.2.0 updated from 0.1.0");
+    EXPECT_EQ(starts_of(config), 1u);
+
+    put(dir / "apps" / ".wendle.failed" / "stale", "x");
+    EXPECT_EQ(started(config, "0.2.0", report), "0.2.0 rollback to " + (app / "bin" / "wendle").string());
+    ASSERT_TRUE(wendle_test::eventually([&] { return fs::exists(restored); }));
+    EXPECT_TRUE(read_file(restored).starts_with("--after-update\n")) << read_file(restored);
+    EXPECT_EQ(read_file(dir / "apps" / "wendle" / ".wendle-bundle"), "");
+    EXPECT_FALSE(fs::exists(app / "lib")) << "the old folder is back, not the new one";
+    EXPECT_FALSE(fs::exists(previous));
+    EXPECT_FALSE(fs::exists(dir / "apps" / ".wendle.failed"));
+    EXPECT_EQ(starts_of(config), 2u);
+    EXPECT_EQ(started(config, "0.1.0", report, " --after-update 77"), "0.1.0 put back 0.2.0 after --after-update 77");
+    EXPECT_FALSE(fs::exists(config / "update.json"));
+
+    // Confirmed by the installed build only.
+    make_build(dir / "staged" / "wendle", "new");
+    put(dir / "apps" / ".wendle-update" / "wendle-0.2.0.zip", "zip");
+    ASSERT_TRUE(install.swap(dir / "staged" / "wendle", "0.1.0", "0.2.0", config));
+    EXPECT_EQ(started(config, "0.2.0", report), "0.2.0 updated from 0.1.0");
+    (void)run(shell_quoted(start_probe().string()) + " --confirm " + shell_quoted(config.string()) + " 0.1.0");
+    EXPECT_TRUE(fs::exists(config / "update.json"));
+    (void)run(shell_quoted(start_probe().string()) + " --confirm " + shell_quoted(config.string()) + " 0.2.0");
+    EXPECT_FALSE(fs::exists(config / "update.json"));
+    EXPECT_FALSE(fs::exists(previous));
+    EXPECT_FALSE(fs::exists(dir / "apps" / ".wendle-update"));
+    EXPECT_EQ(read_file(app / "bin" / "wendle"), "new");
+
+    // The old folder deleted by hand: every start counts and goes on.
+    ASSERT_TRUE((Pending { "0.1.0", "0.2.0", app, previous, 1 }.save(config)));
+    EXPECT_EQ(started(config, "0.2.0", report), "0.2.0 updated from 0.1.0");
+    EXPECT_EQ(started(config, "0.2.0", report), "0.2.0 updated from 0.1.0");
+    EXPECT_EQ(starts_of(config), 3u);
+
+    // A record for another version, never started: forgotten.
+    ASSERT_TRUE((Pending { "0.1.0", "0.3.0", app, previous, 0 }.save(config)));
+    EXPECT_EQ(started(config, "0.2.0", report), "0.2.0 plain");
+    EXPECT_FALSE(fs::exists(config / "update.json"));
+}
+
+// Every way an update is refused or undone leaves the program folder as it
+// was, compared with diff -r.
+TEST_F(Staging, ARefusedOrUndoneUpdateLosesNothing)
+{
+    wendle_update_test::FeedServer server;
+    ASSERT_FALSE(server.address().empty()) << server.problem();
+    fs::path const good = python_zip("good.zip", build_entries());
+    std::string const good_bytes = read_file(good);
+
+    struct Case {
+        std::string name;
+        // What the user would be told; empty when nothing is said.
+        std::string said;
+        std::function<std::string(fs::path const& row, fs::path const& config, fs::path const& report)> act;
+    };
+    auto const staged_from = [](fs::path const& row, fs::path const& archive) {
+        auto const out = Install { row / "apps" / "wendle" }.stage(archive);
+        return out ? std::string() : out.error().message();
+    };
+    Case const cases[] = {
+        { "tampered", "it isn't what its list says it is (its SHA-256 differs)",
+            [&](fs::path const& row, fs::path const&, fs::path const&) {
+                server.put("tampered.zip", good_bytes);
+                auto const out = wendle_update::download(
+                    { server.address() + "/tampered.zip", std::string(64, '0'), good_bytes.size(), {}, {} },
+                    row / "download.zip");
+                EXPECT_FALSE(fs::exists(row / "download.zip"));
+                return out ? std::string() : out.error().message();
+            } },
+        { "escaping", "the download has \u201c../x\u201d, which would land outside it",
+            [&](fs::path const& row, fs::path const&, fs::path const&) {
+                return staged_from(row, python_zip("escaping.zip", build_entries(", ('../x', b'x', 0o100644)")));
+            } },
+        { "no program", "the download holds no wendle/bin/wendle",
+            [&](fs::path const& row, fs::path const&, fs::path const&) {
+                return staged_from(row, python_zip("empty.zip", "[('wendle/.wendle-bundle', b'', 0o100644)]"));
+            } },
+        { "record unwritable", "couldn't write down the update: ",
+            [&](fs::path const& row, fs::path const&, fs::path const&) {
+                make_probe_build(row / "staged" / "wendle", "0.2.0", row / "config", row / "report");
+                // The record's place is taken by a folder.
+                fs::create_directories(row / "locked" / "update.json");
+                auto const out = Install { row / "apps" / "wendle" }.swap(
+                    row / "staged" / "wendle", "0.1.0", "0.2.0", row / "locked");
+                return out ? std::string() : out.error().message();
+            } },
+        { "crash between the renames", "",
+            [&](fs::path const& row, fs::path const& config, fs::path const& report) {
+                make_probe_build(row / "staged" / "wendle", "0.2.0", config, report);
+                (void)run(shell_quoted(start_probe().string()) + " --swap-and-die "
+                    + shell_quoted((row / "apps" / "wendle").string()) + " "
+                    + shell_quoted((row / "staged" / "wendle").string()) + " " + shell_quoted(config.string()));
+                EXPECT_FALSE(fs::exists(row / "apps" / "wendle")) << "stopped after the first rename";
+                (void)run(shell_quoted((row / "apps" / ".wendle.previous" / "bin" / "wendle").string()));
+                EXPECT_EQ(read_file(report), "0.1.0 plain\n");
+                return std::string();
+            } },
+        { "never draws", "",
+            [&](fs::path const& row, fs::path const& config, fs::path const& report) {
+                make_probe_build(row / "staged" / "wendle", "0.2.0", config, report);
+                auto const program
+                    = Install { row / "apps" / "wendle" }.swap(row / "staged" / "wendle", "0.1.0", "0.2.0", config);
+                EXPECT_TRUE(program);
+                (void)run(shell_quoted(program->string()));
+                (void)run(shell_quoted(program->string()));
+                EXPECT_TRUE(
+                    wendle_test::eventually([&] { return read_file(report).find("put back") != std::string::npos; }));
+                return std::string();
+            } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path const row = dir / "rows" / c.name;
+        fs::path const config = row / "config";
+        fs::path const report = row / "report";
+        make_probe_build(row / "apps" / "wendle", "0.1.0", config, report);
+        make_probe_build(row / "original", "0.1.0", config, report);
+        std::string const said = c.act(row, config, report);
+        EXPECT_TRUE(said.starts_with(c.said) && (c.said.empty() == said.empty())) << said;
+        auto const [differences, same] = run("diff -r " + shell_quoted((row / "original").string()) + " "
+            + shell_quoted((row / "apps" / "wendle").string()) + " 2>&1");
+        EXPECT_TRUE(same) << differences;
+        EXPECT_FALSE(fs::exists(config / "update.json"));
+        EXPECT_FALSE(fs::exists(row / "apps" / ".wendle.previous"));
+        EXPECT_FALSE(fs::exists(row / "apps" / ".wendle.failed"));
+    }
 }
 
 } // namespace

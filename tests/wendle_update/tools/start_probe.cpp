@@ -4,6 +4,10 @@
 //
 //     wendle_update_start_probe CONFIG VERSION REPORT [--after-update PID]
 //
+// Or it confirms the running build as its first frame would:
+//
+//     wendle_update_start_probe --confirm CONFIG VERSION
+//
 // Or it swaps a program folder and is killed between the two renames, as a
 // power cut or a crash would stop it:
 //
@@ -38,6 +42,10 @@ int main(int argc, char** argv)
         });
         (void)install::Install { argv[2] }.swap(argv[3], "0.1.0", "0.2.0", argv[4]);
         return 4;
+    }
+    if (argc == 4 && std::string(argv[1]) == "--confirm") {
+        install::started_well(argv[2], argv[3]);
+        return 0;
     }
     if (argc < 4)
         return 2;

@@ -57,7 +57,7 @@ public:
             }
         }
         ctx.request_repaint();
-        if (give_up_if(ctx, !m_app || m_frames > 600,
+        if (give_up_if(ctx, !m_app || seconds_since(m_started) > STUCK,
                 "the walk got stuck at: " + (m_next < m_steps.size() ? m_steps[m_next].what : "the end")))
             return;
         if (m_waiting_for_shot || m_frames < 3 || !m_pending.empty()) {
@@ -106,6 +106,7 @@ private:
     std::string m_shot;
     bool m_waiting_for_shot = false;
     int m_frames = 0;
+    Clock::time_point const m_started = Clock::now();
 };
 
 // The middle of the tree's row for `path`, once the sidebar has drawn it.

@@ -55,7 +55,7 @@ public:
             }
         }
         ctx.request_repaint();
-        if (give_up_if(ctx, !m_app || m_frames > 600, "the check got stuck"))
+        if (give_up_if(ctx, !m_app || seconds_since(m_started) > STUCK, "the check got stuck"))
             return;
         fs::path const welcome = m_notes / "Welcome.md";
         fs::path const ideas = m_notes / "Journal" / "Ideas.md";
@@ -76,12 +76,14 @@ public:
             push_typing();
             m_stage = Stage::Typed;
             m_wait = m_frames + 2;
+            m_typed_at = Clock::now();
             return;
         case Stage::Typed:
-            // A few frames more on a loaded machine (a pointer press from
+            // As long as it takes on a loaded machine (a pointer press from
             // the display holds back what follows it for a frame): what
             // counts is that every key arrives, in order.
-            if (m_frames < m_wait || (m_app->front_text() != typed_text() + m_before && m_frames < m_wait + 30))
+            if (m_frames < m_wait
+                || (m_app->front_text() != typed_text() + m_before && seconds_since(m_typed_at) < PATIENT))
                 return;
             check(m_app->front_text() == typed_text() + m_before, "all 200 key presses reached the note in order");
             ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
@@ -136,7 +138,9 @@ private:
     std::string m_before;
     Stage m_stage = Stage::Opening;
     int m_frames = 0;
+    Clock::time_point const m_started = Clock::now();
     int m_wait = 0;
+    Clock::time_point m_typed_at {};
 };
 
 int run_check(Arguments const& args)

@@ -74,7 +74,7 @@ private:
         case Stage::Opened: {
             std::optional<std::string> const text = shown_text();
             bool const linked = text && text->find("[[") != std::string::npos;
-            if (!linked && !waited(5.0))
+            if (waiting_for(linked))
                 return;
             check(linked, "the selected paragraph became a link: " + text.value_or("(no tab)"));
             std::vector<fs::path> const notes = made();
@@ -88,7 +88,7 @@ private:
         }
         case Stage::Extracted: {
             bool const back = shown_text() == m_before;
-            if (!back && !waited(3.0))
+            if (waiting_for(back))
                 return;
             check(back, "undo puts the paragraph back");
             m_app->trash(ideas(), ctx.input().time);
@@ -104,7 +104,7 @@ private:
             if (!waited(1.0))
                 return;
             gui::accessibility::Node const* node = gui::access_node(ctx, undo);
-            if (!node && !waited(4.0))
+            if (waiting_for(node))
                 return;
             check(node != nullptr, "the notice offers Undo");
             if (!node) {
@@ -117,7 +117,7 @@ private:
         }
         case Stage::Deleted: {
             bool const back = fs::exists(ideas());
-            if (!back && !waited(3.0))
+            if (waiting_for(back))
                 return;
             check(back, "Undo puts the note back in its folder");
             // Saved before it went, so its front matter may have gained the

@@ -78,7 +78,7 @@ private:
         case Stage::Opened: {
             auto const paths = m_app->tab_paths();
             bool const open = std::ranges::find(paths, ideas) != paths.end();
-            if (!open && !waited(5.0))
+            if (waiting_for(open))
                 return;
             check(open, "quick open's shortcut, a part of the name and Enter open the note");
             m_hands.run({ at(sidebar_button(ctx)), "click 1" });
@@ -86,7 +86,7 @@ private:
             return;
         }
         case Stage::Sidebar:
-            if (m_app->sidebar().shown && !waited(3.0))
+            if (waiting_for(!m_app->sidebar().shown))
                 return;
             check(!m_app->sidebar().shown, "the sidebar button hides the sidebar");
             check(save_state() == "Saved", "an untouched note reads \"Saved\"");
@@ -100,7 +100,7 @@ private:
             next(Stage::Edited);
             return;
         case Stage::Edited:
-            if (save_state() != "Saved" && !waited(10.0))
+            if (waiting_for(save_state() == "Saved"))
                 return;
             {
                 double const after = seconds_since(m_typed);
@@ -115,7 +115,7 @@ private:
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;
         case Stage::Showing:
-            if (!m_app->sidebar().shown && !waited(3.0))
+            if (waiting_for(m_app->sidebar().shown))
                 return;
             check(m_app->sidebar().shown, "clicked again, the sidebar shows");
             next(Stage::Done);

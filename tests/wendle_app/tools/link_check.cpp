@@ -90,7 +90,7 @@ private:
             next(Stage::Opened);
             return;
         case Stage::Opened:
-            if (shown() != "Plan.md" && !waited(5.0))
+            if (waiting_for(shown() == "Plan.md"))
                 return;
             check(shown() == "Plan.md", "a Ctrl+click on a link to a note opens it");
             screenshot(ctx, "opened");
@@ -110,7 +110,7 @@ private:
             next(Stage::Made);
             return;
         case Stage::Made:
-            if (shown() != "Later idea.md" && !waited(5.0))
+            if (waiting_for(shown() == "Later idea.md"))
                 return;
             check(shown() == "Later idea.md", "a Ctrl+click on a link to a missing note opens a new one");
             check(fs::is_regular_file(m_notes / "Later idea.md"), "and makes it at the vault's top");

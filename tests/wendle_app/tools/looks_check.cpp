@@ -63,7 +63,7 @@ public:
             }
         }
         ctx.request_repaint();
-        if (give_up_if(ctx, !m_app || m_frames > 600, "the check got stuck"))
+        if (give_up_if(ctx, !m_app || seconds_since(m_started) > STUCK, "the check got stuck"))
             return;
         if (m_shooting || m_frames < m_wait)
             return;
@@ -127,6 +127,7 @@ private:
     std::optional<gui::texture::TextureHandle> m_picture;
     int m_stage = 0;
     int m_frames = 0;
+    Clock::time_point const m_started = Clock::now();
     int m_wait = 3;
     bool m_shooting = false;
 };

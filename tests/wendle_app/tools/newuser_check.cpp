@@ -62,7 +62,7 @@ private:
             next(Stage::Skipped);
             return;
         case Stage::Skipped:
-            if (m_app->modals().welcome_tour && !waited(5.0))
+            if (waiting_for(!m_app->modals().welcome_tour))
                 return;
             check(!m_app->modals().welcome_tour, "Escape skips the tour");
             check(read_file(m_notes.parent_path() / ".config/wendle/settings").find("welcome_seen\ttrue")
@@ -90,7 +90,7 @@ private:
         case Stage::Picked: {
             bool const picked
                 = m_app->sidebar().focused == note() && gui::has_focus(ctx, wendle_ui::sidebar::keys_id());
-            if (!picked && !waited(3.0))
+            if (waiting_for(picked))
                 return;
             check(picked, "Enter on the row picks the note, and the sidebar keeps the keyboard");
             m_hands.run({ "key Delete", "sleep 0.3" });
@@ -100,7 +100,7 @@ private:
         case Stage::Asked: {
             auto const& pending = m_app->pending();
             bool const asked = pending && std::holds_alternative<wendle_app::app::pending::Trash>(*pending);
-            if (!asked && !waited(3.0))
+            if (waiting_for(asked))
                 return;
             check(asked, "the delete key asks to move the note to Trash");
             if (!asked) {
@@ -114,7 +114,7 @@ private:
             return;
         }
         case Stage::Answered:
-            if (!in_recently_deleted() && !waited(5.0))
+            if (waiting_for(in_recently_deleted()))
                 return;
             check(!m_app->pending(), "Enter answers the question");
             check(in_recently_deleted(), "the note is in Recently deleted");
@@ -135,7 +135,7 @@ int run_check(Arguments const& args)
     // No settings file: a new user.
     Home const home(args.get("--vault"));
     return run_checks(
-        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .give_up = 90.0 }),
+        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), }),
         TOP_LEFT);
 }
 

@@ -110,7 +110,7 @@ private:
             return;
         }
         case Stage::Dragged:
-            if (in_tree() != PUT && !waited(5.0))
+            if (waiting_for(in_tree() == PUT))
                 return;
             check(in_tree() == PUT, "Gamma dropped on Beta's top edge goes between Alpha and Beta");
             check(fs::exists(m_notes / ".wendle/order.wdo"), "the order is kept in the vault");

@@ -70,7 +70,7 @@ private:
             return;
         }
         case Stage::Searching:
-            if (!hits() && !waited(8.0))
+            if (waiting_for(hits()))
                 return;
             check(hits(), "the text search finds the word only the unsaved tab holds");
             screenshot(ctx, "text");
@@ -80,7 +80,7 @@ private:
             if (m_stage_started_hands) {
                 wendle_app::app::Tab const* front = m_app->front_tab();
                 bool const there = front && front->path == ideas;
-                if (!there && !waited(5.0))
+                if (waiting_for(there))
                     return;
                 check(there, "Enter opens the note the word is in");
                 std::size_t const head = there && front->editor ? front->editor->document.selections().front().head : 0;
@@ -147,7 +147,7 @@ int run_check(Arguments const& args)
 {
     Home const home(args.get("--vault"), "mode\t" + args.get("--theme") + "\n");
     return run_checks(
-        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = args.get("OUT_PREFIX"), .give_up = 90.0 }),
+        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = args.get("OUT_PREFIX"), }),
         TOP_LEFT);
 }
 

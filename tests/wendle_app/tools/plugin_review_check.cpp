@@ -158,7 +158,7 @@ private:
         }
         case Stage::Allowed: {
             bool const on = m_app->plugins().grants.is_enabled("acme.sync");
-            if ((!on || m_hands.busy()) && !waited(5.0))
+            if (waiting_for(on && !m_hands.busy()))
                 return;
             check(on, "Allow switches it on");
             check(!asking(), "and the question is gone");
@@ -189,7 +189,7 @@ int run_check(Arguments const& args)
     (void)home.dir.write(".config/wendle/plugins/acme.sync/plugin.toml", SYNC);
     (void)home.dir.write(".config/wendle/plugins/acme.sync/main.rn", "");
     Stepped::Setup const setup {
-        .notes = home.notes, .out = args.get("OUT-PREFIX"), .give_up = 90.0, .accessible = true
+        .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true
     };
     for (Run run : { Run::Approve, Run::Restarted }) {
         int const code

@@ -101,7 +101,7 @@ private:
             next(Stage::Picker);
             return;
         case Stage::Picker: {
-            if (!picker() && !waited(5.0))
+            if (waiting_for(picker()))
                 return;
             check(picker() != nullptr, "\"Change theme\" opens the theme picker");
             std::vector<std::string> const values = offered();
@@ -142,7 +142,7 @@ private:
             return;
         case Stage::Filtered: {
             bool const shown = m_app->theme().name == plugin_theme_name();
-            if (!shown && !waited(5.0))
+            if (waiting_for(shown))
                 return;
             check(shown, "the plugin's theme highlighted shows at once (" + m_app->theme().name + ")");
             check(m_app->theme().is_dark == m_dark, "in the look it was made for");
@@ -157,7 +157,7 @@ private:
         case Stage::Misspelt: {
             auto const& palette = m_app->chrome().palette;
             bool const typed = palette && palette->query == "Acme Noon";
-            if (!typed && !waited(5.0))
+            if (waiting_for(typed))
                 return;
             check(typed, "the picker's field holds the other plugin's theme's name");
             check(picker() && wendle_ui::palette::choice_items(palette->query, *picker()).empty(),
@@ -191,7 +191,7 @@ int run_check(Arguments const& args)
     Home const home(args.get("--vault"), "mode\t" + args.get("--theme") + "\nwelcome_seen\ttrue\n");
     install_plugins(home.dir);
     return run_checks(
-        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = args.get("OUT_PREFIX"), .give_up = 90.0 }, dark),
+        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = args.get("OUT_PREFIX"), }, dark),
         TOP_LEFT);
 }
 

@@ -241,7 +241,7 @@ private:
             return;
         }
         case Stage::Undone:
-            if (!fs::exists(m_notes / "Quotes.md") && !waited(3.0))
+            if (waiting_for(fs::exists(m_notes / "Quotes.md")))
                 return;
             check(fs::exists(m_notes / "Quotes.md"), "Enter on Undo brings the note back");
             // The first Escape takes the focus from a control of the page
@@ -250,7 +250,7 @@ private:
             next(Stage::Closing);
             return;
         case Stage::Closing:
-            if (m_app->modals().settings && !waited(3.0))
+            if (waiting_for(!m_app->modals().settings))
                 return;
             check(!m_app->modals().settings, "Escape closes the settings page");
             m_app->ask_replace_in_notes();
@@ -342,7 +342,7 @@ int run_check(Arguments const& args)
     fs::create_directories(folder);
     std::ofstream(folder / "Deep note.md", std::ios::binary) << "# Deep\n";
     return run_checks(driven_by<Driver>(Stepped::Setup {
-                          .notes = home.notes, .out = args.get("OUT-PREFIX"), .give_up = 150.0, .accessible = true }),
+                          .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true }),
         TOP_LEFT);
 }
 

@@ -58,9 +58,13 @@ private:
             next(Stage::Typed);
             return;
         case Stage::Typed: {
+            // What was typed may still be on its way to the palette.
+            std::optional<std::size_t> const row = palette_row(*m_app, COMMAND);
+            if (waiting_for(row.has_value()))
+                return;
             check(m_app->modals().palette, "the palette's shortcut opens it");
             std::vector<std::string> hands;
-            for (std::size_t i = 0; i < palette_row(*m_app, COMMAND); ++i)
+            for (std::size_t i = 0; i < row.value_or(0); ++i)
                 hands.push_back("key Down");
             hands.insert(hands.end(), { "sleep 0.2", "key Return", "sleep 0.6" });
             m_hands.run(std::move(hands));
@@ -71,7 +75,7 @@ private:
             auto const& palette = m_app->chrome().palette;
             bool const offered = palette && palette->picker && palette->picker->choices.size() == 1
                 && palette->picker->choices[0].label == "Day";
-            if (!offered && !waited(3.0))
+            if (waiting_for(offered))
                 return;
             check(offered, "the template picker offers the one template, \"Day\"");
             screenshot(ctx, "picker");
@@ -85,7 +89,7 @@ private:
             std::string const heading = wendle_core::templates::parse("# Day {{date}}").fill(today, {}).text;
             std::optional<std::pair<fs::path, std::string>> const note = made();
             bool const dated = note && note->second.find(heading + "\n") != std::string::npos;
-            if (!dated && !waited(5.0))
+            if (waiting_for(dated))
                 return;
             check(dated, "a new note opens with today's date: " + (note ? note->second : std::string("(none)")));
             check(note && note->first.parent_path() == m_notes, "made at the vault's top, beside Templates");

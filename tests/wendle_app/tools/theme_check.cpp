@@ -90,7 +90,7 @@ private:
             return;
         case Stage::Picked: {
             bool const on = !m_app->modals().palette && m_app->theming().theme_name == m_theme.id;
-            if (!on && !waited(5.0))
+            if (waiting_for(on))
                 return;
             check(on, "the picked theme " + m_theme.name + " is on (" + m_app->theming().theme_name + ")");
             std::string const saved = read_file(fs::path(getenv("HOME")) / ".config" / "wendle" / "settings");
@@ -117,7 +117,7 @@ int run_check(Arguments const& args)
     }
     // Not a new user's very first start: the tour would cover the palette.
     Home const home(args.get("--vault"), "mode\tlight\nwelcome_seen\ttrue\n");
-    Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .give_up = 90.0 };
+    Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), };
     for (Run run : { Run::Pick, Run::Restarted }) {
         int const code
             = in_own_process([&] { return run_checks(driven_by<Driver>(setup, run), TOP_LEFT); }).value_or(1);

@@ -148,7 +148,7 @@ private:
         }
         case Stage::Made: {
             std::optional<fs::path> const note = untitled();
-            if (!note && !waited(5.0))
+            if (waiting_for(note.has_value()))
                 return;
             check(note.has_value(), "the sidebar's \"New note\" button opens a new note");
             if (!note) {
@@ -162,7 +162,7 @@ private:
             return;
         }
         case Stage::Headed:
-            if (!(fs::exists(planned) && row(ctx, planned)) && !waited(10.0))
+            if (waiting_for(fs::exists(planned) && row(ctx, planned)))
                 return;
             check_there(planned, true, "named after the heading typed");
             check_there(m_first, false, "the untitled name");
@@ -177,7 +177,7 @@ private:
             next(Stage::Renamed);
             return;
         case Stage::Renamed: {
-            if (!fs::exists(renamed) && !waited(5.0))
+            if (waiting_for(fs::exists(renamed)))
                 return;
             check_there(renamed, true, "renamed in the sidebar");
             check_there(planned, false, "the heading's name");
@@ -205,7 +205,7 @@ private:
             return;
         }
         case Stage::Moved:
-            if (!fs::exists(moved) && !waited(5.0))
+            if (waiting_for(fs::exists(moved)))
                 return;
             check_there(moved, true, "dragged into the folder");
             check_there(renamed, false, "the note at the top");
@@ -214,7 +214,7 @@ private:
             return;
         case Stage::Shown:
             // The folder opens to show what was dropped in it.
-            if (!row(ctx, moved) && !waited(3.0))
+            if (waiting_for(row(ctx, moved).has_value()))
                 return;
             menu_on(ctx, moved, Stage::DeleteMenu);
             return;
@@ -229,24 +229,28 @@ private:
             next(Stage::Deleted);
             return;
         case Stage::Deleted: {
-            if (fs::exists(moved) && !waited(5.0))
+            if (waiting_for(!fs::exists(moved)))
                 return;
             check_there(moved, false, "moved to Recently deleted");
             // The notice that says so offers to take it back.
-            if (!labelled(ctx, "Undo") && !waited(3.0))
+            if (waiting_for(labelled(ctx, "Undo").has_value()))
                 return;
             next(pick(ctx, "Undo") ? Stage::Undone : Stage::Done);
             return;
         }
         case Stage::Undone:
-            if (!(fs::exists(moved) && in_tree(moved)) && !waited(5.0))
+            if (waiting_for(fs::exists(moved) && in_tree(moved)))
                 return;
             check_there(moved, true, "\"Undo\" puts it back");
             screenshot(ctx, "undone");
             m_hands.run({ at({ 900.0f, 400.0f }), "click 1", "sleep 0.3" });
             palette("New note", Stage::KeyMade);
             return;
-        case Stage::Typed:
+        case Stage::Typed: {
+            // What was typed may still be on its way to the palette.
+            std::optional<std::size_t> const row = palette_row(*m_app, m_typed);
+            if (waiting_for(row.has_value()))
+                return;
             check(m_app->modals().palette, "the palette's shortcut opens it");
             if (!m_app->modals().palette) {
                 screenshot(ctx, "lost");
@@ -259,16 +263,17 @@ private:
                 // As someone reading the list would: down to the row titled
                 // as typed, then Enter.
                 std::vector<std::string> hands;
-                for (std::size_t i = 0; i < palette_row(*m_app, m_typed); ++i)
+                for (std::size_t i = 0; i < row.value_or(0); ++i)
                     hands.push_back("key Down");
                 hands.insert(hands.end(), { "sleep 0.2", "key Return", "sleep 0.5" });
                 m_hands.run(std::move(hands));
             }
             next(m_after_palette);
             return;
+        }
         case Stage::KeyMade: {
             std::optional<fs::path> const note = untitled();
-            if (!note && !waited(5.0))
+            if (waiting_for(note.has_value()))
                 return;
             check(note.has_value(), "\"New note\" from the palette opens a new note");
             if (!note) {
@@ -283,7 +288,7 @@ private:
             return;
         }
         case Stage::KeyHeaded:
-            if (!fs::exists(seeds) && !waited(10.0))
+            if (waiting_for(fs::exists(seeds)))
                 return;
             check_there(seeds, true, "named after the heading typed");
             palette("Rename note", Stage::KeyRenaming);
@@ -295,7 +300,7 @@ private:
             next(Stage::KeyRenamed);
             return;
         case Stage::KeyRenamed:
-            if (!fs::exists(packets) && !waited(5.0))
+            if (waiting_for(fs::exists(packets)))
                 return;
             check_there(packets, true, "renamed by keyboard");
             check_there(seeds, false, "the heading's name");
@@ -309,7 +314,7 @@ private:
             next(Stage::KeyMoved);
             return;
         case Stage::KeyMoved:
-            if (!fs::exists(filed) && !waited(5.0))
+            if (waiting_for(fs::exists(filed)))
                 return;
             check_there(filed, true, "moved into the folder by keyboard");
             check_there(packets, false, "the note at the top");
@@ -322,7 +327,7 @@ private:
             next(Stage::KeyDeleted);
             return;
         case Stage::KeyDeleted:
-            if (fs::exists(filed) && !waited(5.0))
+            if (waiting_for(!fs::exists(filed)))
                 return;
             check_there(filed, false, "deleted by keyboard");
             palette("Recently deleted", Stage::KeyPutting, "Recently deleted\u2026");
@@ -334,7 +339,7 @@ private:
             next(Stage::KeyPutBack);
             return;
         case Stage::KeyPutBack:
-            if (!(fs::exists(filed) && in_tree(filed)) && !waited(5.0))
+            if (waiting_for(fs::exists(filed) && in_tree(filed)))
                 return;
             check_there(filed, true, "put back by keyboard");
             next(Stage::Shot);
@@ -369,7 +374,6 @@ int run_check(Arguments const& args)
     // Controls are found by their accessibility nodes, as a screen reader would.
     return run_checks(driven_by<Driver>(Stepped::Setup { .notes = home.notes,
                           .out = args.get("OUT-PREFIX"),
-                          .give_up = 120.0,
                           .accessible = true,
                           .stuck = "the walk got stuck at step" }),
         TOP_LEFT);

@@ -430,18 +430,18 @@ std::optional<int> in_own_process(std::function<int()> const& body)
     return WEXITSTATUS(status);
 }
 
-std::size_t palette_row(wendle_app::app::WendleApp const& app, std::string const& title)
+std::optional<std::size_t> palette_row(wendle_app::app::WendleApp const& app, std::string const& title)
 {
     auto const& palette = app.chrome().palette;
     if (!palette || !palette->listed)
-        return 0;
+        return std::nullopt;
     std::vector<wendle_ui::palette::Item> const& rows = palette->listed->rows;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         auto const* command = std::get_if<wendle_ui::palette::item::Command>(&rows[i]);
         if (command && command->title == title)
             return i;
     }
-    return 0;
+    return std::nullopt;
 }
 
 std::optional<gui::Rect> drawn_at(gui::Context& ctx, gui::Id id)

@@ -243,9 +243,16 @@ int run_checks(WrappingOutside::Wrap wrap, std::optional<gui::Pos2> position = s
 /// code it exited with; none when it couldn't start or didn't exit.
 std::optional<int> in_own_process(std::function<int()> const& body);
 
-/// The palette's row listing the command titled `title`: its first row when
-/// it lists none.
-std::size_t palette_row(wendle_app::app::WendleApp const& app, std::string const& title);
+/// The palette's row listing the command titled `title`; none while it lists
+/// no such row (the query may still be arriving).
+std::optional<std::size_t> palette_row(wendle_app::app::WendleApp const& app, std::string const& title);
+
+/// How long a check waits for what the window is to show before it fails: a
+/// loaded machine may hold the display's events back for many seconds.
+inline constexpr double PATIENT = 120.0;
+
+/// A bound on a whole check only a hung run reaches, below CTest's own.
+inline constexpr double STUCK = 540.0;
 
 /// Where the accessibility node `id` lies on screen, once it is drawn with
 /// some height.
@@ -265,7 +272,7 @@ public:
         std::filesystem::path notes;
         /// Screenshots are saved as OUT_<name>.png.
         std::string out = {};
-        double give_up = 60.0;
+        double give_up = STUCK;
         /// Controls are found by their accessibility nodes, as a screen
         /// reader would find them.
         bool accessible = false;
@@ -287,6 +294,10 @@ protected:
     bool opened(int frames = 5) const;
     /// Whether `seconds` have passed since the stage began.
     bool waited(double seconds) const;
+    /// Whether to wait on for `done`: not once it holds, nor once the stage
+    /// has waited longer than any loaded machine takes, so a hung run fails
+    /// on it instead of waiting for ever.
+    bool waiting_for(bool done) const { return !done && !waited(PATIENT); }
     /// Starts what `waited` counts anew.
     void began() { m_since = Clock::now(); }
     /// Asks for a screenshot, saved as OUT_<name>.png before the next step.

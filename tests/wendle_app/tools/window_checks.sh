@@ -78,9 +78,9 @@ focus_on() {
 
 # Prints the visible window of the process once it answers for its
 # geometry: a window found while the toolkit is still setting up can be gone
-# by the next request. Fails after 30 s.
+# by the next request. Fails after 120 s, which only a hung start takes.
 window_of() {
-  for _ in $(seq 1 150); do
+  for _ in $(seq 1 600); do
     for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
       if xdotool getwindowgeometry "$id" >/dev/null 2>&1; then
         echo "$id"

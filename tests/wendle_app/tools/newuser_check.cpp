@@ -134,8 +134,10 @@ int run_check(Arguments const& args)
 {
     // No settings file: a new user.
     Home const home(args.get("--vault"));
-    return run_checks(
-        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), }),
+    return run_checks(driven_by<Driver>(Stepped::Setup {
+                          .notes = home.notes,
+                          .out = args.get("OUT-PREFIX"),
+                      }),
         TOP_LEFT);
 }
 

@@ -146,8 +146,10 @@ private:
 int run_check(Arguments const& args)
 {
     Home const home(args.get("--vault"), "mode\t" + args.get("--theme") + "\n");
-    return run_checks(
-        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = args.get("OUT_PREFIX"), }),
+    return run_checks(driven_by<Driver>(Stepped::Setup {
+                          .notes = home.notes,
+                          .out = args.get("OUT_PREFIX"),
+                      }),
         TOP_LEFT);
 }
 

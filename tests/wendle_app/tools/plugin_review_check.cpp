@@ -188,9 +188,7 @@ int run_check(Arguments const& args)
     (void)home.dir.write(".config/wendle/plugins/acme.broken/main.rn", "");
     (void)home.dir.write(".config/wendle/plugins/acme.sync/plugin.toml", SYNC);
     (void)home.dir.write(".config/wendle/plugins/acme.sync/main.rn", "");
-    Stepped::Setup const setup {
-        .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true
-    };
+    Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true };
     for (Run run : { Run::Approve, Run::Restarted }) {
         int const code
             = in_own_process([&] { return run_checks(driven_by<Driver>(setup, run), TOP_LEFT); }).value_or(1);

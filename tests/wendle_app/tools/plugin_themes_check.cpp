@@ -190,8 +190,12 @@ int run_check(Arguments const& args)
     // Not a new user's very first start: the tour would cover the palette.
     Home const home(args.get("--vault"), "mode\t" + args.get("--theme") + "\nwelcome_seen\ttrue\n");
     install_plugins(home.dir);
-    return run_checks(
-        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = args.get("OUT_PREFIX"), }, dark),
+    return run_checks(driven_by<Driver>(
+                          Stepped::Setup {
+                              .notes = home.notes,
+                              .out = args.get("OUT_PREFIX"),
+                          },
+                          dark),
         TOP_LEFT);
 }
 

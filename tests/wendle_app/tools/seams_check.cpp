@@ -341,8 +341,8 @@ int run_check(Arguments const& args)
         folder /= "f" + std::to_string(i);
     fs::create_directories(folder);
     std::ofstream(folder / "Deep note.md", std::ios::binary) << "# Deep\n";
-    return run_checks(driven_by<Driver>(Stepped::Setup {
-                          .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true }),
+    return run_checks(
+        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true }),
         TOP_LEFT);
 }
 

@@ -117,7 +117,10 @@ int run_check(Arguments const& args)
     }
     // Not a new user's very first start: the tour would cover the palette.
     Home const home(args.get("--vault"), "mode\tlight\nwelcome_seen\ttrue\n");
-    Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), };
+    Stepped::Setup const setup {
+        .notes = home.notes,
+        .out = args.get("OUT-PREFIX"),
+    };
     for (Run run : { Run::Pick, Run::Restarted }) {
         int const code
             = in_own_process([&] { return run_checks(driven_by<Driver>(setup, run), TOP_LEFT); }).value_or(1);

@@ -16,7 +16,6 @@
 #include "wendle_core/later.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/embed/embeds.hpp"
-#include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_editor/highlight/highlighter.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/sidebar/frame.hpp"
@@ -290,29 +289,8 @@ void WendleApp::pump_scripts(gui::Context& ctx)
 
 void WendleApp::serve_views()
 {
-    if (!m_highlighter)
-        return;
-    wendle_ui::plugin_view::ViewHub& hub = m_plugins.views;
-    hub.code_generation(m_highlighter->revision());
-    wendle_ui::plugin_view::CodeBlocks& code = hub.code();
-    if (!code.wanted.empty()) {
-        std::vector<wendle_ui::plugin_view::CodeWanted> wanted = std::exchange(code.wanted, {});
-        for (wendle_ui::plugin_view::CodeWanted& block : wanted) {
-            std::optional<wendle_editor::highlight::Lang> const lang = m_highlighter->lang(block.lang);
-            if (!lang || !block.code)
-                continue;
-            std::uint64_t const key = wendle_editor::highlight::key(*lang, *block.code);
-            if (wendle_ui::theme::SharedLineSpans lines = m_highlighter->get(key, *lang, block.code))
-                hub.put_code(block.request, std::move(lines));
-            else
-                hub.wait_code(block.request, key);
-        }
-        // The emptied list keeps its room for the next frame's blocks.
-        wanted.clear();
-        code.wanted = std::move(wanted);
-    }
-    if (!code.pending.empty())
-        hub.poll_code([&](std::uint64_t key) { return m_highlighter->ready(key); });
+    if (m_highlighter)
+        m_plugins.upkeep(*m_highlighter);
 }
 
 void WendleApp::worker_results(gui::Context& ctx)
@@ -390,16 +368,7 @@ void WendleApp::attachments(gui::Context&) { }
 
 void WendleApp::show_sidebar(gui::ui::Ui& ui)
 {
-    // Only while shown: a hidden sidebar leaves the flag set, so showing it
-    // again brings the buttons up to date in that frame.
-    if (std::exchange(m_plugins.menus_changed, false)) {
-        m_plugins.header_actions.clear();
-        for (PluginMenu const& menu : m_plugins.menus) {
-            if (std::optional<std::string> section = wendle_ui::sidebar::header_section(menu.plugin, menu.place))
-                m_plugins.header_actions.push_back(
-                    { std::move(*section), menu.plugin, menu.place, menu.id, menu.tip, menu.icon });
-        }
-    }
+    m_plugins.header_upkeep();
     if (!m_modals.menu)
         wendle_ui::sidebar::release_heading(ui.ctx());
     favourites_upkeep();

@@ -4,11 +4,15 @@
 #include "wendle_app/app/plugins.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/log.hpp"
+#include "wendle_editor/highlight/blocks.hpp"
+#include "wendle_editor/highlight/highlighter.hpp"
 
 namespace wendle_app::app {
 
@@ -55,6 +59,43 @@ std::optional<std::string> Plugins::zone_missing(std::string_view key) const
     }
     return list.empty() ? fmt::format("{} opens no places for other plugins, so nothing will show in {}", owner, name)
                         : fmt::format("{} has no place called {}; it opens {}", owner, name, list);
+}
+
+void Plugins::upkeep(wendle_editor::highlight::Highlighter& highlighter)
+{
+    views.code_generation(highlighter.revision());
+    wendle_ui::plugin_view::CodeBlocks& code = views.code();
+    if (!code.wanted.empty()) {
+        std::vector<wendle_ui::plugin_view::CodeWanted> wanted = std::exchange(code.wanted, {});
+        for (wendle_ui::plugin_view::CodeWanted& block : wanted) {
+            std::optional<wendle_editor::highlight::Lang> const lang = highlighter.lang(block.lang);
+            if (!lang || !block.code)
+                continue;
+            std::uint64_t const key = wendle_editor::highlight::key(*lang, *block.code);
+            if (wendle_ui::theme::SharedLineSpans lines = highlighter.get(key, *lang, block.code))
+                views.put_code(block.request, std::move(lines));
+            else
+                views.wait_code(block.request, key);
+        }
+        // The emptied list keeps its room for the next frame's blocks.
+        wanted.clear();
+        code.wanted = std::move(wanted);
+    }
+    if (!code.pending.empty())
+        views.poll_code([&](std::uint64_t key) { return highlighter.ready(key); });
+}
+
+void Plugins::header_upkeep()
+{
+    // Only while the sidebar is shown: a hidden sidebar leaves the flag set,
+    // so showing it again brings the buttons up to date in that frame.
+    if (!std::exchange(menus_changed, false))
+        return;
+    header_actions.clear();
+    for (PluginMenu const& menu : menus) {
+        if (std::optional<std::string> section = wendle_ui::sidebar::header_section(menu.plugin, menu.place))
+            header_actions.push_back({ std::move(*section), menu.plugin, menu.place, menu.id, menu.tip, menu.icon });
+    }
 }
 
 bool Plugins::chose(

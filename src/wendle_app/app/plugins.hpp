@@ -25,6 +25,10 @@
 #include "wendle_ui/plugin_view.hpp"
 #include "wendle_ui/sidebar/header_action.hpp"
 
+namespace wendle_editor::highlight {
+class Highlighter;
+} // namespace wendle_editor::highlight
+
 namespace wendle_app::app {
 
 /// A menu entry a plugin's script added; its place names where it goes.
@@ -96,6 +100,13 @@ struct Plugins {
     /// Why a plugin's "zone/{owner}/{name}" names no zone, worded for its
     /// log; none when the zone is there or the key names no zone.
     std::optional<std::string> zone_missing(std::string_view key) const;
+
+    // The frame's upkeep of what plugins show.
+    /// Asks the highlighter for the code blocks plugins' views want
+    /// coloured and hands over those it has finished.
+    void upkeep(wendle_editor::highlight::Highlighter& highlighter);
+    /// Builds the sidebar's header buttons again when the menus changed.
+    void header_upkeep();
 
     // The seams the sidebar and menus meet plugins' scripts through.
     /// Tells the plugin's running script that an entry of its own was

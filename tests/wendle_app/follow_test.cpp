@@ -192,6 +192,40 @@ view = "code"
     EXPECT_EQ(f.shown(), "tool.py");
 }
 
+// The strip under a sound and the card of a video report what was pressed:
+// a video goes to the user's player, and a press on a sound's strip says
+// that playing isn't there yet rather than doing nothing.
+TEST(FollowLink, MediaPressesOpenTheVideoOrSayPlayingIsMissing)
+{
+    namespace media = wendle_editor::media;
+    std::string const song = "/somewhere/song.mp3";
+    struct Case {
+        char const* name;
+        media::MediaAsk ask;
+        bool launched;
+    };
+    Case const cases[] = {
+        { "a video", media::Open { "/somewhere/clip.mp4" }, true },
+        { "play", media::Play { song }, false },
+        { "seek", media::Seek { song, media::Seconds { 2.0 } }, false },
+        { "back to the start", media::Restart { song }, false },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Following f;
+        wendle_editor::EditorOutput out;
+        out.media = c.ask;
+        f.app->editor_reported(f.headless.ctx(), 0, out);
+        if (c.launched) {
+            EXPECT_EQ(f.launched, (std::vector<std::string> { app::file_uri("/somewhere/clip.mp4") }));
+            EXPECT_EQ(f.toast(), "");
+        } else {
+            EXPECT_TRUE(f.launched.empty());
+            EXPECT_EQ(f.toast(), "Playing sound in notes isn't available yet");
+        }
+    }
+}
+
 TEST(FollowLink, MissingTargetsAreMadeAtTheVaultsTop)
 {
     struct Case {

@@ -100,6 +100,20 @@ TEST(Overlays, TwelveStepsInTheirOrderAndAQuestionKeepsPluginDialogsOut)
     EXPECT_FALSE(w.app->lightbox());
 }
 
+// A picture the cache can't show says why in the lightbox, in the middle of
+// the window, instead of leaving an empty dark screen.
+TEST(Overlays, TheLightboxSaysWhyAPictureIsNotShown)
+{
+    Screen w(Files { { "Ideas.md", "# Ideas\n" }, { "p.png", "not really a picture" } });
+    w.app->open_file(w.notes / "p.png");
+    ASSERT_TRUE(w.app->lightbox());
+    auto const said = wendle_test::texts(w.frame(), "Pictures in notes aren't available yet");
+    ASSERT_EQ(said.size(), 1u);
+    gui::Rect const place = said.front().galley->rect.translate({ said.front().pos.x, said.front().pos.y });
+    EXPECT_NEAR(place.center().x, 640.0f, 1.0f);
+    EXPECT_NEAR(place.center().y, 400.0f, 1.0f);
+}
+
 TEST(Overlays, AMenuActionThatAsksIsAnsweredByTheQuestionDrawnTheSameFrame)
 {
     Screen w(Files { { "N.md", "# N\n" } });

@@ -370,6 +370,29 @@ TEST(BoardExportDialog, FailuresAreSaidAndTheOldFileStays)
     }
 }
 
+// A build with nothing to draw boards says so when a picture is asked for,
+// before any file is chosen; JSON Canvas needs no drawing and still goes.
+TEST(BoardExportDialog, APictureWithNothingToDrawItIsSaidToBeMissing)
+{
+    namespace be = wendle_app::app::board_export;
+    for (std::uint8_t const format : { be::SVG, be::PNG }) {
+        SCOPED_TRACE(int(format));
+        Export w;
+        w.app->set_board_svg({});
+        w.open_dialog(format);
+        EXPECT_TRUE(w.click("be-write"));
+        EXPECT_FALSE(w.app->asking());
+        ASSERT_TRUE(w.toast());
+        EXPECT_EQ(*w.toast(), "Exporting a board as a picture isn't available yet");
+        EXPECT_FALSE(w.app->modals().board_export);
+    }
+    Export w;
+    w.app->set_board_svg({});
+    w.open_dialog(be::JSON_CANVAS);
+    fs::path const to = w.export_as("plan.canvas");
+    EXPECT_TRUE(fs::is_regular_file(to));
+}
+
 TEST(BoardExportDialog, ItVanishesWithItsTab)
 {
     Export w;

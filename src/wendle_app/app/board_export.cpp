@@ -130,6 +130,12 @@ void WendleApp::show_board_export(gui::Context& ctx)
     m_modals.board_export = state;
     if (write) {
         m_modals.board_export.reset();
+        // Nothing draws boards as pictures in this build: say so before a
+        // file is chosen, rather than failing after.
+        if (state.format != JSON_CANVAS && !m_board_svg) {
+            flash("Exporting a board as a picture isn't available yet", m_now);
+            return;
+        }
         ExportJob job;
         job.tab = state.tab;
         job.format = state.format;

@@ -703,6 +703,13 @@ void WendleApp::show_lightbox(gui::Context& ctx)
             gui::Vec2 const size { ready->size.x * scale, ready->size.y * scale };
             gui::Rect const place = gui::Rect::from_center_size(screen.center(), size);
             painter.image(ready->texture, place, gui::Rect { { 0.0f, 0.0f }, { 1.0f, 1.0f } }, gui::Color32::WHITE);
+        } else if (auto const* failed = std::get_if<wendle_ui::images::shown::Failed>(&shown)) {
+            // Said in the middle of the dark, whatever the look, rather than
+            // leaving the user before an empty screen.
+            gui::Color32 const light = gui::Color32::from_gray(210);
+            auto const line = ctx.layout_job(gui::galley::LayoutJob::single_line(
+                failed->message, gui::galley::FontId { 15.0f, gui::FontFamily::proportional() }, light));
+            painter.galley(screen.center() - line->size() * 0.5f, line, light);
         }
         return screen.size();
     });

@@ -219,6 +219,14 @@ void WendleApp::editor_reported(gui::Context& ctx, std::uint64_t id, wendle_edit
     }
     if (out.open_file)
         open_file(fs::path(*out.open_file));
+    if (out.media) {
+        // A video is played by the user's own player; sound in the note
+        // waits for the media player, which this build hasn't got.
+        if (auto const* video = std::get_if<wendle_editor::media::Open>(&*out.media))
+            open_outside(fs::path(video->path));
+        else
+            flash("Playing sound in notes isn't available yet", m_now);
+    }
     if (out.context_menu)
         open_menu(editor_menu(out.misspelt), *out.context_menu, m_now);
     // A bar's menu wins over a context menu asked for in the same frame.

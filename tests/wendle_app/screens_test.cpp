@@ -108,8 +108,8 @@ TEST(Screens, TheBoardExportDialogInBothLooks)
         std::uint64_t const board = w.open("Garden/plan.canvas");
         w.frame();
         for (bool picks : { false, true }) {
-            w.app->tabs_mut().board(board)->view->pick(
-                picks ? std::vector<std::string> { "a" } : std::vector<std::string> {});
+            w.app->tabs_mut().board(board)->view->selected
+                = picks ? std::vector<std::string> { "a" } : std::vector<std::string> {};
             for (std::uint8_t format : { be::JSON_CANVAS, be::SVG, be::PNG }) {
                 w.app->open_board_export(board);
                 w.app->modals_mut().board_export->format = format;

@@ -194,7 +194,7 @@ struct Export : Screen {
     std::optional<std::string> svg = DRAWN;
 
     wendle_app::app::BoardTab* tab() { return app->tabs_mut().board(board); }
-    void pick(std::vector<std::string> ids) { tab()->view->pick(std::move(ids)); }
+    void pick(std::vector<std::string> ids) { tab()->view->selected = std::move(ids); }
     void open_dialog(std::uint8_t format)
     {
         app->open_board_export(board);

@@ -43,7 +43,7 @@ namespace {
 
     bool any_picked(BoardTab const& tab)
     {
-        return tab.view && !tab.view->picked().empty();
+        return tab.view && !tab.view->selected.empty();
     }
 
 } // namespace
@@ -142,7 +142,7 @@ void WendleApp::show_board_export(gui::Context& ctx)
         job.scale = state.scale;
         job.background = state.background;
         if (state.picked_only && picked)
-            job.picked = tab->view->picked();
+            job.picked = tab->view->selected;
         Format const& format = FORMATS[state.format % FORMATS.size()];
         std::optional<fs::path> start;
         if (char const* home = std::getenv("HOME"); home && *home)

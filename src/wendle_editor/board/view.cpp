@@ -1,11 +1,53 @@
 #include "wendle_editor/board/view.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "gui/interact.hpp"
+#include "gui/response.hpp"
+#include "gui/ui.hpp"
 #include "wendle_core/board/board_doc.hpp"
+#include "wendle_editor/board/layers.hpp"
+#include "wendle_shared/hash.hpp"
+#include "wendle_ui/theme/theme.hpp"
 
 namespace wendle_editor::board {
+
+using wendle_core::board::Board;
+using wendle_core::board::Edge;
+using wendle_core::board::Node;
+
+namespace {
+
+    bool finite_place(Node const& node)
+    {
+        return std::isfinite(node.x) && std::isfinite(node.y) && std::isfinite(node.width)
+            && std::isfinite(node.height);
+    }
+
+    geom::Place place_of(Node const& node)
+    {
+        return geom::Place { node.x, node.y, node.width, node.height };
+    }
+
+    // White space off both ends, as a label is kept.
+    std::string_view trimmed_label(std::string_view text)
+    {
+        auto const space
+            = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+        while (!text.empty() && space(text.front()))
+            text.remove_prefix(1);
+        while (!text.empty() && space(text.back()))
+            text.remove_suffix(1);
+        return text;
+    }
+
+    std::uint64_t id_key(std::string_view id)
+    {
+        return wendle_shared::hash::fnv1a_64(id);
+    }
+
+} // namespace
 
 BoardView::BoardView(std::shared_ptr<wendle_core::board::BoardDoc> doc, gui::Id id)
     : m_doc(doc ? std::move(doc) : std::make_shared<wendle_core::board::BoardDoc>())
@@ -13,26 +55,309 @@ BoardView::BoardView(std::shared_ptr<wendle_core::board::BoardDoc> doc, gui::Id 
 {
 }
 
-void BoardView::set_tool(std::uint8_t number)
+BoardOutput BoardView::show(gui::ui::Ui& ui, Rect const& view, BoardContext const& context, CardDrawer& drawer)
 {
-    if (number <= static_cast<std::uint8_t>(Tool::Arrow))
-        m_tool = static_cast<Tool>(number);
+    gui::Context& ctx = ui.ctx();
+    gui::ui::Ui area = ui.child(view);
+    area.set_clip_rect(ui.clip_rect().intersect(view));
+    rect = view;
+    claimed.clear();
+    for (Node const& node : m_doc->board.nodes) {
+        if (std::holds_alternative<wendle_core::board::kind::Text>(node.kind) && drawer.claims(node))
+            claimed.push_back(node.id);
+    }
+    first_fit();
+
+    gui::Response const response = gui::interact(ctx, area.clip_rect(), m_id, gui::Sense::click_and_drag());
+    gui::describe(response, gui::accessibility::Role::Group, std::nullopt, "Board");
+    gui::AccessParentScope const access(ctx, m_id);
+
+    BoardOutput out;
+    pointer_input(area, response, context, out);
+    keyboard(area, context, out);
+    clean_up();
+
+    paint_background(area, rect, camera, context.theme);
+    std::optional<std::string_view> edited_group;
+    if (label && label->target.kind == LabelTarget::Kind::Group)
+        edited_group = label->target.id;
+    paint_groups(area, rect, camera, m_doc->board, context.theme, context.fonts, edited_group);
+    paint_connections(area, context);
+    paint_cards(area, context, drawer);
+    paint_writing(area, context, out);
+    paint_overlays(area, context, out);
+    drops(area, context, out);
+    cursor(area);
+    trim_caches(ctx.input().time);
+    return out;
 }
 
-bool BoardView::show_node(std::string_view id)
+void BoardView::first_fit()
 {
-    auto const& nodes = m_doc->board.nodes;
-    auto it = std::ranges::find_if(nodes, [&](auto const& node) { return node.id == id; });
-    if (it == nodes.end())
-        return false;
-    m_camera = gui::Pos2 { it->x + it->width / 2.0f, it->y + it->height / 2.0f };
-    m_picked = { it->id };
-    return true;
+    if (fitted)
+        return;
+    fitted = true;
+    // Cards whose numbers overflowed when read (1e39 reads as infinity)
+    // would leave the camera nowhere.
+    Rect box = Rect::nothing();
+    for (Node const& node : m_doc->board.nodes) {
+        if (!finite_place(node))
+            continue;
+        box.extend_with({ node.x, node.y });
+        box.extend_with({ node.x + node.width, node.y + node.height });
+    }
+    if (!box.is_positive_or_zero() || !box.min.is_finite() || !box.max.is_finite()) {
+        camera = Camera {};
+        return;
+    }
+    camera = Camera::fit(rect, box, 1.0f);
+}
+
+void BoardView::pointer_input(
+    gui::ui::Ui& ui, gui::response::Response const& response, BoardContext const&, BoardOutput&)
+{
+    // The board point under the pointer stays known once it came over the
+    // board; what a press, a drag or the wheel does comes with the gestures.
+    if (!response.contains_pointer)
+        return;
+    if (std::optional<Pos2> const at = ui.ctx().input().pointer.latest_pos)
+        pointer = camera.to_board(rect, *at);
+}
+
+void BoardView::keyboard(gui::ui::Ui&, BoardContext const&, BoardOutput&) { }
+
+void BoardView::clean_up()
+{
+    std::erase_if(selected, [&](std::string const& id) { return !card(id) && !edge(id); });
+    if (writing) {
+        Node const* written = card(*writing);
+        if (!written || !std::holds_alternative<wendle_core::board::kind::Text>(written->kind))
+            writing.reset();
+    }
+}
+
+void BoardView::paint_connections(gui::ui::Ui& ui, BoardContext const& context)
+{
+    ++m_route_frame;
+    std::uint64_t const frame = m_route_frame;
+    float const zoom = camera.zoom;
+    if (!(zoom > 0.0f) || !std::isfinite(zoom))
+        return;
+    Vec2 const offset = rect.center() - camera.centre * zoom;
+    ConnectionPaint paint { context.theme, context.fonts, zoom, false, false };
+    std::vector<std::string_view> chosen(selected.begin(), selected.end());
+    std::ranges::sort(chosen);
+    for (Edge const& edge : m_doc->board.edges) {
+        Route const* kept = route(edge);
+        if (!kept)
+            continue;
+        if (!kept->bounds.expand(20.0f).translate(offset).intersects(rect))
+            continue;
+        m_screen_path.points.resize(kept->path.points.size());
+        std::ranges::transform(kept->path.points, m_screen_path.points.begin(), [&](Pos2 p) { return p + offset; });
+        m_screen_path.from_side = kept->path.from_side;
+        m_screen_path.to_side = kept->path.to_side;
+        paint.selected = std::ranges::binary_search(chosen, std::string_view(edge.id));
+        paint.label_edited
+            = label && label->target.kind == LabelTarget::Kind::Connection && label->target.id == edge.id;
+        paint_connection(ui, edge, m_screen_path, kept->key.method, paint, m_scratch);
+    }
+    forget_routes_before(frame);
+}
+
+void BoardView::paint_cards(gui::ui::Ui&, BoardContext const&, CardDrawer&) { }
+
+void BoardView::paint_writing(gui::ui::Ui&, BoardContext const&, BoardOutput&) { }
+
+void BoardView::paint_overlays(gui::ui::Ui&, BoardContext const&, BoardOutput&) { }
+
+void BoardView::drops(gui::ui::Ui&, BoardContext const&, BoardOutput&) { }
+
+void BoardView::cursor(gui::ui::Ui&) { }
+
+void BoardView::trim_caches(double) { }
+
+Node const* BoardView::card(std::string_view id)
+{
+    std::vector<Node> const& nodes = m_doc->board.nodes;
+    if (m_nodes_version != m_doc->version || m_nodes_data != nodes.data() || m_nodes_size != nodes.size()) {
+        m_node_at.clear();
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            m_node_at.try_emplace(id_key(nodes[i].id), static_cast<std::uint32_t>(i));
+        m_nodes_version = m_doc->version;
+        m_nodes_data = nodes.data();
+        m_nodes_size = nodes.size();
+    }
+    auto const at = m_node_at.find(id_key(id));
+    if (at != m_node_at.end() && at->second < nodes.size() && nodes[at->second].id == id)
+        return &nodes[at->second];
+    // Two ids of one hash, or a board changed behind the document's back.
+    auto const it = std::ranges::find(nodes, id, &Node::id);
+    return it == nodes.end() ? nullptr : &*it;
+}
+
+Edge const* BoardView::edge(std::string_view id) const
+{
+    std::vector<Edge> const& edges = m_doc->board.edges;
+    auto const it = std::ranges::find(edges, id, &Edge::id);
+    return it == edges.end() ? nullptr : &*it;
+}
+
+BoardView::Route const* BoardView::route(Edge const& edge)
+{
+    Node const* from = card(edge.from_node);
+    Node const* to = card(edge.to_node);
+    if (!from || !to || !finite_place(*from) || !finite_place(*to))
+        return nullptr;
+    float const z = camera.zoom;
+    RouteKey const key { place_of(*from), place_of(*to), edge.from_side, edge.to_side, geom::path_method(edge), z };
+    auto [at, fresh] = m_routes.try_emplace(edge.id);
+    Route& kept = at->second;
+    kept.used = m_route_frame;
+    if (!fresh && kept.key == key)
+        return &kept;
+    auto const scaled = [z](geom::Place const& p) {
+        return Rect::from_min_size({ p.x * z, p.y * z }, { p.width * z, p.height * z });
+    };
+    geom::edge_path_into(scaled(key.from), key.from_side, scaled(key.to), key.to_side, key.method, z, kept.path);
+    kept.key = key;
+    kept.bounds = Rect::nothing();
+    for (Pos2 const p : kept.path.points)
+        kept.bounds.extend_with(p);
+    ++routes_made;
+    return &kept;
+}
+
+void BoardView::forget_routes_before(std::uint64_t mark)
+{
+    // Only worth a walk once routes of connections that went are piling up.
+    if (m_routes.size() <= m_doc->board.edges.size())
+        return;
+    std::erase_if(m_routes, [&](auto const& entry) { return entry.second.used < mark; });
+}
+
+std::optional<EdgePath> BoardView::path(Rect const& view, Edge const& edge)
+{
+    Route const* kept = route(edge);
+    if (!kept)
+        return std::nullopt;
+    Vec2 const offset = view.center() - camera.centre * camera.zoom;
+    EdgePath out { {}, kept->path.from_side, kept->path.to_side };
+    out.points.reserve(kept->path.points.size());
+    for (Pos2 const p : kept->path.points)
+        out.points.push_back(p + offset);
+    return out;
+}
+
+void BoardView::edit(std::string_view id)
+{
+    if (Node const* node = card(id)) {
+        if (std::holds_alternative<wendle_core::board::kind::Text>(node->kind)) {
+            if (std::ranges::find(claimed, id) == claimed.end())
+                start_writing(id);
+        } else if (std::holds_alternative<wendle_core::board::kind::Group>(node->kind)) {
+            rename(LabelTarget { LabelTarget::Kind::Group, std::string(id) });
+        }
+        return;
+    }
+    if (edge(id))
+        rename(LabelTarget { LabelTarget::Kind::Connection, std::string(id) });
+}
+
+void BoardView::undo()
+{
+    writing.reset();
+    commit_label();
+    (void)m_doc->undo_last();
+}
+
+void BoardView::redo()
+{
+    writing.reset();
+    commit_label();
+    (void)m_doc->redo_last();
+}
+
+bool BoardView::has_focus(gui::context::Context& ctx) const
+{
+    return gui::has_focus(ctx, m_id);
 }
 
 void BoardView::focus(gui::context::Context& ctx) const
 {
     gui::request_focus(ctx, m_id);
+}
+
+void BoardView::set_tool(std::uint8_t number)
+{
+    if (number <= static_cast<std::uint8_t>(BoardTool::Arrow))
+        tool = static_cast<BoardTool>(number);
+}
+
+bool BoardView::show_node(std::string_view id)
+{
+    Node const* node = card(id);
+    if (!node)
+        return false;
+    camera.centre = Pos2 { node->x + node->width / 2.0f, node->y + node->height / 2.0f };
+    fitted = true;
+    selected = { node->id };
+    return true;
+}
+
+void BoardView::start_writing(std::string_view id)
+{
+    commit_label();
+    selected = { std::string(id) };
+    writing = std::string(id);
+    writing_frames = 0;
+    writing_merged = false;
+}
+
+void BoardView::commit_label()
+{
+    std::optional<LabelEdit> const edit = std::exchange(label, std::nullopt);
+    if (!edit)
+        return;
+    std::string_view const text = trimmed_label(edit->text);
+    std::optional<std::string> const wanted = text.empty() ? std::nullopt : std::optional<std::string>(text);
+    Board& board = m_doc->board;
+    if (edit->target.kind == LabelTarget::Kind::Group) {
+        auto it = std::ranges::find_if(board.nodes, [&](Node const& n) {
+            return n.id == edit->target.id && std::holds_alternative<wendle_core::board::kind::Group>(n.kind);
+        });
+        if (it == board.nodes.end() || std::get<wendle_core::board::kind::Group>(it->kind).label == wanted)
+            return;
+        std::size_t const at = static_cast<std::size_t>(it - board.nodes.begin());
+        std::get<wendle_core::board::kind::Group>(m_doc->change(wendle_core::board::Merge::No).nodes[at].kind).label
+            = wanted;
+        return;
+    }
+    auto it = std::ranges::find(board.edges, edit->target.id, &Edge::id);
+    if (it == board.edges.end() || it->label == wanted)
+        return;
+    std::size_t const at = static_cast<std::size_t>(it - board.edges.begin());
+    m_doc->change(wendle_core::board::Merge::No).edges[at].label = wanted;
+}
+
+void BoardView::rename(LabelTarget const& target)
+{
+    writing.reset();
+    commit_label();
+    std::optional<std::string> current;
+    if (target.kind == LabelTarget::Kind::Group) {
+        Node const* node = card(target.id);
+        auto const* group = node ? std::get_if<wendle_core::board::kind::Group>(&node->kind) : nullptr;
+        if (!group)
+            return;
+        current = group->label;
+    } else {
+        Edge const* found = edge(target.id);
+        if (!found)
+            return;
+        current = found->label;
+    }
+    label = LabelEdit { current.value_or(""), target, 0 };
 }
 
 std::optional<std::string> BoardView::note_text(std::filesystem::path const& path) const

@@ -1,60 +1,356 @@
 #pragma once
 
-// A board as a tab shows it: the board being edited, the tool in hand, the
-// cards picked, where the camera looks, and the texts of notes that cards
-// show. Drawing and editing come with the board's own painter; this holds
-// what the application already asks of a board tab.
+// The editor of one open board: the board with its undo history, the camera,
+// the selection, the gesture under way, the tool, the card being written and
+// the label being edited, and what the frame caches. The tab calls `show`
+// once a frame and acts on what it reports.
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "gui/id.hpp"
 #include "gui/math.hpp"
+#include "wendle_editor/board/geom.hpp"
+#include "wendle_ui/icons/icon.hpp"
 
 namespace gui::context {
 class Context;
 } // namespace gui::context
+namespace gui::ui {
+class Ui;
+} // namespace gui::ui
+namespace gui::response {
+struct Response;
+} // namespace gui::response
 namespace wendle_core::board {
 struct BoardDoc;
 } // namespace wendle_core::board
+namespace wendle_core::vault {
+struct Node;
+class NoteIndex;
+class Resolver;
+} // namespace wendle_core::vault
+namespace wendle_core::markdown::syntax {
+class SyntaxRegistry;
+} // namespace wendle_core::markdown::syntax
+namespace wendle_fs {
+class Fs;
+} // namespace wendle_fs
+namespace wendle_ui::theme {
+struct Theme;
+} // namespace wendle_ui::theme
+namespace wendle_ui::fonts {
+class FontSet;
+} // namespace wendle_ui::fonts
+namespace wendle_ui::images {
+class Images;
+} // namespace wendle_ui::images
+namespace wendle_ui::diagrams {
+class Diagrams;
+} // namespace wendle_ui::diagrams
+namespace wendle_ui::keymap {
+class Keymap;
+} // namespace wendle_ui::keymap
+namespace wendle_ui::commands {
+class CommandRegistry;
+} // namespace wendle_ui::commands
+namespace wendle_editor::spelling {
+class Speller;
+} // namespace wendle_editor::spelling
+namespace wendle_editor::highlight {
+class Highlighter;
+} // namespace wendle_editor::highlight
+namespace wendle_editor::embed {
+class Embeds;
+} // namespace wendle_editor::embed
+namespace wendle_editor::media {
+struct PlayerState;
+} // namespace wendle_editor::media
 
 namespace wendle_editor::board {
 
-/// The tools of a board, by the number the tab keeps.
-enum class Tool : std::uint8_t { Select = 0, Pan = 1, Text = 2, Group = 3, Arrow = 4 };
+using geom::Camera;
+using geom::EdgePath;
+using geom::PathMethod;
+using geom::ResizeHandle;
+using geom::Side;
+using gui::Pos2;
+using gui::Rect;
+using gui::Vec2;
+
+/// The tools of a board, by the number the keymap's commands give.
+enum class BoardTool : std::uint8_t { Select = 0, Hand = 1, Text = 2, Group = 3, Arrow = 4 };
+
+/// The pointer gesture under way; every point is in board units.
+namespace gesture {
+    struct Pan {
+        bool operator==(Pan const&) const = default;
+    };
+    struct Marquee {
+        /// What stays selected: the selection at the press when Shift was held.
+        std::vector<std::string> base;
+        Pos2 from;
+        Pos2 to;
+        bool operator==(Marquee const&) const = default;
+    };
+    struct MoveItem {
+        std::string id;
+        float x = 0.0f;
+        float y = 0.0f;
+        bool operator==(MoveItem const&) const = default;
+    };
+    struct Move {
+        /// Each moving card where it stood at the press.
+        std::vector<MoveItem> items;
+        Pos2 from;
+        bool merged = false;
+        bool operator==(Move const&) const = default;
+    };
+    struct Resize {
+        std::string id;
+        Pos2 from;
+        geom::Place start;
+        bool merged = false;
+        ResizeHandle handle = ResizeHandle::Top;
+        bool operator==(Resize const&) const = default;
+    };
+    struct Connect {
+        std::string from_id;
+        Side from_side = Side::Top;
+        Pos2 to;
+        bool operator==(Connect const&) const = default;
+    };
+    struct DrawOut {
+        BoardTool tool = BoardTool::Text;
+        Pos2 from;
+        Pos2 to;
+        bool operator==(DrawOut const&) const = default;
+    };
+} // namespace gesture
+
+using Gesture
+    = std::variant<gesture::Pan, gesture::Marquee, gesture::Move, gesture::Resize, gesture::Connect, gesture::DrawOut>;
+
+/// Whose label is being edited.
+struct LabelTarget {
+    enum class Kind : std::uint8_t { Group, Connection };
+    Kind kind = Kind::Group;
+    std::string id;
+    bool operator==(LabelTarget const&) const = default;
+};
+
+struct LabelEdit {
+    std::string text;
+    LabelTarget target;
+    /// Frames the edit box has been shown.
+    std::uint32_t frames = 0;
+    bool operator==(LabelEdit const&) const = default;
+};
+
+/// What lies under a screen point.
+namespace hit {
+    struct Handle {
+        std::string id;
+        ResizeHandle handle = ResizeHandle::Top;
+        bool operator==(Handle const&) const = default;
+    };
+    struct Dot {
+        std::string id;
+        Side side = Side::Top;
+        bool operator==(Dot const&) const = default;
+    };
+    struct Card {
+        std::string id;
+        bool operator==(Card const&) const = default;
+    };
+    struct Connection {
+        std::string id;
+        bool operator==(Connection const&) const = default;
+    };
+    struct Nothing {
+        bool operator==(Nothing const&) const = default;
+    };
+} // namespace hit
+
+using BoardHit = std::variant<hit::Nothing, hit::Handle, hit::Dot, hit::Card, hit::Connection>;
+
+/// A button a plugin put in the board's tray.
+struct TrayButton {
+    std::string plugin;
+    std::string id;
+    std::string tip;
+    wendle_ui::icons::Icon icon { wendle_ui::icons::Icon::Builtin {} };
+};
+
+/// A tray button pressed, waiting to be reported.
+struct TrayClick {
+    std::string plugin;
+    std::string button;
+    /// The button's menu is wanted (a secondary click).
+    bool menu = false;
+    bool operator==(TrayClick const&) const = default;
+};
+
+/// Draws the cards the board does not draw itself (plugin cards).
+class CardDrawer {
+public:
+    virtual ~CardDrawer() = default;
+    /// Whether this drawer draws the card; asked once a frame for each text card.
+    virtual bool claims(wendle_core::board::Node const& card) = 0;
+    /// Paints a claimed card into the area the view prepared for it.
+    virtual void draw(gui::ui::Ui& ui, wendle_core::board::Node const& card) = 0;
+};
+
+/// What the application lends the view for one frame.
+struct BoardContext {
+    wendle_ui::theme::Theme const& theme;
+    wendle_ui::fonts::FontSet const& fonts;
+    wendle_ui::images::Images& images;
+    /// The folder holding the board file; none when its path has no folder.
+    std::filesystem::path const* board_folder = nullptr;
+    /// The vault's folder on disk; none for vaults without one.
+    std::filesystem::path const* vault_folder = nullptr;
+    /// The TeX macros plugins contribute.
+    std::string_view math_macros = {};
+    /// The top entries of the vault's file tree.
+    std::vector<wendle_core::vault::Node> const* tree = nullptr;
+    std::span<TrayButton const> tray = {};
+    wendle_fs::Fs* fs = nullptr;
+
+    // What the note editors inside cards need.
+    spelling::Speller* speller = nullptr;
+    wendle_ui::diagrams::Diagrams* diagrams = nullptr;
+    highlight::Highlighter* highlighter = nullptr;
+    wendle_core::vault::Resolver const* resolver = nullptr;
+    embed::Embeds* embeds = nullptr;
+    wendle_core::markdown::syntax::SyntaxRegistry const* syntaxes = nullptr;
+    wendle_core::vault::NoteIndex const* index = nullptr;
+    media::PlayerState const* player = nullptr;
+    wendle_ui::keymap::Keymap const* keymap = nullptr;
+    wendle_ui::commands::CommandRegistry const* commands = nullptr;
+
+    float font_size = 16.0f;
+    float line_width = 740.0f;
+    float rule_width = 1.0f;
+    float scroll_speed = 1.0f;
+    /// Spaces per indent (1 to 8), or none for a tab.
+    std::optional<std::uint8_t> indent = {};
+    bool live_preview = true;
+    bool caret_blink = true;
+    bool show_front_matter = false;
+    /// False: the wheel pans and zooms with Command held; true the reverse.
+    bool wheel = false;
+    /// False while a modal overlay of the window is open.
+    bool keys_allowed = true;
+};
+
+/// A file or web address to open, asked for by a double click.
+namespace open {
+    struct Path {
+        std::filesystem::path path;
+        bool operator==(Path const&) const = default;
+    };
+    struct Link {
+        std::string url;
+        bool operator==(Link const&) const = default;
+    };
+} // namespace open
+using BoardOpen = std::variant<std::monostate, open::Path, open::Link>;
+
+/// The context menu asked for.
+namespace menu {
+    struct Board {
+        /// The board point right-clicked.
+        Pos2 at;
+        bool operator==(Board const&) const = default;
+    };
+    struct Card {
+        std::string id;
+        bool operator==(Card const&) const = default;
+    };
+    struct Connection {
+        std::string id;
+        bool operator==(Connection const&) const = default;
+    };
+} // namespace menu
+using BoardMenu = std::variant<std::monostate, menu::Board, menu::Card, menu::Connection>;
+
+/// A link to add as a line to a note, from a sidebar link dropped on its card.
+struct Append {
+    std::filesystem::path note;
+    std::string text;
+    bool operator==(Append const&) const = default;
+};
+
+/// What a frame asks the application to carry out.
+struct BoardOutput {
+    BoardOpen open;
+    /// A link followed in the editor of the card being written.
+    std::optional<std::string> link;
+    /// Commands asked for in that editor, in order.
+    std::vector<std::string> commands;
+    std::optional<Append> append;
+    std::optional<TrayClick> tray_click;
+    BoardMenu menu;
+    /// The pointer's screen position, where the menu opens.
+    std::optional<Pos2> menu_at;
+};
 
 class BoardView {
 public:
-    /// A view of `doc`, which the tab shares to save it; `id` keys the
-    /// view's widget.
+    /// A view of `doc`, which the tab shares to save it (an empty board when
+    /// none); `id` keys the view's widget and must differ between open views.
     BoardView(std::shared_ptr<wendle_core::board::BoardDoc> doc, gui::Id id);
 
     wendle_core::board::BoardDoc& doc() { return *m_doc; }
     wendle_core::board::BoardDoc const& doc() const { return *m_doc; }
     gui::Id id() const { return m_id; }
 
-    Tool tool() const { return m_tool; }
+    /// One frame of the view in `rect` (screen points).
+    BoardOutput show(gui::ui::Ui& ui, Rect const& rect, BoardContext const& context, CardDrawer& drawer);
+
+    /// The connection's route in screen points under the current camera; none
+    /// when either card is missing or lies off every finite place.
+    std::optional<EdgePath> path(Rect const& view, wendle_core::board::Edge const& edge);
+
+    /// Starts editing the card or connection: writing a text card, a group's
+    /// or a connection's label. Other cards, claimed cards and unknown ids do
+    /// nothing.
+    void edit(std::string_view id);
+    /// Ends writing and commits a label edit, then steps back; the board
+    /// stays as it is when there is nothing to undo.
+    void undo();
+    void redo();
+
+    bool has_focus(gui::context::Context& ctx) const;
+    /// Gives the view the keyboard.
+    void focus(gui::context::Context& ctx) const;
+
     /// Takes the tool by its number; a number no tool has changes nothing.
     void set_tool(std::uint8_t number);
 
-    /// The ids of the picked cards, empty when none.
-    std::vector<std::string> const& picked() const { return m_picked; }
-    void pick(std::vector<std::string> ids) { m_picked = std::move(ids); }
-
-    /// The board point at the middle of the view.
-    gui::Pos2 camera() const { return m_camera; }
-
-    /// Centres the camera on the card and picks it alone; false when no card
-    /// has the id.
+    /// Centres the camera on the card and selects it alone; false when no
+    /// card has the id.
     bool show_node(std::string_view id);
-    /// Gives the view the keyboard.
-    void focus(gui::context::Context& ctx) const;
+
+    /// Starts writing in a text card.
+    void start_writing(std::string_view id);
+    /// Puts the label being edited on its group or connection, one undo step
+    /// when it changed, and ends the edit.
+    void commit_label();
+    /// Ends writing, commits any label being edited, and opens the label of
+    /// the group or connection with its current text; nothing when the target
+    /// is gone.
+    void rename(LabelTarget const& target);
 
     /// The texts of notes that cards show, read once each.
     std::optional<std::string> note_text(std::filesystem::path const& path) const;
@@ -62,13 +358,88 @@ public:
     /// Makes the view read the note again the next time a card shows it.
     void forget_note_text(std::filesystem::path const& path) { m_note_texts.erase(path); }
 
+    /// The version of `doc` last written to the file or read from it.
+    std::uint64_t saved = 0;
+    /// Selected cards and connections, in the order they were selected.
+    std::vector<std::string> selected;
+    /// Text cards the card drawer draws, rebuilt each frame in board order.
+    std::vector<std::string> claimed;
+    std::optional<TrayClick> tray_click;
+    /// The text card being written in.
+    std::optional<std::string> writing;
+    std::optional<LabelEdit> label;
+    /// The card under the pointer, followed only while no gesture runs.
+    std::optional<std::string> hovered;
+    std::optional<Gesture> gesture;
+    /// The rectangle of the latest frame.
+    Rect rect = Rect::from_min_max({ 0.0f, 0.0f }, { 800.0f, 600.0f });
+    /// The board point under the pointer when it was last over the board.
+    std::optional<Pos2> pointer;
+    Camera camera;
+    std::uint32_t writing_frames = 0;
+    /// The camera was fitted to the cards once.
+    bool fitted = false;
+    bool writing_merged = false;
+    BoardTool tool = BoardTool::Select;
+
+    /// Routes worked out (not taken from the route cache) since the view
+    /// was made; what the cache saves can be counted.
+    std::uint64_t routes_made = 0;
+
 private:
+    // A connection's route, kept while its cards, sides, method and zoom stay;
+    // in board units times the zoom, so that panning reuses it.
+    struct RouteKey {
+        geom::Place from;
+        geom::Place to;
+        std::optional<Side> from_side;
+        std::optional<Side> to_side;
+        PathMethod method = PathMethod::Curve;
+        float zoom = 0.0f;
+        bool operator==(RouteKey const&) const = default;
+    };
+    struct Route {
+        RouteKey key;
+        EdgePath path;
+        Rect bounds = Rect::nothing();
+        std::uint64_t used = 0;
+    };
+
+    void first_fit();
+    void pointer_input(
+        gui::ui::Ui& ui, gui::response::Response const& response, BoardContext const& context, BoardOutput& out);
+    void keyboard(gui::ui::Ui& ui, BoardContext const& context, BoardOutput& out);
+    void clean_up();
+    void paint_cards(gui::ui::Ui& ui, BoardContext const& context, CardDrawer& drawer);
+    void paint_writing(gui::ui::Ui& ui, BoardContext const& context, BoardOutput& out);
+    void paint_overlays(gui::ui::Ui& ui, BoardContext const& context, BoardOutput& out);
+    void drops(gui::ui::Ui& ui, BoardContext const& context, BoardOutput& out);
+    void paint_connections(gui::ui::Ui& ui, BoardContext const& context);
+    void cursor(gui::ui::Ui& ui);
+    void trim_caches(double now);
+
+    /// The cached route of `edge` (zoomed board space), worked out when its
+    /// key changed; none when a card is missing or not finite.
+    Route const* route(wendle_core::board::Edge const& edge);
+    /// The first card with the id, found through an index kept while the
+    /// board stays the same.
+    wendle_core::board::Node const* card(std::string_view id);
+    wendle_core::board::Edge const* edge(std::string_view id) const;
+    /// Drops the routes of connections no frame asked for since `mark`.
+    void forget_routes_before(std::uint64_t mark);
+
     std::shared_ptr<wendle_core::board::BoardDoc> m_doc;
     gui::Id m_id;
-    Tool m_tool = Tool::Select;
-    std::vector<std::string> m_picked;
-    gui::Pos2 m_camera { 0.0f, 0.0f };
     std::map<std::filesystem::path, std::string> m_note_texts;
+    std::unordered_map<std::string, Route> m_routes;
+    // Card index by a hash of the id, checked against the id on every hit.
+    std::unordered_map<std::uint64_t, std::uint32_t> m_node_at;
+    std::uint64_t m_nodes_version = ~std::uint64_t { 0 };
+    void const* m_nodes_data = nullptr;
+    std::size_t m_nodes_size = 0;
+    std::uint64_t m_route_frame = 0;
+    std::vector<Pos2> m_scratch;
+    EdgePath m_screen_path;
 };
 
 } // namespace wendle_editor::board

@@ -1,0 +1,84 @@
+#pragma once
+// A board view run frame by frame on a headless screen, with the shapes of
+// the latest frame at hand.
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../paint_support.hpp"
+#include "gui/headless.hpp"
+#include "gui/ui.hpp"
+#include "wendle_core/board/board_doc.hpp"
+#include "wendle_editor/board/view.hpp"
+#include "wendle_ui/fonts.hpp"
+#include "wendle_ui/images.hpp"
+#include "wendle_ui/theme/theme.hpp"
+
+namespace wendle_editor::board::testing {
+
+/// Claims the text cards whose ids it lists, counting the questions.
+struct Drawer final : CardDrawer {
+    std::vector<std::string> claiming;
+    int asked = 0;
+    bool claims(wendle_core::board::Node const& card) override
+    {
+        ++asked;
+        return std::ranges::find(claiming, card.id) != claiming.end();
+    }
+    void draw(gui::ui::Ui&, wendle_core::board::Node const&) override { }
+};
+
+inline std::shared_ptr<wendle_core::board::BoardDoc> doc_of(std::string_view json)
+{
+    auto doc = std::make_shared<wendle_core::board::BoardDoc>();
+    auto board = wendle_core::board::Board::parse(json);
+    EXPECT_TRUE(board) << json;
+    if (board)
+        doc->board = std::move(*board);
+    return doc;
+}
+
+struct BoardFrames {
+    explicit BoardFrames(bool dark = false)
+        : theme(dark ? wendle_ui::theme::Theme::dark() : wendle_ui::theme::Theme::light())
+    {
+        fonts.has_weight_axis = true;
+    }
+
+    BoardContext context() { return BoardContext { .theme = theme, .fonts = fonts, .images = images }; }
+
+    /// One frame of `view` in `rect`; `before` runs first in the same pass
+    /// (to set the backdrop, say).
+    BoardOutput run(BoardView& view, gui::Rect rect, std::vector<gui::Event> events = {},
+        std::function<void(gui::Context&)> const& before = {})
+    {
+        gui::RawInput raw;
+        raw.events = std::move(events);
+        BoardOutput out;
+        headless.run(std::move(raw), [&](gui::Context& ctx) {
+            if (before)
+                before(ctx);
+            gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::Id { 1 }, screen);
+            out = view.show(ui, rect, context(), drawer);
+        });
+        return out;
+    }
+
+    std::vector<wendle_editor::testing::Painted> shapes() const
+    {
+        return wendle_editor::testing::flatten(headless.output().shapes);
+    }
+
+    gui::Rect screen = gui::Rect::from_min_size({ 0, 0 }, { 1280, 800 });
+    gui::headless::Headless headless { { 1280, 800 } };
+    wendle_ui::theme::Theme theme;
+    wendle_ui::fonts::FontSet fonts;
+    wendle_ui::images::Images images;
+    Drawer drawer;
+};
+
+} // namespace wendle_editor::board::testing

@@ -1385,6 +1385,9 @@ private:
     void group_layout();
     /// Draws the note tab at `index` in `rect` and carries out what it reports.
     void show_editor(gui::ui::Ui& ui, std::size_t index, gui::Rect const& rect);
+    /// Draws the board tab at `index` in `rect` (app/board_tab.cpp); `focused`
+    /// when its group is the focused one.
+    void show_board(gui::ui::Ui& ui, std::size_t index, gui::Rect const& rect, bool focused);
     /// The file shown in the focused group, where its tab keeps it.
     std::filesystem::path const* shown_file() const;
     /// Takes finished background writes of notes in.

@@ -16,6 +16,7 @@
 #include "wendle_core/markdown/front_matter.hpp"
 #include "wendle_core/markdown/tags.hpp"
 #include "wendle_core/vault/tree.hpp"
+#include "wendle_editor/board/view.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_perf/summary.hpp"
 #include "wendle_ui/theme/color.hpp"
@@ -151,6 +152,9 @@ void WendleApp::autosave(gui::Context& ctx)
     std::size_t const boards = m_tabs.boards.size();
     for (std::size_t i = 0; i < boards && i < m_tabs.boards.size(); ++i) {
         BoardTab& board = m_tabs.boards[i];
+        // Every change to the board, its view's and ours, raises the version.
+        if (board.doc)
+            board.edits = board.doc->version;
         if (board.edits != board.seen) {
             board.seen = board.edits;
             board.last_edit = m_now;
@@ -171,11 +175,12 @@ void WendleApp::autosave(gui::Context& ctx)
 
 std::optional<std::string> WendleApp::save_board(std::size_t index, double)
 {
-    // The board as it stands, in the file's own layout; the view that edits
-    // it comes later.
+    // The board as it stands, in the file's own layout.
     if (index >= m_tabs.boards.size())
         return std::nullopt;
     BoardTab& board = m_tabs.boards[index];
+    if (board.doc)
+        board.edits = board.doc->version;
     if (board.edits == board.saved || !board.doc)
         return std::nullopt;
     trace("save_board " + board.path.filename().string());
@@ -183,6 +188,8 @@ std::optional<std::string> WendleApp::save_board(std::size_t index, double)
         return "Couldn't save " + board.title + ": " + written.error().message();
     board.stamp = stamp_in_vault(board.path);
     board.saved = board.edits;
+    if (board.view)
+        board.view->saved = board.edits;
     return std::nullopt;
 }
 

@@ -226,7 +226,11 @@ void WendleApp::check_disk(bool force, double now)
         if (!tab.doc)
             tab.doc = std::make_shared<wendle_core::board::BoardDoc>();
         tab.doc->change(wendle_core::board::Merge::No) = std::move(*board);
+        tab.edits = tab.doc->version;
+        tab.seen = tab.edits;
         tab.saved = tab.edits;
+        if (tab.view)
+            tab.view->saved = tab.edits;
         if (m_embeds)
             m_embeds->invalidate(tab.path);
         told.push_back(stem_of(tab.path));

@@ -104,7 +104,13 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
             drawing->view->show(ui, placed.body, m_fonts, m_theme.text_faint);
             continue;
         }
-        // Boards and views draw themselves once their views come.
+        if (auto board = std::ranges::find(m_tabs.boards, active, &BoardTab::id);
+            board != m_tabs.boards.end() && board->view) {
+            show_board(
+                ui, static_cast<std::size_t>(board - m_tabs.boards.begin()), placed.body, placed.group == focused);
+            continue;
+        }
+        // Views draw themselves once their views come.
         std::string_view const words = "This kind of tab can't be shown yet";
         wendle_ui::GalleyRef const galley = wendle_ui::styled_paragraph(
             ui, m_fonts, words, 14.0f, 450.0f, std::max(placed.body.width() - 80.0f, 40.0f), m_theme.text_faint);

@@ -276,7 +276,7 @@ void WendleApp::retarget_boards(Mapping const& map)
             continue;
         if (auto changed = retargeted(tab.doc->board, root, map)) {
             tab.doc->change(wendle_core::board::Merge::No) = std::move(*changed);
-            ++tab.edits;
+            tab.edits = tab.doc->version;
         }
     }
     std::vector<fs::path> files;

@@ -6,6 +6,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/vault/files.hpp"
+#include "wendle_editor/board/view.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/sidebar/frame.hpp"
 #include "wendle_ui/statusbar/bar.hpp"
@@ -98,12 +99,13 @@ wendle_ui::statusbar::TabInfo const* WendleApp::status_facts()
 
 wendle_ui::statusbar::BoardInfo WendleApp::board_facts(BoardTab const& board) const
 {
-    // The view has no zoom of its own yet: boards show at 100 %.
     wendle_ui::statusbar::BoardInfo facts;
     if (board.doc) {
         facts.cards = board.doc->board.nodes.size();
         facts.arrows = board.doc->board.edges.size();
     }
+    if (board.view)
+        facts.zoom = board.view->camera.zoom;
     return facts;
 }
 

@@ -15,6 +15,7 @@ struct Check {
 };
 
 Check const CHECKS[] = {
+    { "board", wendle_check::board_main },
     { "browse", wendle_check::browse_main },
     { "chrome", wendle_check::chrome_main },
     { "connect", wendle_check::connect_main },

@@ -146,22 +146,27 @@ void WendleApp::show_panel(std::string_view id)
 void WendleApp::open_settings()
 {
     trace("open_settings");
-    m_modals.settings = true;
-    m_settings_screen.page.emplace();
+    // Each opening shows the looks and plugins as they are now, on pages in
+    // their first state.
+    refresh_look_lists();
+    if (!m_harness.preview)
+        load_plugins();
+    m_settings_screen.page
+        = wendle_ui::settings_page::SettingsPage::with_pages(m_registries.pages, plugin_settings_pages());
     m_settings_screen.close_after.reset();
     m_settings_screen.key_kept.reset();
+    m_modals.settings = true;
+    m_modals.palette = false;
+    m_chrome.palette.reset();
 }
 
 void WendleApp::open_page(std::string_view id)
 {
     trace("open_page " + std::string(id));
-    if (!m_modals.settings || !m_settings_screen.page) {
-        m_modals.settings = true;
-        m_settings_screen.page.emplace();
-        m_settings_screen.close_after.reset();
-        m_settings_screen.key_kept.reset();
-    }
-    m_settings_screen.page->open_page(id);
+    if (!m_modals.settings || !m_settings_screen.page)
+        open_settings();
+    if (!m_settings_screen.page->open_page(id))
+        trace("no settings page " + std::string(id));
 }
 
 void WendleApp::set_developer(bool on)

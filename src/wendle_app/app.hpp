@@ -1372,7 +1372,9 @@ private:
     void restore_look(gui::Context& ctx);
     /// The page context's spelling line, and the settings screen's context.
     std::optional<std::string> spelling_line() const;
-    wendle_ui::settings_page::PageContext page_context(gui::Context& ctx);
+    wendle_ui::settings_page::SettingsEnv settings_env(gui::Context& ctx);
+    /// The settings pages of the plugins that have settings, in their order.
+    std::vector<std::unique_ptr<wendle_ui::settings_page::Page>> plugin_settings_pages();
 
     /// Writes a copy's bytes where the user picked; what fails is told.
     void write_copy(std::filesystem::path const& to, std::string const& bytes);

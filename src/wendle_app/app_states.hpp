@@ -25,6 +25,7 @@
 #include "wendle_ui/property_types.hpp"
 #include "wendle_ui/schema.hpp"
 #include "wendle_ui/sections.hpp"
+#include "wendle_ui/settings_page.hpp"
 #include "wendle_ui/side_panel.hpp"
 #include "wendle_ui/statusbar/items.hpp"
 #include "wendle_ui/toolbar/tools.hpp"
@@ -116,6 +117,8 @@ struct Registries {
     wendle_ui::property_types::PropertyTypes property_types;
     /// The sidebar sections plugins and scripts added.
     wendle_ui::sections::SectionRegistry sections;
+    /// Makers of extra settings pages, listed after the plugins' pages.
+    wendle_ui::settings_page::PageRegistry pages;
 };
 
 } // namespace wendle_app::app

@@ -6,12 +6,21 @@
 #include <cstdio>
 
 #include "gui/interact.hpp"
+#include "wendle_ui/logs_page.hpp"
+#include "wendle_ui/open_source.hpp"
+#include "wendle_ui/plugins_page.hpp"
 #include "wendle_ui/settings.hpp"
-#include "wendle_ui/text.hpp"
-#include "wendle_ui/theme/color.hpp"
+#include "wendle_ui/settings_page/appearance.hpp"
+#include "wendle_ui/settings_page/background.hpp"
+#include "wendle_ui/settings_page/daily_notes.hpp"
+#include "wendle_ui/settings_page/editor.hpp"
+#include "wendle_ui/settings_page/general.hpp"
+#include "wendle_ui/settings_page/keybindings.hpp"
+#include "wendle_ui/settings_page/properties.hpp"
+#include "wendle_ui/studio.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/access.hpp"
-#include "wendle_ui/widgets/icon.hpp"
+#include "wendle_ui/widgets/row.hpp"
 
 namespace wendle_ui::settings_page {
 
@@ -20,9 +29,16 @@ using gui::Vec2;
 
 namespace {
 
-    constexpr float NAV_ROW_HEIGHT = 30.0f;
     // What zooming asks for; the overlay keeps it within the window.
     constexpr Vec2 ZOOMED { 100000.0f, 100000.0f };
+
+    std::optional<std::size_t> first_with(std::vector<std::unique_ptr<Page>> const& pages, std::string_view id)
+    {
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            if (pages[i]->id() == id)
+                return i;
+        return std::nullopt;
+    }
 
     gui::Id before_zoom_id()
     {
@@ -135,7 +151,71 @@ std::string debug_text(Action const& action)
     return out;
 }
 
-std::vector<std::size_t> SettingsPage::placed(std::uint8_t place) const
+void not_available(gui::ui::Ui& ui, PageContext& context, std::string_view what)
+{
+    context.kit.note_with(ui, what, context.kit.theme.text_muted, icons::Icon::Info);
+}
+
+SettingsPage SettingsPage::with_pages(PageRegistry const& registry, std::vector<std::unique_ptr<Page>> plugin_pages)
+{
+    SettingsPage made;
+    made.pages.push_back(std::make_unique<General>());
+    made.pages.push_back(std::make_unique<Appearance>());
+    made.pages.push_back(std::make_unique<BackgroundPage>());
+    made.pages.push_back(std::make_unique<EditorPage>());
+    made.pages.push_back(std::make_unique<PropertiesPage>());
+    made.pages.push_back(std::make_unique<DailyNotes>());
+    made.pages.push_back(std::make_unique<Keybindings>());
+    made.pages.push_back(std::make_unique<studio::Studio>());
+    made.pages.push_back(std::make_unique<plugins_page::PluginsPage>());
+    made.pages.push_back(std::make_unique<logs_page::LogsPage>());
+    made.pages.push_back(std::make_unique<OpenSource>());
+    made.first_plugin = made.pages.size();
+    made.plugin_count = plugin_pages.size();
+    for (std::unique_ptr<Page>& page : plugin_pages)
+        made.pages.push_back(std::move(page));
+    for (auto const& maker : registry.makers)
+        if (std::unique_ptr<Page> page = maker())
+            made.pages.push_back(std::move(page));
+    made.open = first_with(made.pages, "editor").value_or(0);
+    return made;
+}
+
+void SettingsPage::set_plugin_pages(std::vector<std::unique_ptr<Page>> plugin_pages)
+{
+    std::string const was = open < pages.size() ? std::string(pages[open]->id()) : std::string();
+    std::size_t const from = std::min(first_plugin, pages.size());
+    std::size_t const to = std::min(from + plugin_count, pages.size());
+    pages.erase(pages.begin() + static_cast<std::ptrdiff_t>(from), pages.begin() + static_cast<std::ptrdiff_t>(to));
+    plugin_count = plugin_pages.size();
+    pages.insert(pages.begin() + static_cast<std::ptrdiff_t>(from), std::make_move_iterator(plugin_pages.begin()),
+        std::make_move_iterator(plugin_pages.end()));
+    std::optional<std::size_t> kept = first_with(pages, was);
+    if (!kept)
+        kept = first_with(pages, "plugins");
+    open = kept.value_or(0);
+}
+
+bool SettingsPage::open_page(std::string_view target)
+{
+    std::size_t const slash = target.find('/');
+    std::string_view const id = target.substr(0, slash);
+    std::optional<std::size_t> const found = first_with(pages, id);
+    if (!found)
+        return false;
+    if (*found == open) {
+        pages[open]->back();
+    } else {
+        if (open < pages.size())
+            pages[open]->leave();
+        open = *found;
+    }
+    if (slash != std::string_view::npos)
+        pages[open]->open_item(target.substr(slash + 1));
+    return true;
+}
+
+std::vector<std::size_t> SettingsPage::placed(Place place) const
 {
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < pages.size(); ++i)
@@ -148,7 +228,7 @@ std::vector<std::size_t> SettingsPage::listed(std::span<std::size_t const> indic
 {
     std::vector<std::size_t> kept;
     for (std::size_t i : indices)
-        if ((i >= builtin) == plugins)
+        if ((i >= first_plugin) == plugins)
             kept.push_back(i);
     return kept;
 }
@@ -168,31 +248,23 @@ void SettingsPage::pick(std::size_t index)
     open = index;
 }
 
-void SettingsPage::open_page(std::string_view id)
-{
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (pages[i]->id() == id) {
-            open = i;
-            return;
-        }
-    }
-}
-
-std::vector<Action> SettingsPage::show(
-    gui::Context& ctx, widgets::Kit const& kit, settings::Settings& settings, PageContext const& context)
+std::vector<Action> SettingsPage::show(gui::Context& ctx, settings::Settings& settings, SettingsEnv const& env)
 {
     std::vector<Action> actions;
-    // Every page, not only the open one: a row picked in this frame opens a
-    // page whose body is drawn at once.
-    for (std::unique_ptr<Page> const& page : pages)
-        page->capture(context);
-    Fit fitted = fit(ctx.screen_rect().size(), settings.settings_size);
-    bool outside = kit.modal(ctx, "settings", fitted.size,
-        [&](gui::ui::Ui& ui, Rect const& card) { frame(ui, kit, *this, settings, fitted.zoomed, card, actions); });
-    // After the page had its turn, so a field of the page that took Escape keeps it.
-    bool takes_keys = open < pages.size() && pages[open]->wants_keys();
-    if (!takes_keys && gui::consume_key(ctx, {}, gui::Key::Escape))
-        actions.push_back(action::Close {});
+    // Taken before the body is drawn, so a field of the page never sees an
+    // Escape that closes the overlay; a page that wants keys gets them all.
+    bool const takes_keys = open < pages.size() && pages[open]->wants_keys();
+    if (!takes_keys) {
+        bool escaped = false;
+        while (gui::consume_key(ctx, {}, gui::Key::Escape))
+            escaped = true;
+        if (escaped)
+            actions.push_back(action::Close {});
+    }
+    Fit const fitted = fit(ctx.screen_rect().size(), settings.settings_size);
+    widgets::Kit const kit { env.theme, env.fonts };
+    bool const outside = kit.modal(ctx, "settings", fitted.size,
+        [&](gui::ui::Ui& ui, Rect const& card) { frame(ui, *this, settings, env, fitted, card, actions); });
     if (outside)
         actions.push_back(action::Close {});
     return actions;
@@ -203,12 +275,14 @@ Fit fit(Vec2 content, std::optional<Vec2> wanted)
     Vec2 largest { std::max(content.x - 40.0f, 320.0f), std::max(content.y - 40.0f, 240.0f) };
     Vec2 least { std::min(largest.x, 640.0f), std::min(largest.y, 420.0f) };
     Vec2 size = wanted.value_or(DEFAULT_SIZE);
-    // A size read from a damaged settings line is not a number: start afresh.
-    if (!std::isfinite(size.x) || !std::isfinite(size.y))
+    // A hand-edited or damaged settings line may hold anything: a size that
+    // is not a positive number starts afresh.
+    auto usable = [](float v) { return std::isfinite(v) && v > 0.0f; };
+    if (!usable(size.x) || !usable(size.y))
         size = DEFAULT_SIZE;
     size = { std::clamp(size.x, least.x, largest.x), std::clamp(size.y, least.y, largest.y) };
-    bool zoomed = std::abs(size.x - largest.x) <= 1.0f && std::abs(size.y - largest.y) <= 1.0f;
-    return { size, zoomed };
+    bool zoomed = size.x >= largest.x - 1.0f && size.y >= largest.y - 1.0f;
+    return { size, least, largest, zoomed };
 }
 
 void toggle_zoom(gui::Context& ctx, settings::Settings& settings, bool zoomed, Vec2 size)
@@ -222,41 +296,25 @@ void toggle_zoom(gui::Context& ctx, settings::Settings& settings, bool zoomed, V
     settings.settings_size = ZOOMED;
 }
 
-Grips resize_grips(gui::ui::Ui& /*ui*/, Rect const& /*card*/)
-{
-    // The overlay is sized by its zoom button and the window for now; the
-    // grips along its edges come with the pages that need them.
-    return {};
-}
-
 std::optional<std::size_t> navigation_rows(
     gui::ui::Ui& ui, widgets::Kit const& kit, SettingsPage const& screen, std::span<std::size_t const> indices)
 {
-    theme::Theme const& theme = kit.theme;
     std::optional<std::size_t> clicked;
     for (std::size_t index : indices) {
         if (index >= screen.pages.size())
             continue;
         Page const& page = *screen.pages[index];
-        bool open = index == screen.open;
-        Rect row = ui.allocate_space({ ui.available_width(), NAV_ROW_HEIGHT });
-        gui::Response r
-            = ui.interact(row, gui::id::child(gui::id::make("settings-nav-row"), index), gui::Sense::click_only());
+        bool const open = index == screen.open;
+        Rect const rect = ui.allocate_space({ ui.available_width(), widgets::ROW_HEIGHT });
+        gui::Response const r
+            = ui.interact(rect, gui::id::child(gui::id::make("settings-nav-row"), index), gui::Sense::click_only());
         widgets::describe(r, gui::accessibility::Role::Button, open, page.title());
-        gui::Painter p = ui.painter();
-        if (open)
-            p.rect_filled(row, gui::CornerRadius::same(7.0f), theme::scaled(theme.accent, 0.14f));
-        else if (r.hovered)
-            p.rect_filled(row, gui::CornerRadius::same(7.0f), theme.hover);
+        widgets::Row row(kit, page.title());
+        row.lead = widgets::Lead::of(page.icon());
+        row.selected = open;
+        (void)row.paint(ui, rect, r.id, r.hovered);
         if (r.has_focus)
-            p.rect_stroke(row, gui::CornerRadius::same(7.0f), { 1.5f, theme.accent });
-        gui::Color32 ink = open ? theme.accent : theme.text;
-        float cy = row.center().y;
-        widgets::paint_icon(theme, p, page.icon(), Rect::from_center_size({ row.min.x + 18.0f, cy }, { 15.0f, 15.0f }),
-            open ? theme.accent : theme.text_muted);
-        GalleyRef title
-            = styled_label(ui, kit.fonts, page.title(), 13.0f, open ? 600.0f : 500.0f, row.width() - 44.0f, ink, false);
-        p.galley({ row.min.x + 34.0f, cy - title->size().y / 2.0f }, title, ink);
+            ui.painter().rect_stroke(rect, gui::CornerRadius::same(6.0f), { 1.5f, kit.theme.accent });
         if (r.hovered)
             ui.ctx().set_cursor_icon(gui::CursorIcon::PointingHand);
         if (r.clicked())

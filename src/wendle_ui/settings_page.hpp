@@ -1,13 +1,14 @@
 #pragma once
-// The settings overlay: a dialog card holding a navigation pane of pages
-// (built-in pages, then plugin pages, and a short lower list), the open
-// page's heading and its scrolling body, close and zoom buttons. The screen
-// keeps the pages and which one is open; the application acts on the actions
-// a frame returns.
+// The settings overlay: a resizable card over the dimmed window with the list
+// of pages down its left (built-in pages, then plugin pages, and the foot of
+// the list) and the open page on its right. The overlay owns the pages and
+// which one is open; what a page wants beyond the settings it changes is
+// handed to the application as actions, which it carries out after the frame.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -17,7 +18,9 @@
 #include <variant>
 #include <vector>
 
+#include "gui/texture.hpp"
 #include "gui/ui.hpp"
+#include "wendle_perf/record.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/icons/icon.hpp"
 #include "wendle_ui/keymap.hpp"
@@ -26,6 +29,35 @@
 namespace wendle_ui::settings {
 struct Settings;
 } // namespace wendle_ui::settings
+
+namespace wendle_ui::theme {
+struct Theme;
+struct ThemeEntry;
+} // namespace wendle_ui::theme
+
+namespace wendle_ui::commands {
+class CommandRegistry;
+} // namespace wendle_ui::commands
+
+namespace wendle_ui::property_types {
+class PropertyTypes;
+} // namespace wendle_ui::property_types
+
+namespace wendle_ui::schema {
+class PropertyRegistry;
+} // namespace wendle_ui::schema
+
+namespace wendle_plugin::vaults {
+class VaultPlugins;
+} // namespace wendle_plugin::vaults
+
+namespace wendle_plugin::grants {
+struct Grants;
+} // namespace wendle_plugin::grants
+
+namespace wendle_plugin::installed {
+struct Installed;
+} // namespace wendle_plugin::installed
 
 namespace wendle_ui::settings_page {
 
@@ -187,99 +219,194 @@ using Action = std::variant<action::OpenUrl, action::Close, action::Changed, act
 /// \"a.b\", enabled: true }".
 std::string debug_text(Action const& action);
 
-/// One running script's callback times.
-struct ScriptTimes {
-    std::string plugin;
-    std::vector<std::pair<std::string, double>> total_ms;
+/// One channel the updater offers.
+struct Channel {
+    std::string name;
+    /// The newest version the feed lists for it.
+    std::optional<std::string> version;
+    /// A line saying what the channel is for; channels read from the feed have none.
+    std::optional<std::string> about;
+    bool operator==(Channel const&) const = default;
 };
 
-/// What the pages show of the application, gathered by it in each frame the
-/// overlay is open; borrowed for the frame.
-struct PageContext {
-    /// The configuration folder as text; empty without one.
-    std::string config_dir;
-    /// Developer mode, and then each running plugin script's timings.
+/// The button beside the updater's status line; one byte.
+enum class UpdateButton : std::uint8_t { CheckNow, Restart, Download };
+
+/// The updater's state as the General page shows it, built for the frame.
+struct UpdateView {
+    std::string status;
+    /// The host the update source asks.
+    std::string host;
+    /// The build's own channel.
+    std::string channel;
+    std::vector<Channel> channels;
+    /// The build updates itself; without, the page shows the status alone.
+    bool enabled = false;
+    std::optional<UpdateButton> button;
+};
+
+/// A kind of file a plugin can show in a tab.
+struct FileKind {
+    /// Its key in the `open_with` setting.
+    std::string key;
+    std::string name;
+    /// (view id, view title) of each plugin view that can show it.
+    std::vector<std::pair<std::string, std::string>> views;
+};
+
+/// What the application gathers for the pages in each frame the overlay is
+/// drawn; lists and objects are borrowed from it for the frame. An object it
+/// doesn't have (a test's, or one not loaded yet) is null.
+struct SettingsEnv {
+    /// The picture behind the window as loaded, with its size in pixels.
+    std::optional<std::pair<gui::TextureId, gui::Vec2>> backdrop_picture {};
+    wendle_plugin::vaults::VaultPlugins const* vault_plugins = nullptr;
+    std::span<theme::ThemeEntry const> themes {};
+    /// (name, label) of each icon pack offered.
+    std::span<std::pair<std::string, std::string> const> packs {};
+    /// What the overlay makes its kit of.
+    theme::Theme const& theme;
+    fonts::FontSet const& fonts;
+    commands::CommandRegistry const* commands = nullptr;
+    std::span<wendle_plugin::installed::Installed const> installed {};
+    wendle_plugin::grants::Grants const* grants = nullptr;
+    property_types::PropertyTypes const* property_types = nullptr;
+    schema::PropertyRegistry const* properties = nullptr;
+    /// Each running plugin's script times.
+    std::span<std::pair<std::string, wendle_perf::ScriptTime> const> script_times {};
+    std::optional<UpdateView> update {};
+    /// The spell checker's status line; empty for none.
+    std::string spell_status {};
+    /// (code, name) of each spelling language this computer offers.
+    std::span<std::pair<std::string, std::string> const> spell_languages {};
+    /// Empty until the system's font list is read.
+    std::span<fonts::ListedFamily const> font_families {};
+    std::span<FileKind const> file_kinds {};
+    std::optional<std::filesystem::path> vault_folder {};
+    /// The open vault's id among the vaults' plugin lists.
+    std::optional<std::string> vault_id {};
+    std::optional<std::filesystem::path> settings_file {};
+    std::optional<std::string> theme_problem {};
+    std::optional<std::string> icon_problem {};
+    /// The open vault's storage is not shared: an encrypted single-file vault.
+    bool encrypted_vault = false;
+    /// The encrypted vault lets allowed plugins at its notes.
+    bool plugins_may = false;
+    /// This computer keeps the encrypted vault's key.
+    bool key_kept = false;
+    /// The theme has colour edits not saved.
+    bool unsaved_theme = false;
     bool developer = false;
-    std::span<ScriptTimes const> script_times;
-    /// What the spelling line says; none without a speller.
-    std::optional<std::string> spelling;
-    /// (tag, name) of each spelling language; empty until they are known.
-    std::span<std::pair<std::string, std::string> const> spelling_languages;
-    /// The families the font pickers offer.
-    std::span<fonts::ListedFamily const> font_families;
-    /// The open vault's folder as text; none without one.
-    std::optional<std::string> vault_root;
-    /// The vault's storage is on this computer, not shared.
-    bool local_storage = true;
-    /// For an encrypted vault: whether plugins may run in it, and whether
-    /// its key is kept in the keychain.
-    std::optional<std::pair<bool, bool>> encrypted;
+};
+
+/// What a page's `show` is handed in a frame.
+struct PageContext {
+    /// Set by the page to have the overlay open a page ("id" or "id/item")
+    /// once the body is drawn; empty each frame.
+    std::optional<std::string> open;
+    /// The live settings: a page writes them and pushes `Changed`.
+    settings::Settings& settings;
+    SettingsEnv const& env;
+    /// Where the page pushes its requests, in order.
+    std::vector<Action>& actions;
+    widgets::Kit kit;
 };
 
 /// The size the overlay takes until the user gives it another.
 inline constexpr gui::Vec2 DEFAULT_SIZE { 800.0f, 580.0f };
+
+/// Where a page is listed.
+enum class Place : std::uint8_t { List, Foot };
 
 /// One page of the overlay.
 class Page {
 public:
     virtual ~Page() = default;
 
-    /// The name other pages open this one by.
+    /// The stable name other pages open this one by, which also keeps it
+    /// open across a rebuild of the plugin pages.
     virtual std::string_view id() const = 0;
+    /// Its name in the list and its heading.
     virtual std::string_view title() const = 0;
-    virtual icons::Icon icon() const { return icons::Icon::Settings; }
-    /// 0 for the main list, 1 for the lower list.
-    virtual std::uint8_t place() const { return 0; }
-    /// The name of the sub-page shown, if the page is not at its top level.
-    virtual std::optional<std::string> subpage() const { return std::nullopt; }
-    /// Returns the page to its top level.
-    virtual void back() { }
-    /// The user switches to another page.
-    virtual void leave() { }
-    /// The page reads the keyboard itself, so Escape does not close the overlay.
+    virtual icons::Icon icon() const = 0;
+    virtual Place place() const { return Place::List; }
+    /// Draws the page's body for this frame.
+    virtual void show(gui::ui::Ui& ui, PageContext& context) = 0;
+    /// While it answers yes the overlay leaves Escape to the page.
     virtual bool wants_keys() const { return false; }
-    /// Takes what it shows of the application this frame, before its body
-    /// is drawn.
-    virtual void capture(PageContext const& context) { (void)context; }
-    /// Draws the page's body into `ui`; gives the id of another page to open.
-    virtual std::optional<std::string> body(gui::ui::Ui& ui, widgets::Kit const& kit, settings::Settings& settings) = 0;
+    /// Called by the application on the open page each frame before it
+    /// handles keys; an action given is handled like one pushed by `show`.
+    virtual std::optional<Action> capture(gui::Context& ctx)
+    {
+        (void)ctx;
+        return std::nullopt;
+    }
+    /// Another page is opened in its place.
+    virtual void leave() { }
+    /// `open_page` names an item of this page: the text after the first "/".
+    virtual void open_item(std::string_view item) { (void)item; }
+    /// The sub-page shown now, if the page is not at its top.
+    virtual std::optional<std::string> subpage() const { return std::nullopt; }
+    /// Back to the page's top: the back arrow, or the open page chosen again.
+    virtual void back() { }
 };
 
-/// The overlay's pages and which one is open.
-struct SettingsPage {
-    /// Built-in pages first, then plugin pages.
-    std::vector<std::unique_ptr<Page>> pages;
-    std::size_t builtin = 0;
-    std::size_t open = 0;
+/// The body of a page whose settings are not built yet: says so.
+void not_available(gui::ui::Ui& ui, PageContext& context, std::string_view what);
 
-    /// The indices of the pages whose place is `place`, in page order.
-    std::vector<std::size_t> placed(std::uint8_t place) const;
-    /// Of `indices`, the built-in pages' (`plugins` false) or the plugin pages'.
+/// Makers of the pages listed after the plugin pages; starts empty.
+struct PageRegistry {
+    std::vector<std::function<std::unique_ptr<Page>()>> makers;
+};
+
+/// The overlay: its pages and which one is open.
+struct SettingsPage {
+    /// The built-in pages, then the plugin pages, then the makers' pages.
+    std::vector<std::unique_ptr<Page>> pages;
+    std::size_t open = 0;
+    /// Where the plugin pages start, and how many there are.
+    std::size_t first_plugin = 0;
+    std::size_t plugin_count = 0;
+
+    /// The built-in pages in their order, `plugin_pages`, then a page of each
+    /// maker; open on the Editor page.
+    static SettingsPage with_pages(PageRegistry const& registry, std::vector<std::unique_ptr<Page>> plugin_pages);
+    /// Puts `plugin_pages` in place of the plugin pages, keeping the open page
+    /// by its id (else the Plugins page, else the first). Calls no `leave`.
+    void set_plugin_pages(std::vector<std::unique_ptr<Page>> plugin_pages);
+    /// Opens the page "id" or "id/item", handing it the item; the open page's
+    /// own id takes it back to its top. False, changing nothing, for an id no
+    /// page has.
+    bool open_page(std::string_view target);
+
+    /// The indices of the pages placed at `place`, in page order.
+    std::vector<std::size_t> placed(Place place) const;
+    /// Of `indices`, the built-in pages' (`plugins` false) or the others'.
     std::vector<std::size_t> listed(std::span<std::size_t const> indices, bool plugins) const;
-    /// Acts on a navigation row picked: the open page's own row returns it to
-    /// its top level; another page's is left for that one. An index past the
+    /// Acts on a page chosen from the list: the open page goes back to its
+    /// top; another is opened after the open one is left. An index past the
     /// last page (the list changed) changes nothing.
     void pick(std::size_t index);
-    /// Opens the page named `id`; an unknown name changes nothing.
-    void open_page(std::string_view id);
 
-    /// Draws the overlay as the dialog "settings" and gives this frame's
-    /// actions: Escape (unless the open page takes keys) and a click on the
-    /// scrim close it. The open page captures `context` first.
-    std::vector<Action> show(
-        gui::Context& ctx, widgets::Kit const& kit, settings::Settings& settings, PageContext const& context = {});
+    /// Draws the overlay as the modal "settings" and gives this frame's
+    /// actions in the order they were pushed: Escape first (unless the open
+    /// page wants keys), then the body's, then a click on the backdrop.
+    std::vector<Action> show(gui::Context& ctx, settings::Settings& settings, SettingsEnv const& env);
 };
 
-/// The overlay's size in a window of `content` size, from the user's
-/// `wanted` size (the default when none), kept between the least and the
-/// largest the window allows; and whether that is the largest.
+/// The card's size in a window of `content` size, from the user's `wanted`
+/// size (the default when unset or not a positive number), held between the
+/// least and the largest the window allows.
 struct Fit {
     gui::Vec2 size;
+    gui::Vec2 least;
+    gui::Vec2 largest;
+    /// At least the largest less one on both axes.
     bool zoomed = false;
 };
 Fit fit(gui::Vec2 content, std::optional<gui::Vec2> wanted);
 
-/// Zooms the overlay to the largest size, keeping the size it had to restore
+/// Zooms the card to the largest size, keeping the size it had to restore
 /// later, or restores that size (the default when none was kept).
 void toggle_zoom(gui::Context& ctx, settings::Settings& settings, bool zoomed, gui::Vec2 size);
 
@@ -287,20 +414,22 @@ void toggle_zoom(gui::Context& ctx, settings::Settings& settings, bool zoomed, g
 struct Grips {
     std::optional<gui::Vec2> size;
     bool toggle_zoom = false;
+    /// A drag ended.
     bool changed = false;
 };
 
-/// The overlay's resize grips along `card`'s edges.
-Grips resize_grips(gui::ui::Ui& ui, gui::Rect const& card);
+/// The eight resize grips along `card`'s edges and corners; a size dragged
+/// to is held between `least` and `largest`.
+Grips resize_grips(gui::ui::Ui& ui, gui::Rect const& card, gui::Vec2 least, gui::Vec2 largest);
 
-/// One navigation row per page of `indices`, the open one marked; gives the
+/// One list row per page of `indices`, the open one selected; gives the
 /// index of a row clicked this frame.
 std::optional<std::size_t> navigation_rows(
     gui::ui::Ui& ui, widgets::Kit const& kit, SettingsPage const& screen, std::span<std::size_t const> indices);
 
-/// The frame inside the overlay's card: navigation, heading, close and zoom
-/// buttons, the open page's body and the grips. Appends its actions.
-void frame(gui::ui::Ui& ui, widgets::Kit const& kit, SettingsPage& screen, settings::Settings& settings, bool zoomed,
-    gui::Rect const& card, std::vector<Action>& actions);
+/// The card's body: the list, heading, close and zoom buttons, the open
+/// page's body and the grips. Appends its actions.
+void frame(gui::ui::Ui& ui, SettingsPage& screen, settings::Settings& settings, SettingsEnv const& env,
+    Fit const& fitted, gui::Rect const& card, std::vector<Action>& actions);
 
 } // namespace wendle_ui::settings_page

@@ -1,8 +1,10 @@
-// The frame inside the settings card: navigation pane, heading with a back
-// button on sub-pages, close and zoom buttons, the page body and the grips.
+// The settings card's body: the list column with the page list and its foot,
+// the open page's heading (with a back arrow on a sub-page), close and zoom
+// buttons, the page's body in its own scrolling column, and the grips.
 
 #include <string>
 
+#include "wendle_perf/record.hpp"
 #include "wendle_ui/icon_button.hpp"
 #include "wendle_ui/settings.hpp"
 #include "wendle_ui/settings_page.hpp"
@@ -16,51 +18,57 @@ using gui::Rect;
 
 namespace {
 
-    constexpr float NAV_RIGHT = 196.0f;
+    constexpr float LIST_RIGHT = 196.0f;
+    constexpr float FOOT_ROW = 34.0f;
 
     void paint_pane(gui::ui::Ui& ui, widgets::Kit const& kit, Rect const& card)
     {
         theme::Theme const& theme = kit.theme;
         gui::Painter p = ui.painter();
-        Rect pane { { card.min.x + 1.0f, card.min.y + 1.0f }, { card.min.x + NAV_RIGHT, card.max.y - 1.0f } };
+        Rect pane { { card.min.x + 1.0f, card.min.y + 1.0f }, { card.min.x + LIST_RIGHT, card.max.y - 1.0f } };
         p.rect_filled(pane, gui::CornerRadius { 13.0f, 0.0f, 13.0f, 0.0f }, theme.chrome);
-        p.vline(card.min.x + NAV_RIGHT, card.min.y + 1.0f, card.max.y - 1.0f, { 1.0f, theme.border });
-        GalleyRef title = styled_label(ui, kit.fonts, "Settings", 12.0f, 600.0f, NAV_RIGHT, theme.text_faint, false);
+        p.vline(card.min.x + LIST_RIGHT, card.min.y + 1.0f, card.max.y - 1.0f, { 1.0f, theme.border });
+        GalleyRef title = styled_label(ui, kit.fonts, "Settings", 12.0f, 600.0f, LIST_RIGHT, theme.text_faint, false);
         p.galley({ card.min.x + 22.0f, card.min.y + 22.0f }, title, theme.text_faint);
     }
 
-    // The main list scrolls above the lower list; gives the row clicked in either.
-    std::optional<std::size_t> navigation(
+    // The page list scrolls above the foot; gives the row clicked in either.
+    std::optional<std::size_t> page_list(
         gui::ui::Ui& ui, widgets::Kit const& kit, SettingsPage const& screen, Rect const& card)
     {
-        std::vector<std::size_t> lower = screen.placed(1);
-        std::vector<std::size_t> main = screen.placed(0);
-        std::vector<std::size_t> builtin = screen.listed(main, false);
-        std::vector<std::size_t> plugins = screen.listed(main, true);
-        float lower_height = lower.empty() ? 0.0f : 34.0f * static_cast<float>(lower.size()) + 9.0f;
-        float x0 = card.min.x;
-        float bottom = card.max.y - 12.0f - lower_height;
+        std::vector<std::size_t> const foot = screen.placed(Place::Foot);
+        std::vector<std::size_t> const listed = screen.placed(Place::List);
+        std::vector<std::size_t> const builtin = screen.listed(listed, false);
+        std::vector<std::size_t> const others = screen.listed(listed, true);
+        float const foot_height = foot.empty() ? 0.0f : FOOT_ROW * static_cast<float>(foot.size()) + 9.0f;
+        float const x0 = card.min.x;
+        float const bottom = card.max.y - 12.0f - foot_height;
 
         std::optional<std::size_t> picked;
+        Rect const column { { x0 + 10.0f, card.min.y + 46.0f }, { x0 + 186.0f, bottom } };
         kit.scroll_column(
-            ui, Rect({ x0 + 10.0f, card.min.y + 46.0f }, { x0 + 186.0f, bottom }),
-            Rect({ x0 + 1.0f, card.min.y + 46.0f }, { x0 + 195.0f, bottom }), gui::id::make("settings-nav"),
+            ui, column, Rect({ x0 + 1.0f, column.min.y }, { x0 + LIST_RIGHT - 1.0f, bottom }),
+            gui::id::make("settings-nav"),
             [&](gui::ui::Ui& nav) {
+                nav.add_space(4.0f);
                 if (auto i = navigation_rows(nav, kit, screen, builtin))
                     picked = i;
-                if (plugins.empty())
-                    return;
-                kit.rule(nav, 6.0f);
-                if (auto i = navigation_rows(nav, kit, screen, plugins))
-                    picked = i;
+                if (!others.empty()) {
+                    nav.add_space(4.0f);
+                    kit.rule(nav, 6.0f);
+                    kit.caption_inset(nav, "PLUGINS", 12.0f);
+                    if (auto i = navigation_rows(nav, kit, screen, others))
+                        picked = i;
+                }
+                nav.add_space(4.0f);
             },
             4.0f);
-        if (lower_height > 0.0f) {
-            Rect area { { x0 + 10.0f, card.max.y - 14.0f - lower_height }, { x0 + 186.0f, card.max.y - 14.0f } };
+        if (foot_height > 0.0f) {
+            Rect area { { x0 + 1.0f, card.max.y - 14.0f - foot_height }, { x0 + 186.0f, card.max.y - 14.0f } };
             kit.inside(ui, area, [&](gui::ui::Ui& list) {
                 list.set_item_spacing({ 0.0f, 4.0f });
                 kit.rule(list, 6.0f);
-                if (auto i = navigation_rows(list, kit, screen, lower))
+                if (auto i = navigation_rows(list, kit, screen, foot))
                     picked = i;
             });
         }
@@ -92,44 +100,53 @@ namespace {
 
 } // namespace
 
-void frame(gui::ui::Ui& ui, widgets::Kit const& kit, SettingsPage& screen, settings::Settings& settings, bool zoomed,
-    Rect const& card, std::vector<Action>& actions)
+void frame(gui::ui::Ui& ui, SettingsPage& screen, settings::Settings& settings, SettingsEnv const& env,
+    Fit const& fitted, Rect const& card, std::vector<Action>& actions)
 {
+    widgets::Kit const kit { env.theme, env.fonts };
     paint_pane(ui, kit, card);
-    if (std::optional<std::size_t> picked = navigation(ui, kit, screen, card))
+    if (std::optional<std::size_t> picked = page_list(ui, kit, screen, card))
         screen.pick(*picked);
 
     if (titled_button(
             ui, kit, { card.max.x - 26.0f, card.min.y + 26.0f }, "settings-close", icons::Icon::Close, "Close")
             .clicked())
         actions.push_back(action::Close {});
-    icons::Icon zoom_icon = zoomed ? icons::Icon::Restore : icons::Icon::Maximize;
+    icons::Icon zoom_icon = fitted.zoomed ? icons::Icon::Restore : icons::Icon::Maximize;
     if (titled_button(ui, kit, { card.max.x - 56.0f, card.min.y + 26.0f }, "settings-zoom", zoom_icon,
-            zoomed ? "Restore" : "Maximize")
+            fitted.zoomed ? "Restore" : "Maximize")
             .clicked()) {
-        toggle_zoom(ui.ctx(), settings, zoomed, card.size());
+        toggle_zoom(ui.ctx(), settings, fitted.zoomed, card.size());
         actions.push_back(action::Changed {});
     }
 
     Rect area { { card.min.x + 232.0f, card.min.y + 24.0f }, { card.max.x - 36.0f, card.max.y - 16.0f } };
     if (screen.open < screen.pages.size()) {
-        std::size_t index = screen.open;
-        heading(ui, kit, *screen.pages[index], area);
+        std::size_t const index = screen.open;
+        Page& page = *screen.pages[index];
+        heading(ui, kit, page, area);
         Rect column { { area.min.x, area.min.y + 48.0f }, { area.max.x + 18.0f, area.max.y } };
-        Rect clip { { column.min.x - 8.0f, column.min.y }, { column.max.x + 8.0f, column.max.y } };
-        std::optional<std::string> wanted;
+        Rect clip { { area.min.x - 8.0f, column.min.y }, { area.max.x + 26.0f, column.max.y } };
+        PageContext context { std::nullopt, settings, env, actions, kit };
         kit.scroll_column(
             ui, column, clip, gui::id::child(gui::id::make("settings-body"), index),
-            [&](gui::ui::Ui& body) { wanted = screen.pages[index]->body(body, kit, settings); }, 0.0f);
-        if (wanted)
-            screen.open_page(*wanted);
+            [&](gui::ui::Ui& body) {
+                // The column's right 18 points stay free for its scroll bar.
+                body.set_width(body.max_rect().width() - 18.0f);
+                auto timed = wendle_perf::span("settings page");
+                page.show(body, context);
+            },
+            0.0f);
+        if (context.open)
+            (void)screen.open_page(*context.open);
     }
 
-    Grips grips = resize_grips(ui, card);
+    // Laid after the body, so a grip wins over a page's widget at the edge.
+    Grips grips = resize_grips(ui, card, fitted.least, fitted.largest);
     if (grips.size)
         settings.settings_size = grips.size;
     if (grips.toggle_zoom) {
-        toggle_zoom(ui.ctx(), settings, zoomed, card.size());
+        toggle_zoom(ui.ctx(), settings, fitted.zoomed, card.size());
         actions.push_back(action::Changed {});
     } else if (grips.changed) {
         actions.push_back(action::Changed {});

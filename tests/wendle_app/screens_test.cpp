@@ -294,24 +294,16 @@ TEST(Screens, ANotesItemMenuAndTheNotesHeadingMenuWithItsHiddenItemsInBothLooks)
 // A settings page that shows what the application hands the pages.
 class ContextPage : public wendle_ui::settings_page::Page {
 public:
-    std::string_view id() const override { return "editor"; }
-    std::string_view title() const override { return "Editor"; }
-    void capture(wendle_ui::settings_page::PageContext const& context) override
+    std::string_view id() const override { return "context"; }
+    std::string_view title() const override { return "Context"; }
+    wendle_ui::icons::Icon icon() const override { return wendle_ui::icons::Icon::Settings; }
+    void show(gui::ui::Ui& ui, wendle_ui::settings_page::PageContext& context) override
     {
-        m_spelling = context.spelling.value_or("No speller");
-        m_folder = context.config_dir;
+        std::string const spelling = context.env.spell_status.empty() ? "No speller" : context.env.spell_status;
+        std::string const file = context.env.settings_file ? context.env.settings_file->string() : std::string();
+        (void)context.kit.row_with(ui, wendle_ui::icons::Icon::Settings, "Spell check", 44, spelling);
+        (void)context.kit.row_with(ui, wendle_ui::icons::Icon::Folder, "Settings file", 44, file);
     }
-    std::optional<std::string> body(
-        gui::ui::Ui& ui, wendle_ui::widgets::Kit const& kit, wendle_ui::settings::Settings&) override
-    {
-        (void)kit.row_with(ui, wendle_ui::icons::Icon::Settings, "Spell check", 44, m_spelling);
-        (void)kit.row_with(ui, wendle_ui::icons::Icon::Folder, "Configuration folder", 44, m_folder);
-        return std::nullopt;
-    }
-
-private:
-    std::string m_spelling;
-    std::string m_folder;
 };
 
 struct InUse : wendle_editor::spelling::Speller {
@@ -342,7 +334,9 @@ TEST(Screens, ThePaletteAndTheSettingsScreenInBothLooks)
 
         w.app->set_speller_maker([](std::string_view) { return std::make_shared<InUse>(); });
         w.app->open_settings();
-        w.app->settings_screen_mut().page->pages.push_back(std::make_unique<ContextPage>());
+        wendle_ui::settings_page::SettingsPage& overlay = *w.app->settings_screen_mut().page;
+        overlay.pages.push_back(std::make_unique<ContextPage>());
+        overlay.open = overlay.pages.size() - 1;
         w.frame();
         w.frame({}, 0.5);
         EXPECT_TRUE(painted(w.frame(), "by this computer's English (United States) dictionary (Hunspell)"));

@@ -248,10 +248,11 @@ struct Acting : Asking {
             "id = \"acme.linked\"\nname = \"Linked\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = "
             "\"MIT\"\n[spelling]\nwords = [\"acme\"]\n");
         fs::create_directory_symlink(work, plugins / "acme.linked");
+        // Opening reads the plugins afresh: what the test sets comes after.
+        app->open_settings();
         app->plugins_mut().installed = wendle_plugin::installed::installed(home.config());
         for (std::string id : { "acme.script", "acme.looks" })
             app->plugins_mut().grants.plugins[id].enabled = true;
-        app->open_settings();
         frame();
         heard.clear();
     }
@@ -460,7 +461,7 @@ TEST(SettingsActions, EachActionOverRecordingFakes)
                 EXPECT_EQ(w.toast(), "Tools is linked: it reloads each time you save one of its files");
                 EXPECT_EQ(w.seams(),
                     (Strings { "plugin_log acme.tools Linked from " + dev.string(), "load_plugins", "load_plugin_looks",
-                        "start_or_review acme.tools" }));
+                        "plugin_setting_pages", "start_or_review acme.tools" }));
                 w.act(sa::LinkPluginFolder {});
                 w.app->answer_folder(w.home.path() / "dev");
                 EXPECT_EQ(
@@ -485,8 +486,8 @@ TEST(SettingsActions, EachActionOverRecordingFakes)
                 EXPECT_EQ(w.seams(),
                     (Strings { "review_plugin acme.script", "plugin_log acme.script Told it its setting colour changed",
                         "tell acme.script plugin.setting_changed colour", "stop_plugin acme.script", "load_plugins",
-                        "load_plugin_looks", "forget_script_ui acme.script", "start_or_review acme.script",
-                        "plugin_log acme.script Reloaded",
+                        "load_plugin_looks", "plugin_setting_pages", "forget_script_ui acme.script",
+                        "start_or_review acme.script", "plugin_log acme.script Reloaded",
                         "offer_package " + (w.home.path() / "a.wendle-plugin").string() }));
             } },
     };

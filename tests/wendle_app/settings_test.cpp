@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "screen.hpp"
 #include "wendle_editor/spelling.hpp"
+#include "wendle_perf/record.hpp"
 #include "wendle_ui/settings.hpp"
 #include "wendle_ui/settings_page.hpp"
 
@@ -27,23 +29,33 @@ struct StatusSpeller : spelling::Speller {
     spelling::Status status() const override { return shown; }
 };
 
-// A page that keeps what it was last shown of the application.
+// A page that keeps what it was last shown of the application, counts its
+// captures and pushes what the test gives it.
 struct Seeing : wendle_ui::settings_page::Page {
-    std::optional<std::string> spelling;
+    std::string spelling = "not shown";
     std::size_t languages = 99;
-    std::string config;
+    std::optional<fs::path> settings_file;
+    std::size_t installed = 99;
+    int captured = 0;
+    std::optional<wendle_ui::settings_page::Action> capture_gives;
+    std::vector<wendle_ui::settings_page::Action> push;
     std::string_view id() const override { return "seeing"; }
     std::string_view title() const override { return "Seeing"; }
-    void capture(wendle_ui::settings_page::PageContext const& context) override
+    wendle_ui::icons::Icon icon() const override { return wendle_ui::icons::Icon::Settings; }
+    std::optional<wendle_ui::settings_page::Action> capture(gui::Context&) override
     {
-        spelling = context.spelling;
-        languages = context.spelling_languages.size();
-        config = context.config_dir;
+        ++captured;
+        return std::exchange(capture_gives, std::nullopt);
     }
-    std::optional<std::string> body(
-        gui::ui::Ui&, wendle_ui::widgets::Kit const&, wendle_ui::settings::Settings&) override
+    void show(gui::ui::Ui&, wendle_ui::settings_page::PageContext& context) override
     {
-        return std::nullopt;
+        spelling = context.env.spell_status;
+        languages = context.env.spell_languages.size();
+        settings_file = context.env.settings_file;
+        installed = context.env.installed.size();
+        for (wendle_ui::settings_page::Action& action : push)
+            context.actions.push_back(std::move(action));
+        push.clear();
     }
 };
 
@@ -59,7 +71,9 @@ struct Settings : Screen {
         app->open_settings();
         auto seeing = std::make_unique<Seeing>();
         page = seeing.get();
-        app->settings_screen_mut().page->pages.push_back(std::move(seeing));
+        wendle_ui::settings_page::SettingsPage& overlay = *app->settings_screen_mut().page;
+        overlay.pages.push_back(std::move(seeing));
+        overlay.open = overlay.pages.size() - 1;
     }
     void asked(std::vector<wendle_ui::settings_page::Action> const& actions)
     {
@@ -95,8 +109,8 @@ TEST(SettingsScreen, TheSpellingLineFollowsTheSpeller)
         }
         s.frame();
         s.frame();
-        EXPECT_EQ(s.page->spelling, c.line ? std::optional(std::string(*c.line)) : std::nullopt);
-        EXPECT_EQ(s.page->config, s.app->config_dir()->string());
+        EXPECT_EQ(s.page->spelling, c.line.value_or(""));
+        EXPECT_EQ(s.page->settings_file, *s.app->config_dir() / wendle_ui::settings::FILE_NAME);
         EXPECT_EQ(s.page->languages, 0u) << "none until they are found";
     }
 }
@@ -169,7 +183,7 @@ TEST(SettingsScreen, TabStaysInItAndEscapeClosesIt)
     // The page's rows and its two buttons, over the note and the sidebar.
     gui::input::Event const tab = gui::input::KeyEvent { gui::Key::Tab, true, false, {} };
     gui::input::Event const escape = gui::input::KeyEvent { gui::Key::Escape, true, false, {} };
-    for (int const tabs : { 0, 1, 12 }) {
+    for (int const tabs : { 0, 1, 30 }) {
         SCOPED_TRACE(tabs);
         Settings s;
         (void)s.settled();
@@ -183,8 +197,9 @@ TEST(SettingsScreen, TabStaysInItAndEscapeClosesIt)
             EXPECT_EQ(layer->order, gui::Order::Foreground) << "press " << i << " reached what the scrim covers";
             reached.insert(focused->value);
         }
-        if (tabs == 12) {
-            EXPECT_EQ(reached.size(), 3u) << "the page's row, zoom and close, round and round";
+        if (tabs == 30) {
+            EXPECT_EQ(reached.size(), s.app->settings_screen().page->pages.size() + 2)
+                << "the list's rows, zoom and close, round and round";
         }
         // A control with the focus gives it up first; then the page closes.
         if (tabs > 0) {
@@ -197,4 +212,70 @@ TEST(SettingsScreen, TabStaysInItAndEscapeClosesIt)
         s.frame();
         EXPECT_FALSE(s.app->modals().settings);
     }
+}
+
+TEST(SettingsScreen, OpensOnTheEditorPageOverThePalette)
+{
+    Screen w(wendle_test::Files { { "a.md", "a\n" } });
+    w.app->open_palette(">");
+    w.frame();
+    ASSERT_TRUE(w.app->modals().palette);
+    w.heard.clear();
+    w.app->open_settings();
+    EXPECT_FALSE(w.app->modals().palette);
+    wendle_ui::settings_page::SettingsPage const& overlay = *w.app->settings_screen().page;
+    EXPECT_EQ(overlay.pages.size(), 11u);
+    EXPECT_EQ(overlay.pages[overlay.open]->id(), "editor");
+    EXPECT_EQ(w.heard, (std::vector<std::string> { "open_settings", "refresh_look_lists", "load_plugins" }))
+        << "the looks and the plugins are read afresh first";
+    w.frame();
+    EXPECT_TRUE(wendle_test::painted(w.frame(), "The editor's fonts")) << "the Editor page is shown";
+
+    // A page by name, with an item; an unknown one changes nothing.
+    w.app->open_page("logs/performance");
+    EXPECT_EQ(overlay.pages[overlay.open]->id(), "logs");
+    w.app->open_page("nope");
+    EXPECT_EQ(overlay.pages[overlay.open]->id(), "logs");
+}
+
+TEST(SettingsScreen, ActionsAreCarriedOutInTheOrderPushedAndTimed)
+{
+    Settings s;
+    s.frame();
+    fs::path const file = *s.app->config_dir() / wendle_ui::settings::FILE_NAME;
+    fs::remove(file);
+    std::vector<std::string> opened;
+    s.app->set_url_opener([&](std::string const& url) {
+        opened.push_back(url + (fs::exists(file) ? " after saving" : " before saving"));
+        return true;
+    });
+    s.page->push = { sa::Copy { "first" }, sa::Changed {}, sa::OpenUrl { "https://example.org" }, sa::Copy { "last" } };
+    gui::FullOutput const& out = s.frame();
+    EXPECT_EQ(opened, std::vector<std::string> { "https://example.org after saving" });
+    EXPECT_EQ(out.platform_output.copied_text, "last");
+    ASSERT_TRUE(wendle_perf::record().last);
+    std::set<std::string_view> parts;
+    for (wendle_perf::Part const& part : wendle_perf::record().last->parts)
+        parts.insert(part.name.text());
+    for (std::string_view part : { "settings: drawn", "settings page", "settings: what it was asked" })
+        EXPECT_TRUE(parts.contains(part)) << part;
+}
+
+TEST(SettingsScreen, TheOpenPageCapturesBeforeTheKeysAndItsActionIsCarriedOut)
+{
+    Settings s;
+    s.frame();
+    s.frame();
+    EXPECT_EQ(s.page->captured, 2) << "once a frame";
+    fs::path const file = *s.app->config_dir() / wendle_ui::settings::FILE_NAME;
+    fs::remove(file);
+    s.app->settings_mut().spell_language = "nl_NL";
+    s.page->capture_gives = sa::Changed {};
+    s.frame();
+    EXPECT_NE(wendle_test::read_file(file).find("nl_NL"), std::string::npos);
+
+    // Another page open: this one is captured no more.
+    s.app->open_page("general");
+    s.frame();
+    EXPECT_EQ(s.page->captured, 3);
 }

@@ -355,7 +355,7 @@ void WendleApp::poll_caches()
     if (m_embeds)
         m_embeds->trim();
 }
-void WendleApp::settings_keys(gui::Context&) { }
+// The settings overlay's keys are app/settings.cpp.
 
 // Keys, shortcuts and the palette are app/commands.cpp.
 

@@ -28,8 +28,8 @@ struct SettingsScreen {
     /// Whether the open encrypted vault's key is in the keychain, asked once
     /// per opening of the screen (the keychain may take a while).
     std::optional<bool> key_kept;
-    /// The page context's parts built in place each frame.
-    std::vector<wendle_ui::settings_page::ScriptTimes> script_times;
+    /// Each running plugin's script times, gathered each frame in developer mode.
+    std::vector<std::pair<std::string, wendle_perf::ScriptTime>> script_times;
 };
 
 } // namespace wendle_app::app

@@ -222,6 +222,14 @@ void WendleApp::tell_plugin(std::string const& plugin, std::string_view event, s
 void WendleApp::refresh_plugin_pages()
 {
     trace("plugin_setting_pages");
+    if (m_settings_screen.page)
+        m_settings_screen.page->set_plugin_pages(plugin_settings_pages());
+}
+
+std::vector<std::unique_ptr<wendle_ui::settings_page::Page>> WendleApp::plugin_settings_pages()
+{
+    // No plugin's own settings page is built yet.
+    return {};
 }
 
 void WendleApp::offer_package(std::filesystem::path const& path)

@@ -12,7 +12,7 @@
 #include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_spell/languages.hpp"
 #include "wendle_ui/anim/clock.hpp"
-#include "wendle_ui/widgets/kit.hpp"
+#include "wendle_ui/settings.hpp"
 
 namespace wendle_app::app {
 
@@ -43,34 +43,47 @@ std::optional<std::string> WendleApp::spelling_line() const
     return std::nullopt;
 }
 
-wendle_ui::settings_page::PageContext WendleApp::page_context(gui::Context& ctx)
+wendle_ui::settings_page::SettingsEnv WendleApp::settings_env(gui::Context& ctx)
 {
     SettingsScreen& screen = m_settings_screen;
     // Found once per run: the copy is never refreshed.
     if (m_settings.spell_check && !screen.spelling_languages && !m_harness.preview)
         screen.spelling_languages = languages().get(ctx);
-    wendle_ui::settings_page::PageContext context;
-    context.config_dir = m_config_dir ? m_config_dir->string() : std::string();
-    context.developer = m_harness.developer;
-    if (context.developer)
-        context.script_times = screen.script_times;
-    context.spelling = spelling_line();
+    wendle_ui::settings_page::SettingsEnv env { .theme = m_theme, .fonts = m_fonts };
+    env.vault_plugins = &m_plugins.vaults;
+    env.themes = m_theming.themes;
+    env.packs = m_theming.packs;
+    env.commands = &m_registries.commands;
+    env.installed = m_plugins.installed;
+    env.grants = &m_plugins.grants;
+    env.property_types = &m_registries.property_types;
+    env.properties = &m_registries.properties;
+    env.developer = m_harness.developer;
+    if (env.developer)
+        env.script_times = screen.script_times;
+    env.spell_status = spelling_line().value_or(std::string());
     if (screen.spelling_languages)
-        context.spelling_languages = *screen.spelling_languages;
+        env.spell_languages = *screen.spelling_languages;
     if (screen.font_families)
-        context.font_families = *screen.font_families;
-    if (m_vault_path)
-        context.vault_root = m_vault_path->string();
-    context.local_storage = !m_fs || !m_fs->shared();
+        env.font_families = *screen.font_families;
+    env.vault_folder = m_vault_path;
+    if (m_config_dir)
+        env.settings_file = *m_config_dir / wendle_ui::settings::FILE_NAME;
+    env.theme_problem = m_theming.theme_note;
+    env.icon_problem = m_theming.pack_note;
+    env.unsaved_theme = m_theming.colors_edited;
+    env.encrypted_vault = m_fs && !m_fs->shared();
     if (wendle_fs::wvault::VaultFs const* sealed = m_fs ? m_fs->as_vault() : nullptr) {
         if (!screen.key_kept) {
             auto const kept = m_keychain ? m_keychain->get("vault/" + vault_key(sealed->uuid()))
                                          : wendle_shared::Result<std::optional<std::string>>(std::nullopt);
             screen.key_kept = kept && kept->has_value();
         }
-        context.encrypted = std::pair(sealed->plugins_may(), *screen.key_kept);
+        env.vault_id = vault_key(sealed->uuid());
+        env.plugins_may = sealed->plugins_may();
+        env.key_kept = *screen.key_kept;
     }
-    return context;
+    return env;
 }
 
 void WendleApp::show_settings(gui::Context& ctx)
@@ -80,15 +93,25 @@ void WendleApp::show_settings(gui::Context& ctx)
         return;
     }
     if (!m_settings_screen.page)
-        m_settings_screen.page.emplace();
-    wendle_ui::settings_page::PageContext const context = page_context(ctx);
+        m_settings_screen.page
+            = wendle_ui::settings_page::SettingsPage::with_pages(m_registries.pages, plugin_settings_pages());
+    wendle_ui::settings_page::SettingsEnv const env = settings_env(ctx);
     std::vector<wendle_ui::settings_page::Action> actions;
     {
         auto timed = wendle_perf::span("settings: drawn");
-        wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
-        actions = m_settings_screen.page->show(ctx, kit, m_settings, context);
+        actions = m_settings_screen.page->show(ctx, m_settings, env);
     }
     settings_asked(ctx, actions);
+}
+
+void WendleApp::settings_keys(gui::Context& ctx)
+{
+    wendle_ui::settings_page::SettingsPage* const overlay
+        = m_modals.settings && m_settings_screen.page ? &*m_settings_screen.page : nullptr;
+    if (!overlay || overlay->open >= overlay->pages.size())
+        return;
+    if (std::optional<wendle_ui::settings_page::Action> const asked = overlay->pages[overlay->open]->capture(ctx))
+        settings_asked(ctx, std::span(&*asked, 1));
 }
 
 void WendleApp::settings_asked(gui::Context& ctx, std::span<wendle_ui::settings_page::Action const> actions)

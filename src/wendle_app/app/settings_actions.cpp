@@ -214,6 +214,8 @@ void WendleApp::reload_plugin(std::string const& id)
     stop_plugin(id);
     load_plugins();
     load_plugin_looks();
+    if (m_modals.settings)
+        refresh_plugin_pages();
     forget_script_ui(id);
     start_or_review(id);
     plugin_log(id, "Reloaded");
@@ -246,6 +248,8 @@ void WendleApp::plugin_folder_chosen(fs::path const& folder)
     plugin_log(id, "Linked from " + folder.string());
     load_plugins();
     load_plugin_looks();
+    if (m_modals.settings)
+        refresh_plugin_pages();
     flash(fmt::format("{} is linked: it reloads each time you save one of its files", linked->name), m_now);
     start_or_review(id);
 }

@@ -150,8 +150,10 @@ void WendleApp::focus_changes(gui::Context& ctx)
         if (m_modals.settings) {
             auto timed = wendle_perf::span("focus: settings lists");
             refresh_look_lists();
-            if (!m_harness.preview)
+            if (!m_harness.preview) {
                 load_plugins();
+                refresh_plugin_pages();
+            }
         }
     } else if (!focused && was) {
         // Not saved here: keys typed just before the switch arrive in the

@@ -149,6 +149,7 @@ int properties_main(int argc, char** argv);
 int template_main(int argc, char** argv);
 int theme_main(int argc, char** argv);
 int seams_main(int argc, char** argv);
+int settings_main(int argc, char** argv);
 int walk_main(int argc, char** argv);
 int window_main(int argc, char** argv);
 

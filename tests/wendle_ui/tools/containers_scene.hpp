@@ -180,7 +180,7 @@ inline void containers(gui::Ui& ui, Kit const& kit, Vault& vault)
 
 class ScenePage : public wendle_ui::settings_page::Page {
 public:
-    ScenePage(std::string title, Icon icon, std::uint8_t place)
+    ScenePage(std::string title, Icon icon, wendle_ui::settings_page::Place place)
         : m_title(std::move(title))
         , m_icon(icon)
         , m_place(place)
@@ -189,11 +189,12 @@ public:
     std::string_view id() const override { return m_title; }
     std::string_view title() const override { return m_title; }
     Icon icon() const override { return m_icon; }
-    std::uint8_t place() const override { return m_place; }
+    wendle_ui::settings_page::Place place() const override { return m_place; }
     std::optional<std::string> subpage() const override { return sub; }
     void back() override { sub.reset(); }
-    std::optional<std::string> body(gui::Ui& ui, Kit const& kit, wendle_ui::settings::Settings&) override
+    void show(gui::Ui& ui, wendle_ui::settings_page::PageContext& context) override
     {
+        Kit const& kit = context.kit;
         char const* names[] = { "Text font", "Code font", "Ligatures", "Font size", "Line height", "Readable width",
             "Spell check", "Smart quotes" };
         for (std::size_t i = 0; i < std::size(names); ++i) {
@@ -201,30 +202,31 @@ public:
             bool on = i % 2 == 0;
             kit.switch_(ui, Rect::from_center_size(control.center(), { 40, 22 }), ui.make_id(i), on);
         }
-        return std::nullopt;
     }
     std::optional<std::string> sub;
 
 private:
     std::string m_title;
     Icon m_icon;
-    std::uint8_t m_place;
+    wendle_ui::settings_page::Place m_place;
 };
 
 inline wendle_ui::settings_page::SettingsPage settings_pages()
 {
     wendle_ui::settings_page::SettingsPage screen;
-    auto add = [&](std::string title, Icon icon, std::uint8_t place) {
+    using wendle_ui::settings_page::Place;
+    auto add = [&](std::string title, Icon icon, Place place) {
         screen.pages.push_back(std::make_unique<ScenePage>(std::move(title), icon, place));
     };
-    add("General", Icon::Settings, 0);
-    add("Editor", Icon::FileText, 0);
-    add("Appearance", Icon::Eye, 0);
-    add("Hotkeys", Icon::Keyboard, 0);
-    add("About", Icon::Info, 1);
-    add("Logs", Icon::FileText, 1);
-    screen.builtin = screen.pages.size();
-    add("Word count", Icon::Folder, 0);
+    add("General", Icon::Settings, Place::List);
+    add("Editor", Icon::FileText, Place::List);
+    add("Appearance", Icon::Eye, Place::List);
+    add("Hotkeys", Icon::Keyboard, Place::List);
+    add("About", Icon::Info, Place::Foot);
+    add("Logs", Icon::FileText, Place::Foot);
+    screen.first_plugin = screen.pages.size();
+    screen.plugin_count = 1;
+    add("Word count", Icon::Folder, Place::List);
     screen.open = 1;
     static_cast<ScenePage&>(*screen.pages[1]).sub = "Fonts";
     return screen;

@@ -241,8 +241,10 @@ private:
             gui::ScrollArea::scroll_to(ctx, containers_scene::rows_id(), { 0.0f, middle });
         }
         containers_scene::containers(ui, kit, m_vault);
-        if (m_scene == "settings")
-            m_settings_page.show(ctx, kit, m_settings);
+        if (m_scene == "settings") {
+            wendle_ui::settings_page::SettingsEnv const env { .theme = kit.theme, .fonts = kit.fonts };
+            (void)m_settings_page.show(ctx, m_settings, env);
+        }
     }
 
     Theme m_theme;

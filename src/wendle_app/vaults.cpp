@@ -22,6 +22,7 @@
 #include "wendle_fs/io.hpp"
 #include "wendle_fs/text.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
+#include "wendle_remote/opened.hpp"
 #include "wendle_remote/remote.hpp"
 #include "wendle_shared/hash.hpp"
 #include "wendle_shared/hex.hpp"
@@ -233,9 +234,19 @@ void WendleApp::open_remote(fs::path const& path)
         ask_server(record->server, [](wendle_remote::client::Client& client) { return remote::find(client); });
         return;
     }
-    // No synced vault is built in yet: the vault open now stays open.
-    post_notice(wendle_ui::notices::Kind::Error, "That remote vault couldn't be opened",
-        std::string(wendle_remote::client::UNAVAILABLE));
+    auto opened = wendle_remote::remote::RemoteFs::open(path, server);
+    if (!opened) {
+        // The vault open now stays open.
+        post_notice(wendle_ui::notices::Kind::Error, "That remote vault couldn't be opened", opened.error().message());
+        return;
+    }
+    std::shared_ptr<wendle_remote::remote::RemoteFs> vault = std::move(*opened);
+    // Runs under the vault's lock, from its threads: it only asks for a frame.
+    vault->on_change([repaint = m_repaint] {
+        if (repaint)
+            repaint->request();
+    });
+    open_vault(path, std::move(vault));
 }
 
 void WendleApp::open_encrypted(fs::path const& path)

@@ -50,8 +50,6 @@ struct Error {
 
 template<typename T> using Result = tl::expected<T, Error>;
 
-/// Said when a remote vault is opened while the synced vault isn't built.
-inline constexpr std::string_view UNAVAILABLE = "remote vaults aren't available yet";
 /// Said when a renewal is needed and nothing usable is kept.
 inline constexpr std::string_view SIGN_IN_AGAIN = "Sign in to this server again.";
 /// Said when the server refuses to renew the session.

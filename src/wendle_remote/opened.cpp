@@ -13,6 +13,7 @@ namespace wendle_remote::remote {
 
 namespace fs = std::filesystem;
 namespace s = wendle_fs::sync_state;
+using wendle_fs::path::VPath;
 
 namespace {
 
@@ -450,5 +451,310 @@ void RemoteFs::on_change(std::function<void()> callback)
 {
     m_inner->set_on_change(std::move(callback));
 }
+
+bool local_only(VPath const& path)
+{
+    std::string_view text = path.text();
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t const end = std::min(text.find('/', start), text.size());
+        if (end > start && text[start] == '.')
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+namespace {
+
+    bool reads_only(std::optional<proto::Role> role)
+    {
+        return role == proto::Role::Reader || role == proto::Role::Commenter;
+    }
+
+    wendle_shared::Error refused_role()
+    {
+        return wendle_shared::Error(wendle_shared::ErrorKind::PermissionDenied, std::string(READ_ONLY));
+    }
+
+    bool kept_kind(VPath const& path)
+    {
+        return proto::kind_of(fs::path(std::string(path.name()))).has_value();
+    }
+
+} // namespace
+
+wendle_fs::Result<bool> RemoteFs::writable(VPath const& path)
+{
+    if (local_only(path))
+        return false;
+    std::lock_guard held(m_inner->state_lock);
+    if (reads_only(m_inner->state.role))
+        return wendle_shared::fail(refused_role());
+    return true;
+}
+
+std::optional<wendle_fs::Watched> RemoteFs::watched() const
+{
+    return m_inner->mirror.watched();
+}
+
+wendle_fs::Result<std::unique_ptr<wendle_fs::FsFile>> RemoteFs::open(VPath const& path) const
+{
+    return m_inner->mirror.open(path);
+}
+
+wendle_fs::Result<std::string> RemoteFs::read(VPath const& path) const
+{
+    return m_inner->mirror.read(path);
+}
+
+wendle_fs::Result<void> RemoteFs::content(VPath const& path, std::string_view bytes,
+    wendle_fs::Result<void> (wendle_fs::disk::DiskFs::*write)(VPath const&, std::string_view), bool read_back)
+{
+    wendle_fs::disk::DiskFs& mirror = m_inner->mirror;
+    auto synced = writable(path);
+    if (!synced)
+        return wendle_shared::fail(synced.error());
+    if (!*synced)
+        return (mirror.*write)(path, bytes);
+    if (!kept_kind(path))
+        return wendle_shared::fail(wendle_shared::ErrorKind::Unsupported, std::string(NOT_KEPT));
+    std::lock_guard held(m_inner->state_lock);
+    // The mirror may hold links other programs made: a synced write never
+    // goes through one, so it can't land outside the mirror.
+    if (auto inside = wendle_fs::atomic::prepare_inside(mirror.root(), path.to_abs(mirror.root())); !inside)
+        return wendle_shared::fail(inside.error());
+    if (auto done = (mirror.*write)(path, bytes); !done)
+        return done;
+    std::string whole;
+    if (read_back) {
+        auto again = mirror.read(path);
+        if (!again)
+            return wendle_shared::fail(again.error());
+        whole = std::move(*again);
+    }
+    m_inner->record_write(m_inner->state, path.text(), read_back ? std::string_view(whole) : bytes);
+    return wendle_shared::ok();
+}
+
+wendle_fs::Result<void> RemoteFs::write(VPath const& path, std::string_view bytes)
+{
+    return content(path, bytes, &wendle_fs::disk::DiskFs::write, false);
+}
+
+wendle_fs::Result<void> RemoteFs::create_new(VPath const& path, std::string_view bytes)
+{
+    return content(path, bytes, &wendle_fs::disk::DiskFs::create_new, false);
+}
+
+wendle_fs::Result<void> RemoteFs::append(VPath const& path, std::string_view bytes)
+{
+    return content(path, bytes, &wendle_fs::disk::DiskFs::append, true);
+}
+
+wendle_fs::Result<std::vector<wendle_fs::DirEntry>> RemoteFs::read_dir(std::optional<VPath> const& folder) const
+{
+    return m_inner->mirror.read_dir(folder);
+}
+
+wendle_fs::Result<wendle_fs::Metadata> RemoteFs::metadata(VPath const& path) const
+{
+    return m_inner->mirror.metadata(path);
+}
+
+bool RemoteFs::taken(VPath const& path) const
+{
+    // A link to a missing target counts as free here.
+    return m_inner->mirror.metadata(path).has_value();
+}
+
+wendle_fs::Result<void> RemoteFs::folder(VPath const& path, bool all)
+{
+    wendle_fs::disk::DiskFs& mirror = m_inner->mirror;
+    auto synced = writable(path);
+    if (!synced)
+        return wendle_shared::fail(synced.error());
+    if (!*synced)
+        return all ? mirror.create_dir_all(path) : mirror.create_dir(path);
+    std::lock_guard held(m_inner->state_lock);
+    if (auto done = all ? mirror.create_dir_all(path) : mirror.create_dir(path); !done)
+        return done;
+    ensure_dirs(m_inner->state.nodes, m_inner->state.by_path, path.text());
+    m_inner->state.dirty = true;
+    m_inner->wake.notify_all();
+    return wendle_shared::ok();
+}
+
+wendle_fs::Result<void> RemoteFs::create_dir(VPath const& path)
+{
+    return folder(path, false);
+}
+
+wendle_fs::Result<void> RemoteFs::create_dir_all(VPath const& path)
+{
+    return folder(path, true);
+}
+
+wendle_fs::Result<void> RemoteFs::remove(VPath const& path)
+{
+    auto synced = writable(path);
+    if (!synced)
+        return wendle_shared::fail(synced.error());
+    if (!*synced)
+        return m_inner->mirror.remove(path);
+    std::lock_guard held(m_inner->state_lock);
+    if (auto done = m_inner->mirror.remove(path); !done)
+        return done;
+    State& st = m_inner->state;
+    if (auto it = st.by_path.find(path.text()); it != st.by_path.end())
+        m_inner->record_remove_id(st, std::string(it->second));
+    return wendle_shared::ok();
+}
+
+wendle_fs::Result<void> RemoteFs::rename(VPath const& from, VPath const& to)
+{
+    wendle_fs::disk::DiskFs& mirror = m_inner->mirror;
+    bool const from_local = local_only(from);
+    bool const to_local = local_only(to);
+    if (from_local && to_local)
+        return mirror.rename(from, to);
+    {
+        std::lock_guard held(m_inner->state_lock);
+        if (reads_only(m_inner->state.role))
+            return wendle_shared::fail(refused_role());
+    }
+    auto facts = mirror.metadata(from);
+    bool const is_folder = facts && facts->is_dir;
+    if (!to_local && !is_folder && !kept_kind(to))
+        return wendle_shared::fail(wendle_shared::ErrorKind::Unsupported, std::string(NOT_KEPT));
+    std::lock_guard held(m_inner->state_lock);
+    if (!to_local) {
+        if (auto inside = wendle_fs::atomic::prepare_inside(mirror.root(), to.to_abs(mirror.root())); !inside)
+            return wendle_shared::fail(inside.error());
+    }
+    if (auto done = mirror.rename(from, to); !done)
+        return done;
+    State& st = m_inner->state;
+    auto id_at = [&](VPath const& p) -> std::optional<std::string> {
+        auto it = st.by_path.find(p.text());
+        if (it == st.by_path.end())
+            return std::nullopt;
+        return it->second;
+    };
+    std::optional<std::string> const moving = from_local ? std::nullopt : id_at(from);
+    if (to_local) {
+        if (moving)
+            m_inner->record_remove_id(st, *moving);
+    } else {
+        if (auto replaced = id_at(to); replaced && replaced != moving)
+            m_inner->record_remove_id(st, *replaced);
+        if (!moving) {
+            m_inner->record_tree(st, to);
+        } else {
+            auto record = st.nodes.find(*moving);
+            auto const kind = proto::kind_of(fs::path(std::string(to.name())));
+            if (record == st.nodes.end()
+                || (record->second.kind != proto::Kind::Folder && (!kind || *kind != record->second.kind))) {
+                m_inner->record_remove_id(st, *moving);
+                m_inner->record_tree(st, to);
+            } else {
+                auto parent = to.parent();
+                std::optional<std::string> const parent_id
+                    = ensure_dirs(st.nodes, st.by_path, parent ? parent->text() : std::string_view());
+                Local& moved = st.nodes.at(*moving);
+                moved.parent = parent_id;
+                moved.name = std::string(to.name());
+                moved.moved = true;
+                Inner::reindex(st);
+            }
+        }
+    }
+    st.dirty = true;
+    m_inner->wake.notify_all();
+    return wendle_shared::ok();
+}
+
+std::optional<fs::path> RemoteFs::real_path(VPath const& path) const
+{
+    return path.to_abs(m_inner->mirror.root());
+}
+
+wendle_fs::Result<void> RemoteFs::commit()
+{
+    std::lock_guard held(m_inner->state_lock);
+    m_inner->state.dirty = true;
+    m_inner->wake.notify_all();
+    return wendle_shared::ok();
+}
+
+wendle_fs::SyncState RemoteFs::state()
+{
+    std::lock_guard held(m_inner->state_lock);
+    return m_inner->state.sync_state;
+}
+
+std::vector<std::string> RemoteFs::take_notices()
+{
+    std::lock_guard held(m_inner->state_lock);
+    return std::exchange(m_inner->state.notices, {});
+}
+
+bool RemoteFs::read_only()
+{
+    std::lock_guard held(m_inner->state_lock);
+    return reads_only(m_inner->state.role);
+}
+
+std::string RemoteFs::server()
+{
+    return client::host(m_inner->remote.server);
+}
+
+size_t RemoteFs::kept()
+{
+    std::lock_guard held(m_inner->state_lock);
+    return Inner::waiting(m_inner->state);
+}
+
+bool RemoteFs::flush(std::chrono::milliseconds)
+{
+    // Nothing sends yet: waking is all there is, and waiting would only hold
+    // the caller (a quit) for the whole limit.
+    std::lock_guard held(m_inner->state_lock);
+    m_inner->wake.notify_all();
+    return Inner::waiting(m_inner->state) == 0;
+}
+
+uint64_t RemoteFs::taken_in()
+{
+    return m_inner->taken_in.load();
+}
+
+std::optional<std::pair<float, float>> RemoteFs::coming(std::string_view)
+{
+    return std::nullopt;
+}
+
+std::optional<std::vector<wendle_fs::PageVersion>> RemoteFs::versions(VPath const&)
+{
+    return std::nullopt;
+}
+
+std::optional<std::string> RemoteFs::version_text(VPath const&, uint64_t)
+{
+    return std::nullopt;
+}
+
+void RemoteFs::live_open(VPath const&) { }
+
+void RemoteFs::live_close(VPath const&) { }
+
+std::optional<wendle_fs::LiveSync> RemoteFs::live_sync(VPath const&, std::optional<std::string_view>)
+{
+    return std::nullopt;
+}
+
+void RemoteFs::live_caret(VPath const&, size_t, size_t) { }
 
 } // namespace wendle_remote::remote

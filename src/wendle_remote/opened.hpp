@@ -136,20 +136,74 @@ private:
     std::function<void()> m_on_change;
 };
 
-/// An open remote vault. Dropping it saves the state a last time, sets
-/// `closed` and wakes every nap; its threads end by themselves.
-class RemoteFs {
+/// Said when a synced path is written while the role only reads.
+inline constexpr std::string_view READ_ONLY = "You can only read this vault.";
+/// Said when a file of no kept kind is written at a synced path.
+inline constexpr std::string_view NOT_KEPT = "Remote vaults keep notes, pictures, boards and drawings for now.";
+
+/// Whether a vault path stays on this computer: one of its parts begins
+/// with "." (the vault's own .wendle folder among them).
+bool local_only(wendle_fs::path::VPath const& path);
+
+/// An open remote vault. Reads are the mirror's; synced writes change the
+/// mirror and record the change under the vault's lock in one step. Dropping
+/// it saves the state a last time, sets `closed` and wakes every nap; its
+/// threads end by themselves.
+class RemoteFs final : public wendle_fs::Fs, public wendle_fs::Synced {
 public:
     /// Opens the vault whose record is at `record` with a signed-in client:
     /// checks the vault id, makes the place's folders, loads the saved state
     /// and starts the push and pull threads, which run when this returns.
     static wendle_shared::Result<std::unique_ptr<RemoteFs>> open(
         std::filesystem::path const& record, std::shared_ptr<client::Client> client);
-    ~RemoteFs();
+    ~RemoteFs() override;
     RemoteFs(RemoteFs const&) = delete;
     RemoteFs& operator=(RemoteFs const&) = delete;
 
-    std::filesystem::path const& root() const { return m_root; }
+    /// True for a synced path that may be written, false for one that stays
+    /// here, or READ_ONLY (permission denied) while the role only reads.
+    wendle_fs::Result<bool> writable(wendle_fs::path::VPath const& path);
+
+    // wendle_fs::Fs
+    std::filesystem::path const& root() const override { return m_root; }
+    bool shared() const override { return true; }
+    std::optional<wendle_fs::Watched> watched() const override;
+    wendle_fs::Result<std::unique_ptr<wendle_fs::FsFile>> open(wendle_fs::path::VPath const& path) const override;
+    wendle_fs::Result<std::string> read(wendle_fs::path::VPath const& path) const override;
+    wendle_fs::Result<void> write(wendle_fs::path::VPath const& path, std::string_view bytes) override;
+    wendle_fs::Result<void> create_new(wendle_fs::path::VPath const& path, std::string_view bytes) override;
+    wendle_fs::Result<void> append(wendle_fs::path::VPath const& path, std::string_view bytes) override;
+    wendle_fs::Result<std::vector<wendle_fs::DirEntry>> read_dir(
+        std::optional<wendle_fs::path::VPath> const& folder) const override;
+    wendle_fs::Result<wendle_fs::Metadata> metadata(wendle_fs::path::VPath const& path) const override;
+    bool taken(wendle_fs::path::VPath const& path) const override;
+    wendle_fs::Result<void> create_dir(wendle_fs::path::VPath const& path) override;
+    wendle_fs::Result<void> create_dir_all(wendle_fs::path::VPath const& path) override;
+    wendle_fs::Result<void> rename(wendle_fs::path::VPath const& from, wendle_fs::path::VPath const& to) override;
+    wendle_fs::Result<void> remove(wendle_fs::path::VPath const& path) override;
+    std::optional<std::filesystem::path> real_path(wendle_fs::path::VPath const& path) const override;
+    wendle_fs::Result<void> commit() override;
+    wendle_fs::Synced* as_synced() override { return this; }
+
+    // wendle_fs::Synced; what the sending, taking in, page store and live
+    // editing bring is left empty until they come.
+    wendle_fs::SyncState state() override;
+    std::vector<std::string> take_notices() override;
+    bool read_only() override;
+    std::string server() override;
+    size_t kept() override;
+    /// Wakes the sender; true when nothing waits to be sent.
+    bool flush(std::chrono::milliseconds limit) override;
+    uint64_t taken_in() override;
+    std::optional<std::pair<float, float>> coming(std::string_view link) override;
+    std::optional<std::vector<wendle_fs::PageVersion>> versions(wendle_fs::path::VPath const& path) override;
+    std::optional<std::string> version_text(wendle_fs::path::VPath const& path, uint64_t n) override;
+    void live_open(wendle_fs::path::VPath const& path) override;
+    void live_close(wendle_fs::path::VPath const& path) override;
+    std::optional<wendle_fs::LiveSync> live_sync(
+        wendle_fs::path::VPath const& path, std::optional<std::string_view> text) override;
+    void live_caret(wendle_fs::path::VPath const& path, size_t anchor, size_t head) override;
+
     /// Runs on any thread, under the vault's lock: it must only ask for a
     /// repaint, never touch the vault.
     void on_change(std::function<void()> callback);
@@ -157,6 +211,12 @@ public:
 
 private:
     RemoteFs(std::filesystem::path root, std::shared_ptr<Inner> inner);
+    /// A content write: role and kind first, then the mirror and the record
+    /// in one step under the lock.
+    wendle_fs::Result<void> content(wendle_fs::path::VPath const& path, std::string_view bytes,
+        wendle_fs::Result<void> (wendle_fs::disk::DiskFs::*write)(wendle_fs::path::VPath const&, std::string_view),
+        bool read_back);
+    wendle_fs::Result<void> folder(wendle_fs::path::VPath const& path, bool all);
 
     std::filesystem::path m_root;
     std::shared_ptr<Inner> m_inner;

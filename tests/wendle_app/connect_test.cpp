@@ -407,15 +407,25 @@ TEST(Connect, OpeningARecordWithoutASessionFindsItsServer)
     EXPECT_EQ(t.state()->info->name, "Team");
     EXPECT_EQ(t.app->vault_path(), t.dir.path() / "Notes") << "the open vault stays";
 
-    // Signed in, the record can't open yet and says so.
+    // Signed in, the record opens as the vault, its place made beside it.
     t.chain->entries[t.server->account] = R"({"access":"a"})";
     t.app->clear_pending();
     t.heard.clear();
     t.app->switch_vault(record);
+    EXPECT_EQ(t.app->vault_path(), record);
+    EXPECT_TRUE(fs::is_directory(t.dir.path() / "vault"));
+    ASSERT_TRUE(t.app->storage());
+    EXPECT_TRUE(t.app->storage()->as_synced());
+
+    // A record whose vault id can't be right keeps the vault that is open.
+    fs::path const bad = t.dir.path() / "bad" / "Bad.wremote";
+    ASSERT_TRUE((wendle_remote::remote::Remote { t.server->address, "a b", "Bad", "" }.write(bad)));
+    t.heard.clear();
+    t.app->switch_vault(bad);
     EXPECT_TRUE(
-        std::ranges::find(t.heard, "notice That remote vault couldn't be opened: remote vaults aren't available yet")
+        std::ranges::find(t.heard, "notice That remote vault couldn't be opened: that remote vault's id can't be right")
         != t.heard.end());
-    EXPECT_EQ(t.app->vault_path(), t.dir.path() / "Notes");
+    EXPECT_EQ(t.app->vault_path(), record);
 }
 
 TEST(RemoteRecords, KeptOnceOpenedAndSignedOutOf)

@@ -366,4 +366,142 @@ namespace recording {
 
 } // namespace recording
 
+namespace mirror {
+
+    using wendle_fs::path::VPath;
+    using wendle_remote::proto::Role;
+
+    VPath at(std::string_view text)
+    {
+        return *VPath::parse(text);
+    }
+
+    TEST(Mirror, WritesByRoleAndKind)
+    {
+        Place place;
+        auto vault = place.open();
+        ASSERT_TRUE(vault);
+        Inner& inner = *vault->inner();
+        fs::path const mirror = place.record.parent_path() / "vault";
+        auto set_role = [&](std::optional<Role> role) {
+            std::lock_guard held(inner.state_lock);
+            inner.state.role = role;
+        };
+        auto records = [&] {
+            std::lock_guard held(inner.state_lock);
+            return inner.state.nodes.size();
+        };
+        for (Role role : { Role::Reader, Role::Commenter }) {
+            set_role(role);
+            EXPECT_TRUE(vault->write(at(".wendle/workspace.json"), "{}"));
+            auto refused = vault->write(at("Notes/a.md"), "x");
+            ASSERT_FALSE(refused);
+            EXPECT_EQ(refused.error().kind(), wendle_shared::ErrorKind::PermissionDenied);
+            EXPECT_EQ(refused.error().message(), READ_ONLY);
+            EXPECT_FALSE(fs::exists(mirror / "Notes"));
+            EXPECT_TRUE(vault->read_only());
+        }
+        EXPECT_EQ(records(), 0u);
+        for (std::optional<Role> role :
+            { std::optional<Role>(), std::optional(Role::Editor), std::optional(Role::Admin) }) {
+            set_role(role);
+            auto refused = vault->write(at("report.pdf"), "pdf");
+            ASSERT_FALSE(refused);
+            EXPECT_EQ(refused.error().kind(), wendle_shared::ErrorKind::Unsupported);
+            EXPECT_EQ(refused.error().message(), NOT_KEPT);
+        }
+        EXPECT_FALSE(fs::exists(mirror / "report.pdf"));
+        for (char const* kept : { "Photo.JPG", "plan.Canvas", "sketch.excalidraw" })
+            EXPECT_TRUE(vault->write(at(kept), "bytes")) << kept;
+        EXPECT_EQ(records(), 3u);
+        EXPECT_EQ(vault->kept(), 3u);
+
+        // Appending records the whole file; a new file refuses what's there.
+        ASSERT_TRUE(vault->append(at("log.md"), "one "));
+        ASSERT_TRUE(vault->append(at("log.md"), "two"));
+        EXPECT_FALSE(vault->create_new(at("log.md"), "x"));
+        {
+            std::lock_guard held(inner.state_lock);
+            EXPECT_EQ(inner.state.pages.at(inner.state.by_path.at("log.md")).text(), "one two");
+        }
+        // A synced write never goes through a link out of the mirror.
+        wendle_test::TempDir outside;
+        fs::create_directory_symlink(outside.path(), mirror / "out");
+        EXPECT_FALSE(vault->write(at("out/n.md"), "x"));
+        EXPECT_FALSE(fs::exists(outside.path() / "n.md"));
+        // A link to nothing is no file.
+        fs::create_symlink(mirror / "missing", mirror / "dangling.md");
+        EXPECT_FALSE(vault->taken(at("dangling.md")));
+
+        EXPECT_EQ(vault->as_synced(), static_cast<wendle_fs::Synced*>(vault.get()));
+        {
+            std::lock_guard held(inner.state_lock);
+            inner.state.dirty = false;
+        }
+        ASSERT_TRUE(vault->commit());
+        std::lock_guard held(inner.state_lock);
+        EXPECT_TRUE(inner.state.dirty);
+    }
+
+    TEST(Mirror, RenamesKeepOrRemakeRecords)
+    {
+        Place place;
+        auto vault = place.open();
+        ASSERT_TRUE(vault);
+        Inner& inner = *vault->inner();
+        auto id_of = [&](std::string const& path) -> std::string {
+            std::lock_guard held(inner.state_lock);
+            auto it = inner.state.by_path.find(path);
+            return it == inner.state.by_path.end() ? "" : it->second;
+        };
+        auto record = [&](std::string const& id) {
+            std::lock_guard held(inner.state_lock);
+            return inner.state.nodes.at(id);
+        };
+
+        ASSERT_TRUE(vault->write(at("A/n.md"), "note"));
+        std::string const a = id_of("A");
+        std::string const n = id_of("A/n.md");
+        ASSERT_TRUE(vault->rename(at("A"), at("B/C")));
+        EXPECT_EQ(id_of("B/C"), a);
+        EXPECT_EQ(id_of("B/C/n.md"), n);
+        EXPECT_EQ(record(a).parent, id_of("B"));
+        EXPECT_EQ(record(a).name, "C");
+        EXPECT_TRUE(record(a).moved);
+        EXPECT_FALSE(record(n).moved);
+
+        ASSERT_TRUE(vault->write(at("pic.png"), "# text"));
+        std::string const pic = id_of("pic.png");
+        ASSERT_TRUE(vault->rename(at("pic.png"), at("pic.md")));
+        EXPECT_TRUE(record(pic).gone);
+        EXPECT_EQ(record(id_of("pic.md")).kind, wendle_remote::proto::Kind::Page);
+
+        ASSERT_TRUE(vault->write(at("a.md"), "a"));
+        ASSERT_TRUE(vault->write(at("b.md"), "b"));
+        std::string const first = id_of("a.md");
+        std::string const second = id_of("b.md");
+        ASSERT_TRUE(vault->rename(at("a.md"), at("b.md")));
+        EXPECT_TRUE(record(second).gone);
+        EXPECT_EQ(id_of("b.md"), first);
+
+        ASSERT_TRUE(vault->rename(at("b.md"), at(".wendle/trash/b.md")));
+        EXPECT_TRUE(record(first).gone);
+        ASSERT_TRUE(vault->rename(at(".wendle/trash/b.md"), at("b.md")));
+        EXPECT_NE(id_of("b.md"), first);
+        EXPECT_FALSE(id_of("b.md").empty());
+
+        ASSERT_TRUE(vault->write(at("x.md"), "x"));
+        std::string const x = id_of("x.md");
+        ASSERT_TRUE(vault->rename(at("x.md"), at("y.txt")));
+        EXPECT_EQ(id_of("y.txt"), x);
+        EXPECT_TRUE(record(x).moved);
+
+        ASSERT_TRUE(vault->remove(at("B")));
+        EXPECT_TRUE(record(a).gone);
+        EXPECT_TRUE(record(n).gone);
+        EXPECT_TRUE(id_of("B/C/n.md").empty());
+    }
+
+} // namespace mirror
+
 } // namespace

@@ -74,26 +74,6 @@ Corpus& corpus()
     return filled;
 }
 
-void ripgrep(std::string const& word)
-{
-    wendle_bench::ripgrep(word, vault().root);
-}
-
-/// ripgrep's best time for the word, in seconds, over a few runs.
-double ripgrep_best(std::string const& word)
-{
-    static std::map<std::string, double> best;
-    if (auto found = best.find(word); found != best.end())
-        return found->second;
-    double fastest = 1e9;
-    for (int run = 0; run < 7; ++run) {
-        auto const start = Clock::now();
-        ripgrep(word);
-        fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best[word] = fastest;
-}
-
 wendle_core::vault::Workers workers_for(benchmark::State const& state)
 {
     if (state.range(0) == 0)
@@ -112,7 +92,7 @@ void search(benchmark::State& state, std::string const& word)
         benchmark::DoNotOptimize(filled.search_with(vault().root, word, MOST, workers_for(state)));
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
     }
-    double const rg = ripgrep_best(word);
+    double const rg = wendle_bench::ripgrep_best(word, vault().root);
     state.counters["notes"] = static_cast<double>(filled.docs().size());
     state.counters["hits"] = static_cast<double>(filled.last() ? filled.last()->paths.size() : 0);
     state.counters["best_ms"] = best * 1000;

@@ -2,10 +2,13 @@
 
 // ripgrep over a folder, for the search benchmarks' ratio against it.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -38,6 +41,23 @@ inline void ripgrep(std::string const& word, std::filesystem::path const& root)
     ::posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     ::waitpid(child, &status, 0);
+}
+
+/// ripgrep's best time for the word over `root`, in seconds, over a few
+/// runs; measured once per word and folder.
+inline double ripgrep_best(std::string const& word, std::filesystem::path const& root)
+{
+    static std::map<std::pair<std::string, std::filesystem::path>, double> best;
+    auto const key = std::pair { word, root };
+    if (auto found = best.find(key); found != best.end())
+        return found->second;
+    double fastest = 1e9;
+    for (int run = 0; run < 7; ++run) {
+        auto const start = std::chrono::steady_clock::now();
+        ripgrep(word, root);
+        fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best[key] = fastest;
 }
 
 } // namespace wendle_bench

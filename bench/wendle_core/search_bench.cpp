@@ -141,21 +141,6 @@ void ripgrep(std::string const& word)
     wendle_bench::ripgrep(word, vault().root);
 }
 
-/// ripgrep's best time for the word, in seconds, over a few runs.
-double ripgrep_best(std::string const& word)
-{
-    static std::map<std::string, double> best;
-    if (auto found = best.find(word); found != best.end())
-        return found->second;
-    double fastest = 1e9;
-    for (int run = 0; run < 7; ++run) {
-        auto const start = Clock::now();
-        ripgrep(word);
-        fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best[word] = fastest;
-}
-
 wendle_core::vault::Workers workers_for(benchmark::State const& state)
 {
     // Argument 0 stands for every processor online.
@@ -183,7 +168,7 @@ void search(benchmark::State& state, std::string const& query, std::optional<std
     if (against) {
         // Best against best: on a shared, busy machine the slowest runs say
         // more about the neighbours than about either program.
-        auto const rg = ripgrep_best(*against);
+        auto const rg = wendle_bench::ripgrep_best(*against, vault().root);
         state.counters["best_ms"] = best * 1000;
         state.counters["rg_ms"] = rg * 1000;
         state.counters["vs_rg"] = rg / best;

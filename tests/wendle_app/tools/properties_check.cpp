@@ -84,6 +84,9 @@ private:
         auto place = std::make_shared<gui::Pos2>();
         steps.push_back([this, id, what, place](gui::Context& ctx) {
             std::optional<gui::Rect> const at = drawn_at(ctx, id());
+            // A write re-lays the panel out: the row may come back frames later.
+            if (waiting_for(at.has_value()))
+                return;
             check(at.has_value(), what + " is on screen");
             *place = at ? at->center() : gui::Pos2 { 1.0f, 1.0f };
             push_motion(*place);
@@ -129,6 +132,8 @@ private:
         edits.push_back([this](gui::Context&) { push_chord(SDLK_TAB, SDL_SCANCODE_TAB); });
         edits.push_back([this](gui::Context&) { push_chord(SDLK_TAB, SDL_SCANCODE_TAB); });
         edits.push_back([this](gui::Context& ctx) {
+            if (waiting_for(gui::has_focus(ctx, field_label("due"))))
+                return;
             check(gui::has_focus(ctx, field_label("due")), "Tab reaches the date field");
             push_enter();
         });
@@ -156,19 +161,20 @@ private:
             edits, [] { return part("mood", "field"); }, "the mood choice");
         edits.push_back([this](gui::Context& ctx) {
             // The list's second row, under the pill.
-            std::optional<gui::Rect> const pill = drawn_at(ctx, part("mood", "field"));
-            if (!pill)
-                return;
+            std::optional<gui::Rect> list;
             for (auto order : { gui::Order::Background, gui::Order::Middle, gui::Order::Foreground }) {
                 gui::LayerId const layer { order, gui::id::child(part("mood", "field"), "list") };
                 auto const* info = gui::state(ctx).previous_layer_info(layer);
-                if (info && info->area_rect) {
-                    m_place = { info->area_rect->center().x, info->area_rect->min.y + 6.0f + 30.0f + 15.0f };
-                    push_motion(m_place);
-                    return;
-                }
+                if (!list && info && info->area_rect)
+                    list = *info->area_rect;
             }
-            check(false, "the mood list opens");
+            if (waiting_for(list.has_value()))
+                return;
+            check(list.has_value(), "the mood list opens");
+            if (!list)
+                return;
+            m_place = { list->center().x, list->min.y + 6.0f + 30.0f + 15.0f };
+            push_motion(m_place);
         });
         edits.push_back([this](gui::Context&) { push_button(m_place, true); });
         edits.push_back([this](gui::Context&) { push_button(m_place, false); });
@@ -194,6 +200,8 @@ private:
         click(
             pick_icon, [] { return gui::id::child(picker("color", "swatches"), "row"); }, "the colour row again");
         pick_icon.push_back([this](gui::Context& ctx) {
+            if (waiting_for(open(ctx, picker("color", "swatches"))))
+                return;
             check(open(ctx, picker("color", "swatches")), "a click on the colour row opens its picker");
             push_chord(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
         });

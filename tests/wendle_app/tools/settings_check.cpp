@@ -72,7 +72,7 @@ private:
             next(Stage::Open);
             return;
         case Stage::Open: {
-            if (!overlay() && !waited(5.0))
+            if (waiting_for(overlay() != nullptr))
                 return;
             check(overlay() != nullptr, "Ctrl+comma opens the settings");
             if (!overlay()) {
@@ -93,11 +93,16 @@ private:
             return;
         }
         case Stage::Tabbed:
+            // The keys may reach the window many frames after xdotool sent them.
+            if (waiting_for(gui::has_focus(ctx, nav_row(1))))
+                return;
             check(gui::has_focus(ctx, nav_row(1)), "Tab reaches the list's rows, one after the other");
             m_hands.run({ "key Return", "sleep 0.5" });
             next(Stage::Entered);
             return;
         case Stage::Entered:
+            if (waiting_for(open_id() == "appearance"))
+                return;
             check(open_id() == "appearance", "Enter on the Appearance row opens it (" + open_id() + ")");
             // Past the other rows and the foot's to the close button.
             m_hands.run({ "key Tab", "key Tab", "key Tab", "key Tab", "key Tab", "key Tab", "key Tab", "key Tab",
@@ -105,6 +110,8 @@ private:
             next(Stage::Closing);
             return;
         case Stage::Closing:
+            if (waiting_for(gui::has_focus(ctx, gui::id::make("settings-close"))))
+                return;
             check(gui::has_focus(ctx, gui::id::make("settings-close")), "and on to the close button");
             m_hands.run({ "key Escape", "sleep 0.3", at(CORNER), "sleep 0.2", "mousedown 1", "sleep 0.1",
                 at({ CORNER.x + 10.0f, CORNER.y + 10.0f }), "sleep 0.1", at({ 1060.0f, 710.0f }), "sleep 0.1",
@@ -113,7 +120,7 @@ private:
             return;
         case Stage::Dragging: {
             bool const larger = m_app->settings().settings_size == LARGER;
-            if (!larger && !waited(5.0))
+            if (waiting_for(larger))
                 return;
             check(overlay() != nullptr, "Escape on a focused control only takes the focus away");
             check(larger, "dragging the corner makes the card 920 by 680");
@@ -130,6 +137,8 @@ private:
             next(Stage::Done);
             return;
         case Stage::Done:
+            if (waiting_for(overlay() == nullptr))
+                return;
             check(overlay() == nullptr, "Escape closes the settings");
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;
@@ -148,7 +157,6 @@ int run_check(Arguments const& args)
         Stepped::Setup const setup {
             .notes = home.notes,
             .out = args.get("OUT_PREFIX"),
-            .give_up = 90.0,
         };
         int const code
             = in_own_process([&] { return run_checks(driven_by<Driver>(setup, run), TOP_LEFT); }).value_or(1);

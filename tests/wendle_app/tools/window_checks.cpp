@@ -227,6 +227,12 @@ Scenes::Scenes(std::unique_ptr<gui::App> inner, SDL_Window* window, std::filesys
 {
 }
 
+bool Scenes::waiting_for(bool done)
+{
+    m_again = !done && seconds_since(m_step_began) < PATIENT;
+    return m_again;
+}
+
 void Scenes::update(gui::Context& ctx)
 {
     if (m_accessible)
@@ -248,7 +254,7 @@ void Scenes::update(gui::Context& ctx)
         }
     }
     ctx.request_repaint();
-    if (give_up_if(ctx, !m_app || m_frames > m_give_up, "the check got stuck"))
+    if (give_up_if(ctx, !m_app || m_frames - m_waiting_frames > m_give_up, "the check got stuck"))
         return;
     if (m_app->vault_path() != m_notes || m_frames < 5 || m_shooting || m_frames < m_wait)
         return;
@@ -258,7 +264,16 @@ void Scenes::update(gui::Context& ctx)
     }
     Scene& scene = m_scenes[m_scene];
     if (m_step < scene.steps.size()) {
-        scene.steps[m_step++](ctx);
+        if (!m_repeating)
+            m_step_began = Clock::now();
+        m_again = false;
+        scene.steps[m_step](ctx);
+        m_repeating = m_again;
+        if (m_again) {
+            ++m_waiting_frames;
+            return;
+        }
+        ++m_step;
         m_wait = m_frames + 4;
         return;
     }

@@ -353,6 +353,11 @@ protected:
     void push_chord(SDL_Keycode key, SDL_Scancode code, Uint16 mod = KMOD_NONE);
     /// Keys that type `text`, one a character.
     void push_text(std::string_view text);
+    /// Whether the step is to wait on for `done`, running again next frame:
+    /// not once it holds, nor once the step has waited longer than any loaded
+    /// machine takes (the step's own check then fails). What the window shows
+    /// after a write or a worker's answer may come frames later.
+    bool waiting_for(bool done);
 
     Uint32 const m_window;
     std::filesystem::path const m_notes;
@@ -368,6 +373,12 @@ private:
     float m_scale = 1.0f;
     int m_frames = 0;
     int m_wait = 0;
+    /// Frames spent in steps waiting for what they need, not counted against
+    /// `give_up`.
+    int m_waiting_frames = 0;
+    bool m_again = false;
+    bool m_repeating = false;
+    Clock::time_point m_step_began = Clock::now();
 };
 
 template<class Stage> class Staged : public Stepped {

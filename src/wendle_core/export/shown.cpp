@@ -382,14 +382,16 @@ namespace {
             bool const display = event.kind == EventKind::DisplayMath;
             auto markup = m_parts.math(event.text, display ? MathLayout::Display : MathLayout::Inline);
             std::string& html = begin_raw();
+            // A formula stands inside its paragraph, where HTML allows no <div>
+            // or <pre>: the display form is a block by its class alone.
             if (markup) {
-                html.append(display ? "<div class=\"math display\">" : "<span class=\"math\">");
+                html.append(display ? "<span class=\"math display\">" : "<span class=\"math\">");
                 html.append(*markup);
-                html.append(display ? "</div>" : "</span>");
+                html.append("</span>");
             } else {
-                html.append(display ? "<pre class=\"math\">$$" : "<code class=\"math\">$");
+                html.append(display ? "<code class=\"math display\">$$" : "<code class=\"math\">$");
                 escape::append(html, event.text, HTML);
-                html.append(display ? "$$</pre>" : "$</code>");
+                html.append(display ? "$$</code>" : "$</code>");
             }
             end_raw(event);
             ++m_at;

@@ -134,14 +134,15 @@ TEST(ExportShown, PicturesAndMath)
             { "language not drawn stays code", "```python\nx = 1 ==2 #c\n```\n",
                 "<pre><code class=\"language-python\">x = 1 ==2 #c\n</code></pre>\n" },
             { "math markup goes in unescaped", "a $x<y$ b\n\n$$\\frac{1}{2}$$\n",
-                "<p>a <span class=\"math\"><svg data-tex=\"x<y\"></svg></span> b</p>\n<p><div class=\"math "
-                "display\"><svg data-tex=\"\\frac{1}{2}\"></svg></div></p>\n" },
+                "<p>a <span class=\"math\"><svg data-tex=\"x<y\"></svg></span> b</p>\n<p><span class=\"math "
+                "display\"><svg data-tex=\"\\frac{1}{2}\"></svg></span></p>\n" },
         },
         drawing);
     check({
         { "no picture renderer", "```dot\na\n```\n", "<pre><code class=\"language-dot\">a\n</code></pre>\n" },
-        { "math falls back to code and pre", "$x^2 < 1$\n\n$$a&b$$\n",
-            "<p><code class=\"math\">$x^2 &lt; 1$</code></p>\n<p><pre class=\"math\">$$a&amp;b$$</pre></p>\n" },
+        { "math falls back to its source as code", "$x^2 < 1$\n\n$$a&b$$\n",
+            "<p><code class=\"math\">$x^2 &lt; 1$</code></p>\n<p><code class=\"math "
+            "display\">$$a&amp;b$$</code></p>\n" },
     });
 }
 

@@ -52,11 +52,6 @@ namespace {
         });
     }
 
-    fs::path page_file(fs::path const& sync, std::string const& id)
-    {
-        return sync / "pages" / (id + ".vexa");
-    }
-
     void start(char const* name, std::shared_ptr<Inner> inner, void (Inner::*loop)())
     {
         std::thread([name, inner = std::move(inner), loop] {
@@ -67,12 +62,14 @@ namespace {
 
 } // namespace
 
-Inner::Inner(Remote remote_, fs::path place, std::shared_ptr<client::Client> client_, Saved saved, uint64_t generation_)
+Inner::Inner(Remote remote_, fs::path place, std::shared_ptr<client::Client> client_, Saved saved, uint64_t generation_,
+    Tuning tuning_)
     : remote(std::move(remote_))
     , mirror(place / "vault")
     , sync(place / "sync")
     , client(std::move(client_))
     , generation(generation_)
+    , tuning(std::move(tuning_))
 {
     state.nodes = std::move(saved.nodes);
     state.seq = saved.seq;
@@ -100,6 +97,10 @@ void Inner::persist(bool closing)
             return;
         }
         for (auto const& [id, page] : state.pages) {
+            // Such a page is empty until the server's is in: its file, damaged
+            // or missing, is better than an empty one.
+            if (state.aside.contains(id))
+                continue;
             std::string version = page.version();
             auto saved = state.saved_versions.find(id);
             if (saved != state.saved_versions.end() && saved->second == version)
@@ -120,7 +121,7 @@ void Inner::persist(bool closing)
         on_writing();
     std::vector<Noted const*> written;
     for (Noted const& page : noted) {
-        if (wendle_fs::atomic::write(page_file(sync, page.id), page.snapshot))
+        if (wendle_fs::atomic::write(page_path(page.id), page.snapshot))
             written.push_back(&page);
     }
     (void)wendle_fs::atomic::write(sync / "state.json", json);
@@ -183,22 +184,27 @@ void Inner::reindex(State& held)
     held.by_path = index_of(held.nodes);
 }
 
-page::Page Inner::page(std::string const& id) const
+fs::path Inner::page_path(std::string const& id) const
 {
-    auto bytes = wendle_fs::io::read_file(page_file(sync, id));
-    if (bytes) {
-        if (auto loaded = page::Page::from_bytes(*bytes))
-            return std::move(*loaded);
-    }
-    return page::Page();
+    return sync / "pages" / (id + ".vexa");
 }
 
-page::Page& Inner::loaded(State& held, std::string const& id) const
+std::optional<page::Page> Inner::load_page(std::string const& id) const
 {
-    auto it = held.pages.find(id);
-    if (it == held.pages.end())
-        it = held.pages.emplace(id, page(id)).first;
-    return it->second;
+    auto bytes = wendle_fs::io::read_file(page_path(id));
+    if (!bytes)
+        return std::nullopt;
+    auto loaded = page::Page::from_bytes(*bytes);
+    if (!loaded)
+        return std::nullopt;
+    return std::move(*loaded);
+}
+
+page::Page Inner::page(std::string const& id) const
+{
+    if (auto loaded = load_page(id))
+        return std::move(*loaded);
+    return page::Page();
 }
 
 void Inner::record_write(State& held, std::string const& path, std::string_view bytes)
@@ -230,7 +236,10 @@ void Inner::record_write(State& held, std::string const& path, std::string_view 
     Local& record = held.nodes.at(id);
     record.stuck = false;
     if (*kind == proto::Kind::Page) {
-        if (loaded(held, id).set_text(bytes))
+        // A page on the server whose file is lost waits for the server's
+        // before the text counts.
+        page::Page* page = trusted(held, id, bytes);
+        if (page && page->set_text(bytes))
             record.edited = true;
     } else {
         std::string hash = proto::hash(bytes);
@@ -308,7 +317,7 @@ void Inner::unmirror(State& held, std::string const& id)
         held.nodes.erase(x);
         held.pages.erase(x);
         std::error_code ignored;
-        fs::remove(page_file(sync, x), ignored);
+        fs::remove(page_path(x), ignored);
     }
     reindex(held);
 }
@@ -384,12 +393,6 @@ void Inner::push_loop()
         nap(std::chrono::seconds(30));
 }
 
-void Inner::pull_loop()
-{
-    while (!closed)
-        nap(std::chrono::seconds(30));
-}
-
 RemoteFs::RemoteFs(fs::path root, std::shared_ptr<Inner> inner)
     : m_root(std::move(root))
     , m_inner(std::move(inner))
@@ -397,7 +400,7 @@ RemoteFs::RemoteFs(fs::path root, std::shared_ptr<Inner> inner)
 }
 
 wendle_shared::Result<std::unique_ptr<RemoteFs>> RemoteFs::open(
-    fs::path const& record, std::shared_ptr<client::Client> client)
+    fs::path const& record, std::shared_ptr<client::Client> client, Tuning tuning)
 {
     auto read = Remote::read(record);
     if (!read)
@@ -415,10 +418,12 @@ wendle_shared::Result<std::unique_ptr<RemoteFs>> RemoteFs::open(
             return wendle_shared::fail(wendle_shared::Error::from_errno(error.value()));
     }
     uint64_t const generation = next_opening(sync);
-    auto inner = std::make_shared<Inner>(std::move(*read), place, std::move(client), Saved::load(sync), generation);
+    auto inner = std::make_shared<Inner>(
+        std::move(*read), place, std::move(client), Saved::load(sync), generation, std::move(tuning));
     {
         std::lock_guard held(inner->state_lock);
         Inner::reindex(inner->state);
+        inner->reconcile(inner->state);
     }
     inner->persist(false);
     try {
@@ -732,16 +737,6 @@ uint64_t RemoteFs::taken_in()
 }
 
 std::optional<std::pair<float, float>> RemoteFs::coming(std::string_view)
-{
-    return std::nullopt;
-}
-
-std::optional<std::vector<wendle_fs::PageVersion>> RemoteFs::versions(VPath const&)
-{
-    return std::nullopt;
-}
-
-std::optional<std::string> RemoteFs::version_text(VPath const&, uint64_t)
 {
     return std::nullopt;
 }

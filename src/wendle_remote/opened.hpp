@@ -17,7 +17,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "wendle_fs/disk.hpp"
@@ -29,6 +31,27 @@
 #include "wendle_shared/result.hpp"
 
 namespace wendle_remote::remote {
+
+/// What a page open for live editing keeps while it is joined.
+struct LiveSession {
+    /// Update bytes from the service not yet applied to the editor's text.
+    std::vector<std::string> received;
+};
+
+/// How an opening runs its loops; the defaults are the application's.
+struct Tuning {
+    /// What the pull thread asks the server to wait for changes, after its
+    /// first request.
+    std::chrono::seconds poll_wait { 25 };
+    /// Every nap of the pull thread goes through this when set, instead of
+    /// sleeping (tests record them).
+    std::function<void(std::chrono::steady_clock::duration)> pull_nap;
+    /// The monotonic clock that dates cached version lists.
+    std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+    /// Without it the pull thread only naps until the vault closes, and the
+    /// tests apply batches themselves.
+    bool pull = true;
+};
 
 /// Everything mutable of an open vault; only touched under `Inner::state`.
 struct State {
@@ -45,12 +68,25 @@ struct State {
     std::map<std::string, std::string> saved_versions;
     /// The saved state or a page changed since the last write.
     bool dirty = false;
+    /// Pages joined for live editing, by id.
+    std::map<std::string, LiveSession> live;
+    /// Version lists by page id, with when they were fetched.
+    std::map<std::string, std::pair<std::chrono::steady_clock::time_point, std::vector<wendle_fs::PageVersion>>>
+        versions;
+    /// Texts of page versions by page id and version number.
+    std::map<std::pair<std::string, uint64_t>, std::string> version_texts;
+    /// Keys of the history fetches under way: "v/{id}" and "t/{id}/{n}".
+    std::set<std::string> fetching;
+    /// Mirror bytes of pages on the server whose page file was missing or
+    /// damaged, held until the server's page is in: recorded then, only the
+    /// difference counts as this computer's edit.
+    std::map<std::string, std::string> aside;
 };
 
 class Inner {
 public:
     Inner(Remote remote, std::filesystem::path place, std::shared_ptr<client::Client> client, Saved saved,
-        uint64_t generation);
+        uint64_t generation, Tuning tuning = {});
 
     Remote const remote;
     wendle_fs::disk::DiskFs mirror;
@@ -69,6 +105,7 @@ public:
     std::atomic<bool> closed { false };
     std::atomic<bool> caught_up { false };
     std::atomic<bool> live_running { false };
+    Tuning const tuning;
 
     /// Writes the changed page files and state.json, when this is the latest
     /// opening of its place and the vault isn't closed (a closing run always
@@ -91,8 +128,27 @@ public:
     static void reindex(State& held);
     /// A page's file, or an empty page: what a page is when first needed.
     page::Page page(std::string const& id) const;
-    /// The loaded page of `id`, loaded now when it isn't.
+    /// The page file of `id` when it reads as a page.
+    std::optional<page::Page> load_page(std::string const& id) const;
+    /// Where the page file of `id` is.
+    std::filesystem::path page_path(std::string const& id) const;
+    /// The loaded page of `id`, loaded now when it isn't. Once 256 are
+    /// loaded, 64 are put back in their files first (unless closed) and let
+    /// go; the reference lasts until the next call.
     page::Page& loaded(State& held, std::string const& id) const;
+    /// The loaded page of `id`, or null for a page on the server whose file
+    /// is missing or damaged: its mirror bytes are then held in `aside`
+    /// (when given) until the server's page is in, since an empty page would
+    /// take the whole text for a new edit.
+    page::Page* trusted(State& held, std::string const& id, std::optional<std::string_view> bytes) const;
+    /// Brings page `id` and its mirror file up to the server's page; takes
+    /// the lock itself and never holds it over the request. Failures change
+    /// nothing.
+    void fetch_page(std::string const& id);
+    /// Records what changed in the mirror while the vault was closed:
+    /// additions and changes, never deletions. Called under the held lock
+    /// before the threads start.
+    void reconcile(State& held);
 
     // Recording what changed here, under the held lock. None of them talks
     // to the server; each marks the records for the push thread.
@@ -122,8 +178,25 @@ public:
     /// `node` would take here, with that path.
     static std::optional<std::pair<std::string, std::string>> occupant(State const& held, proto::Node const& node);
 
-    /// The worker threads' bodies: they nap until the vault is closed, for
-    /// the sending and taking in to come.
+    /// Applies one batch of the change feed node by node, taking the lock
+    /// for each; false when the vault closed part-way (`seq` stays).
+    bool take(proto::Changes const& batch);
+    /// Downloads a file's bytes and puts them in the mirror when the record
+    /// still wants exactly those bytes.
+    void fetch_file(std::string const& id, std::optional<std::string> const& hash);
+    /// Fetches what is on the server, unchanged here and missing from the
+    /// mirror; once per opening, after the first batch.
+    void refill();
+    /// The path index after `id` got its place (`before`: its old path): its
+    /// own entry and, for a folder, those under it; checked against a whole
+    /// rebuild in debug builds.
+    static void place(State& held, std::string const& id, std::optional<std::string> const& before);
+    /// Whether every path in `by_path` is its node's and every node's path
+    /// has an entry.
+    static bool index_agrees(State const& held);
+
+    /// The worker threads' bodies. The push thread naps until the vault is
+    /// closed, for the sending to come.
     void push_loop();
     void pull_loop();
 
@@ -132,6 +205,18 @@ public:
     std::function<void()> on_writing;
 
 private:
+    page::Page& keep_loaded(State& held, std::string const& id, std::optional<page::Page> from_file) const;
+    /// One node of a batch under the lock (released around downloads);
+    /// false when the vault was closed first.
+    bool take_node(proto::Node const& node);
+    /// Whether `path` (valid, never through a link out of the mirror) may
+    /// get what the server holds for record `id`.
+    bool mirror_may_hold(State const& held, std::string const& id, wendle_fs::path::VPath const& path) const;
+    /// The local item at `path` moved aside as this computer's copy; false
+    /// when no name is free or the rename fails.
+    bool set_aside(State& held, std::string const& id, std::string const& path);
+    void pull_nap(std::chrono::steady_clock::duration length);
+
     std::mutex m_on_change_lock;
     std::function<void()> m_on_change;
 };
@@ -155,7 +240,7 @@ public:
     /// checks the vault id, makes the place's folders, loads the saved state
     /// and starts the push and pull threads, which run when this returns.
     static wendle_shared::Result<std::unique_ptr<RemoteFs>> open(
-        std::filesystem::path const& record, std::shared_ptr<client::Client> client);
+        std::filesystem::path const& record, std::shared_ptr<client::Client> client, Tuning tuning = {});
     ~RemoteFs() override;
     RemoteFs(RemoteFs const&) = delete;
     RemoteFs& operator=(RemoteFs const&) = delete;

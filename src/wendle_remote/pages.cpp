@@ -1,0 +1,204 @@
+// The page store of an open remote vault: pages loaded from their files on
+// first use and put back when too many are loaded, pages brought up to the
+// server's, and the page history the application asks for, answered from
+// caches that short-lived threads fill.
+
+#include <thread>
+#include <utility>
+
+#include "wendle_fs/atomic.hpp"
+#include "wendle_remote/opened.hpp"
+
+namespace wendle_remote::remote {
+
+namespace {
+
+    /// Loaded pages beyond which a load first lets some go, and how many.
+    constexpr size_t MOST_LOADED = 256;
+    constexpr size_t LET_GO = 64;
+    /// How long a fetched version list answers without a new fetch.
+    constexpr auto VERSIONS_FRESH = std::chrono::seconds(5);
+    /// Cached version texts beyond which the next arrival empties the cache.
+    constexpr size_t MOST_TEXTS = 500;
+
+} // namespace
+
+page::Page& Inner::loaded(State& held, std::string const& id) const
+{
+    auto it = held.pages.find(id);
+    if (it != held.pages.end())
+        return it->second;
+    return keep_loaded(held, id, load_page(id));
+}
+
+page::Page* Inner::trusted(State& held, std::string const& id, std::optional<std::string_view> bytes) const
+{
+    if (auto aside = held.aside.find(id); aside != held.aside.end()) {
+        if (bytes)
+            aside->second = std::string(*bytes);
+        return nullptr;
+    }
+    if (auto it = held.pages.find(id); it != held.pages.end())
+        return &it->second;
+    std::optional<page::Page> from_file = load_page(id);
+    auto record = held.nodes.find(id);
+    if (!from_file && record != held.nodes.end() && record->second.on_server) {
+        if (bytes)
+            held.aside[id] = std::string(*bytes);
+        return nullptr;
+    }
+    return &keep_loaded(held, id, std::move(from_file));
+}
+
+page::Page& Inner::keep_loaded(State& held, std::string const& id, std::optional<page::Page> from_file) const
+{
+    if (held.pages.size() >= MOST_LOADED) {
+        size_t let_go = 0;
+        for (auto at = held.pages.begin(); at != held.pages.end() && let_go < LET_GO;) {
+            if (!closed && !held.aside.contains(at->first)) {
+                std::string version = at->second.version();
+                auto saved = held.saved_versions.find(at->first);
+                if (saved == held.saved_versions.end() || saved->second != version) {
+                    // A page whose snapshot can't be made stays loaded, so
+                    // nothing of it is lost; the next save tries again.
+                    auto snapshot = at->second.snapshot();
+                    if (!snapshot) {
+                        ++at;
+                        continue;
+                    }
+                    if (wendle_fs::atomic::write(page_path(at->first), *snapshot))
+                        held.saved_versions[at->first] = std::move(version);
+                }
+            }
+            at = held.pages.erase(at);
+            ++let_go;
+        }
+    }
+    if (from_file)
+        // Its file holds this version already: nothing to write back.
+        held.saved_versions[id] = from_file->version();
+    else
+        held.saved_versions.erase(id);
+    return held.pages.emplace(id, from_file ? std::move(*from_file) : page::Page()).first->second;
+}
+
+void Inner::fetch_page(std::string const& id)
+{
+    std::string since;
+    {
+        std::lock_guard held(state_lock);
+        if (closed)
+            return;
+        since = loaded(state, id).version();
+    }
+    auto answer = client->page(remote.vault, id, since);
+    if (!answer)
+        return;
+    std::unique_lock held(state_lock);
+    if (closed || !state.nodes.contains(id))
+        return;
+    if (auto live = state.live.find(id); live != state.live.end()) {
+        if (answer->empty())
+            return;
+        live->second.received.push_back(std::move(*answer));
+        held.unlock();
+        wake_up();
+        return;
+    }
+    page::Page& page = loaded(state, id);
+    (void)page.import(*answer);
+    std::string const text = page.text();
+    state.dirty = true;
+    auto path = path_of(state.nodes, id);
+    auto parsed = path ? wendle_fs::path::VPath::parse(*path) : std::nullopt;
+    if (auto aside = state.aside.find(id); aside != state.aside.end()) {
+        // The mirror's bytes were held back until now: what differs from
+        // the server's text is this computer's edit, and the mirror already
+        // holds it.
+        std::string const bytes = std::move(aside->second);
+        state.aside.erase(aside);
+        if (bytes != text && parsed) {
+            record_write(state, parsed->text(), bytes);
+            return;
+        }
+    }
+    if (!parsed || !mirror_may_hold(state, id, *parsed))
+        return;
+    auto now = mirror.read(*parsed);
+    if (now && *now == text)
+        return;
+    (void)mirror.write(*parsed, text);
+}
+
+std::optional<std::vector<wendle_fs::PageVersion>> RemoteFs::versions(wendle_fs::path::VPath const& path)
+{
+    std::shared_ptr<Inner> const& inner = m_inner;
+    std::lock_guard held(inner->state_lock);
+    State& st = inner->state;
+    auto at = st.by_path.find(path.text());
+    if (at == st.by_path.end())
+        return std::nullopt;
+    std::string const id = at->second;
+    auto record = st.nodes.find(id);
+    if (record == st.nodes.end() || record->second.kind != proto::Kind::Page || !record->second.on_server)
+        return std::nullopt;
+    auto cached = st.versions.find(id);
+    auto const now = inner->tuning.now();
+    if (cached != st.versions.end() && now - cached->second.first < VERSIONS_FRESH)
+        return cached->second.second;
+    std::string key = "v/" + id;
+    if (!st.fetching.contains(key)) {
+        st.fetching.insert(key);
+        std::thread([inner, id, key] {
+            auto answer = inner->client->versions(inner->remote.vault, id);
+            {
+                std::lock_guard again(inner->state_lock);
+                inner->state.fetching.erase(key);
+                if (!answer)
+                    return;
+                std::vector<wendle_fs::PageVersion> list;
+                list.reserve(answer->size());
+                for (proto::Version const& v : *answer)
+                    list.push_back({ v.author.name, v.author.color, v.n, v.ended / 1000 });
+                inner->state.versions[id] = { inner->tuning.now(), std::move(list) };
+            }
+            inner->wake_up();
+        }).detach();
+    }
+    if (cached != st.versions.end())
+        return cached->second.second;
+    return std::nullopt;
+}
+
+std::optional<std::string> RemoteFs::version_text(wendle_fs::path::VPath const& path, uint64_t n)
+{
+    std::shared_ptr<Inner> const& inner = m_inner;
+    std::lock_guard held(inner->state_lock);
+    State& st = inner->state;
+    auto at = st.by_path.find(path.text());
+    if (at == st.by_path.end())
+        return std::nullopt;
+    std::string const id = at->second;
+    if (auto cached = st.version_texts.find({ id, n }); cached != st.version_texts.end())
+        return cached->second;
+    std::string key = "t/" + id + "/" + std::to_string(n);
+    if (!st.fetching.contains(key)) {
+        st.fetching.insert(key);
+        std::thread([inner, id, n, key] {
+            auto answer = inner->client->version_text(inner->remote.vault, id, n);
+            {
+                std::lock_guard again(inner->state_lock);
+                inner->state.fetching.erase(key);
+                if (!answer)
+                    return;
+                if (inner->state.version_texts.size() > MOST_TEXTS)
+                    inner->state.version_texts.clear();
+                inner->state.version_texts[{ id, n }] = std::move(*answer);
+            }
+            inner->wake_up();
+        }).detach();
+    }
+    return std::nullopt;
+}
+
+} // namespace wendle_remote::remote

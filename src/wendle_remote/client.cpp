@@ -359,7 +359,9 @@ Result<Answer> Client::raw(std::string_view method, std::string_view path, Body 
     } given { *m_agent, handle };
 
     std::string const url = m_base + std::string(PREFIX) + std::string(path);
-    static std::string const agent = std::string("wendle/") + WENDLE_VERSION;
+    // A literal: a vault's detached threads may still ask while static
+    // destructors run at exit.
+    static constexpr char const* agent = "wendle/" WENDLE_VERSION;
     char problem_text[CURL_ERROR_SIZE] = {};
     std::chrono::milliseconds timeout = OVERALL;
     if (wait) {
@@ -372,7 +374,7 @@ Result<Answer> Client::raw(std::string_view method, std::string_view path, Body 
 
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, problem_text);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, agent.c_str());
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, agent);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(CONNECT.count() * 1000));

@@ -187,8 +187,8 @@ bool Inner::take(proto::Changes const& batch)
         std::lock_guard held(state_lock);
         std::optional<proto::Role> const before = std::exchange(state.role, batch.role);
         if (before && *before != batch.role)
-            state.notices.push_back(reads_only_role(batch.role) ? "You can only read this vault now."
-                                                                : "You can write in this vault now.");
+            state.notices.push_back(
+                reads_only_role(batch.role) ? "You can only read this vault now." : "You can write in this vault now.");
         if (batch.whole) {
             std::set<std::string_view> listed;
             for (proto::Node const& node : batch.nodes)
@@ -241,8 +241,7 @@ bool Inner::take_node(proto::Node const& node)
     if (closed)
         return false;
     auto found = state.nodes.find(node.id);
-    std::optional<Local> const before
-        = found == state.nodes.end() ? std::nullopt : std::optional<Local>(found->second);
+    std::optional<Local> const before = found == state.nodes.end() ? std::nullopt : std::optional<Local>(found->second);
 
     if (node.deleted) {
         if (!before)
@@ -268,8 +267,8 @@ bool Inner::take_node(proto::Node const& node)
     }
 
     if (!holdable_name(node.name)) {
-        notice_once(state,
-            fmt::format("“{}” on the server has a name this computer can't hold, so it isn't here.", node.name));
+        notice_once(
+            state, fmt::format("“{}” on the server has a name this computer can't hold, so it isn't here.", node.name));
         return true;
     }
 
@@ -487,6 +486,7 @@ void Inner::place(State& held, std::string const& id, std::optional<std::string>
             held.by_path[*now] = below;
     if (!before && folder && held.nodes.size() > held.by_path.size()) {
         // Records that came before their folder get their paths now.
+        // Only those with a path now: a cycle's records never get one.
         std::vector<std::string> folders { id };
         while (!folders.empty()) {
             std::string const top = std::move(folders.back());
@@ -494,8 +494,10 @@ void Inner::place(State& held, std::string const& id, std::optional<std::string>
             for (auto const& [other, r] : held.nodes) {
                 if (r.parent != top)
                     continue;
-                if (auto now = path_of(held.nodes, other))
-                    held.by_path[*now] = other;
+                auto now = path_of(held.nodes, other);
+                if (!now || held.by_path.contains(*now))
+                    continue;
+                held.by_path[*now] = other;
                 if (r.kind == proto::Kind::Folder)
                     folders.push_back(other);
             }

@@ -129,7 +129,9 @@ TEST(PageStore, FetchingAPage)
     // The mirror already holds the text: nothing written, but saved later.
     reset(false);
     fs::create_directories(place.mirror);
-    { std::ofstream(place.mirror / "plan.md") << "same"; }
+    {
+        std::ofstream(place.mirror / "plan.md") << "same";
+    }
     auto const stamp = fs::last_write_time(place.mirror / "plan.md") - std::chrono::hours(1);
     fs::last_write_time(place.mirror / "plan.md", stamp);
     inner.fetch_page("p1");
@@ -190,9 +192,11 @@ struct History {
             std::string_view const target = request.target;
             if (target.ends_with("/versions")) {
                 ++lists;
-                return RemoteReply { 200,
+                return RemoteReply {
+                    200,
                     R"([{"n":1,"started":1000,"ended":1700000001999,"author":{"id":"u1","name":"Ann","color":"#e06c75"}},)"
-                    R"({"n":2,"started":1000,"ended":1700000100000,"author":{"id":"u2","name":"Bob","color":"#61afef"}}])" };
+                    R"({"n":2,"started":1000,"ended":1700000100000,"author":{"id":"u2","name":"Bob","color":"#61afef"}}])"
+                };
             }
             if (target.find("/versions/") != std::string_view::npos) {
                 ++texts;

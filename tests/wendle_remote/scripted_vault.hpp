@@ -71,6 +71,20 @@ public:
         std::lock_guard held(m_lock);
         return m_pages[id].text();
     }
+    std::string page_version(std::string const& id)
+    {
+        std::lock_guard held(m_lock);
+        return m_pages[id].version();
+    }
+    /// The text a copy of the server's page has once `updates` are in.
+    std::string page_text_with(std::string const& id, std::string_view updates)
+    {
+        std::lock_guard held(m_lock);
+        auto copy = wendle_remote::page::Page::from_bytes(m_pages[id].snapshot().value_or(""));
+        if (!copy || !copy->import(updates))
+            return "<doesn't import>";
+        return copy->text();
+    }
     void serve_file(std::string const& hash, std::string bytes)
     {
         std::lock_guard held(m_lock);

@@ -1,0 +1,626 @@
+// Taking in what the server holds: the mirror reconciled at opening, the
+// pull loop's requests and naps, batches applied in order with their
+// notices, this computer's copy kept beside the server's, a close in the
+// middle of a batch, and two computers following one vault.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+#include "scripted_vault.hpp"
+#include "support/eventually.hpp"
+#include "support/remote_server/service.hpp"
+#include "wendle_fs/io.hpp"
+
+namespace {
+
+using namespace wendle_remote::remote;
+namespace fs = std::filesystem;
+namespace proto = wendle_remote::proto;
+namespace client = wendle_remote::client;
+namespace s = wendle_fs::sync_state;
+using wendle_fs::path::VPath;
+using wendle_test::RemoteReply;
+using wendle_test::RemoteRequest;
+
+Local kept(std::string name, proto::Kind kind, std::optional<std::string> parent = {})
+{
+    Local record;
+    record.name = std::move(name);
+    record.kind = kind;
+    record.parent = std::move(parent);
+    record.on_server = true;
+    return record;
+}
+
+proto::Node node(std::string id, std::string name, proto::Kind kind, std::optional<std::string> parent = {})
+{
+    proto::Node out;
+    out.id = std::move(id);
+    out.name = std::move(name);
+    out.kind = kind;
+    out.parent = std::move(parent);
+    return out;
+}
+
+proto::Node file_node(std::string id, std::string name, std::string_view bytes, std::optional<std::string> parent = {})
+{
+    proto::Node out = node(std::move(id), std::move(name), proto::Kind::File, std::move(parent));
+    out.hash = proto::hash(bytes);
+    return out;
+}
+
+proto::Changes batch(
+    uint64_t seq, std::vector<proto::Node> nodes, bool whole = false, proto::Role role = proto::Role::Editor)
+{
+    return { seq, std::move(nodes), whole, role };
+}
+
+std::string read(fs::path const& path)
+{
+    return wendle_fs::io::read_file(path).value_or("<missing>");
+}
+
+void put(fs::path const& path, std::string_view bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string snapshot_of(std::string_view text)
+{
+    wendle_remote::page::Page page;
+    page.set_text(text);
+    return page.snapshot().value_or("");
+}
+
+std::optional<std::string> id_at(Inner& inner, std::string const& path)
+{
+    std::lock_guard held(inner.state_lock);
+    auto it = inner.state.by_path.find(path);
+    if (it == inner.state.by_path.end())
+        return std::nullopt;
+    return it->second;
+}
+
+Local record(Inner& inner, std::string const& id)
+{
+    std::lock_guard held(inner.state_lock);
+    return inner.state.nodes.at(id);
+}
+
+std::vector<std::string> notices(Inner& inner)
+{
+    std::lock_guard held(inner.state_lock);
+    return inner.state.notices;
+}
+
+TEST(Reconcile, RecordsWhatChangedWhileClosed)
+{
+    wendle_test::ScriptedVault place;
+    std::string const old_picture = "old picture bytes";
+    Saved saved;
+    saved.seq = 4;
+    saved.nodes["f1"] = kept("Notes", proto::Kind::Folder);
+    saved.nodes["p1"] = kept("edited.md", proto::Kind::Page, "f1");
+    saved.nodes["p2"] = kept("same.md", proto::Kind::Page, "f1");
+    saved.nodes["p3"] = kept("gone.md", proto::Kind::Page);
+    saved.nodes["p4"] = kept("lost.md", proto::Kind::Page);
+    saved.nodes["x1"] = kept("pic.png", proto::Kind::File);
+    saved.nodes["x1"].hash = proto::hash(old_picture);
+    saved.nodes["x1"].base = saved.nodes["x1"].hash;
+    put(place.sync / "state.json", saved.write());
+    put(place.sync / "pages" / "p1.vexa", snapshot_of("written before"));
+    put(place.sync / "pages" / "p2.vexa", snapshot_of("left alone"));
+    put(place.sync / "pages" / "p3.vexa", snapshot_of("deleted offline"));
+    // p4's page file is lost, as after a kill between the mirror write and it.
+    place.serve_page("p4", "the server's text");
+
+    put(place.mirror / "Notes" / "edited.md", "written offline");
+    put(place.mirror / "Notes" / "same.md", "left alone");
+    put(place.mirror / "lost.md", "the server's text, and more");
+    put(place.mirror / "pic.png", "new picture bytes");
+    put(place.mirror / "Ideas" / "idea.md", "a new idea");
+    put(place.mirror / ".wendle" / "workspace.json", "{}");
+    put(place.mirror / ".hidden" / "a.md", "hidden");
+    put(place.mirror / "Notes" / ".secret.md", "secret");
+    put(place.mirror / "report.pdf", "%PDF");
+    fs::create_symlink(place.mirror / "Notes" / "same.md", place.mirror / "link.md");
+
+    auto vault = place.open();
+    ASSERT_TRUE(vault);
+    Inner& inner = *vault->inner();
+    EXPECT_TRUE(record(inner, "p1").edited);
+    EXPECT_FALSE(record(inner, "p2").edited);
+    EXPECT_FALSE(record(inner, "p3").edited) << "a note deleted offline keeps its record";
+    EXPECT_FALSE(record(inner, "p3").gone);
+    Local const picture = record(inner, "x1");
+    EXPECT_TRUE(picture.edited);
+    EXPECT_EQ(picture.hash, proto::hash("new picture bytes"));
+    EXPECT_TRUE(fs::exists(place.sync / "outgoing" / *picture.hash));
+
+    auto ideas = id_at(inner, "Ideas");
+    auto idea = id_at(inner, "Ideas/idea.md");
+    ASSERT_TRUE(ideas && idea);
+    EXPECT_EQ(record(inner, *ideas).kind, proto::Kind::Folder);
+    EXPECT_EQ(record(inner, *idea).kind, proto::Kind::Page);
+    EXPECT_EQ(record(inner, *idea).parent, ideas);
+    EXPECT_FALSE(record(inner, *idea).on_server);
+    for (char const* skipped :
+        { ".wendle", ".wendle/workspace.json", ".hidden/a.md", "Notes/.secret.md", "report.pdf", "link.md" })
+        EXPECT_EQ(id_at(inner, skipped), std::nullopt) << skipped;
+    {
+        std::lock_guard held(inner.state_lock);
+        EXPECT_EQ(inner.state.nodes.size(), 8u);
+    }
+
+    // The page whose file was lost waits for the server's before its text
+    // counts; then only what differs is this computer's edit.
+    EXPECT_FALSE(record(inner, "p4").edited);
+    inner.fetch_page("p4");
+    EXPECT_TRUE(record(inner, "p4").edited);
+    EXPECT_EQ(read(place.mirror / "lost.md"), "the server's text, and more");
+    std::string edits;
+    {
+        std::lock_guard held(inner.state_lock);
+        EXPECT_FALSE(inner.state.aside.contains("p4"));
+        edits = inner.loaded(inner.state, "p4").since(place.page_version("p4"));
+    }
+    // Sent on, the service holds the text once.
+    EXPECT_EQ(place.page_text_with("p4", edits), "the server's text, and more");
+}
+
+// The pull thread against a scripted feed, its naps recorded instead of
+// slept; past `limit` naps it waits until the test lets it go.
+struct Feed {
+    wendle_test::ScriptedVault place;
+    std::mutex lock;
+    std::condition_variable moved;
+    std::vector<std::chrono::seconds> naps;
+    std::vector<RemoteReply> replies;
+    size_t limit = 100;
+    bool released = false;
+    std::unique_ptr<RemoteFs> vault;
+
+    void start(Saved saved = {})
+    {
+        put(place.sync / "state.json", saved.write());
+        place.hook([this](RemoteRequest const& request) -> std::optional<RemoteReply> {
+            if (request.target.find("/changes?") == std::string::npos)
+                return std::nullopt;
+            std::lock_guard held(lock);
+            if (replies.empty())
+                return RemoteReply { 500, R"({"error":"No more."})" };
+            RemoteReply reply = replies.front();
+            replies.erase(replies.begin());
+            return reply;
+        });
+        Tuning tuning;
+        tuning.pull_nap = [this](std::chrono::steady_clock::duration length) {
+            std::unique_lock held(lock);
+            naps.push_back(std::chrono::duration_cast<std::chrono::seconds>(length));
+            moved.notify_all();
+            moved.wait(held, [this] { return released || naps.size() < limit; });
+        };
+        vault = place.open(std::move(tuning));
+        ASSERT_TRUE(vault);
+    }
+    bool napped(size_t n)
+    {
+        return wendle_test::eventually([&] {
+            std::lock_guard held(lock);
+            return naps.size() >= n;
+        });
+    }
+    std::vector<std::string> asked()
+    {
+        std::vector<std::string> out;
+        for (RemoteRequest const& request : place.server().requests())
+            if (auto at = request.target.find("/changes?"); at != std::string::npos)
+                out.push_back(request.target.substr(at + 9));
+        return out;
+    }
+    ~Feed()
+    {
+        {
+            std::lock_guard held(lock);
+            released = true;
+        }
+        moved.notify_all();
+        vault.reset();
+    }
+};
+
+RemoteReply broken()
+{
+    return { 500, R"({"error":"Broken."})" };
+}
+
+TEST(PullLoop, FirstAskWithoutWaitingThenLongPollsAndBacksOff)
+{
+    Feed feed;
+    feed.replies = { broken(), broken(), broken(), broken(), broken(), broken(), broken(),
+        { 200, R"({"seq":3,"nodes":[],"whole":false,"role":"editor"})" } };
+    feed.limit = 8;
+    Saved saved;
+    saved.seq = 2;
+    feed.start(saved);
+    ASSERT_TRUE(feed.napped(8));
+    using std::chrono::seconds;
+    std::vector<seconds> const expected { seconds(2), seconds(4), seconds(8), seconds(16), seconds(32), seconds(60),
+        seconds(60), seconds(2) };
+    {
+        std::lock_guard held(feed.lock);
+        EXPECT_EQ(feed.naps, expected);
+    }
+    std::vector<std::string> const asked = feed.asked();
+    ASSERT_EQ(asked.size(), 9u);
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(asked[i], "since=2&wait=0") << i;
+    EXPECT_EQ(asked[8], "since=3&wait=25");
+    EXPECT_TRUE(feed.vault->inner()->caught_up);
+}
+
+TEST(PullLoop, RefusalsStopSyncing)
+{
+    struct Row {
+        uint16_t status;
+        char const* code;
+        size_t variant;
+    };
+    for (Row const row : { Row { 403, "unshared", 5 }, Row { 404, "vault", 6 }, Row { 410, "deleted", 6 },
+             Row { 401, "signed-out", 4 } }) {
+        SCOPED_TRACE(row.status);
+        Feed feed;
+        feed.replies = { { row.status, fmt::format(R"({{"error":"No.","code":"{}"}})", row.code) } };
+        feed.limit = 3;
+        feed.start();
+        ASSERT_TRUE(feed.napped(3));
+        {
+            std::lock_guard held(feed.lock);
+            EXPECT_EQ(feed.naps, std::vector<std::chrono::seconds>(3, std::chrono::seconds(60)));
+        }
+        EXPECT_EQ(feed.asked().size(), 1u) << "nothing is asked while halted";
+        EXPECT_EQ(feed.vault->state().index(), row.variant);
+    }
+}
+
+TEST(PullLoop, TheFirstPassFetchesWhatTheMirrorLacks)
+{
+    Feed feed;
+    std::string const picture = "picture bytes";
+    Saved saved;
+    saved.nodes["p1"] = kept("a.md", proto::Kind::Page);
+    saved.nodes["x1"] = kept("b.png", proto::Kind::File);
+    saved.nodes["x1"].hash = saved.nodes["x1"].base = proto::hash(picture);
+    saved.nodes["x2"] = kept("c.png", proto::Kind::File);
+    saved.nodes["x2"].edited = true;
+    saved.nodes["x2"].base = proto::hash("other");
+    saved.nodes["p2"] = kept("d.md", proto::Kind::Page);
+    put(feed.place.mirror / "d.md", "here already");
+    put(feed.place.sync / "pages" / "p2.vexa", snapshot_of("here already"));
+    feed.place.serve_page("p1", "fetched text");
+    feed.place.serve_page("p2", "here already");
+    feed.place.serve_file(proto::hash(picture), picture);
+    feed.place.serve_file(proto::hash("other"), "other");
+    feed.replies = { { 200, R"({"seq":1,"nodes":[],"whole":false,"role":"editor"})" } };
+    feed.limit = 1;
+    feed.start(saved);
+    ASSERT_TRUE(feed.napped(1));
+    EXPECT_TRUE(feed.vault->inner()->caught_up);
+    EXPECT_EQ(read(feed.place.mirror / "a.md"), "fetched text");
+    EXPECT_EQ(read(feed.place.mirror / "b.png"), picture);
+    EXPECT_FALSE(fs::exists(feed.place.mirror / "c.png"));
+    EXPECT_EQ(feed.place.asked("pages/p2"), 0u);
+    EXPECT_EQ(feed.vault->taken_in(), 1u) << "the empty batch counts nothing, the refill once";
+}
+
+TEST(Take, OrderSeqAndWholeListings)
+{
+    wendle_test::ScriptedVault place;
+    auto vault = place.open();
+    ASSERT_TRUE(vault);
+    Inner& inner = *vault->inner();
+    int calls = 0;
+    vault->on_change([&] { ++calls; });
+    std::string const bytes = "deep picture";
+    place.serve_file(proto::hash(bytes), bytes);
+    place.serve_page("top", "top text");
+    // A file before its folder, that folder before its own; and a cycle.
+    ASSERT_TRUE(inner.take(batch(5,
+        { file_node("x", "x.png", bytes, "g"), node("g", "G", proto::Kind::Folder, "f"),
+            node("f", "F", proto::Kind::Folder), node("c1", "C1", proto::Kind::Folder, "c2"),
+            node("c2", "C2", proto::Kind::Folder, "c1"), node("top", "top.md", proto::Kind::Page, "f") })));
+    EXPECT_EQ(read(place.mirror / "F" / "G" / "x.png"), bytes);
+    EXPECT_EQ(read(place.mirror / "F" / "top.md"), "top text");
+    EXPECT_EQ(record(inner, "c1").parent, "c2");
+    EXPECT_EQ(record(inner, "x").hash, proto::hash(bytes));
+    EXPECT_EQ(vault->taken_in(), 1u);
+    EXPECT_EQ(vault->state(), wendle_fs::SyncState { s::UpToDate {} });
+    EXPECT_GE(calls, 1);
+
+    // An empty batch moves `seq` only.
+    calls = 0;
+    ASSERT_TRUE(inner.take(batch(9, {})));
+    {
+        std::lock_guard held(inner.state_lock);
+        EXPECT_EQ(inner.state.seq, 9u);
+    }
+    EXPECT_EQ(vault->taken_in(), 1u);
+    EXPECT_EQ(calls, 0);
+
+    // An empty whole listing: what is on the server and unchanged here goes,
+    // mirror and all; what was changed here stays.
+    ASSERT_TRUE(vault->write(*VPath::parse("mine.md"), "mine"));
+    ASSERT_TRUE(inner.take(batch(10, {}, true)));
+    EXPECT_FALSE(fs::exists(place.mirror / "F"));
+    EXPECT_EQ(read(place.mirror / "mine.md"), "mine");
+    EXPECT_EQ(id_at(inner, "F/G/x.png"), std::nullopt);
+    EXPECT_TRUE(id_at(inner, "mine.md"));
+    EXPECT_EQ(vault->taken_in(), 2u);
+    vault->on_change(nullptr);
+}
+
+TEST(Take, RoleNoticesAndNamesThisComputerCantHold)
+{
+    wendle_test::ScriptedVault place;
+    auto vault = place.open();
+    ASSERT_TRUE(vault);
+    Inner& inner = *vault->inner();
+    struct Row {
+        proto::Role role;
+        std::vector<std::string> said;
+    };
+    uint64_t seq = 1;
+    for (Row const& row :
+        { Row { proto::Role::Reader, {} }, Row { proto::Role::Commenter, { "You can only read this vault now." } },
+            Row { proto::Role::Commenter, {} }, Row { proto::Role::Editor, { "You can write in this vault now." } },
+            Row { proto::Role::Admin, { "You can write in this vault now." } } }) {
+        ASSERT_TRUE(inner.take(batch(seq++, {}, false, row.role)));
+        EXPECT_EQ(vault->take_notices(), row.said) << proto::name_of(row.role);
+    }
+
+    std::string const git = "“.git” on the server has a name this computer can't hold, so it isn't here.";
+    std::string const colon = "“a:b” on the server has a name this computer can't hold, so it isn't here.";
+    auto odd = [&] {
+        return batch(seq++, { node("g", ".git", proto::Kind::Folder), node("c", "a:b", proto::Kind::Page) }, false,
+            proto::Role::Admin);
+    };
+    ASSERT_TRUE(inner.take(odd()));
+    ASSERT_TRUE(inner.take(odd()));
+    EXPECT_EQ(notices(inner), (std::vector<std::string> { git, colon })) << "not repeated while it waits";
+    EXPECT_EQ(vault->take_notices().size(), 2u);
+    ASSERT_TRUE(inner.take(odd()));
+    EXPECT_EQ(notices(inner), (std::vector<std::string> { git, colon })) << "said again once taken";
+    EXPECT_FALSE(fs::exists(place.mirror / ".git"));
+    EXPECT_FALSE(fs::exists(place.mirror / "a:b"));
+    std::lock_guard held(inner.state_lock);
+    EXPECT_FALSE(inner.state.nodes.contains("g"));
+    EXPECT_FALSE(inner.state.nodes.contains("c"));
+}
+
+TEST(Take, ChangedHereAndThere)
+{
+    wendle_test::ScriptedVault place;
+    auto vault = place.open();
+    ASSERT_TRUE(vault);
+    Inner& inner = *vault->inner();
+    std::string const first = "first";
+    place.serve_file(proto::hash(first), first);
+    ASSERT_TRUE(inner.take(batch(1, { file_node("x", "x.png", first), file_node("y", "y.png", first) })));
+    ASSERT_TRUE(vault->write(*VPath::parse("x.png"), "changed here"));
+    ASSERT_TRUE(vault->write(*VPath::parse("y.png"), "changed here too"));
+
+    // Deleted there while changed here: kept, to be sent as new.
+    proto::Node deleted = file_node("x", "x.png", first);
+    deleted.deleted = true;
+    // Changed there while changed here: not downloaded.
+    std::string const theirs = "theirs";
+    place.serve_file(proto::hash(theirs), theirs);
+    ASSERT_TRUE(inner.take(batch(2, { deleted, file_node("y", "y.png", theirs) })));
+    EXPECT_EQ(read(place.mirror / "x.png"), "changed here");
+    EXPECT_FALSE(record(inner, "x").on_server);
+    EXPECT_EQ(record(inner, "x").base, std::nullopt);
+    EXPECT_EQ(vault->take_notices(),
+        (std::vector<std::string> { "“x.png” was deleted on the server while you were changing it. It's been kept." }));
+    EXPECT_EQ(read(place.mirror / "y.png"), "changed here too");
+    EXPECT_EQ(record(inner, "y").theirs, proto::hash(theirs));
+    EXPECT_EQ(place.asked("files/" + proto::hash(theirs)), 0u);
+
+    // Bytes that aren't what the hash says leave the mirror as it was.
+    proto::Node lying = file_node("z", "z.png", "promised");
+    place.serve_file(proto::hash("promised"), "something else");
+    ASSERT_TRUE(inner.take(batch(3, { lying })));
+    EXPECT_FALSE(fs::exists(place.mirror / "z.png"));
+    EXPECT_EQ(record(inner, "z").base, proto::hash("promised"));
+}
+
+TEST(Take, MadeHereAndOnTheServerBoth)
+{
+    wendle_test::ScriptedVault place;
+    auto vault = place.open();
+    ASSERT_TRUE(vault);
+    Inner& inner = *vault->inner();
+    ASSERT_TRUE(vault->write(*VPath::parse("Notes/same.png"), "same bytes"));
+    ASSERT_TRUE(vault->write(*VPath::parse("Notes/same.md"), "same text"));
+    ASSERT_TRUE(vault->write(*VPath::parse("Notes/plan.md"), "my plan"));
+    ASSERT_TRUE(vault->create_dir(*VPath::parse("README")));
+    {
+        // A file of no kept kind can't be written through the vault; its
+        // record made by hand stands for one the server refused later.
+        put(place.mirror / "archive.tar.gz", "mine");
+        std::lock_guard held(inner.state_lock);
+        Local mine;
+        mine.name = "archive.tar.gz";
+        mine.kind = proto::Kind::File;
+        mine.hash = proto::hash("mine");
+        mine.edited = true;
+        inner.state.nodes["local-archive"] = mine;
+        inner.state.by_path["archive.tar.gz"] = "local-archive";
+    }
+    auto const notes = *id_at(inner, "Notes");
+    auto const local_picture = *id_at(inner, "Notes/same.png");
+    place.serve_page("sp", "same text");
+    place.serve_page("pp", "their plan");
+    place.serve_page("pp2", "another plan");
+    std::string const archive = "theirs";
+    place.serve_file(proto::hash(archive), archive);
+    place.serve_file(proto::hash("readme"), "readme");
+    size_t const files_before = place.asked("files/");
+
+    // Same content: the local item becomes the server's, nothing fetched.
+    ASSERT_TRUE(inner.take(batch(1,
+        { node("sn", "Notes", proto::Kind::Folder), file_node("sx", "same.png", "same bytes", "sn"),
+            node("sp", "same.md", proto::Kind::Page, "sn") })));
+    EXPECT_TRUE(vault->take_notices().empty());
+    EXPECT_EQ(id_at(inner, "Notes"), "sn");
+    EXPECT_EQ(id_at(inner, "Notes/same.png"), "sx");
+    EXPECT_EQ(id_at(inner, "Notes/same.md"), "sp");
+    EXPECT_EQ(id_at(inner, "Notes/plan.md").has_value(), true);
+    EXPECT_EQ(record(inner, *id_at(inner, "Notes/plan.md")).parent, "sn");
+    EXPECT_EQ(place.asked("files/"), files_before);
+    {
+        std::lock_guard held(inner.state_lock);
+        EXPECT_FALSE(inner.state.nodes.contains(notes));
+        EXPECT_FALSE(inner.state.nodes.contains(local_picture));
+        EXPECT_TRUE(inner.state.nodes.at("sx").on_server);
+    }
+
+    // Other content: this computer's copy moves aside.
+    ASSERT_TRUE(inner.take(batch(2,
+        { node("pp", "plan.md", proto::Kind::Page, "sn"), file_node("ar", "archive.tar.gz", archive),
+            file_node("rd", "README", "readme") })));
+    EXPECT_EQ(read(place.mirror / "Notes" / "plan (this computer).md"), "my plan");
+    EXPECT_EQ(read(place.mirror / "Notes" / "plan.md"), "their plan");
+    EXPECT_EQ(read(place.mirror / "archive.tar (this computer).gz"), "mine");
+    EXPECT_EQ(read(place.mirror / "archive.tar.gz"), archive);
+    EXPECT_TRUE(fs::is_directory(place.mirror / "README (this computer)"));
+    EXPECT_EQ(read(place.mirror / "README"), "readme");
+    EXPECT_EQ(vault->take_notices(),
+        (std::vector<std::string> { // Shallow ones first.
+            "“archive.tar.gz” was made here and on the server both. Yours is beside it as “archive.tar (this "
+            "computer).gz”.",
+            "“README” was made here and on the server both. Yours is beside it as “README (this computer)”.",
+            "“Notes/plan.md” was made here and on the server both. Yours is beside it as “plan (this "
+            "computer).md”." }));
+    EXPECT_TRUE(id_at(inner, "Notes/plan (this computer).md"));
+
+    // Once that name is taken too, the next number.
+    {
+        // A local plan.md again where the server's was.
+        std::lock_guard held(inner.state_lock);
+        inner.unmirror(inner.state, "pp");
+    }
+    ASSERT_TRUE(vault->write(*VPath::parse("Notes/plan.md"), "my plan again"));
+    ASSERT_TRUE(inner.take(batch(3, { node("pp2", "plan.md", proto::Kind::Page, "sn") })));
+    EXPECT_EQ(read(place.mirror / "Notes" / "plan (this computer 2).md"), "my plan again");
+    EXPECT_EQ(read(place.mirror / "Notes" / "plan.md"), "another plan");
+}
+
+TEST(Take, ClosingPartWay)
+{
+    wendle_test::ScriptedVault place;
+    auto vault = place.open();
+    ASSERT_TRUE(vault);
+    Inner& inner = *vault->inner();
+    for (char const* bytes : { "one", "two", "three" })
+        place.serve_file(proto::hash(bytes), bytes);
+    place.hook([&](RemoteRequest const& request) -> std::optional<RemoteReply> {
+        if (request.target.ends_with(proto::hash("two")))
+            inner.closed = true;
+        return std::nullopt;
+    });
+    {
+        std::lock_guard held(inner.state_lock);
+        inner.state.seq = 7;
+    }
+    EXPECT_FALSE(inner.take(batch(
+        8, { file_node("a", "a.png", "one"), file_node("b", "b.png", "two"), file_node("c", "c.png", "three") })));
+    EXPECT_EQ(read(place.mirror / "a.png"), "one");
+    EXPECT_FALSE(fs::exists(place.mirror / "b.png"));
+    std::lock_guard held(inner.state_lock);
+    EXPECT_EQ(inner.state.seq, 7u);
+    EXPECT_TRUE(inner.state.nodes.contains("a"));
+    EXPECT_TRUE(inner.state.nodes.contains("b"));
+    EXPECT_FALSE(inner.state.nodes.contains("c"));
+}
+
+TEST(Take, TwoComputersFollowOneVault)
+{
+    wendle_test::RemoteService service;
+    std::string const vault_id = service.add_vault("Team", "", "editor");
+    service.add_person("ann", "pw");
+    auto writer = std::make_shared<client::Client>(service.address(), std::make_shared<wendle_test::QuietKeep>());
+    ASSERT_TRUE(writer->sign_in("ann", "pw", { "d0", "writer" }));
+
+    // A vault that holds something: one that never changed answers every
+    // feed request at once.
+    auto folder = writer->write_node(vault_id, "fold1", { {}, "Ideas", proto::Kind::Folder, {}, 0, {}, {}, {} });
+    ASSERT_TRUE(folder);
+
+    wendle_test::TempDir dir;
+    std::vector<std::unique_ptr<RemoteFs>> computers;
+    for (char const* name : { "one", "two" }) {
+        fs::path const record = dir.path() / name / vault_id / "Team.wremote";
+        ASSERT_TRUE((Remote { service.address(), vault_id, "Team", "" }.write(record)));
+        auto c = std::make_shared<client::Client>(service.address(), std::make_shared<wendle_test::QuietKeep>());
+        ASSERT_TRUE(c->sign_in("ann", "pw", { name, name }));
+        auto opened = RemoteFs::open(record, c);
+        ASSERT_TRUE(opened);
+        computers.push_back(std::move(*opened));
+    }
+    for (auto const& computer : computers)
+        ASSERT_TRUE(wendle_test::eventually([&] { return computer->inner()->caught_up.load(); }));
+    std::vector<uint64_t> counted;
+    for (auto const& computer : computers)
+        counted.push_back(computer->taken_in());
+
+    auto mirror_of = [&](size_t i) { return computers[i]->real_path(*VPath::parse("x"))->parent_path(); };
+    auto both = [&](auto&& holds) {
+        for (size_t i = 0; i < computers.size(); ++i)
+            if (!wendle_test::eventually([&] { return holds(mirror_of(i)); }))
+                return false;
+        return true;
+    };
+    auto counts_one_more = [&] {
+        for (size_t i = 0; i < computers.size(); ++i) {
+            EXPECT_TRUE(wendle_test::eventually([&] { return computers[i]->taken_in() > counted[i]; }));
+            EXPECT_EQ(computers[i]->taken_in(), counted[i] + 1) << "one batch, one count";
+            counted[i] = computers[i]->taken_in();
+        }
+    };
+    ASSERT_TRUE(both([](fs::path const& m) { return fs::is_directory(m / "Ideas"); }));
+
+    std::string const picture = "picture bytes";
+    ASSERT_TRUE(writer->put_file(vault_id, proto::hash(picture), picture));
+    ASSERT_TRUE(writer->write_node(
+        vault_id, "pic1", { "fold1", "pic.png", proto::Kind::File, proto::hash(picture), picture.size(), {}, 2, 3 }));
+    ASSERT_TRUE(both([&](fs::path const& m) { return read(m / "Ideas" / "pic.png") == picture; }));
+    counts_one_more();
+    EXPECT_EQ(record(*computers[1]->inner(), "pic1").size, (std::pair<uint32_t, uint32_t> { 2, 3 }));
+
+    ASSERT_TRUE(writer->write_node(vault_id, "note1", { "fold1", "plan.md", proto::Kind::Page, {}, 0, {}, {}, {} }));
+    ASSERT_TRUE(both([](fs::path const& m) { return fs::exists(m / "Ideas" / "plan.md"); }));
+    counts_one_more();
+    wendle_remote::page::Page text;
+    text.set_text("the plan");
+    ASSERT_TRUE(writer->page_edits(vault_id, "note1", text.since("")));
+    ASSERT_TRUE(both([](fs::path const& m) { return read(m / "Ideas" / "plan.md") == "the plan"; }));
+    counts_one_more();
+
+    ASSERT_TRUE(writer->write_node(vault_id, "note1", { {}, "renamed.md", proto::Kind::Page, {}, 0, {}, {}, {} }));
+    ASSERT_TRUE(both([](fs::path const& m) {
+        return read(m / "renamed.md") == "the plan" && !fs::exists(m / "Ideas" / "plan.md");
+    }));
+    counts_one_more();
+
+    proto::Deleting deleting;
+    deleting.seen["pic1"] = proto::seen::File { proto::hash(picture) };
+    ASSERT_TRUE(writer->delete_node(vault_id, "pic1", deleting));
+    ASSERT_TRUE(both([](fs::path const& m) { return !fs::exists(m / "Ideas" / "pic.png"); }));
+    counts_one_more();
+}
+
+} // namespace

@@ -150,7 +150,7 @@ private:
             next(Stage::Asked);
             return;
         case Stage::Asked:
-            if (!c && !waited(5.0))
+            if (!c && !waited(PATIENT))
                 return;
             check(c != nullptr, "the palette opens \"Connect to a server\"");
             if (!c) {
@@ -161,7 +161,7 @@ private:
             next(Stage::Typed);
             return;
         case Stage::Typed:
-            if (c && c->step == Step::Where && !waited(15.0))
+            if (c && c->step == Step::Where && !waited(PATIENT))
                 return;
             check(c && c->step == Step::Who, "the server answers and the dialog asks who signs in");
             if (!c || c->step != Step::Who || !c->info) {
@@ -173,12 +173,12 @@ private:
             return;
         case Stage::Found:
             // Password is offered first; the second segment is the setup code.
-            if (!click(ctx, gui::id::child(who("way"), 1)) && !waited(3.0))
+            if (!click(ctx, gui::id::child(who("way"), 1)) && !waited(PATIENT))
                 return;
             next(Stage::Picked);
             return;
         case Stage::Picked:
-            if (c && c->way != wendle_app::remote::Way::SetupCode && !waited(3.0))
+            if (c && c->way != wendle_app::remote::Way::SetupCode && !waited(PATIENT))
                 return;
             check(c && c->way == wendle_app::remote::Way::SetupCode, "a click picks \"Setup code\"");
             m_hands.run({ "sleep 0.3", "type --delay 30 '" + m_server->code() + "'", "key Tab", "type 'a'", "key Tab",
@@ -186,7 +186,7 @@ private:
             next(Stage::Short);
             return;
         case Stage::Short:
-            if (c && !c->problem && !waited(5.0))
+            if (c && !c->problem && !waited(PATIENT))
                 return;
             check(c && c->problem == "Name needs at least 2 characters.",
                 "a name shorter than the server's rule is refused in its words");
@@ -195,12 +195,12 @@ private:
             next(Stage::Fixed);
             return;
         case Stage::Fixed:
-            if (!click(ctx, who("name"), { "key ctrl+a", "type 'Ann'", "key Return", "sleep 0.5" }) && !waited(3.0))
+            if (!click(ctx, who("name"), { "key ctrl+a", "type 'Ann'", "key Return", "sleep 0.5" }) && !waited(PATIENT))
                 return;
             next(Stage::Listed);
             return;
         case Stage::Listed:
-            if (c && c->step != Step::Pick && !waited(15.0))
+            if (c && c->step != Step::Pick && !waited(PATIENT))
                 return;
             check(c && c->step == Step::Pick, "signing up lists the vaults");
             if (!c || c->step != Step::Pick) {
@@ -223,7 +223,7 @@ private:
             // The row, then the button, as a person clicks them.
             if (m_picking < 2) {
                 auto target = labelled(ctx, m_picking == 0 ? "Team notes" : "Open");
-                if (!target && !waited(3.0))
+                if (!target && !waited(PATIENT))
                     return;
                 ++m_picking;
                 if (target)
@@ -232,7 +232,7 @@ private:
                 return;
             }
             bool const kept = fs::is_regular_file(record());
-            if (!kept && !waited(5.0))
+            if (!kept && !waited(PATIENT))
                 return;
             check(kept, "\"Open\" keeps the record at " + record().string());
             if (!kept)
@@ -264,8 +264,7 @@ int run_check(Arguments const& args)
     Home const home(args.get("--vault"), "mode\t" + args.get("--theme") + "\nwelcome_seen\ttrue\n");
     return run_checks(
         driven_by<Driver>(
-            Stepped::Setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .give_up = 120.0, .accessible = true },
-            &server),
+            Stepped::Setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true }, &server),
         TOP_LEFT);
 }
 

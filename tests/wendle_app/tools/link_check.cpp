@@ -80,7 +80,7 @@ private:
             return;
         case Stage::Start:
             if (!label(ctx, PLAN_LINE)) {
-                if (waited(5.0)) {
+                if (waited(PATIENT)) {
                     check(false, "the note with the links shows them");
                     next(Stage::Done);
                 }
@@ -99,7 +99,7 @@ private:
             return;
         case Stage::Back:
             if (!label(ctx, LATER_LINE)) {
-                if (waited(5.0)) {
+                if (waited(PATIENT)) {
                     check(false, "back in the note, its second link shows");
                     next(Stage::Done);
                 }

@@ -122,7 +122,7 @@ private:
             return;
         }
         case Stage::Asked: {
-            if (!waited(0.8))
+            if (waiting_for(asking()))
                 return;
             check(asking(), "switching it on asks first");
             if (asking()) {
@@ -149,7 +149,7 @@ private:
             std::optional<gui::Rect> const allow
                 = drawn_at(ctx, gui::id::child(gui::id::make("dialog-button"), static_cast<std::uint64_t>(0)));
             if (!allow) {
-                give_up_if(ctx, waited(5.0), "the question's Allow button is drawn");
+                give_up_if(ctx, waited(PATIENT), "the question's Allow button is drawn");
                 return;
             }
             m_hands.run({ focus(), at(allow->center()), "click 1", "sleep 0.8" });

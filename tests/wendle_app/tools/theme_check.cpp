@@ -64,8 +64,8 @@ private:
             if (!opened())
                 return;
             if (m_run == Run::Restarted) {
-                // Long enough for the start's look to be the settled one.
-                if (!waited(1.0))
+                // Until the start's look is the settled one.
+                if (waiting_for(m_app->theming().theme_name == m_theme.id && m_app->theme().is_dark))
                     return;
                 check(m_app->theming().theme_name == m_theme.id,
                     "after the restart the picked theme shows (" + m_app->theming().theme_name + ")");

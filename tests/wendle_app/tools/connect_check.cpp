@@ -5,16 +5,25 @@
 // - "Setup code" picked, the code the server printed typed, with a name too
 //   short for the server's rule: the form says so and sends nothing;
 // - a good name: the list shows the server's two vaults with their roles;
-// - "Open" keeps the vault's record under the config folder.
+// - "Open" keeps the vault's record under the config folder and opens it;
+// - a second person writes a note and a picture on the server: both show in
+//   the sidebar within two seconds, the note opens with their text, and the
+//   history panel names them as its author.
 //   wendle_app_checks connect OUT-PREFIX --theme dark|light --vault FIXTURE --server PROGRAM
-// Leaves OUT-PREFIX_signin.png and OUT-PREFIX_vaults.png to look at. Takes a
+// Leaves OUT-PREFIX_signin.png, OUT-PREFIX_vaults.png, OUT-PREFIX_pulled.png
+// and OUT-PREFIX_history.png to look at. Takes a
 // display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
 // display or xdotool, 1 when a check fails.
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,6 +32,9 @@
 #include "gui/context.hpp"
 #include "gui/id.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_remote/client.hpp"
+#include "wendle_remote/page.hpp"
+#include "wendle_shared/hex.hpp"
 #include "window_checks.hpp"
 
 extern char** environ;
@@ -96,7 +108,73 @@ private:
     std::string m_code;
 };
 
-enum class Stage { Opening, Asked, Typed, Found, Picked, Short, Fixed, Listed, Opened, Done };
+enum class Stage {
+    Opening,
+    Asked,
+    Typed,
+    Found,
+    Picked,
+    Short,
+    Fixed,
+    Listed,
+    Opened,
+    Written,
+    Arrived,
+    Read,
+    History,
+    Done
+};
+
+struct NoKeep : wendle_remote::client::Keep {
+    std::optional<std::string> load() override { return std::nullopt; }
+    void store(std::optional<std::string>) override { }
+};
+
+constexpr char const* BEA_TEXT = "# From Bea\n\nWritten on the server by someone else.\n";
+// A picture of one pixel.
+constexpr char const* BEA_PICTURE = "89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154"
+                                    "78da636460f85f0f0002870180eb47ba920000000049454e44ae426082";
+
+// A second person on the server, asked for through its "/_test/" API, writes
+// a note and a picture into the vault the window has open, as their own
+// computer's push would.
+bool write_as_someone_else(std::string const& address, std::string const& vault)
+{
+    namespace proto = wendle_remote::proto;
+    auto answer = [&]() -> std::optional<std::string> {
+        wendle_remote::client::Client raw(address, std::make_shared<NoKeep>());
+        // The client asks under "/wendle/v1"; the test API lies beside it.
+        auto made = raw.raw("POST", "/../../_test/person",
+            wendle_remote::client::Body::json(R"({"name":"Bea","password":"pw"})"), std::nullopt);
+        if (!made || made->status != 200)
+            return std::nullopt;
+        auto json = nlohmann::json::parse(made->body, nullptr, false);
+        if (!json.is_object() || !json.contains("access") || !json["access"].is_string())
+            return std::nullopt;
+        return json["access"].get<std::string>();
+    }();
+    if (!answer)
+        return false;
+    wendle_remote::client::Client bea(address, std::make_shared<NoKeep>());
+    if (!bea.use_token(*answer))
+        return false;
+    std::string const note = "bea0000000000000000note";
+    if (!bea.write_node(vault, note, { {}, "From Bea.md", proto::Kind::Page, {}, 0, {}, {}, {} }))
+        return false;
+    wendle_remote::page::Page text;
+    text.set_text(BEA_TEXT);
+    if (!bea.page_edits(vault, note, text.since("")))
+        return false;
+    auto bytes = wendle_shared::hex::decode(BEA_PICTURE);
+    std::string const picture(bytes->begin(), bytes->end());
+    std::string const hash = proto::hash(picture);
+    if (!bea.put_file(vault, hash, picture))
+        return false;
+    return bea
+        .write_node(vault, "bea0000000000000picture",
+            { {}, "Bea.png", proto::Kind::File, hash, picture.size(), {}, uint32_t { 1 }, uint32_t { 1 } })
+        .has_value();
+}
 
 class Driver final : public Staged<Stage> {
 public:
@@ -241,6 +319,67 @@ private:
             if (kept)
                 check(read_file(record()).find("\"vault\": \"" + m_team_id + "\"") != std::string::npos,
                     "naming the vault picked");
+            if (!kept) {
+                next(Stage::Done);
+                return;
+            }
+            next(Stage::Written);
+            return;
+        }
+        case Stage::Written:
+            if (waiting_for(m_app->vault_path() == record()))
+                return;
+            if (!m_writer.joinable()) {
+                check(m_app->vault_path() == record(), "the vault opens in the window");
+                m_writer
+                    = std::thread([this] { m_wrote = write_as_someone_else(m_server->address(), m_team_id) ? 1 : -1; });
+                return;
+            }
+            if (waiting_for(m_wrote != 0))
+                return;
+            check(m_wrote == 1, "a second person writes a note and a picture on the server");
+            m_writer.join();
+            m_wrote_at = Clock::now();
+            next(m_wrote == 1 ? Stage::Arrived : Stage::Done);
+            return;
+        case Stage::Arrived: {
+            bool const both = labelled(ctx, "From Bea") && labelled(ctx, "Bea.png");
+            if (waiting_for(both))
+                return;
+            double const took = seconds_since(m_wrote_at);
+            check(both, "the sidebar shows the note and the picture written on the server");
+            check(took <= 2.0, "within two seconds (" + std::to_string(took) + " s)");
+            screenshot(ctx, "pulled");
+            if (auto row = labelled(ctx, "From Bea"))
+                m_hands.run({ focus(), at(row->center()), "click 1", "sleep 0.4" });
+            next(Stage::Read);
+            return;
+        }
+        case Stage::Read: {
+            bool const shown = m_app->front_text() == BEA_TEXT;
+            if (waiting_for(shown))
+                return;
+            check(shown, "the note opens with the text written on the server");
+            m_hands.run({ focus(), "key ctrl+p", "sleep 0.5", "type --delay 40 '>Toggle history'", "sleep 0.5",
+                "key Return", "sleep 0.5" });
+            next(Stage::History);
+            return;
+        }
+        case Stage::History: {
+            bool listed = false;
+            if (wendle_fs::Synced* synced = m_app->storage() ? m_app->storage()->as_synced() : nullptr) {
+                auto versions = synced->versions(*wendle_fs::path::VPath::parse("From Bea.md"));
+                listed = versions && std::ranges::any_of(*versions, [](auto const& v) { return v.author == "Bea"; });
+            }
+            bool const shown = m_app->shown_panel() == "history";
+            // The panel's first row: the version the server sent.
+            bool const drawn = drawn_at(ctx, gui::id::child(gui::id::make("history-version"), 0)).has_value();
+            if (waiting_for(listed && shown && drawn))
+                return;
+            check(shown, "\"Toggle history\" opens the history panel");
+            check(listed, "the note's versions are listed with their author, Bea");
+            check(drawn, "and the panel shows the version");
+            screenshot(ctx, "history");
             next(Stage::Done);
             return;
         }
@@ -253,6 +392,16 @@ private:
     ServerProgram const* m_server;
     std::string m_team_id;
     int m_picking = 0;
+    std::thread m_writer;
+    std::atomic<int> m_wrote { 0 };
+    Clock::time_point m_wrote_at;
+
+public:
+    ~Driver() override
+    {
+        if (m_writer.joinable())
+            m_writer.join();
+    }
 };
 
 int run_check(Arguments const& args)

@@ -3,6 +3,7 @@
 // server's, and the page history the application asks for, answered from
 // caches that short-lived threads fill.
 
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -20,6 +21,17 @@ namespace {
     constexpr auto VERSIONS_FRESH = std::chrono::seconds(5);
     /// Cached version texts beyond which the next arrival empties the cache.
     constexpr size_t MOST_TEXTS = 500;
+
+    /// A history fetch on a thread of its own, holding the vault; when no
+    /// thread can be made, its key goes so that a later call tries again.
+    template<typename Fetch> void start_fetch(State& held, std::string const& key, Fetch fetch)
+    {
+        try {
+            std::thread(std::move(fetch)).detach();
+        } catch (std::system_error const&) {
+            held.fetching.erase(key);
+        }
+    }
 
 } // namespace
 
@@ -149,7 +161,7 @@ std::optional<std::vector<wendle_fs::PageVersion>> RemoteFs::versions(wendle_fs:
     std::string key = "v/" + id;
     if (!st.fetching.contains(key)) {
         st.fetching.insert(key);
-        std::thread([inner, id, key] {
+        start_fetch(st, key, [inner, id, key] {
             auto answer = inner->client->versions(inner->remote.vault, id);
             {
                 std::lock_guard again(inner->state_lock);
@@ -163,7 +175,7 @@ std::optional<std::vector<wendle_fs::PageVersion>> RemoteFs::versions(wendle_fs:
                 inner->state.versions[id] = { inner->tuning.now(), std::move(list) };
             }
             inner->wake_up();
-        }).detach();
+        });
     }
     if (cached != st.versions.end())
         return cached->second.second;
@@ -184,7 +196,7 @@ std::optional<std::string> RemoteFs::version_text(wendle_fs::path::VPath const& 
     std::string key = "t/" + id + "/" + std::to_string(n);
     if (!st.fetching.contains(key)) {
         st.fetching.insert(key);
-        std::thread([inner, id, n, key] {
+        start_fetch(st, key, [inner, id, n, key] {
             auto answer = inner->client->version_text(inner->remote.vault, id, n);
             {
                 std::lock_guard again(inner->state_lock);
@@ -196,7 +208,7 @@ std::optional<std::string> RemoteFs::version_text(wendle_fs::path::VPath const& 
                 inner->state.version_texts[{ id, n }] = std::move(*answer);
             }
             inner->wake_up();
-        }).detach();
+        });
     }
     return std::nullopt;
 }

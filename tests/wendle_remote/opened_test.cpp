@@ -38,7 +38,11 @@ struct Place {
     fs::path sync() const { return record.parent_path() / "sync"; }
     std::unique_ptr<RemoteFs> open() const
     {
-        auto opened = RemoteFs::open(record, client);
+        // The pull thread only naps: what it would ask of the server (no one
+        // listens here) would change the sync state under the test.
+        Tuning idle;
+        idle.pull = false;
+        auto opened = RemoteFs::open(record, client, std::move(idle));
         EXPECT_TRUE(opened) << opened.error().message();
         return opened ? std::move(*opened) : nullptr;
     }

@@ -437,6 +437,44 @@ TEST(Take, ChangedHereAndThere)
     EXPECT_EQ(record(inner, "z").base, proto::hash("promised"));
 }
 
+TEST(Take, MovesFromTheServer)
+{
+    wendle_test::ScriptedVault place;
+    auto vault = place.open();
+    ASSERT_TRUE(vault);
+    Inner& inner = *vault->inner();
+    place.serve_file(proto::hash("a"), "a");
+    place.serve_file(proto::hash("b"), "b");
+    place.serve_page("n", "inside");
+    ASSERT_TRUE(inner.take(batch(1,
+        { node("d", "Docs", proto::Kind::Folder), node("n", "note.md", proto::Kind::Page, "d"),
+            file_node("a", "a.png", "a"), file_node("b", "b.png", "b") })));
+    ASSERT_TRUE(vault->write(*VPath::parse("a.png"), "changed here"));
+    ASSERT_TRUE(vault->rename(*VPath::parse("b.png"), *VPath::parse("Docs/b.png")));
+
+    // A folder moved there carries what it holds; a file changed here moves
+    // with its change; a move made here wins over one made there.
+    proto::Node docs = node("d", "Papers", proto::Kind::Folder);
+    proto::Node a = file_node("a", "moved.png", "a", "d");
+    proto::Node b = file_node("b", "elsewhere.png", "b");
+    ASSERT_TRUE(inner.take(batch(2, { docs, a, b })));
+    EXPECT_EQ(read(place.mirror / "Papers" / "note.md"), "inside");
+    EXPECT_EQ(id_at(inner, "Papers/note.md"), "n");
+    EXPECT_FALSE(fs::exists(place.mirror / "Docs"));
+    EXPECT_EQ(read(place.mirror / "Papers" / "moved.png"), "changed here");
+    EXPECT_TRUE(record(inner, "a").edited);
+    EXPECT_EQ(read(place.mirror / "Papers" / "b.png"), "b");
+    EXPECT_EQ(id_at(inner, "Papers/b.png"), "b");
+    EXPECT_FALSE(fs::exists(place.mirror / "elsewhere.png"));
+
+    // A folder deleted there leaves with everything under it.
+    docs.deleted = true;
+    ASSERT_TRUE(inner.take(batch(3, { docs })));
+    EXPECT_FALSE(fs::exists(place.mirror / "Papers"));
+    std::lock_guard held(inner.state_lock);
+    EXPECT_TRUE(inner.state.by_path.empty());
+}
+
 TEST(Take, MadeHereAndOnTheServerBoth)
 {
     wendle_test::ScriptedVault place;

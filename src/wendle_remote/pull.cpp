@@ -504,7 +504,9 @@ void Inner::place(State& held, std::string const& id, std::optional<std::string>
         }
     }
 #ifndef NDEBUG
-    if (held.nodes.size() <= 2000)
+    // A whole rebuild per node is quadratic: small vaults only here, every
+    // vault at the end of each batch.
+    if (held.nodes.size() <= 256)
         assert(index_agrees(held));
 #endif
 }

@@ -276,7 +276,15 @@ bool Inner::take_node(proto::Node const& node)
         if (before->gone)
             return true;
         Local& record = found->second;
-        if (!before->moved && (node.parent != before->parent || node.name != before->name)) {
+        bool moves = !before->moved && (node.parent != before->parent || node.name != before->name);
+        if (moves) {
+            // Something made here and not yet sent where the server's item
+            // goes would be replaced by it: it moves aside first, or the
+            // item stays where it is.
+            if (auto taken = occupant(state, node); taken && taken->second != node.id)
+                moves = set_aside(state, taken->second, taken->first);
+        }
+        if (moves) {
             std::optional<std::string> const from = path_of(state.nodes, node.id);
             record.parent = node.parent;
             record.name = node.name;
@@ -428,8 +436,10 @@ bool Inner::set_aside(State& held, std::string const& id, std::string const& pat
 
 bool Inner::mirror_may_hold(State const& held, std::string const& id, VPath const& path) const
 {
+    // Another record's item, or one no record knows of, is never written
+    // over.
     auto owner = held.by_path.find(path.text());
-    if (owner != held.by_path.end() && owner->second != id)
+    if (owner == held.by_path.end() ? mirror.taken(path) : owner->second != id)
         return false;
     return wendle_fs::atomic::prepare_inside(mirror.root(), path.to_abs(mirror.root())).has_value();
 }

@@ -467,9 +467,19 @@ TEST(Take, MovesFromTheServer)
     EXPECT_EQ(id_at(inner, "Papers/b.png"), "b");
     EXPECT_FALSE(fs::exists(place.mirror / "elsewhere.png"));
 
+    // Moved onto something made here and not yet sent: that moves aside.
+    ASSERT_TRUE(vault->write(*VPath::parse("Papers/mine.md"), "mine"));
+    ASSERT_TRUE(inner.take(batch(3, { node("n", "mine.md", proto::Kind::Page, "d") })));
+    EXPECT_EQ(read(place.mirror / "Papers" / "mine.md"), "inside");
+    EXPECT_EQ(read(place.mirror / "Papers" / "mine (this computer).md"), "mine");
+    EXPECT_EQ(id_at(inner, "Papers/mine.md"), "n");
+    EXPECT_EQ(vault->take_notices(),
+        (std::vector<std::string> { "“Papers/mine.md” was made here and on the server both. Yours is beside it as "
+                                    "“mine (this computer).md”." }));
+
     // A folder deleted there leaves with everything under it.
     docs.deleted = true;
-    ASSERT_TRUE(inner.take(batch(3, { docs })));
+    ASSERT_TRUE(inner.take(batch(4, { docs })));
     EXPECT_FALSE(fs::exists(place.mirror / "Papers"));
     std::lock_guard held(inner.state_lock);
     EXPECT_TRUE(inner.state.by_path.empty());

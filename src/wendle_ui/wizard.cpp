@@ -91,8 +91,11 @@ bool Wizard::show(gui::Context& ctx, widgets::Kit const& kit, Pages const& pages
     });
     if (moved && !ended)
         go_to(shown + 1, now);
-    if (options.length && !ended)
-        ctx.request_repaint_after(std::max(0.0, *options.length - (now - began)));
+    // A frame when the page's time is up, to move on or fill the bar; once
+    // the last page's bar is full nothing changes, and asking for a frame
+    // at once then would keep the window drawing for as long as it stays.
+    if (double const left = options.length ? *options.length - (now - began) : 0.0; left > 0.0 && !ended)
+        ctx.request_repaint_after(left);
     return ended;
 }
 

@@ -202,6 +202,28 @@ TEST(WelcomeTour, OpensByItselfAndPlaysItsSlidesAtTheirLengths)
     EXPECT_EQ(wendle_ui::welcome::Welcome::dwell(6), std::nullopt);
 }
 
+TEST(WelcomeTour, ComesToRestOnceTheLastSlideHasPlayed)
+{
+    // Frames follow the window's own schedule, as its loop would draw them
+    // with no input: each after the delay the one before asked for (a
+    // sixtieth of a second at the least, as the screen shows them), none
+    // once it asks for none. A window left on the tour must stop drawing.
+    NewUser w;
+    w.frame();
+    std::size_t const last = wendle_ui::welcome::DWELL.size() - 1;
+    w.app->modals_mut().welcome_tour->wizard.go_to(last, w.clock);
+    w.frame({}, 0.0);
+    double const began = w.clock;
+    int frames = 0;
+    for (; frames < 2000 && w.headless.output().repaint_delay != gui::output::NO_REPAINT; ++frames)
+        w.frame({}, std::max(w.headless.output().repaint_delay, 1.0 / 60.0));
+    EXPECT_EQ(w.headless.output().repaint_delay, gui::output::NO_REPAINT)
+        << "still drawing after " << frames << " frames";
+    EXPECT_GE(w.clock - began, wendle_ui::welcome::DWELL[last]) << "a frame came when its bar was full";
+    ASSERT_TRUE(w.app->modals().welcome_tour) << "the last slide stays until it is ended";
+    EXPECT_EQ(w.page(), last);
+}
+
 TEST(WelcomeTour, EndingItMarksItSeenAndSavesOnlyWhereFilesAreKept)
 {
     for (bool const keeps : { true, false }) {

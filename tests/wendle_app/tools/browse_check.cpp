@@ -185,6 +185,9 @@ int run_check(Arguments const& args)
 
 int wendle_check::browse_main(int argc, char** argv)
 {
-    return check_main(
-        argc, argv, { .usage = "wendle_app_checks browse OUT-PREFIX --theme dark|light [--vault FIXTURE]" }, run_check);
+    return check_main(argc, argv,
+        { .usage = "wendle_app_checks browse OUT-PREFIX --theme dark|light [--vault FIXTURE]",
+            .own_display = "WENDLE_BROWSE_CHECK_OWN_DISPLAY",
+            .needs = {} },
+        run_check);
 }

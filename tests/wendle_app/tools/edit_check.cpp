@@ -165,6 +165,9 @@ int run_check(Arguments const& args)
 
 int wendle_check::edit_main(int argc, char** argv)
 {
-    return check_main(
-        argc, argv, { .usage = "wendle_app_checks edit OUT.png --theme dark|light --vault FIXTURE" }, run_check);
+    return check_main(argc, argv,
+        { .usage = "wendle_app_checks edit OUT.png --theme dark|light --vault FIXTURE",
+            .own_display = "WENDLE_EDIT_CHECK_OWN_DISPLAY",
+            .needs = {} },
+        run_check);
 }

@@ -142,5 +142,9 @@ int run_check(Arguments const& args)
 
 int wendle_check::looks_main(int argc, char** argv)
 {
-    return check_main(argc, argv, { .usage = "wendle_app_checks looks OUT_PREFIX --vault FIXTURE" }, run_check);
+    return check_main(argc, argv,
+        { .usage = "wendle_app_checks looks OUT_PREFIX --vault FIXTURE",
+            .own_display = "WENDLE_LOOKS_CHECK_OWN_DISPLAY",
+            .needs = {} },
+        run_check);
 }

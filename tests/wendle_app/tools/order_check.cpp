@@ -171,6 +171,8 @@ int wendle_check::order_main(int argc, char** argv)
     // A window manager on a display other checks share would frame and move
     // their windows: this check takes a display of its own.
     return check_main(argc, argv,
-        { .usage = "wendle_app_checks order OUT-PREFIX", .own_display = OWN_DISPLAY, .also = { "openbox" } },
+        { .usage = "wendle_app_checks order OUT-PREFIX",
+            .own_display = OWN_DISPLAY,
+            .needs = { "xdotool", "openbox" } },
         run_check);
 }

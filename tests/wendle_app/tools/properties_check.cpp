@@ -274,5 +274,8 @@ int run_check(Arguments const& args)
 int wendle_check::properties_main(int argc, char** argv)
 {
     return check_main(argc, argv,
-        { .usage = "wendle_app_checks properties OUT_PREFIX --theme dark|light --vault FIXTURE" }, run_check);
+        { .usage = "wendle_app_checks properties OUT_PREFIX --theme dark|light --vault FIXTURE",
+            .own_display = "WENDLE_PROPERTIES_CHECK_OWN_DISPLAY",
+            .needs = {} },
+        run_check);
 }

@@ -333,13 +333,11 @@ bool no_display()
     return !display || !*display;
 }
 
-std::optional<int> on_own_display(int argc, char** argv, char const* marker, std::vector<char const*> const& also)
+std::optional<int> on_own_display(int argc, char** argv, char const* marker, std::vector<char const*> const& needs)
 {
     if (no_display())
         return no_display_exit();
-    std::vector<char const*> needed { "xdotool" };
-    needed.insert(needed.end(), also.begin(), also.end());
-    for (char const* program : needed) {
+    for (char const* program : needs) {
         if (!have(program))
             return wendle_test::missing_exit(program, "its package in scripts/packages.txt (scripts/setup)");
     }
@@ -365,7 +363,7 @@ int check_main(int argc, char** argv, Start const& start, std::function<int(Argu
     if (!start.own_display) {
         if (no_display())
             return no_display_exit();
-    } else if (std::optional<int> const ended = on_own_display(argc, argv, start.own_display, start.also)) {
+    } else if (std::optional<int> const ended = on_own_display(argc, argv, start.own_display, start.needs)) {
         return *ended;
     }
     return body(*args);

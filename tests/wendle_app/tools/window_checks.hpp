@@ -114,9 +114,9 @@ int no_display_exit();
 /// environment variable that says it already did), so the pointer and the
 /// keyboard's focus aren't shared with windows of checks running beside it.
 /// Gives the exit code to return when the process must end here: SKIP
-/// without a display, xdotool or one of the programs `also` names; none in
-/// the run that goes on.
-std::optional<int> on_own_display(int argc, char** argv, char const* marker, std::vector<char const*> const& also = {});
+/// without a display or one of the programs `needs` names; none in the run
+/// that goes on.
+std::optional<int> on_own_display(int argc, char** argv, char const* marker, std::vector<char const*> const& needs);
 
 /// How a check's `main` starts.
 struct Start {
@@ -125,8 +125,9 @@ struct Start {
     /// The environment variable that marks the run on a display of its own
     /// (see `on_own_display`); none to run on the display it was given.
     char const* own_display = nullptr;
-    /// What a display of its own needs besides xdotool.
-    std::vector<char const*> also = {};
+    /// What a display of its own needs: xdotool for a check whose hands
+    /// move, nothing for one that pushes its events into the queue.
+    std::vector<char const*> needs = { "xdotool" };
 };
 
 /// The checks wendle_app_checks runs, one per sub-command

@@ -105,6 +105,32 @@ private:
 
     fs::path long_note() const { return m_notes / (std::string(LONG_NAME) + ".md"); }
 
+    // Where the wide table's last row lies on screen once the note shows it
+    // laid out: a loaded machine may take many frames to open and lay it out.
+    std::optional<float> table_row_y() const
+    {
+        wendle_editor::Editor const* e = editor();
+        if (!e || m_app->shown_path() != m_notes / "Wide table.md")
+            return std::nullopt;
+        std::optional<float> found;
+        for (wendle_editor::layout::Visible const& v : e->visible) {
+            auto const* row
+                = v.layout.widget ? std::get_if<wendle_editor::layout::widget::TableRow>(&*v.layout.widget) : nullptr;
+            if (row && !row->header && row->edges && !row->edges->empty())
+                found = v.y + v.layout.height() / 2.0f;
+        }
+        return found;
+    }
+
+    float table_scrolled() const
+    {
+        float scrolled = 0.0f;
+        if (wendle_editor::Editor const* e = editor())
+            for (auto const& [line, x] : e->table_scroll)
+                scrolled = std::max(scrolled, x);
+        return scrolled;
+    }
+
     fs::path deep_note() const
     {
         fs::path folder = m_notes;
@@ -123,21 +149,25 @@ private:
             next(Stage::Table);
             return;
         case Stage::Table: {
-            if (!waited(1.0))
+            std::optional<float> const y = table_row_y();
+            if (waiting_for(steady(y.has_value())))
                 return;
+            check(y.has_value(), "the wide table is laid out in the note");
+            if (!y) {
+                next(Stage::Done);
+                return;
+            }
             screenshot(ctx, "table");
-            // Sideways notches of the wheel over the table's second row.
-            m_hands.run(
-                { focus(), at({ 700.0f, 330.0f }), "sleep 0.2", "click --repeat 12 --delay 40 7", "sleep 0.5" });
+            // Sideways notches of the wheel over the table's last row.
+            m_hands.run({ focus(), at({ 700.0f, *y }), "sleep 0.2", "click --repeat 12 --delay 40 7", "sleep 0.5" });
             next(Stage::Wheeled);
             return;
         }
         case Stage::Wheeled: {
-            wendle_editor::Editor* e = editor();
-            float scrolled = 0.0f;
-            if (e)
-                for (auto const& [line, x] : e->table_scroll)
-                    scrolled = std::max(scrolled, x);
+            // The notches may still be on their way to the window.
+            float const scrolled = table_scrolled();
+            if (waiting_for(scrolled > 0.0f))
+                return;
             std::fprintf(stderr, "table scrolled %.1f\n", scrolled);
             check(scrolled > 0.0f, "the wheel scrolls the wide table sideways");
             screenshot(ctx, "table_scrolled");

@@ -21,6 +21,7 @@
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_core/vault/tree.hpp"
+#include "wendle_editor/editor.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 #include "window_checks.hpp"
 
@@ -44,6 +45,7 @@ enum class Stage {
     Asked,
     Deleted,
     Undone,
+    PaletteOpen,
     Typed,
     KeyMade,
     KeyHeaded,
@@ -74,6 +76,29 @@ private:
         std::vector<wendle_core::vault::Node> const* siblings
             = wendle_core::vault::folder_of(m_app->tree(), m_notes, path.parent_path());
         return siblings && std::ranges::any_of(*siblings, [&](auto const& node) { return node.path == path; });
+    }
+
+    // Whether the note's text has the keys: it is the one shown and its
+    // editor has the keyboard focus.
+    bool typing_into(fs::path const& note) const
+    {
+        wendle_app::app::Tab const* tab = m_app->front_tab();
+        return tab && tab->path == note && tab->editor && tab->editor->focused;
+    }
+
+    // Whether the palette's field has the keys; with `picker`, the picker
+    // of that kind must have come in the command list's place.
+    bool palette_has_keys(std::string_view picker = {}) const
+    {
+        auto const& palette = m_app->chrome().palette;
+        return palette && palette->focused && (picker.empty() || (palette->picker && palette->picker->kind == picker));
+    }
+
+    // Whether the sidebar's rename field has the keys.
+    bool renaming(fs::path const& path) const
+    {
+        auto const& rename = m_app->sidebar().rename;
+        return rename && rename->path == path && rename->focus_given;
     }
 
     // The note the focused group shows, when it is a new "Untitled" one.
@@ -117,15 +142,16 @@ private:
         return true;
     }
 
-    // Types the command's name into the command palette; `chosen` presses
-    // Enter on the row titled `title` (the name typed when none) once the
-    // frame after shows it.
+    // Opens the command palette to type the command's name into it once
+    // its field has the keys; `chosen` presses Enter on the row titled
+    // `title` (the name typed when none) once the frame after shows it.
     void palette(std::string const& command, Stage chosen, std::string const& title = {})
     {
+        m_command = command;
         m_typed = title.empty() ? command : title;
-        m_hands.run({ "key ctrl+shift+p", "sleep 0.5", "type --delay 50 '" + command + "'", "sleep 0.5" });
+        m_hands.run({ "key ctrl+shift+p", "sleep 0.3" });
         m_after_palette = chosen;
-        next(Stage::Typed);
+        next(Stage::PaletteOpen);
     }
 
     void step(gui::Context& ctx) override
@@ -147,14 +173,17 @@ private:
             return;
         }
         case Stage::Made: {
+            // Typed only once the new note's text has the keys: what comes
+            // before would go elsewhere.
             std::optional<fs::path> const note = untitled();
-            if (waiting_for(note.has_value()))
+            if (waiting_for(steady(note && typing_into(*note))))
                 return;
             check(note.has_value(), "the sidebar's \"New note\" button opens a new note");
             if (!note) {
                 next(Stage::Done);
                 return;
             }
+            check(typing_into(*note), "the new note's text has the keys");
             check_there(*note, true, "the new note");
             m_first = *note;
             m_hands.run({ "type --delay 40 '# Garden plan'", "key Return", "type --delay 40 'Beds by the wall'" });
@@ -169,10 +198,14 @@ private:
             menu_on(ctx, planned, Stage::RenameMenu);
             return;
         case Stage::RenameMenu:
+            if (waiting_for(labelled(ctx, "Rename").has_value()))
+                return;
             next(pick(ctx, "Rename") ? Stage::Renaming : Stage::Done);
             return;
         case Stage::Renaming:
-            check(m_app->sidebar().rename.has_value(), "\"Rename\" starts renaming in the sidebar");
+            if (waiting_for(steady(renaming(planned))))
+                return;
+            check(renaming(planned), "\"Rename\" starts renaming in the sidebar");
             m_hands.run({ "key ctrl+a", "type --delay 40 'Bed plan'", "key Return", "sleep 0.5" });
             next(Stage::Renamed);
             return;
@@ -219,10 +252,14 @@ private:
             menu_on(ctx, moved, Stage::DeleteMenu);
             return;
         case Stage::DeleteMenu:
+            if (waiting_for(labelled(ctx, "Delete").has_value()))
+                return;
             next(pick(ctx, "Delete") ? Stage::Asked : Stage::Done);
             return;
         case Stage::Asked:
             // The note stays until the question is answered; Enter answers yes.
+            if (waiting_for(steady(m_app->pending().has_value())))
+                return;
             check(m_app->pending().has_value(), "\"Delete\" asks first");
             check_there(moved, true, "asked about");
             m_hands.run({ "key Return", "sleep 0.5" });
@@ -245,6 +282,13 @@ private:
             screenshot(ctx, "undone");
             m_hands.run({ at({ 900.0f, 400.0f }), "click 1", "sleep 0.3" });
             palette("New note", Stage::KeyMade);
+            return;
+        case Stage::PaletteOpen:
+            if (waiting_for(steady(palette_has_keys())))
+                return;
+            check(palette_has_keys(), "the palette's shortcut opens it with the keys in its field");
+            m_hands.run({ "type --delay 50 '" + m_command + "'", "sleep 0.3" });
+            next(Stage::Typed);
             return;
         case Stage::Typed: {
             // What was typed may still be on its way to the palette.
@@ -273,7 +317,7 @@ private:
         }
         case Stage::KeyMade: {
             std::optional<fs::path> const note = untitled();
-            if (waiting_for(note.has_value()))
+            if (waiting_for(steady(note && typing_into(*note))))
                 return;
             check(note.has_value(), "\"New note\" from the palette opens a new note");
             if (!note) {
@@ -281,6 +325,7 @@ private:
                 next(Stage::Done);
                 return;
             }
+            check(typing_into(*note), "the new note's text has the keys");
             check_there(*note, true, "the new note from the palette");
             m_first = *note;
             m_hands.run({ "type --delay 40 '# Seed list'", "key Return", "type --delay 40 'Beans'" });
@@ -294,8 +339,9 @@ private:
             palette("Rename note", Stage::KeyRenaming);
             return;
         case Stage::KeyRenaming:
-            check(m_app->sidebar().rename && m_app->sidebar().rename->path == seeds,
-                "\"Rename note\" from the palette renames the shown note in the sidebar");
+            if (waiting_for(steady(renaming(seeds))))
+                return;
+            check(renaming(seeds), "\"Rename note\" from the palette renames the shown note in the sidebar");
             m_hands.run({ "key ctrl+a", "type --delay 40 'Seed packets'", "key Return", "sleep 0.5" });
             next(Stage::KeyRenamed);
             return;
@@ -309,7 +355,9 @@ private:
             return;
         case Stage::KeyMoving:
             // The folder picker comes in the palette's place.
-            check(m_app->modals().palette, "\"Move note to…\" asks where");
+            if (waiting_for(steady(palette_has_keys("move"))))
+                return;
+            check(palette_has_keys("move"), "\"Move note to…\" asks where");
             m_hands.run({ "type --delay 50 'Projects'", "sleep 0.5", "key Return", "sleep 0.5" });
             next(Stage::KeyMoved);
             return;
@@ -321,6 +369,8 @@ private:
             palette("Delete note", Stage::KeyAsked);
             return;
         case Stage::KeyAsked:
+            if (waiting_for(steady(m_app->pending().has_value())))
+                return;
             check(m_app->pending().has_value(), "\"Delete note\" asks first");
             check_there(filed, true, "asked about");
             m_hands.run({ "key Return", "sleep 0.5" });
@@ -334,8 +384,10 @@ private:
             return;
         case Stage::KeyPutting:
             // The list of what was deleted, newest first: Enter puts it back.
-            check(m_app->modals().palette, "\"Recently deleted…\" lists what was deleted");
-            m_hands.run({ "sleep 0.3", "key Return", "sleep 0.5" });
+            if (waiting_for(steady(palette_has_keys("deleted"))))
+                return;
+            check(palette_has_keys("deleted"), "\"Recently deleted…\" lists what was deleted");
+            m_hands.run({ "key Return", "sleep 0.5" });
             next(Stage::KeyPutBack);
             return;
         case Stage::KeyPutBack:
@@ -363,6 +415,7 @@ private:
 
     fs::path m_first;
     Stage m_after_palette = Stage::Done;
+    std::string m_command;
     std::string m_typed;
 };
 

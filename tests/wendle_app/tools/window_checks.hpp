@@ -301,8 +301,20 @@ protected:
     /// has waited longer than any loaded machine takes, so a hung run fails
     /// on it instead of waiting for ever.
     bool waiting_for(bool done) const { return !done && !waited(PATIENT); }
-    /// Starts what `waited` counts anew.
-    void began() { m_since = Clock::now(); }
+    /// Whether `done` held in this step and the one before, in this stage:
+    /// what a frame asked of the window (the text input a focused field
+    /// turns on) is in force by the next one, so keys sent then arrive.
+    bool steady(bool done)
+    {
+        m_steady = done ? m_steady + 1 : 0;
+        return m_steady >= 2;
+    }
+    /// Starts what `waited` and `steady` count anew.
+    void began()
+    {
+        m_since = Clock::now();
+        m_steady = 0;
+    }
     /// Asks for a screenshot, saved as OUT_<name>.png before the next step.
     void screenshot(gui::Context& ctx, std::string const& name);
     /// xdotool's command that moves the pointer to `point` in the window.
@@ -320,6 +332,7 @@ private:
     std::string m_shot;
     Clock::time_point m_started = Clock::now();
     Clock::time_point m_since = Clock::now();
+    int m_steady = 0;
 };
 
 /// A stepped driver whose stages are the values of `Stage`, starting at its

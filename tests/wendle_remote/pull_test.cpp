@@ -341,6 +341,16 @@ TEST(Take, OrderSeqAndWholeListings)
     EXPECT_EQ(vault->state(), wendle_fs::SyncState { s::UpToDate {} });
     EXPECT_GE(calls, 1);
 
+    // A node whose folder isn't known yet is recorded with no path; the
+    // folder brings it a path when it comes.
+    ASSERT_TRUE(inner.take(batch(6, { file_node("o", "o.png", bytes, "late") })));
+    EXPECT_TRUE(record(inner, "o").on_server);
+    EXPECT_EQ(id_at(inner, "Late/o.png"), std::nullopt);
+    ASSERT_TRUE(inner.take(batch(7, { node("late", "Late", proto::Kind::Folder) })));
+    EXPECT_EQ(id_at(inner, "Late/o.png"), "o");
+    EXPECT_TRUE(fs::is_directory(place.mirror / "Late"));
+    EXPECT_EQ(vault->taken_in(), 3u);
+
     // An empty batch moves `seq` only.
     calls = 0;
     ASSERT_TRUE(inner.take(batch(9, {})));
@@ -348,7 +358,7 @@ TEST(Take, OrderSeqAndWholeListings)
         std::lock_guard held(inner.state_lock);
         EXPECT_EQ(inner.state.seq, 9u);
     }
-    EXPECT_EQ(vault->taken_in(), 1u);
+    EXPECT_EQ(vault->taken_in(), 3u);
     EXPECT_EQ(calls, 0);
 
     // An empty whole listing: what is on the server and unchanged here goes,
@@ -359,7 +369,7 @@ TEST(Take, OrderSeqAndWholeListings)
     EXPECT_EQ(read(place.mirror / "mine.md"), "mine");
     EXPECT_EQ(id_at(inner, "F/G/x.png"), std::nullopt);
     EXPECT_TRUE(id_at(inner, "mine.md"));
-    EXPECT_EQ(vault->taken_in(), 2u);
+    EXPECT_EQ(vault->taken_in(), 4u);
     vault->on_change(nullptr);
 }
 

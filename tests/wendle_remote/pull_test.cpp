@@ -613,8 +613,7 @@ TEST(Take, TwoComputersFollowOneVault)
     auto writer = std::make_shared<client::Client>(service.address(), std::make_shared<wendle_test::QuietKeep>());
     ASSERT_TRUE(writer->sign_in("ann", "pw", { "d0", "writer" }));
 
-    // A vault that holds something: one that never changed answers every
-    // feed request at once.
+    // Something there before either opens: it comes with the first listing.
     auto folder = writer->write_node(vault_id, "fold1", { {}, "Ideas", proto::Kind::Folder, {}, 0, {}, {}, {} });
     ASSERT_TRUE(folder);
 

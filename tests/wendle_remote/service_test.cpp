@@ -213,6 +213,20 @@ TEST(Service, NodesTakeTheNextSeqAndTheFeedListsThem)
     EXPECT_EQ(ids, (std::vector<std::string> { "f9", "p2" }));
 }
 
+TEST(Service, APollOfAVaultNeverWrittenIsHeldToo)
+{
+    Team t;
+    auto poll = std::async(std::launch::async, [&] { return t.ann->changes(t.vault, 0, 50s); });
+    ASSERT_TRUE(wendle_test::eventually(
+        [&] { return t.service.server().count("GET", "/wendle/v1/vaults/" + t.vault + "/changes?since=0&wait=50"); }));
+    t.write("n1", folder("Notes"));
+    ASSERT_EQ(poll.wait_for(wendle_test::HUNG), std::future_status::ready);
+    auto changes = poll.get();
+    ASSERT_TRUE(changes) << changes.error().message();
+    EXPECT_TRUE(changes->whole);
+    ASSERT_EQ(changes->nodes.size(), 1u) << "answered when the write landed, not at once";
+}
+
 TEST(Service, AHeldPollAnswersWhenAnotherConnectionWrites)
 {
     Team t;

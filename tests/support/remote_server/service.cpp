@@ -519,7 +519,9 @@ struct RemoteService::Inner {
         auto wait = asked.query.contains("wait") ? number(asked.query.at("wait")) : std::optional<uint64_t> { 0 };
         if (!since || !wait)
             return problem(400, "That isn't a change feed request.", "query");
-        if (*since == 0 || vault.seq > *since || *wait == 0 || !later)
+        // A vault never written has nothing newer than 0: such a poll is held
+        // like any other, or a client would ask again and again at once.
+        if (vault.seq > *since || *wait == 0 || !later)
             return json_reply(changes(vault, role, *since));
         uint64_t const id = next_poll++;
         polls[id] = Poll { vault.id, session.person, *since, std::move(*later) };

@@ -207,15 +207,21 @@ public:
     void save_grants();
     /// One line in the plugin's log.
     void plugin_log(std::string const& plugin, std::string const& line);
-    /// Queues a lifecycle event with its value for that plugin alone.
-    void tell_plugin(std::string const& plugin, std::string_view event, std::string const& value);
+    /// Queues a lifecycle event for that plugin alone, whatever it hears.
+    void tell_plugin(std::string const& plugin, wendle_plugin::events::Lifecycle event);
+    /// Queues an application event for that plugin alone when it hears it.
+    void tell_one_plugin(std::string const& plugin, wendle_plugin::events::Event event);
     /// Builds the plugins' settings pages again for the open settings screen.
     void refresh_plugin_pages();
     /// Reads a plugin package the user picked and asks whether to install it.
     void offer_package(std::filesystem::path const& path);
     /// Asks the user to approve the request of the plugin.
     void ask_to_run(wendle_plugin::manifest::Manifest const& manifest, wendle_plugin::grants::Request request);
-    void publish(std::string_view event);
+    /// Hands the event to every plugin that hears it; with none, it goes.
+    void publish(wendle_plugin::events::Event event);
+    /// Whether some plugin hears the event `name`: producers whose event
+    /// costs something to make ask first.
+    bool plugins_hear(std::string_view name) const;
     /// Answers a script's question through its row of the answer table,
     /// once the gate let it through (app/answer.cpp).
     wendle_script::Answer answer(answers::Question const& question);

@@ -228,7 +228,7 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
     starting.starting("start plugins");
 
     trace_step(25, "app.ready");
-    publish("app.ready");
+    publish(wendle_plugin::events::AppReady {});
 
     trace_step(26, "preview");
     set_up_preview(m_launch.preview, chosen->samples);

@@ -409,7 +409,7 @@ void WendleApp::open_vault(fs::path const& path, std::shared_ptr<wendle_fs::Fs> 
     }
 
     step("publish");
-    publish("vault.opened " + path.string());
+    publish(wendle_plugin::events::VaultOpened { path });
 }
 
 void WendleApp::clean_trash(uint64_t now)

@@ -88,11 +88,10 @@ TEST(NewIn, TakesItsStepsInOrderAndTimesThem)
     std::vector<std::string> const steps_with_vault { "1 take the instant", "2 board painter", "3 watchdog",
         "4 dark theme", "5 remember faces", "6 install fonts", "7 read session", "8 members",
         "9 panel width and vaults", "10 device id", "11 process-wide settings", "12 look and fonts", "apply_look",
-        "publish theme.changed dark true", "follow_fonts", "13 paint counter", "14 commands and the graph",
-        "15 sidebar", "16 harness flags", "17 developer mode", "18 start choice", "19 session tabs",
-        "20 recorded set wendle up", "21 open the vault", "set_vault " + notes, "23 read plugins", "24 start plugins",
-        "load_plugin_looks", "running_plugins", "25 app.ready", "publish app.ready", "26 preview", "27 release notes",
-        "28 done" };
+        "publish theme.changed", "follow_fonts", "13 paint counter", "14 commands and the graph", "15 sidebar",
+        "16 harness flags", "17 developer mode", "18 start choice", "19 session tabs", "20 recorded set wendle up",
+        "21 open the vault", "set_vault " + notes, "23 read plugins", "24 start plugins", "load_plugin_looks",
+        "running_plugins", "25 app.ready", "publish app.ready", "26 preview", "27 release notes", "28 done" };
     {
         Built built({}, false);
         // What opening the vault itself hears is checked with the vaults.

@@ -125,6 +125,7 @@ TEST(RecentlyDeleted, TakesTheItemWithEverythingBelowItAndNothingBeside)
         fs::last_write_time(v / ".wendle/hidden", LONG_AGO);
         std::uint64_t const generation = o.app->vault().tree_generation;
         o.heard.clear();
+        auto& heard = o.hear({ "note.deleted" });
 
         o.app->trash(v / c.item, 1.0);
         (void)wendle_core::later::wait();
@@ -136,9 +137,9 @@ TEST(RecentlyDeleted, TakesTheItemWithEverythingBelowItAndNothingBeside)
         fs::path const kept = v / ".wendle/trash" / entries[0].name / c.edited_inside;
         EXPECT_EQ(read_file(kept), "edited # Plan\n") << "the edit was saved before the delete";
 
-        EXPECT_EQ(o.take("publish note.deleted"),
-            c.note ? std::vector<std::string> { "publish note.deleted " + (v / c.item).string() }
-                   : std::vector<std::string> {});
+        using wendle_plugin::events::Event;
+        EXPECT_EQ(Opened::taken(heard),
+            c.note ? std::vector<Event> { wendle_plugin::events::NoteDeleted { v / c.item } } : std::vector<Event> {});
         EXPECT_EQ(tab_names(o), c.tabs_left);
 
         EXPECT_EQ(o.app->vault().favourites.entries(), c.favourites_left);

@@ -155,18 +155,18 @@ TEST(HiddenItems, HidingTwiceChangesNothingTheSecondTime)
 {
     Opened o(VAULT);
     fs::path const& v = o.notes;
-    o.heard.clear();
+    auto& heard = o.hear({ "hidden.changed" });
     EXPECT_TRUE(o.app->set_hidden(v / "Projects", true));
     (void)wendle_core::later::wait();
-    EXPECT_EQ(o.take("publish hidden.changed"),
-        (std::vector<std::string> { "publish hidden.changed " + (v / "Projects").string() + " true" }));
+    EXPECT_EQ(Opened::taken(heard),
+        (std::vector<wendle_plugin::events::Event> { wendle_plugin::events::HiddenChanged { v / "Projects", true } }));
     EXPECT_TRUE(o.app->vault().hidden_paths.contains(v / "Projects"));
     auto const long_ago = fs::file_time_type::clock::now() - std::chrono::hours(48);
     fs::last_write_time(v / ".wendle/hidden", long_ago);
 
     EXPECT_FALSE(o.app->set_hidden(v / "Projects", true));
     (void)wendle_core::later::wait();
-    EXPECT_TRUE(o.take("publish hidden.changed").empty());
+    EXPECT_TRUE(Opened::taken(heard).empty());
     EXPECT_EQ(fs::last_write_time(v / ".wendle/hidden"), long_ago) << "nothing written";
 
     // An item that's gone stays listed but out of the set.

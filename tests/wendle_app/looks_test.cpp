@@ -371,13 +371,15 @@ TEST(Looks, AGoneThemeAndPackComeBackAsTheBuiltInLook)
     fs::remove(l.config() / "themes" / "gone.toml");
     fs::remove_all(l.config() / "icons" / "mine");
     l.heard.clear();
+    auto& heard = l.hear({ "theme.changed" });
     l.frame([&](gui::Context& ctx) { l.app->apply_look(ctx); });
     EXPECT_EQ(l.toast(), "\u201cgone\u201d, \u201cmine\u201d no longer exists; using the built-in look");
     wendle_ui::settings::Settings const saved = wendle_ui::settings::Settings::load();
     EXPECT_EQ(saved.dark_theme, "dark");
     EXPECT_EQ(saved.icon_pack, "builtin");
     EXPECT_EQ(l.app->theming().theme_name, "dark");
-    EXPECT_EQ(l.count("publish theme.changed dark true"), 1);
+    EXPECT_EQ(Looks::taken(heard),
+        (std::vector<wendle_plugin::events::Event> { wendle_plugin::events::ThemeChanged { "dark", true } }));
     EXPECT_EQ(l.count("apply_look"), 1) << "the frame after agrees with it";
 }
 
@@ -483,15 +485,15 @@ TEST(Looks, APickedThemeTakesItsSideAndIsAnnounced)
         bool edited;
         Mode mode_after;
         std::string toast;
-        std::string published;
+        wendle_plugin::events::ThemeChanged published;
     };
     Case const cases[] = {
         { "a dark theme on a light system", Mode::System, gui::style::Theme::Light, "dark", false, Mode::Dark,
-            "Switched to dark mode for \u201cMidnight\u201d", "publish theme.changed dark true" },
+            "Switched to dark mode for \u201cMidnight\u201d", { "dark", true } },
         { "a light theme on a light system, colours edited", Mode::System, gui::style::Theme::Light, "light", true,
-            Mode::System, "Discarded the unsaved theme colors", "publish theme.changed light false" },
+            Mode::System, "Discarded the unsaved theme colors", { "light", false } },
         { "pinned light, a dark theme picked", Mode::Light, gui::style::Theme::Light, "dark", false, Mode::Dark, "",
-            "publish theme.changed dark true" },
+            { "dark", true } },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -502,12 +504,13 @@ TEST(Looks, APickedThemeTakesItsSideAndIsAnnounced)
         l.frame({}, c.system);
         l.app->theming_mut().colors_edited = c.edited;
         l.heard.clear();
+        auto& heard = l.hear({ "theme.changed" });
         l.frame([&](gui::Context& ctx) { l.app->choose_look(ctx, "theme", c.picked, std::nullopt); }, c.system);
         EXPECT_EQ(l.app->settings().mode, c.mode_after);
         EXPECT_EQ(l.toast(), c.toast);
         EXPECT_EQ(l.app->theming().theme_name, c.picked);
         EXPECT_FALSE(l.app->theming().colors_edited);
-        EXPECT_EQ(l.count(c.published), 1);
+        EXPECT_EQ(Looks::taken(heard), (std::vector<wendle_plugin::events::Event> { c.published }));
         EXPECT_EQ(wendle_ui::settings::Settings::load().mode, c.mode_after) << "saved";
     }
 }

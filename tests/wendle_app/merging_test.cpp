@@ -72,13 +72,14 @@ TEST(ExtractToNote, MovesTheSelectionsIntoANoteAndLeavesALink)
     std::string const before = doc.text().to_string();
     // "### Plan the launch." and "second part", chosen together.
     doc.set_selections({ Selection::range(6, 26), Selection::range(32, 43) });
-    o.heard.clear();
+    auto& heard = o.hear({ "note.created" });
     o.app->extract_to_note(1.0);
 
     fs::path const made = v / "Projects/Plan the launch 2.md";
     EXPECT_EQ(read_file(made), "### Plan the launch.\nsecond part");
     EXPECT_EQ(doc.text().to_string(), "intro\n[[Plan the launch 2]]\nkeep\n[[Plan the launch 2]]\n");
-    EXPECT_EQ(o.take("publish note.created"), (std::vector<std::string> { "publish note.created " + made.string() }));
+    EXPECT_EQ(Opened::taken(heard),
+        (std::vector<wendle_plugin::events::Event> { wendle_plugin::events::NoteCreated { made } }));
     EXPECT_TRUE(wendle_core::vault::node_at(o.app->tree(), made)) << "walked again";
     o.app->notices()->update(0.0);
     ASSERT_FALSE(o.app->notices()->kept().empty());

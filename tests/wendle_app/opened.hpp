@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -107,6 +110,41 @@ struct Opened {
         heard.clear();
         return out;
     }
+
+    /// Subscribes a stand-in plugin, "test.hearer", to `patterns` with every
+    /// permission, as its script would: the events published since then wait
+    /// in its queue.
+    wendle_plugin::events::Listener& hear(std::initializer_list<std::string_view> patterns)
+    {
+        auto const hearer = wendle_plugin::manifest::PluginId::parse("test.hearer").value();
+        wendle_plugin::permission::Set every;
+        for (wendle_plugin::permission::Permission const permission : wendle_plugin::permission::Permission::ALL)
+            every.insert(permission);
+        for (std::string_view pattern : patterns) {
+            if (!app->plugins_mut().bus.subscribe(hearer, pattern, every))
+                throw std::invalid_argument("no event to hear");
+        }
+        return *app->plugins_mut().bus.listener(hearer);
+    }
+
+    /// The names of the events waiting for the stand-in plugin, taken out.
+    static std::vector<wendle_plugin::events::Event> taken(wendle_plugin::events::Listener& listener)
+    {
+        std::vector<wendle_plugin::events::Event> out(
+            std::make_move_iterator(listener.queue.begin()), std::make_move_iterator(listener.queue.end()));
+        listener.queue.clear();
+        return out;
+    }
 };
 
 } // namespace wendle_test
+
+namespace wendle_plugin::events {
+
+/// Events read in a test's failure by their names.
+inline void PrintTo(Event const& event, std::ostream* out)
+{
+    *out << event.name();
+}
+
+} // namespace wendle_plugin::events

@@ -50,6 +50,9 @@ TEST(OpenVault, TakesItsStepsInOrderAndFillsTheVault)
     (void)vault.write("Later.md", "later #start/sub\n");
     (void)vault.write("pics/a.png", "not really");
     Opened o;
+    auto const hearer = wendle_plugin::manifest::PluginId::parse("test.hearer").value();
+    ASSERT_TRUE(o.app->plugins_mut().bus.subscribe(
+        hearer, "vault.opened", { wendle_plugin::permission::Permission::NotesRead }));
     o.app->set_vault(vault.path());
 
     EXPECT_EQ(o.heard_starting("open: "),
@@ -60,7 +63,10 @@ TEST(OpenVault, TakesItsStepsInOrderAndFillsTheVault)
             "open: publish" }));
     EXPECT_EQ(o.heard.front(), "set_vault " + vault.path().string());
     EXPECT_EQ(o.heard[1], "save_all");
-    EXPECT_EQ(o.heard.back(), "publish vault.opened " + vault.path().string());
+    EXPECT_EQ(o.heard.back(), "publish vault.opened");
+    auto const& queued = o.app->plugins_mut().bus.listener(hearer)->queue;
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_TRUE(queued.front() == wendle_plugin::events::Event(wendle_plugin::events::VaultOpened { vault.path() }));
 
     WendleApp const& app = *o.app;
     EXPECT_EQ(app.vault_path(), vault.path());

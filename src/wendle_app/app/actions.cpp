@@ -196,11 +196,11 @@ void WendleApp::section_item(
             open_looking(target.note, false);
         return;
     }
-    if (std::optional<std::string_view> const owner = owner_of(section); owner && m_plugins.seams.tell_one) {
-        sidebar_menus::PluginTable const table {
-            { "section", std::string(sidebar_menus::split_section(section)->second) }, { "item", item }
-        };
-        m_plugins.seams.tell_one(*owner, "sidebar.item", table);
+    if (std::optional<std::string_view> const owner = owner_of(section)) {
+        std::string const own_section(sidebar_menus::split_section(section)->second);
+        if (m_plugins.seams.tell_one)
+            m_plugins.seams.tell_one(*owner, "sidebar.item", { { "section", own_section }, { "item", item } });
+        tell_one_plugin(std::string(*owner), wendle_plugin::events::SidebarItem { own_section, item });
     }
     // Copied first: what the target names may go with what opening it changes.
     wendle_ui::sections::Open const kept = target;
@@ -447,7 +447,7 @@ bool WendleApp::set_hidden(fs::path const& path, bool hide)
         m_vault.hidden.save_in(m_fs);
     hidden_paths_again();
     refresh_favourites();
-    publish(fmt::format("hidden.changed {} {}", path.string(), hide));
+    publish(wendle_plugin::events::HiddenChanged { path, hide });
     return true;
 }
 

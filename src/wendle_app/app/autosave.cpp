@@ -168,7 +168,7 @@ void WendleApp::autosave(gui::Context& ctx)
         if (!wendle_core::vault::is_note(path))
             continue;
         m_plugins.announced[path] = m_now;
-        publish("note.changed");
+        publish(wendle_plugin::events::NoteChanged { path });
         trace("note.changed " + path.filename().string());
     }
 }

@@ -137,7 +137,7 @@ struct Chrome {
     /// The bar's facts, rebuilt in place each frame.
     wendle_ui::statusbar::TabInfo status;
     /// Whether plugins listen to an event by name, and the hand-over of key
-    /// events to them; nobody listens until the plugins' event bus comes.
+    /// events to them; when empty, the plugins' event bus answers and takes them.
     std::function<bool(std::string_view)> listens;
     std::function<void(keys::Heard const&)> publish_key;
 };

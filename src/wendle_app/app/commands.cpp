@@ -56,14 +56,20 @@ void WendleApp::hear_keys_in(gui::Context& ctx, std::vector<gui::input::Event>& 
     // Keys typed into a secret's field, this frame or the last, are nobody's business.
     if (wendle_ui::widgets::secret_typed(ctx))
         return;
-    if (!m_chrome.listens || (!m_chrome.listens("key.down") && !m_chrome.listens("key.up")))
-        return;
-    if (!m_chrome.publish_key)
+    auto const listens
+        = [this](std::string_view name) { return m_chrome.listens ? m_chrome.listens(name) : plugins_hear(name); };
+    if (!listens("key.down") && !listens("key.up"))
         return;
     auto const [source, take] = keys::key_source(key_focus(ctx));
     // Told before the shortcuts are taken: plugins hear those keys too.
-    for (keys::Heard const& heard : keys::heard(events, source, take))
-        m_chrome.publish_key(heard);
+    for (keys::Heard const& heard : keys::heard(events, source, take)) {
+        if (m_chrome.publish_key)
+            m_chrome.publish_key(heard);
+        else if (heard.pressed)
+            publish(wendle_plugin::events::KeyDown { heard.which, heard.source, heard.repeat });
+        else
+            publish(wendle_plugin::events::KeyUp { heard.which, heard.source });
+    }
     if (take)
         keys::drop_taken(events);
 }
@@ -127,7 +133,7 @@ bool WendleApp::run_id(gui::Context& ctx, std::string_view id, double now)
         return false;
     }
     trace("command.ran " + std::string(id));
-    publish("command.ran");
+    publish(wendle_plugin::events::CommandRan { std::string(id) });
     if (spec->owner)
         trace("plugin command " + std::string(id));
     flash(fmt::format("\"{}\" can't be run here yet", spec->title), now);
@@ -175,7 +181,7 @@ bool WendleApp::shown_to_read(fs::path const& path) const
 void WendleApp::run_command(gui::Context& ctx, Command command, double now)
 {
     trace("command.ran " + std::string(wendle_ui::keymap::id(command)));
-    publish("command.ran");
+    publish(wendle_plugin::events::CommandRan { std::string(wendle_ui::keymap::id(command)) });
     if (commands::Handler const run = commands::handler(command))
         run(*this, ctx, command, now);
     else

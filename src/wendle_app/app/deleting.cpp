@@ -113,7 +113,7 @@ WendleApp::DeleteOutcome WendleApp::delete_now(fs::path const& path, bool for_go
     }
     // Notes inside a deleted folder go without a word of their own.
     if (wendle_core::vault::is_note(path))
-        publish("note.deleted " + path.string());
+        publish(wendle_plugin::events::NoteDeleted { path });
 
     for (std::size_t i = m_tabs.notes.size(); i-- > 0;) {
         if (within(m_tabs.notes[i].path, path))
@@ -212,7 +212,7 @@ void WendleApp::restore_deleted(std::vector<std::string> const& ids, double now)
         fs::path const abs = place.to_abs(m_fs->root());
         m_sidebar.show_path(abs, m_vault_path);
         if (wendle_core::vault::is_note(abs))
-            publish("note.created " + abs.string());
+            publish(wendle_plugin::events::NoteCreated { abs });
     }
     if (back.size() == 1)
         flash(fmt::format("Put back \u201c{}\u201d", last_part(back.front().text())), now);

@@ -49,27 +49,6 @@ namespace {
 
 } // namespace
 
-std::string_view wire_name(SourceKind kind)
-{
-    switch (kind) {
-    case SourceKind::Editor:
-        return "editor";
-    case SourceKind::Board:
-        return "board";
-    case SourceKind::Palette:
-        return "palette";
-    case SourceKind::Sidebar:
-        return "sidebar";
-    case SourceKind::Field:
-        return "field";
-    case SourceKind::Plugin:
-        return "plugin";
-    case SourceKind::Window:
-        break;
-    }
-    return "window";
-}
-
 std::string_view toolkit_name(input::Key key)
 {
     return NAMES[static_cast<std::size_t>(key)];

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui/input.hpp"
+#include "wendle_plugin/events.hpp"
 
 namespace wendle_ui::commands {
 class CommandRegistry;
@@ -23,30 +24,12 @@ class Keymap;
 
 namespace wendle_app::app::keys {
 
-/// Where the keys go this frame.
-enum class SourceKind : std::uint8_t { Editor, Board, Palette, Sidebar, Field, Window, Plugin };
-
-struct KeySource {
-    SourceKind kind = SourceKind::Window;
-    /// The plugin-view place that has the keys, for `Plugin`.
-    std::string place;
-    friend bool operator==(KeySource const&, KeySource const&) = default;
-};
-
-/// "editor", "board", "palette", "sidebar", "field", "window" or "plugin".
-std::string_view wire_name(SourceKind kind);
-
-/// Which key an event is about, as plugins are told.
-struct Which {
-    std::string key;
-    bool shift = false;
-    bool ctrl = false;
-    bool alt = false;
-    bool command = false;
-    /// The key was kept from the editor for the plugin that took its keys.
-    bool taken = false;
-    friend bool operator==(Which const&, Which const&) = default;
-};
+// Where the keys went and which key it was are what plugins are told, so
+// the plugins' events own them.
+using wendle_plugin::events::KeySource;
+using wendle_plugin::events::SourceKind;
+using wendle_plugin::events::Which;
+using wendle_plugin::events::wire_name;
 
 /// One key event handed to plugins: "key.down" when `pressed`, else "key.up".
 struct Heard {

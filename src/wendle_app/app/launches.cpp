@@ -49,7 +49,7 @@ void WendleApp::later_launches(gui::Context& ctx)
             }
         }
         log::info("Another start handed over to this one");
-        publish("app.second_instance");
+        publish(wendle_plugin::events::SecondInstance { launch->args, launch->cwd });
         ctx.send_viewport_cmd(gui::output::command::Minimized { false });
         ctx.send_viewport_cmd(gui::output::command::Focus {});
         ctx.send_viewport_cmd(gui::output::command::Attention {});

@@ -252,7 +252,7 @@ void WendleApp::apply_look(gui::Context& ctx)
     m_theming.colors_edited = false;
     m_theming.theme_name = wanted;
     m_theming.pack_name = m_settings.icon_pack;
-    publish(fmt::format("theme.changed {} {}", m_theming.theme_name, m_theme.is_dark));
+    publish(wendle_plugin::events::ThemeChanged { m_theming.theme_name, m_theme.is_dark });
 }
 
 void WendleApp::reload_icons(gui::Context& ctx)

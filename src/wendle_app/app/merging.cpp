@@ -223,7 +223,7 @@ void WendleApp::extract_to_note(double now)
         });
     fs::path const made = *place;
     rescan_from(std::nullopt, std::nullopt);
-    publish("note.created " + made.string());
+    publish(wendle_plugin::events::NoteCreated { made });
     trace("notice : Moved it to \u201c" + stem + "\u201d");
     if (!m_notices)
         return;

@@ -241,7 +241,7 @@ void WendleApp::open_looking(fs::path const& path, bool keep, OpenOptions const&
     bool const note = kind == FileKinds::Kind::Note;
     bool const inside = m_vault_path && within(path, *m_vault_path);
     if (inside && note)
-        publish("note.opened");
+        publish(wendle_plugin::events::NoteOpened { path });
 
     std::uint64_t const id = m_tabs.take_id();
     std::optional<nlohmann::json> kept;
@@ -385,7 +385,7 @@ void WendleApp::open_canvas(fs::path const& path, bool board)
     activate_id(id);
     save_session();
     if (!board && m_vault_path && within(path, *m_vault_path))
-        publish("drawing.opened");
+        publish(wendle_plugin::events::DrawingOpened { path });
     m_sidebar.follow_path(path, m_vault_path);
 }
 
@@ -604,7 +604,7 @@ void WendleApp::create_from(fs::path const& path, std::string_view text, bool fo
         return;
     }
     rescan_from(std::nullopt, std::nullopt);
-    publish("note.created");
+    publish(wendle_plugin::events::NoteCreated { path });
     open_looking(path, true);
     if (Tab* tab = front_tab_mut())
         tab->follows_heading = follows_heading;

@@ -176,7 +176,7 @@ void WendleApp::choose_look(
         m_theming.theme_note = std::move(note);
         m_theming.colors_edited = false;
         m_theming.theme_name = wanted;
-        publish(fmt::format("theme.changed {} {}", m_theming.theme_name, m_theme.is_dark));
+        publish(wendle_plugin::events::ThemeChanged { m_theming.theme_name, m_theme.is_dark });
         return;
     }
     if (kind == "icons") {

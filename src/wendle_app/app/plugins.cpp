@@ -214,9 +214,20 @@ void WendleApp::plugin_log(std::string const& plugin, std::string const& line)
     trace(fmt::format("plugin_log {} {}", plugin, line));
 }
 
-void WendleApp::tell_plugin(std::string const& plugin, std::string_view event, std::string const& value)
+void WendleApp::tell_plugin(std::string const& plugin, wendle_plugin::events::Lifecycle event)
 {
-    trace(fmt::format("tell {} {} {}", plugin, event, value));
+    std::string told = fmt::format("tell {} {}", plugin, event.name());
+    if (auto const* changed = std::get_if<wendle_plugin::events::Lifecycle::SettingChanged>(&event.value))
+        told += " " + changed->key;
+    trace(told);
+    if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin))
+        m_plugins.bus.tell(*id, std::move(event));
+}
+
+void WendleApp::tell_one_plugin(std::string const& plugin, wendle_plugin::events::Event event)
+{
+    if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin))
+        m_plugins.bus.tell_one(*id, std::move(event));
 }
 
 void WendleApp::refresh_plugin_pages()
@@ -237,9 +248,16 @@ void WendleApp::offer_package(std::filesystem::path const& path)
     trace("offer_package " + path.string());
 }
 
-void WendleApp::publish(std::string_view event)
+void WendleApp::publish(wendle_plugin::events::Event event)
 {
-    trace("publish " + std::string(event));
+    trace(fmt::format("publish {}", event.name()));
+    if (m_plugins.bus.wants(event.name()))
+        m_plugins.bus.publish(std::move(event));
+}
+
+bool WendleApp::plugins_hear(std::string_view name) const
+{
+    return m_plugins.bus.wants(name);
 }
 
 std::string WendleApp::plugin_display_name(std::string const& plugin) const
@@ -252,7 +270,7 @@ std::string WendleApp::plugin_display_name(std::string const& plugin) const
 void WendleApp::tell_plugins_unloading()
 {
     for (wendle_plugin::manifest::Manifest const& manifest : running_plugins())
-        trace("tell " + manifest.id.text() + " unloading");
+        tell_plugin(manifest.id.text(), { wendle_plugin::events::Lifecycle::Unloading {} });
 }
 
 void WendleApp::stop_plugins()

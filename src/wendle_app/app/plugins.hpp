@@ -17,6 +17,7 @@
 
 #include "wendle_app/app/sidebar_menus.hpp"
 #include "wendle_app/app/templates.hpp"
+#include "wendle_plugin/events.hpp"
 #include "wendle_plugin/grants.hpp"
 #include "wendle_plugin/installed.hpp"
 #include "wendle_plugin/vaults.hpp"
@@ -72,6 +73,9 @@ struct Plugins {
     /// is shown and `menus_changed` says they are out of date.
     std::vector<wendle_ui::sidebar::HeaderAction> header_actions;
     bool menus_changed = false;
+    /// What each plugin hears of the application, and its queue of events
+    /// waiting for its script.
+    wendle_plugin::events::EventBus bus;
     /// When "note.changed" was last published for each note, frame time.
     std::map<std::filesystem::path, double> announced;
     /// The views plugins draw, and the code blocks they want coloured.

@@ -276,7 +276,7 @@ std::optional<std::string> WendleApp::set_note_property(fs::path const& path, st
     m_vault.index.set_dirty(true);
     if (!m_search.corpus.docs().empty())
         m_search.corpus.update(path, text, wendle_core::search::TakeStamp::Yes);
-    publish("note.saved");
+    publish(wendle_plugin::events::NoteSaved { path });
     return std::nullopt;
 }
 

@@ -364,7 +364,7 @@ wendle_shared::Result<Retargeted> WendleApp::relocate(fs::path const& from, fs::
 
     step("plugins");
     if (wendle_core::vault::is_note(to))
-        publish("note.renamed");
+        publish(wendle_plugin::events::NoteRenamed { from, to });
 
     step("index and corpus");
     m_vault.index.moved(from, to);

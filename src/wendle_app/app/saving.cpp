@@ -395,7 +395,7 @@ void WendleApp::note_saved(fs::path const& path)
         if (board.view)
             board.view->forget_note_text(path);
     }
-    publish("note.saved");
+    publish(wendle_plugin::events::NoteSaved { path });
 }
 
 void WendleApp::save_a_copy(fs::path const& path, double now)

@@ -205,7 +205,7 @@ void WendleApp::plugin_setting_changed(gui::Context& ctx, std::string const& id,
     if (!wendle_plugin::manifest::PluginId::parse(id) || !m_plugins.grants.is_enabled(id))
         return;
     plugin_log(id, fmt::format("Told it its setting {} changed", key));
-    tell_plugin(id, "plugin.setting_changed", key);
+    tell_plugin(id, { wendle_plugin::events::Lifecycle::SettingChanged { key } });
     ctx.request_repaint();
 }
 

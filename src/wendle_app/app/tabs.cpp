@@ -318,7 +318,7 @@ void WendleApp::remove_tab(std::size_t index)
     m_tabs.notes.erase(m_tabs.notes.begin() + static_cast<std::ptrdiff_t>(index));
     m_plugins.announced.erase(path);
     if (m_vault_path && within(path, *m_vault_path) && wendle_core::vault::is_note(path))
-        publish("note.closed");
+        publish(wendle_plugin::events::NoteClosed { path });
     m_tabs.derive_active();
     m_typing.focus_editor = true;
     save_session();

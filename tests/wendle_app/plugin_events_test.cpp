@@ -43,7 +43,7 @@ struct Typing : wendle_test::Screen {
     }
 };
 
-TEST(PluginEvents, SavingRenamingDeletingAndCommandsReachAPluginThatHears)
+TEST(PluginsHear, SavingRenamingDeletingAndCommandsReachAPluginThatHears)
 {
     Typing t;
     t.open("Draft.md");
@@ -84,7 +84,7 @@ TEST(PluginEvents, SavingRenamingDeletingAndCommandsReachAPluginThatHears)
     EXPECT_EQ(got, expected) << fmt::format("{}", fmt::join(names, ", "));
 }
 
-TEST(PluginEvents, APluginHearsOnlyWhatItSubscribedTo)
+TEST(PluginsHear, APluginHearsOnlyWhatItSubscribedTo)
 {
     Typing t;
     auto& heard = t.hear({ "note.opened" });

@@ -1,8 +1,5 @@
 #include "wendle/entry.hpp"
 
-#include <cstdlib>
-#include <iostream>
-
 #include "wendle_app/cli.hpp"
 #include "wendle_app/run.hpp"
 #include "wendle_perf/heap.hpp"
@@ -13,13 +10,9 @@ int main(std::span<char const* const> args, void (*collect)(), std::string_view 
 {
     // First, so that anything the counters see from here on can give memory back.
     wendle_perf::COLLECT.store(collect, std::memory_order_relaxed);
-    char const* dev = std::getenv("WENDLE_DEV");
-    auto start = wendle_app::cli::start(
-        args, { version, dev ? std::optional<std::string_view>(dev) : std::nullopt, std::cout, std::cerr });
-    if (int const* status = std::get_if<int>(&start)) {
-        std::cout.flush();
+    auto start = wendle_app::cli::start(args);
+    if (int const* status = std::get_if<int>(&start))
         return *status;
-    }
     return wendle_app::run(std::move(std::get<wendle_app::Launch>(start)), version);
 }
 

@@ -12,6 +12,7 @@
 #include "wendle_app/attach.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_app/painting.hpp"
+#include "wendle_app/preview_grants.hpp"
 #include "wendle_app/start.hpp"
 #include "wendle_editor/board/export.hpp"
 #include "wendle_editor/embed/embeds.hpp"
@@ -208,6 +209,11 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
     trace_step(23, "read plugins");
     if (config)
         load_plugins();
+    // A preview's plugins run without being asked, within what a look may reach.
+    for (wendle_plugin::installed::Installed const& plugin : m_plugins.preview) {
+        if (plugin.manifest)
+            preview_grants(*plugin.manifest, m_harness.trust, m_plugins.grants);
+    }
     if (chosen->file)
         m_files_to_open.push_back(*chosen->file);
     reading.starting("read plugins");

@@ -2,28 +2,64 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <array>
-#include <functional>
+#include <cstdlib>
+#include <iostream>
 #include <system_error>
 
 #include "wendle_shared/utf8.hpp"
+#include "wendle_ui/app_mark.hpp"
 
 namespace wendle_app::cli {
 
 namespace {
 
+    constexpr std::string_view VERSION = WENDLE_VERSION;
+    constexpr std::string_view SHORT_ABOUT = "Plain markdown notes";
     constexpr std::string_view LONG_ABOUT = "Plain markdown notes.\n\nOne wendle runs at a time: starting it again "
                                             "brings the running one forward, opening VAULT there when one is given.";
     constexpr std::string_view USAGE = "Usage: wendle [OPTIONS] [VAULT] [SUBCOMMAND]\n"
                                        "Run wendle --help to see them all.\n";
+    constexpr std::string_view DEV_HELP = "Show what's for developers: the Performance view, plugins' script time, "
+                                          "frame timings, slow frames in the log (or WENDLE_DEV=1)";
+    constexpr std::string_view PLUGIN_AFTER_HELP
+        = "The signing key is kept in wendle's config folder (signing.key, readable only by you), or given in "
+          "WENDLE_SIGNING_KEY. See docs/plugins/packer.md.";
     constexpr std::string_view PLUGIN_SCREEN = "that screen is a plugin's: name it with --plugin DIR";
+    constexpr std::string_view ICON_DIR = "assets/icon";
 
     using Kind = Preview::Kind;
+    using Form = ScreenArg::Form;
+    using Into = ScreenArg::Into;
+
+    constexpr std::array SETTINGS_ARGS { ScreenArg { "PAGE",
+        "A page's id, like plugins or daily-notes; plugins/ID opens a plugin's own page", Form::Text, Into::Text } };
+    constexpr std::array WELCOME_ARGS { ScreenArg {
+        "SLIDE", "Which slide, counted from the hello's 0", Form::Number, Into::Slide } };
+    constexpr std::array HISTORY_ARGS {
+        ScreenArg { "--compare", "A version over it in full too: an older one, against the note now", Form::Switch,
+            Into::Compare },
+        ScreenArg { "--now", "Compare the newest version rather than an older one", Form::Switch, Into::Now },
+    };
+    constexpr std::array<std::string_view, 3> PANEL_CHOICES { "goals", "tasks", "menu" };
+    constexpr std::array PANELS_ARGS { ScreenArg {
+        "WHICH", "A plugin's panel, or menu for the list of every panel", Form::Text, Into::Text, PANEL_CHOICES } };
+    constexpr std::array REVIEW_ARGS { ScreenArg {
+        "ID", "A --plugin one's id; the first's otherwise", Form::Text, Into::Text } };
+    constexpr std::array PAGE_ARGS { ScreenArg {
+        "ID", "Its id; the first --plugin's otherwise", Form::Text, Into::Text } };
+    constexpr std::array VIEW_ARGS { ScreenArg {
+        "KEY", "What its script calls it, like board (or ID/KEY)", Form::Required, Into::Text } };
+    constexpr std::array PANEL_ARGS { ScreenArg {
+        "KEY", "What its script calls it, like tasks (or ID/KEY)", Form::Required, Into::Text } };
+    constexpr std::array UPDATE_ARGS { ScreenArg {
+        "--settings", "Settings > General's updates, rather than the notice", Form::Switch, Into::Flag } };
 
     constexpr std::array SCREENS {
-        Screen { "empty", "Nothing open: the greeting", Kind::Empty },
+        Screen { "empty", "Nothing open: the greeting", Kind::Empty, {}, "hello" },
         Screen { "empty-vault", "A vault with no notes in it, a fresh one in a temporary folder", Kind::EmptyVault },
-        Screen { "settings", "Settings, on PAGE when one's named", Kind::Settings },
+        Screen { "settings", "Settings, on PAGE when one's named", Kind::Settings, SETTINGS_ARGS },
         Screen { "palette", "The quick switcher", Kind::Palette },
         Screen { "notices", "A notice of each kind, staying until closed", Kind::Notices },
         Screen { "dashboard", "A sample custom tab, the way a plugin's dashboard would be", Kind::Dashboard },
@@ -40,33 +76,30 @@ namespace {
         Screen { "drawing", "A drawing (an .excalidraw file) in its tab, beside a note it's shown in", Kind::Drawing },
         Screen { "release-notes", "This build's release notes, in their tab, as after an update", Kind::ReleaseNotes },
         Screen { "connect", "Connecting to a server, at signing in, with a sample server's answers", Kind::Connect },
-        Screen { "connect-vaults", "Connecting to a server, at picking one of its vaults", Kind::Connect },
-        Screen { "toggles", "A note that folds: a heading, a list with items under items, two toggles", Kind::Toggles },
         Screen {
-            "welcome", "The welcome tour, on SLIDE when one's named (1 is the first after the hello)", Kind::Welcome },
+            "connect-vaults", "Connecting to a server, at picking one of its vaults", Kind::Connect, {}, {}, true },
+        Screen { "toggles", "A note that folds: a heading, a list with items under items, two toggles", Kind::Toggles },
+        Screen { "welcome", "The welcome tour, on SLIDE when one's named (1 is the first after the hello)",
+            Kind::Welcome, WELCOME_ARGS },
         Screen { "tabs", "More tabs than fit, with the list of every tab open", Kind::Tabs },
-        Screen { "history", "A note kept over a few days, its History panel open", Kind::History },
-        Screen { "panels", "Panels and status bar items the way plugins add them: Note info, or WHICH", Kind::Panels },
+        Screen { "history", "A note kept over a few days, its History panel open", Kind::History, HISTORY_ARGS },
+        Screen { "panels", "Panels and status bar items the way plugins add them: Note info, or WHICH", Kind::Panels,
+            PANELS_ARGS },
         Screen { "plugin-review",
             "The prompt asking to let a plugin run: a --plugin one's, or a sample's that asks for a lot",
-            Kind::PluginReview },
-        Screen {
-            "plugin-page", "A --plugin one's page in Settings: what it may do, its sites, its log", Kind::PluginPage },
-        Screen { "view", "A kind of tab a --plugin one adds, opened once its script adds it", Kind::View },
-        Screen { "panel", "A panel a --plugin one adds, opened once its script adds it", Kind::Panel },
-        Screen {
-            "timings", "The frame timings overlay, over a note (dev mode's \"Show frame timings\")", Kind::Timings },
-        Screen { "update", "An update ready to install: its notice, or Settings' updates", Kind::Update },
+            Kind::PluginReview, REVIEW_ARGS },
+        // A plugin's screens need its folder, which the older spelling can't name.
+        Screen { "plugin-page", "A --plugin one's page in Settings: what it may do, its sites, its log",
+            Kind::PluginPage, PAGE_ARGS, {}, false, false },
+        Screen { "view", "A kind of tab a --plugin one adds, opened once its script adds it", Kind::View, VIEW_ARGS, {},
+            false, false },
+        Screen { "panel", "A panel a --plugin one adds, opened once its script adds it", Kind::Panel, PANEL_ARGS, {},
+            false, false },
+        Screen { "timings", "The frame timings overlay, over a note (dev mode's \"Show frame timings\")", Kind::Timings,
+            {}, {}, false, false },
+        Screen { "update", "An update ready to install: its notice, or Settings' updates", Kind::Update, UPDATE_ARGS },
     };
-
-    Preview preview_of(Kind kind, std::function<void(Preview&)> const& fill = {})
-    {
-        Preview p;
-        p.kind = kind;
-        if (fill)
-            fill(p);
-        return p;
-    }
+    static_assert(SCREENS.size() == 27);
 
     // What the grammar fills in while it parses.
     struct Parsed {
@@ -76,21 +109,65 @@ namespace {
         std::optional<std::string> record;
         bool dev = false;
         std::optional<std::uint32_t> after_update;
-        std::optional<std::string> multi;
 
+        // The preview subcommand's options.
         std::optional<std::string> preview_record;
         std::vector<std::string> plugins;
         bool trust = false;
         bool list = false;
-        /// A first word that names no screen, and every word after it.
-        std::vector<std::string> words;
-        // The arguments of the screens.
+        // The arguments of the screens; only one screen is ever parsed.
         std::optional<std::string> text;
         std::optional<std::uint32_t> slide;
         bool compare = false;
         bool now = false;
-        bool settings = false;
+        bool flag = false;
+
+        std::string icon_dir { ICON_DIR };
+        std::vector<std::string> help_words;
     };
+
+    // The Preview a screen gives with nothing after its name.
+    Preview plain(Screen const& s)
+    {
+        Preview p;
+        p.kind = s.kind;
+        p.flag = s.flag;
+        return p;
+    }
+
+    // The Preview a screen gives with what the parser read after its name.
+    Preview filled(Screen const& s, Parsed const& parsed)
+    {
+        Preview p = plain(s);
+        for (ScreenArg const& arg : s.args) {
+            switch (arg.into) {
+            case Into::Text:
+                p.text = parsed.text;
+                break;
+            case Into::Slide:
+                p.slide = parsed.slide.value_or(0);
+                break;
+            case Into::Compare:
+                p.compare = p.compare || parsed.compare;
+                break;
+            case Into::Now:
+                // --now alone compares the newest version.
+                p.now = parsed.now;
+                p.compare = p.compare || parsed.now;
+                break;
+            case Into::Flag:
+                p.flag = parsed.flag;
+                break;
+            }
+        }
+        return p;
+    }
+
+    CLI::Validator const UTF8(
+        [](std::string& value) { return wendle_shared::utf8::is_valid(value) ? std::string() : "isn't UTF-8"; }, "");
+    CLI::Validator const NON_EMPTY(
+        [](std::string& value) { return value.empty() ? std::string("an empty path names nothing") : std::string(); },
+        "");
 
     // The grammar, built afresh for every use.
     class Grammar {
@@ -98,23 +175,24 @@ namespace {
         Grammar()
         {
             m_app.description(std::string(LONG_ABOUT));
-            // Read after the whole line parsed, so an unknown word beside it is still refused.
-            m_app.add_flag("-V,--version", m_p.version, "Print the version and exit");
-            m_app.allow_extras();
+            // -h and --help show different abouts; subcommands made after
+            // this inherit both.
+            m_app.set_help_flag("-h", "Print help (a shorter one than --help's)");
+            m_app.set_help_all_flag("--help", "Print help");
             m_app.add_option("VAULT", m_p.vault, "A folder of notes to open; otherwise the last one");
             m_app
                 .add_option(
                     "--preview", m_p.preview, "The old spelling of `wendle preview SCREEN`, like settings:plugins")
                 ->option_text("SCREEN")
+                ->check(UTF8)
                 ->group("");
             m_app
                 .add_option("--record", m_p.record,
                     "The old spelling of `wendle preview … --record DIR`; alone, it records the greeting")
                 ->option_text("DIR")
+                ->check(NON_EMPTY)
                 ->group("");
-            m_app.add_flag("--dev", m_p.dev,
-                "Show what's for developers: the Performance view, plugins' script time, frame timings, slow frames in "
-                "the log (or WENDLE_DEV=1)");
+            add_dev(m_app);
             m_app
                 .add_option("--after-update", m_p.after_update,
                     "Started by an update: wait for the wendle it replaces (this process id) to quit, then take over")
@@ -122,114 +200,165 @@ namespace {
                 ->group("");
             // Read before the parser sees the line (see take_multi); declared
             // here so that the help shows it.
-            static std::string const multi_help
+            std::string const multi_help
                 = "Run beside the wendle already running, as another computer would: its own config folder "
                   "(wendle-NAME, wendle-2 when unnamed), session and sign-ins. For trying a remote vault from two "
                   "windows on one machine";
-            m_app.add_flag("--multi", multi_help);
+            m_app.add_flag("--multi", multi_help)->option_text("[=NAME]");
+            m_app.add_flag("-V,--version", m_p.version, "Print the version");
+
             add_preview();
+            m_plugin = m_app.add_subcommand("plugin", "Make, check, pack and install plugins");
+            m_plugin->footer(std::string(PLUGIN_AFTER_HELP));
+            add_dev(*m_plugin);
+            m_icon = m_app.add_subcommand(
+                "icon", "Write wendle's icon as a release build takes it: an .icns, an .ico and PNGs");
+            m_icon->add_option("DIR", m_p.icon_dir, "Where to write them")->check(NON_EMPTY)->capture_default_str();
+            add_dev(*m_icon);
+            m_help = m_app.add_subcommand("help", "Print the help of wendle, or of the command named after it");
+            m_help->add_option("COMMAND", m_p.help_words, "A command, and one of its own after it");
+            add_dev(*m_help);
+
+            // Set once the subcommands exist, so that they don't inherit it:
+            // the top level says itself what it didn't take.
+            m_app.allow_extras();
+            m_app.require_subcommand(0, 1);
         }
 
         CLI::App& app() { return m_app; }
         Parsed& parsed() { return m_p; }
-        CLI::App* preview_command() { return m_preview; }
+        CLI::App& preview() { return *m_preview; }
+        CLI::App& plugin() { return *m_plugin; }
+        CLI::App& icon() { return *m_icon; }
+        CLI::App& help() { return *m_help; }
+
+        void parse(std::vector<std::string> const& words)
+        {
+            std::vector<char const*> argv { "wendle" };
+            for (std::string const& w : words)
+                argv.push_back(w.c_str());
+            m_app.parse(static_cast<int>(argv.size()), argv.data());
+        }
 
         /// The screen the preview subcommand named, if one of its own.
         std::optional<Preview> screen() const
         {
-            for (auto const& [command, make] : m_screens) {
+            for (auto const& [command, screen] : m_screens) {
                 if (command->parsed())
-                    return make();
+                    return filled(*screen, m_p);
             }
             return std::nullopt;
         }
 
+        /// The names of the commands the line went into: "wendle preview settings".
+        std::string chain() const
+        {
+            std::string names = "wendle";
+            CLI::App const* at = &m_app;
+            for (;;) {
+                std::vector<CLI::App const*> const into
+                    = at->get_subcommands([](CLI::App const* sub) { return sub->parsed() > 0; });
+                if (into.empty())
+                    return names;
+                at = into.front();
+                names += " " + at->get_name();
+            }
+        }
+
+        /// The help of the command the line went into, with the top level's
+        /// short or long about.
+        std::string help_text(bool long_about)
+        {
+            m_app.description(std::string(long_about ? LONG_ABOUT : SHORT_ABOUT));
+            return m_app.help();
+        }
+
     private:
+        void add_dev(CLI::App& command)
+        {
+            // Global, yet declared on every command rather than let fall
+            // through: a fall-through would carry every other option with it.
+            command.add_flag("--dev", m_p.dev, std::string(DEV_HELP));
+        }
+
         void add_preview()
         {
             m_preview = m_app.add_subcommand("preview", "Show one screen for a look, leaving your session alone");
-            m_preview->fallthrough();
-            m_preview->allow_extras();
             m_preview->require_subcommand(0, 1);
             m_preview
                 ->add_option(
                     "--record", m_p.preview_record, "Save it frame by frame, 60 a second, as PNGs in DIR, then quit")
-                ->option_text("DIR");
+                ->option_text("DIR")
+                ->check(NON_EMPTY);
             m_preview
                 ->add_option("--plugin", m_p.plugins,
                     "Load a plugin into it for the look: its folder, or an installed one's id (again for more)")
-                ->option_text("DIR|ID");
+                ->option_text("DIR|ID")
+                ->check(UTF8);
             m_preview->add_flag("--trust", m_p.trust,
                 "Let its plugins reach beyond it: the network, signing in, reading the clipboard, opening links");
             m_preview->add_flag("--list", m_p.list, "List every screen");
-            m_preview->add_option("WORDS", m_p.words, "A plugin's own preview, ID/NAME, and its options")->group("");
-            m_preview->footer("A plugin's own previews are ID/NAME, like vessa.tasks/board.\n"
-                              "wendle preview on its own, or with --list, lists every screen, plugins' too.");
-
+            add_dev(*m_preview);
             for (Screen const& s : SCREENS)
                 add_screen(s);
+            // After the screens, which would inherit it.
+            m_preview->footer("A plugin's own previews are ID/NAME, like vessa.tasks/board.\n"
+                              "wendle preview on its own, or with --list, lists every screen, plugins' too.");
+            // Set after the screens, which must not inherit it: a first word
+            // that names no screen keeps every word after it, options too,
+            // for a plugin's own preview.
+            m_preview->prefix_command();
         }
 
         void add_screen(Screen const& s)
         {
-            CLI::App* command = m_preview->add_subcommand(std::string(s.name), std::string(s.about));
-            command->fallthrough();
-            command->group("Screens");
-            Parsed& p = m_p;
-            std::string_view const name = s.name;
-            Kind const kind = s.kind;
-            // Most screens take nothing more; those that do fill it in.
-            std::function<Preview()> make = [kind] { return preview_of(kind); };
-            if (name == "empty") {
-                command->alias("hello");
-            } else if (name == "settings") {
-                command->add_option(
-                    "PAGE", p.text, "A page's id, like plugins or daily-notes; plugins/ID opens a plugin's own page");
-                make = [&p, kind] { return preview_of(kind, [&](Preview& q) { q.text = p.text; }); };
-            } else if (name == "welcome") {
-                command->add_option("SLIDE", p.slide, "Which slide, counted from the hello's 0");
-                make = [&p, kind] { return preview_of(kind, [&](Preview& q) { q.slide = p.slide.value_or(0); }); };
-            } else if (name == "connect" || name == "connect-vaults") {
-                bool vaults = name == "connect-vaults";
-                make = [vaults, kind] { return preview_of(kind, [&](Preview& q) { q.flag = vaults; }); };
-            } else if (name == "history") {
-                command->add_flag(
-                    "--compare", p.compare, "A version over it in full too: an older one, against the note now");
-                command->add_flag("--now", p.now, "Compare the newest version rather than an older one");
-                make = [&p, kind] {
-                    return preview_of(kind, [&](Preview& q) {
-                        q.compare = p.compare || p.now;
-                        q.now = p.now;
-                    });
-                };
-            } else if (name == "panels") {
-                command->add_option("WHICH", p.text, "A plugin's panel, or menu for the list of every panel")
-                    ->check(CLI::IsMember({ "goals", "tasks", "menu" }));
-                make = [&p, kind] { return preview_of(kind, [&](Preview& q) { q.text = p.text; }); };
-            } else if (name == "plugin-review" || name == "plugin-page") {
-                bool review = name == "plugin-review";
-                command->add_option("ID", p.text,
-                    review ? "A --plugin one's id; the first's otherwise" : "Its id; the first --plugin's otherwise");
-                make = [&p, kind] { return preview_of(kind, [&](Preview& q) { q.text = p.text; }); };
-            } else if (name == "view" || name == "panel") {
-                bool view = name == "view";
-                command
-                    ->add_option("KEY", p.text,
-                        view ? "What its script calls it, like board (or ID/KEY)"
-                             : "What its script calls it, like tasks (or ID/KEY)")
-                    ->required();
-                make = [&p, kind] { return preview_of(kind, [&](Preview& q) { q.text = p.text; }); };
-            } else if (name == "update") {
-                command->add_flag("--settings", p.settings, "Settings > General's updates, rather than the notice");
-                make = [&p, kind] { return preview_of(kind, [&](Preview& q) { q.flag = p.settings; }); };
+            add_screen_named(s, s.name, "Screens");
+            // A second name the help and the listing don't show: a screen
+            // of its own in no group.
+            if (!s.alias.empty())
+                add_screen_named(s, s.alias, "");
+        }
+
+        void add_screen_named(Screen const& s, std::string_view name, std::string const& group)
+        {
+            CLI::App* command = m_preview->add_subcommand(std::string(name), std::string(s.about));
+            command->group(group);
+            add_dev(*command);
+            for (ScreenArg const& arg : s.args) {
+                std::string const name(arg.name);
+                std::string const help(arg.help);
+                switch (arg.form) {
+                case Form::Switch:
+                    command->add_flag(name,
+                        arg.into == Into::Compare   ? m_p.compare
+                            : arg.into == Into::Now ? m_p.now
+                                                    : m_p.flag,
+                        help);
+                    break;
+                case Form::Number:
+                    command->add_option(name, m_p.slide, help);
+                    break;
+                case Form::Text:
+                case Form::Required: {
+                    CLI::Option* option = command->add_option(name, m_p.text, help)->check(UTF8);
+                    if (!arg.choices.empty())
+                        option->check(CLI::IsMember(std::vector<std::string>(arg.choices.begin(), arg.choices.end())));
+                    if (arg.form == Form::Required)
+                        option->required();
+                    break;
+                }
+                }
             }
-            m_screens.emplace_back(command, std::move(make));
+            m_screens.emplace_back(command, &s);
         }
 
         CLI::App m_app { "", "wendle" };
         Parsed m_p;
         CLI::App* m_preview = nullptr;
-        std::vector<std::pair<CLI::App*, std::function<Preview()>>> m_screens;
+        CLI::App* m_plugin = nullptr;
+        CLI::App* m_icon = nullptr;
+        CLI::App* m_help = nullptr;
+        std::vector<std::pair<CLI::App*, Screen const*>> m_screens;
     };
 
     bool looks_like_option(std::string_view word)
@@ -268,15 +397,6 @@ namespace {
         return m;
     }
 
-    // Parses `words` with `grammar`; gives the parser's complaint, if any.
-    void parse(Grammar& grammar, std::vector<std::string> const& words)
-    {
-        std::vector<char const*> argv { "wendle" };
-        for (std::string const& w : words)
-            argv.push_back(w.c_str());
-        grammar.app().parse(static_cast<int>(argv.size()), argv.data());
-    }
-
     // What the parser left over: an option nobody declared, or a word after the vault.
     std::optional<std::string> refusal(std::vector<std::string> const& extras)
     {
@@ -286,19 +406,13 @@ namespace {
         return (looks_like_option(word) ? "unknown option " : "unknown command ") + word;
     }
 
-    void list_screens(std::ostream& out)
+    Start refuse(std::ostream& err, std::string_view why, std::string const& chain = "wendle")
     {
-        out << "Screens:\n";
-        for (Screen const& s : SCREENS) {
-            std::string name(s.name);
-            name.resize(std::max<std::size_t>(name.size() + 2, 16), ' ');
-            out << "  " << name << s.about << '\n';
-        }
-    }
-
-    Start refuse(std::ostream& err, std::string_view why)
-    {
-        err << "wendle: " << why << '\n' << USAGE;
+        err << "wendle: " << why << '\n';
+        if (chain == "wendle")
+            err << USAGE;
+        else
+            err << "Run " << chain << " --help to see what it takes.\n";
         return USAGE_ERROR;
     }
 
@@ -308,6 +422,11 @@ namespace {
         return USAGE_ERROR;
     }
 
+    std::string no_screen(std::string_view word)
+    {
+        return "there's no screen “" + std::string(word) + "”; wendle preview --list lists them";
+    }
+
     // A --plugin value as a plugin folder. Installed plugins named by their id
     // come with the plugin store; until then a value must be a folder.
     std::optional<std::filesystem::path> plugin_folder(std::string const& value)
@@ -315,33 +434,52 @@ namespace {
         std::error_code error;
         if (!std::filesystem::is_directory(value, error))
             return std::nullopt;
-        auto canonical = std::filesystem::canonical(value, error);
-        return error ? std::filesystem::path(value) : canonical;
+        auto absolute = std::filesystem::absolute(value, error);
+        return error ? std::filesystem::path(value) : absolute;
     }
 
-    Start preview_command(Grammar& grammar, Given const& given)
+    void write_listing(CLI::App const& preview, std::ostream& out)
+    {
+        std::vector<CLI::App const*> const rows = preview.get_subcommands(
+            [](CLI::App const* sub) { return sub->get_name() != "help" && !sub->get_group().empty(); });
+        std::size_t width = 0;
+        for (CLI::App const* row : rows)
+            width = std::max(width, row->get_name().size());
+        out << "Screens for wendle preview SCREEN (each has --help; any takes --record DIR and --plugin DIR):\n\n";
+        for (CLI::App const* row : rows) {
+            std::string name = row->get_name();
+            name.resize(width, ' ');
+            out << "  " << name << "  " << row->get_description() << '\n';
+        }
+    }
+
+    Start preview_outcome(Grammar& grammar, std::ostream& out, std::ostream& err)
     {
         Parsed const& p = grammar.parsed();
         std::optional<Preview> screen = grammar.screen();
-        std::vector<std::string> const& words = p.words;
+        std::vector<std::string> const words = grammar.preview().remaining(false);
+        if (!words.empty() && looks_like_option(words.front()) && words.front() != "--")
+            return refuse(err, "unknown option " + words.front(), "wendle preview");
         if (p.list || (!screen && words.empty())) {
-            list_screens(given.out);
+            write_listing(grammar.preview(), out);
             return 0;
         }
         if (!screen) {
             // A first word that is no screen names a plugin's own preview.
-            return refuse_preview(
-                given.err, "there's no screen “" + words.front() + "”; wendle preview --list lists them");
+            std::string const& word = words.front() == "--" && words.size() > 1 ? words[1] : words.front();
+            if (word.find('/') == std::string::npos)
+                return refuse_preview(err, no_screen(word));
+            return refuse_preview(err, "a plugin's own previews (“" + word + "”) aren't available yet");
         }
-        bool needs_plugin
+        bool const needs_plugin
             = screen->kind == Kind::PluginPage || screen->kind == Kind::View || screen->kind == Kind::Panel;
         if (needs_plugin && p.plugins.empty())
-            return refuse_preview(given.err, PLUGIN_SCREEN);
+            return refuse_preview(err, PLUGIN_SCREEN);
         Launch launch;
         for (std::string const& value : p.plugins) {
             auto folder = plugin_folder(value);
             if (!folder)
-                return refuse_preview(given.err, "there's no plugin folder “" + value + "”");
+                return refuse_preview(err, "there's no folder " + value);
             launch.plugins.push_back(*folder);
         }
         if (p.preview_record)
@@ -351,17 +489,52 @@ namespace {
         return launch;
     }
 
+    Start icon_outcome(std::string const& dir, std::ostream& out, std::ostream& err)
+    {
+        auto written = wendle_ui::app_mark::write_all(dir);
+        if (!written) {
+            err << "wendle icon: " << written.error().message() << '\n';
+            return 1;
+        }
+        for (std::filesystem::path const& path : *written)
+            out << path.string() << '\n';
+        return 0;
+    }
+
+    // "wendle help preview settings": the help of the command the words name.
+    Start help_outcome(Grammar& grammar, std::ostream& out, std::ostream& err)
+    {
+        std::vector<std::string> const& words = grammar.parsed().help_words;
+        if (words.empty()) {
+            out << grammar.help_text(true);
+            return 0;
+        }
+        CLI::App* at = &grammar.app();
+        std::string before;
+        for (std::string const& word : words) {
+            std::vector<CLI::App*> const found = at->get_subcommands(
+                [&](CLI::App* sub) { return sub->check_name(word) && sub->get_name() != "help"; });
+            if (found.empty())
+                return refuse(err, "there's no command “" + word + "” to help with", "wendle help");
+            before += before.empty() ? at->get_name() : " " + at->get_name();
+            at = found.front();
+        }
+        out << at->help(before);
+        return 0;
+    }
+
     Start plain_launch(Parsed const& p, std::optional<std::string> multi, std::ostream& err)
     {
         Launch launch;
         if (p.preview) {
             launch.preview = Preview::parse(*p.preview);
             if (!launch.preview) {
-                err << "wendle: there's no screen “" << *p.preview << "”; wendle preview --list lists them\n";
+                err << "wendle: " << no_screen(*p.preview) << '\n';
                 return USAGE_ERROR;
             }
         } else if (p.record) {
-            launch.preview = preview_of(Kind::Empty);
+            // The record option alone records the greeting.
+            launch.preview = Preview {};
         }
         if (p.vault)
             launch.vault = std::filesystem::path(*p.vault);
@@ -386,34 +559,65 @@ std::span<Screen const> screens()
     return SCREENS;
 }
 
-Start start(std::span<char const* const> args, Given const& given)
+void list(std::ostream& out)
+{
+    Grammar grammar;
+    write_listing(grammar.preview(), out);
+}
+
+Start decide(
+    std::span<char const* const> args, std::optional<std::string_view> dev_env, std::ostream& out, std::ostream& err)
 {
     Multi multi = take_multi(args);
     if (multi.refused)
-        return refuse(given.err, *multi.refused);
+        return refuse(err, *multi.refused);
     Grammar grammar;
     try {
-        parse(grammar, multi.rest);
+        grammar.parse(multi.rest);
+    } catch (CLI::CallForHelp const&) {
+        out << grammar.help_text(false);
+        return 0;
+    } catch (CLI::CallForAllHelp const&) {
+        out << grammar.help_text(true);
+        return 0;
     } catch (CLI::ParseError const& e) {
-        if (e.get_exit_code() == 0)
-            return grammar.app().exit(e, given.out, given.err); // help or version
         std::string what = e.what();
         if (!what.empty() && what.back() == '.')
             what.pop_back();
-        return refuse(given.err, what);
+        return refuse(err, what, grammar.chain());
     }
-    if (auto why = refusal(grammar.app().remaining()))
-        return refuse(given.err, *why);
-    if (grammar.parsed().version) {
-        given.out << "wendle " << given.version << '\n';
+    if (auto why = refusal(grammar.app().remaining(false)))
+        return refuse(err, *why);
+    Parsed const& p = grammar.parsed();
+    if (p.version) {
+        out << "wendle " << VERSION << '\n';
         return 0;
     }
-    bool const dev = grammar.parsed().dev || dev_from_env(given.dev_env);
-    CLI::App* preview = grammar.preview_command();
-    Start result = preview->parsed() ? preview_command(grammar, given)
-                                     : plain_launch(grammar.parsed(), std::move(multi.name), given.err);
+    if (grammar.help().parsed())
+        return help_outcome(grammar, out, err);
+    if (grammar.plugin().parsed()) {
+        // Its commands come with the plugin author tools; until then it has
+        // only its help, as when it is given alone.
+        err << grammar.plugin().help("wendle");
+        return USAGE_ERROR;
+    }
+    if (grammar.icon().parsed())
+        return icon_outcome(p.icon_dir, out, err);
+    // Worked out before any subcommand runs; it changes nothing for one that
+    // gives an exit status.
+    bool const dev = p.dev || dev_from_env(dev_env);
+    Start result
+        = grammar.preview().parsed() ? preview_outcome(grammar, out, err) : plain_launch(p, std::move(multi.name), err);
     if (auto* launch = std::get_if<Launch>(&result))
         launch->dev = dev;
+    return result;
+}
+
+Start start(std::span<char const* const> args)
+{
+    char const* dev = std::getenv("WENDLE_DEV");
+    Start result = decide(args, dev ? std::optional<std::string_view>(dev) : std::nullopt, std::cout, std::cerr);
+    std::cout.flush();
     return result;
 }
 
@@ -427,13 +631,13 @@ std::optional<std::filesystem::path> vault_named(std::vector<std::string> const&
         return std::nullopt;
     Grammar grammar;
     try {
-        parse(grammar, multi.rest);
+        grammar.parse(multi.rest);
     } catch (CLI::ParseError const&) {
         return std::nullopt;
     }
     Parsed const& p = grammar.parsed();
-    if (!grammar.app().remaining().empty() || grammar.preview_command()->parsed() || p.version || p.preview || p.record
-        || !p.vault)
+    bool const subcommand = !grammar.app().get_subcommands().empty();
+    if (!grammar.app().remaining(false).empty() || subcommand || p.version || p.preview || p.record || !p.vault)
         return std::nullopt;
     return std::filesystem::path(*p.vault);
 }
@@ -444,26 +648,29 @@ namespace wendle_app {
 
 std::optional<Preview> Preview::parse(std::string_view name)
 {
-    using Kind = Preview::Kind;
-    using cli::preview_of;
-    if (name == "hello")
-        return preview_of(Kind::Empty);
-    if (name == "connect" || name == "connect-vaults")
-        return preview_of(Kind::Connect, [&](Preview& q) { q.flag = name == "connect-vaults"; });
-    if (name == "history" || name == "history-compare" || name == "history-now")
-        return preview_of(Kind::History, [&](Preview& q) {
-            q.compare = name != "history";
-            q.now = name == "history-now";
-        });
-    if (name.starts_with("panels:"))
-        return preview_of(Kind::Panels, [&](Preview& q) { q.text = std::string(name.substr(7)); });
-    if (name.starts_with("settings:") && name.size() > 9)
-        return preview_of(Kind::Settings, [&](Preview& q) { q.text = std::string(name.substr(9)); });
     for (cli::Screen const& s : cli::screens()) {
-        // A plugin's screens need its folder, which this spelling can't name.
-        bool const plugin = s.kind == Kind::PluginPage || s.kind == Kind::View || s.kind == Kind::Panel;
-        if (s.name == name && !plugin)
-            return preview_of(s.kind);
+        if (s.older_form && (s.name == name || (!s.alias.empty() && s.alias == name)))
+            return cli::plain(s);
+    }
+    // Older names of history's switches.
+    if (name == "history-compare" || name == "history-now") {
+        Preview p;
+        p.kind = Kind::History;
+        p.compare = true;
+        p.now = name == "history-now";
+        return p;
+    }
+    if (name.starts_with("panels:")) {
+        Preview p;
+        p.kind = Kind::Panels;
+        p.text = std::string(name.substr(7));
+        return p;
+    }
+    if (name.starts_with("settings:") && name.size() > 9) {
+        Preview p;
+        p.kind = Kind::Settings;
+        p.text = std::string(name.substr(9));
+        return p;
     }
     return std::nullopt;
 }

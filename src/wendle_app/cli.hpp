@@ -1,9 +1,11 @@
 #pragma once
 
 // The process's command line: a launch on a vault, an extra named instance,
-// the hand-over after an update, and the "preview" subcommand that shows one
-// screen on sample content. Unknown options and extra words are refused
-// before anything runs, so a mistyped option is never taken for a vault.
+// the hand-over after an update, the "preview" subcommand that shows one
+// screen on sample content, "icon" and "plugin". Unknown options and extra
+// words are refused before anything runs, so a mistyped option is never
+// taken for a vault. Runs before logging and the configuration folder exist:
+// nothing here logs.
 
 #include <cstdint>
 #include <filesystem>
@@ -25,33 +27,62 @@ inline constexpr int USAGE_ERROR = 2;
 /// Either the status the process exits with at once, or how to start.
 using Start = std::variant<int, Launch>;
 
-/// What the process is given to read besides its arguments.
-struct Given {
-    std::string_view version;
-    /// WENDLE_DEV as raw bytes, none when unset.
-    std::optional<std::string_view> dev_env;
-    std::ostream& out;
-    std::ostream& err;
-};
+/// Decides what the process is for from its command line `args` (without
+/// the program path) and WENDLE_DEV (`dev_env`, raw bytes, none when unset).
+/// Help, the version, the screen listing and the icon paths go to `out`
+/// (status 0); a refused line says why on `err` (status 2), and so does a
+/// failed subcommand (its own status). Anything else is a Launch, with `dev`
+/// from --dev or WENDLE_DEV.
+Start decide(
+    std::span<char const* const> args, std::optional<std::string_view> dev_env, std::ostream& out, std::ostream& err);
 
-/// Reads the command line `args` (without the program path). Help and the
-/// version go to `out` with status 0; a refused line gets one line saying why
-/// and the usage on `err`, status 2; a preview that only lists screens gives 0,
-/// one that fails "wendle preview: " and why, status 2. Anything else is a
-/// Launch, with `dev` from --dev or WENDLE_DEV.
-Start start(std::span<char const* const> args, Given const& given);
+/// `decide` on the process's own environment and standard streams.
+Start start(std::span<char const* const> args);
 
 /// The vault a forwarded command line names: its VAULT, or none when it names
 /// none, asks for a preview or a subcommand, or does not parse. Prints nothing.
 std::optional<std::filesystem::path> vault_named(std::vector<std::string> const& args);
 
-/// The screens of "preview" in listing order, with what each shows and the
-/// kind of preview it starts: the one table both spellings read.
+/// One argument a screen takes after its name, and where its value goes in
+/// the Preview.
+struct ScreenArg {
+    enum class Form : std::uint8_t {
+        /// An optional positional word.
+        Text,
+        /// A positional word that must be there.
+        Required,
+        /// An optional positional unsigned number.
+        Number,
+        /// A switch.
+        Switch,
+    };
+    enum class Into : std::uint8_t { Text, Slide, Compare, Now, Flag };
+    std::string_view name;
+    std::string_view help;
+    Form form = Form::Text;
+    Into into = Into::Text;
+    /// The only values it takes; any when empty.
+    std::span<std::string_view const> choices {};
+};
+
+/// The screens of "preview" in listing order: what each shows, the kind of
+/// preview it starts and what it takes. The one table the grammar, the
+/// listing and the older --preview spelling are all built from.
 struct Screen {
     std::string_view name;
     std::string_view about;
     Preview::Kind kind = Preview::Kind::Empty;
+    std::span<ScreenArg const> args {};
+    /// A second name, hidden from the listing ("hello").
+    std::string_view alias {};
+    /// The Preview's flag when it is named (connect-vaults).
+    bool flag = false;
+    /// Whether --preview NAME names it too.
+    bool older_form = true;
 };
 std::span<Screen const> screens();
+
+/// Writes the screen listing, read from the built grammar.
+void list(std::ostream& out);
 
 } // namespace wendle_app::cli

@@ -33,6 +33,10 @@ void Recorder::before_frame(gui::input::RawInput& raw, std::ostream& errors)
                 if (auto written = gui::png::write(file, *shot->image); !written)
                     errors << "wendle: couldn't save " << file.string() << ": " << written.error().message() << '\n';
                 ++m_frames;
+                m_idle = 0;
+                m_resized = false;
+            } else {
+                m_resized = true;
             }
         }
         m_pending = false;
@@ -41,22 +45,35 @@ void Recorder::before_frame(gui::input::RawInput& raw, std::ostream& errors)
     raw.predicted_dt = 1.0f / RATE;
 }
 
-void Recorder::during_frame(gui::Context& ctx, std::ostream& out)
+void Recorder::during_frame(gui::Context& ctx, std::ostream& out, std::ostream& errors)
 {
+    if (m_done)
+        return;
     if (m_frames < m_limit) {
-        ctx.request_repaint();
         if (m_warmup > 0) {
+            ctx.request_repaint();
             --m_warmup;
             return;
         }
+        if (++m_idle >= STALL) {
+            m_done = true;
+            std::string why = m_resized && m_size
+                ? fmt::format(
+                    "the window kept another size than {}x{} for {} frames", (*m_size)[0], (*m_size)[1], STALL)
+                : fmt::format("no capture came back in {} frames (a hidden window draws nothing)", STALL);
+            errors << "wendle: recording stopped at " << m_frames << " frames: " << why << '\n';
+            STOPPED.store(true);
+            m_stopped = std::move(why);
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+        ctx.request_repaint();
         if (m_pending)
             return;
         ctx.send_viewport_cmd(gui::output::command::Screenshot {});
         m_pending = true;
         return;
     }
-    if (m_done)
-        return;
     m_done = true;
     out << "wendle: recorded " << m_frames << " frames at " << RATE << " fps to " << m_dir.string() << '\n';
     ctx.send_viewport_cmd(gui::output::command::Close {});

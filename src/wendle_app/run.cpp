@@ -26,6 +26,7 @@
 #include "wendle_app/glue.hpp"
 #include "wendle_app/log.hpp"
 #include "wendle_app/logging.hpp"
+#include "wendle_app/record.hpp"
 #include "wendle_app/start.hpp"
 #include "wendle_fs/fs.hpp"
 #include "wendle_fs/text.hpp"
@@ -406,7 +407,8 @@ int run(Launch launch, std::string_view version, Outside& outside)
         std::fwrite(text.data(), 1, text.size(), stderr);
         return 1;
     }
-    return 0;
+    // A recording that gave up has said why; the frames it left are not the screen's.
+    return record::STOPPED.load() ? 1 : 0;
 }
 
 } // namespace wendle_app

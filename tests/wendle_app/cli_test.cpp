@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 // Launches and previews are written with designated fields, leaving the rest at their defaults.
@@ -22,7 +23,7 @@ struct Ran {
 Ran run(std::vector<char const*> const& args, std::optional<std::string_view> dev_env = std::nullopt)
 {
     std::ostringstream out, err;
-    Start start = cli::start(args, { "1.2.3", dev_env, out, err });
+    Start start = cli::decide(args, dev_env, out, err);
     return { std::move(start), out.str(), err.str() };
 }
 
@@ -34,6 +35,55 @@ std::string joined(std::vector<char const*> const& args)
     return text;
 }
 
+std::optional<Preview> preview(Preview p)
+{
+    return p;
+}
+
+TEST(Cli, BuildsTheLaunch)
+{
+    struct Case {
+        std::vector<char const*> args;
+        Launch launch;
+    };
+    Case const cases[] = {
+        { {}, {} },
+        { { "notes" }, { .vault = "notes" } },
+        { { "--multi" }, { .multi = "2" } },
+        { { "--multi=lab" }, { .multi = "lab" } },
+        // Its name only after "=": the next word is the vault.
+        { { "--multi", "lab" }, { .vault = "lab", .multi = "2" } },
+        { { "--multi=" }, { .multi = "" } }, // start-up refuses the empty name
+        { { "--after-update", "4242" }, { .after_update = 4242u } },
+        { { "--after-update", "0" }, { .after_update = 0u } },
+        { { "--after-update", "4294967295" }, { .after_update = 4294967295u } },
+        { { "--dev" }, { .dev = true } },
+        // The record option alone records the greeting.
+        { { "--record", "out" }, { .record = "out", .preview = preview({ .kind = Kind::Empty }) } },
+        { { "--preview", "settings:plugins", "--record", "out" },
+            { .record = "out", .preview = preview({ .kind = Kind::Settings, .text = "plugins" }) } },
+        { { "--preview", "connect-vaults" }, { .preview = preview({ .kind = Kind::Connect, .flag = true }) } },
+        // The subcommand ignores the top-level vault, instance and old forms.
+        { { "notes", "preview", "palette" }, { .preview = preview({ .kind = Kind::Palette }) } },
+        { { "--multi=lab", "preview", "palette" }, { .preview = preview({ .kind = Kind::Palette }) } },
+        { { "--preview", "settings", "preview", "palette" }, { .preview = preview({ .kind = Kind::Palette }) } },
+        { { "--after-update", "7", "--record", "x", "preview", "palette" },
+            { .preview = preview({ .kind = Kind::Palette }) } },
+        // --dev is global: after a subcommand at any depth.
+        { { "preview", "settings", "--dev" }, { .preview = preview({ .kind = Kind::Settings }), .dev = true } },
+        { { "preview", "--dev", "tabs" }, { .preview = preview({ .kind = Kind::Tabs }), .dev = true } },
+        { { "preview", "--record", "frames", "--trust", "welcome", "3" },
+            { .record = "frames", .preview = preview({ .kind = Kind::Welcome, .slide = 3 }), .trust = true } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        Ran r = run(c.args);
+        ASSERT_TRUE(std::holds_alternative<Launch>(r.start)) << r.err;
+        EXPECT_EQ(std::get<Launch>(r.start), c.launch);
+        EXPECT_EQ(r.out + r.err, "");
+    }
+}
+
 TEST(Cli, ExitsWithTheRightCodeAndWords)
 {
     struct Case {
@@ -43,10 +93,12 @@ TEST(Cli, ExitsWithTheRightCodeAndWords)
         std::string err_prefix;
     };
     std::string const usage = "Usage: wendle [OPTIONS] [VAULT] [SUBCOMMAND]\n";
+    std::string const version = "wendle " WENDLE_TEST_VERSION "\n";
     Case const cases[] = {
-        { { "--version" }, 0, "wendle 1.2.3\n", "" },
-        { { "-V" }, 0, "wendle 1.2.3\n", "" },
-        { { "--help" }, 0, "Plain markdown notes.", "" },
+        { { "--version" }, 0, version, "" },
+        { { "-V" }, 0, version, "" },
+        // The version is the top level's only.
+        { { "preview", "--version" }, 2, "", "wendle: " },
         { { "--bogus" }, 2, "", "wendle: unknown option --bogus\n" + usage },
         // An unknown word is refused even after one that would work.
         { { "--version", "--bogus" }, 2, "", "wendle: unknown option --bogus\n" + usage },
@@ -54,18 +106,23 @@ TEST(Cli, ExitsWithTheRightCodeAndWords)
         { { "--after-update", "4294967296" }, 2, "", "wendle: " },
         { { "--after-update", "-1" }, 2, "", "wendle: " },
         { { "--after-update" }, 2, "", "wendle: " },
+        { { "--record", "" }, 2, "", "wendle: " },
         { { "--preview", "nosuch" }, 2, "", "wendle: there's no screen “nosuch”; wendle preview --list lists them\n" },
-        { { "--preview", "Empty" }, 2, "", "wendle: there's no screen “Empty”" },
-        { { "--preview", "settings:" }, 2, "", "wendle: there's no screen “settings:”" },
-        { { "preview" }, 0, "Screens:\n  empty ", "" },
-        { { "preview", "--list", "palette" }, 0, "Screens:\n", "" },
-        { { "preview", "nosuch" }, 2, "", "wendle preview: there's no screen “nosuch”" },
-        { { "preview", "view", "board" }, 2, "",
-            "wendle preview: that screen is a plugin's: name it with --plugin DIR\n" },
-        { { "preview", "view" }, 2, "", "wendle: " },
-        { { "preview", "panels", "nosuch" }, 2, "", "wendle: " },
+        { { "--preview", "plugin-page" }, 2, "", "wendle: there's no screen “plugin-page”" },
+        { { "--multi=\xff" }, 2, "", "wendle: --multi takes a name in UTF-8\n" },
+        { { "--preview", "\xff" }, 2, "", "wendle: " },
+        { { "preview", "--list", "palette" }, 0, "Screens for wendle preview SCREEN", "" },
+        { { "preview", "--list", "vessa.tasks/board" }, 0, "Screens for wendle preview SCREEN", "" },
+        { { "preview", "nosuch" }, 2, "",
+            "wendle preview: there's no screen “nosuch”; wendle preview --list lists them\n" },
+        // Not a help request: no screen of that name.
+        { { "preview", "help" }, 2, "",
+            "wendle preview: there's no screen “help”; wendle preview --list lists them\n" },
+        { { "preview", "--bogus" }, 2, "", "wendle: unknown option --bogus\n" },
         { { "preview", "--plugin", "/no/such/plugin", "palette" }, 2, "",
-            "wendle preview: there's no plugin folder “/no/such/plugin”\n" },
+            "wendle preview: there's no folder /no/such/plugin\n" },
+        { { "icon", "a", "b" }, 2, "", "wendle: " },
+        { { "help", "nosuch" }, 2, "", "wendle: there's no command “nosuch” to help with\n" },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(joined(c.args));
@@ -83,61 +140,153 @@ TEST(Cli, ExitsWithTheRightCodeAndWords)
     }
 }
 
-TEST(Cli, HelpShowsWhatUsersTypeAndHidesTheRest)
-{
-    std::string help = run({ "--help" }).out;
-    for (char const* shown :
-        { "VAULT", "--dev", "--multi", "preview", "A folder of notes to open; otherwise the last one" })
-        EXPECT_NE(help.find(shown), std::string::npos) << shown;
-    for (char const* hidden : { "--preview", "--record", "--after-update" })
-        EXPECT_EQ(help.find(hidden), std::string::npos) << hidden;
-}
-
-TEST(Cli, BuildsTheLaunch)
+TEST(Cli, ThePreviewGrammarGivesEachScreenWithItsOwnArguments)
 {
     struct Case {
         std::vector<char const*> args;
-        Launch launch;
+        Preview preview;
     };
-    auto preview = [](Preview p) { return std::optional<Preview>(std::move(p)); };
+    // Every screen by its name, then the arguments each takes.
     Case const cases[] = {
-        { {}, {} },
-        { { "notes" }, { .vault = "notes" } },
-        { { "--multi" }, { .multi = "2" } },
-        { { "--multi=lab" }, { .multi = "lab" } },
-        { { "--multi", "lab" }, { .vault = "lab", .multi = "2" } },
-        { { "--multi=" }, { .multi = "" } }, // start-up refuses the empty name
-        { { "--after-update", "4242" }, { .after_update = 4242u } },
-        { { "--after-update", "0" }, { .after_update = 0u } },
-        { { "--after-update", "4294967295" }, { .after_update = 4294967295u } },
-        { { "--dev" }, { .dev = true } },
-        { { "--record", "out" }, { .record = "out", .preview = preview({ .kind = Kind::Empty }) } },
-        { { "--preview", "settings:plugins", "--record", "out" },
-            { .record = "out", .preview = preview({ .kind = Kind::Settings, .text = "plugins" }) } },
-        { { "--preview", "panels:" }, { .preview = preview({ .kind = Kind::Panels, .text = "" }) } },
-        { { "--preview", "hello" }, { .preview = preview({ .kind = Kind::Empty }) } },
-        { { "--preview", "history-now" },
-            { .preview = preview({ .kind = Kind::History, .compare = true, .now = true }) } },
-        { { "--preview", "connect-vaults" }, { .preview = preview({ .kind = Kind::Connect, .flag = true }) } },
-        // The subcommand ignores the top-level vault, instance and old forms.
-        { { "notes", "preview", "palette" }, { .preview = preview({ .kind = Kind::Palette }) } },
-        { { "--multi=lab", "preview", "palette" }, { .preview = preview({ .kind = Kind::Palette }) } },
-        { { "--preview", "settings", "preview", "palette" }, { .preview = preview({ .kind = Kind::Palette }) } },
-        { { "preview", "settings", "--dev" }, { .preview = preview({ .kind = Kind::Settings }), .dev = true } },
-        { { "preview", "hello" }, { .preview = preview({ .kind = Kind::Empty }) } },
-        { { "preview", "--record", "frames", "--trust", "welcome", "3" },
-            { .record = "frames", .preview = preview({ .kind = Kind::Welcome, .slide = 3 }), .trust = true } },
-        { { "preview", "history", "--now" },
-            { .preview = preview({ .kind = Kind::History, .compare = true, .now = true }) } },
-        { { "preview", "panels", "tasks" }, { .preview = preview({ .kind = Kind::Panels, .text = "tasks" }) } },
-        { { "preview", "update", "--settings" }, { .preview = preview({ .kind = Kind::Update, .flag = true }) } },
+        { { "empty" }, { .kind = Kind::Empty } },
+        { { "hello" }, { .kind = Kind::Empty } },
+        { { "empty-vault" }, { .kind = Kind::EmptyVault } },
+        { { "settings" }, { .kind = Kind::Settings } },
+        { { "settings", "plugins/vessa.tasks" }, { .kind = Kind::Settings, .text = "plugins/vessa.tasks" } },
+        { { "palette" }, { .kind = Kind::Palette } },
+        { { "notices" }, { .kind = Kind::Notices } },
+        { { "dashboard" }, { .kind = Kind::Dashboard } },
+        { { "properties" }, { .kind = Kind::Properties } },
+        { { "markdown" }, { .kind = Kind::Markdown } },
+        { { "math" }, { .kind = Kind::Math } },
+        { { "table" }, { .kind = Kind::Table } },
+        { { "template" }, { .kind = Kind::Template } },
+        { { "canvas" }, { .kind = Kind::Canvas } },
+        { { "drawing" }, { .kind = Kind::Drawing } },
+        { { "release-notes" }, { .kind = Kind::ReleaseNotes } },
+        { { "connect" }, { .kind = Kind::Connect } },
+        { { "connect-vaults" }, { .kind = Kind::Connect, .flag = true } },
+        { { "toggles" }, { .kind = Kind::Toggles } },
+        { { "welcome" }, { .kind = Kind::Welcome, .slide = 0 } },
+        { { "welcome", "3" }, { .kind = Kind::Welcome, .slide = 3 } },
+        // Passed on as given; the set-up stops at the last slide.
+        { { "welcome", "9" }, { .kind = Kind::Welcome, .slide = 9 } },
+        { { "tabs" }, { .kind = Kind::Tabs } },
+        { { "history" }, { .kind = Kind::History } },
+        { { "history", "--compare" }, { .kind = Kind::History, .compare = true } },
+        { { "history", "--now" }, { .kind = Kind::History, .compare = true, .now = true } },
+        { { "panels" }, { .kind = Kind::Panels } },
+        { { "panels", "menu" }, { .kind = Kind::Panels, .text = "menu" } },
+        { { "plugin-review" }, { .kind = Kind::PluginReview } },
+        { { "plugin-review", "vessa.tasks" }, { .kind = Kind::PluginReview, .text = "vessa.tasks" } },
+        { { "--plugin", ".", "plugin-page" }, { .kind = Kind::PluginPage } },
+        { { "--plugin", ".", "view", "board" }, { .kind = Kind::View, .text = "board" } },
+        { { "--plugin", ".", "panel", "vessa.tasks/tasks" }, { .kind = Kind::Panel, .text = "vessa.tasks/tasks" } },
+        { { "timings" }, { .kind = Kind::Timings } },
+        { { "update" }, { .kind = Kind::Update } },
+        { { "update", "--settings" }, { .kind = Kind::Update, .flag = true } },
+    };
+    std::set<std::string_view> named;
+    for (Case const& c : cases) {
+        std::vector<char const*> args { "preview" };
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(joined(args));
+        Ran r = run(args);
+        ASSERT_TRUE(std::holds_alternative<Launch>(r.start)) << r.err;
+        EXPECT_EQ(std::get<Launch>(r.start).preview, c.preview);
+        EXPECT_EQ(r.out + r.err, "");
+        for (char const* word : c.args)
+            named.insert(word);
+    }
+    // Each screen of the table was tried.
+    for (cli::Screen const& s : cli::screens())
+        EXPECT_TRUE(named.contains(s.name)) << s.name;
+}
+
+TEST(Cli, ThePreviewGrammarRefusesWhatAScreenDoesNotTake)
+{
+    struct Case {
+        std::vector<char const*> args;
+        std::vector<std::string> said; ///< each in the error stream
+    };
+    Case const cases[] = {
+        { { "welcome", "x" }, { "SLIDE", "Run wendle preview welcome --help" } },
+        { { "welcome", "-1" }, { "wendle: " } },
+        { { "panels", "other" }, { "goals", "tasks", "menu" } },
+        { { "view" }, { "KEY" } },
+        // Options of "preview" go before the screen's name; nothing falls through.
+        { { "settings", "--record", "out" }, { "--record" } },
+        { { "palette", "--trust" }, { "--trust" } },
+        { { "palette", "extra" }, { "extra" } },
+        { { "history", "--settings" }, { "--settings" } },
+        { { "view", "board" }, { "wendle preview: that screen is a plugin's: name it with --plugin DIR\n" } },
+        { { "panel", "tasks" }, { "wendle preview: that screen is a plugin's: name it with --plugin DIR\n" } },
+        { { "plugin-page" }, { "wendle preview: that screen is a plugin's: name it with --plugin DIR\n" } },
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(joined(c.args));
-        Ran r = run(c.args);
-        ASSERT_TRUE(std::holds_alternative<Launch>(r.start)) << r.err;
-        EXPECT_EQ(std::get<Launch>(r.start), c.launch);
-        EXPECT_EQ(r.out + r.err, "");
+        std::vector<char const*> args { "preview" };
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(joined(args));
+        Ran r = run(args);
+        ASSERT_TRUE(std::holds_alternative<int>(r.start));
+        EXPECT_EQ(std::get<int>(r.start), cli::USAGE_ERROR);
+        EXPECT_EQ(r.out, "");
+        for (std::string const& said : c.said)
+            EXPECT_NE(r.err.find(said), std::string::npos) << said << " in " << r.err;
+    }
+}
+
+TEST(Cli, TheOlderSpellingNamesItsScreens)
+{
+    struct Case {
+        std::string_view name;
+        std::optional<Preview> preview;
+    };
+    Case const cases[] = {
+        { "empty", Preview { .kind = Kind::Empty } },
+        { "hello", Preview { .kind = Kind::Empty } },
+        { "empty-vault", Preview { .kind = Kind::EmptyVault } },
+        { "settings", Preview { .kind = Kind::Settings } },
+        { "palette", Preview { .kind = Kind::Palette } },
+        { "notices", Preview { .kind = Kind::Notices } },
+        { "dashboard", Preview { .kind = Kind::Dashboard } },
+        { "properties", Preview { .kind = Kind::Properties } },
+        { "markdown", Preview { .kind = Kind::Markdown } },
+        { "math", Preview { .kind = Kind::Math } },
+        { "table", Preview { .kind = Kind::Table } },
+        { "template", Preview { .kind = Kind::Template } },
+        { "canvas", Preview { .kind = Kind::Canvas } },
+        { "drawing", Preview { .kind = Kind::Drawing } },
+        { "welcome", Preview { .kind = Kind::Welcome, .slide = 0 } },
+        { "release-notes", Preview { .kind = Kind::ReleaseNotes } },
+        { "connect", Preview { .kind = Kind::Connect } },
+        { "connect-vaults", Preview { .kind = Kind::Connect, .flag = true } },
+        { "toggles", Preview { .kind = Kind::Toggles } },
+        { "tabs", Preview { .kind = Kind::Tabs } },
+        { "history", Preview { .kind = Kind::History } },
+        { "history-compare", Preview { .kind = Kind::History, .compare = true } },
+        { "history-now", Preview { .kind = Kind::History, .compare = true, .now = true } },
+        { "panels", Preview { .kind = Kind::Panels } },
+        { "plugin-review", Preview { .kind = Kind::PluginReview } },
+        { "update", Preview { .kind = Kind::Update } },
+        { "settings:plugins", Preview { .kind = Kind::Settings, .text = "plugins" } },
+        { "settings:a:b", Preview { .kind = Kind::Settings, .text = "a:b" } },
+        { "panels:", Preview { .kind = Kind::Panels, .text = "" } },
+        { "panels:goals", Preview { .kind = Kind::Panels, .text = "goals" } },
+        { "settings:", std::nullopt },
+        { "Empty", std::nullopt },
+        { " empty", std::nullopt },
+        { "empty ", std::nullopt },
+        { "plugin-page", std::nullopt },
+        { "view", std::nullopt },
+        { "panel", std::nullopt },
+        { "timings", std::nullopt },
+        { "welcome 3", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        EXPECT_EQ(Preview::parse(c.name), c.preview);
     }
 }
 
@@ -152,8 +301,76 @@ TEST(Cli, DeveloperModeFromTheEnvironment)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.env ? std::string(*c.env) : "unset");
         EXPECT_EQ(std::get<Launch>(run({}, c.env).start).dev, c.dev);
+        EXPECT_EQ(std::get<Launch>(run({ "preview", "palette" }, c.env).start).dev, c.dev);
         EXPECT_TRUE(std::get<Launch>(run({ "--dev" }, c.env).start).dev);
     }
+}
+
+TEST(Cli, TheListingIsTheGrammarsScreensInTableOrder)
+{
+    Ran r = run({ "preview" });
+    ASSERT_EQ(std::get<int>(r.start), 0);
+    EXPECT_EQ(r.err, "");
+    std::string expected
+        = "Screens for wendle preview SCREEN (each has --help; any takes --record DIR and --plugin DIR):\n\n";
+    for (cli::Screen const& s : cli::screens()) {
+        std::string name(s.name);
+        name.resize(14, ' ');
+        expected += "  " + name + "  " + std::string(s.about) + "\n";
+    }
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(run({ "preview", "--list" }).out, expected);
+    std::ostringstream listed;
+    cli::list(listed);
+    EXPECT_EQ(listed.str(), expected);
+    EXPECT_EQ(r.out.find("hello"), r.out.find("(1 is the first after the hello)") + 26);
+}
+
+TEST(Cli, HelpsAreAskedForThreeWays)
+{
+    std::string const long_help = run({ "--help" }).out;
+    std::string const short_help = run({ "-h" }).out;
+    std::string const long_about = "Plain markdown notes.\n\nOne wendle runs at a time: starting it again brings the "
+                                   "running one forward, opening VAULT there when one is given.";
+    ASSERT_EQ(long_about.size(), 138u);
+    EXPECT_EQ(long_help.substr(0, long_about.size() + 1), long_about + "\n");
+    EXPECT_EQ(short_help.substr(0, 21), "Plain markdown notes\n");
+    for (char const* shown : { "VAULT", "--dev", "--multi", "preview", "plugin", "icon", "help",
+             "A folder of notes to open; otherwise the last one", "Make, check, pack and install plugins" }) {
+        EXPECT_NE(long_help.find(shown), std::string::npos) << shown;
+        EXPECT_NE(short_help.find(shown), std::string::npos) << shown;
+    }
+    for (char const* hidden : { "--preview", "--record", "--after-update" })
+        EXPECT_EQ(long_help.find(hidden), std::string::npos) << hidden;
+
+    // The help subcommand prints the named command's help, as its own -h does.
+    Ran preview_help = run({ "help", "preview" });
+    ASSERT_EQ(std::get<int>(preview_help.start), 0);
+    EXPECT_EQ(preview_help.out, run({ "preview", "--help" }).out);
+    EXPECT_NE(preview_help.out.find("Screens:"), std::string::npos);
+    EXPECT_NE(preview_help.out.find("wendle preview on its own, or with --list, lists every screen, plugins' too."),
+        std::string::npos);
+    EXPECT_EQ(preview_help.out.find("hello"), preview_help.out.find("after the hello") + 10);
+    Ran settings_help = run({ "preview", "settings", "-h" });
+    EXPECT_EQ(std::get<int>(settings_help.start), 0);
+    EXPECT_EQ(settings_help.out, run({ "help", "preview", "settings" }).out);
+    EXPECT_NE(settings_help.out.find("Usage: wendle preview settings"), std::string::npos);
+    EXPECT_NE(settings_help.out.find("plugins/ID opens a plugin's own page"), std::string::npos);
+    // A help request wins over a screen's required argument.
+    EXPECT_EQ(std::get<int>(run({ "preview", "view", "--help" }).start), 0);
+
+    // "plugin" alone: its help with the after-help, on the error stream.
+    Ran plugin = run({ "plugin" });
+    EXPECT_EQ(std::get<int>(plugin.start), 2);
+    EXPECT_EQ(plugin.out, "");
+    EXPECT_NE(plugin.err.find("Make, check, pack and install plugins"), std::string::npos);
+    EXPECT_NE(plugin.err.find("The signing key is kept in wendle's config folder (signing.key, readable only by you), "
+                              "or given in WENDLE_SIGNING_KEY. See docs/plugins/packer.md."),
+        std::string::npos);
+    Ran plugin_help = run({ "plugin", "-h" });
+    EXPECT_EQ(std::get<int>(plugin_help.start), 0);
+    EXPECT_EQ(plugin_help.out, plugin.err);
+    EXPECT_NE(run({ "help", "icon" }).out.find("assets/icon"), std::string::npos);
 }
 
 TEST(Cli, ForwardedLinesNameAVaultOnlyWhenTheyOpenOne)
@@ -166,12 +383,18 @@ TEST(Cli, ForwardedLinesNameAVaultOnlyWhenTheyOpenOne)
         { { "notes" }, "notes" },
         { { "--dev", "--multi", "--after-update", "7", "notes" }, "notes" },
         { { "--multi=lab", "notes" }, "notes" },
+        { { "\xff\xfe" }, "\xff\xfe" },
         { {}, std::nullopt },
         { { "notes", "--preview", "palette" }, std::nullopt },
         { { "notes", "--record", "out" }, std::nullopt },
         { { "notes", "preview", "palette" }, std::nullopt },
+        { { "notes", "icon" }, std::nullopt },
+        { { "notes", "plugin" }, std::nullopt },
+        { { "notes", "help" }, std::nullopt },
         { { "notes", "--bogus" }, std::nullopt },
+        { { "notes", "more" }, std::nullopt },
         { { "--help" }, std::nullopt },
+        { { "-h" }, std::nullopt },
         { { "--version" }, std::nullopt },
     };
     for (Case const& c : cases) {
@@ -183,29 +406,25 @@ TEST(Cli, ForwardedLinesNameAVaultOnlyWhenTheyOpenOne)
     }
 }
 
-TEST(Cli, EveryScreenIsListedAndParses)
+TEST(Cli, EveryScreenOfTheTableIsInTheGrammarAndTheOlderSpellingAgrees)
 {
     ASSERT_EQ(cli::screens().size(), 27u);
     for (cli::Screen const& s : cli::screens()) {
         SCOPED_TRACE(std::string(s.name));
-        bool plugin_only = s.name == "plugin-page" || s.name == "view" || s.name == "panel";
         std::string name(s.name);
-        std::vector<char const*> args { "preview", name.c_str() };
-        if (plugin_only)
+        std::vector<char const*> args { "preview", "--plugin", ".", name.c_str() };
+        bool const takes_key = s.kind == Kind::View || s.kind == Kind::Panel;
+        if (takes_key)
             args.push_back("key");
         Ran r = run(args);
-        // The old spelling reads the same table: it starts the same kind of
-        // preview, and refuses the same screens.
-        Ran old = run({ "--preview", name.c_str() });
-        if (plugin_only) {
-            EXPECT_EQ(std::get<int>(r.start), 2);
-            EXPECT_EQ(std::get<int>(old.start), 2);
-            continue;
-        }
         ASSERT_TRUE(std::holds_alternative<Launch>(r.start)) << r.err;
-        ASSERT_TRUE(std::holds_alternative<Launch>(old.start)) << old.err;
         EXPECT_EQ(std::get<Launch>(r.start).preview->kind, s.kind);
-        EXPECT_EQ(std::get<Launch>(old.start).preview->kind, s.kind);
+        std::optional<Preview> old = Preview::parse(s.name);
+        EXPECT_EQ(old.has_value(), s.older_form);
+        if (old) {
+            Preview plain = *std::get<Launch>(r.start).preview;
+            EXPECT_EQ(*old, plain);
+        }
     }
 }
 

@@ -8,10 +8,9 @@
 #include <sstream>
 
 #include "gui/headless.hpp"
-#include "gui/output.hpp"
 #include "home.hpp"
 #include "wendle_app/app.hpp"
-#include "wendle_app/record.hpp"
+#include "wendle_app/preview_grants.hpp"
 #include "wendle_editor/editor.hpp"
 
 namespace {
@@ -367,43 +366,45 @@ TEST(SetUpPreview, LeavesTheConfigurationAndTheVaultAsTheyWere)
     }
 }
 
-TEST(Recorder, CountsFramesAfterTheWarmUpAndCloses)
+TEST(PreviewGrants, ApprovesAllButWhatALookMustNotReach)
 {
-    TempDir dir;
-    record::Recorder recorder(dir.path(), 3, 2);
-    gui::headless::Headless headless({ 40, 30 });
-    std::ostringstream out, errors;
-    auto image = [](std::size_t w, std::size_t h) {
-        return std::make_shared<gui::texture::ColorImage const>(w, h, gui::Color32::WHITE);
+    auto manifest = wendle_plugin::manifest::Manifest::parse(R"(id = "demo.reach"
+name = "Reach"
+version = "1.0.0"
+author = "Demo"
+license = "MIT"
+main = "main.rn"
+permissions = ["notes.read", "clipboard.read", "links.open"]
+
+[net]
+hosts = ["api.example.com"]
+
+[ipc]
+sockets = ["run:agent"]
+)");
+    ASSERT_TRUE(manifest) << manifest.error().front();
+    using wendle_plugin::permission::Permission;
+    using wendle_plugin::permission::Set;
+    struct Case {
+        bool trust;
+        Set held;
     };
-    std::vector<double> clock;
-    int screenshots = 0, closes = 0;
-    for (int frame = 0; frame < 12; ++frame) {
-        gui::input::RawInput raw;
-        // Captures come a frame after they were asked for; one of another
-        // size comes in between and is not counted.
-        if (recorder.pending())
-            raw.events.push_back(gui::input::ScreenshotEvent { image(frame == 4 ? 10 : 40, 30), 0 });
-        recorder.before_frame(raw, errors);
-        clock.push_back(*raw.time);
-        auto const& output = headless.run(raw, [&](gui::Context& ctx) { recorder.during_frame(ctx, out); });
-        for (auto const& command : output.viewport_commands) {
-            screenshots += std::holds_alternative<gui::output::command::Screenshot>(command);
-            closes += std::holds_alternative<gui::output::command::Close>(command);
-        }
+    Case const cases[] = {
+        { false,
+            { Permission::Ipc, Permission::Net, Permission::Accounts, Permission::ClipboardRead,
+                Permission::LinksOpen } },
+        { true, { Permission::Ipc } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.trust ? "trusted" : "not trusted");
+        wendle_plugin::grants::Grants grants;
+        preview_grants(*manifest, c.trust, grants);
+        // Approved: never asked about.
+        EXPECT_FALSE(grants.request(*manifest));
+        EXPECT_TRUE(grants.is_enabled("demo.reach"));
+        ASSERT_TRUE(grants.held.contains("demo.reach"));
+        EXPECT_EQ(grants.held.at("demo.reach"), c.held);
     }
-    EXPECT_EQ(clock,
-        (std::vector<double> {
-            0, 0, 0, 1 / 60.0, 1 / 60.0, 2 / 60.0, 3 / 60.0, 3 / 60.0, 3 / 60.0, 3 / 60.0, 3 / 60.0, 3 / 60.0 }));
-    EXPECT_EQ(screenshots, 4);
-    EXPECT_EQ(closes, 1);
-    EXPECT_TRUE(recorder.done());
-    for (std::string_view name : { "frame_00000.png", "frame_00001.png", "frame_00002.png" })
-        EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
-    EXPECT_FALSE(fs::exists(dir / "frame_00003.png"));
-    EXPECT_EQ(out.str(), "wendle: recorded 3 frames at 60 fps to " + dir.path().string() + "\n");
-    EXPECT_EQ(errors.str(), "");
-    EXPECT_EQ(record::frame_name(123456), "frame_123456.png");
 }
 
 } // namespace

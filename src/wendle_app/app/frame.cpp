@@ -284,7 +284,7 @@ void WendleApp::pump_scripts(gui::Context& ctx)
         serve_views();
     }
     if (m_harness.recorder)
-        m_harness.recorder->during_frame(ctx, std::cout);
+        m_harness.recorder->during_frame(ctx, std::cout, std::cerr);
 }
 
 void WendleApp::serve_views()

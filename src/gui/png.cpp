@@ -40,9 +40,10 @@ wendle_shared::Result<std::vector<std::uint8_t>> encode(texture::ColorImage cons
         return fail(ErrorKind::InvalidInput, "An empty image can't be saved as PNG");
     std::vector<std::uint8_t> rgba = straight_rgba(image);
     png_image header = make_header(image);
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&header, nullptr, &size, 0, rgba.data(), 0, nullptr))
-        return fail(ErrorKind::Other, std::string("PNG encoding failed: ") + header.message);
+    // Room for the largest the file can be, so the image is compressed once
+    // rather than once to learn the size and again to keep it: recordings
+    // encode a window-sized frame every frame.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(header);
     std::vector<std::uint8_t> out(size);
     if (!png_image_write_to_memory(&header, out.data(), &size, 0, rgba.data(), 0, nullptr))
         return fail(ErrorKind::Other, std::string("PNG encoding failed: ") + header.message);

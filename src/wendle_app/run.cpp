@@ -21,6 +21,7 @@
 
 #include <fmt/format.h>
 
+#include "gui/platform/environment.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/crash.hpp"
 #include "wendle_app/glue.hpp"
@@ -45,6 +46,9 @@ namespace {
     {
         return Since { Clock::now() };
     }
+
+    // The window's class, which desktops match the launcher entry by.
+    constexpr char const* WINDOW_CLASS = "wendle";
 
     constexpr std::string_view BAD_INSTANCE_NAME
         = "wendle: --multi takes a name of letters, digits, - and _, up to 32 of them\n";
@@ -328,7 +332,7 @@ gui::platform::sdl::NativeOptions window_options(std::optional<std::string> cons
 {
     NativeOptions options;
     options.title = multi ? "wendle (" + *multi + ")" : "wendle";
-    options.app_id = "wendle";
+    options.app_id = WINDOW_CLASS;
     options.inner_size = WINDOW_SIZE;
     options.min_inner_size = WINDOW_MIN_SIZE;
     options.transparent = settings.see_through_window;
@@ -352,6 +356,9 @@ int run(Launch launch, std::string_view version, Outside& outside)
 {
     // The launch instant, unless something took it earlier.
     (void)wendle_perf::LAUNCHED.set(wendle_perf::since().at);
+    // Before the first thread: the mark's fontconfig reads the environment
+    // while the window opens, and a change made then could crash it.
+    gui::platform::sdl::prepare_environment(WINDOW_CLASS);
     // A bad name is refused before the configuration folder is looked at:
     // the folder is named after it.
     if (launch.multi && !wendle_ui::config::run_as(*launch.multi)) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "gui/headless.hpp"
+#include "gui/platform/environment.hpp"
 #include "home.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/app.hpp"
@@ -44,6 +45,10 @@ public:
     bool threads_fail = false;
     std::optional<NativeOptions::Icon> icon;
     std::atomic<bool> window_opening { false };
+    // The environment as the first thread start-up starts saw it, and as
+    // the window saw it once it had set what it sets there.
+    std::optional<std::vector<std::string>> environment_at_thread;
+    std::vector<std::string> environment_at_window;
 
     void install_crash_hook(std::filesystem::path const& config, std::string_view) override
     {
@@ -83,6 +88,8 @@ public:
     }
     std::thread start_thread(std::function<void()> work) override
     {
+        if (!environment_at_thread)
+            environment_at_thread = environment();
         if (threads_fail)
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         return Outside::start_thread(std::move(work));
@@ -94,6 +101,9 @@ public:
     {
         window_opening = true;
         note("window " + given.title);
+        // As the real window does before it opens.
+        gui::platform::sdl::prepare_environment(given.app_id);
+        environment_at_window = environment();
         options = given;
         if (window_fails)
             return wendle_shared::fail(wendle_shared::ErrorKind::Unsupported, *window_fails);
@@ -110,6 +120,15 @@ public:
     }
 
     void note(std::string step) { steps.push_back(std::move(step)); }
+
+    static std::vector<std::string> environment()
+    {
+        std::vector<std::string> lines;
+        for (char** line = environ; *line; ++line)
+            lines.emplace_back(*line);
+        std::ranges::sort(lines);
+        return lines;
+    }
 };
 
 struct Ran {
@@ -330,6 +349,32 @@ TEST(Run, DrawsTheMarkBesideTheRestOfStartUp)
 
 // Readying the mark changes the font configuration, which building the
 // application reads: the build waits for it, however late it comes.
+TEST(Run, SetsTheEnvironmentBeforeAnyThreadStarts)
+{
+    // The mark's thread reads the environment (fontconfig does) while the
+    // window opens: a change made then can crash it.
+    Home home;
+    std::vector<std::pair<char const*, std::optional<std::string>>> saved;
+    for (char const* name : { "SDL_VIDEO_X11_WMCLASS", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR" }) {
+        char const* value = std::getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        unsetenv(name);
+    }
+    Recording outside;
+    Ran const ran = run_with(outside, {});
+    EXPECT_EQ(ran.status, 0);
+    ASSERT_TRUE(outside.environment_at_thread) << "the mark is drawn on a thread";
+    EXPECT_EQ(*outside.environment_at_thread, outside.environment_at_window);
+    EXPECT_EQ(std::ranges::count(*outside.environment_at_thread, std::string("SDL_VIDEO_X11_WMCLASS=wendle")), 1);
+    EXPECT_EQ(std::ranges::count(*outside.environment_at_thread, std::string("DBUS_SESSION_BUS_ADDRESS=disabled:")), 1);
+    for (auto const& [name, value] : saved) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+}
+
 TEST(Run, BuildsTheApplicationOnceTheMarkIsReadied)
 {
     Home home;

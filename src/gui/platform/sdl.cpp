@@ -13,6 +13,7 @@
 
 #include "gui/output.hpp"
 #include "gui/platform/compositor.hpp"
+#include "gui/platform/environment.hpp"
 #include "gui/platform/window_move.hpp"
 #include "gui/render/gl.hpp"
 #include "gui/tessellator.hpp"
@@ -860,22 +861,6 @@ namespace {
         return text ? text : "";
     }
 
-    // With no session bus to find, the bus library would fork a launcher
-    // from this already threaded process when video starts; that child can
-    // hang before it runs, and the window never opens. A bus started that way
-    // carries no input method or screensaver anyway, so go without one.
-    void skip_bus_autolaunch()
-    {
-        if (std::getenv("DBUS_SESSION_BUS_ADDRESS"))
-            return;
-        if (char const* runtime = std::getenv("XDG_RUNTIME_DIR")) {
-            std::error_code error;
-            if (std::filesystem::exists(std::filesystem::path(runtime) / "bus", error))
-                return;
-        }
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-    }
-
     // The usable area of the display holding `position`, or of the first
     // display; none when SDL can't tell.
     std::optional<SDL_Rect> usable_area(std::optional<math::Pos2> position)
@@ -973,15 +958,11 @@ wendle_shared::Result<void> run(NativeOptions const& options, App& app)
 
 wendle_shared::Result<void> run(NativeOptions const& options, Creator const& create)
 {
-    if (!options.app_id.empty()) {
-        // The X11 layer reads the window's class from the environment when
-        // it makes the window; a class the user set there stays.
+    if (!options.app_id.empty())
         SDL_SetHint(SDL_HINT_APP_NAME, options.app_id.c_str());
-        setenv("SDL_VIDEO_X11_WMCLASS", options.app_id.c_str(), 0);
-    }
     // Long compositions (a sentence of CJK text) would otherwise arrive cut at 32 bytes.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
-    skip_bus_autolaunch();
+    prepare_environment(options.app_id);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(ErrorKind::Unsupported, std::string("Couldn't open the display: ") + SDL_GetError());
     Window w;

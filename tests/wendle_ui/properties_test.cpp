@@ -1,21 +1,15 @@
-// Property types, the registry of declared properties, and the inspector's
-// answers: removing, adding from a suggestion, and what it leaves alone.
+// Property types and the registry of declared properties.
 
 #include <gtest/gtest.h>
 
-#include "gui/interact_support.hpp"
 #include "support/pinned_zone.hpp"
-#include "wendle_ui/inspector.hpp"
 #include "wendle_ui/property_types.hpp"
 #include "wendle_ui/schema.hpp"
-#include "wendle_ui/widgets/kit_screen.hpp"
 
 namespace {
 
 namespace props = wendle_core::markdown::properties;
 namespace pt = wendle_ui::property_types;
-namespace ins = wendle_ui::inspector;
-using kit_test::Screen;
 using wendle_ui::schema::PropertyRegistry;
 using wendle_ui::schema::PropertySpec;
 
@@ -127,124 +121,6 @@ TEST(PropertyRegistry, RegisteringGroupingAndTheSpecsInForce)
     EXPECT_EQ(wendle_ui::schema::in_force(user, registry),
         (std::vector<PropertySpec> {
             PropertySpec("due", "date"), PropertySpec("mood", "choice"), PropertySpec("size", "number") }));
-}
-
-TEST(Inspector, NamesItAccepts)
-{
-    struct Case {
-        char const* name;
-        bool ok;
-    };
-    Case const cases[] = {
-        { "status", true },
-        { "due date", true },
-        { "", false },
-        { "a:b", false },
-        { "#tag", false },
-        { "-x", false },
-        { "'q", false },
-        { "\"q", false },
-        { "x#", true },
-    };
-    for (Case const& c : cases)
-        EXPECT_EQ(ins::acceptable(c.name), c.ok) << c.name;
-}
-
-struct Panel {
-    Screen screen { true };
-    ins::Inspector inspector;
-    pt::PropertyTypes types;
-    std::vector<PropertySpec> specs;
-
-    std::vector<ins::Action> show(props::FrontMatter const& front, std::vector<gui::input::Event> events = {})
-    {
-        std::vector<ins::Action> out;
-        screen.run(
-            [&](gui::Ui& ui) {
-                out = inspector.show(
-                    ui, gui::Rect::from_min_size({ 0, 0 }, { 340, 400 }), front, specs, types, screen.kit);
-            },
-            std::move(events));
-        return out;
-    }
-
-    // Clicks the widget `id` found on the last frame; the answers of the
-    // click's frames, in order.
-    std::vector<ins::Action> click(props::FrontMatter const& front, gui::Id id)
-    {
-        gui::FullOutput const out = screen.run([&](gui::Ui& ui) {
-            (void)inspector.show(ui, gui::Rect::from_min_size({ 0, 0 }, { 340, 400 }), front, specs, types, screen.kit);
-        });
-        gui::Rect const at = kit_test::node(out, id).bounds;
-        EXPECT_GT(at.width(), 0.0f);
-        std::vector<ins::Action> answers;
-        for (auto const& e : gui_test::click_at(at.center()))
-            for (ins::Action& a : show(front, { e }))
-                answers.push_back(std::move(a));
-        return answers;
-    }
-};
-
-TEST(Inspector, RemovingAnswersTheRemovalThenTheWrite)
-{
-    std::string const text = "---\ntitle: Plan\nstatus: draft\n---\nBody\n";
-    props::FrontMatter const front = props::FrontMatter::parse(text);
-    Panel panel;
-    // Looking only answers nothing.
-    EXPECT_TRUE(panel.show(front).empty());
-
-    std::vector<ins::Action> const answers = panel.click(front, gui::id::child(ins::row_id("status"), "remove"));
-    ASSERT_EQ(answers.size(), 2u);
-    auto const* removed = std::get_if<ins::action::Removed>(&answers[0]);
-    ASSERT_NE(removed, nullptr);
-    EXPECT_EQ(removed->property.key, "status");
-    EXPECT_EQ(removed->index, 1u);
-    auto const* write = std::get_if<ins::action::Write>(&answers[1]);
-    ASSERT_NE(write, nullptr);
-    EXPECT_EQ(write->text, "---\ntitle: Plan\n---\n");
-    EXPECT_EQ(write->range, front.range);
-
-    // The last property going takes the whole block out.
-    props::FrontMatter const one = props::FrontMatter::parse("---\ntitle: Plan\n---\nBody\n");
-    std::vector<ins::Action> const last = panel.click(one, gui::id::child(ins::row_id("title"), "remove"));
-    ASSERT_EQ(last.size(), 2u);
-    EXPECT_EQ(std::get<ins::action::Write>(last[1]).text, "");
-}
-
-TEST(Inspector, SuggestionsAddTheirEmptyValueAndFocusTheNewRow)
-{
-    props::FrontMatter const front = props::FrontMatter::parse("---\ntitle: Plan\n---\n");
-    Panel panel;
-    panel.specs = { PropertySpec("title", "text"), PropertySpec("done", "checkbox") };
-    gui::FullOutput const out = panel.screen.run([&](gui::Ui& ui) {
-        (void)panel.inspector.show(
-            ui, gui::Rect::from_min_size({ 0, 0 }, { 340, 400 }), front, panel.specs, panel.types, panel.screen.kit);
-    });
-    // "title" is in the note already: only "done" is offered.
-    auto const chip = kit_test::text_starting(out, "done");
-    ASSERT_TRUE(chip);
-    EXPECT_FALSE(kit_test::text_starting(out, "SUGGESTED") == std::nullopt);
-    std::vector<ins::Action> answers;
-    for (auto const& e : gui_test::click_at(kit_test::text_rect(*chip).center()))
-        for (ins::Action& a : panel.show(front, { e }))
-            answers.push_back(std::move(a));
-    ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(std::get<ins::action::Write>(answers[0]).text, "---\ntitle: Plan\ndone: false\n---\n");
-    EXPECT_EQ(panel.inspector.focus_next, gui::id::child(ins::row_id("done"), "field"));
-}
-
-TEST(Inspector, AnUnclosedBlockIsLeftAsWritten)
-{
-    props::FrontMatter const front = props::FrontMatter::parse("---\ntitle: Plan\nBody\n");
-    ASSERT_TRUE(front.unclosed);
-    Panel panel;
-    panel.specs = { PropertySpec("done", "checkbox") };
-    gui::FullOutput const out = panel.screen.run([&](gui::Ui& ui) {
-        (void)panel.inspector.show(
-            ui, gui::Rect::from_min_size({ 0, 0 }, { 340, 400 }), front, panel.specs, panel.types, panel.screen.kit);
-    });
-    EXPECT_TRUE(kit_test::text_starting(out, "This note's front matter has no closing ---"));
-    EXPECT_FALSE(kit_test::text_starting(out, "SUGGESTED"));
 }
 
 } // namespace

@@ -21,12 +21,14 @@ inline gui::Rect box(float x, float y, float w, float h)
 
 class Screen {
 public:
-    explicit Screen(bool access = false, wendle_ui::theme::Theme look = wendle_ui::theme::Theme::dark())
-        : theme(std::move(look))
+    explicit Screen(bool access = false, wendle_ui::theme::Theme look = wendle_ui::theme::Theme::dark(),
+        gui::Vec2 size = { 600, 400 })
+        : frames(size)
+        , theme(std::move(look))
     {
         gui::set_accessibility(frames.ctx(), access);
     }
-    gui_test::Frames frames { { 600, 400 } };
+    gui_test::Frames frames;
     wendle_ui::theme::Theme theme;
     wendle_ui::fonts::FontSet fonts;
     wendle_ui::widgets::Kit kit { theme, fonts };

@@ -361,9 +361,9 @@ TEST(HistoryPanelInWindow, TwentyListedThenMoreAndAClickOpensTheCompare)
         raw.time = w.clock;
         return w.headless.run(std::move(raw), [&](gui::Context& ctx) { w.app->update(ctx); });
     };
-    frame_with(gui::input::PointerMovedEvent { at });
-    frame_with(gui::input::PointerButtonEvent { at, gui::input::PointerButton::Primary, true, {} });
-    frame_with(gui::input::PointerButtonEvent { at, gui::input::PointerButton::Primary, false, {} });
+    frame_with({ gui::input::PointerMovedEvent { at } });
+    frame_with({ gui::input::PointerButtonEvent { at, gui::input::PointerButton::Primary, true, {} } });
+    frame_with({ gui::input::PointerButtonEvent { at, gui::input::PointerButton::Primary, false, {} } });
     wendle_core::history::Meta const version = w.history().list("Plan.md")[23];
     ASSERT_TRUE(w.app->modals().history_compare);
     EXPECT_EQ(
@@ -428,22 +428,28 @@ TEST(PropertiesPanel, RemoveByClickThenPutItBack)
     Window w(Files { { "Plan.md", PLAN } });
     gui::set_accessibility(w.headless.ctx(), true);
     w.show("Plan.md", "properties");
-    gui::FullOutput const& out = w.frame();
-    ASSERT_TRUE(out.accessibility);
-    auto const* button
-        = out.accessibility->find({ gui::id::child(wendle_ui::inspector::row_id("status"), "remove").value });
-    ASSERT_NE(button, nullptr);
-    gui::Pos2 const at = button->bounds.center();
-    auto frame_with = [&](gui::input::Event e) {
+    auto frame_with = [&](std::vector<gui::input::Event> events) -> gui::FullOutput const& {
         gui::input::RawInput raw;
-        raw.events = { std::move(e) };
+        raw.events = std::move(events);
         w.clock += 0.1;
         raw.time = w.clock;
-        w.headless.run(std::move(raw), [&](gui::Context& ctx) { w.app->update(ctx); });
+        return w.headless.run(std::move(raw), [&](gui::Context& ctx) { w.app->update(ctx); });
     };
-    frame_with(gui::input::PointerMovedEvent { at });
-    frame_with(gui::input::PointerButtonEvent { at, gui::input::PointerButton::Primary, true, {} });
-    frame_with(gui::input::PointerButtonEvent { at, gui::input::PointerButton::Primary, false, {} });
+    auto node = [&](gui::FullOutput const& out, std::string_view salt) {
+        return out.accessibility
+            ? out.accessibility->find({ gui::id::child(wendle_ui::inspector::row_id("status"), salt).value })
+            : nullptr;
+    };
+    // The remove button shows while the pointer is over its row.
+    auto const* name = node(w.frame(), "name");
+    ASSERT_NE(name, nullptr);
+    frame_with({ gui::input::PointerMovedEvent { name->bounds.center() } });
+    auto const* button = node(frame_with({}), "remove");
+    ASSERT_NE(button, nullptr);
+    gui::Pos2 const at = button->bounds.center();
+    frame_with({ gui::input::PointerMovedEvent { at } });
+    frame_with({ gui::input::PointerButtonEvent { at, gui::input::PointerButton::Primary, true, {} } });
+    frame_with({ gui::input::PointerButtonEvent { at, gui::input::PointerButton::Primary, false, {} } });
     EXPECT_EQ(w.text("Plan.md"), "---\ntitle: Plan\n---\n# Plan\n");
     ASSERT_EQ(w.app->removed_properties().size(), 1u);
 
@@ -451,6 +457,27 @@ TEST(PropertiesPanel, RemoveByClickThenPutItBack)
     EXPECT_EQ(w.text("Plan.md"), PLAN);
     EXPECT_TRUE(w.doc("Plan.md").undo());
     EXPECT_EQ(w.text("Plan.md"), "---\ntitle: Plan\n---\n# Plan\n");
+}
+
+TEST(PropertiesPanel, AFrontMatterThatNeverClosesIsShownAsSuchAndLeftAlone)
+{
+    std::string const open = "---\ntitle: Open\nNo closing line.\n";
+    Window w(Files { { "Open.md", open } });
+    w.app->settings_mut().suggested_properties = { PropertySpec("status", "text") };
+    w.show("Open.md", "properties");
+    gui::FullOutput const& out = w.frame();
+    ASSERT_TRUE(w.app->last_read().properties.front);
+    EXPECT_TRUE(w.app->last_read().properties.front->unclosed);
+    bool said = false;
+    bool offered = false;
+    for (auto const& s : out.shapes)
+        if (auto const* t = std::get_if<gui::shape::TextShape>(&s.shape.value)) {
+            said = said || t->galley->job.text.starts_with("This note's front matter has no closing ---");
+            offered = offered || t->galley->job.text == "SUGGESTED";
+        }
+    EXPECT_TRUE(said);
+    EXPECT_FALSE(offered);
+    EXPECT_EQ(w.text("Open.md"), open);
 }
 
 // The two panels in both looks: properties, the history with changed lines

@@ -263,7 +263,8 @@ TEST(Inspector, TypingANameAddsItAndMovesTheKeyboardIntoItsRow)
     EXPECT_FALSE(panel.inspector.focus_next);
 
     // A list type's row takes it in its add field.
-    ins::action::Write const* list = only_write(panel.add(grown, "aliases"));
+    std::vector<ins::Action> const listed = panel.add(grown, "aliases");
+    ins::action::Write const* list = only_write(listed);
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->text.ends_with("aliases: []\n---\n")) << list->text;
     EXPECT_EQ(panel.inspector.focus_next, part("aliases", "add"));
@@ -437,6 +438,9 @@ TEST(Inspector, TheDragShowsItsDropLineAndCursors)
     panel.frame(front);
     gui::Pos2 const grip = panel.centre(part("a", "grip"));
     gui::Rect const c = *panel.at(part("c", "grip"));
+    panel.frame(front, { moved(panel.centre(part("b", "name"))) });
+    panel.frame(front);
+    EXPECT_EQ(panel.last.platform_output.cursor_icon, gui::CursorIcon::PointingHand);
     panel.frame(front, { moved(grip) });
     panel.frame(front);
     EXPECT_EQ(panel.last.platform_output.cursor_icon, gui::CursorIcon::Grab);

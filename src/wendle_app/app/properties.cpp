@@ -77,7 +77,10 @@ std::vector<std::string> WendleApp::auto_keys() const
 props::FrontMatter WendleApp::front_matter_of(Tab const& tab) const
 {
     std::optional<std::string> block = tab.editor->front_matter();
-    if (!block)
+    // The editor counts no block for a "---" that never closes: read the
+    // head, so that such a note shows as unclosed and is left alone, not
+    // given a second block above it.
+    if (!block || block->empty())
         block = front_matter_head(tab.editor->document.text());
     return props::FrontMatter::parse(*block);
 }

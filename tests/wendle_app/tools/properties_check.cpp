@@ -6,10 +6,20 @@
 // fields, the choice's list, the colour swatches and the icon search). An
 // open picker closes on Escape. Once the window closes, the note's front
 // matter holds the normalised values.
+// Then, keyboard only on a second note of five typed rows: Tab to the add
+// field, a name and Enter, a number and Tab, the name's menu with Tab and
+// Enter, where "num" and Enter keep the type it has; the menu's Rename shows the
+// rename field; a grip dragged with xdotool reorders two rows; a note
+// without properties and one whose front matter never closes. Once the
+// window closes, the second note holds the new property in place and the
+// moved rows.
 //   wendle_app_checks properties OUT_PREFIX --theme dark|light --vault FIXTURE
-// Writes OUT_PREFIX_panel.png, _colors.png, _icons.png and _edited.png.
-// Exits 77 (a skip for CTest) without a display, 1 when a check fails.
+// Writes OUT_PREFIX_panel.png, _colors.png, _icons.png, _edited.png,
+// _rows.png, _menu.png, _rename.png, _drag.png, _empty.png and _unclosed.png.
+// Exits 77 (a skip for CTest) without a display or xdotool, 1 when a check
+// fails.
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -19,6 +29,7 @@
 
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
+#include "gui/ui_state.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_core/markdown/properties.hpp"
 #include "wendle_ui/inspector.hpp"
@@ -50,6 +61,17 @@ constexpr std::string_view NOTE = "---\n"
                                   "---\n"
                                   "# Plan\n\nThe week ahead.\n";
 
+constexpr std::string_view KEYS = "---\n"
+                                  "title: Keys\n"
+                                  "tags: [a, b]\n"
+                                  "due: 2024-01-02\n"
+                                  "done: true\n"
+                                  "count: 3\n"
+                                  "---\n"
+                                  "Tried with the keyboard.\n";
+
+constexpr char const* OWN_DISPLAY = "WENDLE_PROPERTIES_CHECK_OWN_DISPLAY";
+
 constexpr char const* SPECS = "title:text, tags:tags, aliases:list, color:color, icon:icon, status:text, "
                               "created:created, updated:updated, mood:choice=low|high";
 
@@ -69,9 +91,11 @@ gui::Id picker(std::string_view name, std::string_view which)
 class Driver final : public Scenes {
 public:
     Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, fs::path notes, std::string prefix)
-        : Scenes(std::move(inner), window, std::move(notes), std::move(prefix), 3000, true)
+        : Scenes(std::move(inner), window, std::move(notes), std::move(prefix), 4000, true)
+        , m_x(x_window(window))
     {
         scenes();
+        keyboard_scenes();
     }
 
 private:
@@ -117,7 +141,7 @@ private:
                 [](gui::Context& ctx) {
                     for (char const* name : { "title", "count", "done", "due", "when", "aliases", "tags", "parent",
                              "site", "color", "icon", "mood", "created", "updated" })
-                        check(drawn_at(ctx, part(name, "remove")).has_value(),
+                        check(drawn_at(ctx, part(name, "name")).has_value(),
                             std::string("the panel has a row for ") + name);
                 } } });
 
@@ -125,12 +149,12 @@ private:
         retype(edits, "title", "field", "Plan B");
         retype(edits, "count", "field", "+7");
         retype(edits, "count", "field", "12 kg");
-        // The checkbox takes the keyboard with its click: Tab twice (past its
-        // remove button) reaches the date, whose Enter opens it for typing.
+        // The checkbox takes the keyboard with its click: Tab (past its row's
+        // grip, name and remove button) reaches the date, whose Enter opens it
+        // for typing.
         click(
             edits, [] { return part("done", "field"); }, "the done checkbox");
-        edits.push_back([this](gui::Context&) { push_chord(SDLK_TAB, SDL_SCANCODE_TAB); });
-        edits.push_back([this](gui::Context&) { push_chord(SDLK_TAB, SDL_SCANCODE_TAB); });
+        tab_to(edits, field_label("due"), 6);
         edits.push_back([this](gui::Context& ctx) {
             if (waiting_for(gui::has_focus(ctx, field_label("due"))))
                 return;
@@ -211,12 +235,190 @@ private:
         m_scenes.push_back({ "edited", std::move(pick_icon) });
     }
 
+    void push_tab() { push_chord(SDLK_TAB, SDL_SCANCODE_TAB); }
+    // The real pointer, through the window system, as a hand moves it.
+    void hand(std::string const& command)
+    {
+        if (std::system(("xdotool " + command + " >/dev/null 2>&1").c_str()) != 0)
+            check(false, "xdotool " + command);
+    }
+    gui::Pos2 centre_of(gui::Context& ctx, gui::Id id)
+    {
+        std::optional<gui::Rect> at = drawn_at(ctx, id);
+        if (!at)
+            at = gui::state(ctx).previous_rect(id);
+        check(at.has_value(), "the panel shows what the hand goes to");
+        return at ? at->center() : gui::Pos2 { 1.0f, 1.0f };
+    }
+    // Tab until `id` has the keyboard, a press a step, at most `most`.
+    void tab_to(std::vector<Step>& steps, gui::Id id, int most)
+    {
+        for (int i = 0; i < most; ++i)
+            steps.push_back([this, id](gui::Context& ctx) {
+                if (!gui::has_focus(ctx, id))
+                    push_tab();
+            });
+    }
+
+    void keyboard_scenes()
+    {
+        fs::path const keys = m_notes / "Keys.md";
+        m_scenes.push_back({ "rows",
+            { [this, keys](gui::Context&) {
+                 m_app->open_looking(keys, true);
+                 m_app->show_panel("properties");
+             },
+                [this](gui::Context& ctx) {
+                    if (waiting_for(drawn_at(ctx, part("count", "name")).has_value()))
+                        return;
+                    for (char const* name : { "title", "tags", "due", "done", "count" })
+                        check(drawn_at(ctx, part(name, "name")).has_value(),
+                            std::string("the second note has a row for ") + name);
+                    check(drawn_at(ctx, gui::id::make("inspector-new")).has_value(), "the add field shows");
+                } } });
+
+        gui::Id const added = gui::id::make("inspector-new");
+        std::vector<Step> typing;
+        // The note's text keeps Tab for indenting: one click on the last
+        // row's grip leaves the text, then only keys.
+        click(
+            typing, [] { return part("count", "grip"); }, "the count row's grip");
+        typing.push_back([this](gui::Context& ctx) {
+            if (waiting_for(gui::has_focus(ctx, part("count", "grip"))))
+                return;
+            check(gui::has_focus(ctx, part("count", "grip")), "a click on a grip takes the keyboard from the text");
+        });
+        tab_to(typing, added, 40);
+        typing.push_back([this, added](gui::Context& ctx) {
+            if (waiting_for(gui::has_focus(ctx, added)))
+                return;
+            check(gui::has_focus(ctx, added), "Tab reaches the add field");
+            push_text("Pages");
+            push_enter();
+        });
+        typing.push_back([this](gui::Context& ctx) {
+            if (waiting_for(gui::has_focus(ctx, part("Pages", "field"))))
+                return;
+            check(gui::has_focus(ctx, part("Pages", "field")), "the new row's value field takes the keyboard");
+            push_text("12");
+        });
+        typing.push_back([this](gui::Context&) { push_tab(); });
+        tab_to(typing, part("Pages", "name"), 3);
+        typing.push_back([this](gui::Context& ctx) {
+            if (waiting_for(gui::has_focus(ctx, part("Pages", "name"))))
+                return;
+            check(gui::has_focus(ctx, part("Pages", "name")), "Tab reaches the new row's name");
+            push_enter();
+        });
+        typing.push_back([this](gui::Context& ctx) {
+            gui::Id const search = gui::id::child(wendle_ui::inspector::menu_search_id(), "field");
+            if (waiting_for(m_app->inspector().menu.has_value() && gui::has_focus(ctx, search)))
+                return;
+            check(m_app->inspector().menu == std::optional<std::string>("Pages"), "Enter on the name opens its menu");
+            check(gui::has_focus(ctx, gui::id::child(wendle_ui::inspector::menu_search_id(), "field")),
+                "the menu's search has the keyboard");
+        });
+        m_scenes.push_back({ "menu", std::move(typing) });
+
+        // "12" made the new property a number already: Enter on "Number"
+        // changes nothing and leaves the menu open; Escape closes it.
+        std::vector<Step> retype;
+        retype.push_back([this](gui::Context&) { push_text("num"); });
+        retype.push_back([this](gui::Context&) { push_enter(); });
+        retype.push_back([this](gui::Context&) {
+            check(m_app->inspector().menu.has_value(), "Enter on the current type leaves the menu open");
+            push_chord(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+        });
+        retype.push_back([this](gui::Context&) {
+            if (waiting_for(!m_app->inspector().menu))
+                return;
+            check(!m_app->inspector().menu, "Escape closes the menu");
+            bool typed = false;
+            for (auto const& spec : m_app->settings().suggested_properties)
+                typed = typed || spec.name == "Pages";
+            check(!typed, "the settings record no type for Pages");
+        });
+        // The menu's Rename turns the name into a field.
+        click(
+            retype, [] { return part("title", "name"); }, "the title's name");
+        retype.push_back([this](gui::Context& ctx) {
+            std::optional<gui::Rect> const at = labelled(ctx, "Rename");
+            if (waiting_for(at.has_value()))
+                return;
+            check(at.has_value(), "the menu offers Rename");
+            m_place = at ? at->center() : gui::Pos2 { 1.0f, 1.0f };
+            push_motion(m_place);
+        });
+        retype.push_back([this](gui::Context&) { push_button(m_place, true); });
+        retype.push_back([this](gui::Context&) { push_button(m_place, false); });
+        retype.push_back([this](gui::Context& ctx) {
+            if (waiting_for(m_app->inspector().renaming.has_value() && gui::has_focus(ctx, part("title", "rename"))))
+                return;
+            check(m_app->inspector().renaming == std::optional<std::string>("title"), "Rename starts renaming");
+            check(gui::has_focus(ctx, part("title", "rename")), "the rename field has the keyboard");
+        });
+        m_scenes.push_back({ "rename", std::move(retype) });
+
+        // Escape leaves the name as it was; then a hand drags "due" below
+        // "count" by its grip and holds it there.
+        std::vector<Step> dragging;
+        dragging.push_back([this](gui::Context&) { push_chord(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE); });
+        dragging.push_back([this](gui::Context& ctx) {
+            if (waiting_for(!m_app->inspector().renaming))
+                return;
+            check(!m_app->inspector().renaming, "Escape ends the rename");
+            hand(move_to(m_x, pixels(centre_of(ctx, part("due", "name")))));
+        });
+        dragging.push_back([this](gui::Context& ctx) {
+            m_place = centre_of(ctx, part("due", "grip"));
+            m_target = centre_of(ctx, part("count", "grip"));
+            hand(move_to(m_x, pixels(m_place)));
+        });
+        dragging.push_back([this](gui::Context&) { hand("mousedown 1"); });
+        dragging.push_back([this](gui::Context&) { hand(move_to(m_x, pixels({ m_place.x, m_place.y + 8.0f }))); });
+        dragging.push_back([this](gui::Context&) { hand(move_to(m_x, pixels({ m_place.x, m_target.y + 20.0f }))); });
+        dragging.push_back([this](gui::Context&) {
+            if (waiting_for(m_app->inspector().dragging.has_value()))
+                return;
+            check(m_app->inspector().dragging == std::optional<std::size_t>(2), "the grip drags the due row");
+        });
+        m_scenes.push_back({ "drag", std::move(dragging) });
+
+        fs::path const empty = m_notes / "Empty.md";
+        fs::path const open_note = m_notes / "Open.md";
+        m_scenes.push_back({ "empty",
+            { [this](gui::Context&) { hand("mouseup 1"); },
+                [this](gui::Context&) {
+                    if (waiting_for(!m_app->inspector().dragging))
+                        return;
+                    check(!m_app->inspector().dragging, "letting go ends the drag");
+                },
+                [this, empty](gui::Context&) { m_app->open_looking(empty, true); },
+                [this](gui::Context& ctx) {
+                    bool const shown = drawn_at(ctx, gui::id::make("inspector-new")).has_value()
+                        && !drawn_at(ctx, part("title", "name"));
+                    if (waiting_for(shown))
+                        return;
+                    check(shown, "a note without properties shows no rows and can add one");
+                } } });
+        m_scenes.push_back({ "unclosed",
+            { [this, open_note](gui::Context&) { m_app->open_looking(open_note, true); },
+                [this](gui::Context& ctx) {
+                    bool const gone = !drawn_at(ctx, gui::id::make("inspector-new"));
+                    if (waiting_for(gone))
+                        return;
+                    check(gone, "an unclosed block offers no add field");
+                } } });
+    }
+
     static bool open(gui::Context& ctx, gui::Id id)
     {
         return gui::memory_of(ctx).get_copy<bool>(gui::id::child(id, "open")).value_or(false);
     }
 
+    std::string const m_x;
     gui::Pos2 m_place;
+    gui::Pos2 m_target;
 };
 
 std::optional<props::Value> value_of(props::FrontMatter const& front, std::string_view name)
@@ -233,8 +435,11 @@ int run_check(Arguments const& args)
         "mode\t" + args.get("--theme") + "\nwelcome_seen\ttrue\nsuggested_properties\t" + SPECS + "\n");
     fs::path const note = home.notes / "Props.md";
     std::ofstream(note, std::ios::binary) << NOTE;
+    std::ofstream(home.notes / "Keys.md", std::ios::binary) << KEYS;
+    std::ofstream(home.notes / "Empty.md", std::ios::binary) << "# Nothing above\n";
+    std::ofstream(home.notes / "Open.md", std::ios::binary) << "---\ntitle: Open\nNo closing line.\n";
 
-    int const code = run_checks(driven_by<Driver>(home.notes, args.get("OUT_PREFIX")));
+    int const code = run_checks(driven_by<Driver>(home.notes, args.get("OUT_PREFIX")), TOP_LEFT);
     if (code == SKIP)
         return code;
     std::string const text = read_file(note);
@@ -264,6 +469,22 @@ int run_check(Arguments const& args)
     }
     check(front.properties.size() == 14, "the note still has its fourteen properties");
     check(text.ends_with("# Plan\n\nThe week ahead.\n"), "the note's body is as it was");
+
+    // The keyboard's property after the others, "due" moved below "count";
+    // saving added "updated" after them.
+    std::string const keys = read_file(home.notes / "Keys.md");
+    props::FrontMatter const keyed = props::FrontMatter::parse(keys);
+    std::vector<std::string> order;
+    for (props::Property const& p : keyed.properties)
+        order.push_back(p.key);
+    check(order == std::vector<std::string> { "title", "tags", "done", "count", "due", "Pages", "updated" },
+        "the second note's rows are in the dragged order, the new one in place");
+    check(value_of(keyed, "Pages") == props::Value(props::Text("12")), "the new property holds what was typed");
+    check(keys.ends_with("---\nTried with the keyboard.\n"), "the second note's body is as it was");
+    if (keys.find("Pages") == std::string::npos || outcome() != 0)
+        std::printf("the second note as saved:\n%s\n", keys.c_str());
+    check(read_file(home.notes / "Open.md") == "---\ntitle: Open\nNo closing line.\n",
+        "the unclosed note is left as written");
     if (outcome() != 0)
         std::printf("the note as saved:\n%s\n", text.c_str());
     return outcome();
@@ -275,7 +496,6 @@ int wendle_check::properties_main(int argc, char** argv)
 {
     return check_main(argc, argv,
         { .usage = "wendle_app_checks properties OUT_PREFIX --theme dark|light --vault FIXTURE",
-            .own_display = "WENDLE_PROPERTIES_CHECK_OWN_DISPLAY",
-            .needs = {} },
+            .own_display = OWN_DISPLAY },
         run_check);
 }

@@ -272,6 +272,8 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         return;
     case Preview::Kind::Update:
         trace("sample update");
+        if (m_notices)
+            m_updates.preview(m_notices->notifier());
         if (preview->flag) {
             open_settings();
             open_page("general");

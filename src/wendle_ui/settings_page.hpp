@@ -243,6 +243,8 @@ struct UpdateView {
     /// The build updates itself; without, the page shows the status alone.
     bool enabled = false;
     std::optional<UpdateButton> button;
+    /// The running build's version, for the version row.
+    std::string version;
 };
 
 /// A kind of file a plugin can show in a tab.

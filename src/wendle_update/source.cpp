@@ -57,6 +57,11 @@ std::optional<Source> Source::built_in()
     return made(build::UPDATE_BASE, build::RELEASE_KEYS, build::CHANNEL);
 }
 
+std::string_view Source::built_in_base()
+{
+    return build::UPDATE_BASE;
+}
+
 std::optional<Source> Source::made(std::string_view base, std::string_view release_keys, std::string_view channel)
 {
     std::vector<manifest::Key> keys = manifest::keys(release_keys);

@@ -51,6 +51,8 @@ struct Source {
     /// and channel): none for a build made without a usable release key,
     /// which then never looks for updates.
     static std::optional<Source> built_in();
+    /// The feed address this build was made with, source or not.
+    static std::string_view built_in_base();
     /// A source from build settings of that form: none when `release_keys`
     /// holds no valid key; `base` loses the white space around it and every
     /// trailing slash.

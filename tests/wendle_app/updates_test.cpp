@@ -34,9 +34,14 @@ struct Updating : Screen {
         : Screen(Files { { "Note.md", "# Note\n" } })
     {
         updates::Seams& seams = app->updates_mut().seams;
-        seams.look = [this](std::string const& channel, bool asked) {
-            EXPECT_TRUE(asked);
+        seams.check = [this](wendle_update::Source const&, std::string const& channel, std::string const&) {
             looks.push_back(channel);
+            return wendle_shared::Result<std::optional<wendle_update::manifest::Manifest>>(std::nullopt);
+        };
+        // Nothing runs: each test counts the looks that began.
+        seams.spawn = [](char const*, std::function<void()> work) {
+            work();
+            return wendle_shared::ok();
         };
         seams.swap = [this](wendle_update::install::Install const&, fs::path const& staged, std::string_view,
                          std::string_view version, fs::path const&) {
@@ -49,11 +54,15 @@ struct Updating : Screen {
             return start_gives;
         };
         seams.packaged = [this] { return packaged; };
+        // Only the asked-for looks are counted.
+        app->settings_mut().check_updates = false;
     }
 
     void ready()
     {
-        app->updates_mut().set_state(updates::state::Ready { { "/opt/wendle" }, "/tmp/staged/wendle", "0.2.0" });
+        wendle_update::manifest::Manifest manifest;
+        manifest.version = "0.2.0";
+        app->updates_mut().set_state(updates::state::Ready { manifest, "/tmp/staged/wendle", { "/opt/wendle" } });
     }
 };
 
@@ -82,9 +91,12 @@ TEST(Updates, TheChannelIsTheSettingOnlyWhenItIsAPlainName)
     Updating w;
     w.app->settings_mut().update_channel = "Beta";
     w.app->updates_mut().set_source(with_channel("nightly"));
+    // Each look ends at once (nothing newer), so the next one isn't dropped.
     w.app->check_for_updates(w.headless.ctx());
+    w.frame();
     w.app->settings_mut().update_channel = "beta-2";
     w.app->check_for_updates(w.headless.ctx());
+    w.frame();
     EXPECT_EQ(w.looks, (std::vector<std::string> { "nightly", "beta-2" }));
     w.app->set_preview(true);
     w.app->check_for_updates(w.headless.ctx());
@@ -101,6 +113,7 @@ TEST(Updates, RestartingSavesFirstAndSaysWhyNot)
         bool packaged = false;
         bool unwritable = false;
         bool config = true;
+        bool source = true;
         std::optional<std::string> swap_error {};
         std::optional<std::string> start_error {};
         // What it ends in.
@@ -115,6 +128,7 @@ TEST(Updates, RestartingSavesFirstAndSaysWhyNot)
     Case const cases[] = {
         { .name = "a preview", .state = State::Ready, .preview = true, .flash = "A preview doesn't update wendle" },
         { .name = "idle", .state = State::Idle, .looked = true },
+        { .name = "idle, without a source", .state = State::Idle, .source = false },
         { .name = "out, with an asset for here", .state = State::OutHere, .opened_asset = true },
         { .name = "out, packaged", .state = State::OutHere, .packaged = true, .looked = true },
         { .name = "out, for other machines only", .state = State::OutElsewhere, .looked = true },
@@ -147,6 +161,7 @@ TEST(Updates, RestartingSavesFirstAndSaysWhyNot)
             return true;
         });
         w.packaged = c.packaged;
+        w.app->updates_mut().set_source(c.source ? with_channel("stable") : std::nullopt);
         w.app->set_preview(c.preview);
         if (!c.config)
             w.app->set_config_dir(std::nullopt);
@@ -163,8 +178,10 @@ TEST(Updates, RestartingSavesFirstAndSaysWhyNot)
         case State::OutHere:
         case State::OutElsewhere: {
             std::string const platform = c.state == State::OutHere ? std::string(wendle_update::PLATFORM) : "macos";
-            w.app->updates_mut().set_state(updates::state::OutNotInstallable {
-                { { platform, "https://example.com/wendle-0.2.0" } }, "installed by a package" });
+            wendle_update::manifest::Manifest manifest;
+            manifest.version = "0.2.0";
+            manifest.assets[platform].url = "https://example.com/wendle-0.2.0";
+            w.app->updates_mut().set_state(updates::state::CantInstall { manifest, "installed by a package" });
             break;
         }
         }

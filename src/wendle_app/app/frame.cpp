@@ -111,6 +111,8 @@ void WendleApp::draw(gui::Context& ctx)
     step(11);
     {
         auto timed = wendle_perf::span("updates");
+        if (m_notices)
+            m_updates.poll(ctx, m_settings, m_harness.preview, m_notices->notifier());
         updates_upkeep();
     }
     step(12);

@@ -7,24 +7,15 @@
 #include <fmt/ranges.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/system.hpp"
 
 namespace wendle_app::app {
 
-namespace {
-
-#ifdef WENDLE_VERSION
-    constexpr std::string_view RUNNING = WENDLE_VERSION;
-#else
-    constexpr std::string_view RUNNING = "0.0.0";
-#endif
-
-} // namespace
-
-void WendleApp::check_for_updates(gui::Context&)
+void WendleApp::check_for_updates(gui::Context& ctx)
 {
     if (m_harness.preview)
         return;
-    m_updates.look(updates::channel(m_settings.update_channel, m_updates.source()), true);
+    m_updates.look(ctx, updates::channel(m_settings.update_channel, m_updates.source()), true);
 }
 
 void WendleApp::restart_to_update(gui::Context& ctx, double now)
@@ -34,11 +25,13 @@ void WendleApp::restart_to_update(gui::Context& ctx, double now)
         flash("A preview doesn't update wendle", now);
         return;
     }
-    if (auto const* out = std::get_if<OutNotInstallable>(&m_updates.state()); out && !m_updates.seams.packaged()) {
-        if (auto asset = out->assets.find(wendle_update::PLATFORM); asset != out->assets.end()) {
+    if (auto const* out = std::get_if<CantInstall>(&m_updates.state()); out && !m_updates.seams.packaged()) {
+        if (std::optional<wendle_update::manifest::Asset> asset = out->manifest.asset()) {
             // Installed by hand, from the release's own page.
             if (m_open_url)
-                (void)m_open_url(asset->second);
+                (void)m_open_url(asset->url);
+            else
+                open_url(asset->url);
             return;
         }
     }
@@ -56,7 +49,8 @@ void WendleApp::restart_to_update(gui::Context& ctx, double now)
         return;
     std::string error;
     if (auto const* ready = std::get_if<Ready>(&m_updates.state())) {
-        auto swapped = m_updates.seams.swap(ready->install, ready->staged, RUNNING, ready->version, *m_config_dir);
+        auto swapped = m_updates.seams.swap(
+            ready->install, ready->staged, m_updates.running(), ready->manifest.version, *m_config_dir);
         if (!swapped) {
             error = swapped.error().message();
         } else if (auto started = m_updates.seams.start(*swapped, static_cast<std::uint32_t>(getpid())); !started) {

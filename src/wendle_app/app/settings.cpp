@@ -67,6 +67,7 @@ wendle_ui::settings_page::SettingsEnv WendleApp::settings_env(gui::Context& ctx)
     if (screen.font_families)
         env.font_families = *screen.font_families;
     env.vault_folder = m_vault_path;
+    env.update = m_updates.view(m_settings);
     if (m_config_dir)
         env.settings_file = *m_config_dir / wendle_ui::settings::FILE_NAME;
     env.theme_problem = m_theming.theme_note;

@@ -166,6 +166,7 @@ void WendleApp::first_frame(gui::Context& ctx, double ms)
 void WendleApp::started_well()
 {
     trace("started_well");
+    m_updates.started_well(m_config_dir);
 }
 
 } // namespace wendle_app::app

@@ -1,0 +1,218 @@
+// The General settings page in wendle's real window, changed as a user would
+// with clicks and keys the window system synthesizes (xdotool), through the
+// real start-up on the fixture vault, each change read back from the
+// settings file:
+// - Ctrl+comma opens the settings, a click on the list's first row the
+//   General page, with its vault and update rows;
+// - "Hi" typed into Greeting is kept at once ("greeting\tHi");
+// - the Check for updates switch turned off ("check_updates\tfalse");
+// - Developer mode turned on ("developer\ttrue") names the Logs page
+//   "Logs & performance";
+// - "Show" on the Welcome tour closes the settings and opens the tour.
+//   wendle_app_checks general OUT_PREFIX --theme dark|light --vault FIXTURE
+// Leaves OUT_PREFIX_general.png (as the page opens) and OUT_PREFIX_updates.png
+// (scrolled to its update rows) to look at. Takes a display of its own
+// (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1
+// when a check fails.
+
+#include <string>
+
+#include "gui/context.hpp"
+#include "gui/interact.hpp"
+#include "wendle_app/app.hpp"
+#include "window_checks.hpp"
+
+namespace {
+
+using namespace wendle_check;
+
+namespace fs = std::filesystem;
+constexpr char const* OWN_DISPLAY = "WENDLE_GENERAL_CHECK_OWN_DISPLAY";
+
+enum class Stage {
+    Opening,
+    Open,
+    General,
+    Greeting,
+    Greeted,
+    Scrolling,
+    Updates,
+    UpdatesOff,
+    Developer,
+    DeveloperOn,
+    Tour,
+    Done
+};
+
+gui::Id switch_of(std::string_view label)
+{
+    return gui::id::child(gui::id::make("switch-row"), label);
+}
+
+class Driver final : public Staged<Stage> {
+public:
+    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup, fs::path settings)
+        : Staged(std::move(inner), window, std::move(setup))
+        , m_settings_file(std::move(settings))
+    {
+    }
+
+private:
+    wendle_ui::settings_page::SettingsPage const* overlay() const
+    {
+        auto const& page = m_app->settings_screen().page;
+        return m_app->modals().settings && page ? &*page : nullptr;
+    }
+
+    std::string open_id() const
+    {
+        wendle_ui::settings_page::SettingsPage const* shown = overlay();
+        return shown && shown->open < shown->pages.size() ? std::string(shown->pages[shown->open]->id()) : "";
+    }
+
+    bool file_has(std::string const& line) const
+    {
+        return read_file(m_settings_file).find(line + "\n") != std::string::npos;
+    }
+
+    // Clicks the middle of what `id` is drawn as; false when it isn't drawn.
+    bool click(gui::Context& ctx, gui::Id id, std::vector<std::string> then = {})
+    {
+        std::optional<gui::Rect> const rect = drawn_at(ctx, id);
+        if (!rect)
+            return false;
+        std::vector<std::string> hands { focus(), at(rect->center()), "sleep 0.1", "click 1", "sleep 0.3" };
+        hands.insert(hands.end(), then.begin(), then.end());
+        m_hands.run(std::move(hands));
+        return true;
+    }
+
+    void give_up(gui::Context& ctx, std::string const& what)
+    {
+        check(false, what);
+        ctx.send_viewport_cmd(gui::output::command::Close {});
+        next(Stage::Done);
+    }
+
+    void step(gui::Context& ctx) override
+    {
+        switch (m_stage) {
+        case Stage::Opening:
+            if (!opened())
+                return;
+            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+comma", "sleep 0.5" });
+            next(Stage::Open);
+            return;
+        case Stage::Open:
+            if (waiting_for(overlay() != nullptr))
+                return;
+            if (!overlay() || !click(ctx, gui::id::child(gui::id::make("settings-nav-row"), std::size_t(0))))
+                return give_up(ctx, "Ctrl+comma opens the settings with their list");
+            next(Stage::General);
+            return;
+        case Stage::General: {
+            if (waiting_for(open_id() == "general"))
+                return;
+            check(open_id() == "general", "the list's first row opens General (" + open_id() + ")");
+            screenshot(ctx, "general");
+            // The field is left by Return, which commits.
+            if (!click(ctx, gui::id::make("greeting-name"), { "key ctrl+a", "type Hi", "key Return", "sleep 0.5" }))
+                return give_up(ctx, "the Greeting field is drawn");
+            next(Stage::Greeting);
+            return;
+        }
+        case Stage::Greeting:
+            if (waiting_for(file_has("greeting\tHi")))
+                return;
+            check(m_app->settings().greeting == "Hi", "the greeting typed is the setting at once");
+            check(file_has("greeting\tHi"), "and the settings file keeps it");
+            next(Stage::Greeted);
+            return;
+        case Stage::Greeted: {
+            // Down to the update rows, under the pointer over the page.
+            std::optional<gui::Rect> const field = drawn_at(ctx, gui::id::make("greeting-name"));
+            gui::Pos2 const over
+                = field ? gui::Pos2 { field->min.x - 200.0f, field->center().y } : gui::Pos2 { 700.0f, 400.0f };
+            m_hands.run({ at(over), "click 5", "click 5", "click 5", "click 5", "click 5", "click 5", "click 5",
+                "click 5", "sleep 0.6" });
+            next(Stage::Scrolling);
+            return;
+        }
+        case Stage::Scrolling:
+            screenshot(ctx, "updates");
+            next(Stage::Updates);
+            return;
+        case Stage::Updates:
+            if (!click(ctx, switch_of("Check for updates"), { "sleep 0.3" }))
+                return give_up(ctx, "the Check for updates switch is drawn");
+            next(Stage::UpdatesOff);
+            return;
+        case Stage::UpdatesOff:
+            if (waiting_for(file_has("check_updates\tfalse")))
+                return;
+            check(file_has("check_updates\tfalse"), "turning Check for updates off is kept");
+            if (!click(ctx, switch_of("Developer mode"), { "sleep 0.3" }))
+                return give_up(ctx, "the Developer mode switch is drawn");
+            next(Stage::Developer);
+            return;
+        case Stage::Developer: {
+            if (waiting_for(file_has("developer\ttrue")))
+                return;
+            check(file_has("developer\ttrue"), "turning Developer mode on is kept");
+            std::string logs;
+            if (wendle_ui::settings_page::SettingsPage const* shown = overlay())
+                for (auto const& page : shown->pages)
+                    if (page->id() == "logs")
+                        logs = std::string(page->title());
+            check(logs == "Logs & performance", "the Logs page is now \"Logs & performance\" (" + logs + ")");
+            next(Stage::DeveloperOn);
+            return;
+        }
+        case Stage::DeveloperOn:
+            if (!click(ctx, gui::id::child(gui::id::make("button-row"), "Welcome tour"), { "sleep 0.8" }))
+                return give_up(ctx, "the Welcome tour's button is drawn");
+            next(Stage::Tour);
+            return;
+        case Stage::Tour:
+            if (waiting_for(overlay() == nullptr && m_app->modals().welcome_tour.has_value()))
+                return;
+            check(overlay() == nullptr, "Show closes the settings");
+            check(m_app->modals().welcome_tour.has_value(), "and the tour opens");
+            next(Stage::Done);
+            return;
+        case Stage::Done:
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+    }
+
+    fs::path m_settings_file;
+};
+
+int run_check(Arguments const& args)
+{
+    // Not a new user's very first start: the tour would cover the overlay.
+    Home const home(args.get("--vault"), "mode\t" + args.get("--theme") + "\nwelcome_seen\ttrue\n");
+    fs::path const settings = home.dir.path() / ".config" / "wendle" / "settings";
+    Stepped::Setup const setup {
+        .notes = home.notes,
+        .out = args.get("OUT_PREFIX"),
+        .give_up = 150.0,
+        .accessible = true,
+    };
+    int const code
+        = in_own_process([&] { return run_checks(driven_by<Driver>(setup, settings), TOP_LEFT); }).value_or(1);
+    if (code != 0)
+        return code == SKIP ? SKIP : 1;
+    return outcome();
+}
+
+} // namespace
+
+int wendle_check::general_main(int argc, char** argv)
+{
+    return check_main(argc, argv,
+        { .usage = "wendle_app_checks general OUT_PREFIX --theme dark|light --vault FIXTURE",
+            .own_display = OWN_DISPLAY },
+        run_check);
+}

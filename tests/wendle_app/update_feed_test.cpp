@@ -45,7 +45,7 @@ void make_program_folder(fs::path const& folder, std::string_view program)
     put_file(folder / ".wendle-bundle", "");
 }
 
-struct Feed : ::testing::Test {
+struct UpdaterFeed : ::testing::Test {
     FeedServer server;
     KeyPair signer = KeyPair::make();
     wendle_test::TempDir dir;
@@ -118,7 +118,7 @@ struct Feed : ::testing::Test {
     }
 };
 
-TEST_F(Feed, ANewerSignedReleaseIsDownloadedAndStaged)
+TEST_F(UpdaterFeed, ANewerSignedReleaseIsDownloadedAndStaged)
 {
     server.put("wendle-0.3.0.zip", archive);
     server.put_signed(
@@ -133,7 +133,7 @@ TEST_F(Feed, ANewerSignedReleaseIsDownloadedAndStaged)
     EXPECT_TRUE(unchanged()) << "nothing goes in before the restart";
 }
 
-TEST_F(Feed, EachRefusalLeavesTheProgramFolderAsItWas)
+TEST_F(UpdaterFeed, EachRefusalLeavesTheProgramFolderAsItWas)
 {
     std::string const good_digest = digest(archive);
     std::string tampered = archive;
@@ -190,7 +190,7 @@ TEST_F(Feed, EachRefusalLeavesTheProgramFolderAsItWas)
     }
 }
 
-TEST_F(Feed, APackagedCopyCantInstall)
+TEST_F(UpdaterFeed, APackagedCopyCantInstall)
 {
     server.put_signed(
         "stable/latest.json", manifest("0.3.0", "wendle-0.3.0.zip", archive.size(), digest(archive)), signer);

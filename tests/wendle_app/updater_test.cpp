@@ -168,6 +168,7 @@ TEST(Updater, AutomaticLooksComeTenSecondsAfterStartThenEverySixHours)
     EXPECT_DOUBLE_EQ(d.frame(), 1.0);
     d.clock.advance(1s);
     d.frame();
+    d.finish_threads();
     EXPECT_EQ(d.checked.size(), 2u);
     EXPECT_EQ(d.channel_reads, 1) << "the channel list is read once a run";
     EXPECT_EQ(d.started.back(), "wendle-update");

@@ -177,7 +177,8 @@ TEST(GeneralPage, TextFieldsStoreOneTrimmedLine)
     Case const cases[] = {
         { "attachment-folder", "  media  ", "media" },
         { "greeting-name", "Hi", "Hi" },
-        { "greeting-name", "Hi\tthere", "Hithere" },
+        // The field itself turns a tab into a space: none reaches the file.
+        { "greeting-name", "Hi\tthere", "Hi there" },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -229,7 +230,7 @@ TEST(GeneralPage, TheOpenWithChoice)
     std::vector<sp::FileKind> kinds { with_views };
     p.env.file_kinds = kinds;
     p.settings.open_with["pdf"] = "gone.pdf";
-    EXPECT_EQ(p.labels(ROW_LABELS).at(2), "Open pdf");
+    EXPECT_EQ(p.labels(ROW_LABELS).at(3), "Open pdf") << "after Link dropped files";
     EXPECT_TRUE(kit_test::text_starting(p.run(), "PDF open in a tab here"));
     EXPECT_EQ(p.settings.open_with.at("pdf"), "gone.pdf");
     EXPECT_TRUE(p.actions.empty());
@@ -328,19 +329,20 @@ TEST(GeneralPage, DeveloperRows)
 
     // The stepper keeps to whole numbers from 1 to 8.
     gui::Id const stepper = gui::id::child(gui::id::make("stepper-row"), "Picture decoding threads");
-    std::vector<gui::accessibility::Node> buttons;
-    for (auto const& n : p.run().accessibility->nodes)
-        if (n.role == gui::accessibility::Role::Button && n.bounds.intersects(p.bounds(stepper)))
-            buttons.push_back(n);
-    ASSERT_GE(buttons.size(), 2u);
-    std::ranges::sort(buttons, {}, [](auto const& n) { return n.bounds.min.x; });
+    Rect const less = p.bounds(gui::id::child(stepper, "less"));
+    Rect const more = p.bounds(gui::id::child(stepper, "more"));
+    ASSERT_GT(less.width(), 0.0f);
     p.settings.decode_threads = 2.4f;
-    for (int i = 0; i < 3; ++i)
-        p.run(gui_test::click_at(buttons.front().bounds.center()));
+    std::size_t changes = 0;
+    for (int i = 0; i < 3; ++i) {
+        p.run(gui_test::click_at(less.center()));
+        changes += p.actions.size();
+    }
     EXPECT_EQ(p.settings.decode_threads, 1.0f);
+    EXPECT_EQ(changes, 1u) << "a Changed only when the number moved";
     p.settings.decode_threads = 7.0f;
     for (int i = 0; i < 3; ++i)
-        p.run(gui_test::click_at(buttons.back().bounds.center()));
+        p.run(gui_test::click_at(more.center()));
     EXPECT_EQ(p.settings.decode_threads, 8.0f);
 
     Page off;

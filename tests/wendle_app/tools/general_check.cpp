@@ -5,7 +5,8 @@
 // - Ctrl+comma opens the settings, a click on the list's first row the
 //   General page, with its vault and update rows;
 // - "Hi" typed into Greeting is kept at once ("greeting\tHi");
-// - the Check for updates switch turned off ("check_updates\tfalse");
+// - the Check for updates switch turned off ("check_updates\tfalse"), the
+//   updater given a source as a build with a release key has one;
 // - Developer mode turned on ("developer\ttrue") names the Logs page
 //   "Logs & performance";
 // - "Show" on the Welcome tour closes the settings and opens the tour.
@@ -33,6 +34,7 @@ enum class Stage {
     Opening,
     Open,
     General,
+    Typing,
     Greeting,
     Greeted,
     Scrolling,
@@ -100,6 +102,9 @@ private:
         case Stage::Opening:
             if (!opened())
                 return;
+            // A build made with a release key shows the update switch; this
+            // one asks a port where nothing answers.
+            m_app->updates_mut().set_source(wendle_update::Source { "https://127.0.0.1:9/feed", {}, "stable" });
             m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+comma", "sleep 0.5" });
             next(Stage::Open);
             return;
@@ -115,12 +120,16 @@ private:
                 return;
             check(open_id() == "general", "the list's first row opens General (" + open_id() + ")");
             screenshot(ctx, "general");
+            next(Stage::Typing);
+            return;
+        }
+        case Stage::Typing:
             // The field is left by Return, which commits.
-            if (!click(ctx, gui::id::make("greeting-name"), { "key ctrl+a", "type Hi", "key Return", "sleep 0.5" }))
+            if (!click(ctx, gui::id::make("greeting-name"),
+                    { "sleep 0.3", "key ctrl+a", "sleep 0.1", "type Hi", "sleep 0.2", "key Return", "sleep 0.5" }))
                 return give_up(ctx, "the Greeting field is drawn");
             next(Stage::Greeting);
             return;
-        }
         case Stage::Greeting:
             if (waiting_for(file_has("greeting\tHi")))
                 return;

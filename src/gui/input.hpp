@@ -221,6 +221,9 @@ struct MouseWheelEvent {
 /// Multiply the zoom by `factor`: a pinch, or Ctrl with the scroll wheel.
 struct ZoomEvent {
     float factor = 1.0f;
+    /// The wheel's own motion when Ctrl with the wheel made this zoom; none
+    /// for a pinch. A canvas that zooms in its own steps reads this instead.
+    std::optional<MouseWheelEvent> wheel = {};
 };
 
 enum class ImeKind : std::uint8_t { Enabled, Preedit, Commit, Disabled };

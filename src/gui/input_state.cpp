@@ -25,6 +25,8 @@ void InputState::begin_pass(input::RawInput& raw, float pixels_per_point_, bool 
     pointer.delta = {};
     smooth_scroll_delta = {};
     zoom_delta = 1.0f;
+    pinch_delta = 1.0f;
+    zoom_wheel_delta = {};
     m_events.clear();
     m_hovered_files.clear();
     m_dropped_files.clear();
@@ -48,6 +50,19 @@ void InputState::begin_pass(input::RawInput& raw, float pixels_per_point_, bool 
     std::swap(m_dropped_files, raw.dropped_files);
     for (Event const& event : m_events)
         apply(event);
+}
+
+Vec2 InputState::wheel_points(input::MouseWheelEvent const& e) const
+{
+    switch (e.unit) {
+    case input::MouseWheelUnit::Point:
+        return e.delta;
+    case input::MouseWheelUnit::Line:
+        return e.delta * LINE_SCROLL_POINTS;
+    case input::MouseWheelUnit::Page:
+        return e.delta * screen_rect.height();
+    }
+    return e.delta;
 }
 
 void InputState::apply(Event const& event)
@@ -74,23 +89,15 @@ void InputState::apply(Event const& event)
                        }
                    },
                    [this](input::PointerGoneEvent const&) { pointer.latest_pos.reset(); },
-                   [this](input::MouseWheelEvent const& e) {
-                       float scale = 1.0f;
-                       switch (e.unit) {
-                       case input::MouseWheelUnit::Point:
-                           break;
-                       case input::MouseWheelUnit::Line:
-                           scale = LINE_SCROLL_POINTS;
-                           break;
-                       case input::MouseWheelUnit::Page:
-                           scale = screen_rect.height();
-                           break;
-                       }
-                       smooth_scroll_delta += e.delta * scale;
-                   },
+                   [this](input::MouseWheelEvent const& e) { smooth_scroll_delta += wheel_points(e); },
                    [this](input::ZoomEvent const& e) {
-                       if (std::isfinite(e.factor) && e.factor > 0.0f)
-                           zoom_delta *= e.factor;
+                       if (e.wheel)
+                           zoom_wheel_delta += wheel_points(*e.wheel);
+                       if (!std::isfinite(e.factor) || !(e.factor > 0.0f))
+                           return;
+                       zoom_delta *= e.factor;
+                       if (!e.wheel)
+                           pinch_delta *= e.factor;
                    },
                    [this](input::WindowFocusedEvent const& e) {
                        focused = e.focused;

@@ -53,6 +53,11 @@ public:
     Vec2 smooth_scroll_delta;
     /// Product of this frame's zoom events (1 for none).
     float zoom_delta = 1.0f;
+    /// Product of this frame's zoom events that came from a pinch, not the wheel.
+    float pinch_delta = 1.0f;
+    /// What the wheel scrolled this frame while Ctrl turned it into zoom
+    /// events, in points (not part of `smooth_scroll_delta`).
+    Vec2 zoom_wheel_delta;
 
     std::vector<Event> const& events() const { return m_events; }
     std::vector<input::HoveredFile> const& hovered_files() const { return m_hovered_files; }
@@ -72,6 +77,7 @@ public:
 private:
     static std::size_t index(Key key) { return static_cast<std::size_t>(key); }
     void apply(Event const& event);
+    Vec2 wheel_points(input::MouseWheelEvent const& e) const;
 
     std::vector<Event> m_events;
     std::vector<input::HoveredFile> m_hovered_files;

@@ -332,21 +332,24 @@ void EventTranslator::translate(SDL_Event const& event, input::RawInput& raw)
             dx = -dx;
             dy = -dy;
         }
-        if (raw.modifiers.ctrl || raw.modifiers.mac_cmd) {
-            // Ctrl with the wheel zooms: 10% a notch.
-            raw.events.push_back(input::ZoomEvent { std::pow(1.1f, dy) });
-            break;
-        }
         // Wheel right moves the content left. Whole notches come from a
         // wheel; anything else is a smooth device's pixels, kept as such.
+        input::MouseWheelEvent wheel;
         if (dx == std::trunc(dx) && dy == std::trunc(dy)) {
-            raw.events.push_back(input::MouseWheelEvent {
-                input::MouseWheelUnit::Line, math::Vec2 { -dx, dy } * LINES_PER_NOTCH, raw.modifiers });
+            wheel = input::MouseWheelEvent {
+                input::MouseWheelUnit::Line, math::Vec2 { -dx, dy } * LINES_PER_NOTCH, raw.modifiers };
         } else {
             float const points = PIXELS_PER_SMOOTH_UNIT * points_per_window_unit;
-            raw.events.push_back(input::MouseWheelEvent {
-                input::MouseWheelUnit::Point, math::Vec2 { -dx, dy } * points, raw.modifiers });
+            wheel = input::MouseWheelEvent {
+                input::MouseWheelUnit::Point, math::Vec2 { -dx, dy } * points, raw.modifiers };
         }
+        if (raw.modifiers.ctrl || raw.modifiers.mac_cmd) {
+            // Ctrl with the wheel zooms: 10% a notch. The wheel's motion
+            // goes along for canvases that zoom in steps of their own.
+            raw.events.push_back(input::ZoomEvent { std::pow(1.1f, dy), wheel });
+            break;
+        }
+        raw.events.push_back(wheel);
         break;
     }
     case SDL_MULTIGESTURE:

@@ -157,17 +157,6 @@ namespace {
 
 } // namespace
 
-namespace {
-
-    // Plugin cards are drawn through the registry of card kinds, which is
-    // still to come: until then no card is claimed.
-    struct NoPluginCards final : wendle_editor::board::CardDrawer {
-        bool claims(wendle_core::board::Node const&) override { return false; }
-        void draw(gui::ui::Ui&, wendle_core::board::Node const&) override { }
-    };
-
-} // namespace
-
 void WendleApp::show_board(gui::ui::Ui& ui, std::size_t index, Rect const& rect, bool focused)
 {
     BoardTab& tab = m_tabs.boards[index];
@@ -209,9 +198,12 @@ void WendleApp::show_board(gui::ui::Ui& ui, std::size_t index, Rect const& rect,
         .wheel = m_settings.wheel,
         .keys_allowed = keys,
     };
-    NoPluginCards cards;
-    (void)view.show(ui, rect, context, cards);
+    wendle_editor::board::BoardOutput const out = view.show(ui, rect, context, m_plugin_cards);
     tab.edits = view.doc().version;
+    if (auto const* file = std::get_if<wendle_editor::board::open::Path>(&out.open))
+        open_looking(file->path);
+    else if (auto const* link = std::get_if<wendle_editor::board::open::Link>(&out.open))
+        follow_link({ 0, link->url }, m_now);
 }
 
 void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect)

@@ -113,17 +113,6 @@ void BoardView::first_fit()
     camera = Camera::fit(rect, box, 1.0f);
 }
 
-void BoardView::pointer_input(
-    gui::ui::Ui& ui, gui::response::Response const& response, BoardContext const&, BoardOutput&)
-{
-    // The board point under the pointer stays known once it came over the
-    // board; what a press, a drag or the wheel does comes with the gestures.
-    if (!response.contains_pointer)
-        return;
-    if (std::optional<Pos2> const at = ui.ctx().input().pointer.latest_pos)
-        pointer = camera.to_board(rect, *at);
-}
-
 void BoardView::keyboard(gui::ui::Ui&, BoardContext const&, BoardOutput&) { }
 
 void BoardView::clean_up()
@@ -165,9 +154,6 @@ void BoardView::paint_connections(gui::ui::Ui& ui, BoardContext const& context)
     forget_routes_before(frame);
 }
 
-void BoardView::paint_cards(gui::ui::Ui&, BoardContext const&, CardDrawer&) { }
-
-void BoardView::paint_writing(gui::ui::Ui&, BoardContext const&, BoardOutput&) { }
 
 void BoardView::paint_overlays(gui::ui::Ui&, BoardContext const&, BoardOutput&) { }
 
@@ -175,7 +161,10 @@ void BoardView::drops(gui::ui::Ui&, BoardContext const&, BoardOutput&) { }
 
 void BoardView::cursor(gui::ui::Ui&) { }
 
-void BoardView::trim_caches(double) { }
+void BoardView::trim_caches(double now)
+{
+    trim_card_caches(cards, notes, now);
+}
 
 Node const* BoardView::card(std::string_view id)
 {
@@ -358,19 +347,6 @@ void BoardView::rename(LabelTarget const& target)
         current = found->label;
     }
     label = LabelEdit { current.value_or(""), target, 0 };
-}
-
-std::optional<std::string> BoardView::note_text(std::filesystem::path const& path) const
-{
-    auto it = m_note_texts.find(path);
-    if (it == m_note_texts.end())
-        return std::nullopt;
-    return it->second;
-}
-
-void BoardView::keep_note_text(std::filesystem::path path, std::string text)
-{
-    m_note_texts.insert_or_assign(std::move(path), std::move(text));
 }
 
 } // namespace wendle_editor::board

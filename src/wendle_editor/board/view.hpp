@@ -19,6 +19,7 @@
 
 #include "gui/id.hpp"
 #include "gui/math.hpp"
+#include "wendle_editor/board/cards.hpp"
 #include "wendle_editor/board/geom.hpp"
 #include "wendle_ui/icons/icon.hpp"
 
@@ -206,8 +207,9 @@ public:
     virtual ~CardDrawer() = default;
     /// Whether this drawer draws the card; asked once a frame for each text card.
     virtual bool claims(wendle_core::board::Node const& card) = 0;
-    /// Paints a claimed card into the area the view prepared for it.
-    virtual void draw(gui::ui::Ui& ui, wendle_core::board::Node const& card) = 0;
+    /// Paints a claimed card into the area the view prepared for it, in board
+    /// units; `drag` is the card's drag area, under the drawer's own controls.
+    virtual void draw(gui::ui::Ui& ui, wendle_core::board::Node const& card, gui::response::Response const& drag) = 0;
 };
 
 /// What the application lends the view for one frame.
@@ -342,6 +344,22 @@ public:
     /// card has the id.
     bool show_node(std::string_view id);
 
+    /// What lies under the screen point `at` in `view`.
+    BoardHit hit(Rect const& view, Pos2 at);
+    /// The cards that move with the selection: the selected cards, then the
+    /// cards lying wholly inside the selected groups.
+    std::vector<std::string> moving();
+    /// Moves the cards of a move gesture by how far `to` lies from its press
+    /// point, onto whole units; the whole drag is one undo step.
+    void move_to(Pos2 to);
+
+    /// Adds an empty text card of 260 x 140 centred on `at` holding `text`,
+    /// one undo step, and starts writing in it. Gives its id.
+    std::string add_text(std::string text, Pos2 at);
+    /// Makes a text card or group from a drag of the Text or Group tool
+    /// between `from` and `to` (a click passes one point twice).
+    void draw_out(BoardTool with, Pos2 from, Pos2 to);
+
     /// Starts writing in a text card.
     void start_writing(std::string_view id);
     /// Puts the label being edited on its group or connection, one undo step
@@ -352,11 +370,8 @@ public:
     /// is gone.
     void rename(LabelTarget const& target);
 
-    /// The texts of notes that cards show, read once each.
-    std::optional<std::string> note_text(std::filesystem::path const& path) const;
-    void keep_note_text(std::filesystem::path path, std::string text);
     /// Makes the view read the note again the next time a card shows it.
-    void forget_note_text(std::filesystem::path const& path) { m_note_texts.erase(path); }
+    void forget_note_text(std::filesystem::path const& path) { notes.erase(path); }
 
     /// The version of `doc` last written to the file or read from it.
     std::uint64_t saved = 0;
@@ -381,6 +396,10 @@ public:
     bool fitted = false;
     bool writing_merged = false;
     BoardTool tool = BoardTool::Select;
+    /// Editors of text and note cards, by card id.
+    CardViews cards;
+    /// Texts of the notes note cards show, by absolute path.
+    NoteTexts notes;
 
     /// Routes worked out (not taken from the route cache) since the view
     /// was made; what the cache saves can be counted.
@@ -411,6 +430,15 @@ private:
     void keyboard(gui::ui::Ui& ui, BoardContext const& context, BoardOutput& out);
     void clean_up();
     void paint_cards(gui::ui::Ui& ui, BoardContext const& context, CardDrawer& drawer);
+    void paint_card(gui::ui::Ui& ui, BoardContext const& context, wendle_core::board::Node const& node,
+        Rect const& screen, std::vector<std::string>& plugin_cards);
+    void show_card_editor(gui::ui::Ui& ui, BoardContext const& context, CardView& view, Rect const& content,
+        std::optional<std::filesystem::path> folder);
+    void paint_plugin_cards(gui::ui::Ui& ui, CardDrawer& drawer, std::vector<std::string> const& ids);
+    /// The gesture a drag that starts at the board point `from` begins.
+    void start_gesture(gui::ui::Ui& ui, Pos2 from, Pos2 screen_from);
+    void end_gesture(BoardContext const& context);
+    void wheel(gui::ui::Ui& ui, BoardContext const& context);
     void paint_writing(gui::ui::Ui& ui, BoardContext const& context, BoardOutput& out);
     void paint_overlays(gui::ui::Ui& ui, BoardContext const& context, BoardOutput& out);
     void drops(gui::ui::Ui& ui, BoardContext const& context, BoardOutput& out);
@@ -430,7 +458,6 @@ private:
 
     std::shared_ptr<wendle_core::board::BoardDoc> m_doc;
     gui::Id m_id;
-    std::map<std::filesystem::path, std::string> m_note_texts;
     std::unordered_map<std::string, Route> m_routes;
     // Card index by a hash of the id, checked against the id on every hit.
     std::unordered_map<std::uint64_t, std::uint32_t> m_node_at;

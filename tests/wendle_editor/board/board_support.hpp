@@ -20,16 +20,27 @@
 
 namespace wendle_editor::board::testing {
 
-/// Claims the text cards whose ids it lists, counting the questions.
+/// Claims the text cards whose ids it lists, counting the questions, and
+/// notes where it was asked to draw each.
 struct Drawer final : CardDrawer {
     std::vector<std::string> claiming;
     int asked = 0;
+    struct Drawn {
+        std::string id;
+        gui::Rect area;
+        gui::Rect clip;
+        gui::LayerId layer;
+    };
+    std::vector<Drawn> drawn;
     bool claims(wendle_core::board::Node const& card) override
     {
         ++asked;
         return std::ranges::find(claiming, card.id) != claiming.end();
     }
-    void draw(gui::ui::Ui&, wendle_core::board::Node const&) override { }
+    void draw(gui::ui::Ui& ui, wendle_core::board::Node const& card, gui::Response const&) override
+    {
+        drawn.push_back({ card.id, ui.max_rect(), ui.clip_rect(), ui.layer_id() });
+    }
 };
 
 inline std::shared_ptr<wendle_core::board::BoardDoc> doc_of(std::string_view json)
@@ -58,6 +69,8 @@ struct BoardFrames {
     {
         gui::RawInput raw;
         raw.events = std::move(events);
+        raw.time = time;
+        raw.modifiers = modifiers;
         BoardOutput out;
         headless.run(std::move(raw), [&](gui::Context& ctx) {
             if (before)
@@ -73,6 +86,9 @@ struct BoardFrames {
         return wendle_editor::testing::flatten(headless.output().shapes);
     }
 
+    /// The frame clock, moved by the test alone.
+    double time = 0.0;
+    gui::Modifiers modifiers;
     gui::Rect screen = gui::Rect::from_min_size({ 0, 0 }, { 1280, 800 });
     gui::headless::Headless headless { { 1280, 800 } };
     wendle_ui::theme::Theme theme;

@@ -350,13 +350,4 @@ TEST(BoardView, ToolsByNumber)
     }
 }
 
-TEST(BoardView, NoteTextsAreKeptUntilForgotten)
-{
-    BoardView view(nullptr, gui::id::make("notes"));
-    view.keep_note_text("/v/N.md", "old");
-    EXPECT_EQ(view.note_text("/v/N.md"), "old");
-    view.forget_note_text("/v/N.md");
-    EXPECT_EQ(view.note_text("/v/N.md"), std::nullopt);
-}
-
 } // namespace

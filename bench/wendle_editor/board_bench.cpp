@@ -2,7 +2,9 @@
 // connections; the shapes of a frame of a 2560 x 1440 view with 2,000
 // curved connections and 200 groups (no tessellation, no GPU); and a frame
 // after one card moved on a 2,000-card board with 3,000 connections against
-// a frame whose route cache is empty, seen whole and seen at zoom 1.
+// a frame whose route cache is empty, seen whole and seen at zoom 1; steady
+// frames with cards shown through their editors, against the frame that
+// builds them; and what a point on the board hits.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "gui/context.hpp"
+#include "gui/response.hpp"
 #include "gui/ui.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_editor/board/geom.hpp"
@@ -107,7 +110,7 @@ std::shared_ptr<wendle_core::board::BoardDoc> board_of(std::size_t cards, std::s
 
 struct NoCards final : wendle_editor::board::CardDrawer {
     bool claims(wendle_core::board::Node const&) override { return false; }
-    void draw(gui::ui::Ui&, wendle_core::board::Node const&) override { }
+    void draw(gui::ui::Ui&, wendle_core::board::Node const&, gui::Response const&) override { }
 };
 
 struct Frames {
@@ -200,6 +203,103 @@ BENCHMARK(BM_FrameAfterOneMove)
     ->Args({ 0, 100 })
     ->Args({ 1, 100 })
     ->Unit(benchmark::kMillisecond);
+
+/// A steady frame (every card's view kept, no input) of the 2,000-card board
+/// with 3,000 connections at 1280 x 800, layout and painting included: seen
+/// whole (cards as bars) and at zoom 1 (cards through their editors).
+void BM_SteadyFrameWithCards(benchmark::State& state)
+{
+    float const zoom = static_cast<float>(state.range(0)) / 100.0f;
+    Frames f(board_of(2000, 3000, 0), { 1280, 800 });
+    f.frame();
+    f.view->camera = wendle_editor::board::Camera { { 10'000, 5'000 }, zoom };
+    for (int i = 0; i < 3; ++i)
+        f.frame();
+    for (auto _ : state)
+        f.frame();
+    state.counters["card views"] = static_cast<double>(f.view->cards.size());
+    state.SetLabel(zoom < 1.0f ? "whole board" : "zoom 1");
+}
+BENCHMARK(BM_SteadyFrameWithCards)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+/// 300 text cards in view: a steady frame (range 1) against the frame that
+/// builds all their editors (range 0).
+void BM_TextCardsInView(benchmark::State& state)
+{
+    bool const steady = state.range(0) != 0;
+    auto doc = std::make_shared<wendle_core::board::BoardDoc>();
+    for (std::size_t i = 0; i < 300; ++i) {
+        float const x = static_cast<float>(i % 20) * 64.0f;
+        float const y = static_cast<float>(i / 20) * 52.0f;
+        doc->board.nodes.push_back(wendle_core::board::Node::create(
+            wendle_core::board::kind::Text { "Card **" + std::to_string(i) + "**\n- a line" }, x, y, 60, 48));
+    }
+    Frames f(doc, { 1280, 800 });
+    f.view->fitted = true;
+    f.view->camera = wendle_editor::board::Camera { { 640, 390 }, 1.0f };
+    f.frame();
+    f.frame();
+    for (auto _ : state) {
+        if (!steady) {
+            state.PauseTiming();
+            f.view->cards.clear();
+            state.ResumeTiming();
+        }
+        f.frame();
+    }
+    state.counters["card views"] = static_cast<double>(f.view->cards.size());
+    state.SetLabel(steady ? "steady" : "building every view");
+}
+BENCHMARK(BM_TextCardsInView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+/// One frame of a drag of one card on the 2,000-card board: routes worked
+/// out a frame against the card's own connections.
+void BM_DragFrame(benchmark::State& state)
+{
+    auto doc = board_of(2000, 3000, 0);
+    Frames f(doc, { 1280, 800 });
+    f.frame();
+    f.view->camera = wendle_editor::board::Camera { { 10'000, 5'000 }, 0.1f };
+    f.frame();
+    wendle_core::board::Node const& dragged = doc->board.nodes[1000];
+    std::size_t own = 0;
+    for (wendle_core::board::Edge const& e : doc->board.edges)
+        own += (e.from_node == dragged.id || e.to_node == dragged.id) ? 1 : 0;
+    f.view->gesture = wendle_editor::board::gesture::Move { { { dragged.id, dragged.x, dragged.y } }, { 0, 0 }, false };
+    std::uint64_t const before = f.view->routes_made;
+    float step = 0.0f;
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        step += 1.0f;
+        f.view->move_to({ step, 0 });
+        f.frame();
+        ++frames;
+    }
+    state.counters["routes a frame"] = static_cast<double>(f.view->routes_made - before) / static_cast<double>(frames);
+    state.counters["its connections"] = static_cast<double>(own);
+}
+BENCHMARK(BM_DragFrame)->Unit(benchmark::kMillisecond);
+
+/// What a point hits on a board of 1,000 cards and 1,000 curved connections.
+void BM_Hit(benchmark::State& state)
+{
+    auto doc = board_of(1000, 1000, 0);
+    Frames f(doc, { 1280, 800 });
+    f.frame();
+    f.view->camera = wendle_editor::board::Camera { { 10'000, 2'500 }, 0.1f };
+    f.frame();
+    std::mt19937 random(30);
+    std::uniform_real_distribution<float> x(0.0f, 1280.0f);
+    std::uniform_real_distribution<float> y(0.0f, 800.0f);
+    std::vector<gui::Pos2> points;
+    for (int i = 0; i < 1024; ++i)
+        points.push_back({ x(random), y(random) });
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.view->hit(f.screen, points[i++ % points.size()]));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_Hit)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

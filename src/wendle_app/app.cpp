@@ -1,5 +1,7 @@
 #include "wendle_app/app.hpp"
 
+#include "wendle_app/app/plugin_cards.hpp"
+
 #include <algorithm>
 #include <iostream>
 
@@ -25,6 +27,7 @@ namespace wendle_app::app {
 
 WendleApp::WendleApp(Launch launch)
     : m_launch(std::move(launch))
+    , m_plugin_cards(std::make_unique<PluginCards>())
 {
     m_causes.reserve(gui::context::REPAINT_CAUSES_MAX);
     give_panel_bodies();

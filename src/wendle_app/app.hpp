@@ -29,7 +29,6 @@
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/palette.hpp"
 #include "wendle_app/app/panels.hpp"
-#include "wendle_app/app/plugin_cards.hpp"
 #include "wendle_app/app/relocate.hpp"
 #include "wendle_app/app/sidebar_items.hpp"
 #include "wendle_app/app/sidebar_menus.hpp"
@@ -100,6 +99,8 @@ class Document;
 } // namespace wendle_core::document
 
 namespace wendle_app::app {
+
+class PluginCards;
 
 inline constexpr float PANEL_WIDTH = 340.0f;
 inline constexpr float PANEL_MIN_WIDTH = 240.0f;
@@ -725,7 +726,7 @@ public:
     wendle_ui::images::Images const& images() const { return m_images; }
     wendle_ui::images::Images& images_mut() { return m_images; }
     /// The drawers of plugin card kinds boards hand their claimed cards to.
-    PluginCards& plugin_cards_mut() { return m_plugin_cards; }
+    PluginCards& plugin_cards_mut() { return *m_plugin_cards; }
     wendle_ui::diagrams::Diagrams const& diagrams() const { return m_diagrams; }
     wendle_ui::diagrams::Diagrams& diagrams_mut() { return m_diagrams; }
 
@@ -1513,7 +1514,7 @@ private:
     std::shared_ptr<ClipboardDesk> m_clipboard_desk = std::make_shared<ClipboardDesk>();
 
     wendle_ui::images::Images m_images;
-    PluginCards m_plugin_cards;
+    std::unique_ptr<PluginCards> m_plugin_cards;
     wendle_ui::diagrams::Diagrams m_diagrams;
     /// Colours code blocks on its own thread; none when it couldn't start.
     std::unique_ptr<wendle_editor::highlight::Highlighter> m_highlighter;

@@ -336,12 +336,12 @@ void EventTranslator::translate(SDL_Event const& event, input::RawInput& raw)
         // wheel; anything else is a smooth device's pixels, kept as such.
         input::MouseWheelEvent wheel;
         if (dx == std::trunc(dx) && dy == std::trunc(dy)) {
-            wheel = input::MouseWheelEvent {
-                input::MouseWheelUnit::Line, math::Vec2 { -dx, dy } * LINES_PER_NOTCH, raw.modifiers };
+            wheel = input::MouseWheelEvent { input::MouseWheelUnit::Line, math::Vec2 { -dx, dy } * LINES_PER_NOTCH,
+                raw.modifiers };
         } else {
             float const points = PIXELS_PER_SMOOTH_UNIT * points_per_window_unit;
-            wheel = input::MouseWheelEvent {
-                input::MouseWheelUnit::Point, math::Vec2 { -dx, dy } * points, raw.modifiers };
+            wheel = input::MouseWheelEvent { input::MouseWheelUnit::Point, math::Vec2 { -dx, dy } * points,
+                raw.modifiers };
         }
         if (raw.modifiers.ctrl || raw.modifiers.mac_cmd) {
             // Ctrl with the wheel zooms: 10% a notch. The wheel's motion

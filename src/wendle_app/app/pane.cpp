@@ -11,6 +11,7 @@
 #include "wendle_app/logging.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/document/document.hpp"
+#include "wendle_app/app/plugin_cards.hpp"
 #include "wendle_editor/board/view.hpp"
 #include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
@@ -198,7 +199,7 @@ void WendleApp::show_board(gui::ui::Ui& ui, std::size_t index, Rect const& rect,
         .wheel = m_settings.wheel,
         .keys_allowed = keys,
     };
-    wendle_editor::board::BoardOutput const out = view.show(ui, rect, context, m_plugin_cards);
+    wendle_editor::board::BoardOutput const out = view.show(ui, rect, context, *m_plugin_cards);
     tab.edits = view.doc().version;
     if (auto const* file = std::get_if<wendle_editor::board::open::Path>(&out.open))
         open_looking(file->path);

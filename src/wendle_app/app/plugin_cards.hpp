@@ -15,8 +15,8 @@
 namespace wendle_app::app {
 
 /// Paints one claimed card into the area the board prepared, in board units.
-using CardPainter = std::function<void(
-    gui::ui::Ui& ui, wendle_core::board::Node const& card, gui::response::Response const& drag)>;
+using CardPainter
+    = std::function<void(gui::ui::Ui& ui, wendle_core::board::Node const& card, gui::response::Response const& drag)>;
 
 class PluginCards final : public wendle_editor::board::CardDrawer {
 public:

@@ -99,8 +99,8 @@ void BoardView::paint_cards(gui::ui::Ui& ui, BoardContext const& context, CardDr
         if (std::holds_alternative<kind::Group>(node.kind))
             continue;
         Rect const screen = camera.card_rect(rect, node.x, node.y, node.width, node.height);
-        Rect const reach
-            = Rect::from_min_max({ screen.min.x, screen.min.y - CAPTION_ROOM }, { screen.max.x, screen.max.y + CAPTION_ROOM });
+        Rect const reach = Rect::from_min_max(
+            { screen.min.x, screen.min.y - CAPTION_ROOM }, { screen.max.x, screen.max.y + CAPTION_ROOM });
         if (!reach.intersects(rect) || !(screen.min.is_finite() && screen.max.is_finite()))
             continue;
         paint_card(ui, context, node, screen, plugin_cards);
@@ -149,8 +149,8 @@ void BoardView::paint_card(gui::ui::Ui& ui, BoardContext const& context, Node co
             wendle_ui::GalleyRef const hint = wendle_ui::styled_centred(
                 ui, context.fonts, "Double-click to write", 0.85f * font, 400.0f, width, theme.text_faint);
             if (hint)
-                painter.galley({ content.center().x - width / 2.0f, content.center().y - hint->size().y / 2.0f },
-                    hint, theme.text_faint);
+                painter.galley({ content.center().x - width / 2.0f, content.center().y - hint->size().y / 2.0f }, hint,
+                    theme.text_faint);
             return;
         }
         CardView& view = card_view(cards, m_id, node.id, text_hash(text->text), text->text, now);
@@ -166,12 +166,11 @@ void BoardView::paint_card(gui::ui::Ui& ui, BoardContext const& context, Node co
             wendle_ui::GalleyRef const caption = wendle_ui::styled_paragraph(
                 ui, context.fonts, file_caption(file->file), size, 500.0f, screen.width(), theme.text_muted);
             if (caption && !caption->rows.empty())
-                painter.galley({ screen.min.x + 2.0f, screen.min.y - 4.0f - caption->size().y }, caption,
-                    theme.text_muted);
+                painter.galley(
+                    { screen.min.x + 2.0f, screen.min.y - 4.0f - caption->size().y }, caption, theme.text_muted);
         }
-        std::optional<std::filesystem::path> const path = context.vault_folder
-            ? std::optional(*context.vault_folder / file->file)
-            : std::nullopt;
+        std::optional<std::filesystem::path> const path
+            = context.vault_folder ? std::optional(*context.vault_folder / file->file) : std::nullopt;
         if (wendle_core::markdown::is_image_path(file->file)) {
             paint_image(ui, content, context, file->file, std::nullopt, radius, font);
             return;
@@ -322,8 +321,8 @@ void BoardView::paint_writing(gui::ui::Ui& ui, BoardContext const& context, Boar
     view.hash = text_hash(typed);
     if (typed == text->text)
         return;
-    if (Node* changed = m_doc->change(writing_merged ? wendle_core::board::Merge::Yes : wendle_core::board::Merge::No)
-                            .node_mut(id)) {
+    if (Node* changed
+        = m_doc->change(writing_merged ? wendle_core::board::Merge::Yes : wendle_core::board::Merge::No).node_mut(id)) {
         if (auto* written = std::get_if<kind::Text>(&changed->kind))
             written->text = std::move(typed);
     }
@@ -348,8 +347,8 @@ void BoardView::paint_plugin_cards(gui::ui::Ui& ui, CardDrawer& drawer, std::vec
         Node const shown = *node;
         Rect const place = Rect::from_min_size({ shown.x, shown.y }, { shown.width, shown.height });
         gui::ui::Ui area = ui.child_in_layer(layer, place.shrink(12.0f), place.shrink(1.0f).intersect(visible));
-        gui::Response const drag = area.interact(place, gui::id::child(gui::id::child(m_id, "plugin-move"), id),
-            gui::Sense::drag_only());
+        gui::Response const drag
+            = area.interact(place, gui::id::child(gui::id::child(m_id, "plugin-move"), id), gui::Sense::drag_only());
         if (drag.drag_started()) {
             if (std::ranges::find(selected, id) == selected.end())
                 selected = { id };

@@ -269,8 +269,8 @@ void paint_icon_card(gui::ui::Ui const& ui, Rect const& rect, wendle_ui::icons::
         painter.galley(at, head, theme.heading);
         title_bottom = at.y + head->size().y;
     }
-    wendle_ui::GalleyRef const sub = wendle_ui::styled_paragraph(ui, fonts, subtitle,
-        std::max(std::round(12.0f * s), 7.0f), 400.0f, rect.width() - 28.0f * s, theme.text_faint);
+    wendle_ui::GalleyRef const sub = wendle_ui::styled_paragraph(
+        ui, fonts, subtitle, std::max(std::round(12.0f * s), 7.0f), 400.0f, rect.width() - 28.0f * s, theme.text_faint);
     if (!sub || sub->rows.empty() || sub->size().y <= 0.0f)
         return;
     Pos2 const at { rect.min.x + 14.0f * s, title_bottom + 6.0f * s };
@@ -293,13 +293,13 @@ void paint_image(gui::ui::Ui const& ui, Rect const& rect, BoardContext const& co
     if (auto const* failed = std::get_if<wendle_ui::images::shown::Failed>(&shown)) {
         std::size_t const slash = reference.rfind('/');
         std::string_view const name = slash == std::string_view::npos ? reference : reference.substr(slash + 1);
-        paint_icon_card(ui, rect, wendle_ui::icons::Icon::Image, name, font, failed->message, context.theme,
-            context.fonts);
+        paint_icon_card(
+            ui, rect, wendle_ui::icons::Icon::Image, name, font, failed->message, context.theme, context.fonts);
         return;
     }
     auto const& ready = std::get<wendle_ui::images::shown::Ready>(shown);
-    float const scale = std::min(
-        rect.width() / std::max(ready.size.x, 1.0f), rect.height() / std::max(ready.size.y, 1.0f));
+    float const scale
+        = std::min(rect.width() / std::max(ready.size.x, 1.0f), rect.height() / std::max(ready.size.y, 1.0f));
     Rect const placed = Rect::from_center_size(rect.center(), ready.size * scale);
     painter.image(ready.texture, placed, Rect::from_min_max({ 0, 0 }, { 1, 1 }), gui::Color32::WHITE);
     if (std::optional<Pos2> const at = ui.ctx().input().pointer.latest_pos;

@@ -103,8 +103,8 @@ std::uint64_t note_hash(std::uint64_t version, std::optional<std::string_view> s
 /// The card's view, built anew from `text` when it has none or `hash`
 /// differs; the editor's widget id comes from `board` and the card's id, so
 /// it stays across rebuilds. Marks the view used at `now`.
-CardView& card_view(CardViews& views, gui::Id board, std::string const& card, std::uint64_t hash,
-    std::string_view text, double now);
+CardView& card_view(
+    CardViews& views, gui::Id board, std::string const& card, std::uint64_t hash, std::string_view text, double now);
 
 /// The note at `path` (absolute) as a card shows it at `now`: its stamp is
 /// compared every 2 seconds on shared storage, and the file read again when
@@ -134,8 +134,8 @@ std::string_view file_caption(std::string_view file);
 std::string_view link_host(std::string_view url);
 
 /// Placeholder bars standing for `count` lines of text (at least one).
-void paint_lines(gui::painter::Painter& painter, gui::Rect const& rect, std::size_t count,
-    wendle_ui::theme::Theme const& theme);
+void paint_lines(
+    gui::painter::Painter& painter, gui::Rect const& rect, std::size_t count, wendle_ui::theme::Theme const& theme);
 
 /// An icon with a title beside it and a subtitle below; two bars when the
 /// card's font size `font` is too small to read.

@@ -307,8 +307,8 @@ void BoardView::start_gesture(gui::ui::Ui& ui, Pos2 from, Pos2 screen_from)
         std::optional<std::string> const id = card_of(under);
         Node const* node = id ? card(*id) : nullptr;
         if (node)
-            gesture = gesture::Connect { node->id,
-                geom::nearest_side(card_screen(camera, rect, *node), screen_from), from };
+            gesture = gesture::Connect { node->id, geom::nearest_side(card_screen(camera, rect, *node), screen_from),
+                from };
         else
             gesture = gesture::Pan {};
         return;
@@ -322,8 +322,8 @@ void BoardView::start_gesture(gui::ui::Ui& ui, Pos2 from, Pos2 screen_from)
                     gesture = gesture::Pan {};
                     return;
                 }
-                gesture = gesture::Resize { node->id, from,
-                    geom::Place { node->x, node->y, node->width, node->height }, false, h.handle };
+                gesture = gesture::Resize { node->id, from, geom::Place { node->x, node->y, node->width, node->height },
+                    false, h.handle };
             } else if constexpr (std::is_same_v<H, hit::Dot>) {
                 gesture = gesture::Connect { h.id, h.side, from };
             } else if constexpr (std::is_same_v<H, hit::Card>) {
@@ -363,8 +363,8 @@ void BoardView::end_gesture(BoardContext const&)
                 chosen.push_back(id);
         }
         for (Node const& node : m_doc->board.nodes) {
-            bool const touches = node.x <= hi.x && node.x + node.width >= lo.x && node.y <= hi.y
-                && node.y + node.height >= lo.y;
+            bool const touches
+                = node.x <= hi.x && node.x + node.width >= lo.x && node.y <= hi.y && node.y + node.height >= lo.y;
             if (touches && !listed(chosen, node.id))
                 chosen.push_back(node.id);
         }

@@ -154,7 +154,6 @@ void BoardView::paint_connections(gui::ui::Ui& ui, BoardContext const& context)
     forget_routes_before(frame);
 }
 
-
 void BoardView::paint_overlays(gui::ui::Ui&, BoardContext const&, BoardOutput&) { }
 
 void BoardView::drops(gui::ui::Ui&, BoardContext const&, BoardOutput&) { }

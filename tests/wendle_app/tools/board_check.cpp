@@ -1,17 +1,29 @@
 // Opens a board from the sidebar in wendle's real window as a user does,
 // with a click the window system synthesizes (xdotool): the board's tab
-// shows its dot grid, groups and connections fitted into the tab, drawn by
-// the board's own view. Screenshots at the fit, at zoom 1 and at zoom 0.3:
+// shows its dot grid, groups, connections and every kind of card (text and
+// coloured cards, a note's section, a picture, a link, files found and
+// missing, a kind wendle doesn't draw, and a card a test drawer draws as a
+// plugin would), fitted into the tab. Then, with the pointer alone: a card
+// dragged, resized by its corner and connected from its dot to another, a
+// marquee over a row, two double clicks on empty board, Ctrl with the wheel
+// to zoom and the wheel to pan; the autosave writes JSON Python reads, and
+// the board opened again is the board left.
 //   wendle_app_checks board OUT-PREFIX --theme dark|light --vault FIXTURE
-// Leaves OUT-PREFIX_fit.png, OUT-PREFIX_zoom1.png and OUT-PREFIX_zoom03.png.
-// Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest) without
-// a display or xdotool, 1 when a check fails.
+// Leaves OUT-PREFIX_fit.png, _zoom1.png, _kinds1.png, _zoom03.png, _drag.png,
+// _marquee.png and _used.png. Takes a display of its own (xvfb-run). Exits
+// 77 (a skip for CTest) without a display or xdotool, 1 when a check fails.
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
+#include "gui/painter.hpp"
+#include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/plugin_cards.hpp"
+#include "wendle_core/board/board_doc.hpp"
 #include "wendle_editor/board/view.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 #include "window_checks.hpp"
@@ -23,7 +35,24 @@ using namespace wendle_check;
 namespace fs = std::filesystem;
 constexpr char const* OWN_DISPLAY = "WENDLE_BOARD_CHECK_OWN_DISPLAY";
 
-enum class Stage { Opening, Clicked, Fitted, Zoomed, Far, Done };
+enum class Stage {
+    Opening,
+    Clicked,
+    Zoomed,
+    Kinds,
+    Far,
+    Dragging,
+    Resizing,
+    Connecting,
+    Marquee,
+    Adding,
+    Zooming,
+    Panning,
+    Saving,
+    Reopening,
+    Reopened,
+    Done
+};
 
 class Driver final : public Staged<Stage> {
 public:
@@ -32,13 +61,65 @@ public:
 private:
     fs::path plan() const { return m_notes / "Plan.canvas"; }
 
-    wendle_editor::board::BoardView* shown_board() const
+    wendle_app::app::BoardTab* shown_tab() const
     {
         for (wendle_app::app::BoardTab& tab : m_app->tabs_mut().boards) {
             if (tab.path == plan() && tab.view && m_app->shown_path() == plan())
-                return tab.view.get();
+                return &tab;
         }
         return nullptr;
+    }
+    wendle_editor::board::BoardView* shown_board() const
+    {
+        wendle_app::app::BoardTab* tab = shown_tab();
+        return tab ? tab->view.get() : nullptr;
+    }
+    wendle_core::board::Node const* node(std::string_view id) const
+    {
+        wendle_editor::board::BoardView* view = shown_board();
+        if (!view)
+            return nullptr;
+        auto const& nodes = view->doc().board.nodes;
+        auto it = std::ranges::find(nodes, id, &wendle_core::board::Node::id);
+        return it == nodes.end() ? nullptr : &*it;
+    }
+    // Where a card lies on the screen now.
+    gui::Rect screen_of(wendle_core::board::Node const& card) const
+    {
+        wendle_editor::board::BoardView* view = shown_board();
+        return view->camera.card_rect(view->rect, card.x, card.y, card.width, card.height);
+    }
+    gui::Pos2 screen_at(gui::Pos2 board) const
+    {
+        wendle_editor::board::BoardView* view = shown_board();
+        return view->camera.to_screen(view->rect, board);
+    }
+    // A press at `from`, a few moves, and the release at `to`.
+    std::vector<std::string> drag(gui::Pos2 from, gui::Pos2 to) const
+    {
+        gui::Vec2 const d = to - from;
+        return { focus(), at(from), "sleep 0.2", "mousedown 1", "sleep 0.1", at(from + d * 0.1f), "sleep 0.1",
+            at(from + d * 0.5f), "sleep 0.1", at(to), "sleep 0.2", "mouseup 1", "sleep 0.3" };
+    }
+    std::size_t steps() const { return shown_board() ? shown_board()->doc().undo.size() : 0; }
+
+    // The card kind a test plugin would register: a row of three dots and a
+    // bar, drawn in board units.
+    void register_counter()
+    {
+        m_app->plugin_cards_mut().add(
+            "test.cards/counter", [](gui::ui::Ui& ui, wendle_core::board::Node const&, gui::Response const&) {
+                gui::Rect const area = ui.max_rect();
+                gui::Painter painter = ui.painter();
+                gui::Color32 const ink { 0x33, 0x66, 0xff, 0xff };
+                painter.rect_filled(area, gui::CornerRadius::same(8.0f), gui::Color32 { 0x33, 0x66, 0xff, 0x30 });
+                for (int i = 0; i < 3; ++i)
+                    painter.circle_filled(
+                        { area.min.x + 30.0f + 40.0f * static_cast<float>(i), area.min.y + 40.0f }, 12.0f, ink);
+                painter.rect_filled(gui::Rect::from_min_size(
+                                        { area.min.x + 18.0f, area.max.y - 30.0f }, { area.width() - 36.0f, 12.0f }),
+                    gui::CornerRadius::same(6.0f), ink);
+            });
     }
 
     void step(gui::Context& ctx) override
@@ -53,6 +134,7 @@ private:
                 }
                 return;
             }
+            register_counter();
             m_hands.run({ focus(), at(row->center()), "sleep 0.2", "click 1", "sleep 0.3" });
             next(Stage::Clicked);
             return;
@@ -61,7 +143,7 @@ private:
             wendle_editor::board::BoardView* view = shown_board();
             // The board's widget has drawn once it lies in the tab's body.
             std::optional<gui::Rect> const drawn = view ? drawn_at(ctx, view->id()) : std::nullopt;
-            if (!drawn || m_frames < 10) {
+            if (!drawn || m_frames < 10 || m_hands.busy()) {
                 if (waited(5.0)) {
                     check(false, "a click on Plan.canvas in the sidebar opens the board in a tab");
                     next(Stage::Done);
@@ -72,46 +154,216 @@ private:
             check(view->fitted && view->camera.zoom < 1.0f && view->camera.zoom >= 0.1f,
                 "the board is fitted into the tab on its first frame");
             check(drawn->width() > 600.0f && drawn->height() > 400.0f, "the board fills the tab's body");
-            // 1240 x 740 of cards and groups: their middle.
-            check(std::abs(view->camera.centre.x - 620.0f) < 1.0f && std::abs(view->camera.centre.y - 370.0f) < 1.0f,
+            // 1240 x 1160 of cards and groups: their middle.
+            check(std::abs(view->camera.centre.x - 620.0f) < 1.0f && std::abs(view->camera.centre.y - 580.0f) < 1.0f,
                 "centred on its cards");
+            check(view->claimed == std::vector<std::string> { "counter" }, "the test drawer claims its card");
+            m_fit = view->camera;
             screenshot(ctx, "fit");
-            next(Stage::Fitted);
+            next(Stage::Zoomed);
             return;
         }
-        case Stage::Fitted: {
+        case Stage::Zoomed: {
             wendle_editor::board::BoardView* view = shown_board();
             if (!view)
                 return next(Stage::Done);
             // Over the connections between the first two groups.
             view->camera = wendle_editor::board::Camera { { 760, 220 }, 1.0f };
-            ctx.request_repaint();
-            next(Stage::Zoomed);
+            m_frames_here = 0;
+            next(Stage::Kinds);
             return;
         }
-        case Stage::Zoomed: {
-            if (!waited(0.3))
+        case Stage::Kinds: {
+            if (++m_frames_here < 3)
                 return;
             screenshot(ctx, "zoom1");
             wendle_editor::board::BoardView* view = shown_board();
             if (!view)
                 return next(Stage::Done);
-            view->camera = wendle_editor::board::Camera { { 620, 370 }, 0.3f };
+            // The two rows of card kinds below the groups.
+            view->camera = wendle_editor::board::Camera { { 620, 980 }, 1.0f };
+            m_frames_here = 0;
             next(Stage::Far);
             return;
         }
-        case Stage::Far:
-            if (!waited(0.3))
+        case Stage::Far: {
+            wendle_editor::board::BoardView* view = shown_board();
+            if (!view)
+                return next(Stage::Done);
+            if (++m_frames_here == 3) {
+                screenshot(ctx, "kinds1");
+                check(view->cards.contains("goals") && view->cards.contains("water"),
+                    "the note and the text card show through editors");
+                if (view->cards.contains("goals")) {
+                    std::string const shown = view->cards.at("goals").editor->document.text().to_string();
+                    check(shown.starts_with("## Goals") && shown.find("Later") == std::string::npos,
+                        "the note card shows the Goals section alone");
+                }
+                view->camera = wendle_editor::board::Camera { { 620, 580 }, 0.3f };
+                return;
+            }
+            if (m_frames_here < 6)
                 return;
             screenshot(ctx, "zoom03");
+            view->camera = m_fit;
+            m_steps = steps();
+            m_hands.run(
+                drag(screen_of(*node("dig")).center(), screen_of(*node("dig")).center() + gui::Vec2 { 80, 40 }));
+            m_before = *node("dig");
+            next(Stage::Dragging);
+            return;
+        }
+        case Stage::Dragging: {
+            wendle_core::board::Node const* dig = node("dig");
+            if (waiting_for(!m_hands.busy() && dig && dig->x != m_before.x && !shown_board()->gesture))
+                return;
+            check(dig && dig->x > m_before.x && dig->y > m_before.y, "a drag moves the card");
+            check(dig && dig->x == std::round(dig->x) && dig->y == std::round(dig->y), "onto whole units");
+            check(steps() == m_steps + 1, "the drag is one undo step");
+            check(shown_board()->selected == std::vector<std::string> { "dig" }, "the dragged card is selected");
+            screenshot(ctx, "drag");
+            m_before = *dig;
+            m_steps = steps();
+            gui::Pos2 const corner = screen_of(*dig).max - gui::Vec2 { 1, 1 };
+            m_hands.run(drag(corner, corner + gui::Vec2 { 60, 30 }));
+            next(Stage::Resizing);
+            return;
+        }
+        case Stage::Resizing: {
+            wendle_core::board::Node const* dig = node("dig");
+            if (waiting_for(!m_hands.busy() && dig && dig->width != m_before.width && !shown_board()->gesture))
+                return;
+            check(dig && dig->width > m_before.width && dig->height > m_before.height && dig->x == m_before.x
+                    && dig->y == m_before.y,
+                "a corner drag resizes the card with its other corner fixed");
+            check(steps() == m_steps + 1, "the resize is one undo step");
+            m_steps = steps();
+            m_edges = shown_board()->doc().board.edges.size();
+            gui::Rect const r = screen_of(*dig);
+            gui::Pos2 const dot { r.center().x, r.max.y };
+            m_hands.run(drag(dot, screen_of(*node("sow")).center()));
+            next(Stage::Connecting);
+            return;
+        }
+        case Stage::Connecting: {
+            wendle_editor::board::BoardView* view = shown_board();
+            if (waiting_for(!m_hands.busy() && view && view->doc().board.edges.size() > m_edges && !view->gesture))
+                return;
+            auto const& edges = view->doc().board.edges;
+            check(edges.size() == m_edges + 1 && edges.back().from_node == "dig" && edges.back().to_node == "sow"
+                    && edges.back().from_side == wendle_core::board::Side::Bottom,
+                "a drag from the card's dot to another card connects them");
+            check(steps() == m_steps + 1, "the connection is one undo step");
+            m_steps = steps();
+            // From the empty board left of the first row of kinds over its
+            // first three cards.
+            m_hands.run(drag(screen_at({ -60, 790 }), screen_at({ 700, 970 })));
+            next(Stage::Marquee);
+            return;
+        }
+        case Stage::Marquee: {
+            wendle_editor::board::BoardView* view = shown_board();
+            std::vector<std::string> const row { "goals", "water", "sprout" };
+            if (waiting_for(!m_hands.busy() && view && view->selected == row && !view->gesture))
+                return;
+            check(view->selected == row, "a marquee selects the cards it touches");
+            check(steps() == m_steps, "a marquee changes nothing");
+            screenshot(ctx, "marquee");
+            m_nodes = view->doc().board.nodes.size();
+            std::vector<std::string> hands { focus() };
+            for (gui::Pos2 const p : { gui::Pos2 { 1350, 300 }, gui::Pos2 { 1350, 800 } }) {
+                hands.push_back(at(screen_at(p)));
+                hands.push_back("sleep 0.4");
+                hands.push_back("click --repeat 2 --delay 60 1");
+                hands.push_back("sleep 0.4");
+            }
+            m_hands.run(hands);
+            next(Stage::Adding);
+            return;
+        }
+        case Stage::Adding: {
+            wendle_editor::board::BoardView* view = shown_board();
+            if (waiting_for(!m_hands.busy() && view && view->doc().board.nodes.size() == m_nodes + 2))
+                return;
+            auto const& nodes = view->doc().board.nodes;
+            check(nodes.size() == m_nodes + 2, "two double clicks on empty board add two text cards");
+            check(nodes.size() >= 2 && nodes.back().width == 260.0f && nodes.back().height == 140.0f
+                    && std::abs(nodes.back().x - 1220.0f) <= 3.0f && std::abs(nodes.back().y - 730.0f) <= 3.0f,
+                "260 x 140, centred where the pointer was");
+            check(view->writing == nodes.back().id, "the card just added is being written");
+            m_camera = view->camera;
+            gui::Pos2 const middle = view->rect.center();
+            m_hands.run({ focus(), at(middle), "sleep 0.2", "keydown ctrl", "click 4", "keyup ctrl", "sleep 0.3" });
+            next(Stage::Zooming);
+            return;
+        }
+        case Stage::Zooming: {
+            wendle_editor::board::BoardView* view = shown_board();
+            if (waiting_for(!m_hands.busy() && view && view->camera.zoom != m_camera.zoom))
+                return;
+            // One notch scrolls 120 points: 1 + 0.004 x 120, not the
+            // toolkit's own 10%.
+            check(std::abs(view->camera.zoom - std::min(m_camera.zoom * 1.48f, 2.5f)) < 1e-3f,
+                "Ctrl with the wheel zooms the board by its own step");
+            m_camera = view->camera;
+            m_hands.run({ focus(), at(view->rect.center()), "sleep 0.2", "click 5", "sleep 0.3" });
+            next(Stage::Panning);
+            return;
+        }
+        case Stage::Panning: {
+            wendle_editor::board::BoardView* view = shown_board();
+            if (waiting_for(!m_hands.busy() && view && view->camera.centre != m_camera.centre))
+                return;
+            check(view->camera.zoom == m_camera.zoom && view->camera.centre.y > m_camera.centre.y,
+                "the wheel pans the board down");
+            screenshot(ctx, "used");
+            next(Stage::Saving);
+            return;
+        }
+        case Stage::Saving: {
+            wendle_app::app::BoardTab* tab = shown_tab();
+            if (waiting_for(tab && tab->saved == tab->view->doc().version))
+                return;
+            check(tab && tab->saved == tab->view->doc().version, "the autosave writes the board");
+            std::string const command
+                = "python3 -c 'import json,sys; json.load(open(sys.argv[1]))' '" + plan().string() + "'";
+            check(std::system(command.c_str()) == 0, "the written board is JSON Python reads");
+            m_left = tab->view->doc().board;
+            m_app->close_id(tab->id, 0.0);
+            next(Stage::Reopening);
+            return;
+        }
+        case Stage::Reopening: {
+            std::optional<gui::Rect> const row = drawn_at(ctx, wendle_ui::sidebar::row_id(plan()));
+            if (waiting_for(row && !shown_tab()))
+                return;
+            m_hands.run({ focus(), at(row->center()), "sleep 0.2", "click 1", "sleep 0.3" });
+            next(Stage::Reopened);
+            return;
+        }
+        case Stage::Reopened: {
+            wendle_app::app::BoardTab* tab = shown_tab();
+            if (waiting_for(!m_hands.busy() && tab))
+                return;
+            check(tab && tab->view->doc().board == m_left, "the board opened again is the board left");
             check(m_app->tabs().boards.size() == 1, "one board tab");
             next(Stage::Done);
             return;
+        }
         case Stage::Done:
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;
         }
     }
+
+    wendle_editor::board::Camera m_fit;
+    wendle_editor::board::Camera m_camera;
+    wendle_core::board::Node m_before;
+    wendle_core::board::Board m_left;
+    std::size_t m_steps = 0;
+    std::size_t m_edges = 0;
+    std::size_t m_nodes = 0;
+    int m_frames_here = 0;
 };
 
 int run_check(Arguments const& args)

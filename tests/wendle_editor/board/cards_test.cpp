@@ -67,7 +67,8 @@ TEST(CardView, RebuildsOnlyWhenItsHashChanges)
     EXPECT_NE(other.editor->id, id);
 }
 
-constexpr char const* TEXT_CARD = R"({"nodes":[{"id":"t","type":"text","text":"First","x":0,"y":0,"width":300,"height":200}]})";
+constexpr char const* TEXT_CARD
+    = R"({"nodes":[{"id":"t","type":"text","text":"First","x":0,"y":0,"width":300,"height":200}]})";
 
 TEST(CardView, ATextChangedOutsideRebuildsButWritingDoesNot)
 {
@@ -263,8 +264,8 @@ TEST(CardPainting, SizesFollowTheZoom)
         float text_zoom;
         float radius;
     };
-    Case const cases[] = { { 0.04f, 0.0f, 2.0f }, { 0.26f, 0.3f, 3.0f }, { 0.5f, 0.5f, 5.0f },
-        { 0.96f, 1.0f, 10.0f }, { 1.0f, 1.0f, 10.0f }, { 1.13f, 1.25f, 11.0f }, { 2.5f, 2.5f, 12.0f } };
+    Case const cases[] = { { 0.04f, 0.0f, 2.0f }, { 0.26f, 0.3f, 3.0f }, { 0.5f, 0.5f, 5.0f }, { 0.96f, 1.0f, 10.0f },
+        { 1.0f, 1.0f, 10.0f }, { 1.13f, 1.25f, 11.0f }, { 2.5f, 2.5f, 12.0f } };
     for (Case const& c : cases) {
         EXPECT_FLOAT_EQ(card_text_zoom(c.zoom), c.text_zoom) << c.zoom;
         EXPECT_FLOAT_EQ(card_radius(c.zoom), c.radius) << c.zoom;

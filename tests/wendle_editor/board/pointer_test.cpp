@@ -66,11 +66,13 @@ struct Hand {
     BoardOutput move(gui::Pos2 p) { return frame({ gui::input::PointerMovedEvent { p } }); }
     BoardOutput press(gui::Pos2 p, gui::PointerButton b = gui::PointerButton::Primary)
     {
-        return frame({ gui::input::PointerMovedEvent { p }, gui::input::PointerButtonEvent { p, b, true, frames.modifiers } });
+        return frame(
+            { gui::input::PointerMovedEvent { p }, gui::input::PointerButtonEvent { p, b, true, frames.modifiers } });
     }
     BoardOutput release(gui::Pos2 p, gui::PointerButton b = gui::PointerButton::Primary)
     {
-        return frame({ gui::input::PointerMovedEvent { p }, gui::input::PointerButtonEvent { p, b, false, frames.modifiers } });
+        return frame(
+            { gui::input::PointerMovedEvent { p }, gui::input::PointerButtonEvent { p, b, false, frames.modifiers } });
     }
     /// A press at `from`, a move well past the drag threshold, then to `to`,
     /// and the release there.
@@ -239,8 +241,8 @@ TEST(BoardGestures, ConnectingFromADot)
     ASSERT_EQ(empty.view.doc().board.nodes.size(), 6u);
     Node const& fresh = empty.view.doc().board.nodes.back();
     EXPECT_EQ(std::get<kind::Text>(fresh.kind).text, "");
-    EXPECT_EQ((std::array { fresh.x, fresh.y, fresh.width, fresh.height }),
-        (std::array { 621.0f, 201.0f, 260.0f, 140.0f }))
+    EXPECT_EQ(
+        (std::array { fresh.x, fresh.y, fresh.width, fresh.height }), (std::array { 621.0f, 201.0f, 260.0f, 140.0f }))
         << "centred on the drop, rounded";
     wendle_core::board::Edge const& link = empty.view.doc().board.edges.back();
     EXPECT_EQ(link.from_node, "b");

@@ -25,6 +25,7 @@
 #include "wendle_app/app/plugin_cards.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_editor/board/view.hpp"
+#include "wendle_editor/editor.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 #include "window_checks.hpp"
 
@@ -181,7 +182,7 @@ private:
             if (!view)
                 return next(Stage::Done);
             // The two rows of card kinds below the groups.
-            view->camera = wendle_editor::board::Camera { { 620, 980 }, 1.0f };
+            view->camera = wendle_editor::board::Camera { { 500, 980 }, 1.0f };
             m_frames_here = 0;
             next(Stage::Far);
             return;

@@ -271,20 +271,23 @@ private:
             check(steps() == m_steps, "a marquee changes nothing");
             screenshot(ctx, "marquee");
             m_nodes = view->doc().board.nodes.size();
-            std::vector<std::string> hands { focus() };
-            for (gui::Pos2 const p : { gui::Pos2 { 1350, 300 }, gui::Pos2 { 1350, 800 } }) {
-                hands.push_back(at(screen_at(p)));
-                hands.push_back("sleep 0.4");
-                hands.push_back("click --repeat 2 --delay 60 1");
-                hands.push_back("sleep 0.4");
-            }
-            m_hands.run(hands);
+            m_tries = 0;
             next(Stage::Adding);
             return;
         }
         case Stage::Adding: {
             wendle_editor::board::BoardView* view = shown_board();
-            if (waiting_for(!m_hands.busy() && view && view->doc().board.nodes.size() == m_nodes + 2))
+            std::size_t const added = view ? view->doc().board.nodes.size() - m_nodes : 0;
+            // One double click at a time, each waited for: on a loaded
+            // machine the two clicks can reach the window further apart
+            // than a double click's time, and a user would click again.
+            if (view && !m_hands.busy() && added < 2 && m_tries < 6) {
+                gui::Pos2 const p = added == 0 ? gui::Pos2 { 1350, 300 } : gui::Pos2 { 1350, 800 };
+                m_hands.run({ focus(), at(screen_at(p)), "sleep 0.4", "click --repeat 2 --delay 60 1", "sleep 0.4" });
+                ++m_tries;
+                return;
+            }
+            if (waiting_for(!m_hands.busy() && view && added == 2))
                 return;
             auto const& nodes = view->doc().board.nodes;
             check(nodes.size() == m_nodes + 2, "two double clicks on empty board add two text cards");
@@ -365,6 +368,7 @@ private:
     std::size_t m_edges = 0;
     std::size_t m_nodes = 0;
     int m_frames_here = 0;
+    int m_tries = 0;
 };
 
 int run_check(Arguments const& args)

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "wendle_shared/set_once.hpp"
@@ -220,16 +221,31 @@ struct ScriptPart {
     std::uint64_t count;
     double total_ms;
     double max_ms;
+    friend bool operator==(ScriptPart const&, ScriptPart const&) = default;
 };
 
 inline constexpr std::size_t SCRIPT_PART_LIMIT = 64;
 
-/// One script's callback times, at most 64 names.
+/// One running script's time record, shared by its thread (the only
+/// writer) and the application's performance view. Copied whole under its
+/// lock, never held while script code runs.
 struct ScriptTime {
+    /// Milliseconds the compile took.
+    double compile_ms = 0;
+    /// Recorded runs: handled messages and timer wake-ups.
+    std::uint64_t calls = 0;
+    double total_ms = 0;
+    /// Allocations made on the script thread during recorded runs.
+    std::uint64_t allocations = 0;
+    /// The slowest recorded run so far, by name, with its milliseconds.
+    std::optional<std::pair<std::string, double>> slowest;
+    /// The script's own timing parts, at most 64 names.
     std::vector<ScriptPart> parts;
 
     /// Adds one run of `name`; a new name beyond the 64th is ignored.
     void part(std::string_view name, double ms);
+
+    friend bool operator==(ScriptTime const&, ScriptTime const&) = default;
 };
 
 } // namespace wendle_perf

@@ -1,8 +1,47 @@
 #include "wendle_script/host/modules.hpp"
 
 #include "rune/adapter.hpp"
+#include "wendle_script/host/host.hpp"
 
 namespace wendle_script::host {
+
+namespace {
+
+    /// `events::on(pattern, handler)`. Written against the raw interface
+    /// because a pattern of the wrong type is the interpreter's type error,
+    /// not a failure of the call.
+    rune::Status events_on_native(rune::NativeCall& cx, rune::StackAddr first, std::size_t argc, rune::Output out)
+    {
+        if (argc != 2)
+            return rune::fail(rune::err::argument_count(argc, 2));
+        auto args = cx.take(first, 2);
+        if (!args)
+            return rune::fail(std::move(args).error());
+        auto pattern = pattern_of((*args)[0]);
+        if (!pattern)
+            return rune::fail(std::move(pattern).error());
+        if ((*args)[1].kind() != rune::Kind::Function)
+            return rune::fail(rune::adapter::mismatch(1, "Function", (*args)[1]));
+        if (auto on = events_on(std::move(*pattern), std::move((*args)[1])); !on)
+            return rune::fail(rune::err::panic(on.error()));
+        return out.put(cx, rune::Value::unit());
+    }
+
+    rune::Status events_off_native(rune::NativeCall& cx, rune::StackAddr first, std::size_t argc, rune::Output out)
+    {
+        if (argc != 1)
+            return rune::fail(rune::err::argument_count(argc, 1));
+        auto args = cx.take(first, 1);
+        if (!args)
+            return rune::fail(std::move(args).error());
+        auto pattern = pattern_of((*args)[0]);
+        if (!pattern)
+            return rune::fail(std::move(pattern).error());
+        events_off(*pattern);
+        return out.put(cx, rune::Value::unit());
+    }
+
+} // namespace
 
 rune::Result<std::vector<rune::Module>, rune::ContextError> modules(wendle_plugin::permission::Set permissions)
 {
@@ -20,6 +59,13 @@ rune::Result<std::vector<rune::Module>, rune::ContextError> modules(wendle_plugi
             return rune::fail(std::move(read).error());
     }
     out.push_back(std::move(notes));
+
+    rune::Module events({ "wendle", "events" });
+    for (auto [name, fn] : { std::pair { "on", &events_on_native }, std::pair { "off", &events_off_native } }) {
+        if (auto made = events.function(name, fn); !made)
+            return rune::fail(std::move(made).error());
+    }
+    out.push_back(std::move(events));
     return out;
 }
 

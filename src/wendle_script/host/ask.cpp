@@ -1,0 +1,87 @@
+#include "wendle_script/host/host.hpp"
+
+#include "wendle_script/values.hpp"
+
+#include <fmt/format.h>
+
+namespace wendle_script::host {
+
+namespace {
+
+    constexpr std::string_view NO_ANSWER = "wendle didn't answer in time";
+
+} // namespace
+
+Answer ask(Question question)
+{
+    Duration const limit = question.time_limit();
+    return ask_within(std::move(question), limit);
+}
+
+Answer ask_within(Question question, Duration limit)
+{
+    std::uint64_t const id = with([](Host& host) { return ++host.last_question; });
+    send(from_script::Ask { std::move(question), id });
+    // Taken once: an answer to a question given up earlier neither shortens
+    // nor lengthens the wait.
+    Instant const deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        Duration const left = std::max(deadline - std::chrono::steady_clock::now(), Duration::zero());
+        std::optional<Answered> got = with([&](Host& host) { return host.answers.receive_for(left); });
+        if (!got)
+            return Answer::failed(std::string(NO_ANSWER));
+        if (got->first == id)
+            return std::move(got->second);
+    }
+}
+
+rune::Result<void, std::string> done_of(Question question)
+{
+    Answer answer = ask(std::move(question));
+    if (auto* failed = std::get_if<Answer::Failed>(&answer.kind))
+        return fail(std::move(failed->text));
+    return {};
+}
+
+rune::Result<std::optional<rune::Value>, std::string> value_of(Question question)
+{
+    Answer answer = ask(std::move(question));
+    if (auto* failed = std::get_if<Answer::Failed>(&answer.kind))
+        return fail<std::optional<rune::Value>>(std::move(failed->text));
+    auto* value = std::get_if<Answer::Value>(&answer.kind);
+    if (!value)
+        return std::optional<rune::Value>();
+    auto converted = values::to_rune_at(value->value, 0);
+    if (!converted)
+        return fail<std::optional<rune::Value>>(std::move(converted).error());
+    return std::optional<rune::Value>(std::move(*converted));
+}
+
+rune::Result<rune::Value, std::string> list_of(Question question)
+{
+    Answer answer = ask(std::move(question));
+    if (auto* failed = std::get_if<Answer::Failed>(&answer.kind))
+        return fail<rune::Value>(std::move(failed->text));
+    auto* value = std::get_if<Answer::Value>(&answer.kind);
+    if (!value) {
+        auto empty = rune::Value::vec();
+        if (!empty)
+            return fail<rune::Value>(empty.error().describe());
+        return std::move(*empty);
+    }
+    return values::to_rune_at(value->value, 0);
+}
+
+rune::Result<std::string, std::string> id_of(Question question, std::string_view what)
+{
+    Answer answer = ask(std::move(question));
+    if (auto* failed = std::get_if<Answer::Failed>(&answer.kind))
+        return fail<std::string>(std::move(failed->text));
+    if (auto* value = std::get_if<Answer::Value>(&answer.kind)) {
+        if (auto* text = std::get_if<std::string>(&value->value.value))
+            return std::move(*text);
+    }
+    return fail<std::string>(fmt::format("{} didn't say what it added", what));
+}
+
+} // namespace wendle_script::host

@@ -1,0 +1,241 @@
+#pragma once
+
+// The application's side of one running plugin script: the three channels
+// to and from its thread, the thread itself and the timing record they
+// share. Nothing here blocks but `Drawer::draw`, up to its timeout; a message
+// to a thread that has ended is dropped without a word, and dropping a
+// `Script` stops its thread without waiting for it.
+
+#include "wendle_perf/record.hpp"
+#include "wendle_plugin/grants.hpp"
+#include "wendle_plugin/manifest.hpp"
+#include "wendle_plugin/secrets.hpp"
+#include "wendle_plugin/store.hpp"
+#include "wendle_script/answer.hpp"
+#include "wendle_script/from_script.hpp"
+#include "wendle_script/to_script.hpp"
+#include "wendle_shared/channel.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace wendle_script {
+
+/// Instruction budget of an ordinary call into a script.
+inline constexpr std::uint64_t CALL_BUDGET = 1'000'000;
+/// Instruction budget of a call that builds something to show.
+inline constexpr std::uint64_t RENDER_BUDGET = 5'000'000;
+/// Bytes a script's interpreter may hold: 64 MiB.
+inline constexpr std::uint64_t MEMORY_LIMIT = 67'108'864;
+/// Failures within a minute that stop a script.
+inline constexpr std::uint64_t PER_MINUTE = 3;
+
+/// Everything a script thread starts with, moved into it whole.
+struct Setup {
+    wendle_plugin::manifest::Manifest manifest;
+    /// The plugin's folder; the scripts are compiled from it.
+    std::filesystem::path root;
+    wendle_plugin::grants::Gate gate;
+    /// The plugin's store.toml; its files folder is made beside it.
+    std::filesystem::path store;
+    /// The open vault's folder at start.
+    std::optional<std::string> vault;
+    /// Where the plugin's local sockets go, instead of their default.
+    std::optional<std::filesystem::path> sockets;
+    std::shared_ptr<wendle_plugin::secrets::Keychain> keychain;
+    std::uint64_t call_budget = CALL_BUDGET;
+    std::uint64_t render_budget = RENDER_BUDGET;
+    std::uint64_t memory_limit = MEMORY_LIMIT;
+    std::uint64_t per_minute = PER_MINUTE;
+};
+
+/// A script's timing record behind its lock. The script thread writes it;
+/// the application copies it for the performance view.
+class SharedTime {
+public:
+    /// A copy of the whole record.
+    wendle_perf::ScriptTime copy() const;
+    /// Changes the record through `change`, run on a copy that replaces the
+    /// record only when `change` returns, so a throw leaves it as it was.
+    /// `change` runs under the lock: it must not run script code.
+    void update(std::function<void(wendle_perf::ScriptTime&)> const& change);
+
+private:
+    mutable std::mutex m_lock;
+    wendle_perf::ScriptTime m_time;
+};
+
+/// An answer under the id of the question it answers.
+using Answered = std::pair<std::uint64_t, Answer>;
+
+/// The thread a script runs on. It is never joined by its Script: dropping
+/// one lets the thread finish on its own, and the application waits for the
+/// stragglers, within a bound, only as it quits (`wait_for_ended`).
+class ScriptThread {
+public:
+    /// Runs `body` on a new thread, which counts as ended once `body`
+    /// returned and was dropped; none when no thread could be made.
+    template<typename F> static std::optional<ScriptThread> spawn(F body)
+    {
+        auto ending = std::make_shared<Ending>();
+        try {
+            std::thread thread([ending, held = std::optional<F>(std::move(body))]() mutable {
+                struct Mark {
+                    Ending& ending;
+                    ~Mark() { mark_ended(ending); }
+                } const mark { *ending };
+                (*held)();
+                held.reset();
+            });
+            return ScriptThread(std::move(thread), std::move(ending));
+        } catch (std::system_error const&) {
+            return std::nullopt;
+        }
+    }
+
+    ScriptThread(ScriptThread&&) noexcept = default;
+    ScriptThread& operator=(ScriptThread&&) noexcept;
+    ScriptThread(ScriptThread const&) = delete;
+    ScriptThread& operator=(ScriptThread const&) = delete;
+    /// Lets the thread go on alone.
+    ~ScriptThread();
+
+    /// The body has returned.
+    bool ended() const;
+
+    struct Ending {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool ended = false;
+    };
+
+private:
+    ScriptThread(std::thread thread, std::shared_ptr<Ending> ending)
+        : m_thread(std::move(thread))
+        , m_ending(std::move(ending))
+    {
+    }
+    void release();
+    static void mark_ended(Ending& ending) noexcept;
+
+    std::thread m_thread;
+    std::shared_ptr<Ending> m_ending;
+};
+
+/// Waits until every script thread let go so far has ended, at most
+/// `bound`; false when some still run then (they are left to the process's
+/// end). A thread that ended is forgotten.
+bool wait_for_ended(std::chrono::steady_clock::duration bound);
+
+/// Answers a script's questions from any thread, later than at once.
+class Answerer {
+public:
+    explicit Answerer(wendle_shared::channel::Sender<Answered> answers)
+        : m_answers(std::move(answers))
+    {
+    }
+    /// Dropped without a word when the script has ended.
+    void answer(std::uint64_t id, Answer answer);
+
+private:
+    wendle_shared::channel::Sender<Answered> m_answers;
+};
+
+/// Draws a plugin's code blocks by its script, from any thread.
+class Drawer {
+public:
+    explicit Drawer(wendle_shared::channel::Sender<ToScript> to_script)
+        : m_to_script(std::move(to_script))
+    {
+    }
+    /// The script's drawing of `source`, or why there is none: "its script
+    /// isn't running" at once when the script has ended, "its script didn't
+    /// draw it in time" when no reply came within `timeout` (a reply later
+    /// than that is lost).
+    Drawn draw(std::string_view language, std::string_view source, wendle_plugin::store::Value options,
+        std::chrono::steady_clock::duration timeout);
+
+private:
+    wendle_shared::channel::Sender<ToScript> m_to_script;
+};
+
+class Script {
+public:
+    /// The handle over a thread's channel ends; the thread, when there is
+    /// one, serves what `to_script` carries.
+    Script(wendle_plugin::manifest::PluginId id, wendle_shared::channel::Sender<ToScript> to_script,
+        wendle_shared::channel::Receiver<FromScript> from_script, wendle_shared::channel::Sender<Answered> answers,
+        std::optional<ScriptThread> thread, std::shared_ptr<SharedTime> time);
+    Script(Script&&) noexcept = default;
+    /// Stops the script this one held before taking over `other`'s.
+    Script& operator=(Script&& other) noexcept;
+    Script(Script const&) = delete;
+    Script& operator=(Script const&) = delete;
+    /// Sends `Stop` behind everything sent before, and lets the thread
+    /// finish on its own: never waits for it.
+    ~Script();
+
+    // What the application asks of the script. Each is one message behind
+    // those sent before; a script that has ended drops it.
+    void render(std::string_view view, std::optional<std::pair<std::string, std::string>> note,
+        std::optional<std::uint64_t> stamp);
+    void click(std::string_view view, std::string_view item, std::optional<std::filesystem::path> const& path);
+    void command(std::string_view id);
+    void change(std::string_view view, std::string_view control, wendle_plugin::store::Value value,
+        std::optional<std::filesystem::path> const& path);
+    void suggest(std::string_view view, std::string_view field, std::string_view query,
+        std::optional<std::filesystem::path> const& path);
+    void heard(std::string_view plugin, std::string_view name, wendle_plugin::store::Value value);
+    void menu(std::string_view place, std::string_view item, wendle_plugin::store::Value context);
+    /// Runs a template function for the template run's call `id`.
+    void run_template(std::uint64_t id, std::string_view function, wendle_plugin::store::Value argument);
+    void card(std::string_view kind, std::string_view place, std::string path, std::optional<std::uint64_t> stamp);
+    void board_card(
+        std::string_view kind, std::string board, wendle_plugin::store::Value card, std::optional<std::uint64_t> stamp);
+    /// Any other message (events, gates, previews, link titles, dialog and
+    /// wizard answers); false when the script has ended and it was dropped.
+    bool send(ToScript message);
+
+    Drawer drawer() const;
+    /// Answers question `id` at once; dropped when the script has ended.
+    void answer(std::uint64_t id, Answer answer);
+    /// For a question answered later or on another thread.
+    Answerer answerer() const;
+    /// A copy of the script's timing record.
+    wendle_perf::ScriptTime times() const;
+
+    wendle_plugin::manifest::PluginId const& id() const { return m_id; }
+    /// What the script told the application, drained by the frame.
+    wendle_shared::channel::Receiver<FromScript>& from_script() { return m_from_script; }
+
+private:
+    void stop();
+
+    wendle_plugin::manifest::PluginId m_id;
+    wendle_shared::channel::Sender<ToScript> m_to_script;
+    wendle_shared::channel::Receiver<FromScript> m_from_script;
+    wendle_shared::channel::Sender<Answered> m_answers;
+    std::optional<ScriptThread> m_thread;
+    std::shared_ptr<SharedTime> m_time;
+};
+
+/// Whether a script of the plugin `gate` stands for may run the command
+/// `command`: nothing when it may, else why not. `owner` is the plugin that
+/// registered the command (none for wendle's own); `changes_note` says the
+/// command works on the note in front. A script runs wendle's commands and
+/// its own plugin's, never another plugin's.
+std::optional<std::string> may_run(wendle_plugin::grants::Gate const& gate, std::string_view command,
+    std::optional<std::string_view> owner, bool changes_note);
+
+} // namespace wendle_script

@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "fake_scripts.hpp"
 #include "screen.hpp"
 
 namespace {
@@ -19,15 +20,10 @@ using wendle_test::painted;
 using wendle_test::Screen;
 namespace input = gui::input;
 
-struct Sent {
-    std::string plugin;
-    ToScript message;
-    friend bool operator==(Sent const&, Sent const&) = default;
-};
+using wendle_test::Sent;
 
 struct Window : Screen {
-    std::vector<Sent> sent;
-    std::set<std::string> running { "author.calendar-sync", "other.tool" };
+    wendle_test::FakeScripts scripts;
 
     explicit Window(bool dark = true)
         : Screen(Files {})
@@ -38,13 +34,10 @@ struct Window : Screen {
             "id = \"author.calendar-sync\"\nname = \"Calendar sync\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense "
             "= \"MIT\"\nmain = \"main.rn\"\n");
         app->plugins_mut().installed.push_back({ notes / "calendar-sync", *manifest, std::nullopt });
-        app->plugins_mut().to_script = [this](std::string const& plugin, ToScript message) {
-            if (!running.contains(plugin))
-                return false;
-            sent.push_back({ plugin, std::move(message) });
-            return true;
-        };
+        for (char const* plugin : { "author.calendar-sync", "other.tool" })
+            scripts.run(app->plugins_mut(), plugin);
     }
+    std::vector<Sent> const& sent() { return scripts.sent(); }
     // Frames enough for a card to finish opening.
     gui::FullOutput const& settle()
     {
@@ -98,8 +91,8 @@ TEST(PluginDialogs, OneAtATimeOldestFirstEachFromItsPlugin)
         w.frame({ key(input::Key::End) });
         w.frame({ input::TextEvent { " and home" } });
         w.frame({ key(input::Key::Enter) });
-        EXPECT_EQ(
-            w.sent, (std::vector<Sent> { { "author.calendar-sync", DialogAnswer { 7, 0, { "Work and home" } } } }));
+        EXPECT_EQ(w.sent(),
+            (std::vector<Sent> { { "author.calendar-sync", DialogAnswer { 0, "Work and home", 7 } } }));
         ASSERT_EQ(w.queue().size(), 1u);
         EXPECT_TRUE(w.app->focus_editor_asked());
 
@@ -122,23 +115,23 @@ TEST(PluginDialogs, KeysAnswersAndStoppedScripts)
     };
     Case const cases[] = {
         { "Enter takes the first", false, input::Key::Enter, true, true,
-            { { "other.tool", DialogAnswer { 3, 0, {} } } } },
+            { { "other.tool", DialogAnswer { 0, std::nullopt, 3 } } } },
         { "a dangerous one ignores Enter", true, input::Key::Enter, true, false, {} },
         { "Escape takes the last", true, input::Key::Escape, true, true,
-            { { "other.tool", DialogAnswer { 3, 1, {} } } } },
+            { { "other.tool", DialogAnswer { 1, std::nullopt, 3 } } } },
         { "a stopped script hears nothing", false, input::Key::Enter, false, true, {} },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Window w;
         if (!c.running)
-            w.running.clear();
+            w.app->plugins_mut().scripts->running.clear();
         w.app->modals_mut().plugin_dialogs = { tidy_dialog(c.dangerous) };
         w.settle();
         w.frame({ key(c.key) });
         w.frame();
         EXPECT_EQ(w.queue().empty(), c.leaves);
-        EXPECT_EQ(w.sent, c.sent);
+        EXPECT_EQ(w.sent(), c.sent);
     }
 }
 
@@ -158,8 +151,7 @@ TEST(PluginDialogs, AWizardTellsWhetherItWasFinished)
         EXPECT_TRUE(painted(w.settle(), "From Calendar sync, a plugin"));
         w.frame({ key(c.key) });
         EXPECT_TRUE(w.queue().empty());
-        EXPECT_EQ(
-            w.sent, (std::vector<Sent> { { "author.calendar-sync", WizardAnswer { 9, c.finished, { "Work" } } } }));
+        EXPECT_EQ(w.sent(), (std::vector<Sent> { { "author.calendar-sync", WizardAnswer { 9, 0, c.finished } } }));
     }
 }
 

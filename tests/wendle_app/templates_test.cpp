@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "fake_scripts.hpp"
 #include "opened.hpp"
 #include "support/eventually.hpp"
 #include "wendle_app/app/pending.hpp"
@@ -26,29 +27,22 @@ using wendle_test::read_file;
 namespace fs = std::filesystem;
 namespace props = wendle_core::markdown::properties;
 
-struct Sent {
-    std::string plugin;
-    wendle_script::ToScript message;
-};
+using wendle_test::Sent;
 
 struct Window : Opened {
     double clock = 1.0;
-    std::vector<Sent> sent;
-    /// Plugins whose scripts run; a call to any other isn't sent.
-    std::vector<std::string> running { "author.my-plugin", "other.plugin" };
+    /// The plugins whose scripts run; a call to any other isn't sent.
+    wendle_test::FakeScripts scripts;
 
     explicit Window(Files const& files)
         : Opened(files)
     {
         app->plugins_mut().template_spaces["my_plugin"] = { "author.my-plugin", { "greet" } };
         app->plugins_mut().template_spaces["stopped"] = { "gone.stopped", { "greet" } };
-        app->plugins_mut().to_script = [this](std::string const& plugin, wendle_script::ToScript message) {
-            if (std::find(running.begin(), running.end(), plugin) == running.end())
-                return false;
-            sent.push_back({ plugin, std::move(message) });
-            return true;
-        };
+        for (char const* plugin : { "author.my-plugin", "other.plugin" })
+            scripts.run(app->plugins_mut(), plugin);
     }
+    std::vector<Sent> const& sent() { return scripts.sent(); }
 
     gui::FullOutput const& frame(double step = 0.5)
     {
@@ -75,9 +69,9 @@ struct Window : Opened {
         app->run_template(at(tpl), Tab { id }, std::nullopt, clock);
     }
     std::vector<app::TemplateRun> const& runs() const { return app->template_runs().runs; }
-    wendle_script::to_script::Template const& call(std::size_t i) const
+    wendle_script::to_script::Template const& call(std::size_t i)
     {
-        return std::get<wendle_script::to_script::Template>(sent.at(i).message);
+        return std::get<wendle_script::to_script::Template>(sent().at(i).message);
     }
 };
 
@@ -247,14 +241,14 @@ TEST(Templates, PluginCallsAreSentAndAnsweredByTheirOwnPluginOnly)
             "<% tp.my_plugin.other() %>|<% tp.stopped.greet() %>" } });
     w.run_into("Work/Note.md", "Templates/Ask.md");
     // Only the registered function of a running plugin is called.
-    ASSERT_EQ(w.sent.size(), 1u);
-    EXPECT_EQ(w.sent[0].plugin, "author.my-plugin");
+    ASSERT_EQ(w.sent().size(), 1u);
+    EXPECT_EQ(w.sent()[0].plugin, "author.my-plugin");
     wendle_script::to_script::Template const& call = w.call(0);
     EXPECT_EQ(call.function, "greet");
     // The run took id 1, its first call 2.
     ASSERT_EQ(w.runs().size(), 1u);
     EXPECT_EQ(w.runs()[0].id, 1u);
-    EXPECT_EQ(call.call, 2u);
+    EXPECT_EQ(call.id, 2u);
     Value const expected(Value::Table {
         { "args",
             Value(Value::List { Value(std::int64_t { 3 }), Value(2.5), Value(1e15),
@@ -265,12 +259,12 @@ TEST(Templates, PluginCallsAreSentAndAnsweredByTheirOwnPluginOnly)
             Value(Value::Table {
                 { "folder", Value("Work") }, { "path", Value("Work/Note.md") }, { "title", Value("Note") } }) },
     });
-    EXPECT_EQ(call.request, expected);
+    EXPECT_EQ(call.argument, expected);
 
     // Another plugin's answer to the call is no answer; the owner's is.
-    w.app->template_value("other.plugin", call.call, "wrong");
+    w.app->template_value("other.plugin", call.id, "wrong");
     EXPECT_EQ(w.runs().size(), 1u);
-    w.app->template_value("author.my-plugin", call.call, "hi");
+    w.app->template_value("author.my-plugin", call.id, "hi");
     EXPECT_TRUE(w.runs().empty());
     EXPECT_EQ(w.text("Work/Note.md"), "hi|||");
 }
@@ -289,7 +283,7 @@ TEST(Templates, RunsOfOneFrameFinishInOrderAtTheirDeadline)
     EXPECT_TRUE(w.runs().empty());
     EXPECT_EQ(w.text("Note.md"), "AB");
     // A late answer finds nothing waiting and changes nothing.
-    w.app->template_value("author.my-plugin", w.call(0).call, "late");
+    w.app->template_value("author.my-plugin", w.call(0).id, "late");
     EXPECT_EQ(w.text("Note.md"), "AB");
 }
 

@@ -220,6 +220,17 @@ namespace {
         EXPECT_EQ(seen->kinds, (std::vector<std::size_t> { command, command, stop }));
     }
 
+    TEST(ScriptHandle, AnswersAtOnceAndFromAnotherThreadReachTheScript)
+    {
+        Handle h = handle();
+        h.script.answer(1, Answer::done());
+        std::thread([answerer = h.script.answerer()]() mutable {
+            answerer.answer(2, Answer::value(Value("later")));
+        }).join();
+        EXPECT_EQ(h.answers->try_receive(), (Answered { 1, Answer::done() }));
+        EXPECT_EQ(h.answers->try_receive(), (Answered { 2, Answer::value(Value("later")) }));
+    }
+
     TEST(ScriptHandle, AScriptThatEndedTakesEveryCallSilently)
     {
         Handle h = handle();

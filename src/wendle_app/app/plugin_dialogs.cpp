@@ -67,7 +67,8 @@ void WendleApp::show_plugin_dialog(gui::Context& ctx)
             .shortcut = {},
         };
         if (wizard.state.show(ctx, kit, wizard.pages ? *wizard.pages : none, options, m_now))
-            answer = wendle_script::to_script::WizardAnswer { first.id, wizard.state.finished, wizard.values };
+            answer = wendle_script::to_script::WizardAnswer {
+                first.id, static_cast<std::int64_t>(wizard.state.page), wizard.state.finished };
     } else {
         using wendle_ui::dialog::ButtonKind;
         wendle_ui::dialog::Dialog dialog;
@@ -90,10 +91,11 @@ void WendleApp::show_plugin_dialog(gui::Context& ctx)
             dialog.body = [&](gui::ui::Ui& ui) { show_fields(ui, kit, first); };
         dialog.enter = !first.dangerous;
         if (std::optional<std::size_t> const button = wendle_ui::dialog::show(ctx, m_theme, m_fonts, dialog)) {
-            std::vector<std::string> values;
-            for (PluginField const& field : first.fields)
-                values.push_back(field.value);
-            answer = wendle_script::to_script::DialogAnswer { first.id, *button, std::move(values) };
+            // A script's dialog asks for one text at most, its prompt's.
+            std::optional<std::string> text;
+            if (!first.fields.empty())
+                text = first.fields.front().value;
+            answer = wendle_script::to_script::DialogAnswer { *button, std::move(text), first.id };
         }
     }
     if (!answer)
@@ -102,8 +104,7 @@ void WendleApp::show_plugin_dialog(gui::Context& ctx)
     m_modals.plugin_dialogs.pop_front();
     // A script that stopped meanwhile is told nothing; its dialog goes all
     // the same.
-    if (m_plugins.to_script)
-        (void)m_plugins.to_script(plugin, std::move(*answer));
+    (void)m_plugins.to_script(plugin, std::move(*answer));
     m_typing.focus_editor = true;
 }
 

@@ -10,11 +10,22 @@
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/scripts.hpp"
 #include "wendle_app/log.hpp"
 #include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_editor/highlight/highlighter.hpp"
 
 namespace wendle_app::app {
+
+void ScriptsGone::operator()(Scripts* scripts) const
+{
+    delete scripts;
+}
+
+std::unique_ptr<Scripts, ScriptsGone> no_scripts()
+{
+    return std::unique_ptr<Scripts, ScriptsGone>(new Scripts);
+}
 
 void Plugins::load(std::filesystem::path const& config_dir)
 {
@@ -112,6 +123,14 @@ bool Plugins::may(std::string_view plugin, std::string_view permission) const
     return seams.may && seams.may(plugin, permission);
 }
 
+bool Plugins::to_script(std::string_view plugin, wendle_script::ToScript message)
+{
+    auto const found = scripts->running.find(plugin);
+    if (found == scripts->running.end())
+        return false;
+    return found->second.send(std::move(message));
+}
+
 // --- The application's plugin methods.
 
 void WendleApp::load_plugins()
@@ -165,6 +184,9 @@ void WendleApp::remove_plugin(std::string const& plugin, bool keep_data)
 void WendleApp::stop_plugin(std::string const& plugin)
 {
     trace("stop_plugin " + plugin);
+    // Dropping the handle queues the stop behind what was sent before.
+    if (auto const found = m_plugins.scripts->running.find(plugin); found != m_plugins.scripts->running.end())
+        m_plugins.scripts->running.erase(found);
 }
 
 void WendleApp::review_plugin(std::string const& plugin)
@@ -276,6 +298,12 @@ void WendleApp::tell_plugins_unloading()
 void WendleApp::stop_plugins()
 {
     trace("stop_plugins");
+    m_plugins.scripts->running.clear();
+    // A script thread still inside a call when the process ends would find
+    // the process's statics gone under it: give them a while to finish.
+    if (!wendle_script::wait_for_ended(SCRIPTS_ENDING))
+        log::warn(fmt::format("A plugin's script was still running {} s after wendle asked it to stop",
+            SCRIPTS_ENDING.count()));
 }
 
 } // namespace wendle_app::app

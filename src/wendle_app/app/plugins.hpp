@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,14 @@ struct PluginZone {
     friend bool operator==(PluginZone const&, PluginZone const&) = default;
 };
 
+/// The running plugins' scripts (app/scripts.hpp), kept out of this header
+/// for the many files that include it.
+struct Scripts;
+struct ScriptsGone {
+    void operator()(Scripts* scripts) const;
+};
+std::unique_ptr<Scripts, ScriptsGone> no_scripts();
+
 /// The plugins: those installed, and those a preview names.
 struct Plugins {
     std::vector<wendle_plugin::installed::Installed> installed;
@@ -82,9 +91,8 @@ struct Plugins {
     wendle_ui::plugin_view::ViewHub views;
     /// The template namespaces plugins registered, by namespace.
     std::map<std::string, TemplateSpace> template_spaces;
-    /// Hands a message to the plugin's running script; false when it has
-    /// none running (then nothing was sent). Empty: no script runs.
-    std::function<bool(std::string const& plugin, wendle_script::ToScript message)> to_script;
+    /// The scripts of the running plugins, by plugin id.
+    std::unique_ptr<Scripts, ScriptsGone> scripts = no_scripts();
     /// What running plugins may reach is to be worked out again.
     bool regate = false;
     /// What plugins put in the window's zones, and the zones they opened.
@@ -119,6 +127,10 @@ struct Plugins {
         sidebar_menus::PluginTable const& value) const;
     /// Whether the plugin holds the permission, as its running script says.
     bool may(std::string_view plugin, std::string_view permission) const;
+
+    /// Hands a message to the plugin's running script; false when it has
+    /// none running (then nothing was sent).
+    bool to_script(std::string_view plugin, wendle_script::ToScript message);
 };
 
 } // namespace wendle_app::app

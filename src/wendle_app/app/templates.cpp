@@ -248,12 +248,12 @@ void WendleApp::run_template(
     for (std::size_t i = 0; i < calls.size(); ++i) {
         std::uint64_t const call = m_templates.next_id();
         auto const space = m_plugins.template_spaces.find(calls[i].plugin);
-        if (space == m_plugins.template_spaces.end() || !m_plugins.to_script)
+        if (space == m_plugins.template_spaces.end())
             continue;
         std::vector<std::string> const& functions = space->second.functions;
         if (std::find(functions.begin(), functions.end(), calls[i].function) == functions.end())
             continue;
-        wendle_script::to_script::Template message { call, calls[i].function, request_of(calls[i], call, run) };
+        wendle_script::to_script::Template message { calls[i].function, request_of(calls[i], call, run), call };
         if (m_plugins.to_script(space->second.plugin, std::move(message)))
             run.waiting.push_back({ i, call, space->second.plugin });
     }

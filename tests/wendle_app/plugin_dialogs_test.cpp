@@ -91,8 +91,7 @@ TEST(PluginDialogs, OneAtATimeOldestFirstEachFromItsPlugin)
         w.frame({ key(input::Key::End) });
         w.frame({ input::TextEvent { " and home" } });
         w.frame({ key(input::Key::Enter) });
-        EXPECT_EQ(w.sent(),
-            (std::vector<Sent> { { "author.calendar-sync", DialogAnswer { 0, "Work and home", 7 } } }));
+        EXPECT_EQ(w.sent(), (std::vector<Sent> { { "author.calendar-sync", DialogAnswer { 0, "Work and home", 7 } } }));
         ASSERT_EQ(w.queue().size(), 1u);
         EXPECT_TRUE(w.app->focus_editor_asked());
 

@@ -67,8 +67,8 @@ void WendleApp::show_plugin_dialog(gui::Context& ctx)
             .shortcut = {},
         };
         if (wizard.state.show(ctx, kit, wizard.pages ? *wizard.pages : none, options, m_now))
-            answer = wendle_script::to_script::WizardAnswer {
-                first.id, static_cast<std::int64_t>(wizard.state.page), wizard.state.finished };
+            answer = wendle_script::to_script::WizardAnswer { first.id, static_cast<std::int64_t>(wizard.state.page),
+                wizard.state.finished };
     } else {
         using wendle_ui::dialog::ButtonKind;
         wendle_ui::dialog::Dialog dialog;

@@ -302,8 +302,8 @@ void WendleApp::stop_plugins()
     // A script thread still inside a call when the process ends would find
     // the process's statics gone under it: give them a while to finish.
     if (!wendle_script::wait_for_ended(SCRIPTS_ENDING))
-        log::warn(fmt::format("A plugin's script was still running {} s after wendle asked it to stop",
-            SCRIPTS_ENDING.count()));
+        log::warn(fmt::format(
+            "A plugin's script was still running {} s after wendle asked it to stop", SCRIPTS_ENDING.count()));
 }
 
 } // namespace wendle_app::app

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -17,6 +18,40 @@ namespace wendle_test {
 struct Sent {
     std::string plugin;
     wendle_script::ToScript message;
+
+    Sent(std::string plugin, wendle_script::ToScript message)
+        : plugin(std::move(plugin))
+        , message(std::move(message))
+    {
+    }
+    /// Copyable, for tables of what is expected: a draw request's copy
+    /// holds another sender of its reply channel.
+    Sent(Sent const& other)
+        : plugin(other.plugin)
+        , message(copy(other.message))
+    {
+    }
+    Sent(Sent&&) = default;
+    Sent& operator=(Sent const& other)
+    {
+        plugin = other.plugin;
+        message = copy(other.message);
+        return *this;
+    }
+    Sent& operator=(Sent&&) = default;
+
+    static wendle_script::ToScript copy(wendle_script::ToScript const& message)
+    {
+        return std::visit(
+            [](auto const& held) -> wendle_script::ToScript {
+                using T = std::decay_t<decltype(held)>;
+                if constexpr (std::is_same_v<T, wendle_script::to_script::Draw>)
+                    return T { held.reply.clone(), held.language, held.source, held.options };
+                else
+                    return held;
+            },
+            message);
+    }
 
     /// A draw request, which carries its reply channel, equals none.
     friend bool operator==(Sent const& a, Sent const& b)

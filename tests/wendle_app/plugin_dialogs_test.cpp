@@ -118,13 +118,16 @@ TEST(PluginDialogs, KeysAnswersAndStoppedScripts)
         { "a dangerous one ignores Enter", true, input::Key::Enter, true, false, {} },
         { "Escape takes the last", true, input::Key::Escape, true, true,
             { { "other.tool", DialogAnswer { 1, std::nullopt, 3 } } } },
-        { "a stopped script hears nothing", false, input::Key::Enter, false, true, {} },
+        // Stopping the plugin dropped its script, whose last message was the
+        // stop.
+        { "a stopped script hears nothing", false, input::Key::Enter, false, true,
+            { { "other.tool", wendle_script::to_script::Stop {} } } },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Window w;
         if (!c.running)
-            w.app->plugins_mut().scripts->running.clear();
+            w.app->stop_plugin("other.tool");
         w.app->modals_mut().plugin_dialogs = { tidy_dialog(c.dangerous) };
         w.settle();
         w.frame({ key(c.key) });

@@ -14,18 +14,21 @@
 #include <vector>
 
 #include "gui/ui.hpp"
+#include "wendle_core/markdown/style.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 
 namespace wendle_ui::links_panel {
 
-/// One line of another note, cut short around the words it is listed for.
+/// One line of another note, cut short around the link or name it is
+/// listed for.
 struct Mention {
-    std::string snippet;
-    /// The marked words, as bytes of `snippet`.
-    std::size_t mark_start = 0;
-    std::size_t mark_end = 0;
-    /// Where the words start in the other note's text, in bytes.
-    std::size_t place = 0;
+    /// The cut line, with "…" at an end where it was cut.
+    std::string line;
+    /// The highlighted bytes of `line`.
+    std::size_t from = 0;
+    std::size_t to = 0;
+    /// Where the link or name starts in the other note's text, in bytes.
+    std::size_t at = 0;
     friend bool operator==(Mention const&, Mention const&) = default;
 };
 
@@ -49,8 +52,9 @@ struct Outgoing {
     /// None when the target names nothing.
     std::optional<std::filesystem::path> path;
     std::optional<gui::Color32> color;
-    /// Resolved: not a note. Unresolved: written as an embed.
-    bool is_file = false;
+    /// The link points to a file that is not a note (a picture, a PDF, any
+    /// attachment).
+    bool file = false;
     friend bool operator==(Outgoing const&, Outgoing const&) = default;
 };
 
@@ -76,37 +80,45 @@ struct Cache {
 };
 
 namespace action {
-    /// Open the file; for a note put the caret at `place` (bytes).
+    /// Open the note; when `at` is given, at that byte of its text.
     struct Open {
         std::filesystem::path path;
-        std::optional<std::size_t> place;
+        std::optional<std::size_t> at;
         friend bool operator==(Open const&, Open const&) = default;
     };
-    /// Follow a written target that names no file yet, making the note.
-    struct Follow {
+    /// Make the note an unresolved link points to, from its written target.
+    struct Create {
         std::string target;
-        friend bool operator==(Follow const&, Follow const&) = default;
+        friend bool operator==(Create const&, Create const&) = default;
     };
-    /// Turn the words at [start, end) of the note at `path` into a link.
-    struct LinkMention {
-        std::size_t start = 0;
-        std::size_t end = 0;
+    /// Turn the unlinked mention at `range` (bytes) of the note at `path`
+    /// into a link.
+    struct Link {
+        wendle_core::markdown::ByteRange range;
         std::filesystem::path path;
-        friend bool operator==(LinkMention const&, LinkMention const&) = default;
+        friend bool operator==(Link const&, Link const&) = default;
     };
 } // namespace action
-using Action = std::variant<action::Open, action::Follow, action::LinkMention>;
+using Action = std::variant<action::Open, action::Create, action::Link>;
 
-/// About how many bytes of a line a snippet keeps.
-inline constexpr std::size_t SNIPPET_BYTES = 160;
-
-/// The line of `text` around the bytes [start, end), cut at character
-/// boundaries to about 160 bytes with "…" where it was cut; the range is
-/// clamped to the text.
+/// The line of `text` around the link or name at [start, end) (start <= end
+/// <= text.size(), both on character boundaries), cut to a window of about
+/// 160 bytes with "…" where it was cut. A wikilink's brackets (and an embed's
+/// "!") join the highlight.
 Mention mention(std::string_view text, std::size_t start, std::size_t end);
 
 /// The three sections into `ui` (the panel body's column); what the user
 /// did this frame is added to `actions` in order.
 void show(gui::ui::Ui& ui, widgets::Kit const& kit, Links const& links, std::vector<Action>& actions);
+
+/// One linked note's card with its lines.
+void backlink(gui::ui::Ui& ui, theme::Theme const& theme, fonts::FontSet const& fonts, Backlink const& note,
+    std::vector<Action>& actions);
+/// One unlinked note's card, each line offering "Link it".
+void unlinked(gui::ui::Ui& ui, theme::Theme const& theme, fonts::FontSet const& fonts, Backlink const& note,
+    std::vector<Action>& actions);
+/// One link the shown note makes.
+void outgoing(gui::ui::Ui& ui, theme::Theme const& theme, fonts::FontSet const& fonts, Outgoing const& link,
+    std::vector<Action>& actions);
 
 } // namespace wendle_ui::links_panel

@@ -468,15 +468,15 @@ TEST(LinksPanel, ThreeListsForTheShownNote)
     EXPECT_EQ(links.backlinks[1].folder, "b");
     EXPECT_EQ(links.backlinks[0].folder, "");
     ASSERT_EQ(links.backlinks[1].mentions.size(), 3u);
-    EXPECT_EQ(links.backlinks[1].mentions[1].snippet, "[[Plan]] two");
-    EXPECT_EQ(links.backlinks[1].mentions[1].place, std::string("[[Plan]] one\n[[").size());
+    EXPECT_EQ(links.backlinks[1].mentions[1].line, "[[Plan]] two");
+    EXPECT_EQ(links.backlinks[1].mentions[1].at, std::string("[[Plan]] one\n[[").size());
 
     EXPECT_EQ(titles(links.unlinked), (std::vector<std::string> { "Five", "Banana", "apple" }));
     EXPECT_EQ(links.unlinked[0].mentions.size(), 3u) << "five mentions, three lines";
 
     std::vector<std::string> labels;
     for (lp::Outgoing const& o : links.outgoing)
-        labels.push_back(o.label + (o.path ? "" : " (missing)") + (o.is_file ? " file" : ""));
+        labels.push_back(o.label + (o.path ? "" : " (missing)") + (o.file ? " file" : ""));
     EXPECT_EQ(labels,
         (std::vector<std::string> {
             "Notes", "missing.png (missing) file", "Someday (missing)", "Some Thing (missing)", "pic.png file" }));
@@ -499,7 +499,7 @@ TEST(LinksPanel, AnOpenTabGivesItsTextAndAnUnreadableNoteNoLines)
     lp::Links const& links = w.links();
     ASSERT_EQ(titles(links.backlinks), (std::vector<std::string> { "Notes", "Linker" }));
     EXPECT_TRUE(links.backlinks[1].mentions.empty());
-    EXPECT_EQ(links.backlinks[0].mentions.at(0).snippet, "Plan again. Back to [[Plan]].");
+    EXPECT_EQ(links.backlinks[0].mentions.at(0).line, "Plan again. Back to [[Plan]].");
     EXPECT_TRUE(listed(links.unlinked, "Notes")) << "the tab's unsaved words count";
     EXPECT_FALSE(listed(links.unlinked, "My Plan")) << "never among its own mentions";
 }
@@ -580,7 +580,7 @@ TEST(LinksPanel, LinkingAMention)
         return std::pair(c.backlinks_stale, c.unlinked_stale);
     };
     auto ask = [&](fs::path const& note, std::size_t start, std::size_t end) {
-        w.app->links_answer(lp::action::LinkMention { start, end, note }, plan, w.clock);
+        w.app->links_answer(lp::action::Link { { start, end }, note }, plan, w.clock);
     };
 
     // A closed note: the file, the index and the corpus at once.
@@ -632,7 +632,7 @@ TEST(LinksPanel, AMentionThatCantBeWrittenChangesNothing)
     auto const meta = *w.app->index().meta(apple);
     storage->refuse_writes(true);
     std::size_t const at = before.find("my plan");
-    w.app->links_answer(lp::action::LinkMention { at, at + 7, apple }, w.notes / "Plan.md", w.clock);
+    w.app->links_answer(lp::action::Link { { at, at + 7 }, apple }, w.notes / "Plan.md", w.clock);
     ASSERT_TRUE(w.toast());
     EXPECT_TRUE(w.toast()->starts_with("Couldn't write that note: ")) << *w.toast();
     EXPECT_EQ(read_file(apple), before);
@@ -656,7 +656,7 @@ TEST(LinksPanel, AnswersOpenAndFollow)
     ASSERT_TRUE(w.tab("Notes.md"));
     EXPECT_EQ(w.doc("Notes.md").selections().at(0).head, 8u);
     EXPECT_TRUE(w.app->focus_editor_asked());
-    w.app->links_answer(lp::action::Follow { "Someday" }, plan, w.clock);
+    w.app->links_answer(lp::action::Create { "Someday" }, plan, w.clock);
     EXPECT_TRUE(fs::exists(w.notes / "Someday.md"));
     EXPECT_TRUE(w.tab("Someday.md"));
 }

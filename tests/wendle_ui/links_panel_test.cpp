@@ -1,9 +1,9 @@
-// The links panel: snippets cut around the words they are listed for, what
-// clicks on its rows, lines and buttons answer, and long lists that lay out
-// only the rows in sight.
+// The links panel: lines cut around the link or name they are listed for,
+// what clicks on its cards, lines and rows answer, and its texts.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "wendle_shared/utf8.hpp"
@@ -15,173 +15,211 @@ namespace {
 using kit_test::Screen;
 namespace lp = wendle_ui::links_panel;
 
-std::string marked(lp::Mention const& m)
+std::string lit(lp::Mention const& m)
 {
-    return m.snippet.substr(m.mark_start, m.mark_end - m.mark_start);
+    return m.line.substr(m.from, m.to - m.from);
 }
 
-TEST(LinksPanel, MentionsCutAroundTheirWords)
+std::string const ELLIPSIS = "\u2026";
+
+TEST(LinksPanel, MentionCutsTheLine)
 {
-    std::string const long_line = std::string(200, 'a') + " Plan " + std::string(200, 'b');
-    std::string wide = std::string(100, ' ') + "x";
-    for (int i = 0; i < 80; ++i)
-        wide += "\u00e9";
-    wide += " Plan";
+    std::string const mid = std::string(200, 'a') + "Plan" + std::string(196, 'b');
+    std::string const early = std::string(20, 'a') + "Plan" + std::string(376, 'b');
     struct Case {
         char const* name;
         std::string text;
-        std::string words;
-        std::string snippet;
+        std::size_t start;
+        std::size_t end;
+        std::string line;
+        std::string lit;
     };
     Case const cases[] = {
-        { "whole short line", "first\n  see Plan here\r\nlast", "Plan", "see Plan here" },
-        { "first line", "Plan\nnext", "Plan", "Plan" },
-        { "cut at both ends", long_line, "Plan", "" },
-        { "cut at the front only, on a character boundary", wide, "Plan", "" },
+        { "mid-way in a long line", mid, 200, 204, ELLIPSIS + mid.substr(147, 160) + ELLIPSIS, "Plan" },
+        { "early in a long line", early, 20, 24, early.substr(0, 160) + ELLIPSIS, "Plan" },
+        { "wikilink target", "see [[Plan]] now", 6, 10, "see [[Plan]] now", "[[Plan]]" },
+        { "embed", "see ![[Plan]] now", 7, 11, "see ![[Plan]] now", "![[Plan]]" },
+        { "wikilink with a label", "x [[Plan|the plan]] y", 4, 8, "x [[Plan|the plan]] y", "[[Plan|the plan]]" },
+        { "markdown link", "a [Plan](Plan.md) b", 2, 17, "a [Plan](Plan.md) b", "[Plan](Plan.md)" },
+        { "task line", "- [ ] see [[Plan]]", 12, 16, "[ ] see [[Plan]]", "[[Plan]]" },
+        { "quote and heading marks", "> ## Plan", 5, 9, "Plan", "Plan" },
+        { "CRLF lines", "x\r\n  see Plan here\r\nlast", 9, 13, "see Plan here", "Plan" },
+        { "Unicode white space", "\u3000\u3000see Plan\u00a0\u00a0\nz", 10, 14, "see Plan", "Plan" },
+        { "first line", "Plan\nnext", 0, 4, "Plan", "Plan" },
     };
     for (Case const& c : cases) {
-        std::size_t const at = c.text.find(c.words);
-        lp::Mention const m = lp::mention(c.text, at, at + c.words.size());
-        EXPECT_EQ(marked(m), c.words) << c.name;
-        EXPECT_EQ(m.place, at) << c.name;
-        if (!c.snippet.empty()) {
-            EXPECT_EQ(m.snippet, c.snippet) << c.name;
-        }
-        EXPECT_LE(m.snippet.size(), lp::SNIPPET_BYTES + 6) << c.name;
-        EXPECT_TRUE(wendle_shared::utf8::is_valid(m.snippet)) << "cut between characters: " << c.name;
+        lp::Mention const m = lp::mention(c.text, c.start, c.end);
+        EXPECT_EQ(m.line, c.line) << c.name;
+        EXPECT_EQ(lit(m), c.lit) << c.name;
+        EXPECT_EQ(m.at, c.start) << c.name;
     }
-    lp::Mention const both = lp::mention(long_line, 201, 205);
-    EXPECT_TRUE(both.snippet.starts_with("\u2026a"));
-    EXPECT_TRUE(both.snippet.ends_with("b\u2026"));
-    lp::Mention const front = lp::mention(wide, wide.find("Plan"), wide.size());
-    EXPECT_TRUE(front.snippet.starts_with("\u2026"));
-    EXPECT_TRUE(front.snippet.ends_with("Plan"));
-    EXPECT_EQ(lp::mention("abc", 10, 20).place, 3u) << "clamped to the text";
+    lp::Mention const m = lp::mention(mid, 200, 204);
+    EXPECT_EQ(m.from, 200u - 147u + 3u);
+    EXPECT_EQ(m.to, 204u - 147u + 3u);
+}
+
+TEST(LinksPanel, MentionNeverSplitsACharacter)
+{
+    for (std::string const wide : { "\u20ac", "\U0001F600" }) {
+        std::string text;
+        for (int i = 0; i < 120; ++i)
+            text += wide;
+        std::size_t const start = text.size();
+        text += "Plan";
+        for (int i = 0; i < 120; ++i)
+            text += wide;
+        for (std::size_t shift = 0; shift < 4; ++shift) {
+            std::string const shifted = std::string(shift, 'x') + text;
+            lp::Mention const m = lp::mention(shifted, start + shift, start + shift + 4);
+            EXPECT_TRUE(wendle_shared::utf8::is_valid(m.line)) << wide.size() << " bytes, shifted " << shift;
+            EXPECT_EQ(lit(m), "Plan");
+            ASSERT_TRUE(m.line.starts_with(ELLIPSIS) && m.line.ends_with(ELLIPSIS));
+            std::string const inner = m.line.substr(3, m.line.size() - 6);
+            EXPECT_NE(shifted.find(inner), std::string::npos) << "the window is the source's bytes";
+            EXPECT_GE(inner.size(), 160u);
+            EXPECT_LE(inner.size(), 160u + 2 * (wide.size() - 1));
+        }
+    }
 }
 
 lp::Links sample()
 {
     lp::Links links;
-    links.backlinks.push_back({ "/v/Linker.md", "Linker", "b", { lp::mention("x [[Plan]] y", 4, 8) }, std::nullopt });
-    links.unlinked.push_back({ "/v/apple.md", "apple", "", { lp::mention("my plan here", 0, 7) }, std::nullopt });
-    links.outgoing.push_back({ "Notes", "Notes", "/v/Notes.md", std::nullopt, false });
-    links.outgoing.push_back({ "Someday", "Someday", std::nullopt, std::nullopt, false });
+    links.backlinks.push_back({ "/v/b/Linker.md", "Linker", "b", { lp::mention("x [[Plan]] y", 4, 8) }, std::nullopt });
+    links.backlinks.push_back({ "/v/apple.md", "apple", "", { lp::mention("apple [[Plan]]", 8, 12) }, std::nullopt });
+    links.unlinked.push_back({ "/v/apple.md", "apple", "", { lp::mention("my plan here", 3, 7) }, std::nullopt });
     links.outgoing.push_back({ "missing.png", "missing.png", std::nullopt, std::nullopt, true });
+    links.outgoing.push_back({ "report.pdf", "report.pdf", "/v/report.pdf", std::nullopt, true });
+    links.outgoing.push_back({ "Someday", "Someday", std::nullopt, std::nullopt, false });
+    links.outgoing.push_back({ "Notes", "Notes", "/v/Notes.md", std::nullopt, false });
     return links;
 }
 
-std::vector<lp::Action> click(Screen& s, lp::Links const& links, std::string const& text)
-{
+struct Panel {
+    Screen s { true };
+    lp::Links links = sample();
     std::vector<lp::Action> actions;
-    auto draw = [&](gui::Ui& ui) { lp::show(ui, s.kit, links, actions); };
-    gui::FullOutput const& out = s.run(draw);
-    std::optional<gui::Pos2> at;
-    for (auto const& t : kit_test::texts_of(out)) {
-        if (t.galley->job.text == text)
-            at = kit_test::text_rect(t).center();
+
+    gui::FullOutput const& frame(std::vector<gui::input::Event> events = {})
+    {
+        return s.run([&](gui::Ui& ui) { lp::show(ui, s.kit, links, actions); }, std::move(events));
     }
-    EXPECT_TRUE(at) << text;
-    if (!at)
-        return {};
-    actions.clear();
-    s.run(draw, { gui::input::PointerMovedEvent { *at } });
-    s.run(draw, { gui::input::PointerButtonEvent { *at, gui::input::PointerButton::Primary, true, {} } });
-    s.run(draw, { gui::input::PointerButtonEvent { *at, gui::input::PointerButton::Primary, false, {} } });
-    return actions;
+    std::vector<lp::Action> click_at(gui::Pos2 at)
+    {
+        frame({ gui::input::PointerMovedEvent { at } });
+        actions.clear();
+        frame({ gui::input::PointerButtonEvent { at, gui::input::PointerButton::Primary, true, {} } });
+        frame({ gui::input::PointerButtonEvent { at, gui::input::PointerButton::Primary, false, {} } });
+        return actions;
+    }
+    // The last painted text that reads `text` exactly.
+    std::optional<gui::Rect> text_at(std::string const& text, std::size_t nth = 0)
+    {
+        gui::FullOutput const& out = frame();
+        for (auto const& t : kit_test::texts_of(out)) {
+            if (t.galley->job.text == text && nth-- == 0)
+                return kit_test::text_rect(t);
+        }
+        return std::nullopt;
+    }
+};
+
+gui::Id card_of(std::string_view kind, std::filesystem::path const& path)
+{
+    return gui::id::child(gui::id::make(kind), std::hash<std::string> {}(path.native()));
 }
 
 TEST(LinksPanel, ClicksAnswer)
 {
-    lp::Links const links = sample();
     struct Case {
         char const* text;
+        std::size_t nth;
         std::vector<lp::Action> answers;
     };
     Case const cases[] = {
-        { "Linker", { lp::action::Open { "/v/Linker.md", std::nullopt } } },
-        { "x [[Plan]] y", { lp::action::Open { "/v/Linker.md", 4 } } },
-        { "my plan here", { lp::action::Open { "/v/apple.md", 0 } } },
-        { "Link", { lp::action::LinkMention { 0, 7, "/v/apple.md" } } },
-        { "Notes", { lp::action::Open { "/v/Notes.md", std::nullopt } } },
-        { "Someday", { lp::action::Follow { "Someday" } } },
-        { "missing.png", {} },
+        { "Linker", 0, { lp::action::Open { "/v/b/Linker.md", std::nullopt } } },
+        { "x [[Plan]] y", 0, { lp::action::Open { "/v/b/Linker.md", 4 } } },
+        { "my plan here", 0, { lp::action::Open { "/v/apple.md", 3 } } },
+        { "apple", 1, { lp::action::Open { "/v/apple.md", std::nullopt } } },
+        { "Notes", 0, { lp::action::Open { "/v/Notes.md", std::nullopt } } },
+        { "Someday", 0, { lp::action::Create { "Someday" } } },
+        { "report.pdf", 0, { lp::action::Open { "/v/report.pdf", std::nullopt } } },
+        { "missing.png", 0, {} },
     };
     for (Case const& c : cases) {
-        Screen s;
-        EXPECT_EQ(click(s, links, c.text), c.answers) << c.text;
+        Panel p;
+        // An outgoing row alone, so that it is on the screen.
+        auto const out = std::ranges::find(p.links.outgoing, std::string(c.text), &lp::Outgoing::label);
+        if (out != p.links.outgoing.end())
+            p.links = lp::Links { {}, {}, { *out }, false };
+        std::optional<gui::Rect> const at = p.text_at(c.text, c.nth);
+        ASSERT_TRUE(at) << c.text;
+        ASSERT_LT(at->center().y, 400.0f) << c.text << " is on the screen";
+        EXPECT_EQ(p.click_at(at->center()), c.answers) << c.text;
     }
 }
 
-TEST(LinksPanel, SaysWhileNotesAreRead)
+TEST(LinksPanel, LinkItAnswersTheMentionsRange)
 {
-    lp::Links links;
-    links.reading = true;
-    Screen s;
-    std::vector<lp::Action> actions;
-    gui::FullOutput const& out = s.run([&](gui::Ui& ui) { lp::show(ui, s.kit, links, actions); });
-    EXPECT_TRUE(kit_test::text_starting(out, "Still reading your notes"));
-    links.reading = false;
-    gui::FullOutput const& done = s.run([&](gui::Ui& ui) { lp::show(ui, s.kit, links, actions); });
-    EXPECT_FALSE(kit_test::text_starting(done, "Still reading your notes"));
-    EXPECT_TRUE(kit_test::text_starting(done, "No other note names this one"));
+    Panel p;
+    std::optional<gui::Rect> const line = p.text_at("my plan here");
+    ASSERT_TRUE(line);
+    p.frame({ gui::input::PointerMovedEvent { line->center() } });
+    gui::Id const button = gui::id::child(gui::id::child(card_of("unlinked", "/v/apple.md"), "act"), std::uint64_t { 0 });
+    gui::FullOutput const& hovered = p.frame();
+    gui::Rect const bounds = kit_test::node(hovered, button).bounds;
+    ASSERT_GT(bounds.width(), 0.0f) << "offered on the line under the pointer";
+    EXPECT_EQ(p.click_at(bounds.center()), (std::vector<lp::Action> { lp::action::Link { { 3, 7 }, "/v/apple.md" } }));
 }
 
-// Rows scrolled out of sight paint nothing but keep their room, so the
-// list is as long as when every row shows, and keep their links and buttons
-// for the keyboard and screen readers; a line whose words changed while out
-// of sight is measured again.
-TEST(LinksPanel, RowsOutOfSightKeepTheirRoomAndPaintNothing)
+TEST(LinksPanel, SyntheticClicksAct)
 {
-    lp::Links links;
-    for (int n = 0; n < 30; ++n) {
-        std::string const text
-            = "Said of the Plan, by note " + std::to_string(n) + std::string(n % 3 == 1 ? 60 : 0, 'w');
-        links.unlinked.push_back({ "/v/n" + std::to_string(n) + ".md", "Note " + std::to_string(100 + n), "",
-            { lp::mention(text, 12, 16), lp::mention(text, 12, 16) }, std::nullopt });
-    }
-    Screen s(true);
-    std::vector<lp::Action> actions;
-    float clip = 400.0f;
-    float bottom = 0.0f;
-    auto draw = [&](gui::Ui& ui) {
-        ui.set_clip_rect(kit_test::box(0, 0, 600, clip));
-        lp::show(ui, s.kit, links, actions);
-        bottom = ui.cursor().y;
+    using gui::accessibility::ActionRequest;
+    auto ask = [](gui::Id id) {
+        return gui::input::Event { ActionRequest { ActionRequest::Kind::Click, { id.value }, std::nullopt } };
     };
-    auto links_listed = [](gui::FullOutput const& out) {
-        std::size_t count = 0;
-        for (auto const& node : out.accessibility->nodes)
-            count += node.role == gui::accessibility::Role::Button && node.label == "Link";
-        return count;
-    };
-    auto painted = [](gui::FullOutput const& out, std::string const& text) {
-        return kit_test::text_starting(out, text).has_value();
-    };
+    Panel p;
+    p.frame();
+    gui::Id const linker = card_of("backlink", "/v/b/Linker.md");
+    gui::Id const line = gui::id::child(gui::id::child(linker, "line"), std::uint64_t { 0 });
+    p.frame({ ask(linker) });
+    p.frame({ ask(line) });
+    EXPECT_EQ(p.actions,
+        (std::vector<lp::Action> {
+            lp::action::Open { "/v/b/Linker.md", std::nullopt }, lp::action::Open { "/v/b/Linker.md", 4 } }));
+    // The outgoing rows: find "Someday"'s node by its label.
+    gui::FullOutput const& out = p.frame();
+    std::optional<gui::Id> someday;
+    for (gui::accessibility::Node const& node : out.accessibility->nodes)
+        if (node.label == "Someday")
+            someday = gui::Id { node.id.value };
+    ASSERT_TRUE(someday);
+    p.actions.clear();
+    p.frame({ ask(*someday) });
+    EXPECT_EQ(p.actions, (std::vector<lp::Action> { lp::action::Create { "Someday" } }));
+}
 
-    s.run(draw);
-    s.run(draw);
-    float const all_shown = bottom;
-    clip = 120.0f;
-    s.run(draw);
-    gui::FullOutput const& cut = s.run(draw);
-    EXPECT_FLOAT_EQ(bottom, all_shown) << "the rows out of sight keep their room";
-    EXPECT_TRUE(painted(cut, "Note 100"));
-    EXPECT_FALSE(painted(cut, "Note 129"));
-    EXPECT_FALSE(painted(cut, "Said of the Plan, by note 29"));
-    EXPECT_EQ(links_listed(cut), 60u);
+TEST(LinksPanel, CaptionsAndEmptyTexts)
+{
+    Panel p;
+    p.links.backlinks.push_back(p.links.backlinks[0]);
+    p.links.backlinks.back().path = "/v/c.md";
+    gui::FullOutput const& full = p.frame();
+    for (char const* text : { "LINKED MENTIONS  \u00b7  3", "UNLINKED MENTIONS  \u00b7  1", "OUTGOING LINKS  \u00b7  4",
+             "Not found", "Not created", "Create" })
+        EXPECT_TRUE(kit_test::text_starting(full, text)) << text;
 
-    // Words that grew out of sight take the room they now need.
-    std::string longer = "Said of the Plan,";
-    while (longer.size() < 150)
-        longer += " and then some";
-    links.unlinked.back().mentions[1] = lp::mention(longer, 12, 16);
-    s.run(draw);
-    float const grown = bottom;
-    clip = 400.0f;
-    s.run(draw);
-    s.run(draw);
-    EXPECT_GT(grown, all_shown);
-    EXPECT_FLOAT_EQ(bottom, grown);
+    p.links = {};
+    p.links.reading = true;
+    gui::FullOutput const& reading = p.frame();
+    for (char const* text : { "LINKED MENTIONS  \u00b7  0", "UNLINKED MENTIONS  \u00b7  0", "OUTGOING LINKS  \u00b7  0",
+             "No notes link here yet. Link to this note with [[its name]] and it shows up here.",
+             "Reading your notes\u2026", "This note doesn't link anywhere yet." })
+        EXPECT_TRUE(kit_test::text_starting(reading, text)) << text;
+    p.links.reading = false;
+    gui::FullOutput const& read = p.frame();
+    EXPECT_TRUE(kit_test::text_starting(read, "No other note names this one without linking to it."));
+    EXPECT_FALSE(kit_test::text_starting(read, "Reading your notes"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_core/document/document.hpp"
+#include "wendle_core/markdown/embeds.hpp"
 #include "wendle_core/markdown/links.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/editor.hpp"
@@ -163,11 +164,15 @@ std::vector<lp::Outgoing> WendleApp::outgoing_of(fs::path const& path, std::stri
             } else {
                 std::string const name = found->filename().string();
                 out.label = !name.empty() && wendle_shared::utf8::is_valid(name) ? name : link.target;
-                out.is_file = true;
+                out.file = true;
             }
         } else {
             out.label = md::links::percent_decode(link.target);
-            out.is_file = link.embed;
+            // A missing picture or attachment can't be made by following it;
+            // a missing note can.
+            fs::path const written(link.target);
+            out.file = md::is_image_path(link.target)
+                || (link.embed && written.has_extension() && !wendle_core::vault::is_note(written));
         }
         list.push_back(std::move(out));
     }
@@ -215,7 +220,7 @@ void WendleApp::links_panel(gui::ui::Ui& ui, std::size_t index, gui::Rect const&
     std::vector<lp::Action> answers;
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
     kit.panel_body(
-        ui, rect, gui::id::make("links-scroll"), [&](gui::ui::Ui& body) { lp::show(body, kit, links, answers); }, 0.0f);
+        ui, rect, gui::id::make("links-scroll"), [&](gui::ui::Ui& body) { lp::show(body, kit, links, answers); }, 6.0f);
     m_last_read.links = lp::Cache { path, std::move(names), std::move(links), edits, false, false };
     // Answers may open or close tabs: nothing above is used past here.
     for (lp::Action const& answer : answers)
@@ -225,14 +230,14 @@ void WendleApp::links_panel(gui::ui::Ui& ui, std::size_t index, gui::Rect const&
 void WendleApp::links_answer(lp::Action const& answer, fs::path const& shown, double now)
 {
     if (auto const* open = std::get_if<lp::action::Open>(&answer))
-        open_at(open->path, open->place);
-    else if (auto const* follow = std::get_if<lp::action::Follow>(&answer))
-        follow_link({ std::uint8_t { 1 }, follow->target }, now);
-    else if (auto const* ask = std::get_if<lp::action::LinkMention>(&answer))
+        open_at(open->path, open->at);
+    else if (auto const* create = std::get_if<lp::action::Create>(&answer))
+        follow_link({ std::uint8_t { 1 }, create->target }, now);
+    else if (auto const* ask = std::get_if<lp::action::Link>(&answer))
         link_mention(*ask, shown, now);
 }
 
-void WendleApp::link_mention(lp::action::LinkMention const& ask, fs::path const& shown, double now)
+void WendleApp::link_mention(lp::action::Link const& ask, fs::path const& shown, double now)
 {
     std::optional<std::size_t> const at = m_tabs.index_of_path(ask.path);
     std::string text;
@@ -254,25 +259,25 @@ void WendleApp::link_mention(lp::action::LinkMention const& ask, fs::path const&
     }
     // The places were found in the text as it was when the list was built;
     // they are used only once found again in the text as it is now.
-    if (!still_unlinked(text, names_of(shown), md::ByteRange { ask.start, ask.end })) {
+    if (!still_unlinked(text, names_of(shown), ask.range)) {
         flash("That mention has moved since; the list is looked at again", now);
         if (m_last_read.links)
             m_last_read.links->unlinked_stale = true;
         return;
     }
     std::string const target = wendle_editor::link_menu::link_target(shown, m_vault.tree, m_vault_path);
-    std::string const replacement = mention_link(target, std::string_view(text).substr(ask.start, ask.end - ask.start));
+    std::string const replacement = mention_link(target, std::string_view(text).substr(ask.range.start, ask.range.end - ask.range.start));
     if (at && m_tabs.notes[*at].editor) {
         wendle_core::document::Document& doc = m_tabs.notes[*at].editor->document;
         rope::Rope const& rope = doc.text();
-        std::size_t const from = rope.byte_to_char(ask.start);
-        std::size_t const to = rope.byte_to_char(ask.end);
+        std::size_t const from = rope.byte_to_char(ask.range.start);
+        std::size_t const to = rope.byte_to_char(ask.range.end);
         if (wendle_shared::Result<void> replaced = doc.replace_range(from, to, replacement); !replaced) {
             flash("Couldn't write that note: " + replaced.error().message(), now);
             return;
         }
     } else {
-        text.replace(ask.start, ask.end - ask.start, replacement);
+        text.replace(ask.range.start, ask.range.end - ask.range.start, replacement);
         if (wendle_shared::Result<void> written = write_in_vault(ask.path, text); !written) {
             flash("Couldn't write that note: " + written.error().message(), now);
             return;

@@ -148,10 +148,18 @@ bool Row::paint(gui::ui::Ui& ui, Rect const& rect, gui::Id id, bool hovered) con
             gui::galley::PLACEHOLDER_COLOR, false)
                       ->size()
                       .x;
-        morph::Overflow { gui::id::child(id, "detail"), shown->text, rect.max.x - 10.0f - trailing_width, line, 12.0f,
-            450.0f, shown->color.value_or(theme.text_faint), std::max(d, 40.0f), morph::Align::Right }
+        float right = rect.max.x - 10.0f - trailing_width;
+        if (!shown->then.empty()) {
+            GalleyRef const then
+                = styled_label(ui, fonts, shown->then, 12.0f, 450.0f, 200.0f, shown->then_color, false);
+            p.galley({ right - then->size().x, line - then->size().y / 2.0f }, then, shown->then_color);
+            right -= then->size().x + 6.0f;
+            detail_space += then->size().x + 6.0f;
+        }
+        morph::Overflow { gui::id::child(id, "detail"), shown->text, right, line, 12.0f, 450.0f,
+            shown->color.value_or(theme.text_faint), std::max(d, 40.0f), morph::Align::Right }
             .show(ui, theme, fonts, hovered);
-        detail_space = d + 16.0f;
+        detail_space += d + 16.0f;
     }
     float weight = strong ? 620.0f : selected ? 560.0f : 450.0f;
     morph::Overflow { gui::id::child(id, "label"), label, x, line, 13.5f, weight, c.label,

@@ -35,6 +35,10 @@ struct Lead {
 struct RowDetail {
     std::string_view text;
     std::optional<gui::Color32> color;
+    /// A second text after it in a colour of its own ("Not created" then
+    /// "Create"); empty for none.
+    std::string_view then {};
+    gui::Color32 then_color {};
 };
 
 /// Which fills hover and selection use.

@@ -6,129 +6,327 @@
 
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
+#include "wendle_ui/icon_button.hpp"
 #include "wendle_ui/text.hpp"
+#include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/access.hpp"
+#include "wendle_ui/widgets/icon.hpp"
+#include "wendle_ui/widgets/notice.hpp"
+#include "wendle_ui/widgets/span.hpp"
+#include "wendle_ui/widgets/tip.hpp"
 
 namespace wendle_ui::history_compare {
 
 namespace {
 
     using gui::Rect;
+    using wendle_core::history::Change;
     using wendle_core::history::ChangeKind;
 
-    constexpr float LINE = 19.0f;
+    constexpr float COMPARE_ROW = 26.0f;
+    // Places either side of a difference that show in full.
+    constexpr std::size_t COMPARE_NEAR = 3;
 
-    void line(gui::ui::Ui& ui, widgets::Kit const& kit, std::string_view text, char mark, gui::Color32 color,
-        std::optional<gui::Color32> wash)
+    std::string_view compare_without_line_end(std::string_view line)
     {
-        float const width = ui.available_width();
-        auto galley = paragraph(ui, text.empty() ? std::string_view(" ") : text, 13.0f, width - 22.0f, color);
-        float const height = std::max(LINE, galley->size().y + 3.0f);
-        auto [rect, response] = ui.allocate_exact_size({ width, height }, gui::Sense::hover());
-        (void)response;
-        if (wash)
-            ui.painter().rect_filled(rect, gui::shape::CornerRadius::same(3.0f), *wash);
-        if (mark != ' ') {
-            auto sign = paragraph(ui, std::string(1, mark), 13.0f, 20.0f, color);
-            ui.painter().galley({ rect.min.x + 5.0f, rect.min.y + 1.5f }, sign, color);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.remove_suffix(1);
+        return line;
+    }
+
+    bool compare_differs(Change const& change)
+    {
+        return change.kind != ChangeKind::Same;
+    }
+
+    // The version's text split after each line feed; a last line feed adds
+    // no empty line.
+    std::vector<std::string_view> compare_text_lines(std::string_view text)
+    {
+        std::vector<std::string_view> lines;
+        while (!text.empty()) {
+            std::size_t const end = text.find('\n');
+            std::size_t const cut = end == std::string_view::npos ? text.size() : end + 1;
+            lines.push_back(text.substr(0, cut));
+            text.remove_prefix(cut);
         }
-        ui.painter().galley({ rect.min.x + 20.0f, rect.min.y + 1.5f }, galley, color);
-        (void)kit;
+        return lines;
+    }
+
+    float compare_width(widgets::Kit const& kit, gui::ui::Ui const& ui, std::string_view label)
+    {
+        return kit.text_width(ui, label, 13.0f, 600.0f) + 50.0f;
+    }
+
+    void compare_body(gui::ui::Ui& ui, widgets::Kit const& kit, Rect const& body, Compared const& compared,
+        Mode& mode, std::set<std::size_t>& opened)
+    {
+        kit.well(ui, body);
+        Rect const inner { { body.min.x + 4.0f, body.min.y + 6.0f }, { body.max.x - 4.0f, body.max.y - 6.0f } };
+        gui::Id const scroll = gui::id::child(
+            gui::id::child(gui::id::make("hc-body"), static_cast<std::uint64_t>(mode)), compared.title);
+        if (mode == Mode::Text) {
+            if (compared.text.empty()) {
+                widgets::EmptyState { kit, icons::Icon::File, "This version is empty", "The note had no text then." }
+                    .show_in(ui, inner);
+                return;
+            }
+            std::vector<std::string_view> const lines = compare_text_lines(compared.text);
+            kit.scroll_rows(ui, inner, scroll, lines.size(), COMPARE_ROW,
+                [&](gui::ui::Ui& list, std::size_t first, std::size_t end) {
+                    for (std::size_t i = first; i < end; ++i) {
+                        Rect const rect = list.allocate_space({ list.available_width(), COMPARE_ROW });
+                        text_row(list, kit, rect, i + 1, lines[i]);
+                    }
+                });
+            return;
+        }
+        if (std::ranges::none_of(compared.changes, compare_differs)) {
+            bool const since = mode == Mode::Since;
+            widgets::EmptyState empty { kit, since ? icons::Icon::Clock : icons::Icon::Text };
+            empty.title = since ? "Nothing's changed since then" : "Only blank lines changed";
+            empty.message = since ? "This version is what the note says now."
+                                  : "This version added or took away empty lines, nothing else.";
+            empty.action = since ? "See what it changed" : "Compare with now";
+            if (empty.show_in(ui, inner)) {
+                mode = since ? Mode::Changes : Mode::Since;
+                opened.clear();
+            }
+            return;
+        }
+        std::vector<Row> const listed = rows(compared.changes, opened);
+        std::optional<std::size_t> open;
+        kit.scroll_rows(ui, inner, scroll, listed.size(), COMPARE_ROW,
+            [&](gui::ui::Ui& list, std::size_t first, std::size_t end) {
+                for (std::size_t i = first; i < end; ++i) {
+                    Rect const rect = list.allocate_space({ list.available_width(), COMPARE_ROW });
+                    if (auto const* fold = std::get_if<row::Fold>(&listed[i])) {
+                        gui::Id const id = gui::id::child(gui::id::child(scroll, "fold"), fold->start);
+                        if (fold_row(list, kit, rect, id, fold->count))
+                            open = fold->start;
+                    } else {
+                        auto const& line = std::get<row::Line>(listed[i]);
+                        line_row(list, kit, rect, compared.changes[line.index], line);
+                    }
+                }
+            });
+        if (open)
+            opened.insert(*open);
     }
 
 } // namespace
 
 gui::Vec2 size_in(Rect const& screen)
 {
-    return { std::clamp(screen.width() - 96.0f, 420.0f, 860.0f), std::clamp(screen.height() - 96.0f, 320.0f, 700.0f) };
+    float const w = screen.width();
+    float const h = screen.height();
+    return { std::min(w - 24.0f, std::clamp(0.86f * w, 520.0f, 1120.0f)),
+        std::min(h - 24.0f, std::clamp(0.88f * h, 400.0f, 920.0f)) };
 }
 
-Outcome show(gui::Context& ctx, widgets::Kit const& kit, View const& view, Mode& mode, std::set<std::uint64_t>&)
+std::vector<Row> rows(std::span<Change const> changes, std::set<std::size_t> const& opened)
 {
-    Outcome outcome = Outcome::Nothing;
-    if (gui::consume_key(ctx, {}, gui::Key::Escape))
-        outcome = Outcome::Close;
+    std::size_t const n = changes.size();
+    // Distance to the nearest difference, walked from both ends.
+    std::vector<bool> near(n, false);
+    std::size_t since = COMPARE_NEAR + 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        since = compare_differs(changes[i]) ? 0 : std::min(since + 1, COMPARE_NEAR + 1);
+        near[i] = since <= COMPARE_NEAR;
+    }
+    since = COMPARE_NEAR + 1;
+    for (std::size_t i = n; i-- > 0;) {
+        since = compare_differs(changes[i]) ? 0 : std::min(since + 1, COMPARE_NEAR + 1);
+        near[i] = near[i] || since <= COMPARE_NEAR;
+    }
+
+    std::vector<Row> out;
+    std::size_t old_line = 0;
+    std::size_t new_line = 0;
+    auto line_of = [&](std::size_t i) {
+        row::Line line { std::nullopt, std::nullopt, i };
+        if (changes[i].kind != ChangeKind::Added)
+            line.old_line = ++old_line;
+        if (changes[i].kind != ChangeKind::Removed)
+            line.new_line = ++new_line;
+        return line;
+    };
+    for (std::size_t i = 0; i < n;) {
+        if (near[i]) {
+            out.emplace_back(line_of(i));
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < n && !near[end])
+            ++end;
+        if (end - i <= COMPARE_NEAR || opened.contains(i)) {
+            for (std::size_t j = i; j < end; ++j)
+                out.emplace_back(line_of(j));
+        } else {
+            out.emplace_back(row::Fold { i, end - i });
+            // A run far from any difference is unchanged: both numbers move on.
+            old_line += end - i;
+            new_line += end - i;
+        }
+        i = end;
+    }
+    return out;
+}
+
+void number(gui::ui::Ui& ui, widgets::Kit const& kit, std::size_t value, float right, float cy)
+{
+    GalleyRef const g
+        = styled_label(ui, kit.fonts, std::to_string(value), 11.5f, 450.0f, 200.0f, kit.theme.text_faint, false);
+    ui.painter().galley({ right - g->size().x, cy - g->size().y / 2.0f }, g, kit.theme.text_faint);
+}
+
+void line_row(gui::ui::Ui& ui, widgets::Kit const& kit, Rect const& rect, Change const& change, row::Line const& line)
+{
     theme::Theme const& t = kit.theme;
+    gui::Painter p = ui.painter();
+    float const cy = rect.center().y;
+    bool const inserted = change.kind == ChangeKind::Added;
+    bool const deleted = change.kind == ChangeKind::Removed;
+    if (inserted || deleted) {
+        gui::Color32 const color = inserted ? t.added : t.removed;
+        p.rect_filled(rect, gui::CornerRadius::same(6.0f), theme::scaled(color, 0.12f));
+        p.rect_filled(Rect { rect.min, { rect.min.x + 2.5f, rect.max.y } }, gui::CornerRadius::same(1.0f), color);
+        GalleyRef const mark
+            = styled_label(ui, kit.fonts, inserted ? "+" : "\u2212", 13.0f, 650.0f, 40.0f, color, false);
+        p.galley({ rect.min.x + 98.0f, cy - mark->size().y / 2.0f }, mark, color);
+    }
+    if (line.old_line)
+        number(ui, kit, *line.old_line, rect.min.x + 44.0f, cy);
+    if (line.new_line)
+        number(ui, kit, *line.new_line, rect.min.x + 86.0f, cy);
+    gui::Color32 const ink = inserted ? t.text : t.text_muted;
+    std::vector<widgets::Span> const spans { { compare_without_line_end(change.line), ink, 420.0f,
+        gui::Color32::TRANSPARENT, deleted } };
+    GalleyRef const text = kit.spans(ui, spans, 13.5f, std::max(0.0f, rect.width() - 128.0f), 1);
+    p.galley({ rect.min.x + 116.0f, cy - text->size().y / 2.0f }, text, ink);
+}
+
+void text_row(gui::ui::Ui& ui, widgets::Kit const& kit, Rect const& rect, std::size_t n, std::string_view line)
+{
+    float const cy = rect.center().y;
+    number(ui, kit, n, rect.min.x + 44.0f, cy);
+    std::vector<widgets::Span> const spans { { compare_without_line_end(line), kit.theme.text, 420.0f } };
+    GalleyRef const text = kit.spans(ui, spans, 13.5f, std::max(0.0f, rect.width() - 76.0f), 1);
+    ui.painter().galley({ rect.min.x + 60.0f, cy - text->size().y / 2.0f }, text, kit.theme.text);
+}
+
+bool fold_row(gui::ui::Ui& ui, widgets::Kit const& kit, Rect const& rect, gui::Id id, std::size_t count)
+{
+    theme::Theme const& t = kit.theme;
+    gui::Response const r = ui.interact(rect, id, gui::Sense::click_only());
+    std::string const label = std::to_string(count) + " unchanged lines";
+    widgets::describe(r, gui::accessibility::Role::Button, std::nullopt, label);
+    gui::Painter p = ui.painter();
+    if (r.hovered) {
+        p.rect_filled(rect, gui::CornerRadius::same(4.0f), theme::scaled(t.hover, 0.6f));
+        ui.ctx().set_cursor_icon(gui::CursorIcon::PointingHand);
+    }
+    gui::Color32 const ink = r.hovered ? t.text_muted : t.text_faint;
+    GalleyRef const g = styled_label(ui, kit.fonts, label, 12.0f, 500.0f, rect.width(), ink, false);
+    float const cy = rect.center().y;
+    float const left = rect.center().x - g->size().x / 2.0f;
+    float const right = rect.center().x + g->size().x / 2.0f;
+    p.galley({ left, cy - g->size().y / 2.0f }, g, ink);
+    if (left - 12.0f > rect.min.x + 12.0f)
+        p.hline(rect.min.x + 12.0f, left - 12.0f, cy, { 1.0f, t.border });
+    if (rect.max.x - 12.0f > right + 12.0f)
+        p.hline(right + 12.0f, rect.max.x - 12.0f, cy, { 1.0f, t.border });
+    widgets::Tip::tip(r, kit, "Show them");
+    return r.clicked();
+}
+
+bool step_button(gui::ui::Ui& ui, widgets::Kit const& kit, Rect const& slot, gui::Id id, icons::Icon icon,
+    std::string_view tip, bool enabled)
+{
+    if (!enabled) {
+        gui::Painter p = ui.painter();
+        widgets::paint_icon(kit.theme, p, icon, Rect::from_center_size(slot.center(), { 14.0f, 14.0f }),
+            kit.theme.text_faint.gamma_multiply(0.5f));
+        return false;
+    }
+    gui::Response const r = icon_button(ui, kit.theme, slot, id, icon);
+    widgets::describe(r, gui::accessibility::Role::Button, std::nullopt, tip);
+    widgets::Tip::tip(r, kit, tip);
+    return r.clicked();
+}
+
+std::optional<Action> show(gui::Context& ctx, widgets::Kit const& kit, Compared const& compared, Mode& mode,
+    std::set<std::size_t>& opened)
+{
+    if (gui::consume_key(ctx, {}, gui::Key::Escape))
+        return Action::Close;
+    std::optional<Action> answer;
     bool const dismissed
         = kit.modal(ctx, "history-compare", size_in(ctx.screen_rect()), [&](gui::ui::Ui& ui, Rect const& card) {
-              Rect const inner = card.shrink(22.0f);
-              kit.heading(ui, view.when, inner.min, inner.width() - 40.0f, view.which);
-              if (kit.modal_close(ui, inner, gui::id::make("hc-close")))
-                  outcome = Outcome::Close;
+              Rect const inner { { card.min.x + 28.0f, card.min.y + 22.0f }, { card.max.x - 28.0f, card.max.y - 22.0f } };
+              float const cy = inner.min.y + 18.0f;
 
-              // What the version is compared with, then stepping between versions.
-              float const row = inner.min.y + 62.0f;
-              std::array<std::string_view, 3> const modes { "What changed", "Against now", "Alone" };
-              Rect const choice = Rect::from_min_size({ inner.min.x, row }, { 330.0f, 28.0f });
-              if (auto chosen
-                  = kit.segmented(ui, choice, gui::id::make("hc-mode"), modes, static_cast<std::size_t>(mode)))
+              Rect const close = Rect::from_center_size({ inner.max.x - 14.0f, cy }, { 28.0f, 28.0f });
+              gui::Response const closing = icon_button(ui, kit.theme, close, gui::id::make("hc-close"), icons::Icon::Close);
+              widgets::describe(closing, gui::accessibility::Role::Button, std::nullopt, "Close");
+              widgets::Tip::tip(closing, kit, "Close (Esc)");
+              if (closing.clicked())
+                  answer = Action::Close;
+
+              float const copy_w = compare_width(kit, ui, "Copy");
+              Rect const copy { { close.min.x - 10.0f - copy_w, cy - 16.0f }, { close.min.x - 10.0f, cy + 16.0f } };
+              gui::Response const copying = kit.button_with(
+                  ui, copy, gui::id::make("hc-copy"), icons::Icon::Copy, "Copy", widgets::ButtonStyle::Plain);
+              widgets::Tip::tip(copying, kit, "Copy this version's text");
+              if (copying.clicked())
+                  answer = Action::Copy;
+
+              float leftmost = copy.min.x;
+              if (compared.can_restore) {
+                  float const restore_w = compare_width(kit, ui, "Restore");
+                  Rect const restore { { copy.min.x - 8.0f - restore_w, cy - 16.0f }, { copy.min.x - 8.0f, cy + 16.0f } };
+                  gui::Response const restoring = kit.button_with(
+                      ui, restore, gui::id::make("hc-restore"), icons::Icon::Reset, "Restore", widgets::ButtonStyle::Plain);
+                  widgets::Tip::tip(restoring, kit, "Bring the note back to this version; you can undo it");
+                  if (restoring.clicked())
+                      answer = Action::Restore;
+                  leftmost = restore.min.x;
+              } else {
+                  leftmost = kit.badge(ui, "This is the note now", copy.min.x - 8.0f, cy, 32.0f);
+              }
+
+              Rect const before = Rect::from_center_size({ inner.min.x + 14.0f, cy }, { 28.0f, 28.0f });
+              Rect const after = before.translate({ 32.0f, 0.0f });
+              constexpr std::string_view BEFORE_TIP = "The version before";
+              constexpr std::string_view AFTER_TIP = "The version after";
+              if (step_button(ui, kit, before, gui::id::child(gui::id::make("hc-step"), BEFORE_TIP),
+                      icons::Icon::ArrowLeft, BEFORE_TIP, compared.has_before))
+                  answer = Action::Before;
+              if (step_button(ui, kit, after, gui::id::child(gui::id::make("hc-step"), AFTER_TIP),
+                      icons::Icon::ArrowRight, AFTER_TIP, compared.has_after))
+                  answer = Action::After;
+
+              float const heading_x = after.max.x + 14.0f;
+              kit.heading(ui, compared.title, { heading_x, inner.min.y },
+                  std::max(60.0f, leftmost - 16.0f - heading_x), compared.subtitle);
+
+              std::array<std::string_view, 3> const modes { "What it changed", "Changed since", "The version" };
+              Rect const picker
+                  = Rect::from_min_size({ inner.min.x, inner.min.y + 62.0f }, { std::min(460.0f, inner.width()), 32.0f });
+              if (std::optional<std::size_t> const chosen
+                  = kit.segmented(ui, picker, gui::id::make("hc-mode"), modes, static_cast<std::size_t>(mode))) {
                   mode = static_cast<Mode>(*chosen);
-              auto step = [&](float right, std::string_view id, std::string_view label, bool on, Outcome asked) {
-                  Rect const rect = Rect::from_min_max({ right - 84.0f, row }, { right, row + 28.0f });
-                  gui::ui::Ui scope = ui.child(rect);
-                  if (!on)
-                      scope.disable();
-                  if (kit.button_with(scope, rect, gui::id::make(id), std::nullopt, label, widgets::ButtonStyle::Plain)
-                          .clicked())
-                      outcome = asked;
-              };
-              step(inner.max.x - 92.0f, "hc-older", "Older", view.older, Outcome::Older);
-              step(inner.max.x, "hc-newer", "Newer", view.newer, Outcome::Newer);
+                  opened.clear();
+              }
 
-              // The lines.
-              Rect const body = Rect::from_min_max({ inner.min.x, row + 44.0f }, { inner.max.x, inner.max.y - 48.0f });
-              ui.painter().rect_filled(body.expand(6.0f), gui::shape::CornerRadius::same(8.0f), t.tab_bar);
-              kit.scroll_column(
-                  ui, body, body, gui::id::make("hc-lines"),
-                  [&](gui::ui::Ui& lines) {
-                      if (mode == Mode::Alone) {
-                          std::string_view rest = view.text;
-                          while (!rest.empty()) {
-                              std::size_t const end = rest.find('\n');
-                              line(lines, kit, rest.substr(0, end), ' ', t.text, std::nullopt);
-                              rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-                          }
-                          return;
-                      }
-                      if (std::none_of(view.changes.begin(), view.changes.end(),
-                              [](auto const& c) { return c.kind != ChangeKind::Same; })) {
-                          line(lines, kit,
-                              mode == Mode::Now ? "It reads as the note does now." : "Nothing changed in this version.",
-                              ' ', t.text_muted, std::nullopt);
-                      }
-                      for (wendle_core::history::Change const& change : view.changes) {
-                          switch (change.kind) {
-                          case ChangeKind::Added:
-                              line(lines, kit, change.line, '+', t.added, t.added.gamma_multiply(0.12f));
-                              break;
-                          case ChangeKind::Removed:
-                              line(lines, kit, change.line, '-', t.removed, t.removed.gamma_multiply(0.12f));
-                              break;
-                          case ChangeKind::Same:
-                              line(lines, kit, change.line, ' ', t.text_muted, std::nullopt);
-                              break;
-                          }
-                      }
-                  },
-                  0.0f);
-
-              // Copy, then restore at the right.
-              Rect const copy
-                  = Rect::from_min_max({ inner.min.x, inner.max.y - 32.0f }, { inner.min.x + 150.0f, inner.max.y });
-              if (kit.button_with(ui, copy, gui::id::make("hc-copy"), icons::Icon::Copy, "Copy this version",
-                         widgets::ButtonStyle::Plain)
-                      .clicked())
-                  outcome = Outcome::Copy;
-              gui::ui::Ui restoring = ui.child(inner);
-              if (!view.differs)
-                  restoring.disable();
-              if (kit.modal_action(
-                      restoring, inner, gui::id::make("hc-restore"), icons::Icon::Restore, "Restore this version"))
-                  outcome = Outcome::Restore;
+              Rect const body { { inner.min.x, picker.max.y + 14.0f }, inner.max };
+              compare_body(ui, kit, body, compared, mode, opened);
           });
-    if (dismissed && outcome == Outcome::Nothing)
-        outcome = Outcome::Close;
-    return outcome;
+    if (dismissed && !answer)
+        answer = Action::Close;
+    return answer;
 }
 
 } // namespace wendle_ui::history_compare

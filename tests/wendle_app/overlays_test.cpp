@@ -295,13 +295,13 @@ TEST(VersionCompare, LabelsStepsAndWhatClosesIt)
     gui::FullOutput const& first = w.frame();
     ASSERT_TRUE(w.shown());
     EXPECT_TRUE(painted(first, "The note as it was first kept"));
-    w.click("hc-older");
+    w.click(gui::id::child(gui::id::make("hc-step"), "The version before"));
     EXPECT_EQ(*w.shown(), (app::HistoryCompare { w.note, w.list()[0].text, 1000 }));
 
     std::string const second
         = fmt::format("{} \u00b7 version 2 of 3", wendle_core::time::ago(2000, wendle_core::time::now_secs()));
     w.app->modals_mut().history_compare->folded = { 7 };
-    ASSERT_TRUE(w.click("hc-newer"));
+    ASSERT_TRUE(w.click(gui::id::child(gui::id::make("hc-step"), "The version after")));
     EXPECT_EQ(w.shown()->time, 2000u);
     EXPECT_TRUE(w.shown()->folded.empty()) << "a step clears the folds";
     EXPECT_TRUE(painted(w.frame(), second));
@@ -313,12 +313,12 @@ TEST(VersionCompare, LabelsStepsAndWhatClosesIt)
             changed.push_back(change.line);
     EXPECT_EQ(changed, (std::vector<std::string> { "two" }));
 
-    ASSERT_TRUE(w.click("hc-newer"));
+    ASSERT_TRUE(w.click(gui::id::child(gui::id::make("hc-step"), "The version after")));
     EXPECT_EQ(w.shown()->time, 3000u);
     w.app->modals_mut().history_compare->folded = { 7 };
-    w.click("hc-newer");
+    w.click(gui::id::child(gui::id::make("hc-step"), "The version after"));
     EXPECT_EQ(w.shown()->time, 3000u) << "the newest has no newer";
-    ASSERT_TRUE(w.click("hc-older"));
+    ASSERT_TRUE(w.click(gui::id::child(gui::id::make("hc-step"), "The version before")));
     EXPECT_EQ(w.shown()->time, 2000u);
     EXPECT_TRUE(w.shown()->folded.empty());
 

@@ -201,3 +201,39 @@ TEST(HistoryPanel, EmptyStatesBySource)
 }
 
 } // namespace
+
+namespace {
+
+// A server's version says who wrote it; the first version shows no counts
+// even with changes, and only counts above 0 show.
+TEST(HistoryPanel, AuthorLinesAndCounts)
+{
+    std::vector<Change> const gone { { ChangeKind::Removed, "a" }, { ChangeKind::Removed, "b" },
+        { ChangeKind::Removed, "c" } };
+    struct Case {
+        char const* name;
+        hp::Entry entry;
+        std::vector<std::string> shown;
+        std::vector<std::string> absent;
+    };
+    Case const cases[] = {
+        { "by an author", { .changes = gone, .index = 3, .time = NOW - 120, .author = "Ada", .readable = true },
+            { "Ada \u00b7 2 minutes ago", "\u22123" }, { "+0", "+3", "Now" } },
+        { "the first, with changes", { .changes = gone, .index = 0, .time = NOW - 120, .first = true, .readable = true },
+            { "The note as it was first kept" }, { "\u22123" } },
+        { "the note now", { .changes = gone, .index = 2, .time = NOW - 120, .current = true, .readable = true },
+            { "Now", "\u22123" }, {} },
+    };
+    for (Case const& c : cases) {
+        Screen s;
+        hp::Days const days = hp::Days::at(NOW);
+        std::vector<std::string> const texts
+            = painted(s.run([&](gui::Ui& ui) { hp::version(ui, s.kit, c.entry, false, NOW, days); }));
+        for (std::string const& text : c.shown)
+            EXPECT_TRUE(has(texts, text)) << c.name << ": " << text;
+        for (std::string const& text : c.absent)
+            EXPECT_FALSE(has(texts, text)) << c.name << ": " << text;
+    }
+}
+
+} // namespace

@@ -90,47 +90,46 @@ void WendleApp::show_history_compare(gui::Context& ctx)
         ? std::string("The note as it was first kept")
         : fmt::format("{} \u00b7 version {} of {}", wendle_core::time::ago(meta.time, now_secs), position, n);
     namespace hc = wendle_ui::history_compare;
-    hc::View const view {
-        .when = when,
-        .which = which,
-        .text = whole,
-        .current = *current,
+    hc::Compared const compared {
+        .title = when,
+        .subtitle = which,
         .changes = compare.worked->changes,
-        .older = position != 1,
-        .newer = position < n,
-        .differs = plain != *current,
+        .text = whole,
+        .can_restore = plain != *current,
+        .has_before = position != 1,
+        .has_after = position < n,
     };
     hc::Mode shown = static_cast<hc::Mode>(mode);
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
-    hc::Outcome const outcome = hc::show(ctx, kit, view, shown, compare.folded);
+    std::optional<hc::Action> const answer = hc::show(ctx, kit, compared, shown, compare.folded);
     compare.mode = static_cast<std::uint8_t>(shown);
     auto move_to = [&](std::size_t index) {
         compare.name = model.versions[index].text;
         compare.time = model.versions[index].time;
         compare.folded.clear();
     };
-    switch (outcome) {
-    case hc::Outcome::Close:
-        put_history(compare.path, std::move(model));
-        m_typing.focus_editor = true;
-        return;
-    case hc::Outcome::Restore:
-        restore_version(compare.path, whole, meta.time, m_now);
-        break;
-    case hc::Outcome::Copy:
-        ctx.copy_text(whole);
-        flash("Copied that version", m_now);
-        break;
-    case hc::Outcome::Older:
-        if (at > 0)
-            move_to(at - 1);
-        break;
-    case hc::Outcome::Newer:
-        if (at + 1 < n)
-            move_to(at + 1);
-        break;
-    case hc::Outcome::Nothing:
-        break;
+    if (answer) {
+        switch (*answer) {
+        case hc::Action::Close:
+            put_history(compare.path, std::move(model));
+            m_typing.focus_editor = true;
+            return;
+        case hc::Action::Restore:
+            restore_version(compare.path, whole, meta.time, m_now);
+            break;
+        case hc::Action::Copy:
+            ctx.copy_text(whole);
+            flash("Copied that version", m_now);
+            break;
+        case hc::Action::Before:
+            if (at > 0)
+                move_to(at - 1);
+            break;
+        case hc::Action::After:
+            if (at + 1 < n)
+                move_to(at + 1);
+            break;
+        }
     }
     put_history(compare.path, std::move(model));
     if (!m_modals.history_compare)

@@ -169,4 +169,36 @@ TEST(Outline, ClicksAndKeysMoveTheCaretAndNodesTellTheLevel)
     EXPECT_TRUE(entered.clicked);
 }
 
+// Each row's node reports its level from the shallowest heading, and with
+// assistive output off no node is made at all.
+TEST(Outline, RowLevelsCountFromTheShallowestHeading)
+{
+    struct Case {
+        char const* name;
+        std::vector<std::uint8_t> levels;
+        std::vector<std::uint32_t> reported;
+    };
+    Case const cases[] = {
+        { "all third-level", { 3, 3, 3 }, { 1, 1, 1 } },
+        { "second then fourth", { 2, 4 }, { 1, 3 } },
+    };
+    for (Case const& c : cases) {
+        std::vector<Heading> headings;
+        for (std::size_t i = 0; i < c.levels.size(); ++i)
+            headings.push_back({ "H" + std::to_string(i), c.levels[i], 10 * i });
+        Screen s(true);
+        show(s, headings, std::nullopt);
+        Shown const shown = show(s, headings, std::nullopt);
+        std::vector<std::uint32_t> reported;
+        for (auto const& n : shown.out.accessibility->nodes)
+            if (n.role == gui::accessibility::Role::TreeItem)
+                reported.push_back(n.level.value_or(0));
+        EXPECT_EQ(reported, c.reported) << c.name;
+
+        Screen off(false);
+        show(off, headings, std::nullopt);
+        EXPECT_FALSE(show(off, headings, std::nullopt).out.accessibility) << c.name;
+    }
+}
+
 } // namespace

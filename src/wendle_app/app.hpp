@@ -1278,8 +1278,7 @@ private:
         std::filesystem::path const& path, std::vector<std::string> const& names) const;
     std::vector<wendle_ui::links_panel::Outgoing> outgoing_of(
         std::filesystem::path const& path, std::string_view text) const;
-    void link_mention(
-        wendle_ui::links_panel::action::Link const& ask, std::filesystem::path const& shown, double now);
+    void link_mention(wendle_ui::links_panel::action::Link const& ask, std::filesystem::path const& shown, double now);
     /// Makes the start of `line` the only selection of the note tab at
     /// `index`, brought into view as a jump, and gives the editor the keys.
     void place_caret_on_line(std::size_t index, std::size_t line);

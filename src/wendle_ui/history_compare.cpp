@@ -59,8 +59,8 @@ namespace {
         return kit.text_width(ui, label, 13.0f, 600.0f) + 50.0f;
     }
 
-    void compare_body(gui::ui::Ui& ui, widgets::Kit const& kit, Rect const& body, Compared const& compared,
-        Mode& mode, std::set<std::size_t>& opened)
+    void compare_body(gui::ui::Ui& ui, widgets::Kit const& kit, Rect const& body, Compared const& compared, Mode& mode,
+        std::set<std::size_t>& opened)
     {
         kit.well(ui, body);
         Rect const inner { { body.min.x + 4.0f, body.min.y + 6.0f }, { body.max.x - 4.0f, body.max.y - 6.0f } };
@@ -97,8 +97,8 @@ namespace {
         }
         std::vector<Row> const listed = rows(compared.changes, opened);
         std::optional<std::size_t> open;
-        kit.scroll_rows(ui, inner, scroll, listed.size(), COMPARE_ROW,
-            [&](gui::ui::Ui& list, std::size_t first, std::size_t end) {
+        kit.scroll_rows(
+            ui, inner, scroll, listed.size(), COMPARE_ROW, [&](gui::ui::Ui& list, std::size_t first, std::size_t end) {
                 for (std::size_t i = first; i < end; ++i) {
                     Rect const rect = list.allocate_space({ list.available_width(), COMPARE_ROW });
                     if (auto const* fold = std::get_if<row::Fold>(&listed[i])) {
@@ -257,73 +257,74 @@ bool step_button(gui::ui::Ui& ui, widgets::Kit const& kit, Rect const& slot, gui
     return r.clicked();
 }
 
-std::optional<Action> show(gui::Context& ctx, widgets::Kit const& kit, Compared const& compared, Mode& mode,
-    std::set<std::size_t>& opened)
+std::optional<Action> show(
+    gui::Context& ctx, widgets::Kit const& kit, Compared const& compared, Mode& mode, std::set<std::size_t>& opened)
 {
     if (gui::consume_key(ctx, {}, gui::Key::Escape))
         return Action::Close;
     std::optional<Action> answer;
-    bool const dismissed
-        = kit.modal(ctx, "history-compare", size_in(ctx.screen_rect()), [&](gui::ui::Ui& ui, Rect const& card) {
-              Rect const inner { { card.min.x + 28.0f, card.min.y + 22.0f }, { card.max.x - 28.0f, card.max.y - 22.0f } };
-              float const cy = inner.min.y + 18.0f;
+    bool const dismissed = kit.modal(
+        ctx, "history-compare", size_in(ctx.screen_rect()), [&](gui::ui::Ui& ui, Rect const& card) {
+            Rect const inner { { card.min.x + 28.0f, card.min.y + 22.0f }, { card.max.x - 28.0f, card.max.y - 22.0f } };
+            float const cy = inner.min.y + 18.0f;
 
-              Rect const close = Rect::from_center_size({ inner.max.x - 14.0f, cy }, { 28.0f, 28.0f });
-              gui::Response const closing = icon_button(ui, kit.theme, close, gui::id::make("hc-close"), icons::Icon::Close);
-              widgets::describe(closing, gui::accessibility::Role::Button, std::nullopt, "Close");
-              widgets::Tip::tip(closing, kit, "Close (Esc)");
-              if (closing.clicked())
-                  answer = Action::Close;
+            Rect const close = Rect::from_center_size({ inner.max.x - 14.0f, cy }, { 28.0f, 28.0f });
+            gui::Response const closing
+                = icon_button(ui, kit.theme, close, gui::id::make("hc-close"), icons::Icon::Close);
+            widgets::describe(closing, gui::accessibility::Role::Button, std::nullopt, "Close");
+            widgets::Tip::tip(closing, kit, "Close (Esc)");
+            if (closing.clicked())
+                answer = Action::Close;
 
-              float const copy_w = compare_width(kit, ui, "Copy");
-              Rect const copy { { close.min.x - 10.0f - copy_w, cy - 16.0f }, { close.min.x - 10.0f, cy + 16.0f } };
-              gui::Response const copying = kit.button_with(
-                  ui, copy, gui::id::make("hc-copy"), icons::Icon::Copy, "Copy", widgets::ButtonStyle::Plain);
-              widgets::Tip::tip(copying, kit, "Copy this version's text");
-              if (copying.clicked())
-                  answer = Action::Copy;
+            float const copy_w = compare_width(kit, ui, "Copy");
+            Rect const copy { { close.min.x - 10.0f - copy_w, cy - 16.0f }, { close.min.x - 10.0f, cy + 16.0f } };
+            gui::Response const copying = kit.button_with(
+                ui, copy, gui::id::make("hc-copy"), icons::Icon::Copy, "Copy", widgets::ButtonStyle::Plain);
+            widgets::Tip::tip(copying, kit, "Copy this version's text");
+            if (copying.clicked())
+                answer = Action::Copy;
 
-              float leftmost = copy.min.x;
-              if (compared.can_restore) {
-                  float const restore_w = compare_width(kit, ui, "Restore");
-                  Rect const restore { { copy.min.x - 8.0f - restore_w, cy - 16.0f }, { copy.min.x - 8.0f, cy + 16.0f } };
-                  gui::Response const restoring = kit.button_with(
-                      ui, restore, gui::id::make("hc-restore"), icons::Icon::Reset, "Restore", widgets::ButtonStyle::Plain);
-                  widgets::Tip::tip(restoring, kit, "Bring the note back to this version; you can undo it");
-                  if (restoring.clicked())
-                      answer = Action::Restore;
-                  leftmost = restore.min.x;
-              } else {
-                  leftmost = kit.badge(ui, "This is the note now", copy.min.x - 8.0f, cy, 32.0f);
-              }
+            float leftmost = copy.min.x;
+            if (compared.can_restore) {
+                float const restore_w = compare_width(kit, ui, "Restore");
+                Rect const restore { { copy.min.x - 8.0f - restore_w, cy - 16.0f }, { copy.min.x - 8.0f, cy + 16.0f } };
+                gui::Response const restoring = kit.button_with(ui, restore, gui::id::make("hc-restore"),
+                    icons::Icon::Reset, "Restore", widgets::ButtonStyle::Plain);
+                widgets::Tip::tip(restoring, kit, "Bring the note back to this version; you can undo it");
+                if (restoring.clicked())
+                    answer = Action::Restore;
+                leftmost = restore.min.x;
+            } else {
+                leftmost = kit.badge(ui, "This is the note now", copy.min.x - 8.0f, cy, 32.0f);
+            }
 
-              Rect const before = Rect::from_center_size({ inner.min.x + 14.0f, cy }, { 28.0f, 28.0f });
-              Rect const after = before.translate({ 32.0f, 0.0f });
-              constexpr std::string_view BEFORE_TIP = "The version before";
-              constexpr std::string_view AFTER_TIP = "The version after";
-              if (step_button(ui, kit, before, gui::id::child(gui::id::make("hc-step"), BEFORE_TIP),
-                      icons::Icon::ArrowLeft, BEFORE_TIP, compared.has_before))
-                  answer = Action::Before;
-              if (step_button(ui, kit, after, gui::id::child(gui::id::make("hc-step"), AFTER_TIP),
-                      icons::Icon::ArrowRight, AFTER_TIP, compared.has_after))
-                  answer = Action::After;
+            Rect const before = Rect::from_center_size({ inner.min.x + 14.0f, cy }, { 28.0f, 28.0f });
+            Rect const after = before.translate({ 32.0f, 0.0f });
+            constexpr std::string_view BEFORE_TIP = "The version before";
+            constexpr std::string_view AFTER_TIP = "The version after";
+            if (step_button(ui, kit, before, gui::id::child(gui::id::make("hc-step"), BEFORE_TIP),
+                    icons::Icon::ArrowLeft, BEFORE_TIP, compared.has_before))
+                answer = Action::Before;
+            if (step_button(ui, kit, after, gui::id::child(gui::id::make("hc-step"), AFTER_TIP),
+                    icons::Icon::ArrowRight, AFTER_TIP, compared.has_after))
+                answer = Action::After;
 
-              float const heading_x = after.max.x + 14.0f;
-              kit.heading(ui, compared.title, { heading_x, inner.min.y },
-                  std::max(60.0f, leftmost - 16.0f - heading_x), compared.subtitle);
+            float const heading_x = after.max.x + 14.0f;
+            kit.heading(ui, compared.title, { heading_x, inner.min.y }, std::max(60.0f, leftmost - 16.0f - heading_x),
+                compared.subtitle);
 
-              std::array<std::string_view, 3> const modes { "What it changed", "Changed since", "The version" };
-              Rect const picker
-                  = Rect::from_min_size({ inner.min.x, inner.min.y + 62.0f }, { std::min(460.0f, inner.width()), 32.0f });
-              if (std::optional<std::size_t> const chosen
-                  = kit.segmented(ui, picker, gui::id::make("hc-mode"), modes, static_cast<std::size_t>(mode))) {
-                  mode = static_cast<Mode>(*chosen);
-                  opened.clear();
-              }
+            std::array<std::string_view, 3> const modes { "What it changed", "Changed since", "The version" };
+            Rect const picker
+                = Rect::from_min_size({ inner.min.x, inner.min.y + 62.0f }, { std::min(460.0f, inner.width()), 32.0f });
+            if (std::optional<std::size_t> const chosen
+                = kit.segmented(ui, picker, gui::id::make("hc-mode"), modes, static_cast<std::size_t>(mode))) {
+                mode = static_cast<Mode>(*chosen);
+                opened.clear();
+            }
 
-              Rect const body { { inner.min.x, picker.max.y + 14.0f }, inner.max };
-              compare_body(ui, kit, body, compared, mode, opened);
-          });
+            Rect const body { { inner.min.x, picker.max.y + 14.0f }, inner.max };
+            compare_body(ui, kit, body, compared, mode, opened);
+        });
     if (dismissed && !answer)
         answer = Action::Close;
     return answer;

@@ -66,8 +66,8 @@ enum class Action : std::uint8_t { Close, Restore, Copy, Before, After };
 
 /// Draws the dialog; `mode` changes when another is picked, and `opened`
 /// (the changes at which the user opened a fold) empties with it.
-std::optional<Action> show(gui::Context& ctx, widgets::Kit const& kit, Compared const& compared, Mode& mode,
-    std::set<std::size_t>& opened);
+std::optional<Action> show(
+    gui::Context& ctx, widgets::Kit const& kit, Compared const& compared, Mode& mode, std::set<std::size_t>& opened);
 
 /// The rows of a comparison: changes within 3 places of an inserted or
 /// deleted line show, longer unchanged runs fold unless opened.

@@ -29,8 +29,7 @@ namespace {
         if ((c >= 0x09 && c <= 0x0D) || c == 0x85)
             return true;
         utf8proc_category_t const category = utf8proc_category(c);
-        return category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL
-            || category == UTF8PROC_CATEGORY_ZP;
+        return category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL || category == UTF8PROC_CATEGORY_ZP;
     }
 
     // The character at `at` and its length in bytes; a byte that starts no
@@ -40,7 +39,8 @@ namespace {
         utf8proc_int32_t c = -1;
         auto const* bytes = reinterpret_cast<utf8proc_uint8_t const*>(text.data() + at);
         utf8proc_ssize_t const n = utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(text.size() - at), &c);
-        return n > 0 ? std::pair { c, static_cast<std::size_t>(n) } : std::pair { utf8proc_int32_t { -1 }, std::size_t { 1 } };
+        return n > 0 ? std::pair { c, static_cast<std::size_t>(n) }
+                     : std::pair { utf8proc_int32_t { -1 }, std::size_t { 1 } };
     }
 
     // The end of [from, to) without its trailing white space.
@@ -95,16 +95,15 @@ namespace {
 
     // Draws the card for `note`, or only takes its room when it is out of
     // sight; gives what was clicked.
-    widgets::BlockEvents links_card(gui::ui::Ui& ui, theme::Theme const& theme, fonts::FontSet const& fonts,
-        Backlink const& note, bool linked)
+    widgets::BlockEvents links_card(
+        gui::ui::Ui& ui, theme::Theme const& theme, fonts::FontSet const& fonts, Backlink const& note, bool linked)
     {
         widgets::Kit const kit { theme, fonts };
         gui::Id const id = links_card_id(linked ? "backlink" : "unlinked", note.path);
         gui::Id const kept_id = gui::id::child(id, "height");
         float const width = ui.available_width();
         std::optional<LinksCardHeight> const kept = gui::memory_of(ui.ctx()).get_copy<LinksCardHeight>(kept_id);
-        if (kept && kept->lines == note.mentions.size() && kept->width == width
-            && kit.out_of_sight(ui, kept->height))
+        if (kept && kept->lines == note.mentions.size() && kept->width == width && kit.out_of_sight(ui, kept->height))
             return {};
         widgets::Block block { kit, id, note.title, icons::Icon::File };
         block.icon_color = note.color.value_or(theme.text_muted);

@@ -161,7 +161,8 @@ TEST(VersionCompareDialog, FoldsModesAndTheVersionAsText)
     ASSERT_TRUE(kit_test::text_starting(out, "46 unchanged lines"));
     EXPECT_TRUE(kit_test::text_starting(out, "Restore"));
     EXPECT_FALSE(kit_test::text_starting(out, "This is the note now"));
-    std::optional<hc::Action> const none = d.click(kit_test::text_rect(*kit_test::text_starting(out, "46 unchanged")).center());
+    std::optional<hc::Action> const none
+        = d.click(kit_test::text_rect(*kit_test::text_starting(out, "46 unchanged")).center());
     EXPECT_EQ(none, std::nullopt);
     EXPECT_EQ(d.opened, (std::set<std::size_t> { 0 }));
     EXPECT_TRUE(kit_test::text_starting(d.frame(), "line 0"));

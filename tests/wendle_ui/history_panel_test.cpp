@@ -219,7 +219,8 @@ TEST(HistoryPanel, AuthorLinesAndCounts)
     Case const cases[] = {
         { "by an author", { .changes = gone, .index = 3, .time = NOW - 120, .author = "Ada", .readable = true },
             { "Ada \u00b7 2 minutes ago", "\u22123" }, { "+0", "+3", "Now" } },
-        { "the first, with changes", { .changes = gone, .index = 0, .time = NOW - 120, .first = true, .readable = true },
+        { "the first, with changes",
+            { .changes = gone, .index = 0, .time = NOW - 120, .first = true, .readable = true },
             { "The note as it was first kept" }, { "\u22123" } },
         { "the note now", { .changes = gone, .index = 2, .time = NOW - 120, .current = true, .readable = true },
             { "Now", "\u22123" }, {} },

@@ -165,7 +165,8 @@ TEST(LinksPanel, LinkItAnswersTheMentionsRange)
     std::optional<gui::Rect> const line = p.text_at("my plan here");
     ASSERT_TRUE(line);
     p.frame({ gui::input::PointerMovedEvent { line->center() } });
-    gui::Id const button = gui::id::child(gui::id::child(card_of("unlinked", "/v/apple.md"), "act"), std::uint64_t { 0 });
+    gui::Id const button
+        = gui::id::child(gui::id::child(card_of("unlinked", "/v/apple.md"), "act"), std::uint64_t { 0 });
     gui::FullOutput const& hovered = p.frame();
     gui::Rect const bounds = kit_test::node(hovered, button).bounds;
     ASSERT_GT(bounds.width(), 0.0f) << "offered on the line under the pointer";

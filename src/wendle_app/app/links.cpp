@@ -266,7 +266,8 @@ void WendleApp::link_mention(lp::action::Link const& ask, fs::path const& shown,
         return;
     }
     std::string const target = wendle_editor::link_menu::link_target(shown, m_vault.tree, m_vault_path);
-    std::string const replacement = mention_link(target, std::string_view(text).substr(ask.range.start, ask.range.end - ask.range.start));
+    std::string const replacement
+        = mention_link(target, std::string_view(text).substr(ask.range.start, ask.range.end - ask.range.start));
     if (at && m_tabs.notes[*at].editor) {
         wendle_core::document::Document& doc = m_tabs.notes[*at].editor->document;
         rope::Rope const& rope = doc.text();

@@ -31,6 +31,7 @@ Check const CHECKS[] = {
     { "plugin_review", wendle_check::plugin_review_main },
     { "plugin_themes", wendle_check::plugin_themes_main },
     { "properties", wendle_check::properties_main },
+    { "sidepanels", wendle_check::sidepanels_main },
     { "seams", wendle_check::seams_main },
     { "settings", wendle_check::settings_main },
     { "template", wendle_check::template_main },

@@ -309,6 +309,10 @@ void WendleApp::open_vault(fs::path const& path, std::shared_ptr<wendle_fs::Fs> 
     save_index();
     (void)commit_vault();
 
+    step("send what waits");
+    if (wendle_fs::Synced* synced = m_fs ? m_fs->as_synced() : nullptr; synced && !synced->flush(SYNC_FLUSH_LIMIT))
+        WENDLE_INFO("wendle::vault", "Some changes weren't sent yet: they go when the vault is next opened.");
+
     step("close the tabs");
     // Board and drawing tabs go too: saved later, they would land in the new
     // vault.

@@ -3,6 +3,7 @@
 // The small rules of opening vaults, apart from the application object so
 // they can be checked on their own.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,10 @@
 #include "wendle_fs/wvault/head.hpp"
 
 namespace wendle_app::app {
+
+/// How long a synced vault is given to send what waits before it is let go
+/// (a switch, a quit); what is still waiting goes at its next opening.
+inline constexpr std::chrono::seconds SYNC_FLUSH_LIMIT { 5 };
 
 /// How many vaults the switcher remembers.
 inline constexpr size_t MAX_REMEMBERED = 8;

@@ -1,6 +1,7 @@
 #include "wendle_remote/opened.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <thread>
 #include <utility>
 
@@ -137,11 +138,26 @@ void Inner::nap(std::chrono::steady_clock::duration length)
     wake.wait_until(held, until, [this] { return closed.load(); });
 }
 
+#ifndef NDEBUG
+namespace {
+    // The change callback runs under the vault's lock; a flush from it
+    // would wait for ever.
+    thread_local bool in_change_callback = false;
+} // namespace
+#endif
+
 void Inner::wake_up()
 {
     std::lock_guard held(m_on_change_lock);
-    if (m_on_change)
+    if (m_on_change) {
+#ifndef NDEBUG
+        in_change_callback = true;
+#endif
         m_on_change();
+#ifndef NDEBUG
+        in_change_callback = false;
+#endif
+    }
 }
 
 void Inner::set_on_change(std::function<void()> callback)
@@ -385,12 +401,6 @@ std::optional<std::pair<std::string, std::string>> Inner::occupant(State const& 
     if (record == held.nodes.end() || record->second.on_server)
         return std::nullopt;
     return std::pair { path, it->second };
-}
-
-void Inner::push_loop()
-{
-    while (!closed)
-        nap(std::chrono::seconds(30));
 }
 
 RemoteFs::RemoteFs(fs::path root, std::shared_ptr<Inner> inner)
@@ -719,16 +729,37 @@ std::string RemoteFs::server()
 size_t RemoteFs::kept()
 {
     std::lock_guard held(m_inner->state_lock);
-    return Inner::waiting(m_inner->state);
+    return static_cast<size_t>(std::ranges::count_if(
+        m_inner->state.nodes, [](auto const& n) { return n.second.kind == proto::Kind::Page && !n.second.gone; }));
 }
 
-bool RemoteFs::flush(std::chrono::milliseconds)
+bool RemoteFs::flush(std::chrono::milliseconds limit)
 {
-    // Nothing sends yet: waking is all there is, and waiting would only hold
-    // the caller (a quit) for the whole limit.
-    std::lock_guard held(m_inner->state_lock);
-    m_inner->wake.notify_all();
-    return Inner::waiting(m_inner->state) == 0;
+#ifndef NDEBUG
+    assert(!in_change_callback && "flush from the change callback would never return");
+#endif
+    Inner& inner = *m_inner;
+    auto const now = inner.tuning.now();
+    // A limit past what the clock holds waits as long as it can.
+    auto const room = std::chrono::steady_clock::time_point::max() - now;
+    auto const deadline = limit >= std::chrono::duration_cast<std::chrono::milliseconds>(room)
+        ? std::chrono::steady_clock::time_point::max()
+        : now + limit;
+    std::unique_lock held(inner.state_lock);
+    inner.wake.notify_all();
+    while (Inner::waiting(inner.state) > 0) {
+        auto const at = inner.tuning.now();
+        if (at >= deadline)
+            break;
+        auto const left = std::min<std::chrono::steady_clock::duration>(deadline - at, std::chrono::milliseconds(200));
+        auto const step = std::chrono::ceil<std::chrono::milliseconds>(left);
+        if (inner.tuning.flush_wait)
+            inner.tuning.flush_wait(held, step);
+        else
+            inner.push_done.wait_for(held, step);
+        inner.wake.notify_all();
+    }
+    return Inner::waiting(inner.state) == 0;
 }
 
 uint64_t RemoteFs::taken_in()
@@ -736,8 +767,42 @@ uint64_t RemoteFs::taken_in()
     return m_inner->taken_in.load();
 }
 
-std::optional<std::pair<float, float>> RemoteFs::coming(std::string_view)
+namespace {
+
+    bool same_ignoring_ascii_case(std::string_view a, std::string_view b)
+    {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return a.size() == b.size() && std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
+    }
+
+} // namespace
+
+std::optional<std::pair<float, float>> RemoteFs::coming(std::string_view link)
 {
+    std::string_view q = link;
+    while (q.starts_with("./"))
+        q.remove_prefix(2);
+    while (q.starts_with("/"))
+        q.remove_prefix(1);
+    std::lock_guard held(m_inner->state_lock);
+    State const& st = m_inner->state;
+    for (auto const& [path, id] : st.by_path) {
+        size_t const slash = path.rfind('/');
+        std::string_view const last
+            = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+        if (path != q && !same_ignoring_ascii_case(last, q))
+            continue;
+        auto record = st.nodes.find(id);
+        if (record == st.nodes.end() || record->second.kind != proto::Kind::File)
+            continue;
+        auto parsed = VPath::parse(path);
+        if (!parsed || m_inner->mirror.taken(*parsed))
+            continue;
+        if (!record->second.size)
+            return std::pair { 0.0F, 0.0F };
+        return std::pair { static_cast<float>(record->second.size->first),
+            static_cast<float>(record->second.size->second) };
+    }
     return std::nullopt;
 }
 

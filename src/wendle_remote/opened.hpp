@@ -51,6 +51,14 @@ struct Tuning {
     /// Without it the pull thread only naps until the vault closes, and the
     /// tests apply batches themselves.
     bool pull = true;
+    /// Every nap of the push thread goes through this when set.
+    std::function<void(std::chrono::steady_clock::duration)> push_nap;
+    /// Without it the push thread only naps until the vault closes, and the
+    /// tests run passes themselves.
+    bool push = true;
+    /// How `flush` waits for the next pass with the lock held (tests move
+    /// their clock instead); the default waits on `push_done`.
+    std::function<void(std::unique_lock<std::mutex>&, std::chrono::milliseconds)> flush_wait;
 };
 
 /// Everything mutable of an open vault; only touched under `Inner::state`.
@@ -81,6 +89,9 @@ struct State {
     /// damaged, held until the server's page is in: recorded then, only the
     /// difference counts as this computer's edit.
     std::map<std::string, std::string> aside;
+    /// Files whose upload was refused as too large, with the hash refused:
+    /// the same hash refused again, or a file never on the server, stops.
+    std::map<std::string, std::string> too_large;
 };
 
 class Inner {
@@ -195,9 +206,16 @@ public:
     /// has an entry.
     static bool index_agrees(State const& held);
 
-    /// The worker threads' bodies. The push thread naps until the vault is
-    /// closed, for the sending to come.
+    /// The worker threads' bodies.
     void push_loop();
+    /// One pass over the records that wait: sends parents first, then the
+    /// deletions. An error ends it with every mark kept.
+    client::Result<void> push_once();
+    /// Writes node `id` from `copy`; true when the record is still there and
+    /// its content may follow.
+    client::Result<bool> send_node(std::string const& id, Local const& copy);
+    /// Deletes the outgoing copies no record names any longer.
+    void drop_outgoing(State& held);
     void pull_loop();
 
     /// Told while persist writes its files, with only `persist_lock` held
@@ -216,10 +234,24 @@ private:
     /// when no name is free or the rename fails.
     bool set_aside(State& held, std::string const& id, std::string const& path);
     void pull_nap(std::chrono::steady_clock::duration length);
+    void push_nap(std::chrono::steady_clock::duration length);
+    client::Result<void> push_page(std::string const& id, Local const& copy);
+    client::Result<void> push_file(std::string const& id, Local const& copy);
+    client::Result<void> push_deletions();
+    /// The server's copy changed meanwhile: ours moves beside it as a new
+    /// record, theirs takes the name.
+    void conflict_copy(std::string const& id);
+    /// The server lacks a file's bytes: the mirror's are staged again.
+    void stage_again(std::string const& id);
 
     std::mutex m_on_change_lock;
     std::function<void()> m_on_change;
 };
+
+/// A free name beside `at` for this computer's copy: "{stem} (this
+/// computer){.ext}", then numbered 2 up to `last`.
+std::optional<wendle_fs::path::VPath> copy_beside(
+    wendle_fs::disk::DiskFs const& mirror, wendle_fs::path::VPath const& at, int last);
 
 /// Said when a synced path is written while the role only reads.
 inline constexpr std::string_view READ_ONLY = "You can only read this vault.";
@@ -270,14 +302,15 @@ public:
     wendle_fs::Result<void> commit() override;
     wendle_fs::Synced* as_synced() override { return this; }
 
-    // wendle_fs::Synced; what the sending, taking in, page store and live
-    // editing bring is left empty until they come.
+    // wendle_fs::Synced; what live editing brings is left empty until it
+    // comes.
     wendle_fs::SyncState state() override;
     std::vector<std::string> take_notices() override;
     bool read_only() override;
     std::string server() override;
     size_t kept() override;
-    /// Wakes the sender; true when nothing waits to be sent.
+    /// Wakes the sender and waits up to `limit` for it; true when nothing
+    /// waits to be sent. Never called with the vault's lock held.
     bool flush(std::chrono::milliseconds limit) override;
     uint64_t taken_in() override;
     std::optional<std::pair<float, float>> coming(std::string_view link) override;

@@ -14,6 +14,7 @@
 #include "wendle_fs/atomic.hpp"
 #include "wendle_fs/io.hpp"
 
+#include "wendle_remote/notices.hpp"
 #include "wendle_remote/opened.hpp"
 
 namespace wendle_remote::remote {
@@ -187,8 +188,7 @@ bool Inner::take(proto::Changes const& batch)
         std::lock_guard held(state_lock);
         std::optional<proto::Role> const before = std::exchange(state.role, batch.role);
         if (before && *before != batch.role)
-            state.notices.push_back(
-                reads_only_role(batch.role) ? "You can only read this vault now." : "You can write in this vault now.");
+            state.notices.push_back(std::string(reads_only_role(batch.role) ? notice::READER_NOW : notice::WRITER_NOW));
         if (batch.whole) {
             std::set<std::string_view> listed;
             for (proto::Node const& node : batch.nodes)
@@ -256,8 +256,7 @@ bool Inner::take_node(proto::Node const& node)
             record.on_server = false;
             record.pushed.clear();
             record.base.reset();
-            state.notices.push_back(
-                fmt::format("“{}” was deleted on the server while you were changing it. It's been kept.", record.name));
+            state.notices.push_back(fmt::format(fmt::runtime(notice::DELETED_THERE), record.name));
             state.dirty = true;
             wake.notify_all();
         } else {
@@ -267,8 +266,7 @@ bool Inner::take_node(proto::Node const& node)
     }
 
     if (!holdable_name(node.name)) {
-        notice_once(
-            state, fmt::format("“{}” on the server has a name this computer can't hold, so it isn't here.", node.name));
+        notice_once(state, fmt::format(fmt::runtime(notice::CANT_HOLD), node.name));
         return true;
     }
 
@@ -365,8 +363,7 @@ bool Inner::take_node(proto::Node const& node)
             if (!set_aside(state, other, path)) {
                 // Writing the server's item here would lose this one: it
                 // stays, and the server's waits until the place is free.
-                state.notices.push_back(fmt::format(
-                    "“{}” on the server couldn't be put beside yours at “{}”, so it isn't here yet.", node.name, path));
+                state.notices.push_back(fmt::format(fmt::runtime(notice::CANT_SET_ASIDE), node.name, path));
                 return true;
             }
         }
@@ -406,32 +403,37 @@ bool Inner::take_node(proto::Node const& node)
     return true;
 }
 
+std::optional<VPath> copy_beside(wendle_fs::disk::DiskFs const& mirror, VPath const& at, int last)
+{
+    std::string const stem(at.stem());
+    auto extension = at.extension();
+    std::string const suffix = extension ? "." + std::string(*extension) : std::string();
+    auto folder = at.parent();
+    for (int n = 1; n <= last; ++n) {
+        std::string const name = n == 1 ? fmt::format("{} (this computer){}", stem, suffix)
+                                        : fmt::format("{} (this computer {}){}", stem, n, suffix);
+        auto candidate = folder ? folder->join(name) : VPath::parse(name);
+        if (candidate && !mirror.taken(*candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
 bool Inner::set_aside(State& held, std::string const& id, std::string const& path)
 {
     auto at = VPath::parse(path);
     auto record = held.nodes.find(id);
     if (!at || record == held.nodes.end())
         return false;
-    std::string const stem(at->stem());
-    auto extension = at->extension();
-    std::string const suffix = extension ? "." + std::string(*extension) : std::string();
-    auto folder = at->parent();
-    for (int n = 1; n <= LAST_COPY_NUMBER; ++n) {
-        std::string const name = n == 1 ? fmt::format("{} (this computer){}", stem, suffix)
-                                        : fmt::format("{} (this computer {}){}", stem, n, suffix);
-        auto candidate = folder ? folder->join(name) : VPath::parse(name);
-        if (!candidate || mirror.taken(*candidate))
-            continue;
-        if (!mirror.rename(*at, *candidate))
-            return false;
-        record->second.name = name;
-        place(held, id, path);
-        held.notices.push_back(
-            fmt::format("“{}” was made here and on the server both. Yours is beside it as “{}”.", path, name));
-        held.dirty = true;
-        return true;
-    }
-    return false;
+    auto candidate = copy_beside(mirror, *at, LAST_COPY_NUMBER);
+    if (!candidate || !mirror.rename(*at, *candidate))
+        return false;
+    std::string const name(candidate->name());
+    record->second.name = name;
+    place(held, id, path);
+    held.notices.push_back(fmt::format(fmt::runtime(notice::MADE_BOTH), path, name));
+    held.dirty = true;
+    return true;
 }
 
 bool Inner::mirror_may_hold(State const& held, std::string const& id, VPath const& path) const

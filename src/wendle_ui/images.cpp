@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "gui/context.hpp"
+#include "wendle_core/markdown/links.hpp"
+#include "wendle_fs/fs.hpp"
 
 namespace wendle_ui::images {
 
@@ -64,6 +66,12 @@ Shown Images::get_with(std::string_view reference, Folder const& base, Folder co
         hovering(reference, base, root);
     if (auto it = m_shown.find(reference); it != m_shown.end())
         return it->second;
+    // A synced vault knows of pictures the server holds and the mirror
+    // doesn't yet: a placeholder of their size until they land.
+    if (wendle_fs::Synced* synced = m_vault ? m_vault->as_synced() : nullptr) {
+        if (auto size = synced->coming(wendle_core::markdown::links::percent_decode(reference)))
+            return shown::Coming { gui::Vec2(size->first, size->second) };
+    }
     return shown::Failed { "Pictures in notes aren't available yet" };
 }
 

@@ -37,6 +37,8 @@ public:
     /// The answer to each live exchange; none without one.
     std::function<std::optional<wendle_fs::LiveSync>(wendle_fs::VPath const&, std::optional<std::string_view>)> answer;
     std::vector<std::string> calls;
+    /// Pictures announced and not yet here, by link target, with their size.
+    std::map<std::string, std::pair<float, float>> on_the_way;
     /// Each page's versions once the server listed them; a page missing
     /// here is still being fetched.
     std::map<std::string, std::vector<wendle_fs::PageVersion>> listed;
@@ -94,7 +96,13 @@ public:
     std::size_t kept() override { return 0; }
     bool flush(std::chrono::milliseconds) override { return true; }
     std::uint64_t taken_in() override { return changes_taken_in; }
-    std::optional<std::pair<float, float>> coming(std::string_view) override { return std::nullopt; }
+    std::optional<std::pair<float, float>> coming(std::string_view link) override
+    {
+        auto const found = on_the_way.find(std::string(link));
+        if (found == on_the_way.end())
+            return std::nullopt;
+        return found->second;
+    }
     std::optional<std::vector<wendle_fs::PageVersion>> versions(wendle_fs::VPath const& page) override
     {
         auto const found = listed.find(page.text());

@@ -418,7 +418,7 @@ namespace mirror {
         for (char const* kept : { "Photo.JPG", "plan.Canvas", "sketch.excalidraw" })
             EXPECT_TRUE(vault->write(at(kept), "bytes")) << kept;
         EXPECT_EQ(records(), 3u);
-        EXPECT_EQ(vault->kept(), 3u);
+        EXPECT_EQ(vault->kept(), 0u) << "pictures, boards and drawings aren't notes";
 
         // Appending records the whole file; a new file refuses what's there.
         ASSERT_TRUE(vault->append(at("log.md"), "one "));

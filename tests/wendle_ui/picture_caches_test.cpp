@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gui/context.hpp"
+#include "support/synced_fs.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/images.hpp"
 #include "wendle_ui/lightbox.hpp"
@@ -68,6 +69,21 @@ TEST(PictureCache, EveryAnswerComesBackAsScriptedAndTheRestIsNotAvailableYet)
     EXPECT_EQ(cache.get_with("loading.png", base, root), images::Shown(images::shown::Loading {}));
     EXPECT_EQ(cache.find("ready.png", base, root), std::filesystem::path("/vault/notes/ready.png"))
         << "the file is still where it was";
+}
+
+TEST(PictureCache, APictureASyncedVaultStillFetchesIsAPlaceholderOfItsSize)
+{
+    images::Images cache;
+    images::Folder const base = std::filesystem::path("/vault");
+    auto vault = std::make_shared<wendle_test::SyncedFs>("/vault");
+    vault->on_the_way["attachments/my photo.png"] = { 640, 480 };
+    cache.set_vault(vault);
+    images::Shown const placeholder = images::shown::Coming { { 640, 480 } };
+    images::Shown const missing = images::shown::Failed { "Pictures in notes aren't available yet" };
+    EXPECT_EQ(cache.get_with("attachments/my%20photo.png", base, base), placeholder) << "escapes decoded first";
+    EXPECT_EQ(cache.get_with("attachments/other.png", base, base), missing);
+    vault->synced = false;
+    EXPECT_EQ(cache.get_with("attachments/my%20photo.png", base, base), missing);
 }
 
 TEST(PictureCache, PdfPagesAnswerEveryStateAndRecordTheWidthAskedFor)

@@ -17,6 +17,7 @@
 #include "wendle_app/ime.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_app/run.hpp"
+#include "wendle_app/vaults.hpp"
 #include "wendle_core/later.hpp"
 #include "wendle_ui/window.hpp"
 
@@ -153,6 +154,9 @@ void WendleApp::on_exit()
     timed(stages[5], [&] {
         (void)wendle_core::later::wait();
         take_writes();
+        // Bounded: what isn't sent by then stays recorded for the next run.
+        if (wendle_fs::Synced* synced = m_fs ? m_fs->as_synced() : nullptr)
+            (void)synced->flush(SYNC_FLUSH_LIMIT);
     });
     QuitLine const line = quit_line(stages);
     if (line.slow)

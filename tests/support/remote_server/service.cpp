@@ -997,6 +997,8 @@ struct RemoteService::Inner {
         std::string_view const inside = path.substr(PREFIX.size());
         std::optional<Fault> fault = fault_for(request.method, inside);
         std::optional<RemoteReply> reply;
+        if (fault && fault->during)
+            fault->during();
         if (fault && fault->status) {
             reply = RemoteReply { *fault->status, fault->body };
         } else {

@@ -46,6 +46,9 @@ struct Fault {
     std::chrono::milliseconds delay { 0 };
     std::optional<size_t> cut_after = std::nullopt;
     bool hang_up = false;
+    /// Runs while the request is held, before the service answers it (a
+    /// test's change landing during a request); it must not call the service.
+    std::function<void()> during {};
 };
 
 /// A new sign-in of a person.

@@ -10,8 +10,10 @@
 //   the sidebar within two seconds, the note opens with their text, and the
 //   history panel names them as its author.
 //   wendle_app_checks connect OUT-PREFIX --theme dark|light --vault FIXTURE --server PROGRAM
-// Leaves OUT-PREFIX_signin.png, OUT-PREFIX_vaults.png, OUT-PREFIX_pulled.png
-// and OUT-PREFIX_history.png to look at. Takes a
+// - a note saved here reaches the server with its text, and the vault
+//   switcher says "Up to date".
+// Leaves OUT-PREFIX_signin.png, OUT-PREFIX_vaults.png, OUT-PREFIX_pulled.png,
+// OUT-PREFIX_history.png and OUT-PREFIX_sent.png to look at. Takes a
 // display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
 // display or xdotool, 1 when a check fails.
 
@@ -35,6 +37,7 @@
 #include "wendle_remote/client.hpp"
 #include "wendle_remote/page.hpp"
 #include "wendle_shared/hex.hpp"
+#include "wendle_ui/sidebar/switcher.hpp"
 #include "window_checks.hpp"
 
 extern char** environ;
@@ -122,6 +125,8 @@ enum class Stage {
     Arrived,
     Read,
     History,
+    Sent,
+    Switcher,
     Done
 };
 
@@ -135,10 +140,35 @@ constexpr char const* BEA_TEXT = "# From Bea\n\nWritten on the server by someone
 constexpr char const* BEA_PICTURE = "89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154"
                                     "78da636460f85f0f0002870180eb47ba920000000049454e44ae426082";
 
+constexpr char const* HERE_TEXT = "# From here\n\nWritten in this window.\n";
+
+// Whether the server holds "From here.md" with its text, asked as Bea, up to
+// `tries` times a fifth of a second apart.
+bool server_holds_ours(std::string const& address, std::string const& vault, std::string const& token, int tries)
+{
+    wendle_remote::client::Client bea(address, std::make_shared<NoKeep>());
+    if (!bea.use_token(token))
+        return false;
+    for (int i = 0; i < tries; ++i) {
+        if (auto listing = bea.changes(vault, 0, std::chrono::seconds(0))) {
+            for (auto const& node : listing->nodes) {
+                if (node.name != "From here.md" || node.deleted)
+                    continue;
+                auto bytes = bea.page(vault, node.id, std::nullopt);
+                wendle_remote::page::Page page;
+                if (bytes && page.import(*bytes) && page.text() == HERE_TEXT)
+                    return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
 // A second person on the server, asked for through its "/_test/" API, writes
 // a note and a picture into the vault the window has open, as their own
 // computer's push would.
-bool write_as_someone_else(std::string const& address, std::string const& vault)
+bool write_as_someone_else(std::string const& address, std::string const& vault, std::string& token)
 {
     namespace proto = wendle_remote::proto;
     auto answer = [&]() -> std::optional<std::string> {
@@ -155,6 +185,7 @@ bool write_as_someone_else(std::string const& address, std::string const& vault)
     }();
     if (!answer)
         return false;
+    token = *answer;
     wendle_remote::client::Client bea(address, std::make_shared<NoKeep>());
     if (!bea.use_token(*answer))
         return false;
@@ -331,8 +362,8 @@ private:
                 return;
             if (!m_writer.joinable()) {
                 check(m_app->vault_path() == record(), "the vault opens in the window");
-                m_writer
-                    = std::thread([this] { m_wrote = write_as_someone_else(m_server->address(), m_team_id) ? 1 : -1; });
+                m_writer = std::thread(
+                    [this] { m_wrote = write_as_someone_else(m_server->address(), m_team_id, m_bea) ? 1 : -1; });
                 return;
             }
             if (waiting_for(m_wrote != 0))
@@ -380,6 +411,33 @@ private:
             check(listed, "the note's versions are listed with their author, Bea");
             check(drawn, "and the panel shows the version");
             screenshot(ctx, "history");
+            // A note saved here goes to the server by itself.
+            check(
+                m_app->storage() && m_app->storage()->write(*wendle_fs::path::VPath::parse("From here.md"), HERE_TEXT),
+                "a note is saved in the remote vault");
+            m_checker = std::thread(
+                [this] { m_sent = server_holds_ours(m_server->address(), m_team_id, m_bea, 100) ? 1 : -1; });
+            next(Stage::Sent);
+            return;
+        }
+        case Stage::Sent: {
+            if (waiting_for(m_sent != 0))
+                return;
+            m_checker.join();
+            check(m_sent == 1, "the note written here reaches the server with its text");
+            check(click(ctx, gui::id::make("sb-vault")), "the vault button is drawn");
+            next(Stage::Switcher);
+            return;
+        }
+        case Stage::Switcher: {
+            wendle_fs::Synced* synced = m_app->storage() ? m_app->storage()->as_synced() : nullptr;
+            bool const up = synced && synced->state() == wendle_fs::SyncState(wendle_fs::sync_state::UpToDate {});
+            bool const open = drawn_at(ctx, gui::id::make(wendle_ui::sidebar::VAULT_POPOVER)).has_value();
+            if (waiting_for(up && open))
+                return;
+            check(open, "the vault switcher opens");
+            check(up, "and says the vault is up to date");
+            screenshot(ctx, "sent");
             next(Stage::Done);
             return;
         }
@@ -395,12 +453,17 @@ private:
     std::thread m_writer;
     std::atomic<int> m_wrote { 0 };
     Clock::time_point m_wrote_at;
+    std::string m_bea;
+    std::thread m_checker;
+    std::atomic<int> m_sent { 0 };
 
 public:
     ~Driver() override
     {
         if (m_writer.joinable())
             m_writer.join();
+        if (m_checker.joinable())
+            m_checker.join();
     }
 };
 

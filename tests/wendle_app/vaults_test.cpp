@@ -57,10 +57,10 @@ TEST(OpenVault, TakesItsStepsInOrderAndFillsTheVault)
 
     EXPECT_EQ(o.heard_starting("open: "),
         (std::vector<std::string> { "open: drop the watch", "open: log", "open: save the session",
-            "open: save the old index and seal", "open: close the tabs", "open: reset the corpus", "open: remember",
-            "open: swap the storage", "open: read the saved index", "open: read hidden, order, store and favourites",
-            "open: walk", "open: workspace", "open: tidy history", "open: clean the trash", "open: forget old undo",
-            "open: publish" }));
+            "open: save the old index and seal", "open: send what waits", "open: close the tabs",
+            "open: reset the corpus", "open: remember", "open: swap the storage", "open: read the saved index",
+            "open: read hidden, order, store and favourites", "open: walk", "open: workspace", "open: tidy history",
+            "open: clean the trash", "open: forget old undo", "open: publish" }));
     EXPECT_EQ(o.heard.front(), "set_vault " + vault.path().string());
     EXPECT_EQ(o.heard[1], "save_all");
     EXPECT_EQ(o.heard.back(), "publish vault.opened");
@@ -107,9 +107,9 @@ TEST(OpenVault, APreviewOfTheUsualVaultLeavesItAsItWas)
     EXPECT_EQ(app->vault_path(), home.path() / "Notes");
     EXPECT_EQ(heard,
         (std::vector<std::string> { "open: drop the watch", "open: log", "open: save the session",
-            "open: save the old index and seal", "open: close the tabs", "open: reset the corpus", "open: remember",
-            "open: swap the storage", "open: read the saved index", "open: read hidden, order, store and favourites",
-            "open: walk", "open: workspace", "open: publish" }));
+            "open: save the old index and seal", "open: send what waits", "open: close the tabs",
+            "open: reset the corpus", "open: remember", "open: swap the storage", "open: read the saved index",
+            "open: read hidden, order, store and favourites", "open: walk", "open: workspace", "open: publish" }));
 }
 
 TEST(VaultPaths, InsideAndRelative)

@@ -19,6 +19,7 @@
 // Exits 77 (a skip for CTest) without a display or xdotool, 1 when a check
 // fails.
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -115,7 +116,20 @@ private:
             *place = at ? at->center() : gui::Pos2 { 1.0f, 1.0f };
             push_motion(*place);
         });
-        steps.push_back([this, place](gui::Context&) { push_button(*place, true); });
+        steps.push_back([this, id, place](gui::Context& ctx) {
+            // A write that lands late moves the rows under the pointer: follow
+            // the control before pressing, or the press hits its neighbour.
+            std::optional<gui::Rect> const at = drawn_at(ctx, id());
+            bool const still
+                = !at || (std::abs(at->center().x - place->x) < 1.0f && std::abs(at->center().y - place->y) < 1.0f);
+            if (!still) {
+                *place = at->center();
+                push_motion(*place);
+            }
+            if (waiting_for(still))
+                return;
+            push_button(*place, true);
+        });
         steps.push_back([this, place](gui::Context&) { push_button(*place, false); });
     }
     // Clicks a field's label, selects what it holds and types `text`, then Enter.

@@ -102,36 +102,6 @@ public:
 private:
     void push_enter() { push_chord(SDLK_RETURN, SDL_SCANCODE_RETURN); }
 
-    // A click on what `id` names, over three frames: onto it, down, up. The
-    // place is read when the first step runs.
-    void click(std::vector<Step>& steps, std::function<gui::Id()> id, std::string what)
-    {
-        auto place = std::make_shared<gui::Pos2>();
-        steps.push_back([this, id, what, place](gui::Context& ctx) {
-            std::optional<gui::Rect> const at = drawn_at(ctx, id());
-            // A write re-lays the panel out: the row may come back frames later.
-            if (waiting_for(at.has_value()))
-                return;
-            check(at.has_value(), what + " is on screen");
-            *place = at ? at->center() : gui::Pos2 { 1.0f, 1.0f };
-            push_motion(*place);
-        });
-        steps.push_back([this, id, place](gui::Context& ctx) {
-            // A write that lands late moves the rows under the pointer: follow
-            // the control before pressing, or the press hits its neighbour.
-            std::optional<gui::Rect> const at = drawn_at(ctx, id());
-            bool const still
-                = !at || (std::abs(at->center().x - place->x) < 1.0f && std::abs(at->center().y - place->y) < 1.0f);
-            if (!still) {
-                *place = at->center();
-                push_motion(*place);
-            }
-            if (waiting_for(still))
-                return;
-            push_button(*place, true);
-        });
-        steps.push_back([this, place](gui::Context&) { push_button(*place, false); });
-    }
     // Clicks a field's label, selects what it holds and types `text`, then Enter.
     void retype(std::vector<Step>& steps, std::string name, std::string salt, std::string text)
     {

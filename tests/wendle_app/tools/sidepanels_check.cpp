@@ -45,23 +45,6 @@ public:
     }
 
 private:
-    // A click on what `id` names: onto it (twice, so that what shows under
-    // the pointer shows), down, up.
-    void click(std::vector<Step>& steps, std::function<gui::Id()> id, std::string what)
-    {
-        auto place = std::make_shared<gui::Pos2>();
-        steps.push_back([this, id, what, place](gui::Context& ctx) {
-            std::optional<gui::Rect> const at = drawn_at(ctx, id());
-            if (waiting_for(at.has_value()))
-                return;
-            check(at.has_value(), what + " is on screen");
-            *place = at ? at->center() : gui::Pos2 { 1.0f, 1.0f };
-            push_motion(*place);
-        });
-        steps.push_back([this, place](gui::Context&) { push_button(*place, true); });
-        steps.push_back([this, place](gui::Context&) { push_button(*place, false); });
-    }
-
     void scenes()
     {
         fs::path const plan = m_notes / "Plan.md";

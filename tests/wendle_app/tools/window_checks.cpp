@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -225,6 +226,35 @@ Scenes::Scenes(std::unique_ptr<gui::App> inner, SDL_Window* window, std::filesys
     , m_give_up(give_up)
     , m_accessible(accessible)
 {
+}
+
+void Scenes::click(std::vector<Step>& steps, std::function<gui::Id()> id, std::string what)
+{
+    auto place = std::make_shared<gui::Pos2>();
+    steps.push_back([this, id, what, place](gui::Context& ctx) {
+        std::optional<gui::Rect> const at = drawn_at(ctx, id());
+        // A write re-lays the panel out: the control may come back frames later.
+        if (waiting_for(at.has_value()))
+            return;
+        check(at.has_value(), what + " is on screen");
+        *place = at ? at->center() : gui::Pos2 { 1.0f, 1.0f };
+        push_motion(*place);
+    });
+    steps.push_back([this, id, place](gui::Context& ctx) {
+        // A write that lands late moves the rows under the pointer: follow
+        // the control before pressing, or the press hits its neighbour.
+        std::optional<gui::Rect> const at = drawn_at(ctx, id());
+        bool const still
+            = !at || (std::abs(at->center().x - place->x) < 1.0f && std::abs(at->center().y - place->y) < 1.0f);
+        if (!still) {
+            *place = at->center();
+            push_motion(*place);
+        }
+        if (waiting_for(still))
+            return;
+        push_button(*place, true);
+    });
+    steps.push_back([this, place](gui::Context&) { push_button(*place, false); });
 }
 
 bool Scenes::waiting_for(bool done)

@@ -369,6 +369,9 @@ protected:
     void push_chord(SDL_Keycode key, SDL_Scancode code, Uint16 mod = KMOD_NONE);
     /// Keys that type `text`, one a character.
     void push_text(std::string_view text);
+    /// A click on what `id` names, as three steps: onto it once it is drawn
+    /// (checked as "`what` is on screen"), down once it stands still, up.
+    void click(std::vector<Step>& steps, std::function<gui::Id()> id, std::string what);
     /// Whether the step is to wait on for `done`, running again next frame:
     /// not once it holds, nor once the step has waited longer than any loaded
     /// machine takes (the step's own check then fails). What the window shows

@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,25 +144,34 @@ constexpr char const* BEA_PICTURE = "89504e470d0a1a0a0000000d4948445200000001000
 
 constexpr char const* HERE_TEXT = "# From here\n\nWritten in this window.\n";
 
-// Whether the server holds "From here.md" with its text, asked as Bea, up to
-// `tries` times a fifth of a second apart.
-bool server_holds_ours(std::string const& address, std::string const& vault, std::string const& token, int tries)
+// Whether the server holds "From here.md" with its text, asked as Bea. Each
+// ask after the first is held by the server until something newer comes (or
+// two seconds pass): the check waits on the push itself, up to the bound of a
+// hung run.
+bool server_holds_ours(std::string const& address, std::string const& vault, std::string const& token)
 {
     wendle_remote::client::Client bea(address, std::make_shared<NoKeep>());
     if (!bea.use_token(token))
         return false;
-    for (int i = 0; i < tries; ++i) {
-        if (auto listing = bea.changes(vault, 0, std::chrono::seconds(0))) {
-            for (auto const& node : listing->nodes) {
-                if (node.name != "From here.md" || node.deleted)
-                    continue;
-                auto bytes = bea.page(vault, node.id, std::nullopt);
-                wendle_remote::page::Page page;
-                if (bytes && page.import(*bytes) && page.text() == HERE_TEXT)
-                    return true;
-            }
+    Clock::time_point const start = Clock::now();
+    std::optional<std::string> ours;
+    std::uint64_t since = 0;
+    for (bool first = true; first || seconds_since(start) < PATIENT; first = false) {
+        auto listing = bea.changes(vault, since, std::chrono::seconds(first ? 0 : 2));
+        if (!listing)
+            return false;
+        since = listing->seq;
+        for (auto const& node : listing->nodes)
+            if (node.name == "From here.md")
+                ours = node.deleted ? std::nullopt : std::optional<std::string>(node.id);
+        // A page's text may change without the note being listed again: read
+        // it after every answer.
+        if (ours) {
+            auto bytes = bea.page(vault, *ours, std::nullopt);
+            wendle_remote::page::Page page;
+            if (bytes && page.import(*bytes) && page.text() == HERE_TEXT)
+                return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return false;
 }
@@ -415,8 +426,8 @@ private:
             check(
                 m_app->storage() && m_app->storage()->write(*wendle_fs::path::VPath::parse("From here.md"), HERE_TEXT),
                 "a note is saved in the remote vault");
-            m_checker = std::thread(
-                [this] { m_sent = server_holds_ours(m_server->address(), m_team_id, m_bea, 100) ? 1 : -1; });
+            m_checker
+                = std::thread([this] { m_sent = server_holds_ours(m_server->address(), m_team_id, m_bea) ? 1 : -1; });
             next(Stage::Sent);
             return;
         }

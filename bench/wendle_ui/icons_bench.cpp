@@ -167,7 +167,7 @@ BENCHMARK(paint_pack_pictures);
 wendle_ui::canvas::Canvas busy_canvas()
 {
     namespace shape = wendle_plugin::drawing::shape;
-    namespace motion = wendle_plugin::drawing::motion;
+    namespace motion = wendle_plugin::drawing::motions;
     wendle_ui::canvas::Canvas canvas;
     for (int i = 0; i < 64; ++i) {
         float f = static_cast<float>(i % 8);

@@ -3,10 +3,20 @@
 // each of which may move. Plain values, checked against the limits that keep
 // every drawn icon cheap to paint on every frame.
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
+
+#include <tl/expected.hpp>
+
+#include "wendle_plugin/animation/key.hpp"
+
+namespace wendle_plugin::store {
+struct Value;
+}
 
 namespace wendle_plugin::drawing {
 
@@ -56,7 +66,7 @@ using Shape = std::variant<shape::Line, shape::Path, shape::Polygon, shape::Circ
 /// The shape as diagnostics write it: `Circle { center: [8.0, 30.0], radius: 3.0, fill: false }`.
 std::string debug_text(Shape const& shape);
 
-namespace motion {
+namespace motions {
     /// Turns once a period about `origin`.
     struct Spin {
         Point origin;
@@ -85,10 +95,42 @@ namespace motion {
     };
     /// Hidden for the last 12% of each period.
     struct Blink { };
-} // namespace motion
+} // namespace motions
 
-using MotionKind
-    = std::variant<motion::Spin, motion::Sway, motion::Pulse, motion::Bob, motion::Drift, motion::Fade, motion::Blink>;
+struct Pose;
+
+/// A motion that follows keyframe tracks, each optional, sampled at one local
+/// time that repeats as `repeat` says over the tracks' common length.
+struct Keys {
+    /// About which the part turns and grows.
+    Point origin { 8.0f, 8.0f };
+    /// Offset.
+    std::vector<animation::Key<animation::Point>> shift;
+    /// Radians.
+    std::vector<animation::Key<float>> turn;
+    /// Scale factor.
+    std::vector<animation::Key<float>> grow;
+    /// Opacity, 0 to 1.
+    std::vector<animation::Key<float>> alpha;
+    /// The fraction of the outline drawn, 0 to 1.
+    std::vector<animation::Key<float>> trace;
+    animation::Repeat repeat = animation::Repeat::Loop;
+
+    /// The largest of 0 and the times of the tracks' last keys: never read
+    /// from what the script wrote, so it always matches the tracks.
+    float period() const;
+    /// Keys over all five tracks.
+    std::size_t count() const;
+    /// Where the part is `seconds` after the motion's delay ended.
+    Pose pose(double seconds) const;
+};
+
+namespace motions {
+    using Keys = drawing::Keys;
+}
+
+using MotionKind = std::variant<motions::Spin, motions::Sway, motions::Pulse, motions::Bob, motions::Drift,
+    motions::Fade, motions::Blink, motions::Keys>;
 
 /// How a part is placed at one moment: each point p goes to origin + (p -
 /// origin) scaled by `grow` and turned by `turn`, plus `shift`; the part's
@@ -108,7 +150,7 @@ struct Pose {
 
 struct Motion {
     MotionKind kind;
-    /// Seconds a cycle takes.
+    /// Seconds a cycle takes; for keyframes, their `period()`.
     float period = 1.0f;
     /// Seconds before the motion starts.
     float delay = 0.0f;
@@ -133,7 +175,41 @@ inline constexpr std::size_t MAX_POINTS = 512;
 /// box or not a number (naming the shape), or a motion that doesn't fit.
 std::optional<std::string> check(std::vector<Part> const& parts);
 
-/// Nothing when the motion may be played, else what is wrong with it.
+/// Nothing when the motion may be played, else what is wrong with it, the
+/// motion's limits named for the plugin's author.
 std::optional<std::string> check_motion(Motion const& motion);
+
+/// The motion as diagnostics write it:
+/// `Motion { kind: Sway { origin: [8.0, 8.0], angle: 4.0 }, period: 2.0, delay: 0.0 }`.
+std::string debug_text(Motion const& motion);
+
+/// The shortest decimal that reads back as the same float, ".0" after whole
+/// numbers; exponents below 1e-4 and from 1e16, as "1e-05", "1.5e+16".
+void append_number(std::string& out, float value);
+
+// Reading a drawing from a plugin's value. Each reader stops at the first
+// fault, in the order the fields are listed, and gives its message.
+
+/// What was read, or the author's message for the first fault.
+template<typename T> using Read = tl::expected<T, std::string>;
+
+/// A list of shape tables, read and then held to `check`.
+Read<std::vector<Part>> from_value(store::Value const& value);
+/// One shape table.
+Read<Part> part(store::Value const& value);
+/// The point under `key` of a table; none when it is missing or isn't a list
+/// of exactly two numbers.
+std::optional<Point> point(store::Value const& table, std::string_view key);
+/// The "points" of a shape table of kind `kind`.
+Read<std::vector<Point>> points(store::Value const& table, std::string_view kind);
+/// A motion table; a keyframe one through `keys`.
+Read<Motion> motion(store::Value const& value);
+/// A keyframe motion table: only its own keys, its origin, repeat and tracks.
+Read<Keys> keys(store::Value const& table);
+/// One track of a number per key; `words` say what its values are ("an angle").
+Read<std::vector<animation::Key<float>>> track(
+    store::Value const& table, std::string_view name, std::string_view words);
+/// The "shift" track, a point per key.
+Read<std::vector<animation::Key<animation::Point>>> xy(store::Value const& table);
 
 } // namespace wendle_plugin::drawing

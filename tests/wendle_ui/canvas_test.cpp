@@ -224,7 +224,7 @@ TEST(Canvas, RectanglesArcsAndTurns)
 
 TEST(Canvas, PaintAtPosesMovingParts)
 {
-    wendle_plugin::drawing::Motion blink { wendle_plugin::drawing::motion::Blink {}, 1.0f, 0.0f };
+    wendle_plugin::drawing::Motion blink { wendle_plugin::drawing::motions::Blink {}, 1.0f, 0.0f };
     Canvas canvas;
     canvas.parts.push_back(LINE);
     canvas.parts.push_back({ LINE.shape, blink, 1.4f });

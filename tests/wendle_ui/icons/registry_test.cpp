@@ -76,7 +76,7 @@ wendle_ui::canvas::Canvas box(bool moving = false)
     wendle_ui::canvas::Canvas canvas;
     drawing::Part part { drawing::shape::Rect { { 0, 0 }, { 16, 16 }, 0.0f, false } };
     if (moving)
-        part.motion = drawing::Motion { drawing::motion::Blink {}, 1.0f, 0.0f };
+        part.motion = drawing::Motion { drawing::motions::Blink {}, 1.0f, 0.0f };
     canvas.parts.push_back(part);
     return canvas;
 }

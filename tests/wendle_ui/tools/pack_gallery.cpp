@@ -56,7 +56,7 @@ std::string disc(char const* fill, int radius)
 wendle_ui::canvas::Canvas moving_drawing()
 {
     namespace shape = drawing::shape;
-    namespace motion = drawing::motion;
+    namespace motion = drawing::motions;
     wendle_ui::canvas::Canvas canvas;
     canvas.parts.push_back({ shape::Circle { { 8, 8 }, 6.5f, false } });
     drawing::Part hand { shape::Line { { 8, 8 }, { 8, 3 } } };

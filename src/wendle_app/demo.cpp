@@ -4,6 +4,9 @@
 #include <initializer_list>
 #include <utility>
 
+#include "wendle_plugin/drawing.hpp"
+#include "wendle_ui/icons/registry.hpp"
+
 namespace wendle_app::demo {
 
 namespace fs = std::filesystem;
@@ -186,6 +189,32 @@ Paths write_history_sample(fs::path const& folder)
             { "Journal.md",
                 "# Journal\n\nMonday: started the garden plan.\nTuesday: the seeds came.\nWednesday: it rained.\n" },
         });
+}
+
+wendle_plugin::store::Value spinner_drawing()
+{
+    using wendle_plugin::store::Value;
+    auto at = [](double x, double y) { return Value(Value::List { Value(x), Value(y) }); };
+    Value::Table turning {
+        { "kind", "spin" },
+        { "origin", at(8, 8) },
+        { "period", Value(1.5) },
+    };
+    return Value(Value::List {
+        Value(Value::Table { { "kind", "arc" }, { "center", at(8, 8) }, { "radius", Value(std::int64_t { 6 }) },
+            { "start", Value(0.0) }, { "sweep", Value(4.4) }, { "width", Value(2.0) },
+            { "motion", Value(std::move(turning)) } }),
+        Value(Value::Table { { "kind", "dot" }, { "center", at(8, 8) }, { "radius", Value(1.75) } }),
+    });
+}
+
+wendle_shared::Result<wendle_ui::icons::Icon> drawn_icon(
+    std::string_view name, wendle_plugin::store::Value const& drawing, wendle_ui::icons::Icon fallback)
+{
+    auto parts = wendle_plugin::drawing::from_value(drawing);
+    if (!parts)
+        return wendle_shared::fail(wendle_shared::ErrorKind::InvalidInput, std::move(parts).error());
+    return wendle_ui::icons::register_drawn(name, wendle_ui::canvas::Canvas { std::move(*parts) }, fallback);
 }
 
 } // namespace wendle_app::demo

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "wendle_plugin/store.hpp"
+#include "wendle_shared/result.hpp"
+#include "wendle_ui/icons/icon.hpp"
 #include "wendle_ui/views.hpp"
 
 namespace wendle_app::demo {
@@ -31,6 +34,16 @@ Paths write_canvas_sample(std::filesystem::path const& folder);
 Paths write_drawing_sample(std::filesystem::path const& folder);
 Paths write_toggles_sample(std::filesystem::path const& folder);
 Paths write_history_sample(std::filesystem::path const& folder);
+
+/// A spinner as a plugin's script would draw it for its status item: a ring
+/// with a gap that turns once every 1.5 seconds about a still dot.
+wendle_plugin::store::Value spinner_drawing();
+
+/// `drawing`, a plugin's value, read and registered as the run-time icon
+/// `name` with `fallback`; the reader's or the registry's reason when it
+/// can't be, and the name then keeps whatever it had.
+wendle_shared::Result<wendle_ui::icons::Icon> drawn_icon(
+    std::string_view name, wendle_plugin::store::Value const& drawing, wendle_ui::icons::Icon fallback);
 
 /// The sample dashboard a plugin might add as a kind of tab.
 class Dashboard final : public wendle_ui::views::View {

@@ -8,6 +8,7 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/demo.hpp"
+#include "wendle_app/logging.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_plugin/view.hpp"
@@ -224,7 +225,13 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         {
             auto item = wendle_ui::statusbar::StatusItem::make("words", "1,204 words");
             item.plugin = "demo";
-            item.icon = Icon::Bulb;
+            // Drawn as a plugin's script would draw it; a drawing that can't
+            // be read leaves the item its fallback and says why in the log.
+            auto drawn = demo::drawn_icon("demo.words", demo::spinner_drawing(), Icon::Bulb);
+            if (!drawn)
+                logging::plugin("demo", static_cast<std::int64_t>(logging::Level::Warn),
+                    "Icon demo.words: " + drawn.error().message());
+            item.icon = drawn.value_or(Icon::Bulb);
             std::uint64_t count = 0;
             item.card = wendle_plugin::view::read(demo_card(), 0, count);
             m_registries.status.set("demo", std::move(item));

@@ -10,8 +10,10 @@
 #include "gui/headless.hpp"
 #include "home.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/demo.hpp"
 #include "wendle_app/preview_grants.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_ui/icons/registry.hpp"
 
 namespace {
 
@@ -218,6 +220,22 @@ TEST(SetUpPreview, RegistersWhatAPluginWould)
             view::Node::column({ view::Node::caption("Word count"), view::Node::note("1,204 words in this note"),
                 view::Node { view::node::Note { "312 written today", "green", std::nullopt } }, view::Node::divider(),
                 view::Node::error("there's no part of a view called \u201CZebra\u201D") }));
+        // Its icon is the drawing a script would send, read and registered.
+        std::optional<wendle_ui::icons::Icon> const drawn = wendle_ui::icons::Icon::find("demo.words");
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(words->icon, drawn);
+        EXPECT_TRUE(wendle_ui::icons::is_registered(*drawn));
+    }
+    {
+        // A drawing that can't be read registers nothing under its name.
+        using wendle_plugin::store::Value;
+        Value broken = demo::spinner_drawing();
+        std::get<Value::List>(broken.value).push_back(Value(Value::Table { { "kind", "Dot" } }));
+        auto refused = demo::drawn_icon("demo.broken", broken, wendle_ui::icons::Icon::Bulb);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().message(), "there's no shape called \u201CDot\u201D");
+        std::optional<wendle_ui::icons::Icon> const named = wendle_ui::icons::Icon::find("demo.broken");
+        EXPECT_FALSE(named && wendle_ui::icons::is_registered(*named));
     }
     {
         Previewed p(screen(Kind::Tabs));

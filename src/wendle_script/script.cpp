@@ -1,5 +1,7 @@
 #include "wendle_script/script.hpp"
 
+#include "wendle_script/worker.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -57,11 +59,61 @@ void ScriptThread::mark_ended(Ending& ending) noexcept
     ending.changed.notify_all();
 }
 
+std::string thread_name(std::string_view name)
+{
+    constexpr std::size_t ROOM = 15;
+    if (name.size() <= ROOM)
+        return std::string(name);
+    std::size_t end = ROOM;
+    // Back over continuation bytes to the start of the cut character.
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(name.substr(0, end));
+}
+
+std::optional<pthread_t> ScriptThread::launch(std::unique_ptr<Launch> held, std::string_view name, std::size_t stack)
+{
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return std::nullopt;
+    if (stack > 0 && pthread_attr_setstacksize(&attributes, stack) != 0) {
+        pthread_attr_destroy(&attributes);
+        return std::nullopt;
+    }
+    pthread_t thread {};
+    int const made = pthread_create(&thread, &attributes, &ScriptThread::entry, held.get());
+    pthread_attr_destroy(&attributes);
+    if (made != 0)
+        return std::nullopt;
+    (void)held.release();
+    if (!name.empty())
+        (void)pthread_setname_np(thread, thread_name(name).c_str());
+    return thread;
+}
+
+void* ScriptThread::entry(void* raw)
+{
+    std::unique_ptr<Launch> held(static_cast<Launch*>(raw));
+    std::shared_ptr<Ending> const ending = held->ending;
+    struct Mark {
+        Ending& ending;
+        ~Mark() { mark_ended(ending); }
+    } const mark { *ending };
+    try {
+        held->body();
+    } catch (...) {
+        // A body lets nothing escape; should one, the thread still ends
+        // as a thread, not the process.
+    }
+    held->body = nullptr;
+    return nullptr;
+}
+
 ScriptThread& ScriptThread::operator=(ScriptThread&& other) noexcept
 {
     if (this != &other) {
         release();
-        m_thread = std::move(other.m_thread);
+        m_thread = std::exchange(other.m_thread, std::nullopt);
         m_ending = std::move(other.m_ending);
     }
     return *this;
@@ -74,9 +126,10 @@ ScriptThread::~ScriptThread()
 
 void ScriptThread::release()
 {
-    if (!m_thread.joinable())
+    if (!m_thread)
         return;
-    m_thread.detach();
+    (void)pthread_detach(*m_thread);
+    m_thread.reset();
     LetGo& threads = let_go();
     std::lock_guard lock(threads.lock);
     std::erase_if(threads.endings, [](auto const& ending) {
@@ -123,6 +176,29 @@ Drawn Drawer::draw(std::string_view language, std::string_view source, wendle_pl
     if (std::optional<Drawn> drawn = replies.receive_for(timeout))
         return std::move(*drawn);
     return Failure { "its script didn't draw it in time" };
+}
+
+Script Script::start(Setup setup, std::function<void()> wake, Seams seams)
+{
+    auto [to_script, inbox] = wendle_shared::channel::make<ToScript>();
+    auto [outbox, from_script] = wendle_shared::channel::make<FromScript>();
+    auto [answers, answers_in] = wendle_shared::channel::make<Answered>();
+    wendle_plugin::manifest::PluginId id = setup.manifest.id;
+    Sender<ToScript> own = to_script.clone();
+    auto time = std::make_shared<SharedTime>();
+    std::string const name = fmt::format("plugin {}", id.text());
+    auto body =
+        [thread = std::make_shared<worker::Thread>(worker::Thread { std::move(setup), std::move(inbox), std::move(own),
+             std::move(outbox), std::move(answers_in), std::move(wake), time, std::move(seams) })]() mutable {
+            worker::Thread taken = std::move(*thread);
+            thread.reset();
+            worker::run(std::move(taken));
+        };
+    // A thread that can't be made takes its ends with it: what is sent to
+    // it is dropped, and nothing comes from it.
+    std::optional<ScriptThread> thread = ScriptThread::spawn(std::move(body), name, SCRIPT_STACK);
+    return Script(std::move(id), std::move(to_script), std::move(from_script), std::move(answers), std::move(thread),
+        std::move(time));
 }
 
 Script::Script(wendle_plugin::manifest::PluginId id, Sender<ToScript> to_script,

@@ -18,16 +18,17 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 namespace wendle_script {
@@ -60,6 +61,22 @@ struct Setup {
     std::uint64_t per_minute = PER_MINUTE;
 };
 
+/// The script thread's own stack: deep script recursion stops at the
+/// interpreter's depth limit long before it.
+inline constexpr std::size_t SCRIPT_STACK = 268'435'456;
+
+/// What tests put in place of the script thread's clock and waits.
+struct Seams {
+    /// The monotonic clock the failure limit and the time record read;
+    /// the steady clock when empty.
+    std::function<std::chrono::steady_clock::time_point()> now;
+    /// Shortens every question's wait, when set.
+    std::optional<std::chrono::steady_clock::duration> answer_limit;
+};
+
+/// A thread name of at most 15 bytes, cut at a character's start.
+std::string thread_name(std::string_view name);
+
 /// A script's timing record behind its lock. The script thread writes it;
 /// the application copies it for the performance view.
 class SharedTime {
@@ -85,26 +102,27 @@ using Answered = std::pair<std::uint64_t, Answer>;
 class ScriptThread {
 public:
     /// Runs `body` on a new thread, which counts as ended once `body`
-    /// returned and was dropped; none when no thread could be made.
-    template<typename F> static std::optional<ScriptThread> spawn(F body)
+    /// returned and was dropped; none when no thread could be made. The
+    /// thread is called `name`, cut to the 15 bytes a thread name holds,
+    /// and runs on a stack of `stack` bytes (the default when zero).
+    template<typename F>
+    static std::optional<ScriptThread> spawn(F body, std::string_view name = {}, std::size_t stack = 0)
     {
         auto ending = std::make_shared<Ending>();
-        try {
-            std::thread thread([ending, held = std::optional<F>(std::move(body))]() mutable {
-                struct Mark {
-                    Ending& ending;
-                    ~Mark() { mark_ended(ending); }
-                } const mark { *ending };
-                (*held)();
-                held.reset();
-            });
-            return ScriptThread(std::move(thread), std::move(ending));
-        } catch (std::system_error const&) {
+        auto held = std::make_unique<Launch>();
+        held->ending = ending;
+        held->body = [shared = std::make_shared<F>(std::move(body))] { (*shared)(); };
+        std::optional<pthread_t> const thread = launch(std::move(held), name, stack);
+        if (!thread)
             return std::nullopt;
-        }
+        return ScriptThread(*thread, std::move(ending));
     }
 
-    ScriptThread(ScriptThread&&) noexcept = default;
+    ScriptThread(ScriptThread&& other) noexcept
+        : m_thread(std::exchange(other.m_thread, std::nullopt))
+        , m_ending(std::move(other.m_ending))
+    {
+    }
     ScriptThread& operator=(ScriptThread&&) noexcept;
     ScriptThread(ScriptThread const&) = delete;
     ScriptThread& operator=(ScriptThread const&) = delete;
@@ -121,15 +139,24 @@ public:
     };
 
 private:
-    ScriptThread(std::thread thread, std::shared_ptr<Ending> ending)
-        : m_thread(std::move(thread))
+    /// What the new thread owns: its body, dropped before it marks itself
+    /// ended, and its ending.
+    struct Launch {
+        std::function<void()> body;
+        std::shared_ptr<Ending> ending;
+    };
+
+    ScriptThread(pthread_t thread, std::shared_ptr<Ending> ending)
+        : m_thread(thread)
         , m_ending(std::move(ending))
     {
     }
+    static std::optional<pthread_t> launch(std::unique_ptr<Launch> launch, std::string_view name, std::size_t stack);
+    static void* entry(void* launch);
     void release();
     static void mark_ended(Ending& ending) noexcept;
 
-    std::thread m_thread;
+    std::optional<pthread_t> m_thread;
     std::shared_ptr<Ending> m_ending;
 };
 
@@ -177,6 +204,12 @@ public:
     Script(wendle_plugin::manifest::PluginId id, wendle_shared::channel::Sender<ToScript> to_script,
         wendle_shared::channel::Receiver<FromScript> from_script, wendle_shared::channel::Sender<Answered> answers,
         std::optional<ScriptThread> thread, std::shared_ptr<SharedTime> time);
+    /// Starts the script `setup` describes on a thread of its own, named
+    /// after the plugin; `wake` is called from that thread whenever it has
+    /// told the application something. Never fails: without a thread the
+    /// Script takes every call and nothing comes from it.
+    static Script start(Setup setup, std::function<void()> wake, Seams seams = {});
+
     Script(Script&&) noexcept = default;
     /// Stops the script this one held before taking over `other`'s.
     Script& operator=(Script&& other) noexcept;

@@ -14,7 +14,9 @@ namespace {
 
 Answer ask(Question question)
 {
-    Duration const limit = question.time_limit();
+    Duration limit = question.time_limit();
+    if (std::optional<Duration> const shorter = with([](Host& host) { return host.answer_limit; }))
+        limit = std::min(limit, *shorter);
     return ask_within(std::move(question), limit);
 }
 

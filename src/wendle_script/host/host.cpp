@@ -2,6 +2,7 @@
 
 #include "rune/adapter.hpp"
 #include "wendle_plugin/events.hpp"
+#include "wendle_script/names/event.hpp"
 
 #include <fmt/format.h>
 
@@ -383,6 +384,12 @@ void send(FromScript message)
 
 rune::Result<std::string, rune::VmError> pattern_of(rune::Value const& argument)
 {
+    if (argument.native_type_hash() == names::EventName::type().hash.value) {
+        auto named = argument.borrow_ref<names::EventName>(names::EventName::type());
+        if (!named)
+            return rune::fail(std::move(named).error());
+        return std::string(names::EventName::name(**named));
+    }
     auto text = argument.string_view();
     if (!text)
         return rune::fail(rune::adapter::mismatch(0, "wendle::Event", argument));

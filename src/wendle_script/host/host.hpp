@@ -156,6 +156,9 @@ struct Host {
     std::uint64_t last_request = 0;
     std::uint64_t last_sound = 0;
     std::uint64_t last_timer = 0;
+    /// Shortens every question's wait to this, when set; tests use it in
+    /// place of the questions' own limits.
+    std::optional<Duration> answer_limit;
 };
 
 /// A fault of wendle's own code, never of the script's: the Host was used

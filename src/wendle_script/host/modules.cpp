@@ -2,6 +2,8 @@
 
 #include "rune/adapter.hpp"
 #include "wendle_script/host/host.hpp"
+#include "wendle_script/names/event.hpp"
+#include "wendle_script/names/key.hpp"
 
 namespace wendle_script::host {
 
@@ -47,13 +49,25 @@ rune::Result<std::vector<rune::Module>, rune::ContextError> modules(wendle_plugi
 {
     using wendle_plugin::permission::Permission;
     std::vector<rune::Module> out;
+    // The names a handler is given and may write in place of texts.
+    rune::Module root({ "wendle" });
+    if (auto r = root.declare_type(names::EventName::type(), names::EventName::declare); !r)
+        return rune::fail(std::move(r).error());
+    if (auto r = root.declare_type(names::KeySourceName::type(), names::KeySourceName::declare); !r)
+        return rune::fail(std::move(r).error());
+    if (auto r = root.declare_type(names::KeyName::type(), names::KeyName::declare); !r)
+        return rune::fail(std::move(r).error());
+    out.push_back(std::move(root));
     rune::Module notes({ "wendle", "notes" });
     if (permissions.contains(Permission::NotesRead)) {
-        // Reading a note asks the application, which its script thread
-        // cannot do yet.
-        auto read = notes.function(
-            "read", rune::Arg::Text, [](rune::NativeCall&, std::string_view) -> rune::Result<rune::Value, std::string> {
-                return rune::fail(std::string("notes::read isn't available yet"));
+        // The application answers it once its notes module does; until
+        // then the answer says so.
+        auto read = notes.function("read", rune::Arg::Text,
+            [](rune::NativeCall&, std::string_view path) -> rune::Result<rune::Value, std::string> {
+                auto value = value_of(question::ReadNote { std::string(path) });
+                if (!value)
+                    return rune::fail(std::move(value).error());
+                return value->value_or(rune::Value::unit());
             });
         if (!read)
             return rune::fail(std::move(read).error());

@@ -4,6 +4,7 @@
 #include "rune/native.hpp"
 #include "wendle_script/names/event.hpp"
 #include "wendle_script/names/key.hpp"
+#include "wendle_script/names/name_of.hpp"
 #include "wendle_shared/utf8.hpp"
 
 #include <fmt/format.h>
@@ -72,6 +73,14 @@ namespace wendle_script::values {
 namespace {
 
     using wendle_plugin::store::Value;
+    using Json = wendle_core::json::Value;
+
+    rune::Result<rune::Value, std::string> rune_made(rune::Result<rune::Value, rune::VmError> result)
+    {
+        if (!result)
+            return rune::fail(result.error().describe());
+        return std::move(*result);
+    }
 
     std::string lossy_text(std::string_view bytes)
     {
@@ -94,104 +103,14 @@ namespace {
 
     std::string cant_keep(rune::Value const& value)
     {
-        if (value.is_unit())
+        if (value.is_unit() || value.is_empty())
             return "nothing can't be kept: something gave no value. A function that ends in a statement "
                    "(with a ; after it) gives nothing; leave the ; off the value it should give";
         return fmt::format(
             "a {} can't be kept: only true or false, numbers, text, and lists and objects of those", value.type_name());
     }
 
-    /// The id of a name value, for the name types a script is handed.
-    template<typename... T> std::optional<std::string> name_id(rune::Value const& value)
-    {
-        std::optional<std::uint64_t> const hash = value.native_type_hash();
-        if (!hash)
-            return std::nullopt;
-        std::optional<std::string> out;
-        (
-            [&] {
-                if (out || *hash != T::type().hash.value)
-                    return;
-                if (auto held = value.borrow_ref<T>(T::type()))
-                    out = std::string(T::name(**held));
-            }(),
-            ...);
-        return out;
-    }
-
-    void json_string(std::string& out, std::string_view text)
-    {
-        out += '"';
-        for (char const c : text) {
-            switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20)
-                    out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
-                else
-                    out += c;
-            }
-        }
-        out += '"';
-    }
-
-    rune::Result<void, std::string> json_into(std::string& out, Value const& value, std::size_t depth)
-    {
-        if (depth > DEPTH_LIMIT)
-            return rune::fail(too_deep());
-        return std::visit(
-            [&](auto const& held) -> rune::Result<void, std::string> {
-                using T = std::decay_t<decltype(held)>;
-                if constexpr (std::is_same_v<T, bool>) {
-                    out += held ? "true" : "false";
-                } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                    out += fmt::format("{}", held);
-                } else if constexpr (std::is_same_v<T, double>) {
-                    if (!std::isfinite(held))
-                        return rune::fail(fmt::format("{} can't be written as JSON", held));
-                    out += fmt::format("{}", held);
-                } else if constexpr (std::is_same_v<T, std::string>) {
-                    json_string(out, held);
-                } else if constexpr (std::is_same_v<T, Value::List>) {
-                    out += '[';
-                    for (std::size_t i = 0; i < held.size(); ++i) {
-                        if (i > 0)
-                            out += ',';
-                        if (auto r = json_into(out, held[i], depth + 1); !r)
-                            return r;
-                    }
-                    out += ']';
-                } else {
-                    out += '{';
-                    bool first = true;
-                    for (auto const& [key, item] : held) {
-                        if (!std::exchange(first, false))
-                            out += ',';
-                        json_string(out, key);
-                        out += ':';
-                        if (auto r = json_into(out, item, depth + 1); !r)
-                            return r;
-                    }
-                    out += '}';
-                }
-                return {};
-            },
-            value.value);
-    }
+    constexpr std::uint64_t LARGEST_SIGNED = static_cast<std::uint64_t>(INT64_MAX);
 
     /// The place a key was typed, as the handler reads it.
     std::string key_place(wendle_plugin::events::KeySource const& source)
@@ -286,6 +205,8 @@ namespace {
 
 rune::Result<Value, std::string> from_rune_at(rune::Value const& value, std::size_t depth)
 {
+    // Deeper than the limit is refused before anything else is looked at,
+    // which also ends a vector that holds itself.
     if (depth > DEPTH_LIMIT)
         return rune::fail(too_deep());
     if (auto b = value.as_bool())
@@ -293,8 +214,8 @@ rune::Result<Value, std::string> from_rune_at(rune::Value const& value, std::siz
     if (auto i = value.as_i64())
         return Value(*i);
     if (auto u = value.as_u64()) {
-        if (*u > static_cast<std::uint64_t>(INT64_MAX))
-            return rune::fail(fmt::format("{} is too large to keep: numbers are kept up to {}", *u, INT64_MAX));
+        if (*u > LARGEST_SIGNED)
+            return rune::fail(cant_keep(value));
         return Value(static_cast<std::int64_t>(*u));
     }
     if (auto f = value.as_f64())
@@ -312,10 +233,12 @@ rune::Result<Value, std::string> from_rune_at(rune::Value const& value, std::siz
             return rune::fail(items.error().describe());
         Value::List list;
         list.reserve(items->operator*().size());
+        std::size_t position = 0;
         for (rune::Value const& item : **items) {
+            ++position;
             auto kept = from_rune_at(item, depth + 1);
             if (!kept)
-                return kept;
+                return rune::fail(fmt::format("item {}: {}", position, kept.error()));
             list.push_back(std::move(*kept));
         }
         return Value(std::move(list));
@@ -328,7 +251,7 @@ rune::Result<Value, std::string> from_rune_at(rune::Value const& value, std::siz
         for (rune::heap::Entry const& entry : **entries) {
             auto kept = from_rune_at(entry.value, depth + 1);
             if (!kept)
-                return kept;
+                return rune::fail(fmt::format("{}: {}", entry.key_view(), kept.error()));
             table.insert_or_assign(std::string(entry.key_view()), std::move(*kept));
         }
         return Value(std::move(table));
@@ -336,16 +259,176 @@ rune::Result<Value, std::string> from_rune_at(rune::Value const& value, std::siz
     default:
         break;
     }
-    if (auto id = name_id<names::EventName, names::KeySourceName, names::KeyName>(value))
-        return Value(std::move(*id));
+    if (std::optional<std::string_view> id = names::name_of(value))
+        return Value(std::string(*id));
     return rune::fail(cant_keep(value));
 }
 
-rune::Result<std::string, std::string> to_json_at(Value const& value, std::size_t depth)
+rune::Result<Json, std::string> to_json_at(Value const& value, std::size_t depth)
 {
-    std::string out;
-    if (auto r = json_into(out, value, depth); !r)
-        return rune::fail(std::move(r).error());
+    if (depth > DEPTH_LIMIT)
+        return rune::fail(too_deep());
+    return std::visit(
+        [&](auto const& held) -> rune::Result<Json, std::string> {
+            using T = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                return Json(held);
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                // nlohmann keeps an int64_t signed whatever its sign.
+                if (held >= 0)
+                    return Json(static_cast<std::uint64_t>(held));
+                return Json(held);
+            } else if constexpr (std::is_same_v<T, double>) {
+                if (!std::isfinite(held))
+                    return Json(nullptr);
+                return Json(held);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                return Json(held);
+            } else if constexpr (std::is_same_v<T, Value::List>) {
+                Json out = Json::array();
+                for (Value const& item : held) {
+                    auto converted = to_json_at(item, depth + 1);
+                    if (!converted)
+                        return converted;
+                    out.push_back(std::move(*converted));
+                }
+                return out;
+            } else {
+                Json out = Json::object();
+                for (auto const& [key, item] : held) {
+                    auto converted = to_json_at(item, depth + 1);
+                    if (!converted)
+                        return converted;
+                    out.emplace(key, std::move(*converted));
+                }
+                return out;
+            }
+        },
+        value.value);
+}
+
+rune::Result<rune::Value, std::string> from_json_at(Json const& json, std::size_t depth)
+{
+    if (depth > DEPTH_LIMIT)
+        return rune::fail(too_deep());
+    switch (json.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+        return rune::Value::none();
+    case Json::value_t::boolean:
+        return rune::Value::boolean(json.get<bool>());
+    case Json::value_t::number_unsigned: {
+        std::uint64_t const u = json.get<std::uint64_t>();
+        if (u <= LARGEST_SIGNED)
+            return rune::Value::integer(static_cast<std::int64_t>(u));
+        return rune::Value::real(static_cast<double>(u));
+    }
+    case Json::value_t::number_integer:
+        return rune::Value::integer(json.get<std::int64_t>());
+    case Json::value_t::number_float:
+        return rune::Value::real(json.get<double>());
+    case Json::value_t::string:
+        return rune_made(rune::Value::string(json.get_ref<std::string const&>()));
+    case Json::value_t::binary:
+        return rune_made(rune::Value::bytes(
+            std::string_view(reinterpret_cast<char const*>(json.get_binary().data()), json.get_binary().size())));
+    case Json::value_t::array: {
+        std::vector<rune::Value> items;
+        items.reserve(json.size());
+        for (Json const& item : json) {
+            auto converted = from_json_at(item, depth + 1);
+            if (!converted)
+                return converted;
+            items.push_back(std::move(*converted));
+        }
+        return rune_made(rune::Value::vec(items));
+    }
+    case Json::value_t::object: {
+        std::vector<std::pair<std::string_view, rune::Value>> entries;
+        entries.reserve(json.size());
+        for (auto const& [key, item] : json.items()) {
+            auto converted = from_json_at(item, depth + 1);
+            if (!converted)
+                return converted;
+            entries.emplace_back(key, std::move(*converted));
+        }
+        return rune_made(rune::Value::object(entries));
+    }
+    }
+    return rune::Value::none();
+}
+
+namespace {
+
+    // A scalar's plain value; containers are filled in by the caller.
+    Value plain_of(Json const& json)
+    {
+        switch (json.type()) {
+        case Json::value_t::boolean:
+            return Value(json.get<bool>());
+        case Json::value_t::number_unsigned: {
+            std::uint64_t const u = json.get<std::uint64_t>();
+            if (u <= LARGEST_SIGNED)
+                return Value(static_cast<std::int64_t>(u));
+            return Value(static_cast<double>(u));
+        }
+        case Json::value_t::number_integer:
+            return Value(json.get<std::int64_t>());
+        case Json::value_t::number_float:
+            return Value(json.get<double>());
+        case Json::value_t::string:
+            return Value(json.get_ref<std::string const&>());
+        case Json::value_t::array:
+            return Value(Value::List {});
+        default:
+            return Value(Value::Table {});
+        }
+    }
+
+    bool gives_nothing(Json const& json)
+    {
+        return json.is_null() || json.is_discarded() || json.is_binary();
+    }
+
+} // namespace
+
+std::optional<Value> json_to_value(Json const& json)
+{
+    if (gives_nothing(json))
+        return std::nullopt;
+    Value out = plain_of(json);
+    if (!json.is_structured())
+        return out;
+    // Depth first with a stack of our own: only the container on top grows,
+    // so the places of those below it stay put.
+    struct Open {
+        Json const* from;
+        Json::const_iterator next;
+        Value* into;
+    };
+    std::vector<Open> open;
+    open.push_back({ &json, json.cbegin(), &out });
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (top.next == top.from->cend()) {
+            open.pop_back();
+            continue;
+        }
+        Json::const_iterator const at = top.next++;
+        Json const& item = *at;
+        if (gives_nothing(item))
+            continue;
+        Value* placed = nullptr;
+        if (auto* list = std::get_if<Value::List>(&top.into->value)) {
+            list->push_back(plain_of(item));
+            placed = &list->back();
+        } else {
+            auto& table = std::get<Value::Table>(top.into->value);
+            placed = &table.insert_or_assign(at.key(), plain_of(item)).first->second;
+        }
+        if (item.is_structured())
+            open.push_back({ &item, item.cbegin(), placed });
+    }
     return out;
 }
 
@@ -363,7 +446,7 @@ std::string relative(std::filesystem::path const& path, std::optional<std::strin
                 break;
         }
         bool const inside = b == base.end() || (b->empty() && std::next(b) == base.end());
-        if (inside && p != path.end()) {
+        if (inside) {
             std::string out;
             for (; p != path.end(); ++p) {
                 if (p->empty())
@@ -372,8 +455,7 @@ std::string relative(std::filesystem::path const& path, std::optional<std::strin
                     out += '/';
                 out += lossy_text(p->string());
             }
-            if (!out.empty())
-                return out;
+            return out;
         }
     }
     return lossy_text(path.string());
@@ -425,3 +507,13 @@ rune::Result<rune::Value, std::string> event(
 }
 
 } // namespace wendle_script::values
+
+namespace wendle_script {
+
+wendle_core::json::Value value_json(wendle_plugin::store::Value const& value)
+{
+    auto json = values::to_json_at(value, 0);
+    return json ? std::move(*json) : wendle_core::json::Value(nullptr);
+}
+
+} // namespace wendle_script

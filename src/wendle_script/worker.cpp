@@ -59,7 +59,7 @@ std::string said(rune::Value const& value)
         return std::string(**text);
     if (auto kept = values::from_rune_at(value, 0)) {
         if (auto json = values::to_json_at(*kept, 0))
-            return std::move(*json);
+            return json->dump(-1, ' ', false, wendle_core::json::Value::error_handler_t::replace);
     }
     return fmt::format("it failed with a {}", value.type_name());
 }

@@ -1,5 +1,6 @@
-// Plain values and script values both ways, paths made relative to a
-// vault, and the value an event's handler is given.
+// Plain values, script values and JSON each way: what each kind becomes,
+// the refusals with where they sit, the depth limit and the round trips;
+// paths made relative to a vault, and the value an event's handler is given.
 
 #include "wendle_script/values.hpp"
 
@@ -11,7 +12,22 @@
 #include "wendle_script/names/event.hpp"
 #include "wendle_script/worker.hpp"
 
+#include "support/script.hpp"
+
+#include "rune/adapter.hpp"
+#include "rune/memory.hpp"
+#include "wendle_script/names/color.hpp"
+#include "wendle_script/names/command.hpp"
+#include "wendle_script/names/icon.hpp"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace wendle_script::values {
 namespace {
@@ -137,8 +153,8 @@ pub fn load() {
         auto back = from_rune_at(*there, 0);
         ASSERT_TRUE(back);
         EXPECT_EQ(*back, nested);
-        EXPECT_EQ(to_json_at(nested, 0).value(), R"({"a":[1,"two",3.5,true]})");
-        EXPECT_EQ(to_json_at(Value("say \"hi\"\n"), 0).value(), R"("say \"hi\"\n")");
+        EXPECT_EQ(to_json_at(nested, 0).value().dump(), R"({"a":[1,"two",3.5,true]})");
+        EXPECT_EQ(to_json_at(Value("say \"hi\"\n"), 0).value().dump(), R"("say \"hi\"\n")");
 
         auto unit = from_rune_at(rune::Value::unit(), 0);
         ASSERT_FALSE(unit);
@@ -159,6 +175,336 @@ pub fn load() {
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error(), "it nests more than 64 deep: lists and objects go at most 64 deep");
         EXPECT_FALSE(to_json_at(deeper, 0));
+    }
+
+    using Json = wendle_core::json::Value;
+
+    std::string nested_text()
+    {
+        return "it nests more than 64 deep: lists and objects go at most 64 deep";
+    }
+
+    std::string refusal(std::string const& type)
+    {
+        return "a " + type + " can't be kept: only true or false, numbers, text, and lists and objects of those";
+    }
+
+    rune::Context const& names_context()
+    {
+        static rune::Context const context = [] {
+            rune::Context c = rune::Context::with_std();
+            rune::Module m({ "wendle" });
+            EXPECT_TRUE(m.declare_type(names::IconName::type(), names::IconName::declare));
+            EXPECT_TRUE(m.declare_type(names::ColorName::type(), names::ColorName::declare));
+            EXPECT_TRUE(m.declare_type(names::CommandName::type(), names::CommandName::declare));
+            // The refusal of a value while the script still holds it, so a
+            // script can take apart what it built before it ends.
+            EXPECT_TRUE(m.function("refusal", rune::Arg::Any,
+                [](rune::NativeCall&, rune::Value value) -> rune::Result<rune::Value, std::string> {
+                    auto converted = from_rune_at(value, 0);
+                    auto text = rune::Value::string(converted ? std::string("kept") : converted.error());
+                    if (!text)
+                        return rune::fail(text.error().describe());
+                    return std::move(*text);
+                }));
+            EXPECT_TRUE(c.install(m));
+            return c;
+        }();
+        return context;
+    }
+
+    // What a script's `main` gives, converted; or the script's own fault.
+    rune::Result<Value, std::string> kept(std::string const& body)
+    {
+        std::string const source = "use wendle::{Color, Command, Icon};\nfn main() { " + body + " }";
+        rune::testkit::Run const run = rune::testkit::run_crate({ { "main.rn", source } }, names_context());
+        if (!run.value)
+            return rune::fail("script: " + rune::testkit::outcome_of(run));
+        return from_rune_at(*run.value, 0);
+    }
+
+    std::string item_prefixes(int count)
+    {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += "item 1: ";
+        return out;
+    }
+
+    Value list(Value::List items)
+    {
+        return Value(std::move(items));
+    }
+
+    TEST(ScriptValues, FromScriptsKeepsPlainKindsAndRefusesTheRest)
+    {
+        double const nan = std::numeric_limits<double>::quiet_NaN();
+        double const inf = std::numeric_limits<double>::infinity();
+        Value nested = Value(std::int64_t { 1 });
+        for (int i = 0; i < 64; ++i)
+            nested = list({ nested });
+        Value empty_at_64 = list({});
+        for (int i = 0; i < 64; ++i)
+            empty_at_64 = list({ empty_at_64 });
+        struct Row {
+            char const* body;
+            std::optional<Value> value;
+            std::string refused;
+        };
+        Row const rows[] = {
+            { "true", Value(true), "" },
+            { "-7", Value(std::int64_t { -7 }), "" },
+            { "9223372036854775807u64", Value(std::int64_t { 9223372036854775807 }), "" },
+            { "9223372036854775807u64 + 1u64", std::nullopt, refusal("u64") },
+            { "1.5", Value(1.5), "" },
+            { "-1.0 / 0.0", Value(-inf), "" },
+            { "\"text \u00e9\"", Value("text \u00e9"), "" },
+            { "#{b: [1, 2.5], a: #{}}",
+                Value(Value::Table {
+                    { "a", Value(Value::Table {}) }, { "b", list({ Value(std::int64_t { 1 }), Value(2.5) }) } }),
+                "" },
+            { "let v = 1; for i in 0..64 { v = [v]; } v", nested, "" },
+            { "let v = 1; for i in 0..65 { v = [v]; } v", std::nullopt, item_prefixes(65) + nested_text() },
+            { "let v = []; for i in 0..64 { v = [v]; } v", empty_at_64, "" },
+            { "#{a: [1, 2, 'c']}", std::nullopt, "a: item 3: " + refusal("char") },
+            { "()", std::nullopt,
+                "nothing can't be kept: something gave no value. A function that ends in a statement (with a ; "
+                "after it) gives nothing; leave the ; off the value it should give" },
+            { "(1, 2)", std::nullopt, "" },
+            { "Some(1)", std::nullopt, "" },
+            { "None", std::nullopt, "" },
+            { "b\"xy\"", std::nullopt, refusal("Bytes") },
+            { "0..3", std::nullopt, "" },
+            { "main", std::nullopt, "" },
+            { "[1, [Command::NewNote, #{i: Icon::Star}], Color::Accent]",
+                list({ Value(std::int64_t { 1 }),
+                    list({ Value("new_note"), Value(Value::Table { { "i", Value("star") } }) }), Value("accent") }),
+                "" },
+        };
+        for (Row const& row : rows) {
+            SCOPED_TRACE(row.body);
+            auto got = kept(row.body);
+            if (row.value) {
+                ASSERT_TRUE(got) << got.error();
+                EXPECT_EQ(*got, *row.value);
+                continue;
+            }
+            ASSERT_FALSE(got);
+            EXPECT_FALSE(got.error().starts_with("script: ")) << got.error();
+            if (!row.refused.empty())
+                EXPECT_EQ(got.error(), row.refused);
+            else
+                EXPECT_TRUE(got.error().ends_with(" can't be kept: only true or false, numbers, text, and lists and "
+                                                  "objects of those"))
+                    << got.error();
+        }
+        // NaN is kept, though it equals nothing.
+        auto kept_nan = kept("0.0 / 0.0");
+        ASSERT_TRUE(kept_nan) << kept_nan.error();
+        ASSERT_TRUE(std::holds_alternative<double>(kept_nan->value));
+        EXPECT_TRUE(std::isnan(std::get<double>(kept_nan->value)));
+        (void)nan;
+    }
+
+    TEST(ScriptValues, AVectorHoldingItselfStopsAtTheDepthLimit)
+    {
+        std::string const source = "fn main() { let v = [1]; let w = v; v.push(w); let r = wendle::refusal(v); "
+                                   "v.pop(); r }";
+        rune::testkit::Run const run = rune::testkit::run_crate({ { "main.rn", source } }, names_context());
+        ASSERT_TRUE(run.value) << rune::testkit::outcome_of(run);
+        std::string expected;
+        for (int i = 0; i < 64; ++i)
+            expected += "item 2: ";
+        // At the limit the vector is still looked into; its first item is
+        // one level too deep.
+        EXPECT_EQ(rune::testkit::show(*run.value), "\"" + expected + "item 1: " + nested_text() + "\"");
+    }
+
+    // Plain values of every kind, sometimes down a spine to the depth limit.
+    class PlainValues {
+    public:
+        explicit PlainValues(std::uint32_t seed)
+            : m_random(seed)
+        {
+        }
+
+        Value make(std::size_t depth)
+        {
+            if (depth < DEPTH_LIMIT && pick(0, 40) == 0)
+                return spine(depth);
+            int const most = depth >= 5 ? 3 : 5;
+            switch (pick(0, most)) {
+            case 0:
+                return Value(pick(0, 1) == 1);
+            case 1:
+                return Value(static_cast<std::int64_t>(m_random()) - (std::int64_t { 1 } << 31));
+            case 2:
+                return Value(std::uniform_real_distribution<double>(-1e9, 1e9)(m_random));
+            case 3: {
+                static constexpr char const* TEXTS[] = { "", "a", "\u00e9t\u00e9", "two words", "\u65e5\u672c" };
+                return Value(TEXTS[pick(0, 4)]);
+            }
+            case 4: {
+                Value::List items;
+                for (int i = pick(0, 3); i > 0; --i)
+                    items.push_back(make(depth + 1));
+                return Value(std::move(items));
+            }
+            default: {
+                Value::Table table;
+                static constexpr char const* KEYS[] = { "a", "B", "b", "", "with space", "\u00e9" };
+                for (int i = pick(0, 3); i > 0; --i)
+                    table.insert_or_assign(KEYS[pick(0, 5)], make(depth + 1));
+                return Value(std::move(table));
+            }
+            }
+        }
+
+    private:
+        // Containers straight down to the limit, a scalar at the bottom.
+        Value spine(std::size_t depth)
+        {
+            Value inner = Value(std::int64_t { 7 });
+            for (std::size_t d = DEPTH_LIMIT; d > depth; --d) {
+                if (pick(0, 1) == 0)
+                    inner = Value(Value::List { std::move(inner) });
+                else
+                    inner = Value(Value::Table { { "k", std::move(inner) } });
+            }
+            return inner;
+        }
+        int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+
+        std::mt19937 m_random;
+    };
+
+    TEST(ScriptValues, PlainValuesComeBackFromScriptValuesUnchanged)
+    {
+        PlainValues values(187);
+        for (int i = 0; i < 10000; ++i) {
+            Value const value = values.make(0);
+            auto script = to_rune_at(value, 0);
+            ASSERT_TRUE(script) << i << ": " << script.error();
+            auto back = from_rune_at(*script, 0);
+            ASSERT_TRUE(back) << i << ": " << back.error();
+            ASSERT_EQ(*back, value) << i;
+        }
+    }
+
+    TEST(ScriptValues, ATinyAllowanceRefusesALargeTableWhole)
+    {
+        Value::Table table;
+        for (int i = 0; i < 2000; ++i)
+            table.insert_or_assign("key " + std::to_string(i), Value(std::string(40, 'x')));
+        Value const big(std::move(table));
+        rune::memory::Scope const allowance(4096);
+        auto script = to_rune_at(big, 0);
+        ASSERT_FALSE(script);
+        EXPECT_NE(script.error().find("memory"), std::string::npos) << script.error();
+        // What was made on the way is given back: a small value still fits.
+        auto small = to_rune_at(Value("fits"), 0);
+        EXPECT_TRUE(small) << small.error();
+    }
+
+    TEST(ScriptValues, ToJson)
+    {
+        auto json = [](Value const& value) {
+            auto out = to_json_at(value, 0);
+            EXPECT_TRUE(out) << out.error();
+            return out ? *out : Json();
+        };
+        EXPECT_TRUE(json(Value(std::int64_t { 5 })).is_number_unsigned());
+        EXPECT_TRUE(json(Value(std::int64_t { 0 })).is_number_unsigned());
+        EXPECT_TRUE(json(Value(std::int64_t { -5 })).is_number_integer());
+        EXPECT_FALSE(json(Value(std::int64_t { -5 })).is_number_unsigned());
+        for (double x : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                 -std::numeric_limits<double>::infinity() })
+            EXPECT_TRUE(json(Value(x)).is_null()) << x;
+        EXPECT_EQ(json(Value(2.5)).dump(), "2.5");
+        Value const keys(Value::Table { { "b", Value(true) }, { "B", Value(false) }, { "a", Value("x") } });
+        EXPECT_EQ(json(keys).dump(), R"({"B":false,"a":"x","b":true})");
+
+        Value deep = Value(true);
+        for (int i = 0; i < 70; ++i)
+            deep = list({ deep });
+        auto refused = to_json_at(deep, 0);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), nested_text());
+        EXPECT_TRUE(value_json(deep).is_null());
+    }
+
+    TEST(ScriptValues, FromJson)
+    {
+        Json const largest = Json::parse("18446744073709551615");
+        auto script = from_json_at(largest, 0);
+        ASSERT_TRUE(script) << script.error();
+        ASSERT_TRUE(script->as_f64());
+        EXPECT_EQ(*script->as_f64(), 18446744073709551616.0);
+        EXPECT_EQ(json_to_value(largest), Value(18446744073709551616.0));
+        EXPECT_EQ(json_to_value(Json::parse("9223372036854775807")), Value(std::int64_t { 9223372036854775807 }));
+
+        auto with_null = from_json_at(Json::parse("[1, null, 2]"), 0);
+        ASSERT_TRUE(with_null) << with_null.error();
+        EXPECT_EQ(rune::testkit::show(*with_null), "[1, None, 2]");
+        EXPECT_TRUE(from_json_at(Json(nullptr), 0)->is_none());
+
+        // Nulls are dropped at every level; a null alone gives nothing.
+        EXPECT_EQ(json_to_value(Json::parse(R"([1, null, {"a": null, "b": [null, -2, {"c": null}]}])")),
+            list({ Value(std::int64_t { 1 }),
+                Value(Value::Table { { "b", list({ Value(std::int64_t { -2 }), Value(Value::Table {}) }) } }) }));
+        EXPECT_EQ(json_to_value(Json::parse(R"({"a": null})")), Value(Value::Table {}));
+        EXPECT_EQ(json_to_value(Json(nullptr)), std::nullopt);
+
+        Json deep = Json::array();
+        for (int i = 0; i < 70; ++i)
+            deep = Json::array({ deep });
+        auto refused = from_json_at(deep, 0);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), nested_text());
+    }
+
+    TEST(ScriptValues, JsonToValueNeedsNoStackForDepth)
+    {
+        // Built and read with nlohmann's own iterative parser; then taken
+        // apart a level at a time, as a plain value that deep can't be
+        // dropped in one go.
+        constexpr std::size_t DEPTH = 1'000'000;
+        std::string text(DEPTH, '[');
+        text.append(DEPTH, ']');
+        Json const json = Json::parse(text);
+        std::optional<Value> value = json_to_value(json);
+        ASSERT_TRUE(value);
+        std::size_t levels = 0;
+        Value here = std::move(*value);
+        while (auto* items = std::get_if<Value::List>(&here.value)) {
+            ++levels;
+            if (items->empty())
+                break;
+            Value next = std::move(items->front());
+            here = std::move(next);
+        }
+        EXPECT_EQ(levels, DEPTH);
+    }
+
+    TEST(ScriptValues, RelativePaths)
+    {
+        using std::filesystem::path;
+        struct Row {
+            path of;
+            std::optional<std::string> root;
+            std::string expected;
+        };
+        Row const rows[] = {
+            { "/v/notes/a.md", "/v", "notes/a.md" },
+            { "/v/notes/a.md", "/v/", "notes/a.md" },
+            { "/v", "/v", "" },
+            { "/w/x", "/v", "/w/x" },
+            { "/vault2/a.md", "/vault", "/vault2/a.md" },
+            { "/v/a.md", std::nullopt, "/v/a.md" },
+            { "/v/bad\xff.md", "/v", "bad\uFFFD.md" },
+        };
+        for (Row const& row : rows)
+            EXPECT_EQ(relative(row.of, row.root), row.expected) << row.of;
     }
 
 } // namespace

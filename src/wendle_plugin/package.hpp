@@ -1,12 +1,14 @@
 #pragma once
-// Plugin packages: one that was read and checked, as the question before
-// installing it carries it; and putting plugins into the configuration
-// folder's "plugins" folder, where a development folder is linked in, so
-// edits there take effect without packing.
+// Plugin packages: reading one from its bytes, trusting nothing in it until
+// every check passed, judging an update against what the installed version
+// trusted, and verifying an installed folder again; and putting plugins into
+// the configuration folder's "plugins" folder, where a development folder is
+// linked in, so edits there take effect without packing.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,11 +17,14 @@
 
 #include "wendle_plugin/installed.hpp"
 #include "wendle_plugin/manifest.hpp"
+#include "wendle_plugin/package/format.hpp"
+#include "wendle_plugin/signers.hpp"
 #include "wendle_shared/result.hpp"
 
 namespace wendle_plugin::package {
 
-using Bytes = std::vector<std::uint8_t>;
+/// A list of sentences for the user, in the order found.
+using Problems = std::vector<std::string>;
 
 struct Package {
     /// Read from the package's plugin.toml.
@@ -31,14 +36,47 @@ struct Package {
     /// The author's public key text when an author signature verified;
     /// none for an unsigned package.
     std::optional<std::string> signer {};
+    /// Its signers.toml, when it has one that passed `Log::check`.
+    std::optional<signers::Log> log {};
     /// The SIGNATURE entry as stored, even when no author signature in it
     /// verified.
     std::optional<Bytes> signature {};
     /// A trusted registry signed it.
     bool registry = false;
 
+    /// The trust to pin once this package is installed over a version
+    /// pinned to `pinned` (none: nothing pinned), or why the update may not
+    /// replace it: a signed plugin takes only updates signed by a key it
+    /// trusts, or by one its signer log hands over to.
+    tl::expected<signers::Trust, std::string> trusted_signers(std::optional<signers::Trust> const& pinned) const;
+    /// Refuses a version older than the installed one (none: not installed).
+    tl::expected<void, std::string> check_newer(std::optional<wendle_shared::semver::Version> const& installed) const;
+
     friend bool operator==(Package const&, Package const&) = default;
 };
+
+/// The author's key (none: no author signature) and whether one of the
+/// trusted registry keys countersigned.
+struct Verified {
+    std::optional<std::string> author;
+    bool registry = false;
+
+    bool operator==(Verified const&) const = default;
+};
+
+/// A package of these bytes that passed every check, or every problem
+/// found. Nothing in it is trusted, and nothing is written.
+tl::expected<Package, Problems> read_trusting(
+    std::span<std::uint8_t const> bytes, std::span<std::string const> registry_keys);
+
+/// Checks a SIGNATURE against the PACKAGE bytes it covers.
+tl::expected<Verified, std::string> verify(std::span<std::uint8_t const> signature,
+    std::span<std::uint8_t const> listing, std::span<std::string const> registry_keys);
+
+/// Who signed what is in an installed folder now: the author's key when its
+/// SIGNATURE verifies and every file its PACKAGE lists is there unchanged;
+/// none otherwise, an unsigned package's folder included. Never fails.
+std::optional<std::string> signer_of(std::filesystem::path const& folder);
 
 /// A plugin folder's manifest, or its problems; unlike `installed::check`
 /// the folder may have any name.

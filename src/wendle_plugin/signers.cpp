@@ -13,16 +13,23 @@ namespace wendle_plugin::signers {
 
 namespace {
 
-    constexpr std::string_view LOG_HEADER = "# Who may sign this plugin's updates. Each change is signed by a key that could\n"
-                                            "# sign them when it was made; wendle plugin signers makes them. It's packed\n"
-                                            "# with the plugin: keep it with its source.\n"
-                                            "\n";
+    constexpr std::string_view LOG_HEADER
+        = "# Who may sign this plugin's updates. Each change is signed by a key that could\n"
+          "# sign them when it was made; wendle plugin signers makes them. It's packed\n"
+          "# with the plugin: keep it with its source.\n"
+          "\n";
 
     constexpr std::string_view CHANGE_KEYS[] = { "seq", "change", "key", "by", "prev", "sig" };
 
-    std::string_view kind_word(Kind kind) { return kind == Kind::Add ? "add" : "remove"; }
+    std::string_view kind_word(Kind kind)
+    {
+        return kind == Kind::Add ? "add" : "remove";
+    }
 
-    std::string in_signers_file(std::string_view reason) { return std::string(FILE_NAME) + ": " + std::string(reason); }
+    std::string in_signers_file(std::string_view reason)
+    {
+        return std::string(FILE_NAME) + ": " + std::string(reason);
+    }
 
     std::string unknown_change_key(std::string_view key)
     {
@@ -91,7 +98,10 @@ namespace {
         return change;
     }
 
-    bool holds(Signers const& set, std::string_view key) { return std::ranges::find(set, key) != set.end(); }
+    bool holds(Signers const& set, std::string_view key)
+    {
+        return std::ranges::find(set, key) != set.end();
+    }
 
 } // namespace
 
@@ -101,7 +111,10 @@ std::string Change::text(std::string_view id) const
         + std::string(kind_word(change)) + " " + key + "\nprev " + prev + "\n";
 }
 
-std::string Change::hash(std::string_view id) const { return package::sha256_hex(text(id)); }
+std::string Change::hash(std::string_view id) const
+{
+    return package::sha256_hex(text(id));
+}
 
 Signers replay(std::span<Change const> changes, Signers start)
 {
@@ -144,7 +157,8 @@ tl::expected<Log, std::string> Log::parse(std::string_view text)
         return log;
     toml::Array const* changes = found->second.as_array();
     if (!changes)
-        return tl::unexpected(in_signers_file("invalid type: " + toml::describe(found->second) + ", expected a sequence"));
+        return tl::unexpected(
+            in_signers_file("invalid type: " + toml::describe(found->second) + ", expected a sequence"));
     for (toml::Node const& node : *changes) {
         tl::expected<Change, std::string> change = change_of(node);
         if (!change)

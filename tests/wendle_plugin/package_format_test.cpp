@@ -20,7 +20,10 @@ using namespace wendle_plugin::package;
 constexpr std::string_view HEAD = "wendle-package 1\nid a.b\nversion 1.0.0\n";
 constexpr std::string_view DIGEST = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
 
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes bytes_of(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
 
 /// What the system's sha256sum makes of these bytes in a file.
 std::string sha256sum(std::string_view bytes)
@@ -47,7 +50,8 @@ TEST(PackageListing, ReadsTheGrammarAndNamesTheFirstLineThatBreaksIt)
     Case const cases[] = {
         { "only the head", std::string(HEAD), {}, "" },
         { "LF", std::string(HEAD) + line, { std::string(DIGEST) + "|12|main.rn" }, "" },
-        { "CR LF reads like LF", "wendle-package 1\r\nid a.b\r\nversion 1.0.0\r\n" + std::string(DIGEST) + " 12 main.rn\r\n",
+        { "CR LF reads like LF",
+            "wendle-package 1\r\nid a.b\r\nversion 1.0.0\r\n" + std::string(DIGEST) + " 12 main.rn\r\n",
             { std::string(DIGEST) + "|12|main.rn" }, "" },
         { "a last line without LF counts", std::string(HEAD) + "x 3 a.rn", { "x|3|a.rn" }, "" },
         { "blank lines are skipped", std::string(HEAD) + "\n" + line + "\n\n", { std::string(DIGEST) + "|12|main.rn" },
@@ -64,7 +68,8 @@ TEST(PackageListing, ReadsTheGrammarAndNamesTheFirstLineThatBreaksIt)
         { "no second line", "wendle-package 1\n", {}, "its list doesn't say which plugin it's for" },
         { "no id", "wendle-package 1\nname a.b\nversion 1\n", {}, "its list doesn't say which plugin it's for" },
         { "no third line", "wendle-package 1\nid a.b\n", {}, "its list doesn't say which version it is" },
-        { "two spaces: an empty size", std::string(HEAD) + "  \n", {}, "its list has a size that isn't one: \u201c\u201d" },
+        { "two spaces: an empty size", std::string(HEAD) + "  \n", {},
+            "its list has a size that isn't one: \u201c\u201d" },
         { "one space", std::string(HEAD) + " \n", {}, "its list has a line wendle can't read: \u201c \u201d" },
         { "no path", std::string(HEAD) + "d 12\n", {}, "its list has a line wendle can't read: \u201cd 12\u201d" },
         { "-12", std::string(HEAD) + "d -12 a\n", {}, "its list has a size that isn't one: \u201c-12\u201d" },
@@ -100,8 +105,8 @@ TEST(PackageListing, ReadsTheGrammarAndNamesTheFirstLineThatBreaksIt)
 TEST(PackageFormat, SignedTextsAreExactlyTheirTemplatesOverTheSystemsDigest)
 {
     std::string const listing = std::string(HEAD) + std::string(DIGEST) + " 4 main.rn\n";
-    EXPECT_EQ(signed_text("author", bytes_of(listing)),
-        "wendle package 2\nrole author\nlist " + sha256sum(listing) + "\n");
+    EXPECT_EQ(
+        signed_text("author", bytes_of(listing)), "wendle package 2\nrole author\nlist " + sha256sum(listing) + "\n");
     EXPECT_EQ(signed_text("registry", {}), "wendle package 2\nrole registry\nlist " + sha256sum("") + "\n");
 
     wendle_plugin::signers::Change change;
@@ -121,15 +126,15 @@ TEST(PackageFormat, SignedTextsAreExactlyTheirTemplatesOverTheSystemsDigest)
 TEST(PackageFormat, FingerprintsAreTheFirstEightBytesOfTheKeysDigestInFours)
 {
     std::string const key = "D75A980182B10AB7D54BFED3C964073A0EE172F3DAA62325AF021A68F707511A";
-    std::string const digest = sha256sum(std::string(
-        reinterpret_cast<char const*>(wendle_shared::hex::decode(key)->data()), 32));
+    std::string const digest
+        = sha256sum(std::string(reinterpret_cast<char const*>(wendle_shared::hex::decode(key)->data()), 32));
     std::string const expected
         = digest.substr(0, 4) + " " + digest.substr(4, 4) + " " + digest.substr(8, 4) + " " + digest.substr(12, 4);
     EXPECT_EQ(fingerprint(key), expected);
     EXPECT_EQ(fingerprint(wendle_shared::ascii::lower(key)), expected) << "either case, the same bytes";
     std::string const typo = sha256sum("not a key");
-    EXPECT_EQ(fingerprint("not a key"), typo.substr(0, 4) + " " + typo.substr(4, 4) + " " + typo.substr(8, 4) + " "
-            + typo.substr(12, 4));
+    EXPECT_EQ(fingerprint("not a key"),
+        typo.substr(0, 4) + " " + typo.substr(4, 4) + " " + typo.substr(8, 4) + " " + typo.substr(12, 4));
 }
 
 TEST(PackageFormat, RefusesPathsOutOfTheFolderAndWhatRuns)
@@ -180,7 +185,8 @@ struct Vector {
 constexpr Vector RFC8032[] = {
     { "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60",
         "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
-        "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24"
+        "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe"
+        "24"
         "655141438e7a100b" },
     { "4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb",
         "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "72",
@@ -233,7 +239,8 @@ TEST(PackageKeys, ReadKeysFromTextAndRefuseWhatIsNone)
     std::string const key(RFC8032[0].public_key);
     EXPECT_EQ(check_key(key + "\n").error(), "a key is 64 hex digits") << "a key is checked unchanged";
     EXPECT_EQ(check_key(key.substr(2)).error(), "a key is 64 hex digits");
-    EXPECT_EQ(check_key("0200000000000000000000000000000000000000000000000000000000000000").error(), "that isn't a key");
+    EXPECT_EQ(
+        check_key("0200000000000000000000000000000000000000000000000000000000000000").error(), "that isn't a key");
     EXPECT_EQ(check_key("0100000000000000000000000000000000000000000000000000000000000000").error(), "that isn't a key")
         << "the neutral point signs nothing";
 }

@@ -53,7 +53,18 @@ namespace {
     }
 
     constexpr std::string_view NATIVE_EXTENSIONS[] = {
-        "so", "sh", "dll", "exe", "bin", "com", "bat", "cmd", "ps1", "msi", "wasm", "dylib",
+        "so",
+        "sh",
+        "dll",
+        "exe",
+        "bin",
+        "com",
+        "bat",
+        "cmd",
+        "ps1",
+        "msi",
+        "wasm",
+        "dylib",
     };
 
     void package_sodium_ready()
@@ -63,7 +74,10 @@ namespace {
         (void)once;
     }
 
-    std::string in_quotes(std::string_view text) { return "\u201c" + std::string(text) + "\u201d"; }
+    std::string in_quotes(std::string_view text)
+    {
+        return "\u201c" + std::string(text) + "\u201d";
+    }
 
 } // namespace
 
@@ -178,7 +192,10 @@ Key& Key::operator=(Key const& other)
     return *this;
 }
 
-Key::~Key() { sodium_memzero(m_secret.data(), m_secret.size()); }
+Key::~Key()
+{
+    sodium_memzero(m_secret.data(), m_secret.size());
+}
 
 std::span<std::uint8_t const, Key::SEED_BYTES> Key::seed() const
 {
@@ -190,7 +207,10 @@ std::span<std::uint8_t const, 32> Key::public_key() const
     return std::span<std::uint8_t const, 32>(m_secret.data() + SEED_BYTES, 32);
 }
 
-std::string Key::public_hex() const { return wendle_shared::hex::encode(public_key()); }
+std::string Key::public_hex() const
+{
+    return wendle_shared::hex::encode(public_key());
+}
 
 std::array<std::uint8_t, 64> Key::sign(std::span<std::uint8_t const> message) const
 {

@@ -32,9 +32,15 @@ namespace {
         void operator()(zip_file_t* entry) const { zip_fclose(entry); }
     };
 
-    std::string quote_name(std::string_view name) { return "\u201c" + wendle_fs::text::lossy(name) + "\u201d"; }
+    std::string quote_name(std::string_view name)
+    {
+        return "\u201c" + wendle_fs::text::lossy(name) + "\u201d";
+    }
 
-    tl::unexpected<Problems> only(std::string problem) { return tl::unexpected(Problems { std::move(problem) }); }
+    tl::unexpected<Problems> only(std::string problem)
+    {
+        return tl::unexpected(Problems { std::move(problem) });
+    }
 
     tl::unexpected<Problems> unreadable(std::string_view reason)
     {

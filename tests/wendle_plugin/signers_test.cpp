@@ -14,7 +14,10 @@ using wendle_plugin::package::Key;
 
 constexpr std::string_view ID = "a.b";
 
-Key key_of(char digit) { return *Key::from_hex(std::string(64, digit)); }
+Key key_of(char digit)
+{
+    return *Key::from_hex(std::string(64, digit));
+}
 
 struct Keys {
     Key a = key_of('1');
@@ -121,8 +124,7 @@ TEST(SignerLog, ReplayCountsOnlyChangesBySignersOfTheMoment)
     };
     Change const remove_a = made(1, Kind::Remove, a, b);
     EXPECT_EQ(replay(std::span(&remove_a, 1), { a, b, a }), (Signers { b })) << "every occurrence goes";
-    Change const both[]
-        = { remove_a, made(2, Kind::Add, c, b), made(3, Kind::Remove, b, b), made(4, Kind::Add, d, b) };
+    Change const both[] = { remove_a, made(2, Kind::Add, c, b), made(3, Kind::Remove, b, b), made(4, Kind::Add, d, b) };
     EXPECT_EQ(replay(both, { a, b }), (Signers { c })) << "once its own key is gone, B's changes stop counting";
     EXPECT_EQ(replay(both, {}), Signers {});
 }
@@ -145,8 +147,9 @@ TEST(SignerLog, SignersAfterAPinReplayOnlyWhatCameAfterIt)
     Trust const only_c { { c }, old.mark(ID) };
     EXPECT_EQ(longer.signers_after(ID, only_c), (Signers { c, d }));
 
-    std::string const cut = "its signers.toml doesn't carry on from the one the version you have came with: changes were "
-                            "cut from it, or it was written again";
+    std::string const cut
+        = "its signers.toml doesn't carry on from the one the version you have came with: changes were "
+          "cut from it, or it was written again";
     Log shorter = old;
     shorter.change.pop_back();
     EXPECT_EQ(shorter.signers_after(ID, pinned).error(), cut);

@@ -62,24 +62,36 @@ namespace {
     }
 
     /// Reads at most `limit` bytes of the entry into `out`; false with the
-    /// reason in `why` when the reader fails.
-    bool read_bounded(zip_file_t* entry, std::uint64_t limit, Bytes& out, std::string& why)
+    /// reason in `why` when the reader fails. The declared size only sizes
+    /// the first read: a one-byte probe tells whether it lied.
+    bool read_bounded(zip_file_t* entry, std::uint64_t limit, std::uint64_t declared, Bytes& out, std::string& why)
     {
         constexpr std::uint64_t PIECE = 256 * 1024;
-        while (out.size() < limit) {
-            std::uint64_t const ask = std::min(PIECE, limit - out.size());
-            std::size_t const at = out.size();
-            out.resize(at + ask);
-            zip_int64_t const got = zip_fread(entry, out.data() + at, ask);
-            if (got < 0) {
+        std::uint64_t ask = std::min(limit, declared);
+        while (true) {
+            if (ask > 0) {
+                std::size_t const at = out.size();
+                out.resize(at + ask);
+                zip_int64_t const got = zip_fread(entry, out.data() + at, ask);
+                if (got < 0) {
+                    why = zip_file_strerror(entry);
+                    return false;
+                }
+                out.resize(at + static_cast<std::size_t>(got));
+            }
+            if (out.size() >= limit)
+                return true;
+            std::uint8_t probe = 0;
+            zip_int64_t const more = zip_fread(entry, &probe, 1);
+            if (more < 0) {
                 why = zip_file_strerror(entry);
                 return false;
             }
-            out.resize(at + static_cast<std::size_t>(got));
-            if (got == 0)
-                break;
+            if (more == 0)
+                return true;
+            out.push_back(probe);
+            ask = std::min(limit - out.size(), std::max<std::uint64_t>(out.size(), PIECE));
         }
-        return true;
     }
 
     struct SignatureEntry {
@@ -263,10 +275,9 @@ tl::expected<Package, Problems> read_trusting(
             }
         }
         Bytes content;
-        if ((stat.valid & ZIP_STAT_SIZE) != 0)
-            content.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(stat.size, MAX_BYTES + 1 - total)));
+        std::uint64_t const declared = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
         std::string why;
-        if (!read_bounded(entry.get(), MAX_BYTES + 1 - total, content, why))
+        if (!read_bounded(entry.get(), MAX_BYTES + 1 - total, declared, content, why))
             return unreadable(why);
         total += content.size();
         if (total > MAX_BYTES)

@@ -70,6 +70,7 @@ int main(int argc, char** argv)
         std::fputs(log.to_text().c_str(), stdout);
         return 0;
     }
-    std::fputs("usage: package_dump read FILE | sign SEED MESSAGE | verify KEY MESSAGE SIG | log ID SEED SEED\n", stderr);
+    std::fputs(
+        "usage: package_dump read FILE | sign SEED MESSAGE | verify KEY MESSAGE SIG | log ID SEED SEED\n", stderr);
     return 2;
 }

@@ -1,6 +1,7 @@
 #include "wendle_script/host/modules.hpp"
 
 #include "rune/adapter.hpp"
+#include "wendle_script/host/canvas.hpp"
 #include "wendle_script/host/host.hpp"
 #include "wendle_script/names/event.hpp"
 #include "wendle_script/names/key.hpp"
@@ -80,6 +81,11 @@ rune::Result<std::vector<rune::Module>, rune::ContextError> modules(wendle_plugi
             return rune::fail(std::move(made).error());
     }
     out.push_back(std::move(events));
+
+    auto canvas = canvas_module();
+    if (!canvas)
+        return rune::fail(std::move(canvas).error());
+    out.push_back(std::move(*canvas));
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "rune/context.hpp"
 #include "rune/diagnostics.hpp"
 #include "rune/vm.hpp"
+#include "wendle_script/host/icons.hpp"
 #include "wendle_script/host/modules.hpp"
 
 #include <gtest/gtest.h>
@@ -542,6 +543,86 @@ pub fn leaving() { events::on("note.*", leaves); events::on("note.*", g); }
         ASSERT_EQ(out.size(), 1u);
         auto const& ask = std::get<from_script::Ask>(out[0]);
         EXPECT_EQ(ask.question, Question(question::SetHidden { "n.md", true }));
+    }
+
+    TEST_F(HostTest, IconsThatTheManifestLeavesToTheScript)
+    {
+        Loaded script(R"(
+use wendle::canvas;
+use wendle::icons;
+pub fn gear() { icons::draw("drawn", [#{kind: "line", from: [2, 2], to: [14, 14], note: "kept"}]) }
+pub fn empty() { icons::draw("sketched", []) }
+pub fn svg() { icons::set("drawn", "<svg/>") }
+pub fn png() { icons::set("drawn", b"\x89PNG") }
+pub fn sized(image) { icons::set("drawn", image) }
+pub fn filed() { icons::set("filed", "<svg/>") }
+pub fn cased() { icons::draw("Drawn", []) }
+pub fn spaced() { icons::set(" drawn", "<svg/>") }
+pub fn cog() { icons::draw("cog", 5) }
+pub fn number() { icons::set("drawn", 5) }
+pub fn far() { icons::draw("drawn", [canvas::line([1, 1], [30, 0])]) }
+pub fn fast() { icons::draw("drawn", canvas::moving([canvas::dot([8, 8], 1)], canvas::spin([8, 8], 0.1))) }
+pub fn odd() { icons::draw("drawn", [('c', 1)]) }
+pub fn unnamed() { icons::set(1, "<svg/>") }
+)");
+        struct Clear {
+            ~Clear() { clear(); }
+        } const clear_first;
+        using Table = Value::Table;
+
+        ASSERT_TRUE(script.call("gear"));
+        ASSERT_TRUE(script.call("empty"));
+        ASSERT_TRUE(script.call("svg"));
+        ASSERT_TRUE(script.call("png"));
+        auto limit = rune::Value::string(std::string(MAX_ICON_BYTES, 'x'));
+        ASSERT_TRUE(limit);
+        ASSERT_TRUE(script.call("sized", { *limit }));
+        std::vector<FromScript> out = sent();
+        Value const line(Table { { "kind", "line" }, { "from", Value::List { std::int64_t { 2 }, std::int64_t { 2 } } },
+            { "to", Value::List { std::int64_t { 14 }, std::int64_t { 14 } } }, { "note", "kept" } });
+        ASSERT_EQ(out.size(), 5u);
+        EXPECT_EQ(out[0], FromScript(from_script::DrawIcon { "drawn", Value(Value::List { line }) }));
+        EXPECT_EQ(out[1], FromScript(from_script::DrawIcon { "sketched", Value(Value::List {}) }));
+        EXPECT_EQ(out[2], FromScript(from_script::SetIcon { "drawn", Value("<svg/>") }));
+        EXPECT_EQ(out[3], FromScript(from_script::SetIcon { "drawn", Value("\x89PNG") }));
+        EXPECT_EQ(out[4], FromScript(from_script::SetIcon { "drawn", Value(std::string(MAX_ICON_BYTES, 'x')) }));
+
+        auto over = rune::Value::string(std::string(MAX_ICON_BYTES + 1, 'x'));
+        ASSERT_TRUE(over);
+        auto refused = script.call("sized", { *over });
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().describe(), "Panicked: an icon's image is at most 256 KB");
+
+        std::string const left = " for its script to draw ([[icons]] without a file)";
+        struct Row {
+            char const* fn;
+            std::string said;
+        };
+        Row const rows[] = {
+            { "filed", "Panicked: its manifest has no icon \u201Cfiled\u201D" + left },
+            { "cased", "Panicked: its manifest has no icon \u201CDrawn\u201D" + left },
+            { "spaced", "Panicked: its manifest has no icon \u201C drawn\u201D" + left },
+            // The name is looked at before what it is given.
+            { "cog", "Panicked: its manifest has no icon \u201Ccog\u201D" + left },
+            { "number", "Panicked: an icon is drawn from SVG text, or an image's bytes" },
+            { "far",
+                "Panicked: icon \u201Cdrawn\u201D: a shape is outside the icon's 16 by 16 box, or isn't numbers: Line "
+                "{ "
+                "from: [1.0, 1.0], to: [30.0, 0.0] }" },
+            { "fast",
+                "Panicked: icon \u201Cdrawn\u201D: a shape's motion doesn't fit: Motion { kind: Spin { origin: [8.0, "
+                "8.0] }, period: 0.1, delay: 0.0 } (a period from 0.2 to 60 seconds, a delay up to 60, its origin in "
+                "the box)" },
+            { "odd",
+                "Panicked: item 1: a Tuple can't be kept: only true or false, numbers, text, and lists and objects of "
+                "those" },
+        };
+        for (Row const& row : rows)
+            EXPECT_EQ(script.outcome(row.fn), row.said) << row.fn;
+        auto unnamed = script.call("unnamed");
+        ASSERT_FALSE(unnamed);
+        EXPECT_EQ(unnamed.error().kind(), rune::VmErrorKind::TypeMismatch);
+        EXPECT_TRUE(sent().empty()) << "nothing is sent for a refused icon";
     }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "rune/adapter.hpp"
 #include "wendle_script/host/canvas.hpp"
 #include "wendle_script/host/host.hpp"
+#include "wendle_script/host/icons.hpp"
 #include "wendle_script/names/event.hpp"
 #include "wendle_script/names/key.hpp"
 
@@ -86,6 +87,11 @@ rune::Result<std::vector<rune::Module>, rune::ContextError> modules(wendle_plugi
     if (!canvas)
         return rune::fail(std::move(canvas).error());
     out.push_back(std::move(*canvas));
+
+    auto icons = icons_module();
+    if (!icons)
+        return rune::fail(std::move(icons).error());
+    out.push_back(std::move(*icons));
     return out;
 }
 

@@ -54,6 +54,18 @@ namespace {
         return Value(Value::List { Value(x), Value(y) });
     }
 
+    TEST(ScriptCanvas, EighteenFunctionsInOrder)
+    {
+        auto canvas = canvas_module();
+        ASSERT_TRUE(canvas);
+        std::vector<std::string> offered;
+        for (auto const& function : canvas->meta().functions)
+            offered.push_back(function.full_name.substr(std::string_view("::wendle::canvas::").size()));
+        EXPECT_EQ(offered,
+            (std::vector<std::string> { "line", "path", "polygon", "circle", "dot", "rect", "fill_rect", "arc", "spin",
+                "sway", "pulse", "bob", "drift", "fade", "blink", "moving", "keys", "ease" }));
+    }
+
     TEST(ScriptCanvas, BuildersKeepWhatTheyAreGiven)
     {
         using Table = Value::Table;

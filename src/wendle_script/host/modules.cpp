@@ -4,6 +4,7 @@
 #include "wendle_script/host/canvas.hpp"
 #include "wendle_script/host/host.hpp"
 #include "wendle_script/host/icons.hpp"
+#include "wendle_script/host/view.hpp"
 #include "wendle_script/names/event.hpp"
 #include "wendle_script/names/key.hpp"
 
@@ -82,6 +83,11 @@ rune::Result<std::vector<rune::Module>, rune::ContextError> modules(wendle_plugi
             return rune::fail(std::move(made).error());
     }
     out.push_back(std::move(events));
+
+    auto view = view_module();
+    if (!view)
+        return rune::fail(std::move(view).error());
+    out.push_back(std::move(*view));
 
     auto canvas = canvas_module();
     if (!canvas)

@@ -11,12 +11,16 @@
 #include "rune/build.hpp"
 #include "rune/context.hpp"
 #include "rune/diagnostics.hpp"
+#include "rune/memory.hpp"
 #include "rune/vm.hpp"
 #include "wendle_script/host/icons.hpp"
 #include "wendle_script/host/modules.hpp"
+#include "wendle_script/values.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -623,6 +627,58 @@ pub fn unnamed() { icons::set(1, "<svg/>") }
         ASSERT_FALSE(unnamed);
         EXPECT_EQ(unnamed.error().kind(), rune::VmErrorKind::TypeMismatch);
         EXPECT_TRUE(sent().empty()) << "nothing is sent for a refused icon";
+    }
+
+    TEST_F(HostTest, HostileValuesAreRefusedWithTheirTexts)
+    {
+        Loaded script(R"(
+use wendle::canvas;
+use wendle::icons;
+pub fn deep() { let v = 1; for i in 0..100000 { v = [v]; } icons::draw("drawn", v) }
+pub fn picture(image) { icons::set("drawn", image) }
+pub fn crowded() { let d = []; for i in 0..65 { d.push(canvas::dot([8, 8], 1)); } icons::draw("drawn", d) }
+pub fn keyed() { let t = []; for i in 0..65 { t.push([i / 2, 0]); } canvas::keys(#{alpha: t}) }
+)");
+        struct Clear {
+            ~Clear() { clear(); }
+        } const clear_first;
+
+        std::string const deep = script.outcome("deep");
+        EXPECT_TRUE(deep.starts_with("Panicked: item 1: item 1: ")) << deep.substr(0, 80);
+        EXPECT_TRUE(deep.ends_with("item 1: it nests more than 64 deep: lists and objects go at most 64 deep"))
+            << deep.substr(0, 80);
+        EXPECT_EQ(std::count(deep.begin(), deep.end(), ':'), 65 + 2);
+
+        auto svg = rune::Value::string("<svg>" + std::string(300 * 1024, ' ') + "</svg>");
+        ASSERT_TRUE(svg);
+        auto big = script.call("picture", { *svg });
+        ASSERT_FALSE(big);
+        EXPECT_EQ(big.error().describe(), "Panicked: an icon's image is at most 256 KB");
+
+        EXPECT_EQ(script.outcome("crowded"), "Panicked: icon \u201Cdrawn\u201D: an icon has 65 shapes; 64 at most");
+        EXPECT_EQ(script.outcome("keyed"),
+            "Panicked: canvas::keys: a shape's keys don't fit: 64 at most, each track's in time order within 60 "
+            "seconds and running at least 0.2 in all, its origin in the box, shift within 16, grow 0 to 4, alpha and "
+            "trace 0 to 1, a delay up to 60");
+        EXPECT_TRUE(sent().empty());
+
+        // A million keys handed to a script that may hold little more than
+        // a kilobyte: the interpreter's own refusal, and nothing half made.
+        Value::Table many;
+        for (int i = 0; i < 1'000'000; ++i)
+            many.emplace_hint(many.end(), fmt::format("{:07}", i), Value(std::int64_t { i }));
+        Value const wide(std::move(many));
+        {
+            rune::memory::Scope const allowance(1024);
+            auto refused = values::to_rune_at(wide, 0);
+            ASSERT_FALSE(refused);
+            EXPECT_NE(refused.error().find("memory"), std::string::npos) << refused.error();
+        }
+
+        // JSON a million brackets deep, never closed: not JSON, so no value.
+        std::string const open(1'000'000, '[');
+        auto const unread = wendle_core::json::Value::parse(open, nullptr, false);
+        EXPECT_EQ(values::json_to_value(unread), std::nullopt);
     }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "wendle_script/host/view.hpp"
 
 #include "support/script.hpp"
+#include "support/source_root.hpp"
 
 #include "wendle_plugin/view.hpp"
 #include "wendle_script/values.hpp"
@@ -13,7 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace wendle_script::host {
@@ -64,39 +67,41 @@ namespace {
         std::vector<std::string> keys;
     };
 
-    // One row per function, in the module's order.
+    // One row per function, in the module's order, with contents a reader
+    // of the fixture made from them can tell apart.
     std::vector<Call> const CALLS {
-        { "column", "[view::caption(\"a\")]", "column", { "items" } },
-        { "columns", "[view::column([])]", "columns", { "items" } },
-        { "caption", "\"c\"", "caption", { "text" } },
-        { "note", "\"n\"", "note", { "text" } },
-        { "header", "\"star\", \"t\", \"s\"", "header", { "icon", "title", "subtitle" } },
-        { "fact", "\"star\", \"n\", 3", "fact", { "icon", "name", "value" } },
-        { "stats", "[]", "stats", { "items" } },
-        { "chips", "[\"a\", \"b\"]", "chips", { "chips" } },
-        { "row", "\"star\", \"r\"", "row", { "icon", "text" } },
-        { "block", "\"star\", \"t\", [\"l\"]", "block", { "icon", "title", "lines" } },
+        { "column", "[view::caption(\"In a column\")]", "column", { "items" } },
+        { "columns", "[view::column([view::pill(\"Left\")]), view::column([view::pill(\"Right\")])]", "columns",
+            { "items" } },
+        { "caption", "\"A caption\"", "caption", { "text" } },
+        { "note", "\"A note under it\"", "note", { "text" } },
+        { "header", "\"star\", \"Header\", \"its subtitle\"", "header", { "icon", "title", "subtitle" } },
+        { "fact", "\"clock\", \"Due\", \"Friday\"", "fact", { "icon", "name", "value" } },
+        { "stats", "[#{value: \"12\", label: \"notes\"}, #{value: \"3\", label: \"open\"}]", "stats", { "items" } },
+        { "chips", "[\"draft\", \"work\"]", "chips", { "chips" } },
+        { "row", "\"file\", \"A row\"", "row", { "icon", "text" } },
+        { "block", "\"bulb\", \"A block\", [\"first line\", \"second line\"]", "block", { "icon", "title", "lines" } },
         { "progress", "1, 4", "progress", { "value" } },
-        { "button", "\"\"", "button", { "label" } },
-        { "empty", "\"star\", \"t\", \"b\"", "empty", { "icon", "title", "body" } },
+        { "button", "\"Press\"", "button", { "label" } },
+        { "empty", "\"search\", \"Nothing here\", \"Add a note to begin\"", "empty", { "icon", "title", "body" } },
         { "divider", "", "divider", {} },
-        { "switch", "\"s\", true", "switch", { "label", "on" } },
-        { "check", "\"c\", false", "check", { "text", "done" } },
-        { "input", "\"h\"", "input", { "hint" } },
-        { "dropdown", "[\"a\", \"b\"], \"a\"", "select", { "options", "selected" } },
-        { "segmented", "[\"a\", \"b\"], \"b\"", "segmented", { "options", "selected" } },
-        { "pill", "\"p\"", "pill", { "text" } },
-        { "sparkline", "[1, 2, 3]", "sparkline", { "values" } },
-        { "tiles", "[]", "tiles", { "items" } },
-        { "fold", "\"f\", []", "fold", { "title", "items" } },
-        { "bars", "[1, 2]", "bars", { "values" } },
-        { "metrics", "[]", "metrics", { "items" } },
-        { "range", "\"r\", 1, 2.5", "range", { "label", "low", "high" } },
-        { "markdown", "\"*m*\"", "markdown", { "text" } },
-        { "code", "\"x\"", "code", { "text" } },
-        { "lanes", "[]", "lanes", { "lanes" } },
+        { "switch", "\"A switch\", true", "switch", { "label", "on" } },
+        { "check", "\"A task\", false", "check", { "text", "done" } },
+        { "input", "\"Type here\"", "input", { "hint" } },
+        { "dropdown", "[\"one\", \"two\"], \"one\"", "select", { "options", "selected" } },
+        { "segmented", "[\"day\", \"week\"], \"week\"", "segmented", { "options", "selected" } },
+        { "pill", "\"A pill\"", "pill", { "text" } },
+        { "sparkline", "[1, 3, 2, 5, 4]", "sparkline", { "values" } },
+        { "tiles", "[#{label: \"Inbox\", value: \"4\"}]", "tiles", { "items" } },
+        { "fold", "\"A fold\", [view::caption(\"Inside\")]", "fold", { "title", "items" } },
+        { "bars", "[2, 5, 3]", "bars", { "values" } },
+        { "metrics", "[#{label: \"Words\", value: \"1,204\"}]", "metrics", { "items" } },
+        { "range", "\"A range\", 1, 2.5", "range", { "label", "low", "high" } },
+        { "markdown", "\"Some *markdown* text\"", "markdown", { "text" } },
+        { "code", "\"let x = 1;\"", "code", { "text" } },
+        { "lanes", "[#{title: \"Doing\", cards: []}]", "lanes", { "lanes" } },
         { "space", "12", "space", { "size" } },
-        { "page", "\"p\", view::column([])", "page", { "title", "view" } },
+        { "page", "\"A page\", view::column([])", "page", { "title", "view" } },
     };
 
     TEST(ScriptView, ThirtyOneFunctionsInOrder)
@@ -135,23 +140,39 @@ namespace {
                 all.push_back(node);
         }
         EXPECT_EQ(kinds.size(), 31u);
-        // The reader knows every kind: a column of one of each reads
-        // without an error part.
+        // The reader knows every kind and reads each as a part of its own:
+        // a column of one of each reads without an error part, every item
+        // a different node.
         std::uint64_t count = 0;
         Value const column(Value::Table { { "kind", "column" }, { "items", Value(all) } });
         wendle_plugin::view::Node const read = wendle_plugin::view::read(column, 0, count);
         auto const* items = std::get_if<wendle_plugin::view::node::Column>(&read.kind);
         ASSERT_NE(items, nullptr);
         ASSERT_EQ(items->items.size(), 30u);
+        std::set<std::size_t> read_kinds { read.kind.index() };
         for (std::size_t i = 0; i < items->items.size(); ++i) {
             auto const* error = std::get_if<wendle_plugin::view::node::Error>(&items->items[i].kind);
             EXPECT_EQ(error, nullptr) << (*std::get<Value::List>(column.at("items")->value)[i].at("kind")->as_str())
                                       << ": " << (error ? error->text : "");
+            read_kinds.insert(items->items[i].kind.index());
         }
         count = 0;
         wendle_plugin::view::Node const page
             = wendle_plugin::view::read(node_of("view::page(\"p\", view::column([]))"), 0, count);
         EXPECT_TRUE(std::holds_alternative<wendle_plugin::view::node::Page>(page.kind));
+        read_kinds.insert(page.kind.index());
+        // The column itself stands for "column", read twice.
+        EXPECT_EQ(read_kinds.size(), 31u);
+
+        // The same column is kept as a fixture for drawing every kind.
+        std::ifstream kept(wendle_test::source_path("tests/wendle_script/fixtures/views/every_kind.json"));
+        ASSERT_TRUE(kept) << "the fixture of every kind is missing";
+        std::stringstream text;
+        text << kept.rdbuf();
+        auto const fixture = wendle_core::json::Value::parse(text.str(), nullptr, false);
+        auto const written = values::to_json_at(column, 0);
+        ASSERT_TRUE(written) << written.error();
+        EXPECT_EQ(fixture, *written) << "every_kind.json is now:\n" << written->dump(2);
     }
 
     TEST(ScriptView, NumbersNeverFail)

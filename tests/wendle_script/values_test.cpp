@@ -266,7 +266,8 @@ pub fn load() {
             { "let v = 1; for i in 0..64 { v = [v]; } v", nested, "" },
             { "let v = 1; for i in 0..65 { v = [v]; } v", std::nullopt, item_prefixes(65) + nested_text() },
             { "let v = []; for i in 0..64 { v = [v]; } v", empty_at_64, "" },
-            { "#{a: [1, 2, 'c']}", std::nullopt, "a: item 3: " + refusal("char") },
+            // The type's name is the interpreter's own.
+            { "#{a: [1, 2, 'c']}", std::nullopt, "a: item 3: " + refusal(rune::Value::character(U'c').type_name()) },
             { "()", std::nullopt,
                 "nothing can't be kept: something gave no value. A function that ends in a statement (with a ; "
                 "after it) gives nothing; leave the ; off the value it should give" },

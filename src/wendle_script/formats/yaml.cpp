@@ -1,0 +1,440 @@
+#include "wendle_script/formats/yaml.hpp"
+
+#include <fmt/format.h>
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/exceptions.h>
+#include <yaml-cpp/mark.h>
+#include <yaml-cpp/parser.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <limits>
+#include <sstream>
+#include <utility>
+
+namespace wendle_script::formats {
+
+namespace {
+
+    std::string too_deep()
+    {
+        return fmt::format("it nests more than {} deep", NEST_LIMIT);
+    }
+
+    std::string too_many()
+    {
+        return fmt::format("it holds more than {} values (an alias counts all it stands for, each time)", VALUE_LIMIT);
+    }
+
+    std::string no_anchor()
+    {
+        return "an alias to an anchor that isn't there";
+    }
+
+    bool is_digit(char c)
+    {
+        return c >= '0' && c <= '9';
+    }
+
+    // An integer as JSON holds it: unsigned from 0 up, as JSON text reads.
+    Json integer(std::int64_t n)
+    {
+        if (n >= 0)
+            return Json(static_cast<std::uint64_t>(n));
+        return Json(n);
+    }
+
+    template<typename T> std::optional<T> whole_number(std::string_view digits, int base)
+    {
+        if (digits.empty())
+            return std::nullopt;
+        T out {};
+        auto const [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), out, base);
+        if (error != std::errc() || end != digits.data() + digits.size())
+            return std::nullopt;
+        return out;
+    }
+
+    // An optional sign, digits with an optional fraction or a fraction
+    // alone, an optional exponent; the decimal exponent the number reaches
+    // tells an overflow from an underflow.
+    struct DecimalFloat {
+        bool negative = false;
+        std::string_view unsigned_text;
+        long magnitude = 0;
+    };
+
+    std::optional<DecimalFloat> decimal_float(std::string_view text)
+    {
+        DecimalFloat out;
+        std::size_t at = 0;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            out.negative = text[at] == '-';
+            ++at;
+        }
+        out.unsigned_text = text.substr(at);
+        std::size_t whole = 0;
+        std::size_t leading = 0;
+        bool significant = false;
+        for (; at < text.size() && is_digit(text[at]); ++at) {
+            ++whole;
+            significant = significant || text[at] != '0';
+            if (significant)
+                ++leading;
+        }
+        std::size_t fraction = 0;
+        if (at < text.size() && text[at] == '.') {
+            ++at;
+            for (; at < text.size() && is_digit(text[at]); ++at)
+                ++fraction;
+        }
+        if (whole == 0 && fraction == 0)
+            return std::nullopt;
+        long exponent = 0;
+        if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+            ++at;
+            bool const minus = at < text.size() && text[at] == '-';
+            if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+                ++at;
+            std::size_t digits = 0;
+            for (; at < text.size() && is_digit(text[at]); ++at, ++digits) {
+                if (exponent < 100'000)
+                    exponent = exponent * 10 + (text[at] - '0');
+            }
+            if (digits == 0)
+                return std::nullopt;
+            if (minus)
+                exponent = -exponent;
+        }
+        if (at != text.size())
+            return std::nullopt;
+        out.magnitude = static_cast<long>(leading) + exponent;
+        return out;
+    }
+
+    // A value as the key of a mapping.
+    rune::Result<std::string, std::string> key_text(Json const& value)
+    {
+        switch (value.type()) {
+        case Json::value_t::null:
+            return std::string();
+        case Json::value_t::boolean:
+            return std::string(value.get<bool>() ? "true" : "false");
+        case Json::value_t::string:
+            return value.get<std::string>();
+        case Json::value_t::array:
+        case Json::value_t::object:
+        case Json::value_t::binary:
+        case Json::value_t::discarded:
+            return rune::fail(std::string("a map's keys are text, numbers or true and false"));
+        default:
+            return value.dump();
+        }
+    }
+
+} // namespace
+
+std::string too_long()
+{
+    return fmt::format("it's more than {} MB", TEXT_LIMIT / 1'048'576);
+}
+
+std::size_t size(Json const& json)
+{
+    // A stack of our own: the JSON may come from anywhere.
+    std::size_t total = 0;
+    std::vector<Json const*> pending { &json };
+    while (!pending.empty()) {
+        Json const* at = pending.back();
+        pending.pop_back();
+        ++total;
+        if (at->is_structured()) {
+            for (Json const& item : *at)
+                pending.push_back(&item);
+        }
+    }
+    return total;
+}
+
+Json plain_scalar(std::string_view text)
+{
+    if (text.empty() || text == "~" || text == "null")
+        return Json(nullptr);
+    if (text == "true" || text == "True" || text == "TRUE")
+        return Json(true);
+    if (text == "false" || text == "False" || text == "FALSE")
+        return Json(false);
+    if (text.starts_with("0x")) {
+        if (auto const n = whole_number<std::int64_t>(text.substr(2), 16))
+            return integer(*n);
+        return Json(std::string(text));
+    }
+    if (text.starts_with("0o")) {
+        if (auto const n = whole_number<std::int64_t>(text.substr(2), 8))
+            return integer(*n);
+        return Json(std::string(text));
+    }
+    {
+        std::string_view digits = text;
+        if (digits.starts_with('+'))
+            digits.remove_prefix(1);
+        // from_chars takes a leading '-' itself, and nothing after a '+'.
+        if (!digits.empty() && digits.front() != '+' && !(text.starts_with('+') && digits.front() == '-')) {
+            if (auto const n = whole_number<std::int64_t>(digits, 10))
+                return integer(*n);
+        }
+    }
+    if (auto const decimal = decimal_float(text)) {
+        double value = 0.0;
+        auto const* first = decimal->unsigned_text.data();
+        auto const* last = first + decimal->unsigned_text.size();
+        auto const [end, error] = std::from_chars(first, last, value);
+        if (error == std::errc() && end == last)
+            return Json(decimal->negative ? -value : value);
+        if (error == std::errc::result_out_of_range) {
+            // Too small rounds to zero; too large is no number here.
+            if (decimal->magnitude < 0)
+                return Json(decimal->negative ? -0.0 : 0.0);
+            return Json(std::string(text));
+        }
+    }
+    return Json(std::string(text));
+}
+
+rune::Result<void, std::string> Build::open(Frame frame)
+{
+    if (frames.size() >= NEST_LIMIT)
+        return rune::fail(too_deep());
+    if (++count > VALUE_LIMIT)
+        return rune::fail(too_many());
+    frames.push_back(std::move(frame));
+    return {};
+}
+
+rune::Result<void, std::string> Build::put(Json value, std::uint64_t anchor, std::size_t size)
+{
+    count += size;
+    if (count > VALUE_LIMIT)
+        return rune::fail(too_many());
+    if (anchor != 0)
+        anchors.insert_or_assign(anchor, std::pair { value, formats::size(value) });
+    if (frames.empty()) {
+        if (!root)
+            root = std::move(value);
+        return {};
+    }
+    Frame& top = frames.back();
+    if (top.kind == Frame::Kind::Sequence) {
+        top.value.push_back(std::move(value));
+        return {};
+    }
+    if (!top.pending) {
+        auto key = key_text(value);
+        if (!key)
+            return rune::fail(std::move(key).error());
+        top.pending = std::move(*key);
+        return {};
+    }
+    top.value[*top.pending] = std::move(value);
+    top.pending.reset();
+    return {};
+}
+
+void Build::on_event(Event const& event)
+{
+    if (error)
+        return;
+    auto const failed = [this](rune::Result<void, std::string> result) {
+        if (!result)
+            error = std::move(result).error();
+    };
+    std::visit(
+        [&](auto const& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, event::Alias>) {
+                auto const found = anchors.find(e.anchor);
+                if (found == anchors.end()) {
+                    error = no_anchor();
+                    return;
+                }
+                // Counted before it is copied, so a copy past the limit is
+                // never made.
+                std::size_t const stands_for = found->second.second;
+                if (count + stands_for > VALUE_LIMIT) {
+                    error = too_many();
+                    return;
+                }
+                failed(put(found->second.first, 0, stands_for));
+            } else if constexpr (std::is_same_v<E, event::Scalar>) {
+                bool const text = !e.plain || e.tag.ends_with("str");
+                failed(put(text ? Json(e.text) : plain_scalar(e.text), e.anchor, 1));
+            } else if constexpr (std::is_same_v<E, event::SequenceStart>) {
+                failed(open(Frame::sequence(e.anchor)));
+            } else if constexpr (std::is_same_v<E, event::MappingStart>) {
+                failed(open(Frame::mapping(e.anchor)));
+            } else if constexpr (std::is_same_v<E, event::SequenceEnd> || std::is_same_v<E, event::MappingEnd>) {
+                if (frames.empty())
+                    return;
+                Frame done = std::move(frames.back());
+                frames.pop_back();
+                failed(put(std::move(done.value), done.anchor, 0));
+            }
+        },
+        event);
+}
+
+namespace {
+
+    // yaml-cpp's events handed on as ours. yaml-cpp reports the plain
+    // scalars "Null" and "NULL" as nulls, where for us they are texts, and
+    // reports an empty node as a null at the place of the next token, which
+    // may be such a word. So a null found where one of those words is
+    // written waits for the next event: a second null at the same place
+    // makes a pair of the word and an empty node, and of the two the one
+    // in a key's place is the word.
+    class Handler final : public YAML::EventHandler {
+    public:
+        Handler(Build& build, std::string_view text)
+            : m_build(build)
+            , m_text(text)
+        {
+        }
+
+        void OnDocumentStart(YAML::Mark const&) override { }
+        void OnDocumentEnd() override { release(); }
+
+        void OnNull(YAML::Mark const& mark, YAML::anchor_t anchor) override
+        {
+            if (m_held && m_held->pos == mark.pos) {
+                Held const first = *m_held;
+                m_held.reset();
+                bool const first_is_key = !m_build.frames.empty() && m_build.frames.back().kind == Frame::Kind::Mapping
+                    && !m_build.frames.back().pending;
+                if (first_is_key) {
+                    scalar(first.word, first.anchor);
+                    scalar("", anchor);
+                } else {
+                    scalar("", first.anchor);
+                    scalar(first.word, anchor);
+                }
+                return;
+            }
+            release();
+            std::string_view const word = word_at(mark.pos);
+            if (word.empty()) {
+                scalar("", anchor);
+                return;
+            }
+            m_held = Held { mark.pos, anchor, std::string(word) };
+        }
+
+        void OnAlias(YAML::Mark const&, YAML::anchor_t anchor) override
+        {
+            release();
+            m_build.on_event(event::Alias { anchor });
+        }
+
+        void OnScalar(
+            YAML::Mark const&, std::string const& tag, YAML::anchor_t anchor, std::string const& value) override
+        {
+            release();
+            // yaml-cpp tags a quoted or block scalar without a tag of its own "!".
+            m_build.on_event(event::Scalar { value, tag != "!", anchor, tag });
+        }
+
+        void OnSequenceStart(
+            YAML::Mark const&, std::string const&, YAML::anchor_t anchor, YAML::EmitterStyle::value) override
+        {
+            release();
+            m_build.on_event(event::SequenceStart { anchor });
+        }
+        void OnSequenceEnd() override
+        {
+            release();
+            m_build.on_event(event::SequenceEnd {});
+        }
+        void OnMapStart(
+            YAML::Mark const&, std::string const&, YAML::anchor_t anchor, YAML::EmitterStyle::value) override
+        {
+            release();
+            m_build.on_event(event::MappingStart { anchor });
+        }
+        void OnMapEnd() override
+        {
+            release();
+            m_build.on_event(event::MappingEnd {});
+        }
+
+    private:
+        struct Held {
+            int pos;
+            YAML::anchor_t anchor;
+            std::string word;
+        };
+
+        void scalar(std::string text, YAML::anchor_t anchor)
+        {
+            m_build.on_event(event::Scalar { std::move(text), true, anchor, "?" });
+        }
+
+        // A held word with no second null after it is the word.
+        void release()
+        {
+            if (!m_held)
+                return;
+            Held const held = std::move(*m_held);
+            m_held.reset();
+            scalar(held.word, held.anchor);
+        }
+
+        // "Null" or "NULL" written whole at `pos`, or nothing.
+        std::string_view word_at(int pos) const
+        {
+            if (pos < 0 || static_cast<std::size_t>(pos) + 4 > m_text.size())
+                return {};
+            std::string_view const word = m_text.substr(static_cast<std::size_t>(pos), 4);
+            if (word != "Null" && word != "NULL")
+                return {};
+            std::size_t const after = static_cast<std::size_t>(pos) + 4;
+            if (after < m_text.size()) {
+                static constexpr std::string_view ENDS = " \t\r\n,]}:#";
+                if (ENDS.find(m_text[after]) == std::string_view::npos)
+                    return {};
+            }
+            return word;
+        }
+
+        Build& m_build;
+        std::string_view m_text;
+        std::optional<Held> m_held;
+    };
+
+} // namespace
+
+rune::Result<Json, std::string> yaml_parse(std::string_view text)
+{
+    if (text.size() > TEXT_LIMIT)
+        return rune::fail(too_long());
+    Build build;
+    try {
+        std::istringstream stream { std::string(text) };
+        YAML::Parser parser(stream);
+        Handler handler(build, text);
+        parser.HandleNextDocument(handler);
+    } catch (YAML::ParserException const& fault) {
+        // An alias to a name never anchored is ours to word.
+        if (fault.msg == YAML::ErrorMsg::UNKNOWN_ANCHOR)
+            return rune::fail(no_anchor());
+        return rune::fail(fmt::format(
+            "{} at byte {} line {} column {}", fault.msg, fault.mark.pos, fault.mark.line + 1, fault.mark.column + 1));
+    } catch (YAML::Exception const& fault) {
+        return rune::fail(std::string(fault.msg));
+    } catch (std::exception const& fault) {
+        return rune::fail(std::string(fault.what()));
+    }
+    if (build.error)
+        return rune::fail(std::move(*build.error));
+    return build.root ? std::move(*build.root) : Json(nullptr);
+}
+
+} // namespace wendle_script::formats

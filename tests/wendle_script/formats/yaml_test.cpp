@@ -1,0 +1,203 @@
+// Reading YAML from scripts: the caps on size, nesting and values (aliases
+// counted in full), how plain scalars are typed, keys, the first document
+// alone, syntax errors; and a note's front matter.
+
+#include "wendle_script/formats/front_matter.hpp"
+#include "wendle_script/formats/yaml.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace wendle_script::formats {
+namespace {
+
+    Json json(char const* text)
+    {
+        return Json::parse(text);
+    }
+
+    std::string read_fault(std::string const& yaml)
+    {
+        auto read = yaml_parse(yaml);
+        EXPECT_FALSE(read) << yaml.substr(0, 80) << " gave " << (read ? read->dump() : "");
+        return read ? std::string() : read.error();
+    }
+
+    std::string nested(std::size_t depth)
+    {
+        return std::string(depth, '[') + std::string(depth, ']');
+    }
+
+    // Ten levels, each a list of ten aliases of the level below.
+    std::string alias_bomb()
+    {
+        std::string out = "l0: &l0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
+        for (int level = 1; level < 10; ++level) {
+            out += "l" + std::to_string(level) + ": &l" + std::to_string(level) + " [";
+            for (int i = 0; i < 10; ++i)
+                out += (i ? ", *l" : "*l") + std::to_string(level - 1);
+            out += "]\n";
+        }
+        return out;
+    }
+
+    TEST(ScriptYaml, CapsOnSizeNestingAndValues)
+    {
+        std::string const exactly = "a: " + std::string(TEXT_LIMIT - 3, 'x');
+        auto read = yaml_parse(exactly);
+        ASSERT_TRUE(read) << read.error();
+        EXPECT_EQ((*read)["a"].get<std::string>().size(), TEXT_LIMIT - 3);
+        // One byte more is refused before it is read: this one isn't YAML.
+        EXPECT_EQ(read_fault(std::string(TEXT_LIMIT + 1, '[')), "it's more than 1 MB");
+
+        auto deep = yaml_parse(nested(64));
+        ASSERT_TRUE(deep) << deep.error();
+        EXPECT_EQ(size(*deep), 64u);
+        EXPECT_EQ(read_fault(nested(65)), "it nests more than 64 deep");
+        // A megabyte of brackets ends in a failure, not in the parser's stack.
+        EXPECT_FALSE(read_fault(std::string(TEXT_LIMIT, '[')).empty());
+        EXPECT_FALSE(read_fault(std::string(TEXT_LIMIT, '{')).empty());
+
+        EXPECT_EQ(read_fault(alias_bomb()),
+            "it holds more than 100000 values (an alias counts all it stands for, each time)");
+        auto shared = yaml_parse("a: &x [1, 2]\nb: *x\n");
+        ASSERT_TRUE(shared) << shared.error();
+        EXPECT_EQ(*shared, json(R"({"a": [1, 2], "b": [1, 2]})"));
+        EXPECT_EQ(read_fault("a: &x [1, *x]"), "an alias to an anchor that isn't there");
+        EXPECT_EQ(read_fault("a: *nowhere"), "an alias to an anchor that isn't there");
+    }
+
+    TEST(ScriptYaml, PlainScalarsAreTypedByTheirText)
+    {
+        struct Row {
+            char const* yaml;
+            char const* expected;
+        };
+        Row const rows[] = {
+            { "", "null" },
+            { "~", "null" },
+            { "null", "null" },
+            { "Null", R"("Null")" },
+            { "NULL", R"("NULL")" },
+            { "True", "true" },
+            { "TRUE", "true" },
+            { "False", "false" },
+            { "yes", R"("yes")" },
+            { "no", R"("no")" },
+            { "on", R"("on")" },
+            { "off", R"("off")" },
+            { "inf", R"("inf")" },
+            { "NaN", R"("NaN")" },
+            { ".inf", R"(".inf")" },
+            { "-.INF", R"("-.INF")" },
+            { ".nan", R"(".nan")" },
+            { "1e400", R"("1e400")" },
+            { "1e-400", "0.0" },
+            { "007", "7" },
+            { "-7", "-7" },
+            { "0x1F", "31" },
+            { "0o17", "15" },
+            { "0x", R"("0x")" },
+            { "0x8000000000000000", R"("0x8000000000000000")" },
+            { "+5", "5" },
+            { "+-5", R"("+-5")" },
+            { "1e3", "1000.0" },
+            { ".5", "0.5" },
+            { "5.", "5.0" },
+            { "1_000", R"("1_000")" },
+            { "9223372036854775807", "9223372036854775807" },
+            { "1234567890123456789012345", "1.2345678901234568e+24" },
+            { "\"12\"", R"("12")" },
+            { "'true'", R"("true")" },
+            { "!!str 12", R"("12")" },
+            { "\"Null\"", R"("Null")" },
+            { "|\n  block\n", R"("block\n")" },
+        };
+        for (Row const& row : rows) {
+            auto read = yaml_parse(row.yaml);
+            ASSERT_TRUE(read) << row.yaml << ": " << read.error();
+            Json const expected = json(row.expected);
+            EXPECT_EQ(*read, expected) << row.yaml << " gave " << read->dump();
+            EXPECT_EQ(read->type(), expected.type()) << row.yaml << " gave " << read->dump();
+        }
+    }
+
+    TEST(ScriptYaml, KeysDocumentsAndErrors)
+    {
+        struct Row {
+            char const* yaml;
+            char const* expected;
+        };
+        Row const rows[] = {
+            { "1: a\n1.5: b\ntrue: c\n~: d\n", R"({"1": "a", "1.5": "b", "true": "c", "": "d"})" },
+            { "a: 1\na: 2\n", R"({"a": 2})" },
+            // The words yaml-cpp takes for null, next to empty nodes.
+            { "Null: 1\n", R"({"Null": 1})" },
+            { "k: Null\n", R"({"k": "Null"})" },
+            { "Null:\n", R"({"Null": null})" },
+            { "a:\nNull: 1\n", R"({"a": null, "Null": 1})" },
+            { "- Null\n- ~\n-\n- NULL\n", R"(["Null", null, null, "NULL"])" },
+            { "[Null, null, NULL]", R"(["Null", null, "NULL"])" },
+            // Only the first document is read, errors after it unseen.
+            { "a: 1\n---\nb: 2\n", R"({"a": 1})" },
+            { "a: 1\n---\nb: [\n", R"({"a": 1})" },
+            { "# nothing but a comment\n", "null" },
+        };
+        for (Row const& row : rows) {
+            auto read = yaml_parse(row.yaml);
+            ASSERT_TRUE(read) << row.yaml << ": " << read.error();
+            EXPECT_EQ(*read, json(row.expected)) << row.yaml << " gave " << read->dump();
+        }
+
+        EXPECT_EQ(read_fault("? [1]\n: a\n"), "a map's keys are text, numbers or true and false");
+        std::string const syntax = read_fault("a: [1, 2\n");
+        EXPECT_NE(syntax.find(" at byte "), std::string::npos) << syntax;
+        EXPECT_NE(syntax.find(" line "), std::string::npos) << syntax;
+        // A syntax error later in the document wins over the building's own
+        // failure before it.
+        std::string const both = read_fault(std::string(65, '[') + "1" + std::string(64, ']'));
+        EXPECT_NE(both.find(" at byte "), std::string::npos) << both;
+        // A NUL byte is no crash.
+        (void)yaml_parse(std::string("a: b\0c\n", 7));
+    }
+
+    TEST(ScriptFrontMatter, SplitAndProperties)
+    {
+        struct Row {
+            char const* text;
+            std::optional<std::string> front_matter;
+            std::string body;
+        };
+        Row const rows[] = {
+            { "---\r\nk: v\r\n...\r\nbody", "k: v\r\n", "body" },
+            { "--- \nk: v\n---\nbody", std::nullopt, "--- \nk: v\n---\nbody" },
+            { "---\n---\n", "", "" },
+            { "---\nk: v\n---\r\r\nbody", "k: v\n", "body" },
+            { "---\nk: v\n---", "k: v\n", "" },
+            { "---\nk: v\nno closing line\n", std::nullopt, "---\nk: v\nno closing line\n" },
+            { "\xEF\xBB\xBF---\nk: v\n---\n", std::nullopt, "\xEF\xBB\xBF---\nk: v\n---\n" },
+            { "text\n---\nk: v\n---\n", std::nullopt, "text\n---\nk: v\n---\n" },
+        };
+        for (Row const& row : rows) {
+            Split const split = split_front_matter(row.text);
+            EXPECT_EQ(
+                split.front_matter ? std::optional<std::string>(*split.front_matter) : std::nullopt, row.front_matter)
+                << row.text;
+            EXPECT_EQ(split.body, row.body) << row.text;
+        }
+
+        EXPECT_EQ(properties("---\n---\n").value(), Json::object());
+        EXPECT_EQ(properties("no front matter").value(), Json::object());
+        EXPECT_EQ(properties("---\ntitle: Plan\ntags: [a, b]\n---\nbody").value(),
+            json(R"({"title": "Plan", "tags": ["a", "b"]})"));
+        auto listed = properties("---\n- a\n- b\n---\n");
+        ASSERT_FALSE(listed);
+        EXPECT_EQ(listed.error(), "its front matter isn't key: value lines");
+        auto broken = properties("---\na: [\n---\n");
+        ASSERT_FALSE(broken);
+        EXPECT_NE(broken.error().find(" at byte "), std::string::npos) << broken.error();
+    }
+
+} // namespace
+} // namespace wendle_script::formats

@@ -102,3 +102,25 @@ struct Build {
 rune::Result<Json, std::string> yaml_parse(std::string_view text);
 
 } // namespace wendle_script::formats
+
+namespace wendle_plugin::store {
+struct Value;
+}
+
+namespace wendle_script::formats {
+
+/// A float as YAML writes it: a whole number with ".0", any other finite
+/// one in its shortest positional form, never an exponent; "NaN", "inf" or
+/// "-inf" for the rest.
+std::string yaml_real(double x);
+
+/// Whether `text` must be written in double quotes to read back as itself,
+/// by our reader and by others.
+bool needs_quotes(std::string_view text);
+
+/// `value` as block YAML: two spaces a level, a list's collections starting
+/// on its dash's line, a key's on the next line, "[]" and "{}" for empty
+/// ones, texts plain where they can be; no "---", one final line break.
+rune::Result<std::string, std::string> yaml_text(wendle_plugin::store::Value const& value);
+
+} // namespace wendle_script::formats

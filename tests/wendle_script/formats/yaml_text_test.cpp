@@ -1,0 +1,145 @@
+// Writing plain values as YAML: the layout and quoting byte for byte, and
+// random values read back as they went.
+
+#include "wendle_plugin/store.hpp"
+#include "wendle_script/formats/yaml.hpp"
+#include "wendle_script/values.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace wendle_script::formats {
+namespace {
+
+    using wendle_plugin::store::Value;
+
+    std::string written(Value const& value)
+    {
+        auto out = yaml_text(value);
+        EXPECT_TRUE(out) << out.error();
+        return out ? *out : std::string();
+    }
+
+    TEST(ScriptYamlText, ScalarsAndLayoutByteForByte)
+    {
+        struct Row {
+            Value value;
+            char const* yaml;
+        };
+        double const nan = std::numeric_limits<double>::quiet_NaN();
+        double const inf = std::numeric_limits<double>::infinity();
+        Row const rows[] = {
+            { Value("true"), "\"true\"\n" },
+            { Value("12"), "\"12\"\n" },
+            { Value(""), "\"\"\n" },
+            { Value("a: b"), "\"a: b\"\n" },
+            { Value("hello world"), "hello world\n" },
+            { Value("0o17"), "\"0o17\"\n" },
+            { Value("007"), "\"007\"\n" },
+            { Value("Null"), "\"Null\"\n" },
+            { Value("yes"), "\"yes\"\n" },
+            { Value("Infinity"), "\"Infinity\"\n" },
+            { Value(" lead"), "\" lead\"\n" },
+            { Value("-dash"), "\"-dash\"\n" },
+            { Value(".hidden"), "\".hidden\"\n" },
+            { Value("bell\x07, tab\t, line\n, esc\x1b, del\x7f"),
+                "\"bell\\u0007, tab\\t, line\\n, esc\\u001b, del\\u007f\"\n" },
+            { Value("say \"hi\" \\ \u00e9\u2028"), "\"say \\\"hi\\\" \\\\ \u00e9\\u2028\"\n" },
+            { Value("caf\u00e9 \u65e5\u672c"), "caf\u00e9 \u65e5\u672c\n" },
+            { Value(true), "true\n" },
+            { Value(std::int64_t { -12 }), "-12\n" },
+            { Value(2.0), "2.0\n" },
+            { Value(-0.0), "-0.0\n" },
+            { Value(1e-7), "0.0000001\n" },
+            { Value(1.5), "1.5\n" },
+            { Value(1e20), "100000000000000000000.0\n" },
+            { Value(nan), "NaN\n" },
+            { Value(-inf), "-inf\n" },
+            { Value(Value::List {}), "[]\n" },
+            { Value(Value::Table {}), "{}\n" },
+            { Value(Value::Table { { "b", Value(Value::Table { { "c", Value(std::int64_t { 1 }) } }) },
+                  { "a", Value(Value::List { "x", Value(Value::List {}) }) }, { "e", Value(Value::Table {}) } }),
+                "a:\n  - x\n  - []\nb:\n  c: 1\ne: {}\n" },
+            { Value(Value::List { Value(Value::Table { { "k", "v" }, { "l", Value(Value::List { "i" }) } }),
+                  Value(Value::List { Value(std::int64_t { 1 }), Value(std::int64_t { 2 }) }) }),
+                "- k: v\n  l:\n    - i\n- - 1\n  - 2\n" },
+        };
+        for (Row const& row : rows)
+            EXPECT_EQ(written(row.value), row.yaml) << row.yaml;
+        // What is written as NaN reads back as a text.
+        EXPECT_EQ(yaml_parse("NaN").value(), Json("NaN"));
+    }
+
+    // Plain values of every kind a script can hand over, all finite.
+    class Values {
+    public:
+        explicit Values(std::uint32_t seed)
+            : m_random(seed)
+        {
+        }
+
+        Value make(std::size_t depth)
+        {
+            int const most = depth >= 6 ? 3 : 5;
+            switch (pick(0, most)) {
+            case 0:
+                return Value(pick(0, 1) == 1);
+            case 1:
+                return Value(static_cast<std::int64_t>(m_random()) * (pick(0, 1) ? 1 : -1));
+            case 2: {
+                double const x = std::ldexp(std::uniform_real_distribution<double>(-1, 1)(m_random), pick(-60, 70));
+                return Value(pick(0, 3) == 0 ? std::round(x) : x);
+            }
+            case 3:
+                return Value(text());
+            case 4: {
+                Value::List items;
+                for (int i = pick(0, 3); i > 0; --i)
+                    items.push_back(make(depth + 1));
+                return Value(std::move(items));
+            }
+            default: {
+                Value::Table table;
+                for (int i = pick(0, 3); i > 0; --i)
+                    table.insert_or_assign(text(), make(depth + 1));
+                return Value(std::move(table));
+            }
+            }
+        }
+
+    private:
+        std::string text()
+        {
+            static constexpr char const* PIECES[] = { "a", "Z", " ", "-", ":", "#", "'", "\"", "\\", "\n", "\t", "\x01",
+                "\x7f", "0x", "0o", "1", ".", "e", "+", "~", "null", "Null", "true", "yes", "nan", "inf", "\u00e9",
+                "\u0085", "\u2028", "\ufeff", "\U0001F600", "[", "{", "!", "&", "*", "%", "@", "`" };
+            std::string out;
+            for (int i = pick(0, 4); i > 0; --i)
+                out += PIECES[pick(0, std::size(PIECES) - 1)];
+            return out;
+        }
+        int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+
+        std::mt19937 m_random;
+    };
+
+    TEST(ScriptYamlText, RandomValuesReadBackAsTheyWent)
+    {
+        Values values(188);
+        for (int i = 0; i < 10000; ++i) {
+            Value const value = values.make(0);
+            std::string const yaml = written(value);
+            auto back = yaml_parse(yaml);
+            ASSERT_TRUE(back) << i << ": " << back.error() << "\n" << yaml;
+            auto const expected = values::to_json_at(value, 0);
+            ASSERT_TRUE(expected);
+            ASSERT_EQ(*back, *expected) << i << ":\n" << yaml;
+        }
+    }
+
+} // namespace
+} // namespace wendle_script::formats

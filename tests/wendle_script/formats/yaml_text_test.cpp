@@ -3,6 +3,7 @@
 
 #include "wendle_plugin/store.hpp"
 #include "wendle_script/formats/yaml.hpp"
+#include "wendle_script/tools/yaml_values.hpp"
 #include "wendle_script/values.hpp"
 
 #include <gtest/gtest.h>
@@ -74,62 +75,9 @@ namespace {
         EXPECT_EQ(yaml_parse("NaN").value(), Json("NaN"));
     }
 
-    // Plain values of every kind a script can hand over, all finite.
-    class Values {
-    public:
-        explicit Values(std::uint32_t seed)
-            : m_random(seed)
-        {
-        }
-
-        Value make(std::size_t depth)
-        {
-            int const most = depth >= 6 ? 3 : 5;
-            switch (pick(0, most)) {
-            case 0:
-                return Value(pick(0, 1) == 1);
-            case 1:
-                return Value(static_cast<std::int64_t>(m_random()) * (pick(0, 1) ? 1 : -1));
-            case 2: {
-                double const x = std::ldexp(std::uniform_real_distribution<double>(-1, 1)(m_random), pick(-60, 70));
-                return Value(pick(0, 3) == 0 ? std::round(x) : x);
-            }
-            case 3:
-                return Value(text());
-            case 4: {
-                Value::List items;
-                for (int i = pick(0, 3); i > 0; --i)
-                    items.push_back(make(depth + 1));
-                return Value(std::move(items));
-            }
-            default: {
-                Value::Table table;
-                for (int i = pick(0, 3); i > 0; --i)
-                    table.insert_or_assign(text(), make(depth + 1));
-                return Value(std::move(table));
-            }
-            }
-        }
-
-    private:
-        std::string text()
-        {
-            static constexpr char const* PIECES[] = { "a", "Z", " ", "-", ":", "#", "'", "\"", "\\", "\n", "\t", "\x01",
-                "\x7f", "0x", "0o", "1", ".", "e", "+", "~", "null", "Null", "true", "yes", "nan", "inf", "\u00e9",
-                "\u0085", "\u2028", "\ufeff", "\U0001F600", "[", "{", "!", "&", "*", "%", "@", "`" };
-            std::string out;
-            for (int i = pick(0, 4); i > 0; --i)
-                out += PIECES[pick(0, std::size(PIECES) - 1)];
-            return out;
-        }
-        int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
-
-        std::mt19937 m_random;
-    };
-
     TEST(ScriptYamlText, RandomValuesReadBackAsTheyWent)
     {
-        Values values(188);
+        testing::RandomValues values(188);
         for (int i = 0; i < 10000; ++i) {
             Value const value = values.make(0);
             std::string const yaml = written(value);

@@ -5,6 +5,7 @@
 
 #include "wendle_plugin/store.hpp"
 #include "wendle_script/formats/yaml.hpp"
+#include "wendle_script/tools/yaml_values.hpp"
 
 #include <fmt/format.h>
 
@@ -18,58 +19,6 @@ namespace {
 
 using wendle_plugin::store::Value;
 using wendle_script::formats::Json;
-
-class Random {
-public:
-    explicit Random(std::uint32_t seed)
-        : m_random(seed)
-    {
-    }
-
-    Value make(std::size_t depth)
-    {
-        switch (pick(0, depth >= 5 ? 3 : 5)) {
-        case 0:
-            return Value(pick(0, 1) == 1);
-        case 1:
-            return Value(static_cast<std::int64_t>(m_random()) * (pick(0, 1) ? 1 : -1));
-        case 2: {
-            double const x = std::ldexp(std::uniform_real_distribution<double>(-1, 1)(m_random), pick(-40, 70));
-            return Value(pick(0, 3) == 0 ? std::round(x) : x);
-        }
-        case 3:
-            return Value(text());
-        case 4: {
-            Value::List items;
-            for (int i = pick(0, 3); i > 0; --i)
-                items.push_back(make(depth + 1));
-            return Value(std::move(items));
-        }
-        default: {
-            Value::Table table;
-            for (int i = pick(0, 3); i > 0; --i)
-                table.insert_or_assign(text(), make(depth + 1));
-            return Value(std::move(table));
-        }
-        }
-    }
-
-private:
-    std::string text()
-    {
-        static constexpr char const* PIECES[] = { "a", "Z", " ", "-", ":", "#", "'", "\"", "\\", "\n", "\t", "\r",
-            "\x01", "\x08", "\x0b", "\x0c", "\x1b", "\x7f", "0x", "0o", "1", ".", "e", "+", "~", "null", "Null", "true",
-            "yes", "Off", "nan", "inf", "\u00e9", "\u0085", "\u00a0", "\u2028", "\ufeff", "\U0001F600", "[", "{", "!",
-            "&", "*", "%", "@", "`", "|", ">", "?", "," };
-        std::string out;
-        for (int i = pick(0, 4); i > 0; --i)
-            out += PIECES[pick(0, std::size(PIECES) - 1)];
-        return out;
-    }
-    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
-
-    std::mt19937 m_random;
-};
 
 Json as_written(Value const& value)
 {
@@ -104,7 +53,7 @@ Json as_written(Value const& value)
 int main(int argc, char** argv)
 {
     int const count = argc > 1 ? std::stoi(argv[1]) : 10000;
-    Random random(188);
+    wendle_script::formats::testing::RandomValues random(188);
     for (int i = 0; i < count; ++i) {
         Value const value = random.make(0);
         auto yaml = wendle_script::formats::yaml_text(value);

@@ -1,5 +1,8 @@
 #include "wendle_plugin/installed.hpp"
 
+#include "wendle_plugin/package.hpp"
+#include "wendle_shared/ascii.hpp"
+
 #include "wendle_fs/io.hpp"
 #include "wendle_fs/text.hpp"
 #include "wendle_shared/files.hpp"
@@ -43,12 +46,37 @@ Checked read_folder(std::filesystem::path const& folder, std::vector<std::string
     Checked manifest = manifest::Manifest::parse(*text);
     if (!manifest)
         return manifest;
-    for (std::string const& theme : manifest->contributes.themes) {
-        if (!is_file(folder / theme))
-            missing.push_back(curly(theme) + " isn't in its folder");
+    std::vector<std::string> scripts;
+    if (manifest->main)
+        scripts.push_back(*manifest->main);
+    scripts.insert(scripts.end(), manifest->contributes.themes.begin(), manifest->contributes.themes.end());
+    for (std::string const& file : scripts) {
+        if (!is_file(folder / file))
+            missing.push_back(curly(file) + " isn't in its folder");
+    }
+    for (manifest::IconSpec const& icon : manifest->icons) {
+        if (icon.file && !is_file(folder / *icon.file))
+            missing.push_back("icon " + curly(icon.name) + ": " + curly(*icon.file) + " isn't in its folder");
     }
     if (auto const& icons = manifest->contributes.icons; icons && !wendle_shared::files::is_folder(folder / *icons))
         missing.push_back("its icons folder " + curly(*icons) + " isn't there");
+    for (std::string const& aff : manifest->spelling.dictionaries) {
+        // The manifest's checks already hold every dictionary to an .aff name.
+        std::string const stem = aff.substr(0, aff.size() >= 4 ? aff.size() - 4 : 0);
+        std::string const dic = stem + (aff.ends_with(".AFF") ? ".DIC" : ".dic");
+        for (std::string const& file : { aff, dic }) {
+            if (!is_file(folder / file))
+                missing.push_back("[spelling]: " + curly(file) + " isn't in its folder");
+        }
+    }
+    for (manifest::SoundSpec const& sound : manifest->sounds) {
+        if (!is_file(folder / sound.file))
+            missing.push_back("sound " + curly(sound.name) + ": " + curly(sound.file) + " isn't in its folder");
+    }
+    for (manifest::StampSpec const& stamp : manifest->stamps) {
+        if (!is_file(folder / stamp.file))
+            missing.push_back("stamps: " + curly(stamp.file) + " isn't in its folder");
+    }
     return manifest;
 }
 
@@ -89,20 +117,49 @@ Checked check(std::filesystem::path const& folder)
     return manifest;
 }
 
-std::optional<std::filesystem::path> readme_of(std::filesystem::path const& folder, manifest::Manifest const*)
+std::optional<std::filesystem::path> readme_of(std::filesystem::path const& folder, manifest::Manifest const* manifest)
 {
-    for (char const* name : { "README.md", "readme.md", "README" }) {
+    namespace fs = std::filesystem;
+    std::optional<fs::path> candidate;
+    if (manifest && manifest->readme) {
+        candidate = folder / *manifest->readme;
+    } else {
         std::error_code error;
-        if (std::filesystem::is_regular_file(folder / name, error))
-            return folder / name;
+        fs::directory_iterator entries(folder, error);
+        for (fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
+            if (wendle_shared::ascii::equals_ignoring_case(entries->path().filename().native(), "readme.md")) {
+                candidate = entries->path();
+                break;
+            }
+        }
     }
-    return std::nullopt;
+    if (!candidate)
+        return std::nullopt;
+    std::error_code error;
+    fs::path const root = fs::canonical(folder, error);
+    if (error)
+        return std::nullopt;
+    fs::path const resolved = fs::canonical(*candidate, error);
+    if (error)
+        return std::nullopt;
+    // The leading components must be the folder's: a link or a "../" that
+    // climbs out of it gives no readme.
+    auto inner = resolved.begin();
+    for (auto part = root.begin(); part != root.end(); ++part, ++inner) {
+        if (inner == resolved.end() || *inner != *part)
+            return std::nullopt;
+    }
+    if (!fs::is_regular_file(resolved, error))
+        return std::nullopt;
+    return resolved;
 }
 
 Installed record_of(std::filesystem::path const& folder)
 {
     Installed record { folder, check(folder), std::nullopt };
     record.readme = readme_of(folder, record.manifest ? &*record.manifest : nullptr);
+    record.signer = package::signer_of(folder);
+    record.linked = package::linked_from(folder);
     return record;
 }
 

@@ -21,8 +21,12 @@ struct Installed {
     /// "{config}/plugins/{name}", not resolved through a link.
     std::filesystem::path path;
     Checked manifest;
-    /// The folder's readme, when it has one.
+    /// The folder's readme, when it has one, resolved.
     std::optional<std::filesystem::path> readme;
+    /// The author's key of a signature that still verifies over the files.
+    std::optional<std::string> signer {};
+    /// The development folder the entry links to, as the link holds it.
+    std::optional<std::filesystem::path> linked {};
 
     /// The entry's own name, invalid UTF-8 replaced; empty when the path has none.
     std::string folder() const;
@@ -45,13 +49,13 @@ std::filesystem::path vaults_path(std::filesystem::path const& config);
 /// and that the folder is named after the id. Never fails by throwing.
 Checked check(std::filesystem::path const& folder);
 
-/// The readme of a plugin folder: "README.md", "readme.md" or "README",
-/// the first that is a file. The manifest, when it was read, may name
-/// another one later; for now every plugin keeps it beside plugin.toml.
+/// The readme of a plugin folder, resolved: the manifest's `readme` when it
+/// names one, else the first entry called "readme.md" in any case. Never
+/// one that lies outside the folder once links are followed.
 std::optional<std::filesystem::path> readme_of(std::filesystem::path const& folder, manifest::Manifest const* manifest);
 
 /// A folder's record as the plugins folder's listing makes it: the folder,
-/// its manifest or problems, its readme.
+/// its manifest or problems, its readme, its signer and where it links to.
 Installed record_of(std::filesystem::path const& folder);
 
 /// Every folder directly inside "{config}/plugins" (links followed, names

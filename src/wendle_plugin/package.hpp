@@ -10,6 +10,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -77,6 +79,25 @@ tl::expected<Verified, std::string> verify(std::span<std::uint8_t const> signatu
 /// SIGNATURE verifies and every file its PACKAGE lists is there unchanged;
 /// none otherwise, an unsigned package's folder included. Never fails.
 std::optional<std::string> signer_of(std::filesystem::path const& folder);
+
+/// Moves the unpacked folder into place; tests put in one that fails.
+using Rename = void (*)(std::filesystem::path const& from, std::filesystem::path const& to, std::error_code& error);
+
+/// Installs a package that passed `read_trusting` as "{config}/plugins/{id}":
+/// unpacked beside it and moved in with renames, so no failure leaves a
+/// half-written plugin under its id, and a failed move puts back what was
+/// there. The plugin's data is not touched. The installed folder, or why not.
+tl::expected<std::filesystem::path, std::string> install(
+    Package const& package, std::filesystem::path const& config, Rename into_place = nullptr);
+
+/// Takes the plugin's entry out (only the link, for a linked plugin) and,
+/// unless asked to leave it, its "plugin-data" folder.
+tl::expected<void, std::string> uninstall(std::filesystem::path const& config, std::string_view id, bool leave_data);
+
+/// The version of the installed manifest (through a link: the development
+/// folder's); none when it doesn't read.
+std::optional<wendle_shared::semver::Version> installed_version(
+    std::filesystem::path const& config, std::string_view id);
 
 /// A plugin folder's manifest, or its problems; unlike `installed::check`
 /// the folder may have any name.

@@ -34,8 +34,23 @@ VaultPlugins VaultPlugins::parse(std::string_view text)
     return choices;
 }
 
+namespace {
+
+    /// Whether the id survives a round through the file: a line break would
+    /// start another line (another vault, or another plugin allowed), and
+    /// outer blanks are trimmed away on reading.
+    bool keeps_in_file(std::string_view id)
+    {
+        return !id.empty() && id.find_first_of("\r\n") == std::string_view::npos
+            && wendle_shared::utf8::trim(id).size() == id.size();
+    }
+
+} // namespace
+
 void VaultPlugins::set(std::string const& vault, std::string const& plugin, bool allowed)
 {
+    if (!keeps_in_file(vault) || !keeps_in_file(plugin))
+        return;
     if (allowed) {
         m_vaults[vault].insert(plugin);
         return;

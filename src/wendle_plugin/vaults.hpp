@@ -21,7 +21,8 @@ public:
     static VaultPlugins parse(std::string_view text);
 
     /// Lets the plugin near the vault's notes, or no longer. A vault whose
-    /// last plugin goes keeps its (empty) entry.
+    /// last plugin goes keeps its (empty) entry. Ids the file couldn't hold
+    /// as they are (empty, a line break, blanks around them) change nothing.
     void set(std::string const& vault, std::string const& plugin, bool allowed);
     bool allows(std::string_view vault, std::string_view plugin) const;
     /// The header line, then per vault with plugins an empty line, "[id]"

@@ -187,8 +187,8 @@ TEST(InstalledPlugins, OneRecordPerFolderInPathOrder)
     EXPECT_EQ(found[0].path, config / "plugins/a.one");
     EXPECT_EQ(found[1].manifest.error(), Problems { "\u201ct.toml\u201d isn't in its folder" });
     EXPECT_EQ(found[2].manifest.error(),
-        Problems {
-            "its folder is called \u201cc.three\u201d, but has to be called after its id, \u201cc.other\u201d" });
+        (Problems { "its folder is called \u201cc.three\u201d, but has to be called after its id, \u201cc.other\u201d",
+            "\u201cm.rn\u201d isn't in its folder" }));
     EXPECT_EQ(found[3].manifest.error(), Problems { "there's no plugin.toml in its folder" });
     EXPECT_TRUE(found[4].manifest) << "a link to a development folder counts";
     EXPECT_TRUE(wendle_plugin::installed::installed(config / "nowhere").empty());

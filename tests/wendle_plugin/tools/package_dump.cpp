@@ -5,6 +5,8 @@
 //   verify KEY MESSAGE SIG  "yes" or "no"
 //   log ID SEED SEED        a signer log's file: the first key founds it and
 //                           adds the second, which then removes the first
+//   pack FOLDER OUT [SEED]  packs the folder into the file OUT, signed with
+//                           the seed's key when given; "name NAME" or problems
 
 #include <cstdio>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <string_view>
 
 #include "wendle_plugin/package.hpp"
+#include "wendle_plugin/package/pack.hpp"
 #include "wendle_shared/hex.hpp"
 
 namespace {
@@ -70,7 +73,28 @@ int main(int argc, char** argv)
         std::fputs(log.to_text().c_str(), stdout);
         return 0;
     }
-    std::fputs(
-        "usage: package_dump read FILE | sign SEED MESSAGE | verify KEY MESSAGE SIG | log ID SEED SEED\n", stderr);
+    if (command == "pack" && (argc == 4 || argc == 5)) {
+        std::optional<Key> key;
+        if (argc == 5) {
+            auto read = Key::from_hex(argv[4]);
+            if (!read)
+                return 2;
+            key = *read;
+        }
+        auto const packed = pack(argv[2], key ? &*key : nullptr);
+        if (!packed) {
+            for (std::string const& problem : packed.error())
+                std::printf("problem %s\n", problem.c_str());
+            return 0;
+        }
+        std::ofstream(argv[3], std::ios::binary)
+            .write(reinterpret_cast<char const*>(packed->bytes.data()),
+                static_cast<std::streamsize>(packed->bytes.size()));
+        std::printf("name %s\n", packed->name.c_str());
+        return 0;
+    }
+    std::fputs("usage: package_dump read FILE | sign SEED MESSAGE | verify KEY MESSAGE SIG | log ID SEED SEED | pack "
+               "FOLDER OUT [SEED]\n",
+        stderr);
     return 2;
 }

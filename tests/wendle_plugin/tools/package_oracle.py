@@ -6,6 +6,7 @@ log we write must read through tomllib and verify here link by link.
 Usage: package_oracle.py PACKAGE_DUMP SCRATCH_FOLDER"""
 
 import hashlib
+import io
 import os
 import random
 import subprocess
@@ -209,11 +210,75 @@ def log_file():
         prev = hashlib.sha256(text).hexdigest()
 
 
+def packed_by_us():
+    """Our packer's archives, read with zipfile and Info-ZIP's unzip."""
+    folder = os.path.join(SCRATCH, 'acme.tools')
+    for path, data in {'plugin.toml': MANIFEST, 'main.rn': MAIN, 'b.rn': b'b', 'a/c.rn': b'c',
+                       'docs/read me.md': b'# hi\n', '.git/config': b'x', 'old-1.0.0.wendle-plugin': b'x'}.items():
+        os.makedirs(os.path.dirname(os.path.join(folder, path)), exist_ok=True)
+        with open(os.path.join(folder, path), 'wb') as out:
+            out.write(data)
+    seed = 'e5' * 32
+    key = key_of(seed)
+    outputs = []
+    for zone in ('UTC', 'Pacific/Kiritimati'):
+        out = os.path.join(SCRATCH, f'packed-{zone.replace("/", "-")}.wendle-plugin')
+        environment = dict(os.environ, TZ=zone)
+        name = subprocess.run([DUMP, 'pack', folder, out, seed], check=True, capture_output=True, text=True,
+                              env=environment).stdout
+        expect(f'packed name ({zone})', name, 'name acme.tools-1.4.0.wendle-plugin\n')
+        with open(out, 'rb') as packed:
+            outputs.append(packed.read())
+        listing = unzip_listing(out, zone)
+        for line in listing:
+            expect(f'unzip mode and time ({zone})', line.split()[0], '-rw-r--r--')
+            expect(f'unzip time ({zone})', line.split()[-3:-1], ['80-Jan-01', '00:00'])
+            expect(f'unzip method ({zone})', line.split()[5], 'defN')
+    expect('packing twice gives the same bytes', outputs[0] == outputs[1], True)
+
+    with zipfile.ZipFile(io.BytesIO(outputs[0])) as archive:
+        infos = archive.infolist()
+        names = [info.filename for info in infos]
+        expect('packed entries', names, ['PACKAGE', 'SIGNATURE', 'a/c.rn', 'b.rn', 'docs/read me.md', 'main.rn',
+                                         'plugin.toml'])
+        for info in infos:
+            expect(f'{info.filename} deflated', info.compress_type, zipfile.ZIP_DEFLATED)
+            expect(f'{info.filename} mode', info.external_attr >> 16, 0o100644)
+            expect(f'{info.filename} made on unix', info.create_system, 3)
+            expect(f'{info.filename} time', info.date_time, (1980, 1, 1, 0, 0, 0))
+        listing = archive.read('PACKAGE')
+        files = {name: archive.read(name) for name in names[2:]}
+        expect('packed listing', listing, listing_of(files))
+        signature = tomllib.loads(archive.read('SIGNATURE').decode())
+        expect('signature format', signature['format'], 'wendle-signature 2')
+        entry = signature['signature'][0]
+        expect('signature entry', list(entry), ['role', 'key', 'sig'])
+        expect('signature key', entry['key'], public_hex(key))
+        signed = b'wendle package 2\nrole author\nlist ' + hashlib.sha256(listing).hexdigest().encode() + b'\n'
+        try:
+            Ed25519PublicKey.from_public_bytes(bytes.fromhex(entry['key'])).verify(bytes.fromhex(entry['sig']), signed)
+        except InvalidSignature:
+            FAULTS.append('the packed author signature doesn\'t verify under OpenSSL')
+    expect('our package reads back', dump('read', os.path.join(SCRATCH, 'packed-UTC.wendle-plugin')),
+           f'signer {public_hex(key)}\n')
+
+
+def unzip_listing(path, zone):
+    """unzip -Z's lines of the entries: mode, version, system, size, kind, method, date, time, name."""
+    out = subprocess.run(['unzip', '-Z', '-s', path], check=True, capture_output=True, text=True,
+                         env=dict(os.environ, TZ=zone)).stdout
+    lines = [line for line in out.splitlines() if line.startswith('-')]
+    if len(lines) != 7:
+        FAULTS.append(f'unzip -Z lists {len(lines)} entries: {out}')
+    return [' '.join(line.split()[:8]) + ' ' + line.split()[-1] for line in lines]
+
+
 def main():
     os.makedirs(SCRATCH, exist_ok=True)
     fixtures()
     signatures()
     log_file()
+    packed_by_us()
     for fault in FAULTS[:20]:
         print(fault)
     sys.exit(1 if FAULTS else 0)

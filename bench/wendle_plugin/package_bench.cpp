@@ -1,7 +1,9 @@
-// Reading a package at the limits: 2,000 files, 20 MiB unpacked. Every
-// install and update reads the whole package before asking the user, so the
-// largest one must still read in well under a second.
+// Reading and packing a package at the limits: 2,000 files, 20 MiB
+// unpacked. Every install and update reads the whole package before asking
+// the user, and an author packs on every release, so the largest one must
+// still take well under a second both ways.
 #include "wendle_plugin/package.hpp"
+#include "wendle_plugin/package/pack.hpp"
 
 #include <benchmark/benchmark.h>
 #include <zip.h>
@@ -21,14 +23,32 @@ using namespace wendle_plugin::package;
 constexpr std::string_view MANIFEST = "id = \"acme.big\"\nname = \"Big\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\n"
                                       "license = \"MIT\"\nmain = \"main.rn\"\n";
 
-/// Text-like bytes that deflate about as well as scripts and notes do.
+/// Text like a plugin's scripts: lines of words from a vocabulary of a few
+/// thousand names, with punctuation and indentation. (A vocabulary of a dozen
+/// tokens would make deflate's match search far slower than real files do.)
 std::string filler(std::mt19937& random, std::size_t size)
 {
-    static constexpr std::string_view WORDS[] = { "let ", "fn ", "value", " = ", "notes", "(", ")", ";\n", "plugin",
-        "board", " {\n", "}\n", "0x3f", "\"text\"", "    " };
+    static std::vector<std::string> const words = [] {
+        std::mt19937 made(32);
+        std::vector<std::string> out;
+        for (int i = 0; i < 4000; ++i) {
+            std::string word;
+            for (std::size_t n = 2 + made() % 9; word.size() < n;)
+                word += static_cast<char>('a' + made() % 26);
+            out.push_back(std::move(word));
+        }
+        return out;
+    }();
+    static constexpr std::string_view MARKS[] = { " = ", "(", ")", ", ", ".", ";\n", " {\n", "}\n", " + ", "\"", "::" };
     std::string out;
-    while (out.size() < size)
-        out += WORDS[random() % std::size(WORDS)];
+    while (out.size() < size) {
+        if (random() % 12 == 0)
+            out += std::string(4 * (random() % 4), ' ');
+        out += words[random() % words.size()];
+        out += MARKS[random() % std::size(MARKS)];
+        if (random() % 5 == 0)
+            out += std::to_string(random() % 1000);
+    }
     out.resize(size);
     return out;
 }
@@ -92,5 +112,48 @@ void read_largest_package(benchmark::State& state)
     state.counters["files"] = 2000;
 }
 BENCHMARK(read_largest_package)->Unit(benchmark::kMillisecond);
+
+/// A plugin folder of 2,000 files, 20 MiB in all, made once per run.
+std::filesystem::path const& big_folder()
+{
+    static std::filesystem::path const folder = [] {
+        std::filesystem::path const root = std::filesystem::temp_directory_path() / "wendle-pack-bench" / "acme.big";
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "lib");
+        std::mt19937 random(185);
+        auto write = [](std::filesystem::path const& path, std::string const& bytes) {
+            std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        };
+        write(root / "plugin.toml", std::string(MANIFEST));
+        write(root / "main.rn", "pub fn load() {}\n");
+        std::size_t const each = (MAX_BYTES - 4096) / 1998;
+        for (int i = 0; i < 1998; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "part-%04d.rn", i);
+            write(root / "lib" / name, filler(random, each));
+        }
+        return root;
+    }();
+    return folder;
+}
+
+void pack_largest_folder(benchmark::State& state)
+{
+    std::filesystem::path const& folder = big_folder();
+    std::uint64_t bytes = 0;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(folder))
+        bytes += entry.is_regular_file() ? entry.file_size() : 0;
+    Key const key = *Key::from_hex(std::string(64, '5'));
+    for (auto _ : state) {
+        auto packed = pack(folder, &key);
+        if (!packed)
+            state.SkipWithError(packed.error().front().c_str());
+        benchmark::DoNotOptimize(packed);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["files"] = 2000;
+}
+// Entries are deflated on several threads: count the time that passes.
+BENCHMARK(pack_largest_folder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include "wendle_fs/io.hpp"
 #include "wendle_fs/text.hpp"
@@ -83,11 +86,120 @@ namespace {
         return zip_error_strerror(error);
     }
 
+    /// An entry's bytes deflated ahead of writing, so that the entries can be
+    /// compressed side by side: libzip writes them one after another.
+    struct Deflated {
+        std::string data;
+        std::uint64_t size = 0;
+        std::uint32_t crc = 0;
+        bool failed = false;
+    };
+
+    Deflated deflate_entry(std::string const& bytes)
+    {
+        Deflated out;
+        out.size = bytes.size();
+        out.crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<Bytef const*>(bytes.data()), bytes.size()));
+        z_stream stream {};
+        // Raw deflate, level 6, as libzip itself would write it.
+        if (deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+            out.failed = true;
+            return out;
+        }
+        out.data.resize(deflateBound(&stream, static_cast<uLong>(bytes.size())));
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        stream.avail_in = static_cast<uInt>(bytes.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data.data());
+        stream.avail_out = static_cast<uInt>(out.data.size());
+        out.failed = deflate(&stream, Z_FINISH) != Z_STREAM_END;
+        out.data.resize(stream.total_out);
+        deflateEnd(&stream);
+        return out;
+    }
+
+    /// Deflates every entry, a share of them on each of a few threads.
+    std::vector<Deflated> deflate_all(std::vector<std::pair<std::string, std::string>> const& entries)
+    {
+        std::vector<Deflated> out(entries.size());
+        std::size_t const workers
+            = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, std::min<std::size_t>(8, entries.size()));
+        std::vector<std::thread> threads;
+        for (std::size_t w = 1; w < workers; ++w) {
+            threads.emplace_back([&, w] {
+                for (std::size_t i = w; i < entries.size(); i += workers)
+                    out[i] = deflate_entry(entries[i].second);
+            });
+        }
+        for (std::size_t i = 0; i < entries.size(); i += workers)
+            out[i] = deflate_entry(entries[i].second);
+        for (std::thread& thread : threads)
+            thread.join();
+        return out;
+    }
+
+    struct Precompressed {
+        explicit Precompressed(Deflated const* deflated)
+            : entry(deflated)
+        {
+            zip_error_init(&error);
+        }
+        ~Precompressed() { zip_error_fini(&error); }
+        Precompressed(Precompressed const&) = delete;
+        Precompressed& operator=(Precompressed const&) = delete;
+
+        Deflated const* entry;
+        std::size_t at = 0;
+        zip_error_t error;
+    };
+
+    /// A libzip source of deflated bytes that says so in its stat, so that
+    /// libzip writes them as they are with the given size and CRC.
+    zip_int64_t precompressed_source(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto* source = static_cast<Precompressed*>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            source->at = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            std::size_t const n = std::min<std::size_t>(length, source->entry->data.size() - source->at);
+            std::memcpy(data, source->entry->data.data() + source->at, n);
+            source->at += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat);
+            stat->size = source->entry->size;
+            stat->comp_size = source->entry->data.size();
+            stat->comp_method = ZIP_CM_DEFLATE;
+            stat->crc = source->entry->crc;
+            stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&source->error, data, length);
+        case ZIP_SOURCE_FREE:
+            delete source;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            return -1;
+        }
+    }
+
     /// The archive of the entries in order, each deflated at level 6 with
     /// the mode 0644 and the time 1980-01-01 00:00 (DOS date 0x0021), set
     /// directly so that no time zone enters it.
     tl::expected<Bytes, std::string> archive_of(std::vector<std::pair<std::string, std::string>> const& entries)
     {
+        std::vector<Deflated> const deflated = deflate_all(entries);
+        if (std::ranges::any_of(deflated, &Deflated::failed))
+            return tl::unexpected(std::string("deflate failed"));
         zip_error_t error;
         zip_error_init(&error);
         zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -105,18 +217,20 @@ namespace {
             return tl::unexpected(why);
         }
         zip_error_fini(&error);
-        for (auto const& [name, bytes] : entries) {
-            zip_source_t* content = zip_source_buffer(archive.get(), bytes.data(), bytes.size(), 0);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            auto* state = new Precompressed(&deflated[i]);
+            zip_source_t* content = zip_source_function(archive.get(), precompressed_source, state);
+            if (!content)
+                delete state;
             zip_int64_t const index
-                = content ? zip_file_add(archive.get(), name.c_str(), content, ZIP_FL_ENC_UTF_8) : -1;
+                = content ? zip_file_add(archive.get(), entries[i].first.c_str(), content, ZIP_FL_ENC_UTF_8) : -1;
             if (index < 0) {
                 if (content)
                     zip_source_free(content);
                 return tl::unexpected(std::string(zip_strerror(archive.get())));
             }
             auto const at = static_cast<zip_uint64_t>(index);
-            if (zip_set_file_compression(archive.get(), at, ZIP_CM_DEFLATE, 6) != 0
-                || zip_file_set_dostime(archive.get(), at, 0, 0x0021, 0) != 0
+            if (zip_file_set_dostime(archive.get(), at, 0, 0x0021, 0) != 0
                 || zip_file_set_external_attributes(archive.get(), at, 0, ZIP_OPSYS_UNIX, 0100644u << 16) != 0)
                 return tl::unexpected(std::string(zip_strerror(archive.get())));
         }

@@ -11,9 +11,12 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/scripts.hpp"
+#include "wendle_app/keychain.hpp"
 #include "wendle_app/log.hpp"
 #include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_editor/highlight/highlighter.hpp"
+#include "wendle_fs/io.hpp"
+#include "wendle_plugin/secrets.hpp"
 
 namespace wendle_app::app {
 
@@ -171,14 +174,114 @@ void WendleApp::approve_plugin(std::string const& plugin)
         refresh_plugin_pages();
 }
 
+namespace {
+
+    /// The installed plugin of that id that read, first match.
+    wendle_plugin::manifest::Manifest const* installed_manifest(
+        std::vector<wendle_plugin::installed::Installed> const& installed, std::string const& id)
+    {
+        for (wendle_plugin::installed::Installed const& plugin : installed) {
+            if (plugin.manifest && plugin.manifest->id.text() == id)
+                return &*plugin.manifest;
+        }
+        return nullptr;
+    }
+
+    /// Why an update may not replace what is installed: an older version.
+    std::optional<std::string> older_than_installed(
+        wendle_plugin::package::Package const& package, wendle_plugin::manifest::Manifest const* installed)
+    {
+        if (!installed)
+            return std::nullopt;
+        auto newer = package.check_newer(installed->version);
+        if (newer)
+            return std::nullopt;
+        return newer.error();
+    }
+
+} // namespace
+
 void WendleApp::install_package(wendle_plugin::package::Package const& package)
 {
     trace("install_package " + package.manifest.id.text());
+    if (m_harness.preview) {
+        flash("A preview leaves your plugins as they are", m_now);
+        return;
+    }
+    std::string const id = package.manifest.id.text();
+    std::string const& name = package.manifest.name;
+    plugin_log(id, "Installing version " + package.manifest.version.text());
+    if (!m_config_dir)
+        return;
+    // Checked again: what is installed may have changed while the question was up.
+    auto const trust = package.trusted_signers(m_plugins.grants.trust(id));
+    if (!trust) {
+        flash("Couldn't install " + name + ": " + trust.error(), m_now);
+        return;
+    }
+    wendle_plugin::manifest::Manifest const* const before = installed_manifest(m_plugins.installed, id);
+    if (std::optional<std::string> const older = older_than_installed(package, before)) {
+        flash("Couldn't install " + name + ": " + *older, m_now);
+        return;
+    }
+    if (before) {
+        wendle_plugin::manifest::Manifest const old = *before;
+        stop_plugin(id);
+        forget_plugin_ui(old);
+    }
+    auto const installed = wendle_plugin::package::install(package, *m_config_dir);
+    if (!installed) {
+        flash("Couldn't install " + name + ": " + installed.error(), m_now);
+        return;
+    }
+    if (auto lazy = std::dynamic_pointer_cast<keychain::Lazy>(m_keychain))
+        lazy->forget_plugin(id);
+    m_plugins.grants.pin_signers(id, *trust);
+    save_grants();
+    load_plugins();
+    load_plugin_looks();
+    flash(name + " " + package.manifest.version.text() + " is installed", m_now);
+    start_or_review(id);
 }
 
 void WendleApp::remove_plugin(std::string const& plugin, bool keep_data)
 {
     trace(fmt::format("remove_plugin {} {}", plugin, keep_data ? "keeping its data" : "with its data"));
+    if (m_harness.preview) {
+        flash("A preview leaves your plugins as they are", m_now);
+        return;
+    }
+    log::info(keep_data ? "Removed, keeping its data" : "Removed, with its data", { { "plugin", plugin } });
+    if (!m_config_dir)
+        return;
+    stop_plugin(plugin);
+    if (wendle_plugin::manifest::Manifest const* const manifest = installed_manifest(m_plugins.installed, plugin)) {
+        wendle_plugin::manifest::Manifest const gone = *manifest;
+        forget_plugin_ui(gone);
+    }
+    close_plugin_files(plugin);
+    auto lazy = std::dynamic_pointer_cast<keychain::Lazy>(m_keychain);
+    if (!keep_data) {
+        if (lazy) {
+            if (std::optional<std::string> problem = lazy->take_problem())
+                flash(*problem, m_now);
+        }
+        // A secret that can't be deleted doesn't keep the plugin installed.
+        if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin); id && m_keychain)
+            (void)wendle_plugin::secrets::delete_kept(m_keychain, *m_config_dir, *id);
+    }
+    if (lazy)
+        lazy->forget_plugin(plugin);
+    auto const removed = wendle_plugin::package::uninstall(*m_config_dir, plugin, keep_data);
+    if (!removed) {
+        flash("Couldn't remove " + plugin + ": " + removed.error(), m_now);
+        return;
+    }
+    m_plugins.grants.forget(plugin);
+    save_grants();
+    load_plugins();
+    load_plugin_looks();
+    flash("Removed " + plugin, m_now);
 }
 
 void WendleApp::stop_plugin(std::string const& plugin)
@@ -268,6 +371,58 @@ std::vector<std::unique_ptr<wendle_ui::settings_page::Page>> WendleApp::plugin_s
 void WendleApp::offer_package(std::filesystem::path const& path)
 {
     trace("offer_package " + path.string());
+    auto const bytes = wendle_fs::io::read_file(path);
+    if (!bytes) {
+        flash("Couldn't read " + path.string() + ": " + bytes.error().message(), m_now);
+        return;
+    }
+    auto read = wendle_plugin::package::read_trusting(
+        std::span(reinterpret_cast<std::uint8_t const*>(bytes->data()), bytes->size()), {});
+    if (!read) {
+        std::string text;
+        for (std::string const& problem : read.error())
+            text += (text.empty() ? "" : "\n") + problem;
+        post_notice(wendle_ui::notices::Kind::Error, "That package can't be installed", text);
+        return;
+    }
+    wendle_plugin::manifest::Manifest const& manifest = read->manifest;
+    std::string const id = manifest.id.text();
+    std::optional<wendle_plugin::signers::Trust> const pinned = m_plugins.grants.trust(id);
+    auto const trust = read->trusted_signers(pinned);
+    if (!trust) {
+        post_notice(wendle_ui::notices::Kind::Error, "That package can't be installed",
+            manifest.name + ": " + trust.error() + ".");
+        return;
+    }
+    wendle_plugin::manifest::Manifest const* const installed = installed_manifest(m_plugins.installed, id);
+    if (std::optional<std::string> const older = older_than_installed(*read, installed)) {
+        post_notice(wendle_ui::notices::Kind::Error, "That package can't be installed",
+            manifest.name + ": " + *older + ". Remove it first to go back.");
+        return;
+    }
+    std::string const version = manifest.version.text();
+    std::string const question = installed
+        ? "Update " + manifest.name + " from " + installed->version.text() + " to " + version + "?"
+        : "Install " + manifest.name + " " + version + "?";
+    std::string signer;
+    if (!read->signer)
+        signer = "Unsigned: there's no telling who made it.";
+    else if (read->registry)
+        signer = "From the wendle registry.";
+    else if (pinned && std::ranges::find(pinned->keys, *read->signer) != pinned->keys.end())
+        signer = "Signed by the same key as the version you have.";
+    else if (pinned)
+        signer = "Signed by a key the version you have handed over to.";
+    else
+        signer = "Signed by a key new to wendle: nothing vouches for who holds it. Its updates will have to be signed "
+                 "by the same key, or one it hands over to.";
+    std::string const script = manifest.main
+        ? "It runs a script: you'll see what it asks to do before it does anything."
+        : "It runs nothing: it only adds looks.";
+    std::optional<std::string> key_line;
+    if (read->signer)
+        key_line = "Its key: " + wendle_plugin::package::fingerprint(*read->signer);
+    set_pending(pending::Install { question, signer + "\n" + script, std::move(key_line), std::move(*read) });
 }
 
 void WendleApp::publish(wendle_plugin::events::Event event)

@@ -28,6 +28,7 @@ Check const CHECKS[] = {
     { "newuser", wendle_check::newuser_main },
     { "order", wendle_check::order_main },
     { "palette", wendle_check::palette_main },
+    { "plugin_install", wendle_check::plugin_install_main },
     { "plugin_review", wendle_check::plugin_review_main },
     { "plugin_themes", wendle_check::plugin_themes_main },
     { "properties", wendle_check::properties_main },

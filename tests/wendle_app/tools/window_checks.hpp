@@ -145,6 +145,7 @@ int looks_main(int argc, char** argv);
 int newuser_main(int argc, char** argv);
 int order_main(int argc, char** argv);
 int palette_main(int argc, char** argv);
+int plugin_install_main(int argc, char** argv);
 int plugin_review_main(int argc, char** argv);
 int plugin_themes_main(int argc, char** argv);
 int properties_main(int argc, char** argv);

@@ -1,0 +1,119 @@
+// A plugin package's road through the application, as a user takes it: a
+// folder packed and signed by its author, offered, installed, listed with
+// its signer; an unsigned update refused; removed keeping its data.
+
+#include <gtest/gtest.h>
+
+#include "screen.hpp"
+#include "wendle_plugin/package.hpp"
+#include "wendle_plugin/package/pack.hpp"
+
+namespace {
+
+using wendle_test::Files;
+using wendle_test::Screen;
+namespace fs = std::filesystem;
+namespace package = wendle_plugin::package;
+
+std::string manifest_text(std::string_view version)
+{
+    return "id = \"acme.hello\"\nname = \"Hello\"\nversion = \"" + std::string(version)
+        + "\"\nauthor = \"Acme\"\nlicense = \"MIT\"\nmain = \"main.rn\"\n";
+}
+
+struct Road : Screen {
+    fs::path source = home.path() / "work" / "acme.hello";
+    package::Key author = *package::Key::from_hex(std::string(64, '4'));
+
+    Road()
+        : Screen(Files { { "Note.md", "# Note\n" } })
+    {
+        frame();
+    }
+
+    /// Packs the author's folder at that version into a file and offers it.
+    void offer(std::string_view version, bool signed_by_author)
+    {
+        write_file(source / "plugin.toml", manifest_text(version));
+        write_file(source / "main.rn", "pub fn load() {\n    log::info(\"hello from its thread\");\n}\n");
+        auto packed = package::pack(source, signed_by_author ? &author : nullptr);
+        ASSERT_TRUE(packed) << packed.error().front();
+        fs::path const file = home.path() / packed->name;
+        write_file(file, std::string(packed->bytes.begin(), packed->bytes.end()));
+        app->offer_package(file);
+    }
+
+    bool heard_line(std::string_view line) const { return std::ranges::find(heard, line) != heard.end(); }
+};
+
+TEST(PluginInstall, APackedSignedPluginInstallsAndItsUnsignedUpdateIsRefused)
+{
+    Road w;
+    w.offer("1.0.0", true);
+    ASSERT_TRUE(w.app->pending());
+    auto const* asked = std::get_if<wendle_app::app::pending::Install>(&*w.app->pending());
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->title, "Install Hello 1.0.0?");
+    EXPECT_EQ(asked->body,
+        "Signed by a key new to wendle: nothing vouches for who holds it. Its updates will have to be signed by the "
+        "same key, or one it hands over to.\nIt runs a script: you'll see what it asks to do before it does anything.");
+    EXPECT_EQ(asked->note, "Its key: " + package::fingerprint(w.author.public_hex()));
+
+    w.app->resolve_pending(0, w.headless.ctx(), w.clock);
+    EXPECT_EQ(w.toast(), "Hello 1.0.0 is installed");
+    fs::path const config = w.home.config();
+    auto const& installed = w.app->plugins().installed;
+    ASSERT_EQ(installed.size(), 1u);
+    ASSERT_TRUE(installed[0].manifest) << installed[0].manifest.error().front();
+    EXPECT_EQ(installed[0].signer, w.author.public_hex()) << "listed with its signer";
+    EXPECT_EQ(w.app->plugins().grants.trust("acme.hello"),
+        (wendle_plugin::signers::Trust { { w.author.public_hex() }, std::nullopt }))
+        << "its signer pinned";
+
+    w.heard.clear();
+    w.offer("1.1.0", false);
+    EXPECT_FALSE(w.app->pending() && std::holds_alternative<wendle_app::app::pending::Install>(*w.app->pending()));
+    EXPECT_TRUE(w.heard_line("notice That package can't be installed: Hello: the version you have is signed and this "
+                             "one isn't: an update has to be signed by a key it trusts."));
+
+    w.offer("1.1.0", true);
+    asked = std::get_if<wendle_app::app::pending::Install>(&*w.app->pending());
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->title, "Update Hello from 1.0.0 to 1.1.0?");
+    EXPECT_TRUE(asked->body.starts_with("Signed by the same key as the version you have.\n"));
+
+    w.heard.clear();
+    w.offer("0.9.0", true);
+    EXPECT_TRUE(w.heard_line("notice That package can't be installed: Hello: it's version 0.9.0, older than the 1.0.0 "
+                             "you have. Remove it first to go back."));
+
+    w.heard.clear();
+    write_file(config / "plugin-data" / "acme.hello" / "store.toml", "version = \"1.0.0\"\n");
+    w.app->remove_plugin("acme.hello", true);
+    EXPECT_EQ(w.toast(), "Removed acme.hello");
+    EXPECT_FALSE(fs::exists(config / "plugins" / "acme.hello"));
+    EXPECT_TRUE(fs::exists(config / "plugin-data" / "acme.hello" / "store.toml")) << "its data kept";
+    EXPECT_TRUE(w.app->plugins().installed.empty());
+    EXPECT_EQ(w.app->plugins().grants.trust("acme.hello"), std::nullopt);
+}
+
+TEST(PluginInstall, WhatCantBeInstalledIsSaidAndNothingIsAsked)
+{
+    Road w;
+    fs::path const junk = w.home.path() / "junk.wendle-plugin";
+    write_file(junk, "not a zip");
+    w.app->offer_package(junk);
+    EXPECT_FALSE(w.app->pending());
+    EXPECT_TRUE(std::ranges::any_of(w.heard, [](std::string const& line) {
+        return line.starts_with("notice That package can't be installed: it isn't a package wendle can read: ");
+    }));
+
+    w.app->offer_package(w.home.path() / "none.wendle-plugin");
+    EXPECT_EQ(
+        w.toast(), "Couldn't read " + (w.home.path() / "none.wendle-plugin").string() + ": No such file or directory");
+
+    w.app->remove_plugin("acme.none", false);
+    EXPECT_EQ(w.toast(), "Couldn't remove acme.none: acme.none isn't installed");
+}
+
+} // namespace

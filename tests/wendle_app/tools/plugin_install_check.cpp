@@ -3,7 +3,7 @@
 // packed and signed by our packer, the file is offered as the package picker
 // offers it, the question names the signer's key, a click on "Install" puts
 // it under the configuration folder with its signer, and the plugin's page
-// in Settings shows it.
+// in Settings shows it there.
 //   wendle_app_checks plugin_install OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_question.png and OUT-PREFIX_page.png to look at. Takes a
 // display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
@@ -110,7 +110,7 @@ private:
                 check(plugin->manifest.has_value(), "its folder reads");
                 check(plugin->signer == key, "listed with the key that signed it");
             }
-            m_app->open_page("plugins/acme.hello");
+            m_app->open_page("plugins");
             next(Stage::Page);
             return;
         }

@@ -42,6 +42,26 @@ TEST(VaultPlugins, ReadsWhatEachVaultAllowsAndWritesItBackInOrder)
     EXPECT_FALSE(read.allows("home", "a.bc"));
     EXPECT_FALSE(read.allows("work", "a.b"));
     EXPECT_EQ(VaultPlugins::load("/nonexistent/vaults.toml"), VaultPlugins {});
+
+    VaultPlugins const noted = VaultPlugins::parse("[home]\n  a.b # note \n");
+    EXPECT_TRUE(noted.allows("home", "a.b # note")) << "there are no comments after an id";
+    EXPECT_FALSE(noted.allows("home", "a.b"));
+}
+
+TEST(VaultPlugins, SetTakesOnlyIdsTheFileCanHoldAsTheyAre)
+{
+    VaultPlugins choices;
+    choices.set("home", "a.b", true);
+    // Each would come back from the file as something else: another line,
+    // another vault, or a trimmed id.
+    for (auto const& [vault, plugin] : std::initializer_list<std::pair<std::string, std::string>> {
+             { "home", "c.d\n[work]\ne.f" }, { "home", "c.d\r" }, { "home", " c.d" }, { "home", "c.d " },
+             { "home", "" }, { "ho\nme", "c.d" }, { " home", "c.d" }, { "", "c.d" } }) {
+        SCOPED_TRACE(vault + "|" + plugin);
+        choices.set(vault, plugin, true);
+        EXPECT_FALSE(choices.allows(vault, plugin));
+        EXPECT_EQ(choices.to_text(), std::string(HEADER) + "\n[home]\na.b\n");
+    }
 }
 
 TEST(VaultPlugins, AVaultWhoseLastPluginGoesIsNotWritten)

@@ -197,7 +197,7 @@ tl::expected<fs::path, std::string> install(Package const& package, fs::path con
     std::error_code error;
     fs::create_directories(plugins, error);
     if (error)
-        return tl::unexpected(message(error));
+        return tl::unexpected("couldn't write it: " + message(error));
     EntryLock const lock(plugins, id);
     fs::path const entry = plugins / id;
     fs::path const installing = plugins / ("." + id + ".installing");
@@ -215,8 +215,10 @@ tl::expected<fs::path, std::string> install(Package const& package, fs::path con
     bool const replacing = !error && fs::exists(status);
     if (replacing) {
         fs::rename(entry, old, error);
-        if (error)
-            return tl::unexpected(message(error));
+        if (error) {
+            remove_quietly(installing);
+            return tl::unexpected("couldn't move it into place: " + message(error));
+        }
     }
     (into_place ? into_place : rename_for_real)(installing, entry, error);
     if (error) {

@@ -119,15 +119,19 @@ TEST(PluginInstall, AFailureLeavesTheOldVersionInPlace)
     EXPECT_FALSE(install(update, config, failing_rename));
     EXPECT_EQ(linked_from(config / "plugins/a.b"), fs::canonical(dir / "dev")) << "a link put aside comes back too";
 
+    fs::create_directory(dir / "locked");
     wendle_test::open_to_everyone(dir.path());
     fs::permissions(config, fs::perms::all);
-    fs::permissions(config / "plugins",
-        fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec
-            | fs::perms::others_read | fs::perms::others_exec);
+    fs::perms const read_only = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
+        | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(config / "plugins", read_only);
+    fs::permissions(dir / "locked", read_only);
     bool const ran = wendle_test::as_plain_user([&] {
         auto const written = install(update, config);
         ASSERT_FALSE(written);
         EXPECT_EQ(written.error(), "couldn't write it: Permission denied");
+        EXPECT_EQ(install(update, dir / "locked").error(), "couldn't write it: Permission denied")
+            << "no plugins folder can be made";
     });
     EXPECT_TRUE(ran);
     fs::permissions(config / "plugins", fs::perms::all);

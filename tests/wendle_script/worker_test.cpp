@@ -10,6 +10,9 @@
 #include "rune/budget.hpp"
 #include "rune/memory.hpp"
 #include "rune/vm.hpp"
+#include "wendle_plugin/installed.hpp"
+#include "wendle_plugin/package.hpp"
+#include "wendle_plugin/package/pack.hpp"
 #include "wendle_script/compile.hpp"
 #include "wendle_script/values.hpp"
 
@@ -402,6 +405,45 @@ pub fn grow() { let s = "ab"; loop { s = s + s; } }
             auto const names = thread_names();
             return names.contains("plugin a.b") && names.contains("plugin c.d");
         }));
+    }
+
+    TEST(ScriptStart, APluginInstalledFromOurPackageRunsFromItsFolder)
+    {
+        // The road a plugin takes from its author: packed and signed, read
+        // back, installed, its folder checked and its script started there.
+        wendle_test::TempDir dir;
+        dir.write("work/acme.hello/plugin.toml",
+            "id = \"acme.hello\"\nname = \"Hello\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = "
+            "\"MIT\"\nmain = \"main.rn\"\n");
+        // No log module yet: a failure is what a script can say on its own.
+        dir.write("work/acme.hello/main.rn", "pub fn load() { Err(\"hello from its thread\") }\n");
+        auto const key = *wendle_plugin::package::Key::from_hex(std::string(64, '4'));
+        auto const packed = wendle_plugin::package::pack(dir / "work/acme.hello", &key);
+        ASSERT_TRUE(packed) << packed.error().front();
+        auto const read = wendle_plugin::package::read_trusting(packed->bytes, {});
+        ASSERT_TRUE(read) << read.error().front();
+        std::filesystem::path const config = dir / "config";
+        auto const folder = wendle_plugin::package::install(*read, config);
+        ASSERT_TRUE(folder) << folder.error();
+        EXPECT_EQ(wendle_plugin::package::signer_of(*folder), key.public_hex());
+        auto manifest = wendle_plugin::installed::check(*folder);
+        ASSERT_TRUE(manifest) << manifest.error().front();
+
+        wendle_plugin::permission::Set const granted = manifest->permissions;
+        wendle_script::Setup setup {
+            .manifest = *manifest,
+            .root = *folder,
+            .gate = wendle_plugin::grants::Gate("acme.hello", "Hello", {}, {}, granted, {}),
+            .store = wendle_plugin::installed::store_path(config, manifest->id),
+            .vault = std::nullopt,
+            .sockets = std::nullopt,
+            .keychain = std::make_shared<wendle_plugin::secrets::MemoryKeychain>(),
+        };
+        Running running(std::move(setup));
+        EXPECT_TRUE(wendle_test::eventually([] { return thread_names().contains("plugin acme.hel"); }));
+        running.script.send(loaded());
+        ASSERT_TRUE(running.until_failed("load: hello from its thread")) << ::testing::PrintToString(running.reports());
+        EXPECT_EQ(running.script.times().calls, 1u);
     }
 
     TEST(ScriptStart, ThreadNamesAreCutToFifteenBytesAtACharacterStart)

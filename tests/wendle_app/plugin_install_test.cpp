@@ -12,6 +12,7 @@ namespace {
 
 using wendle_test::Files;
 using wendle_test::Screen;
+using wendle_test::write_file;
 namespace fs = std::filesystem;
 namespace package = wendle_plugin::package;
 

@@ -86,7 +86,6 @@ private:
                 check(install.note == "Its key: " + wendle_plugin::package::fingerprint(key),
                     "and the fingerprint of the key that signed it");
             }
-            screenshot(ctx, "question");
             next(Stage::Installing);
             return;
         case Stage::Installing: {
@@ -96,6 +95,10 @@ private:
                 give_up_if(ctx, waited(PATIENT), "the question's Install button is drawn");
                 return;
             }
+            // The picture waits out the question's fade-in; the click doesn't need to.
+            if (!waited(0.5))
+                return;
+            screenshot(ctx, "question");
             m_hands.run({ focus(), at(install->center()), "click 1", "sleep 0.8" });
             next(Stage::Installed);
             return;

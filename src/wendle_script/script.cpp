@@ -50,6 +50,17 @@ void SharedTime::update(std::function<void(wendle_perf::ScriptTime&)> const& cha
     m_time = std::move(next);
 }
 
+void SharedTime::add_run(std::string_view name, double ms, std::uint64_t allocations)
+{
+    std::lock_guard lock(m_lock);
+    m_time.calls += 1;
+    m_time.total_ms += ms;
+    m_time.allocations += allocations;
+    // A tie leaves the earlier run.
+    if (!m_time.slowest || ms > m_time.slowest->second)
+        m_time.slowest = std::pair { std::string(name), ms };
+}
+
 void ScriptThread::mark_ended(Ending& ending) noexcept
 {
     {

@@ -87,6 +87,9 @@ public:
     /// record only when `change` returns, so a throw leaves it as it was.
     /// `change` runs under the lock: it must not run script code.
     void update(std::function<void(wendle_perf::ScriptTime&)> const& change);
+    /// Counts one timed run in place, under the lock: the worker's per-run
+    /// entry, which must cost next to nothing beside the run itself.
+    void add_run(std::string_view name, double ms, std::uint64_t allocations);
 
 private:
     mutable std::mutex m_lock;

@@ -207,13 +207,7 @@ void Runner::record(std::string const& name, Instant started, std::uint64_t allo
 {
     double const ms = ms_between(started, m_now());
     std::uint64_t const allocations = rune::memory::allocations() - allocations_before;
-    m_time->update([&](wendle_perf::ScriptTime& time) {
-        time.calls += 1;
-        time.total_ms += ms;
-        time.allocations += allocations;
-        if (!time.slowest || ms > time.slowest->second)
-            time.slowest = std::pair { name, ms };
-    });
+    m_time->add_run(name, ms, allocations);
 }
 
 bool Runner::report(std::string failure)

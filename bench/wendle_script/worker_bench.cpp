@@ -1,0 +1,181 @@
+// A plugin's script thread: starting one up to its `load` having run
+// (should stay at 5 ms or less), "note.saved" events reaching a handler that
+// does nothing (50,000 a second or more, `items_per_second`), and what the
+// loop's accounting adds to a call on the script's own thread (`Handle`
+// against `CallAlone`: 25 % at most).
+#include "rune/vm.hpp"
+#include "wendle_plugin/manifest.hpp"
+#include "wendle_plugin/secrets.hpp"
+#include "wendle_script/compile.hpp"
+#include "wendle_script/host/host.hpp"
+#include "wendle_script/script.hpp"
+#include "wendle_script/values.hpp"
+#include "wendle_script/worker.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ev = wendle_plugin::events;
+using namespace wendle_script;
+
+constexpr char const* SCRIPT = R"(
+use wendle::events;
+pub fn load() {
+    events::on("note.saved", |e| ());
+    events::on("theme.changed", |e| Err("done"));
+    Err("loaded")
+}
+)";
+
+/// A plugin folder that lives as long as the program.
+struct Folder {
+    fs::path dir;
+    Folder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "wendle-worker-bench-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+        fs::create_directories(dir / "plugin");
+        std::ofstream(dir / "plugin" / "main.rn") << SCRIPT;
+    }
+    ~Folder() { fs::remove_all(dir); }
+
+    Setup setup() const
+    {
+        auto manifest
+            = wendle_plugin::manifest::Manifest::parse("id = \"a.b\"\nname = \"A\"\nversion = \"1.0.0\"\n"
+                                                       "author = \"A\"\nlicense = \"MIT\"\nmain = \"main.rn\"\n");
+        if (!manifest)
+            std::abort();
+        return Setup { .manifest = std::move(*manifest),
+            .root = dir / "plugin",
+            .gate = wendle_plugin::grants::Gate("a.b", "A", {}, {}, {}, {}),
+            .store = dir / "plugin-data" / "store.toml",
+            .vault = "/v",
+            .sockets = std::nullopt,
+            .keychain = std::make_shared<wendle_plugin::secrets::MemoryKeychain>() };
+    }
+};
+
+Folder const& folder()
+{
+    static Folder const made;
+    return made;
+}
+
+ToScript loaded()
+{
+    return to_script::Event { ev::Lifecycle { ev::Lifecycle::Loaded {} } };
+}
+
+/// Waits for the failure `text`, passing over everything else.
+void until_failed(Script& script, std::string_view text)
+{
+    while (auto got = script.from_script().receive()) {
+        if (auto const* failed = std::get_if<from_script::Failed>(&*got); failed && failed->text == text)
+            return;
+    }
+    std::abort();
+}
+
+void StartUntilLoaded(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Script script = Script::start(folder().setup(), [] {});
+        script.send(loaded());
+        until_failed(script, "load: loaded");
+    }
+}
+BENCHMARK(StartUntilLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void EventsToAHandlerThatDoesNothing(benchmark::State& state)
+{
+    Script script = Script::start(folder().setup(), [] {});
+    script.send(loaded());
+    until_failed(script, "load: loaded");
+    constexpr int BATCH = 10'000;
+    for (auto _ : state) {
+        for (int i = 0; i < BATCH; ++i)
+            script.send(to_script::Event { ev::NoteSaved { "/v/Projects/Plan.md" } });
+        script.send(to_script::Event { ev::ThemeChanged { "t", false } });
+        until_failed(script, "theme.changed: done");
+    }
+    state.SetItemsProcessed(state.iterations() * BATCH);
+}
+BENCHMARK(EventsToAHandlerThatDoesNothing)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The script compiled and its Host installed on this thread, with a
+/// Runner over it.
+struct Here {
+    Setup setup = folder().setup();
+    std::shared_ptr<SharedTime> time = std::make_shared<SharedTime>();
+    wendle_shared::channel::Sender<FromScript> outbox { nullptr };
+    wendle_shared::channel::Receiver<FromScript> from { nullptr };
+    std::unique_ptr<rune::Vm> vm;
+    std::unique_ptr<worker::Runner> runner;
+    rune::Value handler;
+
+    Here()
+    {
+        auto compiled = compile(setup.root, setup.manifest, {});
+        if (!compiled)
+            std::abort();
+        auto [sender, receiver] = wendle_shared::channel::make<FromScript>();
+        outbox = std::move(sender);
+        from = std::move(receiver);
+        auto [answer_sender, answers] = wendle_shared::channel::make<Answered>();
+        auto [inbox, to_script] = wendle_shared::channel::make<ToScript>();
+        host::install(
+            host::Host(host::Ends { outbox.clone(), [] {}, std::move(answers), std::move(inbox), time }, setup));
+        vm = std::make_unique<rune::Vm>(compiled->context, compiled->unit);
+        runner = std::make_unique<worker::Runner>(
+            setup, *vm, outbox, [] {}, time, [] { return std::chrono::steady_clock::now(); });
+        (void)runner->lifecycle(ev::Lifecycle { ev::Lifecycle::Loaded {} });
+        handler = host::handlers_for("note.saved").at(0);
+    }
+    ~Here()
+    {
+        runner.reset();
+        host::clear();
+        vm.reset();
+    }
+};
+
+void CallAlone(benchmark::State& state)
+{
+    Here here;
+    ev::Event const event = ev::NoteSaved { "/v/Projects/Plan.md" };
+    for (auto _ : state) {
+        auto outcome = here.runner->call_with(
+            here.handler, CALL_BUDGET, [&]() -> rune::Result<std::vector<rune::Value>, std::string> {
+                auto value = values::event(event, here.runner->vault);
+                if (!value)
+                    return rune::fail(std::move(value).error());
+                std::vector<rune::Value> out;
+                out.push_back(std::move(*value));
+                return out;
+            });
+        benchmark::DoNotOptimize(outcome);
+    }
+}
+BENCHMARK(CallAlone);
+
+void Handle(benchmark::State& state)
+{
+    Here here;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(here.runner->handle(to_script::Event { ev::NoteSaved { "/v/Projects/Plan.md" } }));
+}
+BENCHMARK(Handle);
+
+} // namespace
+
+BENCHMARK_MAIN();

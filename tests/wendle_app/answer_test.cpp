@@ -4,8 +4,16 @@
 
 #include "opened.hpp"
 #include "wendle_app/app/answer.hpp"
+#include "wendle_app/app/scripts.hpp"
 #include "wendle_plugin/installed.hpp"
 #include "wendle_plugin/manifest.hpp"
+#include "wendle_script/question.hpp"
+
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -36,6 +44,47 @@ TEST(AnswerTable, EveryRowNamesItsPermissionAndHandlerOnce)
     EXPECT_EQ(answers::unguarded(table), (std::vector<answers::Row const*> { &table[1], &table[2] }));
     EXPECT_EQ(answers::find(table, "ui", "toast"), &table[2]);
     EXPECT_FALSE(answers::find(table, "ui", "read"));
+}
+
+/// One question of every kind, fields left empty.
+template<std::size_t... I> std::vector<wendle_script::Question> every_question(std::index_sequence<I...>)
+{
+    std::vector<wendle_script::Question> out;
+    (out.emplace_back(std::variant_alternative_t<I, wendle_script::Question::Kind> {}), ...);
+    return out;
+}
+
+TEST(AnswerTable, EveryQuestionHasOneRowWithItsPermissionOrIsListedAsNotYetAnswered)
+{
+    // The kinds the script modules don't answer yet; each module's rows
+    // take theirs off this list.
+    std::set<std::string> const unanswered { "notes::read", "notes::list", "notes::search", "notes::tagged",
+        "notes::with_property", "notes::write", "notes::create", "notes::rename", "notes::delete", "notes::open",
+        "notes::open_as", "notes::property_types", "notes::folder_note", "hidden::hide", "hidden::list",
+        "hidden::is_hidden", "files::pick", "files::save", "editor::set_selection", "editor::path", "editor::text",
+        "editor::selection", "editor::insert", "editor::replace", "editor::insert_snippet", "clipboard::paste",
+        "boards::read", "boards::current", "zones::entries", "boards::open", "boards::write", "boards::add",
+        "drawings::read", "drawings::current", "drawings::open", "drawings::pick", "drawings::write", "drawings::add",
+        "vault::is_sealed" };
+    std::vector<wendle_script::Question> const questions
+        = every_question(std::make_index_sequence<std::variant_size_v<wendle_script::Question::Kind>> {});
+    std::set<std::string> names;
+    std::set<std::string> without;
+    for (wendle_script::Question const& question : questions) {
+        answers::Named const named = answers::named(question);
+        std::string const name = std::string(named.module) + "::" + std::string(named.function);
+        EXPECT_TRUE(names.insert(name).second) << name << " stands for two kinds of question";
+        answers::Row const* row = answers::find(answers::rows(), named.module, named.function);
+        if (!row) {
+            without.insert(name);
+            continue;
+        }
+        EXPECT_EQ(row->permission, question.permission()) << name;
+    }
+    EXPECT_EQ(without, unanswered);
+    // No row answers a function no question stands for.
+    for (answers::Row const& row : answers::rows())
+        EXPECT_TRUE(names.contains(std::string(row.module) + "::" + std::string(row.function))) << row.function;
 }
 
 TEST(AnswerGate, RefusesWhatThePluginWasntGiven)
@@ -70,7 +119,7 @@ TEST(AnswerGate, RefusesWhatThePluginWasntGiven)
 
     // A function no row answers says so, whoever asks.
     wendle_script::Answer const none = o.app->answer({ "acme.notes", "notes", "shout", {} });
-    EXPECT_EQ(none, wendle_script::Answer::failed("notes::shout isn't available yet"));
+    EXPECT_EQ(none, wendle_script::Answer::failed("wendle doesn't answer notes::shout yet"));
 }
 
 } // namespace

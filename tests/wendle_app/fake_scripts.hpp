@@ -83,6 +83,27 @@ public:
             wendle_script::Script(std::move(*id), std::move(to_sender), std::move(from_receiver),
                 std::move(answer_sender), std::nullopt, std::make_shared<wendle_script::SharedTime>()));
         m_queues.insert_or_assign(plugin, std::move(to_receiver));
+        m_says.insert_or_assign(plugin, std::move(from_sender));
+        m_answers.insert_or_assign(plugin, std::move(answer_receiver));
+    }
+
+    /// Has `plugin`'s script tell the application `message`, for the next
+    /// frame to handle.
+    void say(std::string const& plugin, wendle_script::FromScript message)
+    {
+        if (auto const found = m_says.find(plugin); found != m_says.end())
+            (void)found->second.send(std::move(message));
+    }
+
+    /// The answers the application gave `plugin`'s questions so far.
+    std::vector<wendle_script::Answered> answered(std::string const& plugin)
+    {
+        std::vector<wendle_script::Answered> out;
+        if (auto const found = m_answers.find(plugin); found != m_answers.end()) {
+            while (auto answer = found->second.try_receive())
+                out.push_back(std::move(*answer));
+        }
+        return out;
     }
 
     /// Everything sent so far; what came since the last look is added
@@ -98,6 +119,8 @@ public:
 
 private:
     std::map<std::string, wendle_shared::channel::Receiver<wendle_script::ToScript>> m_queues;
+    std::map<std::string, wendle_shared::channel::Sender<wendle_script::FromScript>> m_says;
+    std::map<std::string, wendle_shared::channel::Receiver<wendle_script::Answered>> m_answers;
     std::vector<Sent> m_sent;
 };
 

@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <variant>
 
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/scripts.hpp"
 #include "wendle_app/logging.hpp"
+#include "wendle_script/question.hpp"
 
 namespace wendle_app::app {
 
@@ -27,6 +31,54 @@ namespace answers {
         auto const found = std::ranges::find_if(
             rows, [&](Row const& row) { return row.module == module && row.function == function; });
         return found == rows.end() ? nullptr : &*found;
+    }
+
+    Named named(wendle_script::Question const& question)
+    {
+        // In the order of the question kinds.
+        static constexpr Named NAMES[] = {
+            { "notes", "read" },
+            { "notes", "list" },
+            { "notes", "search" },
+            { "notes", "tagged" },
+            { "notes", "with_property" },
+            { "notes", "write" },
+            { "notes", "create" },
+            { "notes", "rename" },
+            { "notes", "delete" },
+            { "notes", "open" },
+            { "notes", "open_as" },
+            { "notes", "property_types" },
+            { "notes", "folder_note" },
+            { "hidden", "hide" },
+            { "hidden", "list" },
+            { "hidden", "is_hidden" },
+            { "files", "pick" },
+            { "files", "save" },
+            { "editor", "set_selection" },
+            { "editor", "path" },
+            { "editor", "text" },
+            { "editor", "selection" },
+            { "editor", "insert" },
+            { "editor", "replace" },
+            { "editor", "insert_snippet" },
+            { "clipboard", "paste" },
+            { "boards", "read" },
+            { "boards", "current" },
+            { "zones", "entries" },
+            { "boards", "open" },
+            { "boards", "write" },
+            { "boards", "add" },
+            { "drawings", "read" },
+            { "drawings", "current" },
+            { "drawings", "open" },
+            { "drawings", "pick" },
+            { "drawings", "write" },
+            { "drawings", "add" },
+            { "vault", "is_sealed" },
+        };
+        static_assert(std::size(NAMES) == std::variant_size_v<wendle_script::Question::Kind>);
+        return NAMES[question.kind().index()];
     }
 
     std::vector<Row const*> unguarded(std::span<Row const> rows)
@@ -63,7 +115,7 @@ wendle_script::Answer WendleApp::answer(answers::Question const& question)
     answers::Row const* row = answers::find(answers::rows(), question.module, question.function);
     if (!row || !row->handler || !row->permission)
         return wendle_script::Answer::failed(
-            fmt::format("{}::{} isn't available yet", question.module, question.function));
+            fmt::format("wendle doesn't answer {}::{} yet", question.module, question.function));
     if (std::optional<std::string> why = refused(question.plugin, *row->permission))
         return wendle_script::Answer::failed(std::move(*why));
     return row->handler(*this, question);

@@ -12,6 +12,7 @@
 #include "gui/interact.hpp"
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/scripts.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/later.hpp"
 #include "wendle_editor/editor.hpp"
@@ -284,6 +285,10 @@ void WendleApp::pump_scripts(gui::Context& ctx)
     {
         auto timed = wendle_perf::span("pump_scripts: plugins' views");
         serve_views();
+    }
+    {
+        auto timed = wendle_perf::span("pump_scripts: plugins' scripts");
+        wendle_app::app::serve_scripts(*this, ctx);
     }
     if (m_harness.recorder)
         m_harness.recorder->during_frame(ctx, std::cout, std::cerr);

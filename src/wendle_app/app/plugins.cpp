@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <utility>
 
 #include <fmt/format.h>
@@ -13,6 +14,7 @@
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/keychain.hpp"
 #include "wendle_app/log.hpp"
+#include "wendle_app/logging.hpp"
 #include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_editor/highlight/highlighter.hpp"
 #include "wendle_fs/io.hpp"
@@ -134,6 +136,20 @@ bool Plugins::to_script(std::string_view plugin, wendle_script::ToScript message
     return found->second.send(std::move(message));
 }
 
+void send_queued(Plugins& plugins, std::string const& plugin)
+{
+    auto const found = plugins.scripts->running.find(plugin);
+    auto const id = wendle_plugin::manifest::PluginId::parse(plugin);
+    if (found == plugins.scripts->running.end() || !id)
+        return;
+    wendle_plugin::events::Listener* listener = plugins.bus.listener(*id);
+    if (!listener)
+        return;
+    std::deque<wendle_plugin::events::Event> queued = std::exchange(listener->queue, {});
+    for (wendle_plugin::events::Event& event : queued)
+        (void)found->second.send(wendle_script::to_script::Event { std::move(event) });
+}
+
 // --- The application's plugin methods.
 
 void WendleApp::load_plugins()
@@ -151,12 +167,73 @@ void WendleApp::load_plugin_looks()
 std::vector<wendle_plugin::manifest::Manifest> WendleApp::running_plugins()
 {
     trace("running_plugins");
-    return {};
+    std::vector<wendle_plugin::manifest::Manifest> out;
+    auto const add = [&](std::vector<wendle_plugin::installed::Installed> const& list) {
+        for (wendle_plugin::installed::Installed const& plugin : list) {
+            if (!plugin.manifest || !plugin.manifest->main || !m_plugins.grants.gate(*plugin.manifest))
+                continue;
+            bool const listed = std::ranges::any_of(out, [&](auto const& m) { return m.id == plugin.manifest->id; });
+            if (!listed)
+                out.push_back(*plugin.manifest);
+        }
+    };
+    add(m_plugins.installed);
+    add(m_plugins.preview);
+    return out;
+}
+
+std::function<void()> script_wake(std::shared_ptr<gui::RepaintSignal> repaint)
+{
+    return [repaint = std::move(repaint)] {
+        if (repaint && !repaint->pending())
+            repaint->request();
+    };
 }
 
 void WendleApp::start_plugin(wendle_plugin::manifest::Manifest const& manifest)
 {
-    trace("start_plugin " + manifest.id.text());
+    using wendle_plugin::events::Lifecycle;
+    std::string const id = manifest.id.text();
+    trace("start_plugin " + id);
+    if (!manifest.main || !m_config_dir)
+        return;
+    wendle_plugin::installed::Installed const* installed = m_plugins.find(id);
+    if (!installed) {
+        auto const previewed = std::ranges::find_if(
+            m_plugins.preview, [&](auto const& p) { return p.manifest && p.manifest->id == manifest.id; });
+        installed = previewed == m_plugins.preview.end() ? nullptr : &*previewed;
+    }
+    std::optional<wendle_plugin::grants::Gate> gate = m_plugins.grants.gate(manifest);
+    if (!installed || !gate)
+        return;
+    std::filesystem::path const store = wendle_plugin::installed::store_path(*m_config_dir, manifest.id);
+    std::vector<std::string> held;
+    for (wendle_plugin::permission::Permission const permission : gate->withheld())
+        held.emplace_back(permission.name());
+    // What the script will read as the version that ran before.
+    std::string before;
+    if (auto kept = wendle_plugin::store::Store::load(store))
+        before = kept->version;
+    std::optional<std::string> vault;
+    if (m_vault_path)
+        vault = m_vault_path->string();
+    wendle_script::Setup setup { .manifest = manifest,
+        .root = installed->path,
+        .gate = std::move(*gate),
+        .store = store,
+        .vault = std::move(vault),
+        .sockets = std::nullopt,
+        .keychain = m_keychain };
+    // A script already running for it is stopped by the one replacing it.
+    m_plugins.scripts->running.insert_or_assign(
+        id, wendle_script::Script::start(std::move(setup), script_wake(m_repaint)));
+    // Its first callbacks run in this order, before anything else it hears.
+    m_plugins.bus.tell(manifest.id, { Lifecycle::Loaded {} });
+    std::string const now = manifest.version.text();
+    if (!before.empty() && before != now)
+        m_plugins.bus.tell(manifest.id, { Lifecycle::Updated { before, now } });
+    m_plugins.bus.tell(manifest.id, { Lifecycle::Ready {} });
+    m_plugins.bus.tell(manifest.id, { Lifecycle::HeldBack { std::move(held) } });
 }
 
 void WendleApp::approve_plugin(std::string const& plugin)
@@ -287,9 +364,15 @@ void WendleApp::remove_plugin(std::string const& plugin, bool keep_data)
 void WendleApp::stop_plugin(std::string const& plugin)
 {
     trace("stop_plugin " + plugin);
-    // Dropping the handle queues the stop behind what was sent before.
-    if (auto const found = m_plugins.scripts->running.find(plugin); found != m_plugins.scripts->running.end())
-        m_plugins.scripts->running.erase(found);
+    auto const found = m_plugins.scripts->running.find(plugin);
+    if (found == m_plugins.scripts->running.end())
+        return;
+    // Its unloading callback runs, after whatever it was still to hear;
+    // dropping the handle then queues the stop behind them.
+    if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin))
+        m_plugins.bus.tell(*id, { wendle_plugin::events::Lifecycle::Unloading {} });
+    send_queued(m_plugins, plugin);
+    m_plugins.scripts->running.erase(plugin);
 }
 
 void WendleApp::review_plugin(std::string const& plugin)
@@ -337,6 +420,7 @@ void WendleApp::save_grants()
 void WendleApp::plugin_log(std::string const& plugin, std::string const& line)
 {
     trace(fmt::format("plugin_log {} {}", plugin, line));
+    logging::plugin(plugin, static_cast<std::int64_t>(logging::Level::Info), line);
 }
 
 void WendleApp::tell_plugin(std::string const& plugin, wendle_plugin::events::Lifecycle event)
@@ -453,6 +537,9 @@ void WendleApp::tell_plugins_unloading()
 void WendleApp::stop_plugins()
 {
     trace("stop_plugins");
+    // Each hears what was queued for it, its unloading last, before its stop.
+    for (auto const& [plugin, script] : m_plugins.scripts->running)
+        send_queued(m_plugins, plugin);
     m_plugins.scripts->running.clear();
     // A script thread still inside a call when the process ends would find
     // the process's statics gone under it: give them a while to finish.

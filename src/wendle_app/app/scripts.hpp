@@ -4,13 +4,18 @@
 // stops its script; the application never waits for a script thread but as
 // it quits, and then only for a while.
 
+#include "gui/context.hpp"
+#include "gui/repaint_signal.hpp"
 #include "wendle_app/app/plugins.hpp"
 #include "wendle_script/script.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace wendle_app::app {
 
@@ -18,8 +23,42 @@ namespace wendle_app::app {
 /// still running then is left to the process's exit.
 inline constexpr std::chrono::seconds SCRIPTS_ENDING { 2 };
 
+/// The most messages of one script a frame handles; the rest wait for the
+/// next frame, which is asked for, so a script that talks without pause
+/// never holds the window.
+inline constexpr std::size_t MESSAGES_A_FRAME = 256;
+
 struct Scripts {
     std::map<std::string, wendle_script::Script, std::less<>> running;
 };
+
+/// The wake a script thread calls after it told the application something:
+/// a frame, asked for only while none is pending, so a script that logs in
+/// a loop can't flood the window's event queue.
+std::function<void()> script_wake(std::shared_ptr<gui::RepaintSignal> repaint);
+
+class WendleApp;
+
+/// Sends `plugin`'s script the events its bus queue holds, in order.
+void send_queued(Plugins& plugins, std::string const& plugin);
+/// Each running script is sent the events queued for it, then what it
+/// said is handled, message by message (app/script_asked.cpp).
+void serve_scripts(WendleApp& app, gui::Context& ctx);
+/// Handles one message of `plugin`'s script completely: questions
+/// answered, log lines written, subscriptions changed, a stop taken.
+void script_asked(WendleApp& app, std::string const& plugin, wendle_script::FromScript message, double now);
+
+namespace answers {
+    /// The script function a question stands for, as the answer table
+    /// keys it.
+    struct Named {
+        std::string_view module;
+        std::string_view function;
+        friend bool operator==(Named const&, Named const&) = default;
+    };
+    /// The (module, function) that asks `question`: the first of the
+    /// functions that ask it.
+    Named named(wendle_script::Question const& question);
+} // namespace answers
 
 } // namespace wendle_app::app

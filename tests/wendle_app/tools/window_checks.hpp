@@ -147,6 +147,7 @@ int order_main(int argc, char** argv);
 int palette_main(int argc, char** argv);
 int plugin_install_main(int argc, char** argv);
 int plugin_review_main(int argc, char** argv);
+int plugin_scripts_main(int argc, char** argv);
 int plugin_themes_main(int argc, char** argv);
 int properties_main(int argc, char** argv);
 int sidepanels_main(int argc, char** argv);

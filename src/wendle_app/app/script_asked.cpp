@@ -1,0 +1,122 @@
+// What a plugin's script tells the application, one message at a time on
+// the UI thread: the one table of what each message does. Messages no row
+// takes yet are passed over.
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/answer.hpp"
+#include "wendle_app/app/scripts.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_script/question.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace wendle_app::app {
+
+namespace {
+
+    /// The application's log level of a script's: 0 debug, 1 info,
+    /// 2 warning, 3 error, anything else an error.
+    logging::Level script_level(std::uint8_t level)
+    {
+        switch (level) {
+        case 0:
+            return logging::Level::Debug;
+        case 1:
+            return logging::Level::Info;
+        case 2:
+            return logging::Level::Warn;
+        default:
+            return logging::Level::Error;
+        }
+    }
+
+    void script_log(std::string const& plugin, logging::Level level, std::string_view text)
+    {
+        logging::plugin(plugin, static_cast<std::int64_t>(level), text);
+    }
+
+} // namespace
+
+void serve_scripts(WendleApp& app, gui::Context& ctx)
+{
+    Plugins& plugins = app.plugins_mut();
+    std::vector<std::string> ids;
+    for (auto const& [plugin, script] : plugins.scripts->running)
+        ids.push_back(plugin);
+    for (std::string const& plugin : ids) {
+        send_queued(plugins, plugin);
+        for (std::size_t handled = 0;; ++handled) {
+            // Looked up anew each time: a message may have stopped it.
+            auto const found = plugins.scripts->running.find(plugin);
+            if (found == plugins.scripts->running.end())
+                break;
+            if (handled == MESSAGES_A_FRAME) {
+                ctx.request_repaint();
+                break;
+            }
+            std::optional<wendle_script::FromScript> got = found->second.from_script().try_receive();
+            if (!got)
+                break;
+            script_asked(app, plugin, std::move(*got), ctx.input().time);
+        }
+    }
+}
+
+void script_asked(WendleApp& app, std::string const& plugin, wendle_script::FromScript message, double now)
+{
+    namespace from = wendle_script::from_script;
+    Plugins& plugins = app.plugins_mut();
+    auto& running = plugins.scripts->running;
+    std::visit(
+        [&](auto& said) {
+            using T = std::decay_t<decltype(said)>;
+            if constexpr (std::is_same_v<T, from::Ask>) {
+                answers::Named const named = answers::named(said.question);
+                wendle_script::Answer answer
+                    = app.answer({ plugin, std::string(named.module), std::string(named.function), {} });
+                // An answer for a script that has gone is dropped.
+                if (auto const found = running.find(plugin); found != running.end())
+                    found->second.answer(said.id, std::move(answer));
+            } else if constexpr (std::is_same_v<T, from::Log>) {
+                script_log(plugin, script_level(said.level), said.text);
+            } else if constexpr (std::is_same_v<T, from::Failed>) {
+                script_log(plugin, logging::Level::Error, said.text);
+            } else if constexpr (std::is_same_v<T, from::Stopped>) {
+                script_log(plugin, logging::Level::Error, fmt::format("Stopped: {}", said.reason));
+                running.erase(plugin);
+                app.flash(fmt::format("{} stopped: {}", plugins.display_name(plugin), said.reason), now);
+            } else if constexpr (std::is_same_v<T, from::Listen>) {
+                auto const id = wendle_plugin::manifest::PluginId::parse(plugin);
+                wendle_plugin::installed::Installed const* installed = plugins.find(plugin);
+                if (!installed) {
+                    auto const previewed = std::ranges::find_if(
+                        plugins.preview, [&](auto const& p) { return p.manifest && p.manifest->id.text() == plugin; });
+                    installed = previewed == plugins.preview.end() ? nullptr : &*previewed;
+                }
+                // Heard only as far as its permissions reach now.
+                std::optional<wendle_plugin::grants::Gate> const gate
+                    = installed ? plugins.grants.gate(*installed->manifest) : std::nullopt;
+                if (!id || !gate)
+                    return;
+                if (auto heard = plugins.bus.subscribe(*id, said.pattern, gate->granted() - gate->withheld()); !heard)
+                    script_log(plugin, logging::Level::Warn,
+                        fmt::format("It can't hear “{}”: {}", said.pattern, heard.error().message()));
+            } else if constexpr (std::is_same_v<T, from::Unlisten>) {
+                if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin))
+                    plugins.bus.unsubscribe(*id, said.pattern);
+            }
+        },
+        message);
+}
+
+} // namespace wendle_app::app

@@ -1,0 +1,168 @@
+// The application's side of plugins' scripts: what each message a script
+// sends does, the events its bus queues going out first, stopping with the
+// unloading event last, and real script threads started for installed
+// plugins.
+
+#include <gtest/gtest.h>
+
+#include "fake_scripts.hpp"
+#include "opened.hpp"
+#include "support/eventually.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/scripts.hpp"
+#include "wendle_plugin/installed.hpp"
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace from = wendle_script::from_script;
+namespace ev = wendle_plugin::events;
+using wendle_test::Files;
+using wendle_test::Opened;
+
+std::string manifest_text(std::string const& id, std::string const& name, std::string const& permissions)
+{
+    return "id = \"" + id + "\"\nname = \"" + name
+        + "\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\nmain = \"main.rn\"\npermissions = ["
+        + permissions + "]\n";
+}
+
+struct Bridge : Opened {
+    double clock = 0.0;
+
+    Bridge()
+        : Opened(Files { { "a.md", "# A\n" } })
+    {
+    }
+
+    /// Installs and approves a plugin whose main script is `script`.
+    wendle_plugin::manifest::Manifest install(
+        std::string const& id, std::string const& name, std::string const& script, std::string permissions = "")
+    {
+        fs::path const folder = home.config() / "plugins" / id;
+        wendle_test::write_file(folder / "plugin.toml", manifest_text(id, name, permissions));
+        wendle_test::write_file(folder / "main.rn", script);
+        app->plugins_mut().installed = wendle_plugin::installed::installed(home.config());
+        wendle_plugin::installed::Installed const* installed = app->plugins_mut().find(id);
+        EXPECT_TRUE(installed && installed->manifest) << id;
+        app->plugins_mut().grants.approve(*installed->manifest);
+        return *installed->manifest;
+    }
+
+    void frame()
+    {
+        gui::input::RawInput raw;
+        raw.time = (clock += 0.1);
+        app->raw_input_hook(headless.ctx(), raw);
+        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
+    }
+
+    bool toasted(std::string const& text)
+    {
+        return wendle_test::eventually([&] { return app->toast() && app->toast()->first == text; }, [&] { frame(); });
+    }
+
+    bool running(std::string const& id) { return app->plugins_mut().scripts->running.contains(id); }
+};
+
+TEST(ScriptBridge, AQuestionGetsOneAnswerUnderItsIdAndAFunctionWithoutARowSaysSo)
+{
+    Bridge b;
+    b.install("acme.reader", "Reader", "", "\"notes.read\"");
+    wendle_test::FakeScripts scripts;
+    scripts.run(b.app->plugins_mut(), "acme.reader");
+    scripts.say("acme.reader", from::Ask { wendle_script::question::ReadNote { "a.md" }, 7 });
+    b.frame();
+    auto const answered = scripts.answered("acme.reader");
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0].first, 7u);
+    EXPECT_EQ(answered[0].second, wendle_script::Answer::failed("wendle doesn't answer notes::read yet"));
+}
+
+TEST(ScriptBridge, SubscriptionsFollowTheScriptWithinItsPermissionsAndQueuedEventsGoOutFirst)
+{
+    Bridge b;
+    b.install("acme.hearer", "Hearer", "");
+    wendle_test::FakeScripts scripts;
+    scripts.run(b.app->plugins_mut(), "acme.hearer");
+    auto const id = wendle_plugin::manifest::PluginId::parse("acme.hearer").value();
+    scripts.say("acme.hearer", from::Listen { "theme.changed" });
+    // Saved notes need notes.read, which this plugin wasn't given.
+    scripts.say("acme.hearer", from::Listen { "note.saved" });
+    b.frame();
+    ev::Listener const* listener = b.app->plugins_mut().bus.listener(id);
+    ASSERT_TRUE(listener);
+    EXPECT_EQ(listener->patterns(), (std::set<std::string, std::less<>> { "theme.changed" }));
+
+    b.app->publish(ev::ThemeChanged { "night", true });
+    b.frame();
+    ASSERT_FALSE(scripts.sent().empty());
+    EXPECT_EQ(scripts.sent().back(),
+        wendle_test::Sent("acme.hearer", wendle_script::to_script::Event { ev::ThemeChanged { "night", true } }));
+
+    scripts.say("acme.hearer", from::Unlisten { "theme.changed" });
+    b.frame();
+    EXPECT_TRUE(b.app->plugins_mut().bus.listener(id)->patterns().empty());
+}
+
+TEST(ScriptBridge, AStoppedScriptIsDroppedAndSaysSo)
+{
+    Bridge b;
+    b.install("acme.quits", "Quitter", "");
+    wendle_test::FakeScripts scripts;
+    scripts.run(b.app->plugins_mut(), "acme.quits");
+    scripts.say("acme.quits", from::Stopped { "it failed 3 times in a minute" });
+    // What comes after the stop is never handled: the script is gone.
+    scripts.say("acme.quits", from::Ask { wendle_script::question::EditorPath {}, 1 });
+    EXPECT_TRUE(b.toasted("Quitter stopped: it failed 3 times in a minute"));
+    EXPECT_FALSE(b.running("acme.quits"));
+    EXPECT_TRUE(scripts.answered("acme.quits").empty());
+}
+
+TEST(ScriptBridge, StoppingAPluginSendsWhatWasQueuedThenItsUnloadingThenTheStop)
+{
+    Bridge b;
+    b.install("acme.leaves", "Leaver", "");
+    wendle_test::FakeScripts scripts;
+    scripts.run(b.app->plugins_mut(), "acme.leaves");
+    auto const id = wendle_plugin::manifest::PluginId::parse("acme.leaves").value();
+    b.app->plugins_mut().bus.tell(id, { ev::Lifecycle::Ready {} });
+    b.app->stop_plugin("acme.leaves");
+    EXPECT_EQ(scripts.sent(),
+        (std::vector<wendle_test::Sent> {
+            { "acme.leaves", wendle_script::to_script::Event { ev::Lifecycle { ev::Lifecycle::Ready {} } } },
+            { "acme.leaves", wendle_script::to_script::Event { ev::Lifecycle { ev::Lifecycle::Unloading {} } } },
+            { "acme.leaves", wendle_script::to_script::Stop {} } }));
+    EXPECT_FALSE(b.running("acme.leaves"));
+}
+
+TEST(ScriptBridge, InstalledPluginsRunTheirScriptsOnThreadsOfTheirOwn)
+{
+    Bridge b;
+    auto const broken = b.install("acme.broken", "Broken", "pub fn load( {");
+    auto const hearer = b.install("acme.saves", "Saver",
+        "use wendle::events;\npub fn load() { events::on(\"note.saved\", |e| Err(e.path)); }", "\"notes.read\"");
+    EXPECT_EQ(b.app->running_plugins().size(), 2u);
+    b.app->start_plugin(broken);
+    EXPECT_TRUE(b.toasted("Broken stopped: its script doesn't compile"));
+    EXPECT_FALSE(b.running("acme.broken"));
+
+    // Loaded, it subscribes; three saves it fails on stop it.
+    b.app->start_plugin(hearer);
+    auto const id = wendle_plugin::manifest::PluginId::parse("acme.saves").value();
+    ASSERT_TRUE(wendle_test::eventually(
+        [&] {
+            ev::Listener const* listener = b.app->plugins_mut().bus.listener(id);
+            return listener && listener->patterns().contains("note.saved");
+        },
+        [&] { b.frame(); }));
+    for (int i = 0; i < 3; ++i)
+        b.app->publish(ev::NoteSaved { b.notes / "a.md" });
+    EXPECT_TRUE(b.toasted("Saver stopped: it failed 3 times in a minute"));
+    EXPECT_FALSE(b.running("acme.saves"));
+}
+
+} // namespace

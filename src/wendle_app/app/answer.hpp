@@ -16,6 +16,10 @@
 #include "wendle_plugin/store.hpp"
 #include "wendle_script/answer.hpp"
 
+namespace wendle_script {
+class Question;
+}
+
 namespace wendle_app::app {
 
 class WendleApp;
@@ -30,6 +34,9 @@ namespace answers {
         std::string function;
         /// The call's arguments, as the script gave them.
         std::vector<wendle_plugin::store::Value> arguments;
+        /// The question as the script put it, its fields typed; none for
+        /// one asked by name alone. It outlives the handler's call.
+        wendle_script::Question const* asked = nullptr;
     };
 
     /// Answers a question the gate let through, on the UI thread.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/scripts.hpp"
@@ -136,6 +137,23 @@ bool Plugins::to_script(std::string_view plugin, wendle_script::ToScript message
     return found->second.send(std::move(message));
 }
 
+wendle_plugin::installed::Installed const* script_plugin(Plugins const& plugins, std::string_view plugin)
+{
+    if (wendle_plugin::installed::Installed const* installed = plugins.find(plugin))
+        return installed;
+    auto const previewed = std::ranges::find_if(
+        plugins.preview, [&](auto const& p) { return p.manifest && p.manifest->id.text() == plugin; });
+    return previewed == plugins.preview.end() ? nullptr : &*previewed;
+}
+
+std::optional<wendle_plugin::grants::Gate> script_gate(Plugins const& plugins, std::string_view plugin)
+{
+    wendle_plugin::installed::Installed const* const record = script_plugin(plugins, plugin);
+    if (!record || !record->manifest)
+        return std::nullopt;
+    return plugins.grants.gate(*record->manifest);
+}
+
 void send_queued(Plugins& plugins, std::string const& plugin)
 {
     auto const found = plugins.scripts->running.find(plugin);
@@ -146,8 +164,20 @@ void send_queued(Plugins& plugins, std::string const& plugin)
     if (!listener)
         return;
     std::deque<wendle_plugin::events::Event> queued = std::exchange(listener->queue, {});
-    for (wendle_plugin::events::Event& event : queued)
-        (void)found->second.send(wendle_script::to_script::Event { std::move(event) });
+    std::uint64_t const dropped = std::exchange(listener->dropped, 0);
+    // Filtered as its permissions stand now, not as they stood when the
+    // event was queued: a permission taken away meanwhile counts at once.
+    std::optional<wendle_plugin::grants::Gate> const gate = script_gate(plugins, plugin);
+    auto const may = [&](wendle_plugin::permission::Permission permission) {
+        return gate && gate->granted().contains(permission) && !gate->withheld().contains(permission);
+    };
+    for (wendle_plugin::events::Event& event : queued) {
+        if (std::optional<wendle_plugin::events::Event> kept = wendle_plugin::events::for_plugin(std::move(event), may))
+            (void)found->second.send(wendle_script::to_script::Event { std::move(*kept) });
+    }
+    if (dropped > 0)
+        logging::plugin(plugin, static_cast<std::int64_t>(logging::Level::Warn),
+            fmt::format("{} events were dropped: it wasn't keeping up", dropped));
 }
 
 // --- The application's plugin methods.
@@ -197,12 +227,7 @@ void WendleApp::start_plugin(wendle_plugin::manifest::Manifest const& manifest)
     trace("start_plugin " + id);
     if (!manifest.main || !m_config_dir)
         return;
-    wendle_plugin::installed::Installed const* installed = m_plugins.find(id);
-    if (!installed) {
-        auto const previewed = std::ranges::find_if(
-            m_plugins.preview, [&](auto const& p) { return p.manifest && p.manifest->id == manifest.id; });
-        installed = previewed == m_plugins.preview.end() ? nullptr : &*previewed;
-    }
+    wendle_plugin::installed::Installed const* installed = script_plugin(m_plugins, id);
     std::optional<wendle_plugin::grants::Gate> gate = m_plugins.grants.gate(manifest);
     if (!installed || !gate)
         return;
@@ -210,10 +235,21 @@ void WendleApp::start_plugin(wendle_plugin::manifest::Manifest const& manifest)
     std::vector<std::string> held;
     for (wendle_plugin::permission::Permission const permission : gate->withheld())
         held.emplace_back(permission.name());
-    // What the script will read as the version that ran before.
+    // The version that ran before is written over before the script reads
+    // its store, so the next start sees this one.
+    std::string const now = manifest.version.text();
     std::string before;
-    if (auto kept = wendle_plugin::store::Store::load(store))
+    if (auto kept = wendle_plugin::store::Store::load(store); kept && kept->version != now) {
         before = kept->version;
+        if (m_harness.keeps_files) {
+            auto const rewritten = wendle_plugin::store::modify(store, [&](wendle_plugin::store::Store& stored) {
+                stored.version = now;
+                return wendle_shared::Result<void> {};
+            });
+            if (!rewritten)
+                plugin_log(id, "Its store couldn't be written: " + rewritten.error().message());
+        }
+    }
     std::optional<std::string> vault;
     if (m_vault_path)
         vault = m_vault_path->string();
@@ -229,10 +265,12 @@ void WendleApp::start_plugin(wendle_plugin::manifest::Manifest const& manifest)
         id, wendle_script::Script::start(std::move(setup), script_wake(m_repaint)));
     // Its first callbacks run in this order, before anything else it hears.
     m_plugins.bus.tell(manifest.id, { Lifecycle::Loaded {} });
-    std::string const now = manifest.version.text();
-    if (!before.empty() && before != now)
+    // A first start has no version before it: nothing was updated.
+    if (!before.empty())
         m_plugins.bus.tell(manifest.id, { Lifecycle::Updated { before, now } });
     m_plugins.bus.tell(manifest.id, { Lifecycle::Ready {} });
+    if (!held.empty())
+        plugin_log(id, fmt::format("This vault keeps {} from it", fmt::join(held, ", ")));
     m_plugins.bus.tell(manifest.id, { Lifecycle::HeldBack { std::move(held) } });
 }
 

@@ -82,8 +82,8 @@ void script_asked(WendleApp& app, std::string const& plugin, wendle_script::From
             using T = std::decay_t<decltype(said)>;
             if constexpr (std::is_same_v<T, from::Ask>) {
                 answers::Named const named = answers::named(said.question);
-                wendle_script::Answer answer
-                    = app.answer({ plugin, std::string(named.module), std::string(named.function), {} });
+                wendle_script::Answer answer = app.answer(
+                    { plugin, std::string(named.module), std::string(named.function), {}, &said.question });
                 // An answer for a script that has gone is dropped.
                 if (auto const found = running.find(plugin); found != running.end())
                     found->second.answer(said.id, std::move(answer));
@@ -97,20 +97,17 @@ void script_asked(WendleApp& app, std::string const& plugin, wendle_script::From
                 app.flash(fmt::format("{} stopped: {}", plugins.display_name(plugin), said.reason), now);
             } else if constexpr (std::is_same_v<T, from::Listen>) {
                 auto const id = wendle_plugin::manifest::PluginId::parse(plugin);
-                wendle_plugin::installed::Installed const* installed = plugins.find(plugin);
-                if (!installed) {
-                    auto const previewed = std::ranges::find_if(
-                        plugins.preview, [&](auto const& p) { return p.manifest && p.manifest->id.text() == plugin; });
-                    installed = previewed == plugins.preview.end() ? nullptr : &*previewed;
-                }
-                // Heard only as far as its permissions reach now.
-                std::optional<wendle_plugin::grants::Gate> const gate
-                    = installed ? plugins.grants.gate(*installed->manifest) : std::nullopt;
-                if (!id || !gate)
+                if (!id)
                     return;
-                if (auto heard = plugins.bus.subscribe(*id, said.pattern, gate->granted() - gate->withheld()); !heard)
-                    script_log(plugin, logging::Level::Warn,
-                        fmt::format("It can't hear “{}”: {}", said.pattern, heard.error().message()));
+                // Heard only as far as its permissions reach now; a plugin
+                // that may not run hears what needs no permission.
+                std::optional<wendle_plugin::grants::Gate> const gate = script_gate(plugins, plugin);
+                wendle_plugin::permission::Set const may
+                    = gate ? gate->granted() - gate->withheld() : wendle_plugin::permission::Set {};
+                if (auto heard = plugins.bus.subscribe(*id, said.pattern, may); !heard)
+                    script_log(plugin, logging::Level::Warn, heard.error().message());
+            } else if constexpr (std::is_same_v<T, from::TemplateText>) {
+                app.template_value(plugin, said.id, std::move(said.text));
             } else if constexpr (std::is_same_v<T, from::Unlisten>) {
                 if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin))
                     plugins.bus.unsubscribe(*id, said.pattern);

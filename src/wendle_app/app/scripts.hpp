@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,14 @@ std::function<void()> script_wake(std::shared_ptr<gui::RepaintSignal> repaint);
 
 class WendleApp;
 
-/// Sends `plugin`'s script the events its bus queue holds, in order.
+/// The installed plugin, else the previewed one, with that id; none when
+/// neither has it.
+wendle_plugin::installed::Installed const* script_plugin(Plugins const& plugins, std::string_view plugin);
+/// The plugin's gate as its grants stand now; none when it may not run.
+std::optional<wendle_plugin::grants::Gate> script_gate(Plugins const& plugins, std::string_view plugin);
+/// Sends `plugin`'s script the events its bus queue holds, in order, each
+/// as far as its permissions let it hear it; a count of events its full
+/// queue lost goes to its log.
 void send_queued(Plugins& plugins, std::string const& plugin);
 /// Each running script is sent the events queued for it, then what it
 /// said is handled, message by message (app/script_asked.cpp).

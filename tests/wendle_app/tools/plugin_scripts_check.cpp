@@ -1,5 +1,6 @@
 // Plugins' scripts in wendle's real window, through the real start-up in a
-// throwaway home whose configuration folder holds two approved plugins:
+// throwaway home whose configuration folder holds two plugins approved in
+// its grants file, so the launch starts both:
 // - one whose script doesn't compile: the window flashes "Broken stopped:
 //   its script doesn't compile" and its script is gone;
 // - one whose `load` loops for ever: the budget halts it, its script runs on,
@@ -47,8 +48,6 @@ private:
         case ScriptsStage::Opening:
             if (!opened())
                 return;
-            for (char const* id : { "acme.broken", "acme.spins" })
-                m_app->approve_plugin(id);
             m_app->open_looking(welcome, true);
             m_before = m_app->front_text().value_or("");
             next(ScriptsStage::Stopped);
@@ -96,6 +95,10 @@ int run_scripts_check(Arguments const& args)
     (void)home.dir.write(".config/wendle/plugins/acme.broken/main.rn", "pub fn load( {\n");
     (void)home.dir.write(".config/wendle/plugins/acme.spins/plugin.toml", scripts_manifest("acme.spins", "Spinner"));
     (void)home.dir.write(".config/wendle/plugins/acme.spins/main.rn", "pub fn load() { loop {} }\n");
+    // Both approved already, so the launch itself starts their scripts.
+    (void)home.dir.write(".config/wendle/plugins/grants.toml",
+        "[plugins.\"acme.broken\"]\nversion = \"1.0.0\"\nenabled = true\n"
+        "[plugins.\"acme.spins\"]\nversion = \"1.0.0\"\nenabled = true\n");
     Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX") };
     int const code = run_checks(driven_by<ScriptsDriver>(setup), TOP_LEFT);
     return code != 0 ? code : outcome();

@@ -247,10 +247,9 @@ bool Runner::handle(ToScript message)
             failure = lifecycle(*life);
         else
             failure = deliver(event->event);
+    } else {
+        failure = serve(std::move(message));
     }
-    // The other requests are served by the script's request handlers; until
-    // a kind has one, its message is dropped, and a waiting drawer hears at
-    // once that nothing will come.
     if (name)
         record(*name, started, allocations);
     return !failure || report(std::move(*failure));

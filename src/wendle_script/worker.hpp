@@ -22,10 +22,13 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace wendle_script::worker {
@@ -82,6 +85,42 @@ public:
     /// Reports `failure` and counts it; false when the script stopped.
     bool report(std::string failure);
 
+    // The application's requests beyond events, and what the script's own
+    // background work posts back (worker_requests.cpp). Each gives its one
+    // failure text, if any; its answer has gone out before.
+
+    /// Any request but an event, a gate or a stop.
+    std::optional<std::string> serve(ToScript message);
+    /// Always answers with a `View`: the script's content, the default
+    /// one when it has no renderer, the error content when it failed.
+    std::optional<std::string> render(to_script::Render const& request);
+    std::optional<std::string> click(to_script::Click const& request);
+    std::optional<std::string> change(to_script::Change const& request);
+    std::optional<std::string> suggest(to_script::Suggest const& request);
+    /// Always answers with the `View` "card/{kind}".
+    std::optional<std::string> card(to_script::Card const& request);
+    /// Always answers with the `View` "board/{kind}/{card id}".
+    std::optional<std::string> board_card(to_script::BoardCard request);
+    /// Always replies on the request's channel, unless its requester left.
+    std::optional<std::string> draw(to_script::Draw request);
+    std::optional<std::string> command(to_script::Command const& request);
+    std::optional<std::string> preview(to_script::Preview const& request);
+    std::optional<std::string> menu(to_script::Menu const& request);
+    std::optional<std::string> dialog_answer(to_script::DialogAnswer const& request);
+    std::optional<std::string> wizard_answer(to_script::WizardAnswer const& request);
+    /// Answers with a `TemplateText`, but not when the function gave
+    /// nothing: the script then answers later itself.
+    std::optional<std::string> template_call(to_script::Template const& request);
+    std::optional<std::string> link_title(to_script::LinkTitle const& request);
+    std::optional<std::string> socket(to_script::Socket const& request);
+    std::optional<std::string> finished(to_script::Finished const& request);
+    std::optional<std::string> channel(to_script::Channel const& request);
+    std::optional<std::string> heard(to_script::Heard const& request);
+
+    /// A board card's reference: {"id": id}, with "path" the board's path
+    /// relative to the vault when there is one.
+    wendle_plugin::store::Value board_card_ref(std::string id, std::optional<std::string> const& board) const;
+
     /// The open vault's folder event values are made relative to.
     std::optional<std::string> vault;
     std::uint64_t call_budget;
@@ -102,6 +141,9 @@ private:
     std::shared_ptr<SharedTime> m_time;
     std::function<Instant()> m_now;
 };
+
+/// A table of texts under their keys.
+wendle_plugin::store::Value table(std::initializer_list<std::pair<std::string_view, std::string>> entries);
 
 /// The name a message's run is timed under; none for a gate or a stop.
 std::optional<std::string> run_name(ToScript const& message);

@@ -269,6 +269,17 @@ TEST(Templates, PluginCallsAreSentAndAnsweredByTheirOwnPluginOnly)
     EXPECT_EQ(w.text("Work/Note.md"), "hi|||");
 }
 
+TEST(Templates, APluginsScriptAnswersItsCallThroughTheFrame)
+{
+    Window w(Files { { "Work/Note.md", "" }, { "Templates/Hi.md", "<% tp.my_plugin.greet() %>!" } });
+    w.run_into("Work/Note.md", "Templates/Hi.md");
+    ASSERT_EQ(w.sent().size(), 1u);
+    w.scripts.say("author.my-plugin", wendle_script::from_script::TemplateText { "hello", w.call(0).id });
+    w.frame();
+    EXPECT_TRUE(w.runs().empty());
+    EXPECT_EQ(w.text("Work/Note.md"), "hello!");
+}
+
 TEST(Templates, RunsOfOneFrameFinishInOrderAtTheirDeadline)
 {
     Window w(Files { { "Note.md", "" }, { "Templates/A.md", "A<% tp.my_plugin.greet() %>" },

@@ -1,12 +1,14 @@
 #include "wendle_script/host/modules.hpp"
 
 #include "rune/adapter.hpp"
+#include "wendle_script/handles.hpp"
 #include "wendle_script/host/canvas.hpp"
 #include "wendle_script/host/host.hpp"
 #include "wendle_script/host/icons.hpp"
 #include "wendle_script/host/view.hpp"
 #include "wendle_script/names/event.hpp"
 #include "wendle_script/names/key.hpp"
+#include "wendle_script/note.hpp"
 
 namespace wendle_script::host {
 
@@ -60,7 +62,19 @@ rune::Result<std::vector<rune::Module>, rune::ContextError> modules(wendle_plugi
         return rune::fail(std::move(r).error());
     if (auto r = root.declare_type(names::KeyName::type(), names::KeyName::declare); !r)
         return rune::fail(std::move(r).error());
+    // What the worker hands callbacks: the note in front, a command's
+    // handle, what happened on a socket.
+    if (auto r = root.declare_type(note::Note::type(), note::Note::declare); !r)
+        return rune::fail(std::move(r).error());
     out.push_back(std::move(root));
+    rune::Module commands({ "wendle", "commands" });
+    if (auto r = commands.declare_type(handles::Command::type(), handles::Command::declare); !r)
+        return rune::fail(std::move(r).error());
+    out.push_back(std::move(commands));
+    rune::Module ipc({ "wendle", "ipc" });
+    if (auto r = ipc.declare_type(handles::Happening::type(), handles::Happening::declare); !r)
+        return rune::fail(std::move(r).error());
+    out.push_back(std::move(ipc));
     rune::Module notes({ "wendle", "notes" });
     if (permissions.contains(Permission::NotesRead)) {
         // The application answers it once its notes module does; until

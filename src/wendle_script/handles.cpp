@@ -1,0 +1,167 @@
+#include "wendle_script/handles.hpp"
+
+#include "rune/identity.hpp"
+#include "rune/native.hpp"
+#include "wendle_script/host/host.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace wendle_script::handles {
+
+namespace {
+
+    bool write_command_name(rune::TextSink& sink)
+    {
+        return sink.write("::wendle::commands::Command");
+    }
+
+    bool write_happening_name(rune::TextSink& sink)
+    {
+        return sink.write("::wendle::ipc::Happening");
+    }
+
+    /// The one argument of a method or getter, its receiver, borrowed.
+    template<typename T>
+    rune::Result<rune::Value, rune::VmError> receiver(
+        rune::NativeCall& cx, rune::StackAddr first, std::size_t argc, std::size_t expected)
+    {
+        if (argc != expected)
+            return rune::fail(rune::err::argument_count(argc, expected));
+        auto args = cx.window(first, argc);
+        if (!args)
+            return rune::fail(std::move(args).error());
+        rune::Value self = (*args)[0];
+        if (auto checked = self.borrow_ref<T>(T::type()); !checked)
+            return rune::fail(rune::err::bad_argument(0, std::move(checked).error()));
+        return self;
+    }
+
+    rune::Status command_id(rune::NativeCall& cx, rune::StackAddr first, std::size_t argc, rune::Output out)
+    {
+        auto self = receiver<Command>(cx, first, argc, 1);
+        if (!self)
+            return rune::fail(std::move(self).error());
+        auto command = self->borrow_ref<Command>(Command::type());
+        auto text = cx.string((*command)->key);
+        if (!text)
+            return rune::fail(std::move(text).error());
+        return out.put(cx, std::move(*text));
+    }
+
+    rune::Status command_remove(rune::NativeCall& cx, rune::StackAddr first, std::size_t argc, rune::Output out)
+    {
+        auto self = receiver<Command>(cx, first, argc, 1);
+        if (!self)
+            return rune::fail(std::move(self).error());
+        std::string key = (*self->borrow_ref<Command>(Command::type()))->key;
+        // The callback goes with the command; the application takes it out
+        // of the window.
+        host::with(
+            [&](host::Host& h) { std::erase_if(h.commands, [&](auto const& entry) { return entry.first == key; }); });
+        host::send(from_script::RemoveCommand { std::move(key) });
+        return out.put(cx, rune::Value::unit());
+    }
+
+    template<auto Field>
+    rune::Status happening_field(rune::NativeCall& cx, rune::StackAddr first, std::size_t argc, rune::Output out)
+    {
+        auto self = receiver<Happening>(cx, first, argc, 1);
+        if (!self)
+            return rune::fail(std::move(self).error());
+        Happening const& happened = **self->borrow_ref<Happening>(Happening::type());
+        if constexpr (Field == 0)
+            return out.put(cx, rune::Value::unsigned_integer(happened.socket));
+        else if constexpr (Field == 1)
+            return out.put(cx, rune::Value::integer(happened.kind));
+        else if constexpr (Field == 2)
+            return out.put(cx, happened.bytes);
+        else if constexpr (Field == 3)
+            return out.put(cx, rune::Value::integer(happened.why));
+        else {
+            std::string_view const says = happened.kind == 0 ? "open"
+                : happened.kind == 1                         ? "data"
+                                                             : closed_text(static_cast<SocketClosed>(happened.why));
+            auto text = cx.string(says);
+            if (!text)
+                return rune::fail(std::move(text).error());
+            return out.put(cx, std::move(*text));
+        }
+    }
+
+} // namespace
+
+rune::TypeDesc const& Command::type()
+{
+    static rune::TypeDesc const desc { rune::type_hash(rune::ItemPath { "wendle", "commands", "Command" }),
+        rune::ItemPath { "wendle", "commands", "Command" }, &write_command_name };
+    return desc;
+}
+
+rune::Result<void, rune::ContextError> Command::declare(rune::Module& module)
+{
+    if (auto r = module.instance_function(type(), "id", &command_id, { "self" }, { " The key it was added under." });
+        !r)
+        return r;
+    return module.instance_function(
+        type(), "remove", &command_remove, { "self" }, { " Takes the command out of the window." });
+}
+
+rune::Result<rune::Value, std::string> command(std::string key)
+{
+    rune::NativeCall const cx({});
+    auto made = cx.make_native(Command::type(), Command { std::move(key) });
+    if (!made)
+        return rune::fail(made.error().describe());
+    return std::move(*made);
+}
+
+rune::TypeDesc const& Happening::type()
+{
+    static rune::TypeDesc const desc { rune::type_hash(rune::ItemPath { "wendle", "ipc", "Happening" }),
+        rune::ItemPath { "wendle", "ipc", "Happening" }, &write_happening_name };
+    return desc;
+}
+
+rune::Result<void, rune::ContextError> Happening::declare(rune::Module& module)
+{
+    using rune::Protocol;
+    rune::TypeDesc const& desc = type();
+    for (auto [name, fn] :
+        { std::pair<char const*, rune::NativeFn> { "socket", &happening_field<0> }, { "kind", &happening_field<1> },
+            { "bytes", &happening_field<2> }, { "why", &happening_field<3> }, { "says", &happening_field<4> } }) {
+        if (auto r = module.field_function(Protocol::GET, desc, name, fn); !r)
+            return r;
+    }
+    return {};
+}
+
+std::string_view closed_text(SocketClosed reason)
+{
+    static constexpr std::string_view TEXTS[] = { "gone", "too-much", "idle", "stopped", "refused" };
+    auto const index = static_cast<std::size_t>(reason);
+    return index < std::size(TEXTS) ? TEXTS[index] : TEXTS[0];
+}
+
+rune::Result<rune::Value, std::string> happening(std::uint64_t socket, ipc::Happening const& happened)
+{
+    Happening made;
+    made.socket = socket;
+    made.kind = static_cast<std::uint8_t>(happened.index());
+    std::string_view data;
+    if (auto const* bytes = std::get_if<ipc::happened::Bytes>(&happened))
+        data = std::string_view(reinterpret_cast<char const*>(bytes->bytes.data()), bytes->bytes.size());
+    if (auto const* closed = std::get_if<ipc::happened::Closed>(&happened))
+        made.why = static_cast<std::uint8_t>(closed->reason);
+    auto list = rune::Value::bytes(data);
+    if (!list)
+        return rune::fail(list.error().describe());
+    made.bytes = std::move(*list);
+    rune::NativeCall const cx({});
+    auto value = cx.make_native(Happening::type(), std::move(made));
+    if (!value)
+        return rune::fail(value.error().describe());
+    return std::move(*value);
+}
+
+} // namespace wendle_script::handles

@@ -2,7 +2,9 @@
 // (should stay at 5 ms or less), "note.saved" events reaching a handler that
 // does nothing (50,000 a second or more, `items_per_second`), and what the
 // loop's accounting adds to a call on the script's own thread (`Handle`
-// against `CallAlone`: 25 % at most).
+// against `DeliverAlone`, the same message delivered without being timed or
+// counted: 25 % at most; `CallAlone` is the bare call), and a view of 1,000 rows of three
+// texts rendered and answered (500 a second or more).
 #include "rune/vm.hpp"
 #include "wendle_plugin/manifest.hpp"
 #include "wendle_plugin/secrets.hpp"
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -33,6 +36,11 @@ pub fn load() {
     events::on("note.saved", |e| ());
     events::on("theme.changed", |e| Err("done"));
     Err("loaded")
+}
+pub fn rows(note) {
+    let out = [];
+    for i in 0..1000 { out.push(["a", "b", "c"]); }
+    out
 }
 )";
 
@@ -55,13 +63,17 @@ struct Folder {
                                                        "author = \"A\"\nlicense = \"MIT\"\nmain = \"main.rn\"\n");
         if (!manifest)
             std::abort();
-        return Setup { .manifest = std::move(*manifest),
+        // The benchmarks end their batches with a failure: no number of
+        // them stops the script.
+        Setup setup { .manifest = std::move(*manifest),
             .root = dir / "plugin",
             .gate = wendle_plugin::grants::Gate("a.b", "A", {}, {}, {}, {}),
             .store = dir / "plugin-data" / "store.toml",
             .vault = "/v",
             .sockets = std::nullopt,
             .keychain = std::make_shared<wendle_plugin::secrets::MemoryKeychain>() };
+        setup.per_minute = std::numeric_limits<std::uint64_t>::max();
+        return setup;
     }
 };
 
@@ -168,6 +180,16 @@ void CallAlone(benchmark::State& state)
 }
 BENCHMARK(CallAlone);
 
+void DeliverAlone(benchmark::State& state)
+{
+    Here here;
+    for (auto _ : state) {
+        ToScript message = to_script::Event { ev::NoteSaved { "/v/Projects/Plan.md" } };
+        benchmark::DoNotOptimize(here.runner->deliver(std::get<to_script::Event>(message).event));
+    }
+}
+BENCHMARK(DeliverAlone);
+
 void Handle(benchmark::State& state)
 {
     Here here;
@@ -175,6 +197,18 @@ void Handle(benchmark::State& state)
         benchmark::DoNotOptimize(here.runner->handle(to_script::Event { ev::NoteSaved { "/v/Projects/Plan.md" } }));
 }
 BENCHMARK(Handle);
+
+void RenderAThousandRows(benchmark::State& state)
+{
+    Here here;
+    host::put(&host::Host::renderers, "panel/rows", *here.vm->lookup_function("rows"));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(here.runner->render({ 1, "panel/rows", std::nullopt }));
+        benchmark::DoNotOptimize(here.from.try_receive());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(RenderAThousandRows)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace wendle_script::worker {
 namespace {
@@ -258,6 +259,24 @@ pub fn busy2(a, b) { busy(a) }
             auto const gone = std::move(answer);
         }
         EXPECT_EQ(m_runner->draw({ std::move(reply), "plot", "", worker::table({ { "size", "1" } }) }), std::nullopt);
+    }
+
+    TEST_F(Requests, ADrawerOnAnotherThreadGetsTheScriptsDrawing)
+    {
+        load(SCRIPT);
+        put(&host::Host::drawers, "plot", "svg");
+        auto [to_script, requests] = wendle_shared::channel::make<ToScript>();
+        Drawer drawer(std::move(to_script));
+        Drawn drawn;
+        std::thread asking([&] {
+            drawn = drawer.draw("plot", "<g/>", worker::table({ { "size", "2" } }), std::chrono::minutes(10));
+        });
+        std::optional<ToScript> request = requests.receive_for(std::chrono::minutes(10));
+        EXPECT_TRUE(request);
+        if (request)
+            EXPECT_TRUE(m_runner->handle(std::move(*request)));
+        asking.join();
+        EXPECT_EQ(drawn, Drawn(std::string("<svg><g/>2</svg>")));
     }
 
     TEST_F(Requests, ShowingRunsUnderTheRenderBudgetAndAClickUnderTheCallBudget)

@@ -4,7 +4,8 @@
 // - one whose script doesn't compile: the window flashes "Broken stopped:
 //   its script doesn't compile" and its script is gone;
 // - one whose `load` loops for ever: the budget halts it, its script runs on,
-//   and typing into a note (xdotool) still reaches the note.
+//   and typing into a note (xdotool) still reaches the note;
+// - and each one's line is in the journal the plugin pages list.
 //   wendle_app_checks plugin_scripts OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_stopped.png to look at. Takes a display of its own
 // (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool,
@@ -16,6 +17,7 @@
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/scripts.hpp"
+#include "wendle_core/journal.hpp"
 #include "window_checks.hpp"
 
 namespace {
@@ -41,6 +43,15 @@ public:
 private:
     bool running(std::string const& id) { return m_app->plugins_mut().scripts->running.contains(id); }
 
+    /// Whether the journal the plugin pages read holds `message` from
+    /// `plugin`.
+    static bool logged_line(std::string const& plugin, std::string const& message)
+    {
+        return wendle_core::journal::Journal::global().count([&](wendle_core::journal::Entry const& entry) {
+            return entry.plugin == plugin && entry.message == message;
+        }) > 0;
+    }
+
     void step(gui::Context& ctx) override
     {
         fs::path const welcome = m_notes / "Welcome.md";
@@ -55,9 +66,12 @@ private:
         case ScriptsStage::Stopped: {
             std::string const flash = "Broken stopped: its script doesn't compile";
             bool const shown = m_app->toast() && m_app->toast()->first == flash;
-            if (waiting_for(shown))
+            bool const logged = logged_line("acme.broken", "Stopped: its script doesn't compile")
+                && logged_line("acme.spins", "load: it ran too long and was halted (its instruction budget ran out)");
+            if (waiting_for(shown && logged))
                 return;
             check(shown, "the window flashes that the broken plugin stopped");
+            check(logged, "each plugin's log holds why it stopped or failed");
             check(!running("acme.broken"), "and its script is gone");
             check(running("acme.spins"), "the plugin whose load loops still runs");
             screenshot(ctx, "stopped");

@@ -138,6 +138,19 @@ namespace {
         return values::from_rune_at(*outcome, 0);
     }
 
+    /// Answers with `content`, or with the error content in its place and
+    /// gives the failure "{label}: {why}".
+    std::optional<std::string> shown(
+        std::function<void(Value)> const& answer, rune::Result<Value, std::string> content, std::string_view label)
+    {
+        if (!content) {
+            answer(error_content(content.error()));
+            return fmt::format("{}: {}", label, content.error());
+        }
+        answer(std::move(*content));
+        return std::nullopt;
+    }
+
     bool may_read_notes()
     {
         using wendle_plugin::permission::Permission;
@@ -268,12 +281,7 @@ std::optional<std::string> Runner::render(to_script::Render const& request)
         }
         return made.done();
     }));
-    if (!content) {
-        answer(error_content(content.error()));
-        return fmt::format("{}: {}", request.view, content.error());
-    }
-    answer(std::move(*content));
-    return std::nullopt;
+    return shown(answer, std::move(content), request.view);
 }
 
 std::optional<std::string> Runner::click(to_script::Click const& request)
@@ -329,12 +337,7 @@ std::optional<std::string> Runner::card(to_script::Card const& request)
     // Nothing, or an empty optional, is a card with nothing on it.
     rune::Result<Value, std::string> content
         = outcome && (outcome->is_unit() || outcome->is_none()) ? empty_content() : content_of(std::move(outcome));
-    if (!content) {
-        answer(error_content(content.error()));
-        return fmt::format("card {}: {}", request.kind, content.error());
-    }
-    answer(std::move(*content));
-    return std::nullopt;
+    return shown(answer, std::move(content), fmt::format("card {}", request.kind));
 }
 
 std::optional<std::string> Runner::board_card(to_script::BoardCard request)
@@ -358,13 +361,8 @@ std::optional<std::string> Runner::board_card(to_script::BoardCard request)
     }
     if (node)
         node->insert_or_assign("path", Value(values::relative(request.board, vault)));
-    auto content = content_of(run(*fn, { std::move(request.card) }, render_budget));
-    if (!content) {
-        answer(error_content(content.error()));
-        return fmt::format("board card {}: {}", request.kind, content.error());
-    }
-    answer(std::move(*content));
-    return std::nullopt;
+    return shown(answer, content_of(run(*fn, { std::move(request.card) }, render_budget)),
+        fmt::format("board card {}", request.kind));
 }
 
 std::optional<std::string> Runner::draw(to_script::Draw request)

@@ -118,10 +118,13 @@ TEST(PluginDialogs, KeysAnswersAndStoppedScripts)
         { "a dangerous one ignores Enter", true, input::Key::Enter, true, false, {} },
         { "Escape takes the last", true, input::Key::Escape, true, true,
             { { "other.tool", DialogAnswer { 1, std::nullopt, 3 } } } },
-        // Stopping the plugin dropped its script, whose last message was the
-        // stop.
+        // Stopping the plugin told it it was unloading, then dropped its
+        // script, whose last message was the stop.
         { "a stopped script hears nothing", false, input::Key::Enter, false, true,
-            { { "other.tool", wendle_script::to_script::Stop {} } } },
+            { { "other.tool",
+                  wendle_script::to_script::Event {
+                      wendle_plugin::events::Lifecycle { wendle_plugin::events::Lifecycle::Unloading {} } } },
+                { "other.tool", wendle_script::to_script::Stop {} } } },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

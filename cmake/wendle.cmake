@@ -14,7 +14,7 @@ set_property(GLOBAL PROPERTY WENDLE_LAYER_LINES "")
 function(wendle_batched target)
   cmake_parse_arguments(ARG "UNITY;TESTS" "" "PCH" ${ARGN})
   if(WENDLE_UNITY AND ARG_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${WENDLE_UNITY_BATCH_SIZE})
   endif()
   if(WENDLE_PCH)
     set(headers <algorithm> <array> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <optional> <set>

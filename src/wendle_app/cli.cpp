@@ -29,7 +29,6 @@ namespace {
     constexpr std::string_view PLUGIN_SCREEN = "that screen is a plugin's: name it with --plugin DIR";
     constexpr std::string_view ICON_DIR = "assets/icon";
 
-    using Kind = Preview::Kind;
     using Form = ScreenArg::Form;
     using Into = ScreenArg::Into;
 
@@ -57,47 +56,56 @@ namespace {
         "--settings", "Settings > General's updates, rather than the notice", Form::Switch, Into::Flag } };
 
     constexpr std::array SCREENS {
-        Screen { "empty", "Nothing open: the greeting", Kind::Empty, {}, "hello" },
-        Screen { "empty-vault", "A vault with no notes in it, a fresh one in a temporary folder", Kind::EmptyVault },
-        Screen { "settings", "Settings, on PAGE when one's named", Kind::Settings, SETTINGS_ARGS },
-        Screen { "palette", "The quick switcher", Kind::Palette },
-        Screen { "notices", "A notice of each kind, staying until closed", Kind::Notices },
-        Screen { "dashboard", "A sample custom tab, the way a plugin's dashboard would be", Kind::Dashboard },
-        Screen { "properties", "A note with a property of each type, among more tabs than fit", Kind::Properties },
-        Screen { "markdown", "A note with a block a plugin's renderer draws, and a mermaid diagram", Kind::Markdown },
+        Screen { "empty", "Nothing open: the greeting", Preview::Kind::Empty, {}, "hello" },
+        Screen { "empty-vault", "A vault with no notes in it, a fresh one in a temporary folder",
+            Preview::Kind::EmptyVault },
+        Screen { "settings", "Settings, on PAGE when one's named", Preview::Kind::Settings, SETTINGS_ARGS },
+        Screen { "palette", "The quick switcher", Preview::Kind::Palette },
+        Screen { "notices", "A notice of each kind, staying until closed", Preview::Kind::Notices },
+        Screen { "dashboard", "A sample custom tab, the way a plugin's dashboard would be", Preview::Kind::Dashboard },
         Screen {
-            "math", "A note with math: formulas among text, display blocks, and one that doesn't parse", Kind::Math },
-        Screen {
-            "table", "A note with a table written in its grid, the caret in a cell and its grips out", Kind::Table },
-        Screen {
-            "template", "A template's questions, asked as it's put in a note (in a temporary vault)", Kind::Template },
+            "properties", "A note with a property of each type, among more tabs than fit", Preview::Kind::Properties },
+        Screen { "markdown", "A note with a block a plugin's renderer draws, and a mermaid diagram",
+            Preview::Kind::Markdown },
+        Screen { "math", "A note with math: formulas among text, display blocks, and one that doesn't parse",
+            Preview::Kind::Math },
+        Screen { "table", "A note with a table written in its grid, the caret in a cell and its grips out",
+            Preview::Kind::Table },
+        Screen { "template", "A template's questions, asked as it's put in a note (in a temporary vault)",
+            Preview::Kind::Template },
         Screen { "canvas", "A board (a .canvas file): text cards, a note on a card, a link, a group and arrows",
-            Kind::Canvas },
-        Screen { "drawing", "A drawing (an .excalidraw file) in its tab, beside a note it's shown in", Kind::Drawing },
-        Screen { "release-notes", "This build's release notes, in their tab, as after an update", Kind::ReleaseNotes },
-        Screen { "connect", "Connecting to a server, at signing in, with a sample server's answers", Kind::Connect },
-        Screen {
-            "connect-vaults", "Connecting to a server, at picking one of its vaults", Kind::Connect, {}, {}, true },
-        Screen { "toggles", "A note that folds: a heading, a list with items under items, two toggles", Kind::Toggles },
+            Preview::Kind::Canvas },
+        Screen { "drawing", "A drawing (an .excalidraw file) in its tab, beside a note it's shown in",
+            Preview::Kind::Drawing },
+        Screen { "release-notes", "This build's release notes, in their tab, as after an update",
+            Preview::Kind::ReleaseNotes },
+        Screen { "connect", "Connecting to a server, at signing in, with a sample server's answers",
+            Preview::Kind::Connect },
+        Screen { "connect-vaults", "Connecting to a server, at picking one of its vaults", Preview::Kind::Connect, {},
+            {}, true },
+        Screen { "toggles", "A note that folds: a heading, a list with items under items, two toggles",
+            Preview::Kind::Toggles },
         Screen { "welcome", "The welcome tour, on SLIDE when one's named (1 is the first after the hello)",
-            Kind::Welcome, WELCOME_ARGS },
-        Screen { "tabs", "More tabs than fit, with the list of every tab open", Kind::Tabs },
-        Screen { "history", "A note kept over a few days, its History panel open", Kind::History, HISTORY_ARGS },
-        Screen { "panels", "Panels and status bar items the way plugins add them: Note info, or WHICH", Kind::Panels,
-            PANELS_ARGS },
+            Preview::Kind::Welcome, WELCOME_ARGS },
+        Screen { "tabs", "More tabs than fit, with the list of every tab open", Preview::Kind::Tabs },
+        Screen {
+            "history", "A note kept over a few days, its History panel open", Preview::Kind::History, HISTORY_ARGS },
+        Screen { "panels", "Panels and status bar items the way plugins add them: Note info, or WHICH",
+            Preview::Kind::Panels, PANELS_ARGS },
         Screen { "plugin-review",
             "The prompt asking to let a plugin run: a --plugin one's, or a sample's that asks for a lot",
-            Kind::PluginReview, REVIEW_ARGS },
+            Preview::Kind::PluginReview, REVIEW_ARGS },
         // A plugin's screens need its folder, which the older spelling can't name.
         Screen { "plugin-page", "A --plugin one's page in Settings: what it may do, its sites, its log",
-            Kind::PluginPage, PAGE_ARGS, {}, false, false },
-        Screen { "view", "A kind of tab a --plugin one adds, opened once its script adds it", Kind::View, VIEW_ARGS, {},
-            false, false },
-        Screen { "panel", "A panel a --plugin one adds, opened once its script adds it", Kind::Panel, PANEL_ARGS, {},
-            false, false },
-        Screen { "timings", "The frame timings overlay, over a note (dev mode's \"Show frame timings\")", Kind::Timings,
-            {}, {}, false, false },
-        Screen { "update", "An update ready to install: its notice, or Settings' updates", Kind::Update, UPDATE_ARGS },
+            Preview::Kind::PluginPage, PAGE_ARGS, {}, false, false },
+        Screen { "view", "A kind of tab a --plugin one adds, opened once its script adds it", Preview::Kind::View,
+            VIEW_ARGS, {}, false, false },
+        Screen { "panel", "A panel a --plugin one adds, opened once its script adds it", Preview::Kind::Panel,
+            PANEL_ARGS, {}, false, false },
+        Screen { "timings", "The frame timings overlay, over a note (dev mode's \"Show frame timings\")",
+            Preview::Kind::Timings, {}, {}, false, false },
+        Screen { "update", "An update ready to install: its notice, or Settings' updates", Preview::Kind::Update,
+            UPDATE_ARGS },
     };
     static_assert(SCREENS.size() == 27);
 
@@ -471,8 +479,8 @@ namespace {
                 return refuse_preview(err, no_screen(word));
             return refuse_preview(err, "a plugin's own previews (“" + word + "”) aren't available yet");
         }
-        bool const needs_plugin
-            = screen->kind == Kind::PluginPage || screen->kind == Kind::View || screen->kind == Kind::Panel;
+        bool const needs_plugin = screen->kind == Preview::Kind::PluginPage || screen->kind == Preview::Kind::View
+            || screen->kind == Preview::Kind::Panel;
         if (needs_plugin && p.plugins.empty())
             return refuse_preview(err, PLUGIN_SCREEN);
         Launch launch;
@@ -655,20 +663,20 @@ std::optional<Preview> Preview::parse(std::string_view name)
     // Older names of history's switches.
     if (name == "history-compare" || name == "history-now") {
         Preview p;
-        p.kind = Kind::History;
+        p.kind = Preview::Kind::History;
         p.compare = true;
         p.now = name == "history-now";
         return p;
     }
     if (name.starts_with("panels:")) {
         Preview p;
-        p.kind = Kind::Panels;
+        p.kind = Preview::Kind::Panels;
         p.text = std::string(name.substr(7));
         return p;
     }
     if (name.starts_with("settings:") && name.size() > 9) {
         Preview p;
-        p.kind = Kind::Settings;
+        p.kind = Preview::Kind::Settings;
         p.text = std::string(name.substr(9));
         return p;
     }

@@ -16,7 +16,6 @@
 namespace wendle_app::app {
 
 namespace fs = std::filesystem;
-using Kind = Preview::Kind;
 
 namespace {
 

@@ -28,59 +28,59 @@ std::string Preview::words() const
         return out;
     };
     switch (kind) {
-    case Kind::Empty:
+    case Preview::Kind::Empty:
         return "empty";
-    case Kind::EmptyVault:
+    case Preview::Kind::EmptyVault:
         return "empty-vault";
-    case Kind::Settings:
+    case Preview::Kind::Settings:
         return with("settings", text);
-    case Kind::Palette:
+    case Preview::Kind::Palette:
         return "palette";
-    case Kind::Notices:
+    case Preview::Kind::Notices:
         return "notices";
-    case Kind::Dashboard:
+    case Preview::Kind::Dashboard:
         return "dashboard";
-    case Kind::Properties:
+    case Preview::Kind::Properties:
         return "properties";
-    case Kind::Markdown:
+    case Preview::Kind::Markdown:
         return "markdown";
-    case Kind::Math:
+    case Preview::Kind::Math:
         return "math";
-    case Kind::Table:
+    case Preview::Kind::Table:
         return "table";
-    case Kind::Template:
+    case Preview::Kind::Template:
         return "template";
-    case Kind::Canvas:
+    case Preview::Kind::Canvas:
         return "canvas";
-    case Kind::Drawing:
+    case Preview::Kind::Drawing:
         return "drawing";
-    case Kind::Welcome:
+    case Preview::Kind::Welcome:
         return slide == 0 ? "welcome" : "welcome " + std::to_string(slide);
-    case Kind::ReleaseNotes:
+    case Preview::Kind::ReleaseNotes:
         return "release-notes";
-    case Kind::Connect:
+    case Preview::Kind::Connect:
         return flag ? "connect-vaults" : "connect";
-    case Kind::Toggles:
+    case Preview::Kind::Toggles:
         return "toggles";
-    case Kind::Tabs:
+    case Preview::Kind::Tabs:
         return "tabs";
-    case Kind::History:
+    case Preview::Kind::History:
         return now ? "history --now" : compare ? "history --compare" : "history";
-    case Kind::Panels:
+    case Preview::Kind::Panels:
         return with("panels", text);
-    case Kind::PluginReview:
+    case Preview::Kind::PluginReview:
         return with("plugin-review", text);
-    case Kind::PluginPage:
+    case Preview::Kind::PluginPage:
         return with("plugin-page", text);
-    case Kind::View:
+    case Preview::Kind::View:
         return with("view", text);
-    case Kind::Panel:
+    case Preview::Kind::Panel:
         return with("panel", text);
-    case Kind::Plugin:
+    case Preview::Kind::Plugin:
         return text.value_or("") + "/" + name;
-    case Kind::Timings:
+    case Preview::Kind::Timings:
         return "timings";
-    case Kind::Update:
+    case Preview::Kind::Update:
         return flag ? "update --settings" : "update";
     }
     return "empty";
@@ -91,7 +91,6 @@ std::string Preview::words() const
 namespace wendle_app::app {
 
 namespace fs = std::filesystem;
-using Kind = Preview::Kind;
 
 namespace {
 
@@ -111,50 +110,50 @@ namespace {
 
 } // namespace
 
-bool needs_sample_vault(Kind kind)
+bool needs_sample_vault(Preview::Kind kind)
 {
     switch (kind) {
-    case Kind::Empty:
-    case Kind::Notices:
-    case Kind::Dashboard:
-    case Kind::PluginReview:
-    case Kind::PluginPage:
-    case Kind::View:
-    case Kind::Panel:
-    case Kind::Plugin:
-    case Kind::Update:
+    case Preview::Kind::Empty:
+    case Preview::Kind::Notices:
+    case Preview::Kind::Dashboard:
+    case Preview::Kind::PluginReview:
+    case Preview::Kind::PluginPage:
+    case Preview::Kind::View:
+    case Preview::Kind::Panel:
+    case Preview::Kind::Plugin:
+    case Preview::Kind::Update:
         return false;
     default:
         return true;
     }
 }
 
-std::vector<fs::path> write_sample(Kind kind, fs::path const& folder)
+std::vector<fs::path> write_sample(Preview::Kind kind, fs::path const& folder)
 {
     switch (kind) {
-    case Kind::Settings:
-    case Kind::Palette:
-    case Kind::Properties:
-    case Kind::Tabs:
+    case Preview::Kind::Settings:
+    case Preview::Kind::Palette:
+    case Preview::Kind::Properties:
+    case Preview::Kind::Tabs:
         return demo::write_sample_notes(folder);
-    case Kind::Markdown:
+    case Preview::Kind::Markdown:
         return demo::write_markdown_sample(folder);
-    case Kind::Math:
+    case Preview::Kind::Math:
         return demo::write_math_sample(folder);
-    case Kind::Table:
+    case Preview::Kind::Table:
         return demo::write_table_sample(folder);
-    case Kind::Template:
+    case Preview::Kind::Template:
         return demo::write_template_sample(folder);
-    case Kind::Canvas:
+    case Preview::Kind::Canvas:
         return demo::write_canvas_sample(folder);
-    case Kind::Drawing:
+    case Preview::Kind::Drawing:
         return demo::write_drawing_sample(folder);
-    case Kind::Toggles:
+    case Preview::Kind::Toggles:
         return demo::write_toggles_sample(folder);
-    case Kind::History:
+    case Preview::Kind::History:
         return demo::write_history_sample(folder);
-    case Kind::Panels:
-    case Kind::Timings:
+    case Preview::Kind::Panels:
+    case Preview::Kind::Timings:
         return demo::write_panels_sample(folder);
     default:
         return {};

@@ -15,7 +15,7 @@ using gui::Vec2;
 
 namespace {
 
-    Pos2 origin_of(layout::Visible const& v, float left)
+    Pos2 mark_origin_of(layout::Visible const& v, float left)
     {
         return { left + v.layout.indent, v.y + v.layout.top };
     }
@@ -131,7 +131,7 @@ void paint_range(gui::Painter& painter, std::span<layout::Visible const> shown, 
     for (auto it = first; it != bounds.end() && it->start <= b; ++it) {
         layout::Visible const& v = shown[static_cast<std::size_t>(it - bounds.begin())];
         boxes.clear();
-        range_boxes(v.layout, *it, a, b, origin_of(v, left), boxes);
+        range_boxes(v.layout, *it, a, b, mark_origin_of(v, left), boxes);
         if (boxes.empty())
             continue;
         gui::Painter p = clipped_for(painter, v.layout, left, width);

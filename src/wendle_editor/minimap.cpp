@@ -19,7 +19,7 @@ using gui::Rect;
 
 namespace {
 
-    constexpr float ROW = 3.0f;
+    constexpr float MINIMAP_ROW = 3.0f;
     constexpr float SHOW_SECONDS = 0.18f;
 
     /// Where the press that started a drag went down: the pointer may have
@@ -40,9 +40,9 @@ std::optional<float> picture_row(gui::Vec2 size, float line_width, float font_si
     // zero: such a picture keeps an ordinary row until it is known.
     if (!(size.x > 0.0f) || !(size.y > 0.0f) || !std::isfinite(size.x) || !std::isfinite(size.y))
         return std::nullopt;
-    float const s = ROW / std::max(1.45f * font_size, 1.0f);
+    float const s = MINIMAP_ROW / std::max(1.45f * font_size, 1.0f);
     float const shown = std::min(size.x, line_width) / size.x * size.y;
-    return std::max(ROW, shown * s);
+    return std::max(MINIMAP_ROW, shown * s);
 }
 
 bool minimap_wanted(bool setting, bool pointed, double now, double last_scroll)
@@ -103,7 +103,7 @@ void Editor::update_minimap(EditorEnv const& env)
     float top = 0.0f;
     for (std::size_t line = 0; line < count; ++line) {
         minimap_tops.push_back(top);
-        float height = ROW;
+        float height = MINIMAP_ROW;
         MinimapRow row;
         // Only a plain line with a link or embed can be a picture reference:
         // every other line keeps its text unread.
@@ -329,7 +329,7 @@ void Editor::paint_minimap(gui::Painter& painter, Rect strip, wendle_ui::theme::
         default:
             break;
         }
-        float const mid = y + ROW / 2.0f;
+        float const mid = y + MINIMAP_ROW / 2.0f;
         painter.rect_filled(
             Rect { { x, mid - thick / 2.0f }, { x + width, mid + thick / 2.0f } }, {}, scaled(colour, o));
     }

@@ -101,10 +101,7 @@ namespace {
         return theme::note_color(*meta->color);
     }
 
-    bool same_path(std::filesystem::path const& a, std::filesystem::path const& b)
-    {
-        return wendle_core::vault::PathEqual {}(a, b);
-    }
+    using wendle_core::vault::same_path;
 
     /// The ten best notes seen so far, best first; a later note must score
     /// higher to pass an earlier one, which keeps ties in tree order without

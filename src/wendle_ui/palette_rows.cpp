@@ -20,7 +20,7 @@ namespace {
     using gui::Vec2;
     using gui::accessibility::Role;
 
-    constexpr gui::Sense CLICKS { true, false, false };
+    constexpr gui::Sense ROW_CLICKS { true, false, false };
 
     icons::Icon category_icon(std::string_view category)
     {
@@ -288,7 +288,7 @@ std::optional<std::size_t> draw_rows(gui::ui::Ui& ui, widgets::Kit const& kit, P
         Item const& row = view.rows[i];
         Rect const rect = ui.allocate_space({ width, row_height(row) });
         gui::Id const id = row_id(i);
-        gui::Response r = ui.interact(rect, id, CLICKS);
+        gui::Response r = ui.interact(rect, id, ROW_CLICKS);
         bool const selected = i == palette.selected;
         describe_item(ctx, id, row, selected);
         std::visit(RowPaint { ui, kit, rect, selected, view }, row);

@@ -11,7 +11,7 @@ namespace wendle_ui::tabs {
 
 namespace {
 
-    constexpr float TAB_GAP = 2.0f;
+    constexpr float FIT_TAB_GAP = 2.0f;
     constexpr float MAX_TAB = 220.0f;
     constexpr float MIN_TAB = 110.0f;
     /// The least a tab may shrink to before the strip overflows.
@@ -34,13 +34,13 @@ namespace {
 
     std::size_t equal_count(float room, float pitch, std::size_t count)
     {
-        auto k = static_cast<std::size_t>(std::max(0.0f, std::floor((TAB_GAP + room) / pitch)));
+        auto k = static_cast<std::size_t>(std::max(0.0f, std::floor((FIT_TAB_GAP + room) / pitch)));
         return std::clamp<std::size_t>(k, 1, std::max<std::size_t>(count, 1));
     }
 
     float equal_width(float room, std::size_t k)
     {
-        return (room - TAB_GAP * static_cast<float>(k - 1)) / static_cast<float>(k);
+        return (room - FIT_TAB_GAP * static_cast<float>(k - 1)) / static_cast<float>(k);
     }
 
 } // namespace
@@ -58,7 +58,7 @@ Fit fit(std::span<float const> natural, float strip_width)
     if (n == 0)
         return f;
     float const room = std::max(0.0f, strip_width - STRIP_INSET - BUTTONS_ROOM);
-    float total = TAB_GAP * static_cast<float>(n - 1);
+    float total = FIT_TAB_GAP * static_cast<float>(n - 1);
     for (float w : natural)
         total += w;
     if (room < total && total > 0.0f)
@@ -83,7 +83,7 @@ bool surely_overflows(std::size_t count, float strip_width)
     // the narrowest tab's share of the room can be no more than room / n, so
     // once that share is under KEPT_TAB some tab shrinks too far whatever
     // the titles say.
-    return n * MIN_TAB + TAB_GAP * (n - 1.0f) > room && n * KEPT_TAB >= room;
+    return n * MIN_TAB + FIT_TAB_GAP * (n - 1.0f) > room && n * KEPT_TAB >= room;
 }
 
 Fit overflowing(std::size_t count, float strip_width)
@@ -92,10 +92,10 @@ Fit overflowing(std::size_t count, float strip_width)
     f.overflow = true;
     float const room = std::max(0.0f, strip_width - STRIP_INSET - BUTTONS_ROOM);
     float const room2 = std::max(0.0f, room - MORE_ROOM);
-    std::size_t k = equal_count(room2, KEPT_TAB + TAB_GAP, count);
+    std::size_t k = equal_count(room2, KEPT_TAB + FIT_TAB_GAP, count);
     float width = equal_width(room2, k);
     if (width > MAX_TAB) {
-        k = std::min(k + 1, equal_count(room2, MIN_TAB + TAB_GAP, count));
+        k = std::min(k + 1, equal_count(room2, MIN_TAB + FIT_TAB_GAP, count));
         width = equal_width(room2, k);
     }
     f.shown = k;

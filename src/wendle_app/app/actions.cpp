@@ -27,10 +27,7 @@ using wendle_ui::keymap::Command;
 
 namespace {
 
-    bool same_path(fs::path const& a, fs::path const& b)
-    {
-        return wendle_core::vault::PathEqual {}(a, b);
-    }
+    using wendle_core::vault::same_path;
 
     /// The folder without "." parts or a trailing "/".
     fs::path plain_folder(fs::path const& path)

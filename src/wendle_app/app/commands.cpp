@@ -142,10 +142,7 @@ bool WendleApp::run_id(gui::Context& ctx, std::string_view id, double now)
 
 namespace {
 
-    bool same_path(fs::path const& a, fs::path const& b)
-    {
-        return wendle_core::vault::PathEqual {}(a, b);
-    }
+    using wendle_core::vault::same_path;
 
 } // namespace
 

@@ -26,10 +26,7 @@ namespace {
     constexpr std::string_view ONE_FILE
         = "This vault keeps its notes inside one file, so they have no path of their own";
 
-    bool same_path(fs::path const& a, fs::path const& b)
-    {
-        return wendle_core::vault::PathEqual {}(a, b);
-    }
+    using wendle_core::vault::same_path;
 
     /// Below `folder`, part by part, and not the folder itself.
     bool inside(fs::path const& path, fs::path const& folder)

@@ -24,10 +24,7 @@ using wendle_fs::text::lossy;
 
 namespace {
 
-    bool same_path(fs::path const& a, fs::path const& b)
-    {
-        return wendle_core::vault::PathEqual {}(a, b);
-    }
+    using wendle_core::vault::same_path;
 
     /// Depth first, each folder followed by the folders inside it; a folder
     /// is labelled by its folder note's title when that note has one.

@@ -46,10 +46,7 @@ using wendle_fs::text::lossy;
 
 namespace {
 
-    bool same_path(fs::path const& a, fs::path const& b)
-    {
-        return wendle_core::vault::PathEqual {}(a, b);
-    }
+    using wendle_core::vault::same_path;
 
     /// Stable per tab and kind of view, and apart from every other tab's.
     gui::Id widget_id(std::string_view kind, std::uint64_t tab)

@@ -113,7 +113,7 @@ std::string note_title(fs::path const& path)
 
 namespace {
 
-    std::string stem_of(fs::path const& path)
+    std::string plain_stem_of(fs::path const& path)
     {
         return path.stem().string();
     }
@@ -233,7 +233,7 @@ void WendleApp::check_disk(bool force, double now)
             tab.view->saved = tab.edits;
         if (m_embeds)
             m_embeds->invalidate(tab.path);
-        told.push_back(stem_of(tab.path));
+        told.push_back(plain_stem_of(tab.path));
     }
     for (DrawingTab& tab : m_tabs.drawings) {
         std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(tab.path);
@@ -250,7 +250,7 @@ void WendleApp::check_disk(bool force, double now)
             tab.view->replace(std::move(*drawing));
         // Notes that embed the drawing draw it again.
         m_images.forget(tab.path);
-        told.push_back(stem_of(tab.path));
+        told.push_back(plain_stem_of(tab.path));
     }
     for (std::string const& name : told)
         tell("“" + name + "” changed on disk, and was read again");

@@ -29,10 +29,7 @@ namespace {
     // their own bytes.
     using wendle_fs::text::lossy;
 
-    bool same_path(fs::path const& a, fs::path const& b)
-    {
-        return wendle_core::vault::PathEqual {}(a, b);
-    }
+    using wendle_core::vault::same_path;
 
     std::optional<wendle_ui::icons::Icon> front_matter_icon(
         wendle_core::vault::NoteIndex const& index, fs::path const& note)

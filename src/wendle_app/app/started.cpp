@@ -27,7 +27,7 @@ namespace {
 
     using namespace std::chrono_literals;
 
-    constexpr std::chrono::seconds NOTICE_LIFE { 5 };
+    constexpr std::chrono::seconds STARTED_NOTICE_LIFE { 5 };
     constexpr std::chrono::seconds SETTLED_AFTER { 10 };
 
     std::string joined(std::span<wendle_perf::Step const> steps, char const* format)
@@ -98,7 +98,7 @@ void WendleApp::started(wendle_update::install::Start outcome)
         notice.title = "wendle is updated";
         notice.text = fmt::format("From {} to {}.", updated->from, version_text());
         notice.kind = wendle_ui::notices::Kind::Success;
-        notice.life = NOTICE_LIFE;
+        notice.life = STARTED_NOTICE_LIFE;
         post(std::move(notice));
     } else if (auto const* put_back = std::get_if<install::PutBack>(&outcome)) {
         wendle_ui::notices::Notice notice;

@@ -75,10 +75,7 @@ std::string templates_folder_name(std::string_view setting)
 
 namespace {
 
-    bool same_path(fs::path const& a, fs::path const& b)
-    {
-        return wendle_core::vault::PathEqual {}(a, b);
-    }
+    using wendle_core::vault::same_path;
 
     std::string trimmed_of(std::string_view text, std::string_view chars)
     {

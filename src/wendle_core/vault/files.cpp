@@ -75,7 +75,7 @@ namespace {
         return parent;
     }
 
-    bool same_path(std::filesystem::path const& first, std::filesystem::path const& second)
+    bool same_components(std::filesystem::path const& first, std::filesystem::path const& second)
     {
         return starts_with(first, second) && starts_with(second, first);
     }
@@ -246,7 +246,7 @@ bool can_move_into(std::filesystem::path const& item, std::filesystem::path cons
     auto parent = parent_of(item);
     if (!parent)
         return true;
-    return !same_path(*parent, folder);
+    return !same_components(*parent, folder);
 }
 
 Result<std::vector<VPath>> files_under_in(wendle_fs::Fs const& fs, VPath const& folder)

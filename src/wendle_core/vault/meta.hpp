@@ -88,6 +88,12 @@ struct PathEqual {
 };
 
 /// A set of note paths.
+/// Whether two paths name one vault entry, by `PathEqual`'s rule.
+inline bool same_path(std::filesystem::path const& a, std::filesystem::path const& b)
+{
+    return PathEqual {}(a, b);
+}
+
 using PathSet = std::unordered_set<std::filesystem::path, PathHash, PathEqual>;
 /// Each note's path with its stamp: the snapshot a rescan compares against.
 using Stamps = std::unordered_map<std::filesystem::path, std::optional<wendle_fs::atomic::Stamp>, PathHash, PathEqual>;

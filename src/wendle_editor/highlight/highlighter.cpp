@@ -27,13 +27,14 @@ struct Pending {
     std::unordered_set<uint64_t> keys;
 };
 
-namespace {
+/// A colouring from the worker; no lines when it failed. Not file-local:
+/// the channels of `WorkerEnds` carry it.
+struct Outcome {
+    uint64_t key = 0;
+    SharedLineSpans lines;
+};
 
-    /// A colouring from the worker; no lines when it failed.
-    struct Outcome {
-        uint64_t key = 0;
-        SharedLineSpans lines;
-    };
+namespace {
 
     constexpr size_t TRIM_ABOVE_SLOTS = 256;
     constexpr uint64_t TRIM_ABOVE_BYTES = 16 * 1024 * 1024;

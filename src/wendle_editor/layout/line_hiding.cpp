@@ -24,7 +24,7 @@ using md::Style;
 
 namespace {
 
-    constexpr std::uint8_t HEADING = 1;
+    constexpr std::uint8_t HIDING_HEADING = 1;
     constexpr std::uint8_t QUOTE = 2;
     constexpr std::uint8_t RULE = 4;
     constexpr std::uint8_t FENCE = 5;
@@ -603,14 +603,14 @@ LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo 
         out.image = parts::formula_preview(*this, *block, *measure, out.text_height, wrap);
 
     // A line of nothing but markup would vanish: show its source instead.
-    bool const decorated = kind == HEADING || kind == QUOTE || kind == RULE;
+    bool const decorated = kind == HIDING_HEADING || kind == QUOTE || kind == RULE;
     bool const blocks = out.image || out.pdf || out.embed || out.media;
     if (hide_markup && shown_blank && !is_blank(text) && !out.side_text && !out.widget && !decorated && !blocks)
         return line_hiding(rope, lines, line, false, {});
 
     if (line == 0)
         out.top = top_inset;
-    else if (kind == HEADING)
+    else if (kind == HIDING_HEADING)
         out.top = info.level <= 2 ? 14.0f : 8.0f;
     // The first row's minimum height already centres it in the nominal line
     // height; a shift on top would put the text below the middle.

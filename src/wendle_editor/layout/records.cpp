@@ -7,7 +7,7 @@ namespace wendle_editor::layout {
 namespace md = wendle_core::markdown;
 
 namespace {
-    constexpr float BLOCK_GAP = 16.0f;
+    constexpr float RECORD_BLOCK_GAP = 16.0f;
     constexpr float CELL_PADDING = 12.0f;
 } // namespace
 
@@ -15,15 +15,15 @@ float LineLayout::height() const
 {
     float h = top + text_height;
     if (image)
-        h += image->size.y + BLOCK_GAP;
+        h += image->size.y + RECORD_BLOCK_GAP;
     if (pdf)
-        h += pdf->height + BLOCK_GAP;
+        h += pdf->height + RECORD_BLOCK_GAP;
     if (media)
-        h += media->height + BLOCK_GAP;
+        h += media->height + RECORD_BLOCK_GAP;
     if (embed)
-        h += embed->height + BLOCK_GAP;
+        h += embed->height + RECORD_BLOCK_GAP;
     if (columns)
-        h += columns->height + BLOCK_GAP;
+        h += columns->height + RECORD_BLOCK_GAP;
     return h;
 }
 

@@ -21,12 +21,12 @@ namespace shown = wendle_ui::images::shown;
 namespace page_shown = wendle_ui::images::pdf::page_shown;
 
 namespace {
-    constexpr float BLOCK_GAP = 8.0f;
+    constexpr float REFERENCE_BLOCK_GAP = 8.0f;
     constexpr float TALLEST_PICTURE = 520.0f;
     constexpr float NARROWEST_PICTURE = 16.0f;
     constexpr float PLACEHOLDER_HEIGHT = 160.0f;
-    constexpr float CARD_HEIGHT = 44.0f;
-    constexpr float CARD_WIDTH = 380.0f;
+    constexpr float REFERENCE_CARD_HEIGHT = 44.0f;
+    constexpr float REFERENCE_CARD_WIDTH = 380.0f;
     constexpr float NARROWEST_PAGE = 120.0f;
     constexpr float TALLEST_PAGE = 1600.0f;
     /// A letter-size page's height over its width, for a page not drawn yet.
@@ -68,7 +68,7 @@ namespace {
             out.size = sized(coming->size);
         } else if (auto const* failed = std::get_if<shown::Failed>(&answer)) {
             out.label = failed->message;
-            out.size = { std::min(wrap, CARD_WIDTH), CARD_HEIGHT };
+            out.size = { std::min(wrap, REFERENCE_CARD_WIDTH), REFERENCE_CARD_HEIGHT };
         } else {
             out.label = "A picture, on its way\u2026";
             out.size = { asked ? std::min(*asked, wrap) : wrap, PLACEHOLDER_HEIGHT };
@@ -118,8 +118,8 @@ namespace {
             out.page = std::min(out.page, out.pages - 1);
         else if (auto const* failed = std::get_if<page_shown::Failed>(&answer)) {
             out.label = failed->message;
-            out.width = std::min(wrap, CARD_WIDTH);
-            page_height = CARD_HEIGHT;
+            out.width = std::min(wrap, REFERENCE_CARD_WIDTH);
+            page_height = REFERENCE_CARD_HEIGHT;
         }
         out.set_page_height(page_height, lay.embeds != nullptr);
         return out;
@@ -187,7 +187,7 @@ std::optional<Reference> reference_of(Layouter const& lay, std::string_view text
 
 void hang_reference(Layouter const& lay, Reference const& reference, LineLayout& out, float wrap, float indent)
 {
-    float const offset = out.text_height + BLOCK_GAP;
+    float const offset = out.text_height + REFERENCE_BLOCK_GAP;
     if (auto const* image = std::get_if<md::ImageRef>(&reference))
         out.image = picture(lay, *image, offset, wrap);
     else if (auto const* page = std::get_if<md::PdfRef>(&reference))
@@ -217,7 +217,7 @@ std::optional<ImageBlock> video_block(Layouter const& lay, std::string_view text
             out.next_frame = ready->next_in;
     } else if (std::holds_alternative<shown::Failed>(answer)) {
         out.label = "A YouTube video: click to watch it";
-        out.size = { std::min(wrap, CARD_WIDTH), CARD_HEIGHT };
+        out.size = { std::min(wrap, REFERENCE_CARD_WIDTH), REFERENCE_CARD_HEIGHT };
     } else {
         out.size = { w, w * 9.0f / 16.0f };
     }

@@ -19,7 +19,7 @@ using md::Style;
 
 namespace {
 
-    constexpr float CELL_PADDING = 12.0f;
+    constexpr float ROW_CELL_PADDING = 12.0f;
 
     /// The char index of every byte offset of a UTF-8 text, one past the end included.
     std::vector<std::uint32_t> chars_before(std::string_view text)
@@ -84,12 +84,12 @@ LineLayout Layouter::table_row(rope::Rope const& rope, std::span<md::LineInfo co
     for (std::size_t c = 0; c < cells.size(); ++c) {
         tbl::CellSpan const& cell = cells[c];
         float const wc = c < widths.size() && std::isfinite(widths[c]) ? widths[c] : 0.0f;
-        float x = running + CELL_PADDING;
+        float x = running + ROW_CELL_PADDING;
         if (c < geom->widths.size()) {
             ColumnAlign const align = c < geom->aligns.size() ? geom->aligns[c] : ColumnAlign::Left;
-            x = edges[c] + CELL_PADDING + offset_in_column(align, geom->widths[c], wc);
+            x = edges[c] + ROW_CELL_PADDING + offset_in_column(align, geom->widths[c], wc);
         } else if (c < edges.size()) {
-            x = edges[c] + CELL_PADDING;
+            x = edges[c] + ROW_CELL_PADDING;
         }
         float leading = std::max(0.0f, x - running);
         for (CellSection const& s : cell_sections(spans, text, cell.content, header, h)) {

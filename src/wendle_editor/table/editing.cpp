@@ -14,7 +14,7 @@
 namespace wendle_editor {
 
 namespace md = wendle_core::markdown;
-namespace motion = wendle_core::motion;
+namespace text_motion = wendle_core::motion;
 namespace utf8 = wendle_shared::utf8;
 using wendle_core::document::EditKind;
 using wendle_core::document::Selection;
@@ -42,7 +42,7 @@ namespace {
     /// The chars of the table's lines in the note, the last line's break left out.
     std::pair<std::size_t, std::size_t> char_range(rope::Rope const& text, LineRange lines)
     {
-        return { motion::line_start(text, lines.first), motion::line_end(text, lines.last) };
+        return { text_motion::line_start(text, lines.first), text_motion::line_end(text, lines.last) };
     }
 
 } // namespace
@@ -78,7 +78,7 @@ std::optional<LineRange> Editor::table_at(std::size_t line) const
     rope::Rope const& text = document.text();
     if (it->last == it->first || it->last >= text.len_lines())
         return std::nullopt;
-    if (!md::table::is_separator(motion::line_text(text, it->first + 1)))
+    if (!md::table::is_separator(text_motion::line_text(text, it->first + 1)))
         return std::nullopt;
     return *it;
 }
@@ -92,7 +92,7 @@ std::optional<table::TableRead> Editor::read_table(std::size_t line) const
     std::vector<std::string> texts;
     texts.reserve(lines->last - lines->first + 1);
     for (std::size_t l = lines->first; l <= lines->last; ++l)
-        texts.push_back(motion::line_text(text, l));
+        texts.push_back(text_motion::line_text(text, l));
     std::vector<std::string_view> const views(texts.begin(), texts.end());
     std::optional<md::table::Table> parsed = md::table::Table::parse(views);
     if (!parsed)
@@ -105,16 +105,16 @@ std::optional<table::CellAt> Editor::cell_at(std::size_t position) const
     rope::Rope const& text = document.text();
     if (position > text.len_chars())
         return std::nullopt;
-    std::size_t const line = motion::line_of(text, position);
+    std::size_t const line = text_motion::line_of(text, position);
     std::optional<LineRange> const lines = table_at(line);
     if (!lines || line == lines->first + 1)
         return std::nullopt;
     std::size_t const row = line == lines->first ? 0 : line - lines->first - 1;
-    std::string const row_text = motion::line_text(text, line);
+    std::string const row_text = text_motion::line_text(text, line);
     std::vector<md::table::CellSpan> const spans = md::table::cell_spans(row_text);
     if (spans.empty())
         return std::nullopt;
-    std::size_t const b = table::byte_of(row_text, position - motion::line_start(text, line));
+    std::size_t const b = table::byte_of(row_text, position - text_motion::line_start(text, line));
     auto const it = std::find_if(spans.begin(), spans.end(), [&](auto const& s) { return s.whole.end >= b; });
     std::size_t const column = it == spans.end() ? spans.size() - 1 : static_cast<std::size_t>(it - spans.begin());
     md::table::CellSpan const& cell = spans[column];
@@ -130,7 +130,7 @@ std::vector<std::string> Editor::row_cells(std::size_t first, std::size_t row) c
     std::size_t const line = row_line_of(first, row);
     if (line >= text.len_lines())
         return {};
-    std::string const row_text = motion::line_text(text, line);
+    std::string const row_text = text_motion::line_text(text, line);
     std::vector<std::string> out;
     for (md::table::CellSpan const& span : md::table::cell_spans(row_text))
         out.emplace_back(content_of(row_text, span));
@@ -184,7 +184,7 @@ void Editor::leave_table(LineRange lines, md::table::Table const& table)
     bool const ends_note = lines.last + 1 >= document.text().len_lines();
     std::size_t const after = lines.first + table.rows.size() + (ends_note ? 2 : 1);
     write_table(lines, table, ends_note ? "\n\n" : "", [after](rope::Rope const& text) {
-        return Selection::caret(motion::line_start(text, std::min(after, text.len_lines() - 1)));
+        return Selection::caret(text_motion::line_start(text, std::min(after, text.len_lines() - 1)));
     });
 }
 
@@ -199,9 +199,9 @@ bool Editor::edit_cell_in_row(table::CellPos cell, std::size_t a, std::size_t b,
     std::size_t const line = row_line_of(cell.line, cell.row);
     if (cell.line + 1 >= note.len_lines() || line >= note.len_lines())
         return false;
-    std::string const separator = motion::line_text(note, cell.line + 1);
+    std::string const separator = text_motion::line_text(note, cell.line + 1);
     std::vector<md::table::CellSpan> const marks = md::table::cell_spans(separator);
-    std::string const row_text = motion::line_text(note, line);
+    std::string const row_text = text_motion::line_text(note, line);
     std::vector<md::table::CellSpan> const spans = md::table::cell_spans(row_text);
     if (spans.size() != marks.size() || cell.col >= spans.size())
         return false;
@@ -232,8 +232,8 @@ bool Editor::edit_cell_in_row(table::CellPos cell, std::size_t a, std::size_t b,
     // A cell that shrank may have been what held its column wide.
     bool const stale = widths != marked || (new_width < old_width && old_width >= marked[col]);
 
-    std::size_t const start = motion::line_start(note, line);
-    std::size_t const end = motion::line_end(note, line);
+    std::size_t const start = text_motion::line_start(note, line);
+    std::size_t const end = text_motion::line_end(note, line);
     std::size_t const offset = edited.caret;
     auto const place
         = [cell, offset](rope::Rope const& t) { return Selection::caret(table::cell_pos(t, cell, offset)); };
@@ -320,13 +320,13 @@ void Editor::finish_edits()
     if (document.selections().size() == 1)
         cell = cell_at(document.selections().front().head);
     std::size_t const head = document.selections()[std::min(document.primary(), document.selections().size() - 1)].head;
-    std::size_t const head_line = motion::line_of(text, head);
-    std::size_t const column = head - motion::line_start(text, head_line);
+    std::size_t const head_line = text_motion::line_of(text, head);
+    std::size_t const column = head - text_motion::line_start(text, head_line);
     auto const place = [cell, head_line, column](rope::Rope const& t) {
         if (cell)
             return Selection::caret(table::cell_pos(t, cell->cell, cell->offset));
         std::size_t const line = std::min(head_line, t.len_lines() - 1);
-        return Selection::caret(std::min(motion::line_start(t, line) + column, motion::line_end(t, line)));
+        return Selection::caret(std::min(text_motion::line_start(t, line) + column, text_motion::line_end(t, line)));
     };
     bool const reveal = reveal_caret;
     // Undone with the typing it tidies when nothing else came between.

@@ -13,7 +13,7 @@
 namespace wendle_editor {
 
 namespace md = wendle_core::markdown;
-namespace motion = wendle_core::motion;
+namespace text_motion = wendle_core::motion;
 namespace utf8 = wendle_shared::utf8;
 using gui::Key;
 using wendle_core::document::EditKind;
@@ -173,8 +173,8 @@ namespace {
         table::Direction const way = forward ? table::Direction::Forward : table::Direction::Back;
         if (forward ? offset < m_h.len : offset > 0) {
             std::size_t const next = m.alt ? table::word_past_tags(cell, m_h.hidden, offset, way)
-                : forward                  ? motion::next_grapheme(cell, offset)
-                                           : motion::prev_grapheme(cell, offset);
+                : forward                  ? text_motion::next_grapheme(cell, offset)
+                                           : text_motion::prev_grapheme(cell, offset);
             to_cell(m_h.row, m_h.col, table::out_of_escape(m_h.cell, next, forward), extend);
             return;
         }
@@ -185,7 +185,7 @@ namespace {
             else if (m_h.row > 0)
                 to_end(m_h.row - 1, m_h.columns - 1, extend);
             else if (m_h.lines.first > 0)
-                place(motion::line_end(text, m_h.lines.first - 1), extend);
+                place(text_motion::line_end(text, m_h.lines.first - 1), extend);
             return;
         }
         if (m_h.col + 1 < m_h.columns)
@@ -193,7 +193,7 @@ namespace {
         else if (m_h.row + 1 < m_h.rows)
             to_cell(m_h.row + 1, 0, 0, extend);
         else if (m_h.lines.last + 1 < text.len_lines())
-            place(motion::line_start(text, m_h.lines.last + 1), extend);
+            place(text_motion::line_start(text, m_h.lines.last + 1), extend);
     }
 
     bool CellKeys::tab(gui::Modifiers const& m)
@@ -251,7 +251,7 @@ namespace {
         rope::Rope const cell(m_h.cell);
         std::size_t const lower = (m.command || m.mac_cmd) ? 0
             : m.alt ? table::word_past_tags(cell, m_h.hidden, offset, table::Direction::Back)
-                    : motion::prev_grapheme(cell, offset);
+                    : text_motion::prev_grapheme(cell, offset);
         remove(lower, offset);
         return true;
     }
@@ -264,7 +264,7 @@ namespace {
         rope::Rope const cell(m_h.cell);
         std::size_t const upper = (m.command || m.mac_cmd) ? m_h.len
             : m.alt ? table::word_past_tags(cell, m_h.hidden, offset, table::Direction::Forward)
-                    : motion::next_grapheme(cell, offset);
+                    : text_motion::next_grapheme(cell, offset);
         remove(offset, upper);
         return true;
     }
@@ -330,7 +330,7 @@ bool Editor::table_key(gui::input::KeyEvent const& key)
     Here here;
     here.lines = *lines;
     here.rows = lines->last - lines->first;
-    std::string const separator = motion::line_text(document.text(), lines->first + 1);
+    std::string const separator = text_motion::line_text(document.text(), lines->first + 1);
     here.columns = std::max<std::size_t>(md::table::cell_spans(separator).size(), 1);
     here.row = std::min<std::size_t>(at->cell.row, here.rows - 1);
     here.col = std::min<std::size_t>(at->cell.col, here.columns - 1);
@@ -362,7 +362,7 @@ bool Editor::table_cut(std::string& copied)
     if (at->cell.row == 0)
         return true;
     rope::Rope const& text = document.text();
-    copied = motion::line_text(text, motion::line_of(text, s.head)) + "\n";
+    copied = text_motion::line_text(text, text_motion::line_of(text, s.head)) + "\n";
     delete_table_row(at->cell);
     return true;
 }

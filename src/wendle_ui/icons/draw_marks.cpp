@@ -12,7 +12,7 @@ namespace wendle_ui::icons {
 
 namespace {
 
-    constexpr float DEGREE = std::numbers::pi_v<float> / 180.0f;
+    constexpr float MARK_DEGREE = std::numbers::pi_v<float> / 180.0f;
 
     float pixels_per_point(Painter const& painter)
     {
@@ -49,7 +49,7 @@ namespace {
 
     Vec2 on_circle(float radius, float degrees)
     {
-        return { radius * std::cos(degrees * DEGREE), radius * std::sin(degrees * DEGREE) };
+        return { radius * std::cos(degrees * MARK_DEGREE), radius * std::sin(degrees * MARK_DEGREE) };
     }
 
 } // namespace
@@ -241,7 +241,7 @@ void undo(Painter& painter, Rect const& rect, Color32 color)
     Pos2 start = arc.front();
     pen.polyline(std::move(arc));
 
-    float a = 190.0f * DEGREE;
+    float a = 190.0f * MARK_DEGREE;
     Vec2 along { -std::sin(a), std::cos(a) };
     Vec2 outward { std::cos(a), std::sin(a) };
     Pos2 tip = start - along * (0.6f * u);
@@ -282,7 +282,7 @@ void palette(Painter& painter, Rect const& rect, Color32 color)
 {
     Pen pen = Pen::fixed(painter, rect, color);
     auto rim = [](float degrees) {
-        return Vec2 { 6.8f * std::cos(degrees * DEGREE), 6.0f * std::sin(degrees * DEGREE) };
+        return Vec2 { 6.8f * std::cos(degrees * MARK_DEGREE), 6.0f * std::sin(degrees * MARK_DEGREE) };
     };
     std::vector<Pos2> outline = pen.fresh();
     outline.reserve(29);
@@ -336,7 +336,7 @@ void moon(Painter& painter, Rect const& rect, Color32 color)
     outer_arc.reserve(49);
     inner_arc.reserve(49);
     for (int i = 0; i <= 48; ++i) {
-        float t = phi + 7.5f * DEGREE * static_cast<float>(i);
+        float t = phi + 7.5f * MARK_DEGREE * static_cast<float>(i);
         Vec2 direction { std::cos(t), std::sin(t) };
         Pos2 on_outer = outer + direction * outer_radius;
         if ((on_outer - inner).length() >= inner_radius)
@@ -355,7 +355,7 @@ void eye(Painter& painter, Rect const& rect, Color32 color)
     std::vector<Pos2> almond = pen.fresh();
     almond.reserve(25);
     for (int i = 0; i <= 24; ++i) {
-        float t = 15.0f * DEGREE * static_cast<float>(i);
+        float t = 15.0f * MARK_DEGREE * static_cast<float>(i);
         float c = std::cos(t);
         almond.push_back(pen.at({ 7.0f * c, 4.2f * std::sin(t) * (1.0f - 0.25f * std::abs(c)) }));
     }

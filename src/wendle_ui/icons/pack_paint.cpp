@@ -16,6 +16,7 @@
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/anim/clock.hpp"
 #include "wendle_ui/icons/pack.hpp"
+#include "wendle_ui/icons/pen.hpp"
 #include "wendle_ui/icons/registry.hpp"
 
 namespace wendle_ui::icons {
@@ -28,17 +29,6 @@ namespace {
     Rect const WHOLE_TEXTURE { { 0.0f, 0.0f }, { 1.0f, 1.0f } };
     gui::texture::TextureOptions const PICTURE_OPTIONS { gui::texture::TextureFilter::Linear,
         gui::texture::TextureFilter::Linear, gui::texture::TextureWrap::ClampToEdge };
-
-    float side_of(Rect const& rect)
-    {
-        float width = rect.width();
-        float height = rect.height();
-        if (std::isnan(width))
-            return height;
-        if (std::isnan(height))
-            return width;
-        return std::min(width, height);
-    }
 
     Rect centred_square(Rect const& rect, float side)
     {

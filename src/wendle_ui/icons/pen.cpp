@@ -14,7 +14,7 @@ namespace wendle_ui::icons {
 
 namespace {
 
-    constexpr float DEGREE = std::numbers::pi_v<float> / 180.0f;
+    constexpr float PEN_DEGREE = std::numbers::pi_v<float> / 180.0f;
 
     float clamp_radius(float r)
     {
@@ -105,7 +105,7 @@ std::vector<Pos2> Pen::points(std::initializer_list<Vec2> grid) const
 void Pen::arc(std::vector<Pos2>& out, Vec2 m, float r, float a0, float a1, int n) const
 {
     for (int i = 0; i < n; ++i) {
-        float a = (a0 + (a1 - a0) * static_cast<float>(i) / static_cast<float>(n - 1)) * DEGREE;
+        float a = (a0 + (a1 - a0) * static_cast<float>(i) / static_cast<float>(n - 1)) * PEN_DEGREE;
         out.push_back(at({ m.x + r * std::cos(a), m.y + r * std::sin(a) }));
     }
 }

@@ -179,7 +179,7 @@ namespace {
         case B::Task:
             return task(p, r, c);
         case B::Table:
-            return table(p, r, c);
+            return icons::table(p, r, c);
         case B::Divider:
             return divider(p, r, c);
         case B::Undo:

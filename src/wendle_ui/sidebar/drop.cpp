@@ -22,10 +22,7 @@ using gui::Rect;
 
 namespace {
 
-    bool same(fs::path const& a, fs::path const& b)
-    {
-        return wendle_core::vault::PathEqual {}(a, b);
-    }
+    using wendle_core::vault::same_path;
 
     bool released(gui::Context& ctx)
     {
@@ -50,7 +47,7 @@ namespace {
     /// else the root while the pointer is anywhere in the notes section.
     std::optional<Aim> aim_of(Moving const& moving, fs::path const& root, Rect const& zone, Pos2 pointer)
     {
-        if (!moving.into || same(*moving.into, root)) {
+        if (!moving.into || same_path(*moving.into, root)) {
             if (moving.into || zone.contains(pointer))
                 return Aim { root, true, zone.min.y, zone.max.y };
             return std::nullopt;
@@ -186,7 +183,7 @@ std::optional<gui::Shape> drop_zone(gui::ui::Ui& ui, Rect const& visible, Sideba
     }
     if (!wendle_core::vault::can_move_into(moving->path, aim->folder)) {
         sidebar.spring.reset();
-        if (wendle_core::vault::starts_with(aim->folder, moving->path) && !same(aim->folder, moving->path))
+        if (wendle_core::vault::starts_with(aim->folder, moving->path) && !same_path(aim->folder, moving->path))
             ctx.set_cursor_icon(gui::CursorIcon::NotAllowed);
         return std::nullopt;
     }
@@ -253,13 +250,13 @@ std::optional<gui::Shape> section_drop(gui::ui::Ui& ui, Rect const& visible, sec
 
 void spring_open(gui::ui::Ui& ui, fs::path const& folder, fs::path const& root, Sidebar& sidebar)
 {
-    if (same(folder, root) || sidebar.open_folders.contains(folder)) {
+    if (same_path(folder, root) || sidebar.open_folders.contains(folder)) {
         sidebar.spring.reset();
         return;
     }
     gui::Context& ctx = ui.ctx();
     double const now = ctx.input().time;
-    if (!sidebar.spring || !same(sidebar.spring->first, folder))
+    if (!sidebar.spring || !same_path(sidebar.spring->first, folder))
         sidebar.spring.emplace(folder, now);
     double const elapsed = now - sidebar.spring->second;
     if (elapsed < SPRING_SECONDS) {

@@ -137,10 +137,7 @@ namespace {
         }
     }
 
-    bool same(std::filesystem::path const& a, std::filesystem::path const& b)
-    {
-        return wendle_core::vault::PathEqual {}(a, b);
-    }
+    using wendle_core::vault::same_path;
 
     /// The vault entry an item stands for when its target is a path.
     std::filesystem::path const* target_path(Item const& item)
@@ -261,7 +258,7 @@ namespace {
         shown.name = item.name;
         if (item.detail)
             shown.detail = *item.detail;
-        shown.selected = target && context.active && same(*target, *context.active);
+        shown.selected = target && context.active && same_path(*target, *context.active);
         shown.folder = item.is_folder();
         shown.chevron = !item.is_folder() ? Chevron::None : open ? Chevron::Open : Chevron::Closed;
         shown.star = !favourite           ? Star::None

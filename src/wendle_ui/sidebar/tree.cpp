@@ -26,10 +26,7 @@ using wendle_core::vault::Node;
 
 namespace {
 
-    bool same(fs::path const& a, fs::path const& b)
-    {
-        return wendle_core::vault::PathEqual {}(a, b);
-    }
+    using wendle_core::vault::same_path;
 
     bool is_hidden(SidebarContext const& context, fs::path const& path)
     {
@@ -133,7 +130,7 @@ namespace {
     {
         std::vector<fs::path> const rows = shown(context.roots, nullptr, sidebar, context);
         auto at = [&](fs::path const& p) {
-            return std::ranges::find_if(rows, [&](fs::path const& r) { return same(r, p); });
+            return std::ranges::find_if(rows, [&](fs::path const& r) { return same_path(r, p); });
         };
         auto from = at(*sidebar.focused);
         auto to = at(clicked);
@@ -266,13 +263,13 @@ namespace {
     {
         if (!sidebar.reveal)
             return false;
-        if (same(*sidebar.reveal, node.path))
+        if (same_path(*sidebar.reveal, node.path))
             return true;
-        return note && same(sidebar.reveal->parent_path(), node.path) && same(*sidebar.reveal, note->path);
+        return note && same_path(sidebar.reveal->parent_path(), node.path) && same_path(*sidebar.reveal, note->path);
     }
 
     /// Spreads a hash over all 64 bits, so sums of them tell sets apart.
-    std::uint64_t mixed(std::uint64_t value)
+    std::uint64_t tree_mixed(std::uint64_t value)
     {
         value ^= value >> 30;
         value *= 0xbf58476d1ce4e5b9ULL;
@@ -288,7 +285,7 @@ namespace {
     {
         std::uint64_t sum = paths.size();
         for (fs::path const& path : paths)
-            sum += mixed(std::hash<std::string_view> {}(path.native()));
+            sum += tree_mixed(std::hash<std::string_view> {}(path.native()));
         return sum;
     }
 
@@ -297,10 +294,10 @@ namespace {
     {
         if (context.tree_generation == 0)
             return 0;
-        std::uint64_t key = mixed(context.tree_generation);
-        key = mixed(key ^ reinterpret_cast<std::uintptr_t>(context.roots.data())) + context.roots.size();
-        key = mixed(key ^ fingerprint(sidebar.open_folders));
-        key = mixed(key ^ (context.hidden ? fingerprint(*context.hidden) : 0) ^ (context.show_hidden ? 1 : 0));
+        std::uint64_t key = tree_mixed(context.tree_generation);
+        key = tree_mixed(key ^ reinterpret_cast<std::uintptr_t>(context.roots.data())) + context.roots.size();
+        key = tree_mixed(key ^ fingerprint(sidebar.open_folders));
+        key = tree_mixed(key ^ (context.hidden ? fingerprint(*context.hidden) : 0) ^ (context.show_hidden ? 1 : 0));
         return key == 0 ? 1 : key;
     }
 
@@ -407,7 +404,7 @@ void tree(gui::ui::Ui& ui, std::span<Node const> nodes, std::uint32_t depth, fs:
         bool const row_dimmed = hidden || dimmed;
         bool const folder = node.is_folder();
         bool const open = folder && is_open(sidebar, node);
-        bool const renaming = sidebar.rename && same(sidebar.rename->path, node.path);
+        bool const renaming = sidebar.rename && same_path(sidebar.rename->path, node.path);
         Node const* note = folder && sidebar.reveal ? folder_note(node) : nullptr;
         bool const revealing = reveal_target(sidebar, node, note);
         float const top = ui.cursor().y;
@@ -419,7 +416,7 @@ void tree(gui::ui::Ui& ui, std::span<Node const> nodes, std::uint32_t depth, fs:
                 rows_below(ui, node, sidebar.reveal ? std::optional(note) : std::nullopt, depth, row_dimmed, sidebar,
                     context, actions);
             if (sidebar.moving && sidebar.moving->into && !sidebar.moving->lit
-                && same(*sidebar.moving->into, node.path)) {
+                && same_path(*sidebar.moving->into, node.path)) {
                 sidebar.moving->lit = true;
                 sidebar.moving->top = top;
                 sidebar.moving->bottom = ui.cursor().y;
@@ -430,8 +427,8 @@ void tree(gui::ui::Ui& ui, std::span<Node const> nodes, std::uint32_t depth, fs:
         if (folder && !note)
             note = folder_note(node);
 
-        bool const selected
-            = context.active && (same(*context.active, node.path) || (note && same(*context.active, note->path)));
+        bool const selected = context.active
+            && (same_path(*context.active, node.path) || (note && same_path(*context.active, note->path)));
         wendle_core::vault::NoteMeta const* facts = facts_of(context, node, note);
         std::string_view const name = facts && facts->title && !facts->title->empty() ? *facts->title : node.name;
         bool const favourite = context.favourite_paths && context.favourite_paths->contains(node.path);
@@ -448,7 +445,7 @@ void tree(gui::ui::Ui& ui, std::span<Node const> nodes, std::uint32_t depth, fs:
             shown_row.name = name;
         shown_row.selected = selected;
         shown_row.marked = !selected
-            && ((sidebar.focused && same(*sidebar.focused, node.path)) || sidebar.picked.contains(node.path));
+            && ((sidebar.focused && same_path(*sidebar.focused, node.path)) || sidebar.picked.contains(node.path));
         shown_row.dimmed = row_dimmed;
         shown_row.hidden_mark = hidden;
         shown_row.folder = folder;
@@ -476,7 +473,8 @@ void tree(gui::ui::Ui& ui, std::span<Node const> nodes, std::uint32_t depth, fs:
 
         if (open && node.children)
             rows_below(ui, node, note, depth, row_dimmed, sidebar, context, actions);
-        if (sidebar.moving && sidebar.moving->into && !sidebar.moving->lit && same(*sidebar.moving->into, node.path)) {
+        if (sidebar.moving && sidebar.moving->into && !sidebar.moving->lit
+            && same_path(*sidebar.moving->into, node.path)) {
             sidebar.moving->lit = true;
             sidebar.moving->top = top;
             sidebar.moving->bottom = ui.cursor().y;
@@ -490,7 +488,7 @@ namespace {
         SidebarContext const& context, std::vector<fs::path>& out)
     {
         for (Node const& node : nodes) {
-            if (skip && same(node.path, *skip))
+            if (skip && same_path(node.path, *skip))
                 continue;
             if (is_hidden(context, node.path) && !context.show_hidden)
                 continue;
@@ -516,8 +514,9 @@ std::vector<fs::path> tops(Sidebar const& sidebar, SidebarContext const& context
 {
     std::vector<fs::path> out;
     for (fs::path const& path : sidebar.picked) {
-        bool const inside = std::ranges::any_of(sidebar.picked,
-            [&](fs::path const& other) { return !same(other, path) && wendle_core::vault::starts_with(path, other); });
+        bool const inside = std::ranges::any_of(sidebar.picked, [&](fs::path const& other) {
+            return !same_path(other, path) && wendle_core::vault::starts_with(path, other);
+        });
         if (!inside)
             out.push_back(path);
     }
@@ -525,7 +524,7 @@ std::vector<fs::path> tops(Sidebar const& sidebar, SidebarContext const& context
         return out;
     std::vector<fs::path> const rows = shown(context.roots, nullptr, sidebar, context);
     auto position = [&](fs::path const& p) {
-        auto found = std::ranges::find_if(rows, [&](fs::path const& r) { return same(r, p); });
+        auto found = std::ranges::find_if(rows, [&](fs::path const& r) { return same_path(r, p); });
         return static_cast<std::size_t>(found - rows.begin());
     };
     std::ranges::stable_sort(out, {}, position);

@@ -36,7 +36,7 @@ namespace {
         std::optional<float> Opacity::*value;
     };
 
-    constexpr std::array<Optional, 7> SURFACES { {
+    constexpr std::array<Optional, 7> OPTIONAL_SURFACES { {
         { "page", &Opacity::page },
         { "sidebar", &Opacity::sidebar },
         { "bars", &Opacity::bars },
@@ -48,7 +48,7 @@ namespace {
 
     std::optional<float> Opacity::*surface_of(std::string_view surface)
     {
-        for (Optional const& entry : SURFACES) {
+        for (Optional const& entry : OPTIONAL_SURFACES) {
             if (entry.surface == surface)
                 return entry.value;
         }

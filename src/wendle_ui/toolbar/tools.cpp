@@ -8,12 +8,12 @@ namespace {
 
     constexpr float BAR_ENDS = 16.0f;
     constexpr float ZONE_MARGIN = 10.0f;
-    constexpr float GROUP_GAP = 8.0f;
-    constexpr float GAP = 2.0f;
+    constexpr float TOOLS_GROUP_GAP = 8.0f;
+    constexpr float TOOLS_GAP = 2.0f;
     /// The "More" drop-down and the gap before it.
     constexpr float MORE_ROOM = 78.0f + 10.0f;
 
-    constexpr Zone ZONES[] = { Zone::Left, Zone::Center, Zone::Right };
+    constexpr Zone TOOLS_ZONES[] = { Zone::Left, Zone::Center, Zone::Right };
 
     bool foldable(ToolItem const& tool)
     {
@@ -94,19 +94,19 @@ float measure(ToolItem const& tool)
 float wanted(std::span<ToolItem const> tools)
 {
     float total = BAR_ENDS;
-    for (Zone zone : ZONES) {
+    for (Zone zone : TOOLS_ZONES) {
         float sum = 0.0f;
         std::string const* group = nullptr;
         for (ToolItem const& tool : tools) {
             if (tool.zone != zone)
                 continue;
             if (group && *group != tool.group)
-                sum += GROUP_GAP;
+                sum += TOOLS_GROUP_GAP;
             sum += measure(tool);
             group = &tool.group;
         }
         if (group)
-            total += std::max(sum - GAP, 0.0f) + ZONE_MARGIN;
+            total += std::max(sum - TOOLS_GAP, 0.0f) + ZONE_MARGIN;
     }
     return total;
 }

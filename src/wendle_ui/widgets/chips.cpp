@@ -25,7 +25,7 @@ namespace {
     constexpr float LABEL_SIZE = 12.5f;
     constexpr float COUNT_SIZE = 11.0f;
     constexpr float COUNT_LIMIT = 60.0f;
-    constexpr float GAP = 6.0f;
+    constexpr float CHIP_GAP = 6.0f;
     constexpr float LINE_HEIGHT = 28.0f;
 
     struct Measured {
@@ -89,8 +89,8 @@ ChipEvents Kit::chips(gui::ui::Ui& ui, gui::Id id, std::span<Chip const> chips, 
     while (next < chips.size()) {
         std::size_t first = next;
         float used = sizes[next].width;
-        for (++next; next < chips.size() && used + GAP + sizes[next].width <= inner; ++next)
-            used += GAP + sizes[next].width;
+        for (++next; next < chips.size() && used + CHIP_GAP + sizes[next].width <= inner; ++next)
+            used += CHIP_GAP + sizes[next].width;
 
         Rect line = ui.allocate_space({ ui.available_width(), LINE_HEIGHT });
         if (hidden_pass || !ui.clip_rect().intersects(line))
@@ -101,7 +101,7 @@ ChipEvents Kit::chips(gui::ui::Ui& ui, gui::Id id, std::span<Chip const> chips, 
             Chip const& chip = chips[i];
             Measured const& m = sizes[i];
             Rect rect = Rect::from_min_size({ x, line.min.y + 2.0f }, { m.width, 24.0f });
-            x += m.width + GAP;
+            x += m.width + CHIP_GAP;
             gui::Response r = ui.interact(rect, gui::id::child(id, i), gui::Sense::click_only());
             describe(r, Role::Button, std::nullopt, chip.label);
 

@@ -28,7 +28,7 @@ namespace {
     using gui::Stroke;
     using Role = gui::accessibility::Role;
 
-    void point_if_hovered(gui::ui::Ui& ui, gui::Response const& r)
+    void control_point_if_hovered(gui::ui::Ui& ui, gui::Response const& r)
     {
         if (r.hovered)
             ui.ctx().set_cursor_icon(gui::CursorIcon::PointingHand);
@@ -114,7 +114,7 @@ bool Kit::switch_(gui::ui::Ui& ui, Rect const& rect, gui::Id id, bool& on) const
         if (gui::accessibility::Node* node = gui::access_node(ui.ctx(), id))
             node->selected = on;
     }
-    point_if_hovered(ui, r);
+    control_point_if_hovered(ui, r);
     float t = gui::animate_bool(ui.ctx(), id, on);
     Rect track = centred(rect, 36.0f, 20.0f);
     gui::Painter p = ui.painter();
@@ -128,7 +128,7 @@ bool Kit::slider(gui::ui::Ui& ui, Rect const& rect, gui::Id id, float& value, fl
 {
     gui::Response r = ui.interact(rect, id, gui::Sense::click_and_drag());
     Range range = range_of(min, max);
-    point_if_hovered(ui, r);
+    control_point_if_hovered(ui, r);
     float left = rect.min.x + 8.0f;
     float length = std::max(rect.width() - 16.0f, 0.0f);
     bool changed = false;
@@ -179,7 +179,7 @@ bool Kit::stepper(gui::ui::Ui& ui, Rect const& rect, gui::Id id, float& value, f
         Rect area = Rect::from_center_size({ cx, track.center().y }, { 26.0f, 24.0f });
         gui::Response r = ui.interact(area, gui::id::child(id, salt), gui::Sense::click_only());
         describe(r, Role::Button, std::nullopt, label);
-        point_if_hovered(ui, r);
+        control_point_if_hovered(ui, r);
         if (r.hovered)
             p.rect_filled(area, CornerRadius::same(6.0f), theme.active);
         paint_icon(theme, p, icon, Rect::from_center_size(area.center(), { 14.0f, 14.0f }),
@@ -216,7 +216,7 @@ bool Kit::checkbox(gui::ui::Ui& ui, Rect const& rect, gui::Id id, bool& checked)
         if (gui::accessibility::Node* node = gui::access_node(ui.ctx(), id))
             node->selected = checked;
     }
-    point_if_hovered(ui, r);
+    control_point_if_hovered(ui, r);
     float t = gui::animate_bool(ui.ctx(), id, checked, 0.1f);
     gui::Painter p = ui.painter();
     paint_checkbox(p, theme, centred(rect, 16.0f, 16.0f), r.hovered ? theme.text_muted : theme.text_faint, t);

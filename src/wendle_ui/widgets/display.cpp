@@ -29,7 +29,7 @@ namespace {
         return ui.allocate_exact_size({ ui.available_width(), height }, gui::Sense::hover()).first;
     }
 
-    Rect square(Pos2 centre, float side)
+    Rect display_square(Pos2 centre, float side)
     {
         return Rect::from_center_size(centre, { side, side });
     }
@@ -129,7 +129,8 @@ void Kit::callout(gui::ui::Ui& ui, std::string_view text, Color32 tint) const
     gui::Painter p = ui.painter();
     p.rect_filled(r, CornerRadius::same(6.0f), at_percent(tint, 8.0f));
     p.rect_filled(Rect(r.min, { r.min.x + 2.0f, r.max.y }), CornerRadius::same(1.0f), tint);
-    paint_icon(theme, p, icons::Icon::Builtin::Alert, square({ r.min.x + 19.0f, r.min.y + 19.0f }, 14.0f), tint);
+    paint_icon(
+        theme, p, icons::Icon::Builtin::Alert, display_square({ r.min.x + 19.0f, r.min.y + 19.0f }, 14.0f), tint);
     paint_at(ui, body, { r.min.x + 34.0f, r.min.y + 10.0f }, theme.text);
 }
 
@@ -140,7 +141,7 @@ void Kit::fact(gui::ui::Ui& ui, std::optional<icons::Icon> icon, std::string_vie
     float x = r.min.x;
     if (icon) {
         gui::Painter p = ui.painter();
-        paint_icon(theme, p, *icon, square({ r.min.x + 7.0f, cy }, 14.0f), theme.text_faint);
+        paint_icon(theme, p, *icon, display_square({ r.min.x + 7.0f, cy }, 14.0f), theme.text_faint);
         x = r.min.x + 22.0f;
     }
     GalleyRef right = styled_label(ui, fonts, value, 12.5f, 550.0f, 0.62f * r.width(), theme.text, false);
@@ -223,7 +224,7 @@ void Kit::note_with(gui::ui::Ui& ui, std::string_view text, Color32 color, std::
     Rect r = row(ui, body->size().y + 6.0f);
     if (icon) {
         gui::Painter p = ui.painter();
-        paint_icon(theme, p, *icon, square({ r.min.x + 7.0f, r.min.y + 11.0f }, 14.0f), color);
+        paint_icon(theme, p, *icon, display_square({ r.min.x + 7.0f, r.min.y + 11.0f }, 14.0f), color);
     }
     paint_at(ui, body, { r.min.x + lead, r.min.y + 3.0f }, color);
 }
@@ -244,7 +245,7 @@ bool Kit::file_card(gui::ui::Ui& ui, Rect const& rect, gui::Id id, icons::Icon i
     p.rect_filled(rect, CornerRadius::same(9.0f), theme.code_bg);
     p.rect_stroke(rect, CornerRadius::same(9.0f), Stroke { 1.0f, theme.border });
     float cy = rect.center().y;
-    Rect tile = square({ rect.min.x + 32.0f, cy }, 34.0f);
+    Rect tile = display_square({ rect.min.x + 32.0f, cy }, 34.0f);
     icon_tile(ui, tile, icon, action ? std::optional<Color32>(theme.accent) : std::nullopt);
 
     float x = tile.max.x + 14.0f;

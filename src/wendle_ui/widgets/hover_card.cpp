@@ -83,13 +83,13 @@ namespace {
         return e;
     }
 
-    struct Placed {
+    struct PlacedCard {
         Pos2 anchor;
         gui::Align2 pivot;
         CardSide side;
     };
 
-    Placed place(gui::Context& ctx, HoverCard const& card, float e)
+    PlacedCard place(gui::Context& ctx, HoverCard const& card, float e)
     {
         Vec2 size { card.width, 200.0f };
         if (auto const* remembered = gui::memory_of(ctx).get<Vec2>(size_id(card.id)))
@@ -139,7 +139,7 @@ namespace {
 
     void draw(gui::Context& ctx, HoverCard const& card, float e, float alpha, FnRef<void(gui::ui::Ui&)> content)
     {
-        Placed at = place(ctx, card, e);
+        PlacedCard at = place(ctx, card, e);
         gui::LayerId layer = card_layer(card.interactive, at.side);
         gui::set_layer_opacity(ctx, layer, alpha);
         theme::Theme const& theme = card.kit.theme;

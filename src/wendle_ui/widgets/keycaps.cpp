@@ -25,7 +25,7 @@ namespace {
 
     constexpr float KEY_HEIGHT = 26.0f;
     constexpr float KEY_GAP = 4.0f;
-    constexpr float LABEL_SIZE = 12.5f;
+    constexpr float KEYCAP_LABEL_SIZE = 12.5f;
     constexpr float LABEL_WEIGHT = 560.0f;
     constexpr float LABEL_LIMIT = 180.0f;
 
@@ -81,7 +81,7 @@ namespace {
         Caps caps;
         for (std::string_view key : shortcut_keys(text)) {
             GalleyRef label
-                = styled_label(ui, fonts, key_glyph(key), LABEL_SIZE, LABEL_WEIGHT, LABEL_LIMIT, color, false);
+                = styled_label(ui, fonts, key_glyph(key), KEYCAP_LABEL_SIZE, LABEL_WEIGHT, LABEL_LIMIT, color, false);
             caps.widths.push_back(key_width(label));
             caps.total += caps.widths.back();
             caps.labels.push_back(std::move(label));

@@ -27,7 +27,7 @@ namespace {
     // Senses clicks without taking the keyboard focus from whoever has it.
     constexpr gui::Sense CLICKS { true, false, false };
 
-    constexpr float ROW_HEIGHT = 30.0f;
+    constexpr float MODAL_ROW_HEIGHT = 30.0f;
     constexpr std::uint8_t MODAL_ELEVATION = 2;
 
 } // namespace
@@ -92,7 +92,7 @@ Rect Kit::modal_row(gui::ui::Ui& ui, Rect const& inner, std::string_view label, 
         GalleyRef text = styled_paragraph(ui, fonts, label, 13.0f, 500.0f, wrap, theme.text);
         ui.painter().galley({ inner.min.x, top + 6.0f }, text, theme.text);
     }
-    Rect control { { inner.max.x - control_width, top }, { inner.max.x, top + ROW_HEIGHT } };
+    Rect control { { inner.max.x - control_width, top }, { inner.max.x, top + MODAL_ROW_HEIGHT } };
     offer_row_name(ui.ctx(), control, label, "");
     return control;
 }

@@ -22,18 +22,18 @@ namespace {
     using gui::Pos2;
     using gui::Rect;
 
-    struct Colors {
+    struct RowColors {
         std::optional<Color32> fill;
         Color32 label;
         Color32 lead;
     };
 
-    Colors colors_of(Row const& row, bool hovered)
+    RowColors colors_of(Row const& row, bool hovered)
     {
         theme::Theme const& t = row.theme;
         if (row.danger)
             return { hovered ? std::optional(theme::scaled(t.danger, 0.18f)) : std::nullopt, t.danger, t.danger };
-        Colors c;
+        RowColors c;
         switch (row.hover_look) {
         case HoverLook::List:
             c.fill = hovered   ? std::optional(t.hover)
@@ -129,7 +129,7 @@ RowShown Row::show_with_trailing(gui::ui::Ui& ui) const
 bool Row::paint(gui::ui::Ui& ui, Rect const& rect, gui::Id id, bool hovered) const
 {
     hovered = hovered && !inert;
-    Colors c = colors_of(*this, hovered);
+    RowColors c = colors_of(*this, hovered);
     gui::Painter p = ui.painter();
     if (c.fill)
         p.rect_filled(rect, gui::CornerRadius::same(6), *c.fill);

@@ -127,6 +127,14 @@ bool WendleApp::run_id(gui::Context& ctx, std::string_view id, double now)
         run_command(ctx, *command, now);
         return true;
     }
+    // "view.open." and a kind's id opens that kind's tab.
+    constexpr std::string_view view_prefix = "view.open.";
+    if (id.size() > view_prefix.size() && id.starts_with(view_prefix)) {
+        trace("command.ran " + std::string(id));
+        publish(wendle_plugin::events::CommandRan { std::string(id) });
+        open_view(id.substr(view_prefix.size()));
+        return true;
+    }
     wendle_ui::commands::CommandSpec const* spec = m_registries.commands.get(id);
     if (!spec) {
         flash(fmt::format("Unknown command “{}”", id), now);

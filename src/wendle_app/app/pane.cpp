@@ -16,6 +16,8 @@
 #include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/text.hpp"
+#include "wendle_ui/views.hpp"
+#include "wendle_ui/widgets/kit.hpp"
 
 namespace wendle_app::app {
 
@@ -67,6 +69,19 @@ std::optional<std::pair<std::string, std::size_t>> bare_url_at(wendle_editor::Ed
     return std::pair(std::string(word), text.byte_to_char(text.char_to_byte(start) + from));
 }
 
+namespace {
+
+    /// The primary button went down this frame over the visible part of `body`.
+    bool view_body_pressed(gui::ui::Ui const& ui, Rect const& body)
+    {
+        gui::InputState const& in = ui.ctx().input();
+        std::optional<gui::Pos2> const at = in.pointer.latest_pos;
+        return at && in.button_pressed(gui::input::PointerButton::Primary)
+            && body.intersect(ui.clip_rect()).contains(*at);
+    }
+
+} // namespace
+
 void WendleApp::show_editors(gui::ui::Ui& ui)
 {
     // Give the keyboard back to the note once nothing else holds it.
@@ -87,6 +102,33 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
         return;
     }
     m_empty_since.reset();
+    // A view tab: the view drawn in its place in the body, then what it asked
+    // for carried out in order.
+    auto const show_view_tab = [&](std::shared_ptr<wendle_ui::views::View> view, std::uint64_t tab, Rect const& body) {
+        // Held for the frame: a request it makes may close its own tab.
+        Rect const rect = wendle_ui::views::placed(view->width(), body, m_settings.line_width);
+        gui::Ui inner(ui.ctx(), ui.layer_id(), gui::id::child(gui::id::make("view"), tab), rect);
+        inner.set_clip_rect(rect.intersect(ui.clip_rect()));
+        wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+        std::vector<wendle_ui::views::ViewAction> asks;
+        wendle_ui::views::ViewEnv env {
+            .kit = kit,
+            .tree = m_vault.tree,
+            .index = &m_vault.index,
+            .resolver = &m_vault.resolver,
+            .recent = m_tabs.recent,
+            .asks = asks,
+            .area = body,
+            .vault_root = m_vault_path,
+        };
+        view->show(inner, env);
+        for (wendle_ui::views::ViewAction const& ask : asks) {
+            if (auto const* run = std::get_if<wendle_ui::views::ViewAction::Run>(&ask.what))
+                (void)run_id(ui.ctx(), run->command, m_now);
+            else if (auto const* open = std::get_if<wendle_ui::views::ViewAction::Open>(&ask.what))
+                open_looking(fs::path(open->path));
+        }
+    };
     groups::GroupId const focused = m_tabs.groups.focused().id;
     m_bodies.clear();
     for (Placed const& placed : m_placed) {
@@ -114,7 +156,14 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
                 ui, static_cast<std::size_t>(board - m_tabs.boards.begin()), placed.body, placed.group == focused);
             continue;
         }
-        // Views draw themselves once their views come.
+        if (auto view = std::ranges::find(m_tabs.views, active, &ViewTab::id);
+            view != m_tabs.views.end() && view->view) {
+            show_view_tab(view->view, active, placed.body);
+            if (placed.group != focused && view_body_pressed(ui, placed.body))
+                activate_id(active);
+            continue;
+        }
+        // A view tab whose kind made nothing yet (its plugin starts later).
         std::string_view const words = "This kind of tab can't be shown yet";
         wendle_ui::GalleyRef const galley = wendle_ui::styled_paragraph(
             ui, m_fonts, words, 14.0f, 450.0f, std::max(placed.body.width() - 80.0f, 40.0f), m_theme.text_faint);

@@ -36,6 +36,13 @@ namespace {
         return static_cast<std::int32_t>(cell);
     }
 
+    /// |v| by the plain square root: the layout's hot loop, where the care
+    /// std::hypot takes with huge values costs more than the step's sum.
+    float graph_length(Vec2 v)
+    {
+        return std::sqrt(v.x * v.x + v.y * v.y);
+    }
+
     bool graph_same_path(fs::path const& a, fs::path const& b)
     {
         return wendle_core::vault::PathEqual {}(a, b);
@@ -274,13 +281,13 @@ void GraphView::step()
                         if (i == j)
                             continue;
                         Vec2 d = dots[i].pos - dots[j].pos;
-                        float dist = d.length();
+                        float dist = graph_length(d);
                         if (dist < LEAST_DISTANCE) {
                             // Coincident dots part along a direction fixed by
                             // their indices, never by chance.
                             d = Vec2 { static_cast<float>((j + 7 * i) % 5) - 2.0f,
                                 static_cast<float>((j + 3 * i) % 5) - 2.0f + 0.5f };
-                            dist = d.length();
+                            dist = graph_length(d);
                         }
                         // Only i is pushed: the pair comes round again from j.
                         if (dist < CELL)
@@ -297,7 +304,7 @@ void GraphView::step()
         if (!shown[a] || !shown[b])
             continue;
         Vec2 const d = dots[a].pos - dots[b].pos;
-        float const dist = std::max(d.length(), LEAST_DISTANCE);
+        float const dist = std::max(graph_length(d), LEAST_DISTANCE);
         Vec2 const pull = (d / dist) * (dist * dist / SPRING);
         m_force[a] -= pull;
         m_force[b] += pull;
@@ -308,7 +315,7 @@ void GraphView::step()
         if (!shown[i] || dragged == i)
             continue;
         Vec2 const v = m_force[i] - dots[i].pos * CENTRING;
-        float const length = v.length();
+        float const length = graph_length(v);
         if (length > 0.0f)
             dots[i].pos += (v / length) * std::min(length, h);
     }

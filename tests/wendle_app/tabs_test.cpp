@@ -16,6 +16,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_perf/record.hpp"
+#include "wendle_ui/graph.hpp"
 
 namespace {
 
@@ -645,6 +646,42 @@ TEST(NoteTabs, ViewTabs)
     EXPECT_EQ(w.app->tabs().views.size(), 1u);
     EXPECT_EQ(w.app->tabs().groups.focused().active, view);
     w.frame();
+}
+
+// The palette's "Open: Graph" runs "view.open.wendle.graph": the tab shows
+// the vault's notes, settles, and a click on a dot opens its note.
+TEST(NoteTabs, TheGraphTabOpensFromItsCommandAndOpensTheDotClicked)
+{
+    Window w;
+    w.open(w.notes / "Welcome.md");
+    EXPECT_TRUE(w.app->run_id(w.headless.ctx(), "view.open.wendle.graph", w.clock));
+    ASSERT_EQ(w.app->tabs().views.size(), 1u);
+    std::uint64_t const tab = w.app->tabs().views[0].id;
+    EXPECT_EQ(w.app->tabs().groups.focused().active, tab);
+    auto const* graph = dynamic_cast<wendle_ui::graph::GraphView const*>(w.app->tabs().views[0].view.get());
+    ASSERT_TRUE(graph);
+    w.frame();
+    ASSERT_EQ(graph->dots.size(), w.app->index().notes().size());
+    for (int i = 0; i < 100 && graph->heat > 0.0f; ++i)
+        w.frame();
+    EXPECT_EQ(graph->heat, 0.0f) << "the layout rests";
+
+    auto const other = std::ranges::find_if(
+        graph->dots, [&](wendle_ui::graph::Dot const& dot) { return dot.path != w.notes / "Welcome.md"; });
+    ASSERT_NE(other, graph->dots.end());
+    fs::path const target = other->path;
+    gui::Pos2 const at = graph->place(w.app->placed().front().body, std::size_t(other - graph->dots.begin()));
+    w.frame({ gui::input::PointerMovedEvent { at } });
+    w.frame({ gui::input::PointerButtonEvent { at, gui::input::PointerButton::Primary, true, {} } });
+    w.frame({ gui::input::PointerButtonEvent { at, gui::input::PointerButton::Primary, false, {} } });
+    w.frame();
+    EXPECT_EQ(w.app->shown_path(), target);
+
+    EXPECT_FALSE(w.app->run_id(w.headless.ctx(), "view.open.", w.clock));
+    w.app->run_id(w.headless.ctx(), "view.open.no.such.view", w.clock);
+    ASSERT_TRUE(w.app->toast());
+    EXPECT_EQ(w.app->toast()->first, "There's no view “no.such.view”");
+    EXPECT_EQ(w.app->tabs().views.size(), 1u);
 }
 
 TEST(Frame, PartsAreReleasedFromTheDialogsToTheVaultOpeningStates)

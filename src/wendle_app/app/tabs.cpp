@@ -24,6 +24,7 @@
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/board/view.hpp"
 #include "wendle_editor/drawing/view.hpp"
+#include "wendle_ui/views.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/fs.hpp"
 
@@ -131,8 +132,10 @@ std::optional<TabData> Tabs::data(std::uint64_t id) const
         info.detail = drawing->detail;
         return info;
     }
-    if (std::ranges::any_of(views, [&](ViewTab const& v) { return v.id == id; })) {
-        info.icon = wendle_ui::icons::Icon::List;
+    if (auto view = std::ranges::find(views, id, &ViewTab::id); view != views.end()) {
+        info.icon = view->view ? view->view->icon() : wendle_ui::icons::Icon::List;
+        info.color = view->view ? view->view->color() : std::nullopt;
+        info.title = view->title;
         return info;
     }
     return std::nullopt;
@@ -332,7 +335,8 @@ std::optional<std::uint64_t> WendleApp::new_view(std::string_view key, std::stri
     if (!view)
         return std::nullopt;
     std::uint64_t const id = m_tabs.take_id();
-    m_tabs.views.push_back(ViewTab { id, std::string(key), std::move(view) });
+    std::string title = view->title();
+    m_tabs.views.push_back(ViewTab { id, std::string(key), std::move(view), std::move(title) });
     return id;
 }
 

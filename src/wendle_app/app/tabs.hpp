@@ -141,6 +141,8 @@ struct ViewTab {
     std::string key;
     /// None for a view whose kind made nothing yet.
     std::shared_ptr<wendle_ui::views::View> view {};
+    /// The view's title as it was made, which the strip borrows.
+    std::string title {};
 };
 
 /// A view tab a workspace named whose kind isn't registered yet (its plugin

@@ -180,7 +180,8 @@ void WendleApp::restore_workspace(wendle_ui::config::Workspace const& workspace)
                 auto const& view = std::get<SavedTab::View>(saved.tabs[position].tab);
                 if (std::unique_ptr<wendle_ui::views::View> made = m_registries.views.make(view.kind, view.data)) {
                     result = m_tabs.next_id++;
-                    m_tabs.views.push_back(ViewTab { *result, view.kind, std::move(made) });
+                    std::string title = made->title();
+                    m_tabs.views.push_back(ViewTab { *result, view.kind, std::move(made), std::move(title) });
                 } else {
                     m_tabs.pending_views.push_back(
                         PendingView { view.kind, view.data, g, position, saved.active == position });

@@ -22,6 +22,7 @@ Check const CHECKS[] = {
     { "edit", wendle_check::edit_main },
     { "extract", wendle_check::extract_main },
     { "general", wendle_check::general_main },
+    { "graph", wendle_check::graph_main },
     { "keys", wendle_check::keys_main },
     { "link", wendle_check::link_main },
     { "looks", wendle_check::looks_main },

@@ -139,6 +139,7 @@ int connect_main(int argc, char** argv);
 int edit_main(int argc, char** argv);
 int extract_main(int argc, char** argv);
 int general_main(int argc, char** argv);
+int graph_main(int argc, char** argv);
 int keys_main(int argc, char** argv);
 int link_main(int argc, char** argv);
 int looks_main(int argc, char** argv);

@@ -24,9 +24,9 @@
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/board/view.hpp"
 #include "wendle_editor/drawing/view.hpp"
-#include "wendle_ui/views.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/fs.hpp"
+#include "wendle_ui/views.hpp"
 
 namespace wendle_app::app {
 

@@ -257,12 +257,20 @@ TEST(AnimPath, Trim)
         { 0.0f, 1.0f, l },
         { 0.0f, 3.0f, l },
         { 0.25f, 0.75f, { { 5, 0 }, { 10, 0 }, { 10, 5 } } },
+        { 0.5f, 0.5f, {} },
+        { 0.75f, 0.25f, {} },
+        { 0.5f, 1.0f, { { 10, 0 }, { 10, 10 } } },
+        { -1.0f, 2.0f, l },
     };
     for (Row const& row : rows)
-        expect_points(wendle_ui::anim::path::trim(l, row.from, row.to), row.expected, std::to_string(row.to));
-    // Coincident points: nothing to cut, nothing divided by zero.
-    std::vector<Pos2> const still { { 4, 4 }, { 4, 4 } };
-    expect_points(wendle_ui::anim::path::trim(still, 0.0f, 0.5f), still, "still");
+        expect_points(wendle_ui::anim::path::trim(l, row.from, row.to), row.expected,
+            std::to_string(row.from) + ".." + std::to_string(row.to));
+    // Lines of no length: nothing to cut, nothing divided by zero.
+    expect_points(wendle_ui::anim::path::trim({ { 4, 4 }, { 4, 4 } }, 0.0f, 0.5f), {}, "still");
+    expect_points(wendle_ui::anim::path::trim({ { 4, 4 } }, 0.0f, 1.0f), {}, "one point");
+    // A repeated point inside the line is walked over.
+    expect_points(wendle_ui::anim::path::trim({ { 0, 0 }, { 4, 0 }, { 4, 0 }, { 8, 0 } }, 0.25f, 0.75f),
+        { { 2, 0 }, { 4, 0 }, { 4, 0 }, { 6, 0 } }, "repeated");
 }
 
 } // namespace

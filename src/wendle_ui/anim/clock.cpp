@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
 #include "gui/context.hpp"
 #include "gui/painter.hpp"
+#include "wendle_ui/images.hpp"
 
 namespace wendle_ui::anim {
 
@@ -32,6 +34,25 @@ namespace {
         static Clocks clocks;
         return clocks;
     }
+
+    struct Shown {
+        double first = 0.0;
+        double seen = 0.0;
+        std::uint64_t seen_pass = 0;
+    };
+
+    struct ShownTimers {
+        std::mutex mutex;
+        std::unordered_map<std::uint64_t, Shown> map;
+    };
+
+    ShownTimers& shown_map()
+    {
+        static ShownTimers timers;
+        return timers;
+    }
+
+    constexpr std::size_t SHOWN_HOUSEKEEPING_ABOVE = 2048;
 
     constexpr std::size_t HOUSEKEEPING_ABOVE = 512;
     constexpr double FORGET_AFTER = 60.0;
@@ -62,9 +83,9 @@ std::pair<bool, double> clock_in(gui::context::Context& ctx, std::uint64_t id, b
 
     bool animate = false;
     double value = 0.0;
+    Clocks& clocks = clocks_map();
+    std::lock_guard lock(clocks.mutex);
     {
-        Clocks& clocks = clocks_map();
-        std::lock_guard lock(clocks.mutex);
         if (clocks.map.size() > HOUSEKEEPING_ABOVE) {
             // A comparison that fails (NaN) forgets the clock too.
             std::erase_if(clocks.map, [&](auto const& entry) { return !(now - entry.second.seen < FORGET_AFTER); });
@@ -97,8 +118,10 @@ std::pair<bool, double> clock_in(gui::context::Context& ctx, std::uint64_t id, b
         }
         value = clock.value;
     }
+    // Asked for with the map's lock held: the context never calls back into
+    // the clocks, so the two locks are only ever taken in this order.
     if (animate)
-        ctx.request_repaint_after(REPAINT_DELAY);
+        images::schedule_frame(ctx, REPAINT_DELAY);
     return { animate, value };
 }
 
@@ -141,6 +164,25 @@ std::size_t frame(gui::painter::Painter const& painter, std::uint64_t id, gui::m
     gui::context::Context& ctx = painter.ctx();
     double seconds = clock(ctx, id, rect);
     return frame_at(seconds, count, looped, duration);
+}
+
+double since_shown(gui::context::Context& ctx, std::uint64_t id)
+{
+    if (SETTING.load(std::memory_order_relaxed) == 0)
+        return std::numeric_limits<double>::infinity();
+    double const now = ctx.input().time;
+    std::uint64_t const pass = ctx.cumulative_pass_nr();
+    ShownTimers& timers = shown_map();
+    std::lock_guard lock(timers.mutex);
+    if (timers.map.size() > SHOWN_HOUSEKEEPING_ABOVE)
+        std::erase_if(timers.map, [&](auto const& entry) { return !(now - entry.second.seen < FORGET_AFTER); });
+    auto [it, created] = timers.map.try_emplace(id, Shown { now, now, pass });
+    Shown& shown = it->second;
+    if (now - shown.seen > 1.0 && pass > shown.seen_pass + 1)
+        shown.first = now;
+    shown.seen = now;
+    shown.seen_pass = pass;
+    return now - shown.first;
 }
 
 namespace clocks {

@@ -45,6 +45,12 @@ std::size_t frame(gui::painter::Painter const& painter, std::uint64_t id, gui::m
 /// The frame rule alone, for `seconds` into the clock.
 std::size_t frame_at(double seconds, std::size_t count, bool looped, double duration);
 
+/// Seconds since the thing of `id` was first shown, from 0 again when it
+/// comes back after being out of sight; +infinity with motion off, so
+/// entrance effects are over. Asks for no repaint: a caller animating with it
+/// asks while its effect runs.
+double since_shown(gui::context::Context& ctx, std::uint64_t id);
+
 namespace clocks {
     /// How many clocks the map holds.
     std::size_t count();

@@ -453,9 +453,10 @@ TEST(AnimationClocks, FramesByTheRules)
         bool looped;
         std::size_t frame;
     };
-    for (Case const& c : std::vector<Case> { { 0.0, false, 0 }, { 0.1, false, 0 }, { 0.12, false, 1 },
-             { 2.0, false, 9 }, { 100.0, false, 9 }, { -3.0, false, 0 }, { 2.1, true, 0 }, { 1.99, true, 9 },
-             { -0.1, true, 9 }, { std::nan(""), true, 0 } })
+    for (Case const& c :
+        std::vector<Case> { { 0.0, false, 0 }, { 0.1, false, 0 }, { 0.12, false, 1 }, { 2.0, false, 9 },
+            { 100.0, false, 9 }, { -3.0, false, 0 }, { 2.1, true, 0 }, { 1.99, true, 9 }, { -0.1, true, 9 },
+            { std::nan(""), true, 0 }, { std::nan(""), false, 0 }, { INFINITY, false, 0 }, { INFINITY, true, 0 } })
         EXPECT_EQ(wendle_ui::anim::frame_at(c.seconds, 10, c.looped, 2.0), c.frame) << c.seconds << ' ' << c.looped;
     EXPECT_EQ(wendle_ui::anim::frame_at(5.0, 1, true, 2.0), 0u);
     EXPECT_EQ(wendle_ui::anim::frame_at(5.0, 10, true, 0.0), 0u);

@@ -196,7 +196,7 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
     case Preview::Kind::Welcome:
         trace("welcome slide " + std::to_string(std::min(preview->slide, LAST_SLIDE)));
         open_welcome(0.0);
-        m_modals.welcome_tour->wizard.page = std::min<std::size_t>(preview->slide, LAST_SLIDE - 1);
+        m_modals.welcome_tour->wizard.page = std::min<std::size_t>(preview->slide, LAST_SLIDE);
         return;
     case Preview::Kind::ReleaseNotes:
         show_release_notes();

@@ -184,20 +184,21 @@ TEST(WelcomeTour, OpensByItselfAndPlaysItsSlidesAtTheirLengths)
     w.frame();
     ASSERT_TRUE(w.app->modals().welcome_tour) << "opened by itself";
     EXPECT_TRUE(painted(w.frame(), "Skip tour"));
-    // Each slide's length reaches the wizard: the next comes just after it.
+    // Each page's length reaches the wizard: the next comes just after it,
+    // from the hello through the six slides.
     double const begun = w.app->modals().welcome_tour->wizard.began;
     double elapsed = w.clock - begun;
-    for (std::size_t slide = 0; slide + 1 < wendle_ui::welcome::DWELL.size(); ++slide) {
-        SCOPED_TRACE(slide);
-        double const length = wendle_ui::welcome::DWELL[slide];
+    for (std::size_t page = 0; page < wendle_ui::welcome::DWELL.size(); ++page) {
+        SCOPED_TRACE(page);
+        double const length = wendle_ui::welcome::DWELL[page];
         w.frame({}, length - elapsed - 0.05);
-        EXPECT_EQ(w.page(), slide);
+        EXPECT_EQ(w.page(), page);
         w.frame({}, 0.1);
-        EXPECT_EQ(w.page(), slide + 1);
+        EXPECT_EQ(w.page(), page + 1);
         elapsed = w.clock - w.app->modals().welcome_tour->wizard.began;
     }
     w.frame({}, 60.0);
-    EXPECT_EQ(w.page(), 5u) << "the last stays";
+    EXPECT_EQ(w.page(), 6u) << "the last stays";
     EXPECT_TRUE(painted(w.frame(), "Start writing"));
     EXPECT_EQ(wendle_ui::welcome::Welcome::dwell(6), std::nullopt);
 }
@@ -210,8 +211,8 @@ TEST(WelcomeTour, ComesToRestOnceTheLastSlideHasPlayed)
     // once it asks for none. A window left on the tour must stop drawing.
     NewUser w;
     w.frame();
-    std::size_t const last = wendle_ui::welcome::DWELL.size() - 1;
-    w.app->modals_mut().welcome_tour->wizard.go_to(last, w.clock);
+    std::size_t const last = wendle_ui::welcome::SLIDES.size();
+    w.app->modals_mut().welcome_tour->wizard.go_to(last - 1, w.clock);
     w.frame({}, 0.0);
     double const began = w.clock;
     int frames = 0;
@@ -219,7 +220,7 @@ TEST(WelcomeTour, ComesToRestOnceTheLastSlideHasPlayed)
         w.frame({}, std::max(w.headless.output().repaint_delay, 1.0 / 60.0));
     EXPECT_EQ(w.headless.output().repaint_delay, gui::output::NO_REPAINT)
         << "still drawing after " << frames << " frames";
-    EXPECT_GE(w.clock - began, wendle_ui::welcome::DWELL[last]) << "a frame came when its bar was full";
+    EXPECT_GE(w.clock - began, wendle_ui::welcome::DWELL[last - 1]) << "a frame came when its bar was full";
     ASSERT_TRUE(w.app->modals().welcome_tour) << "the last slide stays until it is ended";
     EXPECT_EQ(w.page(), last);
 }
@@ -244,7 +245,7 @@ TEST(WelcomeTour, EndingItMarksItSeenAndSavesOnlyWhereFilesAreKept)
     // Finishing from the last slide ends it too; the palette's command opens it again.
     NewUser w;
     w.frame();
-    w.app->modals_mut().welcome_tour->wizard.page = 5;
+    w.app->modals_mut().welcome_tour->wizard.page = 6;
     w.frame();
     ASSERT_TRUE(w.click(wendle_ui::wizard::button_id("welcome", "done")));
     EXPECT_FALSE(w.app->modals().welcome_tour);
@@ -496,7 +497,7 @@ TEST(Screens, QuestionsTheTourAndTheCompareInBothLooks)
         w.app->open_welcome(w.clock);
         EXPECT_TRUE(painted(settle(), "Skip tour"));
         w.shot("welcome_tour");
-        w.app->modals_mut().welcome_tour->wizard.page = 5;
+        w.app->modals_mut().welcome_tour->wizard.page = 6;
         EXPECT_TRUE(painted(settle(), "Start writing"));
         w.shot("welcome_tour_last");
     }

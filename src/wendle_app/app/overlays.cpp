@@ -125,7 +125,8 @@ void WendleApp::show_welcome(gui::Context& ctx)
     WelcomeTour tour = std::move(*m_modals.welcome_tour);
     m_modals.welcome_tour.reset();
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
-    static wendle_ui::welcome::Welcome const slides;
+    wendle_ui::welcome::Welcome slides;
+    slides.greeting = m_settings.greeting;
     wendle_ui::wizard::Options const options {
         .id = "welcome",
         .finish = "Start writing",

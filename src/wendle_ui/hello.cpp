@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "gui/color.hpp"
 #include "gui/mesh.hpp"
 #include "gui/ui.hpp"
 #include "wendle_shared/utf8.hpp"
@@ -49,16 +50,6 @@ namespace {
     {
         return c == ' ' || (c >= 0x09 && c <= 0x0d) || c == 0x85 || c == 0xa0 || c == 0x1680
             || (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
-    }
-
-    // Per channel, from × (1 − f) + to × f, rounded and kept in 0..255.
-    Color32 mixed(Color32 from, Color32 to, float f)
-    {
-        auto mix = [f](std::uint8_t a, std::uint8_t b) {
-            return static_cast<std::uint8_t>(std::clamp(std::round(a * (1.0f - f) + b * f), 0.0f, 255.0f));
-        };
-        return Color32::from_rgba_premultiplied(
-            mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), mix(from.a, to.a));
     }
 
     double ease_in_out_cubic(double p)
@@ -172,7 +163,7 @@ std::function<Color32(float)> stroke(Rect const& rect, Color32 accent, Color32 l
     float const width = std::max(rect.width(), 1.0f);
     return [=](float x) {
         float const u = std::clamp((x - left) / width, 0.0f, 1.0f);
-        return theme::scaled(mixed(accent, link, u), fade);
+        return theme::scaled(gui::color::mix(accent, link, u), fade);
     };
 }
 
@@ -269,7 +260,7 @@ void paint(gui::ui::Ui const& ui, gui::Painter& painter, fonts::FontSet const& f
             continue;
         float const u = static_cast<float>(i) / last;
         Color32 const tint
-            = theme::scaled(mixed(theme.accent, theme.link, u), static_cast<float>(std::min(1.0, 2.5 * a)));
+            = theme::scaled(gui::color::mix(theme.accent, theme.link, u), static_cast<float>(std::min(1.0, 2.5 * a)));
         GalleyRef const alone = styled_label(ui, fonts, letter, size, 720.0f, unbounded, Color32::WHITE, false);
         float const drop = static_cast<float>((1.0 - ease_out_back(a)) * 0.4) * size;
         gui::shape::TextShape shape;

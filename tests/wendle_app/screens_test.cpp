@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gui/png.hpp"
 #include "screen.hpp"
 #include "wendle_app/app/board_export.hpp"
@@ -69,9 +71,12 @@ TEST(Screens, TheEmptyWindowInBothLooks)
         SCOPED_TRACE(dark ? "dark" : "light");
         Looks w(dark);
         gui::FullOutput const& early = w.at(2.0);
-        EXPECT_TRUE(painted(early, "wendle"));
+        EXPECT_TRUE(std::ranges::any_of(early.shapes, [](gui::shape::ClippedShape const& s) {
+            return std::holds_alternative<gui::shape::MeshShape>(s.shape.value);
+        })) << "the word is being written";
         EXPECT_FALSE(painted(early, "Quick open"));
         w.shot("empty_state_2s");
+        EXPECT_FALSE(texts(w.at(5.0), "w").empty()) << "then the greeting's letters have landed";
 
         w.at(5.9);
         auto row = w.control(gui::id::child(gui::id::make("empty-state-row"), std::uint64_t { 1 }));

@@ -87,8 +87,16 @@ void WendleApp::raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw)
             m_typing.queued_events.begin(), std::make_move_iterator(from), std::make_move_iterator(raw.events.end()));
         raw.events.erase(from, raw.events.end());
     }
-    m_settings.keymap.unclip(m_registries.commands, raw.events, raw.modifiers);
-    keys_in(ctx, raw.events);
+    // A shortcut being recorded in the settings takes every key as it is:
+    // none may run a command or turn back from a clipboard event first.
+    wendle_ui::settings_page::SettingsPage const* const overlay
+        = m_modals.settings && m_settings_screen.page ? &*m_settings_screen.page : nullptr;
+    bool const recording
+        = overlay && overlay->open < overlay->pages.size() && overlay->pages[overlay->open]->wants_keys();
+    if (!recording) {
+        m_settings.keymap.unclip(m_registries.commands, raw.events, raw.modifiers);
+        keys_in(ctx, raw.events);
+    }
     // Files dragged over the window bring no motion events: the pointer is
     // read from the desktop so the drop lands where the user sees it.
     glue::Glue& glue = glue::the();

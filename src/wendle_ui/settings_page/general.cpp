@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "wendle_shared/utf8.hpp"
 #include "wendle_ui/settings.hpp"
+#include "wendle_ui/settings_page/preset_row.hpp"
 #include "wendle_ui/widgets/access.hpp"
 
 namespace wendle_ui::settings_page {
@@ -40,18 +40,6 @@ namespace {
     {
         return Rect::from_min_max(
             { area.max.x - width, area.center().y - 15.0f }, { area.max.x, area.center().y + 15.0f });
-    }
-
-    // The settings file is read line by line, a tab between key and value, so
-    // a one-line value keeps no line break, tab or other control character.
-    std::string one_line(std::string_view text)
-    {
-        std::string out;
-        out.reserve(text.size());
-        for (char c : text)
-            if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
-                out += c;
-        return std::string(wendle_shared::utf8::trim(out));
     }
 
     std::optional<std::string> text_line(PageContext& context, gui::ui::Ui& ui, Icon icon, std::string_view label,

@@ -10,6 +10,7 @@
 #include "wendle_ui/settings.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/access.hpp"
 #include "wendle_ui/widgets/field.hpp"
 #include "wendle_ui/widgets/notice.hpp"
 #include "wendle_ui/widgets/tip.hpp"
@@ -259,6 +260,7 @@ void Keybindings::keybindings(
             Rect const row = ui.allocate_space({ ui.available_width(), KEYS_ROW });
             gui::Response const r
                 = ui.interact(row, gui::id::child(gui::id::make("keys-row"), spec->id), gui::Sense::click_only());
+            widgets::describe(r, gui::accessibility::Role::Button, recording, spec->title);
             bool const lit = recording || r.hovered;
             gui::Painter painter = ui.painter();
             if (lit)

@@ -6,17 +6,30 @@
 //   on to the close button;
 // - dragging the bottom-right corner makes the card larger about its
 //   centre, and the settings file keeps the size;
-// - Escape closes it; after a restart it opens at the size it was left.
+// - Escape closes it; after a restart it opens at the size it was left;
+// - in a third start, the pages that edit lists: on Keybindings, Bold's row
+//   clicked and Ctrl+Shift+B pressed is Bold's "bind" line in the file; with
+//   "link" typed in the filter, that shortcut recorded for Link to note takes
+//   it from Bold, a plugin's command shows its default taken by Insert link, "k" pressed
+//   while recording is refused and recording goes on, Escape cancels it and
+//   leaves the settings open, and Reset all leaves no "bind" line; then
+//   Properties (the eight defaults, a choice property with its chips and a
+//   plugin's section) and Daily notes (the defaults, no template yet).
 //   wendle_app_checks settings OUT_PREFIX --theme dark|light --vault FIXTURE
-// Leaves OUT_PREFIX_open.png (as it opens) and OUT_PREFIX_larger.png (after
-// the drag) to look at. Takes a display of its own (xvfb-run). Exits 77 (a
+// Leaves OUT_PREFIX_open.png (as it opens), OUT_PREFIX_larger.png (after
+// the drag), OUT_PREFIX_keys_conflict.png, OUT_PREFIX_keys_recording.png,
+// OUT_PREFIX_properties.png, OUT_PREFIX_properties_plugin.png and
+// OUT_PREFIX_daily.png to look at. Takes a display of its own (xvfb-run). Exits 77 (a
 // skip for CTest) without a display or xdotool, 1 when a check fails.
 
+#include <fstream>
 #include <string>
 
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_ui/commands.hpp"
+#include "wendle_ui/settings_page/keybindings.hpp"
 #include "window_checks.hpp"
 
 namespace {
@@ -32,7 +45,7 @@ constexpr gui::Pos2 CORNER { 1033.0f, 683.0f };
 constexpr gui::Pos2 DRAGGED_TO { 1100.0f, 740.0f };
 constexpr gui::Vec2 LARGER { 920.0f, 680.0f };
 
-enum class Run { First, Restarted };
+enum class Run { First, Restarted, Pages };
 
 enum class Stage { Opening, Open, Tabbed, Entered, Closing, Dragging, Dragged, Escaping, Done };
 
@@ -148,6 +161,213 @@ private:
     Run m_run;
 };
 
+enum class PagesStage {
+    Opening,
+    Open,
+    Keys,
+    BoldListed,
+    Recorded,
+    Filtered,
+    Taken,
+    Refused,
+    Cancelled,
+    ResetAll,
+    Properties,
+    Scrolled,
+    Daily,
+    Done
+};
+
+gui::Id keys_row(std::string_view command)
+{
+    return gui::id::child(gui::id::make("keys-row"), command);
+}
+
+// The pages that edit lists, shown and changed through their controls.
+class PagesDriver final : public Staged<PagesStage> {
+public:
+    PagesDriver(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup, fs::path settings)
+        : Staged(std::move(inner), window, std::move(setup))
+        , m_settings_file(std::move(settings))
+    {
+    }
+
+private:
+    wendle_ui::settings_page::SettingsPage const* overlay() const
+    {
+        auto const& page = m_app->settings_screen().page;
+        return m_app->modals().settings && page ? &*page : nullptr;
+    }
+
+    std::string open_id() const
+    {
+        wendle_ui::settings_page::SettingsPage const* shown = overlay();
+        return shown && shown->open < shown->pages.size() ? std::string(shown->pages[shown->open]->id()) : "";
+    }
+
+    wendle_ui::settings_page::Keybindings const* keys() const
+    {
+        wendle_ui::settings_page::SettingsPage const* shown = overlay();
+        if (!shown || shown->open >= shown->pages.size())
+            return nullptr;
+        return dynamic_cast<wendle_ui::settings_page::Keybindings const*>(shown->pages[shown->open].get());
+    }
+
+    std::string said() const { return keys() && keys()->message() ? *keys()->message() : std::string(); }
+
+    std::string file() const { return read_file(m_settings_file); }
+
+    bool click(gui::Context& ctx, gui::Id id, std::vector<std::string> then = {})
+    {
+        std::optional<gui::Rect> const rect = drawn_at(ctx, id);
+        if (!rect)
+            return false;
+        std::vector<std::string> hands { focus(), at(rect->center()), "sleep 0.1", "click 1", "sleep 0.3" };
+        hands.insert(hands.end(), then.begin(), then.end());
+        m_hands.run(std::move(hands));
+        return true;
+    }
+
+    void give_up(gui::Context& ctx, std::string const& what)
+    {
+        check(false, what);
+        ctx.send_viewport_cmd(gui::output::command::Close {});
+        next(PagesStage::Done);
+    }
+
+    void step(gui::Context& ctx) override
+    {
+        std::string const bold(wendle_ui::keymap::id(wendle_ui::keymap::Command::Bold));
+        std::string const link(wendle_ui::keymap::id(wendle_ui::keymap::Command::Link));
+        switch (m_stage) {
+        case PagesStage::Opening: {
+            if (!opened())
+                return;
+            // What an installed plugin would add: a command on Insert link's
+            // keys and a property of its own.
+            auto& registries = m_app->registries_mut();
+            registries.commands.register_spec(wendle_ui::commands::CommandSpec("acme.cite", "Acme", "Cite a link")
+                                                  .from_plugin("acme.cite")
+                                                  .with_shortcut(wendle_ui::keymap::parse("Cmd+K")));
+            registries.properties.register_("acme.moods", wendle_ui::schema::PropertySpec("energy", "number"));
+            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+comma", "sleep 0.5" });
+            next(PagesStage::Open);
+            return;
+        }
+        case PagesStage::Open:
+            if (waiting_for(overlay() != nullptr))
+                return;
+            if (!overlay() || !click(ctx, nav_row(6)))
+                return give_up(ctx, "Ctrl+comma opens the settings with their list");
+            next(PagesStage::Keys);
+            return;
+        case PagesStage::Keys:
+            if (waiting_for(open_id() == "keybindings" && drawn_at(ctx, gui::id::make("keys-filter"))))
+                return;
+            check(open_id() == "keybindings", "the seventh row opens Keybindings (" + open_id() + ")");
+            if (!click(ctx, gui::id::make("keys-filter"), { "sleep 0.3", "type bold", "sleep 0.5" }))
+                return give_up(ctx, "the filter is drawn");
+            next(PagesStage::BoldListed);
+            return;
+        case PagesStage::BoldListed:
+            if (waiting_for(drawn_at(ctx, keys_row(bold)).has_value()))
+                return;
+            if (!click(ctx, keys_row(bold), { "sleep 0.3", "key ctrl+shift+b", "sleep 0.5" }))
+                return give_up(ctx, "\"bold\" typed in the filter lists Bold");
+            next(PagesStage::Recorded);
+            return;
+        case PagesStage::Recorded:
+            if (waiting_for(file().find("bind\t" + bold + "\tCmd+Shift+B\n") != std::string::npos))
+                return;
+            check(file().find("bind\t" + bold + "\tCmd+Shift+B\n") != std::string::npos,
+                "Ctrl+Shift+B recorded for Bold is its bind line");
+            if (!click(ctx, gui::id::make("keys-filter"),
+                    { "sleep 0.3", "key ctrl+a", "sleep 0.1", "type link", "sleep 0.5" }))
+                return give_up(ctx, "the filter is drawn");
+            next(PagesStage::Filtered);
+            return;
+        case PagesStage::Filtered:
+            if (waiting_for(keys() && keys()->filter() == "link" && !drawn_at(ctx, keys_row(bold))))
+                return;
+            check(keys() && keys()->filter() == "link", "\"link\" is typed in the filter");
+            check(!drawn_at(ctx, keys_row(bold)), "and Bold is no longer listed");
+            check(drawn_at(ctx, keys_row(link)).has_value(), "Insert link is listed");
+            if (!click(ctx, keys_row("insert.link_to_note"), { "sleep 0.3", "key ctrl+shift+b", "sleep 0.5" }))
+                return give_up(ctx, "Link to note has a row");
+            next(PagesStage::Taken);
+            return;
+        case PagesStage::Taken:
+            if (waiting_for(said() == "Ctrl+Shift+B was taken from “Bold”."))
+                return;
+            check(said() == "Ctrl+Shift+B was taken from “Bold”.", "the shortcut moves from Bold (" + said() + ")");
+            check(!m_app->settings().keymap.get(m_app->registries().commands, "acme.cite"),
+                "the plugin's Ctrl+K stays Insert link's");
+            screenshot(ctx, "keys_conflict");
+            if (!click(ctx, keys_row("acme.cite"), { "sleep 0.3", "key k", "sleep 0.5" }))
+                return give_up(ctx, "the plugin's command has a row");
+            next(PagesStage::Refused);
+            return;
+        case PagesStage::Refused:
+            if (waiting_for(said().starts_with("K types")))
+                return;
+            check(said() == "K types, or moves about, as it is: hold Ctrl or Alt with it.",
+                "a letter alone is refused (" + said() + ")");
+            check(keys() && keys()->capturing() == std::optional<std::string>("acme.cite"), "and recording goes on");
+            screenshot(ctx, "keys_recording");
+            m_hands.run({ "key Escape", "sleep 0.5" });
+            next(PagesStage::Cancelled);
+            return;
+        case PagesStage::Cancelled:
+            if (waiting_for(keys() && !keys()->capturing()))
+                return;
+            check(overlay() != nullptr && keys() && !keys()->capturing(), "Escape ends recording, the settings open");
+            if (!click(ctx, gui::id::make("keys-reset-all"), { "sleep 0.5" }))
+                return give_up(ctx, "Reset all is drawn");
+            next(PagesStage::ResetAll);
+            return;
+        case PagesStage::ResetAll:
+            if (waiting_for(file().find("bind\t") == std::string::npos))
+                return;
+            check(file().find("bind\t") == std::string::npos, "Reset all leaves no bind line");
+            check(said() == "All shortcuts restored to defaults.", "and says so");
+            if (!click(ctx, nav_row(4), { "sleep 0.5" }))
+                return give_up(ctx, "the Properties row is drawn");
+            next(PagesStage::Properties);
+            return;
+        case PagesStage::Properties:
+            if (waiting_for(open_id() == "properties" && drawn_at(ctx, gui::id::make("property-new"))))
+                return;
+            check(open_id() == "properties", "the fifth row opens Properties");
+            screenshot(ctx, "properties");
+            // Down to the plugin's section, the pointer over the page's body.
+            m_hands.run({ at({ 640.0f, 450.0f }), "click 5", "click 5", "click 5", "click 5", "click 5", "click 5",
+                "click 5", "click 5", "click 5", "click 5", "sleep 0.6" });
+            next(PagesStage::Scrolled);
+            return;
+        case PagesStage::Scrolled:
+            screenshot(ctx, "properties_plugin");
+            if (!click(ctx, nav_row(5), { "sleep 0.5" }))
+                return give_up(ctx, "the Daily notes row is drawn");
+            next(PagesStage::Daily);
+            return;
+        case PagesStage::Daily:
+            if (waiting_for(open_id() == "daily-notes" && drawn_at(ctx, gui::id::make("daily-template-create"))))
+                return;
+            check(open_id() == "daily-notes", "the sixth row opens Daily notes");
+            check(drawn_at(ctx, gui::id::make("daily-template-create")).has_value(),
+                "with no template, Create is offered");
+            screenshot(ctx, "daily");
+            next(PagesStage::Done);
+            return;
+        case PagesStage::Done:
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+    }
+
+    fs::path m_settings_file;
+};
+
 int run_check(Arguments const& args)
 {
     // Not a new user's very first start: the tour would cover the overlay.
@@ -166,6 +386,19 @@ int run_check(Arguments const& args)
             check(read_file(settings).find("settings_size\t920x680\n") != std::string::npos,
                 "the settings file keeps the card's size");
     }
+    // A choice property of the user's beside the defaults.
+    std::ofstream(settings, std::ios::app)
+        << "suggested_properties\ttitle:text, tags:tags, aliases:list, color:color, icon:icon, status:text, "
+           "created:created, updated:updated, mood:choice=good|bad\n";
+    Stepped::Setup const pages {
+        .notes = home.notes,
+        .out = args.get("OUT_PREFIX"),
+        .accessible = true,
+    };
+    int const code
+        = in_own_process([&] { return run_checks(driven_by<PagesDriver>(pages, settings), TOP_LEFT); }).value_or(1);
+    if (code != 0)
+        return code == SKIP ? SKIP : 1;
     return outcome();
 }
 

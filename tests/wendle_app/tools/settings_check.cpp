@@ -14,7 +14,10 @@
 //   while recording is refused and recording goes on, Escape cancels it and
 //   leaves the settings open, and Reset all leaves no "bind" line; then
 //   Properties (the eight defaults, a choice property with its chips and a
-//   plugin's section) and Daily notes (the defaults, no template yet).
+//   plugin's section) and Daily notes (the defaults, no template yet), where
+//   "Journal" typed as the daily folder and a new weekly name are kept, the
+//   weekly row's Open makes this week's note under that name and the keys
+//   of "Open today's note" make today's in Journal.
 //   wendle_app_checks settings OUT_PREFIX --theme dark|light --vault FIXTURE
 // Leaves OUT_PREFIX_open.png (as it opens), OUT_PREFIX_larger.png (after
 // the drag), OUT_PREFIX_keys_conflict.png, OUT_PREFIX_keys_recording.png,
@@ -29,6 +32,7 @@
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_ui/commands.hpp"
+#include "wendle_ui/settings_page/daily_notes.hpp"
 #include "wendle_ui/settings_page/keybindings.hpp"
 #include "window_checks.hpp"
 
@@ -175,6 +179,10 @@ enum class PagesStage {
     Properties,
     Scrolled,
     Daily,
+    FolderKept,
+    WeekKept,
+    WeekOpened,
+    TodayOpened,
     Done
 };
 
@@ -357,8 +365,51 @@ private:
             check(drawn_at(ctx, gui::id::make("daily-template-create")).has_value(),
                 "with no template, Create is offered");
             screenshot(ctx, "daily");
+            if (!click(ctx, gui::id::make("daily-folder"),
+                    { "sleep 0.3", "key ctrl+a", "sleep 0.1", "type Journal", "sleep 0.2", "key Return", "sleep 0.5" }))
+                return give_up(ctx, "the daily folder's field is drawn");
+            next(PagesStage::FolderKept);
+            return;
+        case PagesStage::FolderKept:
+            if (waiting_for(file().find("daily_folder\tJournal\n") != std::string::npos))
+                return;
+            check(file().find("daily_folder\tJournal\n") != std::string::npos, "the daily folder typed is kept");
+            if (!click(ctx, gui::id::child(gui::id::make("period-format"), "weekly"),
+                    { "sleep 0.3", "key ctrl+a", "sleep 0.1", "type GGGG-[Week]WW", "sleep 0.2", "key Return",
+                        "sleep 0.5" }))
+                return give_up(ctx, "the weekly name's field is drawn");
+            next(PagesStage::WeekKept);
+            return;
+        case PagesStage::WeekKept:
+            if (waiting_for(file().find("weekly_format\tGGGG-[Week]WW\n") != std::string::npos))
+                return;
+            check(file().find("weekly_format\tGGGG-[Week]WW\n") != std::string::npos, "the weekly name is kept");
+            if (!click(ctx, gui::id::child(gui::id::make("button-row"), "Weekly notes"), { "sleep 0.8" }))
+                return give_up(ctx, "the weekly notes' Open is drawn");
+            next(PagesStage::WeekOpened);
+            return;
+        case PagesStage::WeekOpened: {
+            fs::path const week = m_notes
+                / *wendle_core::daily::path_for(
+                    "Weekly", "GGGG-[Week]WW", wendle_ui::settings_page::week_of(wendle_core::daily::today()).date);
+            if (waiting_for(overlay() == nullptr && fs::exists(week)))
+                return;
+            check(overlay() == nullptr, "Open closes the settings");
+            check(fs::exists(week), "and makes this week's note under its new name: " + week.string());
+            // The default keys of "Open today's note".
+            m_hands.run({ focus(), "key ctrl+shift+d", "sleep 0.8" });
+            next(PagesStage::TodayOpened);
+            return;
+        }
+        case PagesStage::TodayOpened: {
+            fs::path const day
+                = m_notes / *wendle_core::daily::path_for("Journal", "YYYY-MM-DD", wendle_core::daily::today());
+            if (waiting_for(fs::exists(day)))
+                return;
+            check(fs::exists(day), "Ctrl+Shift+D makes today's note in the folder typed: " + day.string());
             next(PagesStage::Done);
             return;
+        }
         case PagesStage::Done:
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;

@@ -183,6 +183,11 @@ enum class PagesStage {
     WeekKept,
     WeekOpened,
     TodayOpened,
+    BoldByDefault,
+    Reopened,
+    BoldAgain,
+    BoldRebound,
+    BoldOnNewKeys,
     Done
 };
 
@@ -407,9 +412,54 @@ private:
             if (waiting_for(fs::exists(day)))
                 return;
             check(fs::exists(day), "Ctrl+Shift+D makes today's note in the folder typed: " + day.string());
-            next(PagesStage::Done);
+            m_today = day;
+            // With every shortcut at its default, Ctrl+B bolds.
+            m_hands.run({ focus(), "sleep 0.3", "type alpha", "sleep 0.2", "key ctrl+a", "sleep 0.1", "key ctrl+b",
+                "sleep 0.2", "key ctrl+s", "sleep 0.8" });
+            next(PagesStage::BoldByDefault);
             return;
         }
+        case PagesStage::BoldByDefault:
+            if (waiting_for(read_file(m_today).find("**alpha**") != std::string::npos))
+                return;
+            check(read_file(m_today).find("**alpha**") != std::string::npos, "after Reset all Ctrl+B bolds");
+            m_hands.run({ focus(), "key ctrl+comma", "sleep 0.5" });
+            next(PagesStage::Reopened);
+            return;
+        case PagesStage::Reopened:
+            if (waiting_for(overlay() != nullptr))
+                return;
+            if (!overlay() || !click(ctx, nav_row(6), { "sleep 0.3" }))
+                return give_up(ctx, "the settings open again");
+            next(PagesStage::BoldAgain);
+            return;
+        case PagesStage::BoldAgain:
+            if (waiting_for(open_id() == "keybindings" && drawn_at(ctx, gui::id::make("keys-filter"))))
+                return;
+            if (!click(ctx, gui::id::make("keys-filter"), { "sleep 0.3", "type bold", "sleep 0.5" }))
+                return give_up(ctx, "the filter is drawn again");
+            next(PagesStage::BoldRebound);
+            return;
+        case PagesStage::BoldRebound:
+            if (waiting_for(drawn_at(ctx, keys_row(bold)).has_value()))
+                return;
+            if (!click(ctx, keys_row(bold),
+                    { "sleep 0.3", "key ctrl+shift+b", "sleep 0.5", "key Escape", "sleep 0.3", "key Escape",
+                        "sleep 0.5", "key End", "key Return", "type beta", "sleep 0.2", "key shift+Home", "sleep 0.1",
+                        "key ctrl+b", "sleep 0.2", "key ctrl+shift+b", "sleep 0.2", "key ctrl+s", "sleep 0.8" }))
+                return give_up(ctx, "Bold is listed again");
+            next(PagesStage::BoldOnNewKeys);
+            return;
+        case PagesStage::BoldOnNewKeys:
+            if (waiting_for(overlay() == nullptr && read_file(m_today).find("**beta**") != std::string::npos))
+                return;
+            check(overlay() == nullptr, "Escape, nothing recorded, leaves the row and then closes the settings");
+            check(file().find("bind\t" + bold + "\tCmd+Shift+B\n") != std::string::npos, "Bold's bind line is back");
+            // Ctrl+B bolding too would have Ctrl+Shift+B take it off again.
+            check(read_file(m_today).find("**beta**") != std::string::npos,
+                "Ctrl+Shift+B bolds in the editor and Ctrl+B no longer does (" + read_file(m_today) + ")");
+            next(PagesStage::Done);
+            return;
         case PagesStage::Done:
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;
@@ -417,6 +467,7 @@ private:
     }
 
     fs::path m_settings_file;
+    fs::path m_today;
 };
 
 int run_check(Arguments const& args)

@@ -364,4 +364,28 @@ TEST(KeybindingsPage, TakenDefaultsAndResetAll)
     EXPECT_EQ(p.cap("editor.bold"), "Ctrl+B");
 }
 
+TEST(KeybindingsPage, ByTheKeyboardAlone)
+{
+    KeysPage p;
+    p.run();
+    auto focused_row = [&]() -> std::optional<std::string> {
+        for (CommandSpec const& spec : p.commands.specs())
+            if (gui::has_focus(p.frames.ctx(), gui::id::child(gui::id::make("keys-row"), spec.id)))
+                return spec.id;
+        return std::nullopt;
+    };
+    p.run({ gui_test::key(Key::Tab) });
+    ASSERT_TRUE(gui::has_focus(p.frames.ctx(), gui::id::make("keys-filter"))) << "Tab reaches the filter first";
+    p.run({ gui::input::TextEvent { "link" } });
+    for (int i = 0; i < 4 && !focused_row(); ++i)
+        p.run({ gui_test::key(Key::Tab) });
+    ASSERT_EQ(focused_row(), std::optional<std::string>("editor.link")) << "Tab goes on to the rows";
+    p.run({ gui_test::key(Key::Enter) });
+    EXPECT_EQ(p.page.capturing(), std::optional<std::string>("editor.link")) << "Enter starts recording";
+    p.run();
+    EXPECT_EQ(p.page.capturing(), std::optional<std::string>("editor.link")) << "and isn't itself recorded";
+    EXPECT_EQ(p.chord({ press(Key::K, held(true, true)) }, held(true, true)), (Actions { sa::Changed {} }));
+    EXPECT_EQ(p.cap("editor.link"), "Ctrl+Shift+K");
+}
+
 } // namespace

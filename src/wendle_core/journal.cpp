@@ -93,17 +93,14 @@ size_t Journal::count(Filter const& filter) const
     return static_cast<size_t>(std::count_if(m_entries.begin(), m_entries.end(), filter));
 }
 
-std::vector<Entry> Journal::lines(Filter const& filter) const
+std::vector<Entry> Journal::lines(Filter const& filter, size_t limit) const
 {
     std::vector<Entry> copies;
-    {
-        std::lock_guard lock(m_mutex);
-        for (Entry const& entry : m_entries) {
-            if (filter(entry))
-                copies.push_back(entry);
-        }
+    std::lock_guard lock(m_mutex);
+    for (auto entry = m_entries.rbegin(); entry != m_entries.rend() && copies.size() < limit; ++entry) {
+        if (filter(*entry))
+            copies.push_back(*entry);
     }
-    std::reverse(copies.begin(), copies.end());
     return copies;
 }
 

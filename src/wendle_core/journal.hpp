@@ -69,8 +69,9 @@ public:
     /// How many entries pass the filter.
     size_t count(Filter const& filter) const;
 
-    /// Copies of the entries that pass the filter, newest first.
-    std::vector<Entry> lines(Filter const& filter) const;
+    /// Copies of the newest `limit` entries that pass the filter, newest
+    /// first; the walk stops once it has them, so a small limit stays cheap.
+    std::vector<Entry> lines(Filter const& filter, size_t limit = SIZE_MAX) const;
 
     /// Rises by one with every push and every forget; a reader that remembers
     /// it can tell whether the journal changed.

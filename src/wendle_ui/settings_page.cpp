@@ -7,7 +7,6 @@
 
 #include "gui/interact.hpp"
 #include "wendle_ui/logs_page.hpp"
-#include "wendle_ui/open_source.hpp"
 #include "wendle_ui/plugins_page.hpp"
 #include "wendle_ui/settings.hpp"
 #include "wendle_ui/settings_page/appearance.hpp"
@@ -16,6 +15,7 @@
 #include "wendle_ui/settings_page/editor.hpp"
 #include "wendle_ui/settings_page/general.hpp"
 #include "wendle_ui/settings_page/keybindings.hpp"
+#include "wendle_ui/settings_page/open_source.hpp"
 #include "wendle_ui/settings_page/properties.hpp"
 #include "wendle_ui/studio.hpp"
 #include "wendle_ui/theme/theme.hpp"

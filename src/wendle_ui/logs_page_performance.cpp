@@ -11,6 +11,7 @@
 
 #include "gui/context.hpp"
 #include "gui/texture_manager.hpp"
+#include "wendle_perf/budget.hpp"
 #include "wendle_ui/logs_page.hpp"
 #include "wendle_ui/plugins_page.hpp"
 #include "wendle_ui/theme/theme.hpp"
@@ -78,15 +79,6 @@ namespace {
         { "editor: link peek", "Editor: link previews" },
         { "editor: scrollbar", "Editor: scrollbar and minimap" },
     } };
-
-    std::uint64_t whole_bytes(double bytes)
-    {
-        if (!(bytes > 0.0))
-            return 0;
-        if (bytes >= 18446744073709549568.0)
-            return UINT64_MAX;
-        return static_cast<std::uint64_t>(bytes);
-    }
 
     struct Line {
         Icon icon;
@@ -224,7 +216,7 @@ void LogsPage::performance(gui::ui::Ui& ui, settings_page::PageContext& context)
             wendle_perf::Average const& a = s.averages[i];
             parts.push_back({ Icon::Clock, std::string(part_name(a.name.text())),
                 fmt::format("{} · {} allocs · {}", ms_text(a.ms), allocs_text(a.allocations),
-                    bytes_text(whole_bytes(a.bytes))) });
+                    bytes_text(wendle_perf::saturating_u64(a.bytes))) });
         }
         if (parts.empty())
             parts.push_back({ Icon::Clock, "Nothing timed yet", {} });

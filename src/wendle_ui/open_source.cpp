@@ -177,42 +177,40 @@ std::string Expr::render() const
     return id;
 }
 
+namespace {
+
+    // Members read by `member` joined by `word` in any ASCII case: one member
+    // is itself, more make an expression of `form`; a failed member fails all.
+    std::optional<Expr> chain(
+        Parser& p, std::string_view word, Expr::Form form, std::optional<Expr> (Parser::*member)())
+    {
+        std::optional<Expr> first = (p.*member)();
+        if (!first)
+            return std::nullopt;
+        std::vector<Expr> members;
+        members.push_back(std::move(*first));
+        while (p.position < p.tokens.size() && is_word(p.tokens[p.position], word)) {
+            ++p.position;
+            std::optional<Expr> next = (p.*member)();
+            if (!next)
+                return std::nullopt;
+            members.push_back(std::move(*next));
+        }
+        if (members.size() == 1)
+            return std::move(members.front());
+        return Expr { form, {}, {}, std::move(members) };
+    }
+
+} // namespace
+
 std::optional<Expr> Parser::or_expr()
 {
-    std::optional<Expr> first = and_expr();
-    if (!first)
-        return std::nullopt;
-    std::vector<Expr> members;
-    members.push_back(std::move(*first));
-    while (position < tokens.size() && is_word(tokens[position], "or")) {
-        ++position;
-        std::optional<Expr> next = and_expr();
-        if (!next)
-            return std::nullopt;
-        members.push_back(std::move(*next));
-    }
-    if (members.size() == 1)
-        return std::move(members.front());
-    return Expr::one_of(std::move(members));
+    return chain(*this, "or", Expr::Form::Or, &Parser::and_expr);
 }
 
 std::optional<Expr> Parser::and_expr()
 {
-    std::optional<Expr> first = atom();
-    if (!first)
-        return std::nullopt;
-    std::vector<Expr> members;
-    members.push_back(std::move(*first));
-    while (position < tokens.size() && is_word(tokens[position], "and")) {
-        ++position;
-        std::optional<Expr> next = atom();
-        if (!next)
-            return std::nullopt;
-        members.push_back(std::move(*next));
-    }
-    if (members.size() == 1)
-        return std::move(members.front());
-    return Expr::all_of(std::move(members));
+    return chain(*this, "and", Expr::Form::And, &Parser::atom);
 }
 
 std::optional<Expr> Parser::atom()

@@ -88,6 +88,15 @@ TEST(Journal, FiltersNewestFirst)
     auto const with_o = [](Entry const& e) { return e.message.find('o') != std::string::npos; };
     EXPECT_EQ(messages(kept.lines(with_o)), (std::vector<std::string> { "four", "two", "one" }));
     EXPECT_EQ(kept.count(with_o), 3u);
+    // A limit keeps the newest that pass, and the walk stops there.
+    std::size_t asked = 0;
+    auto const counted = [&](Entry const& e) {
+        ++asked;
+        return with_o(e);
+    };
+    EXPECT_EQ(messages(kept.lines(counted, 2)), (std::vector<std::string> { "four", "two" }));
+    EXPECT_EQ(asked, 3u) << "one was never looked at";
+    EXPECT_TRUE(kept.lines(with_o, 0).empty());
 }
 
 TEST(Journal, SequencesStayUniqueAcrossThreads)

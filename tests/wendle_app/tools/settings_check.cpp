@@ -22,7 +22,10 @@
 // Leaves OUT_PREFIX_open.png (as it opens), OUT_PREFIX_larger.png (after
 // the drag), OUT_PREFIX_keys_conflict.png, OUT_PREFIX_keys_recording.png,
 // OUT_PREFIX_properties.png, OUT_PREFIX_properties_plugin.png and
-// OUT_PREFIX_daily.png to look at. Takes a display of its own (xvfb-run). Exits 77 (a
+// OUT_PREFIX_daily.png to look at; in a fourth start, Logs with Debug picked
+// on the page letting debug lines into the list and the day's log file, its
+// folder button, and Open source with a palette's source link opened, leaving
+// OUT_PREFIX_logs.png and OUT_PREFIX_open_source.png. Takes a display of its own (xvfb-run). Exits 77 (a
 // skip for CTest) without a display or xdotool, 1 when a check fails.
 
 #include <fstream>
@@ -31,6 +34,8 @@
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/log.hpp"
+#include "wendle_core/journal.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/settings_page/daily_notes.hpp"
 #include "wendle_ui/settings_page/keybindings.hpp"
@@ -58,19 +63,21 @@ gui::Id nav_row(std::size_t index)
     return gui::id::child(gui::id::make("settings-nav-row"), index);
 }
 
-class Driver final : public Staged<Stage> {
+// What the drivers of the settings' pages share: the overlay and its open
+// page, the settings file, a click on a drawn control, and giving up.
+template<typename S> class OverlayDriver : public Staged<S> {
 public:
-    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup, Run run)
-        : Staged(std::move(inner), window, std::move(setup))
-        , m_run(run)
+    OverlayDriver(std::unique_ptr<gui::App> inner, SDL_Window* window, Stepped::Setup setup, fs::path settings)
+        : Staged<S>(std::move(inner), window, std::move(setup))
+        , m_settings_file(std::move(settings))
     {
     }
 
-private:
+protected:
     wendle_ui::settings_page::SettingsPage const* overlay() const
     {
-        auto const& page = m_app->settings_screen().page;
-        return m_app->modals().settings && page ? &*page : nullptr;
+        auto const& page = this->m_app->settings_screen().page;
+        return this->m_app->modals().settings && page ? &*page : nullptr;
     }
 
     std::string open_id() const
@@ -79,6 +86,38 @@ private:
         return shown && shown->open < shown->pages.size() ? std::string(shown->pages[shown->open]->id()) : "";
     }
 
+    std::string file() const { return read_file(m_settings_file); }
+
+    bool click(gui::Context& ctx, gui::Id id, std::vector<std::string> then = {})
+    {
+        std::optional<gui::Rect> const rect = drawn_at(ctx, id);
+        if (!rect)
+            return false;
+        std::vector<std::string> hands { this->focus(), this->at(rect->center()), "sleep 0.1", "click 1", "sleep 0.3" };
+        hands.insert(hands.end(), then.begin(), then.end());
+        this->m_hands.run(std::move(hands));
+        return true;
+    }
+
+    void give_up(gui::Context& ctx, std::string const& what)
+    {
+        check(false, what);
+        ctx.send_viewport_cmd(gui::output::command::Close {});
+        this->next(S::Done);
+    }
+
+    fs::path m_settings_file;
+};
+
+class Driver final : public OverlayDriver<Stage> {
+public:
+    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup, Run run)
+        : OverlayDriver(std::move(inner), window, std::move(setup), {})
+        , m_run(run)
+    {
+    }
+
+private:
     void step(gui::Context& ctx) override
     {
         switch (m_stage) {
@@ -197,27 +236,11 @@ gui::Id keys_row(std::string_view command)
 }
 
 // The pages that edit lists, shown and changed through their controls.
-class PagesDriver final : public Staged<PagesStage> {
+class PagesDriver final : public OverlayDriver<PagesStage> {
 public:
-    PagesDriver(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup, fs::path settings)
-        : Staged(std::move(inner), window, std::move(setup))
-        , m_settings_file(std::move(settings))
-    {
-    }
+    using OverlayDriver::OverlayDriver;
 
 private:
-    wendle_ui::settings_page::SettingsPage const* overlay() const
-    {
-        auto const& page = m_app->settings_screen().page;
-        return m_app->modals().settings && page ? &*page : nullptr;
-    }
-
-    std::string open_id() const
-    {
-        wendle_ui::settings_page::SettingsPage const* shown = overlay();
-        return shown && shown->open < shown->pages.size() ? std::string(shown->pages[shown->open]->id()) : "";
-    }
-
     wendle_ui::settings_page::Keybindings const* keys() const
     {
         wendle_ui::settings_page::SettingsPage const* shown = overlay();
@@ -227,26 +250,6 @@ private:
     }
 
     std::string said() const { return keys() && keys()->message() ? *keys()->message() : std::string(); }
-
-    std::string file() const { return read_file(m_settings_file); }
-
-    bool click(gui::Context& ctx, gui::Id id, std::vector<std::string> then = {})
-    {
-        std::optional<gui::Rect> const rect = drawn_at(ctx, id);
-        if (!rect)
-            return false;
-        std::vector<std::string> hands { focus(), at(rect->center()), "sleep 0.1", "click 1", "sleep 0.3" };
-        hands.insert(hands.end(), then.begin(), then.end());
-        m_hands.run(std::move(hands));
-        return true;
-    }
-
-    void give_up(gui::Context& ctx, std::string const& what)
-    {
-        check(false, what);
-        ctx.send_viewport_cmd(gui::output::command::Close {});
-        next(PagesStage::Done);
-    }
 
     void step(gui::Context& ctx) override
     {
@@ -466,8 +469,134 @@ private:
         }
     }
 
-    fs::path m_settings_file;
     fs::path m_today;
+};
+
+enum class LogsStage { Opening, Open, Logs, Debug, DebugLine, Folder, OpenSource, Work, Url, Done };
+
+// The Logs and Open source pages: the log detail changed on the page lets
+// debug lines into the list and the day's file, the folder button opens the
+// logs folder, and a work's source link goes to the opener.
+class LogsDriver final : public OverlayDriver<LogsStage> {
+public:
+    using OverlayDriver::OverlayDriver;
+
+private:
+    static constexpr std::string_view DEBUG_LINE = "The settings check's own debug line";
+
+    bool journal_has(std::string_view message) const
+    {
+        return wendle_core::journal::Journal::global().count([&](wendle_core::journal::Entry const& e) {
+            return e.message == message;
+        }) > 0;
+    }
+
+    // Whether a file of the logs folder holds the text.
+    bool logged(std::string_view text) const
+    {
+        std::error_code ignored;
+        if (!m_app->config_dir())
+            return false;
+        for (auto const& entry : fs::directory_iterator(*m_app->config_dir() / "logs", ignored))
+            if (read_file(entry.path()).find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    void step(gui::Context& ctx) override
+    {
+        switch (m_stage) {
+        case LogsStage::Opening:
+            if (!opened())
+                return;
+            m_app->set_folder_opener([this](fs::path const& folder) { m_folder = folder; });
+            m_app->set_url_opener([this](std::string const& url) {
+                m_url = url;
+                return true;
+            });
+            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+comma", "sleep 0.8" });
+            next(LogsStage::Open);
+            return;
+        case LogsStage::Open:
+            if (waiting_for(overlay() != nullptr))
+                return;
+            if (!overlay() || !click(ctx, nav_row(9), { "sleep 0.5" }))
+                return give_up(ctx, "the settings open on the Logs row");
+            next(LogsStage::Logs);
+            return;
+        case LogsStage::Logs:
+            if (waiting_for(open_id() == "logs" && drawn_at(ctx, gui::id::make("logs-detail"))))
+                return;
+            check(open_id() == "logs", "the tenth row opens Logs");
+            wendle_app::log::warn("A warning the settings check wrote", { { "path", "/tmp/somewhere" } });
+            wendle_app::log::debug(std::string(DEBUG_LINE) + " before");
+            if (!click(ctx, gui::id::child(gui::id::make("logs-detail"), 3), { "sleep 0.5" }))
+                return give_up(ctx, "the log detail's Debug is drawn");
+            next(LogsStage::Debug);
+            return;
+        case LogsStage::Debug:
+            if (waiting_for(file().find("log_detail\tdebug\n") != std::string::npos))
+                return;
+            check(file().find("log_detail\tdebug\n") != std::string::npos, "Debug picked is kept as log_detail");
+            check(!journal_has(std::string(DEBUG_LINE) + " before"), "before it, debug lines were left out");
+            wendle_app::log::debug(std::string(DEBUG_LINE));
+            next(LogsStage::DebugLine);
+            return;
+        case LogsStage::DebugLine:
+            if (waiting_for(journal_has(DEBUG_LINE) && logged(DEBUG_LINE)))
+                return;
+            check(journal_has(DEBUG_LINE), "a debug line reaches the list at once");
+            check(logged(DEBUG_LINE), "and the day's file in the logs folder");
+            screenshot(ctx, "logs");
+            if (!click(ctx, gui::id::child(gui::id::make("button-row"), "Logs folder"), { "sleep 0.5" }))
+                return give_up(ctx, "the logs folder's Open is drawn");
+            next(LogsStage::Folder);
+            return;
+        case LogsStage::Folder:
+            if (waiting_for(m_folder.has_value()))
+                return;
+            check(m_folder && m_folder->filename() == "logs" && fs::is_directory(*m_folder),
+                "Open opens the logs folder, which is there");
+            if (!click(ctx, nav_row(10), { "sleep 0.5" }))
+                return give_up(ctx, "the Open source row is drawn");
+            next(LogsStage::OpenSource);
+            return;
+        case LogsStage::OpenSource: {
+            gui::Id const first = gui::id::child(gui::id::make("open-source-row"), std::size_t { 0 });
+            if (waiting_for(open_id() == "open-source" && drawn_at(ctx, first)))
+                return;
+            check(open_id() == "open-source", "the foot's row opens Open source");
+            if (!click(ctx, first, { "sleep 0.5" }))
+                return give_up(ctx, "the first work is listed");
+            next(LogsStage::Work);
+            return;
+        }
+        case LogsStage::Work: {
+            gui::Id const link = gui::id::child(
+                gui::id::child(gui::id::make("open-source-repository"), "Catppuccin"), std::string_view());
+            if (waiting_for(drawn_at(ctx, link).has_value()))
+                return;
+            screenshot(ctx, "open_source");
+            if (!click(ctx, link, { "sleep 0.5" }))
+                return give_up(ctx, "the work's source link is drawn");
+            next(LogsStage::Url);
+            return;
+        }
+        case LogsStage::Url:
+            if (waiting_for(m_url.has_value()))
+                return;
+            check(m_url == std::optional<std::string>("https://github.com/catppuccin/catppuccin"),
+                "the source link goes to the opener: " + m_url.value_or("nothing"));
+            next(LogsStage::Done);
+            return;
+        case LogsStage::Done:
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+    }
+
+    std::optional<fs::path> m_folder;
+    std::optional<std::string> m_url;
 };
 
 int run_check(Arguments const& args)
@@ -501,6 +630,10 @@ int run_check(Arguments const& args)
         = in_own_process([&] { return run_checks(driven_by<PagesDriver>(pages, settings), TOP_LEFT); }).value_or(1);
     if (code != 0)
         return code == SKIP ? SKIP : 1;
+    int const logs
+        = in_own_process([&] { return run_checks(driven_by<LogsDriver>(pages, settings), TOP_LEFT); }).value_or(1);
+    if (logs != 0)
+        return logs == SKIP ? SKIP : 1;
     return outcome();
 }
 

@@ -25,7 +25,8 @@
 // OUT_PREFIX_daily.png to look at; in a fourth start, Logs with Debug picked
 // on the page letting debug lines into the list and the day's log file, its
 // folder button, and Open source with a palette's source link opened, leaving
-// OUT_PREFIX_logs.png and OUT_PREFIX_open_source.png. Takes a display of its own (xvfb-run). Exits 77 (a
+// OUT_PREFIX_logs.png, OUT_PREFIX_open_source.png and, in developer mode,
+// OUT_PREFIX_performance.png. Takes a display of its own (xvfb-run). Exits 77 (a
 // skip for CTest) without a display or xdotool, 1 when a check fails.
 
 #include <fstream>
@@ -472,7 +473,7 @@ private:
     fs::path m_today;
 };
 
-enum class LogsStage { Opening, Open, Logs, Debug, DebugLine, Folder, OpenSource, Work, Url, Done };
+enum class LogsStage { Opening, Open, Logs, Debug, DebugLine, Folder, OpenSource, Work, Url, Performance, Done };
 
 // The Logs and Open source pages: the log detail changed on the page lets
 // debug lines into the list and the day's file, the folder button opens the
@@ -587,6 +588,17 @@ private:
                 return;
             check(m_url == std::optional<std::string>("https://github.com/catppuccin/catppuccin"),
                 "the source link goes to the opener: " + m_url.value_or("nothing"));
+            // The developer's view of the same page, with the frames drawn so far.
+            m_app->settings_mut().developer = true;
+            m_app->open_page("logs/performance");
+            next(LogsStage::Performance);
+            return;
+        case LogsStage::Performance:
+            if (waiting_for(open_id() == "logs" && wendle_perf::DEV.load() && waited(1.0)))
+                return;
+            check(open_id() == "logs" && wendle_perf::DEV.load(),
+                "in developer mode the Logs page opens on its performance view");
+            screenshot(ctx, "performance");
             next(LogsStage::Done);
             return;
         case LogsStage::Done:

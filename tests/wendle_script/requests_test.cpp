@@ -273,8 +273,9 @@ pub fn busy2(a, b) { busy(a) }
         });
         std::optional<ToScript> request = requests.receive_for(std::chrono::minutes(10));
         EXPECT_TRUE(request);
-        if (request)
+        if (request) {
             EXPECT_TRUE(m_runner->handle(std::move(*request)));
+        }
         asking.join();
         EXPECT_EQ(drawn, Drawn(std::string("<svg><g/>2</svg>")));
     }

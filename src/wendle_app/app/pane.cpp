@@ -254,6 +254,11 @@ void WendleApp::show_board(gui::ui::Ui& ui, std::size_t index, Rect const& rect,
         open_looking(file->path);
     else if (auto const* link = std::get_if<wendle_editor::board::open::Link>(&out.open))
         follow_link({ 0, link->url }, m_now);
+    // What the editor of the card being written asked for.
+    if (out.link)
+        follow_link(*out.link, m_now);
+    for (std::string const& command : out.commands)
+        (void)run_id(ui.ctx(), command, m_now);
 }
 
 void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect)

@@ -199,66 +199,6 @@ void BoardView::move_to(Pos2 to)
     move->merged = true;
 }
 
-std::string BoardView::add_text(std::string text, Pos2 at)
-{
-    Node node = Node::create(kind::Text { std::move(text) }, std::round(at.x - NEW_CARD_WIDTH / 2.0f),
-        std::round(at.y - NEW_CARD_HEIGHT / 2.0f), NEW_CARD_WIDTH, NEW_CARD_HEIGHT);
-    std::string id = node.id;
-    m_doc->change(Merge::No).nodes.push_back(std::move(node));
-    start_writing(id);
-    return id;
-}
-
-void BoardView::draw_out(BoardTool with, Pos2 from, Pos2 to)
-{
-    if (with != BoardTool::Text && with != BoardTool::Group)
-        return;
-    float const x = std::round(std::min(from.x, to.x));
-    float const y = std::round(std::min(from.y, to.y));
-    float const width = std::round(std::abs(to.x - from.x));
-    float const height = std::round(std::abs(to.y - from.y));
-    bool const large = width >= 60.0f && height >= 40.0f;
-    if (with == BoardTool::Text) {
-        std::string const id = add_text({}, from);
-        if (large) {
-            if (Node* node = m_doc->change(Merge::Yes).node_mut(id)) {
-                node->x = x;
-                node->y = y;
-                node->width = width;
-                node->height = height;
-            }
-        }
-        return;
-    }
-    Node group = Node::create(kind::Group {}, x, y, width, height);
-    if (!large) {
-        // Frames the selected cards, or stands 600 x 400 about the press.
-        Rect box = Rect::nothing();
-        for (std::string const& id : selected) {
-            if (Node const* node = card(id)) {
-                box.extend_with({ node->x, node->y });
-                box.extend_with({ node->x + node->width, node->y + node->height });
-            }
-        }
-        if (box.is_positive_or_zero()) {
-            group.x = std::round(box.min.x - 30.0f);
-            group.y = std::round(box.min.y - 30.0f);
-            group.width = std::round(box.width() + 60.0f);
-            group.height = std::round(box.height() + 60.0f);
-        } else {
-            group.x = std::round(from.x - 300.0f);
-            group.y = std::round(from.y - 200.0f);
-            group.width = 600.0f;
-            group.height = 400.0f;
-        }
-    }
-    std::string const id = group.id;
-    auto& nodes = m_doc->change(Merge::No).nodes;
-    nodes.insert(nodes.begin(), std::move(group));
-    selected = { id };
-    rename(LabelTarget { LabelTarget::Kind::Group, id });
-}
-
 void BoardView::wheel(gui::ui::Ui& ui, BoardContext const& context)
 {
     gui::InputState const& in = ui.ctx().input();
@@ -441,7 +381,10 @@ void BoardView::pointer_input(
     if (!gesture)
         hovered = card_of(under);
 
-    if ((response.clicked() || response.secondary_clicked() || response.drag_started()) && (writing || label)) {
+    // Enter on the focused board arrives as a click from the keyboard: the
+    // board's keys answer it, not the pointer.
+    bool const clicked = response.clicked() && !response.fake_click;
+    if ((clicked || response.secondary_clicked() || response.drag_started()) && (writing || label)) {
         writing.reset();
         commit_label();
     }
@@ -481,7 +424,7 @@ void BoardView::pointer_input(
     if (response.drag_stopped())
         end_gesture(context);
 
-    if (response.clicked() && inside) {
+    if (clicked && inside) {
         if (tool == BoardTool::Text || tool == BoardTool::Group) {
             BoardTool const with = std::exchange(tool, BoardTool::Select);
             draw_out(with, *pointer, *pointer);
@@ -502,7 +445,7 @@ void BoardView::pointer_input(
         gui::request_focus(ctx, m_id);
     }
 
-    if (response.double_clicked() && inside) {
+    if (response.double_clicked() && inside && !response.fake_click) {
         BoardHit const clicked = hit(rect, *at);
         if (auto const* c = std::get_if<hit::Card>(&clicked)) {
             if (Node const* node = card(c->id)) {

@@ -9,6 +9,7 @@
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_editor/board/layers.hpp"
 #include "wendle_shared/hash.hpp"
+#include "wendle_shared/utf8.hpp"
 #include "wendle_ui/theme/theme.hpp"
 
 namespace wendle_editor::board {
@@ -28,18 +29,6 @@ namespace {
     geom::Place place_of(Node const& node)
     {
         return geom::Place { node.x, node.y, node.width, node.height };
-    }
-
-    // White space off both ends, as a label is kept.
-    std::string_view trimmed_label(std::string_view text)
-    {
-        auto const space
-            = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-        while (!text.empty() && space(text.front()))
-            text.remove_prefix(1);
-        while (!text.empty() && space(text.back()))
-            text.remove_suffix(1);
-        return text;
     }
 
     std::uint64_t id_key(std::string_view id)
@@ -74,7 +63,7 @@ BoardOutput BoardView::show(gui::ui::Ui& ui, Rect const& view, BoardContext cons
 
     BoardOutput out;
     pointer_input(area, response, context, out);
-    keyboard(area, context, out);
+    keyboard(area, response, context);
     clean_up();
 
     paint_background(area, rect, camera, context.theme);
@@ -85,6 +74,7 @@ BoardOutput BoardView::show(gui::ui::Ui& ui, Rect const& view, BoardContext cons
     paint_connections(area, context);
     paint_cards(area, context, drawer);
     paint_writing(area, context, out);
+    show_label(area, context);
     paint_overlays(area, context, out);
     drops(area, context, out);
     cursor(area);
@@ -97,23 +87,8 @@ void BoardView::first_fit()
     if (fitted)
         return;
     fitted = true;
-    // Cards whose numbers overflowed when read (1e39 reads as infinity)
-    // would leave the camera nowhere.
-    Rect box = Rect::nothing();
-    for (Node const& node : m_doc->board.nodes) {
-        if (!finite_place(node))
-            continue;
-        box.extend_with({ node.x, node.y });
-        box.extend_with({ node.x + node.width, node.y + node.height });
-    }
-    if (!box.is_positive_or_zero() || !box.min.is_finite() || !box.max.is_finite()) {
-        camera = Camera {};
-        return;
-    }
-    camera = Camera::fit(rect, box, 1.0f);
+    fit();
 }
-
-void BoardView::keyboard(gui::ui::Ui&, BoardContext const&, BoardOutput&) { }
 
 void BoardView::clean_up()
 {
@@ -307,7 +282,7 @@ void BoardView::commit_label()
     std::optional<LabelEdit> const edit = std::exchange(label, std::nullopt);
     if (!edit)
         return;
-    std::string_view const text = trimmed_label(edit->text);
+    std::string_view const text = wendle_shared::utf8::trim(edit->text);
     std::optional<std::string> const wanted = text.empty() ? std::nullopt : std::optional<std::string>(text);
     Board& board = m_doc->board;
     if (edit->target.kind == LabelTarget::Kind::Group) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -32,6 +33,9 @@ class Ui;
 namespace gui::response {
 struct Response;
 } // namespace gui::response
+namespace gui::input {
+struct KeyEvent;
+} // namespace gui::input
 namespace wendle_core::board {
 struct BoardDoc;
 } // namespace wendle_core::board
@@ -296,8 +300,9 @@ struct Append {
 /// What a frame asks the application to carry out.
 struct BoardOutput {
     BoardOpen open;
-    /// A link followed in the editor of the card being written.
-    std::optional<std::string> link;
+    /// A link followed in the editor of the card being written, as the
+    /// editor gives it (kind 0 a web address, 1 a link inside the vault).
+    std::optional<std::pair<std::uint8_t, std::string>> link;
     /// Commands asked for in that editor, in order.
     std::vector<std::string> commands;
     std::optional<Append> append;
@@ -306,6 +311,15 @@ struct BoardOutput {
     /// The pointer's screen position, where the menu opens.
     std::optional<Pos2> menu_at;
 };
+
+/// The label box's size on the screen at a zoom: it stops shrinking below
+/// 0.6 and its width stops growing above 1.4.
+struct LabelBox {
+    float width = 0.0f;
+    float font = 0.0f;
+    float height = 0.0f;
+};
+LabelBox label_box(float zoom);
 
 class BoardView {
 public:
@@ -353,12 +367,57 @@ public:
     /// point, onto whole units; the whole drag is one undo step.
     void move_to(Pos2 to);
 
-    /// Adds an empty text card of 260 x 140 centred on `at` holding `text`,
-    /// one undo step, and starts writing in it. Gives its id.
+    /// Adds a text card of 260 x 140 centred on `at` holding `text`, one
+    /// undo step, and starts writing in it. Gives its id.
     std::string add_text(std::string text, Pos2 at);
+    /// Adds a 360 x 100 link card centred on `at`, selected alone.
+    std::string add_link(std::string url, Pos2 at);
+    /// Adds a card showing the vault file `path`, of `size` (kept as given),
+    /// centred on `at` and selected alone.
+    std::string add_file(std::string path, Pos2 at, Vec2 size);
+    /// Appends a card the caller built and selects it alone.
+    std::string add_node(wendle_core::board::Node node);
+    /// Adds a group under everything, framing the selected cards with 30 to
+    /// spare, or 600 x 400 about `at` when no card is selected; selects it
+    /// and opens its label.
+    std::string add_group(Pos2 at);
     /// Makes a text card or group from a drag of the Text or Group tool
     /// between `from` and `to` (a click passes one point twice).
     void draw_out(BoardTool with, Pos2 from, Pos2 to);
+
+    /// Deletes the selected cards and connections and every connection left
+    /// without both its cards; the selection empties.
+    void delete_selected();
+    /// Moves the selected cards on top of (or under) the others, each side
+    /// keeping its order.
+    void raise_selected();
+    void lower_selected();
+    /// The selected cards, with the connections between them, as board file
+    /// text; none when no card is selected.
+    std::optional<std::string> copy_selection() const;
+    /// Adds what `text` holds about `at`: the cards of board text with new
+    /// ids, else a link card for a lone web address, else a text card.
+    void paste(std::string_view text, Pos2 at);
+    /// Copies the selected cards 30 right of and below themselves.
+    void duplicate_selected();
+    /// Sets (or removes, with none) the colour of every selected item.
+    void color_selected(std::optional<std::string> const& color);
+    /// Sets whether the connection's start and end carry an arrow.
+    void set_ends(std::string_view id, bool from_arrow, bool to_arrow);
+    /// Sets one of the connection's style attributes; none removes it.
+    void set_edge_style(std::string_view id, std::string_view key, std::optional<std::string> value);
+    /// Fits the camera to all cards, never above zoom 1.
+    void fit();
+    /// Moves the cards that move with the selection by (dx, dy), unrounded,
+    /// one undo step each time.
+    void nudge(float dx, float dy);
+    /// Selects every card, then every connection.
+    void select_all();
+    /// Puts `text` into the card being written, at its caret; nothing when
+    /// no card is written in.
+    void write_in_card(std::string_view text);
+    /// Whether the editor of the card being written holds the keyboard.
+    bool writing_has_focus(gui::context::Context& ctx) const;
 
     /// Starts writing in a text card.
     void start_writing(std::string_view id);
@@ -427,7 +486,12 @@ private:
     void first_fit();
     void pointer_input(
         gui::ui::Ui& ui, gui::response::Response const& response, BoardContext const& context, BoardOutput& out);
-    void keyboard(gui::ui::Ui& ui, BoardContext const& context, BoardOutput& out);
+    void keyboard(gui::ui::Ui& ui, gui::response::Response const& response, BoardContext const& context);
+    void key_press(gui::input::KeyEvent const& key, BoardContext const& context);
+    /// Adds a group of `place` under everything, selected, its label open.
+    std::string insert_group(Rect const& place);
+    void paste_board(wendle_core::board::Board pasted, Pos2 at);
+    void show_label(gui::ui::Ui& ui, BoardContext const& context);
     void clean_up();
     void paint_cards(gui::ui::Ui& ui, BoardContext const& context, CardDrawer& drawer);
     void paint_card(gui::ui::Ui& ui, BoardContext const& context, wendle_core::board::Node const& node,
@@ -465,6 +529,8 @@ private:
     void const* m_nodes_data = nullptr;
     std::size_t m_nodes_size = 0;
     std::uint64_t m_route_frame = 0;
+    // This frame's Enter reached the focused board as a click.
+    bool m_keyboard_click = false;
     std::vector<Pos2> m_scratch;
     EdgePath m_screen_path;
 };

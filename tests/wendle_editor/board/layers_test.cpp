@@ -231,16 +231,20 @@ TEST(BoardGroups, LabelsFromZoomPointTwoAndNotWhileEdited)
         float zoom;
         bool edited;
         std::size_t labels;
+        std::size_t rects;
     };
-    Case const cases[] = { { 0.19f, false, 0 }, { 0.2f, false, 1 }, { 1.0f, false, 1 }, { 1.0f, true, 0 } };
+    // While edited the label shows once, in the edit box, not on the strip.
+    Case const cases[] = { { 0.19f, false, 0, 2 }, { 0.2f, false, 1, 2 }, { 1.0f, false, 1, 2 }, { 1.0f, true, 1, 3 } };
     for (Case const& c : cases) {
         BoardFrames frames;
         BoardView view(doc_of(ONE), gui::id::make("label"));
-        if (c.edited)
+        if (c.edited) {
             view.rename(LabelTarget { LabelTarget::Kind::Group, "g" });
+            (void)painted(frames, view, Camera { { 150, 100 }, c.zoom });
+        }
         std::vector<Painted> const shapes = painted(frames, view, Camera { { 150, 100 }, c.zoom });
         EXPECT_EQ(texts_of(shapes, "Beds").size(), c.labels) << c.zoom << " " << c.edited;
-        EXPECT_EQ(all_of<RectShape>(shapes).size(), 2u) << "the page and the group";
+        EXPECT_EQ(all_of<RectShape>(shapes).size(), c.rects) << "the page, the group and the edit box";
     }
 }
 
@@ -460,11 +464,11 @@ TEST(BoardConnections, LabelPillsAtHalfTheUntrimmedLength)
         EXPECT_EQ(pill.stroke, (gui::Stroke { 1.0f, times(named("red"), 0.6f) }));
         EXPECT_EQ(pill.corner_radius.nw, std::round(pill.rect.height() / 2));
     }
-    // Not while its label is being edited.
+    // Not while its label is being edited: only the edit box shows it.
     BoardFrames frames;
     BoardView view(doc_of(pair_board(200, EDGE)), gui::id::make("edited"));
     view.edit("e");
-    EXPECT_TRUE(texts_of(painted(frames, view, Camera { { 50, 50 }, 1.0f }), "grows").empty());
+    EXPECT_EQ(texts_of(painted(frames, view, Camera { { 50, 50 }, 1.0f }), "grows").size(), 1u);
 }
 
 TEST(BoardConnections, LineLookOfEachConnection)

@@ -4,7 +4,7 @@
 // after one card moved on a 2,000-card board with 3,000 connections against
 // a frame whose route cache is empty, seen whole and seen at zoom 1; steady
 // frames with cards shown through their editors, against the frame that
-// builds them; and what a point on the board hits.
+// builds them; what a point on the board hits; and a paste of 2,000 cards.
 
 #include <benchmark/benchmark.h>
 
@@ -300,6 +300,33 @@ void BM_Hit(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_Hit)->Unit(benchmark::kMicrosecond);
+
+// A paste of 2,000 cards with 2,000 connections into an empty board: the
+// text read, every card and connection given a new id, one undo step.
+void BM_PasteCards(benchmark::State& state)
+{
+    wendle_core::board::Board copied;
+    for (int i = 0; i < 2'000; ++i) {
+        copied.nodes.push_back(
+            wendle_core::board::Node::create(wendle_core::board::kind::Text { "card " + std::to_string(i) },
+                static_cast<float>(i % 50) * 300.0f, static_cast<float>(i / 50) * 200.0f, 260.0f, 140.0f));
+    }
+    for (int i = 0; i < 2'000; ++i) {
+        copied.edges.push_back(wendle_core::board::Edge::create(copied.nodes[static_cast<std::size_t>(i)].id,
+            std::nullopt, copied.nodes[static_cast<std::size_t>((i + 1) % 2'000)].id, std::nullopt));
+    }
+    std::string const text = copied.to_json();
+    for (auto _ : state) {
+        state.PauseTiming();
+        wendle_editor::board::BoardView view(
+            std::make_shared<wendle_core::board::BoardDoc>(), gui::id::make("paste-bench"));
+        state.ResumeTiming();
+        view.paste(text, { 0, 0 });
+        benchmark::DoNotOptimize(view.doc().board.nodes.size());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_PasteCards)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

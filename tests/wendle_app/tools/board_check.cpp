@@ -5,12 +5,14 @@
 // missing, a kind wendle doesn't draw, and a card a test drawer draws as a
 // plugin would), fitted into the tab. Then, with the pointer alone: a card
 // dragged, resized by its corner and connected from its dot to another, a
-// marquee over a row, two double clicks on empty board, Ctrl with the wheel
-// to zoom and the wheel to pan; the autosave writes JSON Python reads, and
-// the board opened again is the board left.
+// marquee over a row, two double clicks on empty board; then by the keyboard
+// after one click, the card written in, nudged, duplicated, copied, pasted
+// and undone, and a connection's label box opened and closed; Ctrl with the
+// wheel to zoom and the wheel to pan; the autosave writes JSON Python reads,
+// holding the text typed, and the board opened again is the board left.
 //   wendle_app_checks board OUT-PREFIX --theme dark|light --vault FIXTURE
 // Leaves OUT-PREFIX_fit.png, _zoom1.png, _kinds1.png, _zoom03.png, _drag.png,
-// _marquee.png and _used.png. Takes a display of its own (xvfb-run). Exits
+// _marquee.png, _writing.png, _pasted.png, _label.png and _used.png. Takes a display of its own (xvfb-run). Exits
 // 77 (a skip for CTest) without a display or xdotool, 1 when a check fails.
 
 #include <cmath>
@@ -47,6 +49,14 @@ enum class Stage {
     Connecting,
     Marquee,
     Adding,
+    WritingReady,
+    Typed,
+    Nudged,
+    Duplicated,
+    Pasted,
+    Undone,
+    Labelled,
+    LabelClosed,
     Zooming,
     Panning,
     Saving,
@@ -103,6 +113,13 @@ private:
             at(from + d * 0.5f), "sleep 0.1", at(to), "sleep 0.2", "mouseup 1", "sleep 0.3" };
     }
     std::size_t steps() const { return shown_board() ? shown_board()->doc().undo.size() : 0; }
+    std::string text_of(std::string_view id) const
+    {
+        wendle_core::board::Node const* card = node(id);
+        auto const* text = card ? std::get_if<wendle_core::board::kind::Text>(&card->kind) : nullptr;
+        return text ? text->text : std::string();
+    }
+    static constexpr std::string_view TYPED = "Hello **world**";
 
     // The card kind a test plugin would register: a row of three dots and a
     // bar, drawn in board units.
@@ -295,6 +312,126 @@ private:
                     && std::abs(nodes.back().x - 1220.0f) <= 3.0f && std::abs(nodes.back().y - 730.0f) <= 3.0f,
                 "260 x 140, centred where the pointer was");
             check(view->writing == nodes.back().id, "the card just added is being written");
+            m_fresh = nodes.back().id;
+            // Left, then taken up again by the keyboard after one click.
+            gui::Pos2 const card = screen_of(nodes.back()).center();
+            m_hands.run({ focus(), "key Escape", "sleep 0.6", at(card), "sleep 0.2", "click 1", "sleep 0.6",
+                "key Return", "sleep 0.3" });
+            next(Stage::WritingReady);
+            return;
+        }
+        case Stage::WritingReady: {
+            wendle_editor::board::BoardView* view = shown_board();
+            bool const ready = !m_hands.busy() && view && view->writing == m_fresh;
+            if (waiting_for(steady(ready && view->writing_has_focus(ctx))))
+                return;
+            check(ready, "a click on the card and Enter start writing in it");
+            check(view->selected == std::vector<std::string> { m_fresh }, "the card written in is selected");
+            m_steps = steps();
+            m_hands.run({ "type --delay 40 'Hello **world**'", "sleep 0.4" });
+            next(Stage::Typed);
+            return;
+        }
+        case Stage::Typed: {
+            if (waiting_for(!m_hands.busy() && text_of(m_fresh) == TYPED))
+                return;
+            check(text_of(m_fresh) == TYPED, "what is typed lands in the card");
+            check(steps() == m_steps + 1, "typing over many frames is one undo step");
+            screenshot(ctx, "writing");
+            m_before = *node(m_fresh);
+            m_hands.run({ "key Escape", "sleep 0.3", "key Right", "sleep 0.15", "key Right", "sleep 0.15", "key Right",
+                "sleep 0.3" });
+            next(Stage::Nudged);
+            return;
+        }
+        case Stage::Nudged: {
+            wendle_core::board::Node const* fresh = node(m_fresh);
+            if (waiting_for(!m_hands.busy() && fresh && fresh->x == m_before.x + 3.0f))
+                return;
+            check(!shown_board()->writing, "Escape ends writing");
+            check(fresh && fresh->x == m_before.x + 3.0f && fresh->y == m_before.y,
+                "Right three times moves the card three units");
+            check(steps() == m_steps + 4, "each press its own undo step");
+            m_nodes = shown_board()->doc().board.nodes.size();
+            m_hands.run({ "key ctrl+d", "sleep 0.4" });
+            next(Stage::Duplicated);
+            return;
+        }
+        case Stage::Duplicated: {
+            wendle_editor::board::BoardView* view = shown_board();
+            if (waiting_for(!m_hands.busy() && view && view->doc().board.nodes.size() == m_nodes + 1))
+                return;
+            wendle_core::board::Node const& copy = view->doc().board.nodes.back();
+            check(copy.id != m_fresh && copy.x == m_before.x + 33.0f && copy.y == m_before.y + 30.0f
+                    && text_of(copy.id) == TYPED,
+                "Ctrl+D copies the card 30 right of and below it");
+            check(view->selected == std::vector<std::string> { copy.id }, "the copy is selected");
+            // Copied, then pasted where the pointer rests.
+            m_hands.run(
+                { "key ctrl+c", "sleep 0.3", at(screen_at({ 1350, 500 })), "sleep 0.3", "key ctrl+v", "sleep 0.4" });
+            next(Stage::Pasted);
+            return;
+        }
+        case Stage::Pasted: {
+            wendle_editor::board::BoardView* view = shown_board();
+            if (waiting_for(!m_hands.busy() && view && view->doc().board.nodes.size() == m_nodes + 2))
+                return;
+            wendle_core::board::Node const& pasted = view->doc().board.nodes.back();
+            check(text_of(pasted.id) == TYPED && std::abs(pasted.x - 1220.0f) <= 3.0f
+                    && std::abs(pasted.y - 430.0f) <= 3.0f,
+                "Ctrl+C and Ctrl+V paste the copy about the pointer");
+            check(steps() == m_steps + 6, "the duplicate and the paste are a step each");
+            screenshot(ctx, "pasted");
+            m_hands.run({ "key ctrl+z", "sleep 0.15", "key ctrl+z", "sleep 0.15", "key ctrl+z", "sleep 0.15",
+                "key ctrl+z", "sleep 0.15", "key ctrl+z", "sleep 0.4" });
+            next(Stage::Undone);
+            return;
+        }
+        case Stage::Undone: {
+            wendle_core::board::Node const* fresh = node(m_fresh);
+            if (waiting_for(!m_hands.busy() && fresh && fresh->x == m_before.x && steps() == m_steps + 1))
+                return;
+            check(shown_board()->doc().board.nodes.size() == m_nodes, "Ctrl+Z takes the paste and the copy away");
+            check(fresh && fresh->x == m_before.x && fresh->y == m_before.y, "then steps the card back three times");
+            check(text_of(m_fresh) == TYPED, "and the text stays");
+            m_tries = 0;
+            next(Stage::Labelled);
+            return;
+        }
+        case Stage::Labelled: {
+            wendle_editor::board::BoardView* view = shown_board();
+            bool const open = view && view->label && view->label->frames > 3;
+            if (view && !open && !view->label && !m_hands.busy() && m_tries < 6) {
+                // Halfway along the connection drawn earlier from "dig" to "sow".
+                auto const& edges = view->doc().board.edges;
+                auto const drawn = std::ranges::find_if(edges,
+                    [](wendle_core::board::Edge const& e) { return e.from_node == "dig" && e.to_node == "sow"; });
+                std::optional<wendle_editor::board::EdgePath> const route
+                    = drawn == edges.end() ? std::nullopt : view->path(view->rect, *drawn);
+                if (!route || route->points.empty()) {
+                    check(false, "the connection drawn earlier is on the screen");
+                    return next(Stage::Done);
+                }
+                gui::Pos2 const middle = route->points[route->points.size() / 2];
+                m_hands.run({ focus(), at(middle), "sleep 0.4", "click --repeat 2 --delay 60 1", "sleep 0.4" });
+                ++m_tries;
+                return;
+            }
+            if (waiting_for(open))
+                return;
+            check(open && view->label->target.kind == wendle_editor::board::LabelTarget::Kind::Connection,
+                "a double click on a connection opens its label box");
+            screenshot(ctx, "label");
+            m_steps = steps();
+            m_hands.run({ "key Escape", "sleep 0.3" });
+            next(Stage::LabelClosed);
+            return;
+        }
+        case Stage::LabelClosed: {
+            wendle_editor::board::BoardView* view = shown_board();
+            if (waiting_for(!m_hands.busy() && view && !view->label))
+                return;
+            check(view && !view->label && steps() == m_steps, "Escape closes the label box and changes nothing");
             m_camera = view->camera;
             gui::Pos2 const middle = view->rect.center();
             m_hands.run({ focus(), at(middle), "sleep 0.2", "keydown ctrl", "click 4", "keyup ctrl", "sleep 0.3" });
@@ -332,6 +469,11 @@ private:
             std::string const command
                 = "python3 -c 'import json,sys; json.load(open(sys.argv[1]))' '" + plan().string() + "'";
             check(std::system(command.c_str()) == 0, "the written board is JSON Python reads");
+            std::string const holds = "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+                                      "sys.exit(0 if any(n.get(\"text\")==\"Hello **world**\" for n in d[\"nodes\"]) "
+                                      "else 1)' '"
+                + plan().string() + "'";
+            check(std::system(holds.c_str()) == 0, "the saved board holds the text typed into the card");
             m_left = tab->view->doc().board;
             m_app->close_id(tab->id, 0.0);
             next(Stage::Reopening);
@@ -364,6 +506,7 @@ private:
     wendle_editor::board::Camera m_camera;
     wendle_core::board::Node m_before;
     wendle_core::board::Board m_left;
+    std::string m_fresh;
     std::size_t m_steps = 0;
     std::size_t m_edges = 0;
     std::size_t m_nodes = 0;

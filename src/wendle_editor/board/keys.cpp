@@ -42,7 +42,15 @@ void BoardView::keyboard(gui::ui::Ui& ui, gui::response::Response const& respons
     gui::Context& ctx = ui.ctx();
     // The toolkit turns Enter on the focused board into a click; it is the
     // board's Enter all the same.
-    m_keyboard_click = response.clicked() && response.fake_click;
+    m_keyboard_click = false;
+    if (response.clicked() && response.fake_click) {
+        std::vector<gui::Event> const& all = ctx.input().events();
+        for (std::size_t i = 0; i < all.size() && !m_keyboard_click; ++i) {
+            auto const* key = std::get_if<gui::input::KeyEvent>(&all[i]);
+            m_keyboard_click = key && key->pressed && key->key == Key::Enter && key->modifiers.is_none()
+                && gui::event_consumed(ctx, i);
+        }
+    }
     if (writing || label || !context.keys_allowed || !ctx.input().focused || !has_focus(ctx))
         return;
     std::vector<gui::Event> const& events = ctx.input().events();

@@ -272,6 +272,13 @@ TEST(BoardLabels, CommitsTrimEmptyRemovesAndUnchangedAddsNothing)
         t.frame();
         EXPECT_TRUE(t.board_focused) << c.name;
     }
+    // Space on the focused board is a click from the keyboard too, but no Enter.
+    Typing t;
+    t.view.edit("e");
+    t.view.label->text = "spaced";
+    t.frame({ press(Key::Space) });
+    EXPECT_TRUE(t.view.label);
+    EXPECT_EQ(t.steps(), 0u);
 }
 
 TEST(BoardLabels, VanishedTargetsCloseAndUndoCommitsFirst)

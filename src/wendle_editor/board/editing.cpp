@@ -288,6 +288,11 @@ void BoardView::set_edge_style(std::string_view id, std::string_view key, std::o
 
 void BoardView::fit()
 {
+    camera = fitted_camera();
+}
+
+Camera BoardView::fitted_camera() const
+{
     // Cards whose numbers overflowed when read (1e39 reads as infinity)
     // would leave the camera nowhere.
     Rect box = Rect::nothing();
@@ -295,11 +300,9 @@ void BoardView::fit()
         if (std::isfinite(node.x) && std::isfinite(node.y) && std::isfinite(node.width) && std::isfinite(node.height))
             extend_with_card(box, node);
     }
-    if (!box.is_positive_or_zero() || !box.min.is_finite() || !box.max.is_finite()) {
-        camera = Camera {};
-        return;
-    }
-    camera = Camera::fit(rect, box, 1.0f);
+    if (!box.is_positive_or_zero() || !box.min.is_finite() || !box.max.is_finite())
+        return Camera {};
+    return Camera::fit(rect, box, 1.0f);
 }
 
 void BoardView::nudge(float dx, float dy)

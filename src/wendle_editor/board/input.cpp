@@ -378,6 +378,7 @@ void BoardView::pointer_input(
         pointer = camera.to_board(rect, *at);
 
     BoardHit const under = inside ? hit(rect, *at) : BoardHit { hit::Nothing {} };
+    m_frame_hit = under;
     if (!gesture)
         hovered = card_of(under);
 

@@ -76,9 +76,13 @@ BoardOutput BoardView::show(gui::ui::Ui& ui, Rect const& view, BoardContext cons
     paint_writing(area, context, out);
     show_label(area, context);
     paint_overlays(area, context, out);
+    toolbar(area, context);
+    bottom_bar(area, context);
+    m_dropping = false;
     drops(area, context, out);
     cursor(area);
     trim_caches(ctx.input().time);
+    out.tray_click = std::exchange(tray_click, std::nullopt);
     return out;
 }
 
@@ -128,12 +132,6 @@ void BoardView::paint_connections(gui::ui::Ui& ui, BoardContext const& context)
     }
     forget_routes_before(frame);
 }
-
-void BoardView::paint_overlays(gui::ui::Ui&, BoardContext const&, BoardOutput&) { }
-
-void BoardView::drops(gui::ui::Ui&, BoardContext const&, BoardOutput&) { }
-
-void BoardView::cursor(gui::ui::Ui&) { }
 
 void BoardView::trim_caches(double now)
 {

@@ -321,6 +321,16 @@ struct LabelBox {
 };
 LabelBox label_box(float zoom);
 
+/// Where the tool bar and the bottom bar (with `tray_buttons` plugin
+/// buttons) lie in a view; a bar not wholly inside the view isn't shown.
+Rect toolbar_rect(Rect const& view);
+Rect bottom_bar_rect(Rect const& view, std::size_t tray_buttons);
+/// A tool's tip: its text, then three spaces and the shortcut in force.
+std::string tool_tip(
+    BoardTool which, wendle_ui::keymap::Keymap const* keymap, wendle_ui::commands::CommandRegistry const* commands);
+/// The zoom as the zoom control shows it: "80%".
+std::string zoom_percent(float zoom);
+
 class BoardView {
 public:
     /// A view of `doc`, which the tab shares to save it (an empty board when
@@ -408,6 +418,9 @@ public:
     void set_edge_style(std::string_view id, std::string_view key, std::optional<std::string> value);
     /// Fits the camera to all cards, never above zoom 1.
     void fit();
+    /// The camera `fit` goes to: every card in view, never above zoom 1;
+    /// (0, 0) at zoom 1 on an empty board.
+    Camera fitted_camera() const;
     /// Moves the cards that move with the selection by (dx, dy), unrounded,
     /// one undo step each time.
     void nudge(float dx, float dy);
@@ -505,6 +518,8 @@ private:
     void wheel(gui::ui::Ui& ui, BoardContext const& context);
     void paint_writing(gui::ui::Ui& ui, BoardContext const& context, BoardOutput& out);
     void paint_overlays(gui::ui::Ui& ui, BoardContext const& context, BoardOutput& out);
+    void toolbar(gui::ui::Ui& ui, BoardContext const& context);
+    void bottom_bar(gui::ui::Ui& ui, BoardContext const& context);
     void drops(gui::ui::Ui& ui, BoardContext const& context, BoardOutput& out);
     void paint_connections(gui::ui::Ui& ui, BoardContext const& context);
     void cursor(gui::ui::Ui& ui);
@@ -531,6 +546,11 @@ private:
     std::uint64_t m_route_frame = 0;
     // This frame's Enter reached the focused board as a click.
     bool m_keyboard_click = false;
+    // What lay under the pointer this frame.
+    BoardHit m_frame_hit;
+    // The pointer is over a bar, or carries a sidebar drag: the cursor is theirs.
+    bool m_over_bars = false;
+    bool m_dropping = false;
     std::vector<Pos2> m_scratch;
     EdgePath m_screen_path;
 };

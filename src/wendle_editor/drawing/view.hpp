@@ -4,6 +4,7 @@
 // file's name in the middle of its pane, so a drawing still opens, lists,
 // moves and comes back with the workspace like any other tab.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,10 @@ public:
     /// Shows `drawing` in place of the one shown, as when its file was
     /// written by another program.
     void replace(wendle_core::excalidraw::Drawing drawing) { m_drawing = std::move(drawing); }
+
+    /// Rises with every change to the drawing, so its tab knows when to
+    /// write it; a view that draws raises it.
+    std::uint64_t revision = 0;
 
     /// Draws the view into `rect`.
     void show(gui::ui::Ui& ui, gui::Rect const& rect, wendle_ui::fonts::FontSet const& fonts, gui::Color32 text) const;

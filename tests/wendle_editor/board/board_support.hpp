@@ -86,6 +86,21 @@ struct BoardFrames {
         return wendle_editor::testing::flatten(headless.output().shapes);
     }
 
+    /// The shapes but those of the tool bar and the bottom bar (without
+    /// tray buttons) of a view in `rect`: the board itself.
+    std::vector<wendle_editor::testing::Painted> board_shapes(gui::Rect rect) const
+    {
+        std::vector<wendle_editor::testing::Painted> all = shapes();
+        gui::Rect const bars[] = { toolbar_rect(rect), bottom_bar_rect(rect, 0) };
+        std::erase_if(all, [&](wendle_editor::testing::Painted const& p) {
+            gui::Rect const r = p.shape.visual_bounding_rect();
+            return std::ranges::any_of(bars, [&](gui::Rect const& bar) {
+                return bar.expand(1.0f).contains(r.min) && bar.expand(1.0f).contains(r.max);
+            });
+        });
+        return all;
+    }
+
     /// The frame clock, moved by the test alone.
     double time = 0.0;
     gui::Modifiers modifiers;

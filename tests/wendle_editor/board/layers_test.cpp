@@ -50,7 +50,7 @@ std::vector<Painted> painted(BoardFrames& frames, BoardView& view, Camera camera
     view.fitted = true;
     view.camera = camera;
     frames.run(view, rect);
-    return frames.shapes();
+    return frames.board_shapes(rect);
 }
 
 TEST(BoardBackground, GridStepsDoubleUpToTwentyPoints)

@@ -358,7 +358,7 @@ TEST(BoardClicks, SelectToggleAndClear)
     hand.click({ 150, 150 });
     EXPECT_EQ(hand.view.selected, std::vector<std::string> { "b" }) << "Ctrl takes a selected one out";
     hand.frames.modifiers = {};
-    hand.click({ 400, 30 });
+    hand.click({ 400, 80 });
     EXPECT_TRUE(hand.view.selected.empty()) << "a click on nothing clears";
     EXPECT_EQ(hand.steps(), 0u);
 }
@@ -412,8 +412,8 @@ TEST(BoardClicks, SecondaryClicksAskForTheirMenu)
     BoardOutput const line = hand.click({ 400, 150 }, gui::PointerButton::Secondary);
     EXPECT_EQ(line.menu, BoardMenu { menu::Connection { "e" } });
 
-    BoardOutput const board = hand.click({ 400, 30 }, gui::PointerButton::Secondary);
-    EXPECT_EQ(board.menu, (BoardMenu { menu::Board { { 400, 30 } } }));
+    BoardOutput const board = hand.click({ 400, 80 }, gui::PointerButton::Secondary);
+    EXPECT_EQ(board.menu, (BoardMenu { menu::Board { { 400, 80 } } }));
     EXPECT_TRUE(hand.view.selected.empty());
 }
 

@@ -14,6 +14,7 @@
 #include "wendle_core/markdown/embeds.hpp"
 #include "wendle_core/vault/files.hpp"
 #include "wendle_core/vault/tree.hpp"
+#include "wendle_editor/board/card_env.hpp"
 #include "wendle_editor/board/layers.hpp"
 #include "wendle_editor/board/view.hpp"
 #include "wendle_editor/editor.hpp"
@@ -209,11 +210,10 @@ void BoardView::paint_card(gui::ui::Ui& ui, BoardContext const& context, Node co
     }
 }
 
-void BoardView::show_card_editor(gui::ui::Ui& ui, BoardContext const& context, CardView& view, Rect const& content,
-    std::optional<std::filesystem::path> folder)
+EditorEnv card_env(
+    BoardContext const& context, std::optional<std::filesystem::path> folder, float font, bool written, bool keys_free)
 {
-    float const font = card_text_zoom(camera.zoom) * context.font_size;
-    EditorEnv const env {
+    return EditorEnv {
         .theme = context.theme,
         .fonts = context.fonts,
         .images = context.images,
@@ -235,9 +235,9 @@ void BoardView::show_card_editor(gui::ui::Ui& ui, BoardContext const& context, C
         .caret_blink = context.caret_blink,
         .wheel = context.wheel,
         .show_front_matter = context.show_front_matter,
-        .keys_free = false,
+        .keys_free = keys_free,
         .card = true,
-        .read_only = true,
+        .read_only = !written,
         .speller = context.speller,
         .keymap = context.keymap,
         .commands = context.commands,
@@ -249,6 +249,13 @@ void BoardView::show_card_editor(gui::ui::Ui& ui, BoardContext const& context, C
         .vault_root = context.vault_folder,
         .player = context.player,
     };
+}
+
+void BoardView::show_card_editor(gui::ui::Ui& ui, BoardContext const& context, CardView& view, Rect const& content,
+    std::optional<std::filesystem::path> folder)
+{
+    float const font = card_text_zoom(camera.zoom) * context.font_size;
+    EditorEnv const env = card_env(context, std::move(folder), font, false, false);
     gui::ui::Ui area = ui.child(content);
     area.set_clip_rect(ui.clip_rect().intersect(content));
     (void)view.editor->show(area, content, env);

@@ -14,7 +14,6 @@
 #include "wendle_core/markdown/embeds.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/board/view.hpp"
-#include "wendle_editor/editor.hpp"
 #include "wendle_fs/text.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/icons/pack.hpp"

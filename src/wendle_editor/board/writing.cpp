@@ -10,6 +10,7 @@
 #include "gui/text_edit.hpp"
 #include "gui/ui.hpp"
 #include "wendle_core/board/board_doc.hpp"
+#include "wendle_editor/board/card_env.hpp"
 #include "wendle_editor/board/view.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_shared/utf8.hpp"
@@ -111,40 +112,8 @@ void BoardView::paint_writing(gui::ui::Ui& ui, BoardContext const& context, Boar
 
     std::optional<std::filesystem::path> const folder
         = context.board_folder ? std::optional(*context.board_folder) : std::nullopt;
-    EditorEnv const env {
-        .theme = context.theme,
-        .fonts = context.fonts,
-        .images = context.images,
-        .fs = context.fs,
-        .resolver = context.resolver,
-        .syntaxes = context.syntaxes,
-        .folder = folder,
-        .picture_base = context.vault_folder ? wendle_ui::images::Folder(*context.vault_folder) : std::nullopt,
-        .global_macros = std::string(context.math_macros),
-        .font_size = std::max(card_text_zoom(z) * context.font_size, LEAST_WRITING_FONT),
-        // The card's width decides where lines wrap.
-        .line_width = std::numeric_limits<float>::infinity(),
-        .rule_width = context.rule_width,
-        .scroll_speed = context.scroll_speed,
-        .indent_spaces = context.indent.has_value(),
-        .indent_width = context.indent.value_or(4),
-        .live_preview = context.live_preview,
-        .caret_blink = context.caret_blink,
-        .wheel = context.wheel,
-        .show_front_matter = context.show_front_matter,
-        .keys_free = context.keys_allowed && !first_frame,
-        .card = true,
-        .speller = context.speller,
-        .keymap = context.keymap,
-        .commands = context.commands,
-        .highlighter = context.highlighter,
-        .diagrams = context.diagrams,
-        .embeds = context.embeds,
-        .tree = context.tree,
-        .index = context.index,
-        .vault_root = context.vault_folder,
-        .player = context.player,
-    };
+    EditorEnv const env = card_env(context, folder, std::max(card_text_zoom(z) * context.font_size, LEAST_WRITING_FONT),
+        true, context.keys_allowed && !first_frame);
     gui::ui::Ui area = ui.child(content);
     area.set_clip_rect(ui.clip_rect().intersect(content));
     EditorOutput shown = editor.show(area, content, env);

@@ -82,6 +82,9 @@ namespace wendle_editor {
 class Editor;
 struct EditorOutput;
 } // namespace wendle_editor
+namespace wendle_editor::board {
+struct TrayClick;
+} // namespace wendle_editor::board
 namespace wendle_editor::spelling {
 class Speller;
 } // namespace wendle_editor::spelling
@@ -1337,9 +1340,16 @@ private:
     /// Takes in a note tab's new edit count: colour, title, the index's
     /// front matter and tags, and whether to announce the change.
     void note_edited(Tab& tab, std::vector<std::filesystem::path>& announce);
-    /// Saves a board or drawing tab; the failure text when it can't be.
+    /// Saves a board or drawing tab, telling a failure; the failure text
+    /// when it can't be.
     std::optional<std::string> save_board(std::size_t index, double now);
     std::optional<std::string> save_drawing(std::size_t index, double now);
+    /// The same without telling.
+    std::optional<std::string> write_board(std::size_t index);
+    std::optional<std::string> write_drawing(std::size_t index);
+    /// Before `path` is written over: when another program changed it since
+    /// `stamp`, its text is copied to a free name beside it, and told.
+    void keep_outside_change(std::filesystem::path const& path, std::optional<wendle_fs::atomic::Stamp> const& stamp);
     // The steps of saving a note tab (app/saving.cpp).
     /// Writes the properties that fill on save into the note's front matter
     /// as one undo step; nothing for an unclosed block.
@@ -1399,12 +1409,21 @@ private:
     /// Draws the board tab at `index` in `rect` (app/board_tab.cpp); `focused`
     /// when its group is the focused one.
     void show_board(gui::ui::Ui& ui, std::size_t index, gui::Rect const& rect, bool focused);
+    /// A tray button pressed on the board at `board`: its plugin hears of
+    /// it, or the button's menu opens at `at`.
+    void tray_pressed(std::filesystem::path const& board, std::vector<std::string> const& selected,
+        wendle_editor::board::TrayClick const& click, std::optional<gui::Pos2> at);
+    /// Adds `text` as a line at the end of the note, open or not.
+    void append_line(std::filesystem::path const& note, std::string_view text);
+    /// Opens what a board card points at; tells when it is gone.
+    void open_from_board(std::filesystem::path const& path);
     /// The file shown in the focused group, where its tab keeps it.
     std::filesystem::path const* shown_file() const;
     /// Takes finished background writes of notes in.
     void take_writes();
-    /// A board tab's board read from its file; left as it is when it can't be.
-    void read_board(BoardTab& tab);
+    /// Reads the board's file again as one undo step; false when it didn't
+    /// read, didn't parse or holds the board already.
+    bool read_board(BoardTab& tab);
     /// The saved form of an open tab, or none when it isn't kept.
     std::optional<wendle_ui::config::SavedTab> saved_tab(std::uint64_t id) const;
     /// Whether the plugin that opens this kind of file opens it read-only.

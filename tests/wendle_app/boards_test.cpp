@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "gui/headless.hpp"
 #include "home.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/boards.hpp"
 #include "wendle_core/board/board.hpp"
 #include "wendle_core/excalidraw/drawing.hpp"
 
@@ -53,14 +57,11 @@ TEST(Boards, NewOnesAreWrittenEmptyAndOpened)
     m.app->new_drawing();
     m.app->new_drawing(m.vault / "Plans");
 
-    for (fs::path const name : { "Untitled.canvas", "Untitled 2.canvas", "Plans/Untitled.canvas" }) {
+    for (fs::path const name : { "Untitled.canvas", "Untitled 1.canvas", "Plans/Untitled.canvas" }) {
         SCOPED_TRACE(name.string());
-        auto board = wendle_core::board::Board::parse(m.read(m.vault / name));
-        ASSERT_TRUE(board);
-        EXPECT_TRUE(board->nodes.empty());
-        EXPECT_TRUE(board->edges.empty());
+        EXPECT_EQ(m.read(m.vault / name), "{\n\t\"nodes\":[],\n\t\"edges\":[]\n}");
     }
-    for (fs::path const name : { "Untitled.excalidraw", "Plans/Untitled.excalidraw" }) {
+    for (fs::path const name : { "Drawing.excalidraw", "Plans/Drawing.excalidraw" }) {
         SCOPED_TRACE(name.string());
         auto drawing = wendle_core::excalidraw::Drawing::parse(m.read(m.vault / name));
         ASSERT_TRUE(drawing);
@@ -68,9 +69,32 @@ TEST(Boards, NewOnesAreWrittenEmptyAndOpened)
     }
     auto const& tabs = m.app->tabs();
     ASSERT_EQ(tabs.boards.size(), 3u);
-    EXPECT_EQ(tabs.boards[1].path, m.vault / "Untitled 2.canvas");
+    EXPECT_EQ(tabs.boards[1].path, m.vault / "Untitled 1.canvas");
     ASSERT_EQ(tabs.drawings.size(), 2u);
-    EXPECT_EQ(tabs.drawings[1].path, m.vault / "Plans" / "Untitled.excalidraw");
+    EXPECT_EQ(tabs.drawings[0].path, m.vault / "Drawing.excalidraw");
+    EXPECT_EQ(tabs.drawings[1].path, m.vault / "Plans" / "Drawing.excalidraw");
+    EXPECT_EQ(m.toast(), "");
+}
+
+TEST(Boards, FreeNamesRunFromUntitledToUntitled999)
+{
+    std::set<fs::path> taken { "/v/Untitled.canvas", "/v/Untitled 1.canvas" };
+    auto is_taken = [&](fs::path const& p) { return taken.contains(p); };
+    EXPECT_EQ(app::free_name("/v", "Untitled", ".canvas", is_taken), fs::path("/v/Untitled 2.canvas"));
+    for (int n = 3; n <= 998; ++n)
+        taken.insert(fmt::format("/v/Untitled {}.canvas", n));
+    taken.insert("/v/Untitled 2.canvas");
+    EXPECT_EQ(app::free_name("/v", "Untitled", ".canvas", is_taken), fs::path("/v/Untitled 999.canvas"));
+    taken.insert("/v/Untitled 999.canvas");
+    EXPECT_EQ(app::free_name("/v", "Untitled", ".canvas", is_taken), std::nullopt);
+
+    // All thousand taken in the vault: no board, and nothing to read about it.
+    Making m;
+    std::ofstream(m.vault / "Untitled.canvas") << "{}";
+    for (int n = 1; n <= 999; ++n)
+        std::ofstream(m.vault / fmt::format("Untitled {}.canvas", n)) << "{}";
+    m.app->new_board();
+    EXPECT_TRUE(m.app->tabs().boards.empty());
     EXPECT_EQ(m.toast(), "");
 }
 

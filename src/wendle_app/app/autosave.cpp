@@ -11,12 +11,15 @@
 
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/boards.hpp"
+#include "wendle_app/app/rewrite.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/markdown/front_matter.hpp"
 #include "wendle_core/markdown/tags.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/board/view.hpp"
+#include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_perf/summary.hpp"
 #include "wendle_ui/theme/color.hpp"
@@ -160,8 +163,31 @@ void WendleApp::autosave(gui::Context& ctx)
             board.last_edit = m_now;
         }
         if (board.edits != board.saved && due(board.last_edit)) {
-            if (std::optional<std::string> failure = save_board(i, m_now))
+            // A file that won't take the board is tried again after another
+            // delay, not every frame, and its failure told once.
+            std::optional<std::string> failure = write_board(i);
+            if (failure && !std::exchange(m_tabs.boards[i].failing, true))
                 flash(std::move(*failure), m_now);
+            if (failure)
+                m_tabs.boards[i].last_edit = m_now;
+        }
+    }
+    std::size_t const drawings = m_tabs.drawings.size();
+    for (std::size_t i = 0; i < drawings && i < m_tabs.drawings.size(); ++i) {
+        DrawingTab& drawing = m_tabs.drawings[i];
+        if (!drawing.view)
+            continue;
+        std::uint64_t const revision = drawing.view->revision;
+        if (revision != drawing.seen_revision) {
+            drawing.seen_revision = revision;
+            drawing.changed_at = m_now;
+        }
+        if (revision != drawing.saved_revision && due(drawing.changed_at)) {
+            std::optional<std::string> failure = write_drawing(i);
+            if (failure && !std::exchange(m_tabs.drawings[i].failing, true))
+                flash(std::move(*failure), m_now);
+            if (failure)
+                m_tabs.drawings[i].changed_at = m_now;
         }
     }
     for (fs::path const& path : announce) {
@@ -173,7 +199,41 @@ void WendleApp::autosave(gui::Context& ctx)
     }
 }
 
-std::optional<std::string> WendleApp::save_board(std::size_t index, double)
+std::optional<std::string> WendleApp::save_board(std::size_t index, double now)
+{
+    std::optional<std::string> failure = write_board(index);
+    if (failure)
+        flash(*failure, now);
+    return failure;
+}
+
+std::optional<std::string> WendleApp::save_drawing(std::size_t index, double now)
+{
+    std::optional<std::string> failure = write_drawing(index);
+    if (failure)
+        flash(*failure, now);
+    return failure;
+}
+
+void WendleApp::keep_outside_change(fs::path const& path, std::optional<wendle_fs::atomic::Stamp> const& stamp)
+{
+    std::optional<wendle_fs::atomic::Stamp> const now = stamp_in_vault(path);
+    if (!stamp || !now || *now == *stamp)
+        return;
+    auto text = read_in_vault(path);
+    if (!text)
+        return;
+    std::string const stem = path.stem().string();
+    std::optional<fs::path> const copy = free_name(path.parent_path(), stem + " (changed on disk)",
+        path.extension().string(), [&](fs::path const& candidate) { return taken_in_vault(candidate); });
+    if (!copy || !create_in_vault(*copy, *text))
+        return;
+    flash(fmt::format("\u201c{}\u201d was changed on disk too: that version is kept as \u201c{}\u201d", stem,
+              copy->stem().string()),
+        m_now);
+}
+
+std::optional<std::string> WendleApp::write_board(std::size_t index)
 {
     // The board as it stands, in the file's own layout.
     if (index >= m_tabs.boards.size())
@@ -181,23 +241,37 @@ std::optional<std::string> WendleApp::save_board(std::size_t index, double)
     BoardTab& board = m_tabs.boards[index];
     if (board.doc)
         board.edits = board.doc->version;
-    if (board.edits == board.saved || !board.doc)
+    if (board.edits == board.saved || !board.doc || m_harness.recorder)
         return std::nullopt;
     trace("save_board " + board.path.filename().string());
+    keep_outside_change(board.path, board.stamp);
     if (auto written = write_in_vault(board.path, board.doc->board.to_json()); !written)
-        return "Couldn't save " + board.title + ": " + written.error().message();
+        return "Couldn't save " + rewrite::file_stem(board.path) + ": " + written.error().message();
     board.stamp = stamp_in_vault(board.path);
     board.saved = board.edits;
+    board.failing = false;
     if (board.view)
         board.view->saved = board.edits;
+    m_images.forget(board.path);
     return std::nullopt;
 }
 
-std::optional<std::string> WendleApp::save_drawing(std::size_t index, double)
+std::optional<std::string> WendleApp::write_drawing(std::size_t index)
 {
-    // Drawings are written by their own view, which comes later.
-    if (index < m_tabs.drawings.size())
-        trace("save_drawing " + m_tabs.drawings[index].path.filename().string());
+    if (index >= m_tabs.drawings.size())
+        return std::nullopt;
+    DrawingTab& drawing = m_tabs.drawings[index];
+    if (!drawing.view || drawing.view->revision == drawing.saved_revision || m_harness.recorder)
+        return std::nullopt;
+    trace("save_drawing " + drawing.path.filename().string());
+    keep_outside_change(drawing.path, drawing.stamp);
+    if (auto written = write_in_vault(drawing.path, drawing.view->drawing().to_json()); !written)
+        return "Couldn't save " + rewrite::file_stem(drawing.path) + ": " + written.error().message();
+    drawing.stamp = stamp_in_vault(drawing.path);
+    drawing.saved_revision = drawing.view->revision;
+    drawing.failing = false;
+    m_images.forget(drawing.path);
+    publish(wendle_plugin::events::DrawingSaved { drawing.path });
     return std::nullopt;
 }
 

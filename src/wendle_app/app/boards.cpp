@@ -15,13 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-    constexpr unsigned LAST_NUMBER = 10'000;
+    constexpr unsigned LAST_NUMBER = 999;
 
 } // namespace
 
 std::string empty_board_text()
 {
-    return wendle_core::board::Board {}.to_json();
+    return "{\n\t\"nodes\":[],\n\t\"edges\":[]\n}";
 }
 
 std::string empty_drawing_text()
@@ -35,7 +35,7 @@ std::optional<fs::path> free_name(fs::path const& folder, std::string_view stem,
     fs::path candidate = folder / fmt::format("{}{}", stem, extension);
     if (!taken(candidate))
         return candidate;
-    for (unsigned number = 2; number <= LAST_NUMBER; ++number) {
+    for (unsigned number = 1; number <= LAST_NUMBER; ++number) {
         candidate = folder / fmt::format("{} {}{}", stem, number, extension);
         if (!taken(candidate))
             return candidate;
@@ -74,32 +74,24 @@ void WendleApp::make_drawing(fs::path const& path)
 
 void WendleApp::new_board(std::optional<fs::path> folder)
 {
-    if (!m_vault_path) {
-        flash("Couldn't make a canvas: no vault is open", m_now);
+    // With no vault, or with every name taken, there is nothing to tell.
+    if (!m_vault_path)
         return;
-    }
     std::optional<fs::path> const path = free_name(folder.value_or(*m_vault_path), "Untitled", ".canvas",
         [&](fs::path const& candidate) { return taken_in_vault(candidate); });
-    if (!path) {
-        flash("Couldn't make a canvas: every “Untitled” name is taken", m_now);
-        return;
-    }
-    make_board(*path);
+    if (path)
+        make_board(*path);
 }
 
 void WendleApp::new_drawing(std::optional<fs::path> folder)
 {
-    if (!m_vault_path) {
-        flash("Couldn't make a drawing: no vault is open", m_now);
+    // With no vault, or with every name taken, there is nothing to tell.
+    if (!m_vault_path)
         return;
-    }
-    std::optional<fs::path> const path = free_name(folder.value_or(*m_vault_path), "Untitled", ".excalidraw",
+    std::optional<fs::path> const path = free_name(folder.value_or(*m_vault_path), "Drawing", ".excalidraw",
         [&](fs::path const& candidate) { return taken_in_vault(candidate); });
-    if (!path) {
-        flash("Couldn't make a drawing: every “Untitled” name is taken", m_now);
-        return;
-    }
-    make_drawing(*path);
+    if (path)
+        make_drawing(*path);
 }
 
 } // namespace wendle_app::app

@@ -16,8 +16,8 @@ std::string empty_board_text();
 /// The file text of a drawing with nothing drawn.
 std::string empty_drawing_text();
 
-/// "{stem}{extension}" in `folder`, else "{stem} 2{extension}" and on; none
-/// when every number up to a generous bound is taken.
+/// "{stem}{extension}" in `folder`, else "{stem} 1{extension}" up to
+/// "{stem} 999{extension}"; none when all of them are taken.
 std::optional<std::filesystem::path> free_name(std::filesystem::path const& folder, std::string_view stem,
     std::string_view extension, std::function<bool(std::filesystem::path const&)> const& taken);
 

@@ -144,17 +144,26 @@ namespace {
 
 } // namespace
 
-void WendleApp::read_board(BoardTab& tab)
+bool WendleApp::read_board(BoardTab& tab)
 {
     auto text = read_in_vault(tab.path);
     if (!text)
-        return;
+        return false;
     auto board = wendle_core::board::Board::parse(*text);
     if (!board)
-        return;
+        return false;
     if (!tab.doc)
         tab.doc = std::make_shared<wendle_core::board::BoardDoc>();
-    tab.doc->board = std::move(*board);
+    if (tab.doc->board == *board)
+        return false;
+    // One undo step, so what the other program wrote can be taken back.
+    tab.doc->change(wendle_core::board::Merge::No) = std::move(*board);
+    tab.edits = tab.doc->version;
+    tab.seen = tab.edits;
+    tab.saved = tab.edits;
+    if (tab.view)
+        tab.view->saved = tab.edits;
+    return true;
 }
 
 void WendleApp::check_disk(bool force, double now)
@@ -207,7 +216,9 @@ void WendleApp::check_disk(bool force, double now)
 
     std::vector<std::string> told;
     for (BoardTab& tab : m_tabs.boards) {
-        if (tab.edits != tab.saved)
+        // A board with unsaved changes keeps them; its save keeps the other
+        // program's file beside it.
+        if ((tab.doc ? tab.doc->version : tab.edits) != tab.saved)
             continue;
         std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(tab.path);
         if (!stamp || stamp == tab.stamp)
@@ -215,27 +226,15 @@ void WendleApp::check_disk(bool force, double now)
         // Stored before reading: a file that doesn't read is left until it
         // changes again, not read every half second.
         tab.stamp = stamp;
-        auto text = read_in_vault(tab.path);
-        if (!text)
+        if (!read_board(tab))
             continue;
-        auto board = wendle_core::board::Board::parse(*text);
-        if (!board)
-            continue;
-        if (tab.doc && tab.doc->board == *board)
-            continue;
-        if (!tab.doc)
-            tab.doc = std::make_shared<wendle_core::board::BoardDoc>();
-        tab.doc->change(wendle_core::board::Merge::No) = std::move(*board);
-        tab.edits = tab.doc->version;
-        tab.seen = tab.edits;
-        tab.saved = tab.edits;
-        if (tab.view)
-            tab.view->saved = tab.edits;
         if (m_embeds)
             m_embeds->invalidate(tab.path);
         told.push_back(plain_stem_of(tab.path));
     }
     for (DrawingTab& tab : m_tabs.drawings) {
+        if (tab.view && tab.view->revision != tab.saved_revision)
+            continue;
         std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(tab.path);
         if (!stamp || stamp == tab.stamp)
             continue;
@@ -246,8 +245,10 @@ void WendleApp::check_disk(bool force, double now)
         auto drawing = wendle_core::excalidraw::Drawing::read(*text);
         if (!drawing || (tab.view && tab.view->drawing() == *drawing))
             continue;
-        if (tab.view)
+        if (tab.view) {
             tab.view->replace(std::move(*drawing));
+            tab.saved_revision = tab.seen_revision = tab.view->revision;
+        }
         // Notes that embed the drawing draw it again.
         m_images.forget(tab.path);
         told.push_back(plain_stem_of(tab.path));

@@ -8,10 +8,15 @@
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/plugin_cards.hpp"
+#include "wendle_app/app/rewrite.hpp"
+#include "wendle_app/app/sidebar_menus.hpp"
 #include "wendle_app/groups/area.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/document/document.hpp"
+#include "wendle_core/json.hpp"
+#include "wendle_core/vault/index.hpp"
+#include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/board/view.hpp"
 #include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
@@ -212,14 +217,21 @@ void WendleApp::show_board(gui::ui::Ui& ui, std::size_t index, Rect const& rect,
     BoardTab& tab = m_tabs.boards[index];
     if (!tab.view)
         return;
-    wendle_editor::board::BoardView& view = *tab.view;
-    bool const keys = keys_free();
-    if (focused && keys && m_typing.focus_editor && !m_modals.palette) {
+    std::shared_ptr<wendle_editor::board::BoardView> const kept = tab.view;
+    wendle_editor::board::BoardView& view = *kept;
+    // Typing meant for a dialog, the palette or another group never lands here.
+    bool const keys = keys_free() && focused && !m_modals.palette;
+    if (keys && m_typing.focus_editor) {
         view.focus(ui.ctx());
         m_typing.focus_editor = false;
     }
     std::optional<std::filesystem::path> const folder
         = tab.path.has_parent_path() ? std::optional(tab.path.parent_path()) : std::nullopt;
+    std::vector<wendle_editor::board::TrayButton> tray;
+    for (PluginMenu const& entry : m_plugins.menus) {
+        if (entry.place == "tray")
+            tray.push_back({ entry.plugin, entry.id, entry.tip, entry.icon });
+    }
     wendle_editor::board::BoardContext const context {
         .theme = m_theme,
         .fonts = m_fonts,
@@ -227,6 +239,7 @@ void WendleApp::show_board(gui::ui::Ui& ui, std::size_t index, Rect const& rect,
         .board_folder = folder ? &*folder : nullptr,
         .vault_folder = m_vault_path ? &*m_vault_path : nullptr,
         .tree = &m_vault.tree,
+        .tray = tray,
         .fs = m_fs.get(),
         .speller = m_settings.spell_check ? m_speller.get() : nullptr,
         .diagrams = &m_diagrams,
@@ -249,16 +262,133 @@ void WendleApp::show_board(gui::ui::Ui& ui, std::size_t index, Rect const& rect,
         .keys_allowed = keys,
     };
     wendle_editor::board::BoardOutput const out = view.show(ui, rect, context, *m_plugin_cards);
+    fs::path const path = tab.path;
     tab.edits = view.doc().version;
+    // What follows may open, close or move tabs: the tab isn't used again.
+    if (out.tray_click)
+        tray_pressed(path, view.selected, *out.tray_click, ui.ctx().input().pointer.latest_pos);
     if (auto const* file = std::get_if<wendle_editor::board::open::Path>(&out.open))
-        open_looking(file->path);
+        open_from_board(file->path);
     else if (auto const* link = std::get_if<wendle_editor::board::open::Link>(&out.open))
         follow_link({ 0, link->url }, m_now);
+    if (out.append)
+        append_line(out.append->note, out.append->text);
     // What the editor of the card being written asked for.
     if (out.link)
         follow_link(*out.link, m_now);
     for (std::string const& command : out.commands)
         (void)run_id(ui.ctx(), command, m_now);
+}
+
+namespace {
+
+    // The board's path in the vault with "/" between parts; empty outside it.
+    std::string vault_relative(fs::path const& path, std::optional<fs::path> const& vault)
+    {
+        if (!vault)
+            return {};
+        auto p = path.begin();
+        for (auto r = vault->begin(); r != vault->end(); ++r, ++p) {
+            if (r->empty() && std::next(r) == vault->end())
+                break;
+            if (p == path.end() || *r != *p)
+                return {};
+        }
+        std::string out;
+        for (; p != path.end(); ++p) {
+            if (!out.empty())
+                out += '/';
+            out += p->string();
+        }
+        return out;
+    }
+
+    std::string id_list(std::vector<std::string> const& ids)
+    {
+        std::string out = "[";
+        for (std::string const& id : ids) {
+            if (out.size() > 1)
+                out += ',';
+            out += wendle_core::json::quoted(id);
+        }
+        return out + "]";
+    }
+
+} // namespace
+
+void WendleApp::tray_pressed(fs::path const& board, std::vector<std::string> const& selected,
+    wendle_editor::board::TrayClick const& click, std::optional<gui::Pos2> at)
+{
+    // The table's values are texts: the selection goes as a JSON list.
+    sidebar_menus::PluginTable const data { { "path", vault_relative(board, m_vault_path) },
+        { "selected", id_list(selected) } };
+    trace("tray " + click.plugin + " " + click.button + (click.menu ? " menu" : ""));
+    if (!click.menu) {
+        (void)m_plugins.chose(click.plugin, click.button, "tray", data);
+        return;
+    }
+    if (!m_plugins.seams.entries)
+        return;
+    std::string const value
+        = "{\"path\":" + wendle_core::json::quoted(data.at("path")) + ",\"selected\":" + data.at("selected") + "}";
+    std::vector<MenuEntry> entries;
+    for (sidebar_menus::PluginEntry& one : m_plugins.seams.entries("button/tray/" + click.button, std::nullopt, value))
+        entries.push_back(std::move(one.entry));
+    if (!entries.empty() && at)
+        open_menu(std::move(entries), *at, m_now);
+}
+
+void WendleApp::append_line(fs::path const& note, std::string_view text)
+{
+    auto const same
+        = [&](fs::path const& other) { return other == note || other.lexically_normal() == note.lexically_normal(); };
+    for (Tab& tab : m_tabs.notes) {
+        if (!tab.editor || !same(tab.path))
+            continue;
+        wendle_core::document::Document& doc = tab.editor->document;
+        rope::Rope const& rope = doc.text();
+        std::size_t const end = doc.len_chars();
+        bool const apart = end > 0 && rope.char_at(end - 1) != U'\n';
+        std::string const line = (apart ? "\n" : "") + std::string(text) + "\n";
+        if (auto done = doc.replace_range(end, end, line); !done)
+            flash(fmt::format(
+                      "Couldn't add the link to \u201c{}\u201d: {}", rewrite::file_stem(note), done.error().message()),
+                m_now);
+        return;
+    }
+    auto fail = [&](std::string const& why) {
+        flash(fmt::format("Couldn't add the link to \u201c{}\u201d: {}", rewrite::file_stem(note), why), m_now);
+    };
+    wendle_shared::Result<std::string> read = read_in_vault(note);
+    if (!read) {
+        fail(read.error().message());
+        return;
+    }
+    std::string body = std::move(*read);
+    if (!body.empty() && body.back() != '\n')
+        body += '\n';
+    body += text;
+    body += '\n';
+    if (auto written = write_in_vault(note, body); !written) {
+        fail(written.error().message());
+        return;
+    }
+    wendle_core::vault::NoteMeta meta = wendle_core::vault::NoteMeta::from_text_with(body, std::nullopt);
+    meta.stamp = stamp_in_vault(note);
+    m_vault.index.put(note, std::move(meta));
+    m_vault.index.set_dirty(true);
+}
+
+void WendleApp::open_from_board(fs::path const& path)
+{
+    if (!taken_in_vault(path)) {
+        flash(fmt::format("\u201c{}\u201d isn't in this vault any more", rewrite::file_stem(path)), m_now);
+        return;
+    }
+    if (wendle_core::vault::is_note(path) || wendle_core::vault::is_board(path))
+        open_looking(path);
+    else
+        open_file(path);
 }
 
 void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect)

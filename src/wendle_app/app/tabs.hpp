@@ -118,6 +118,9 @@ struct BoardTab {
     double last_edit = 0.0;
     /// The file as last read or written by us; an outside write changes it.
     std::optional<wendle_fs::atomic::Stamp> stamp {};
+    /// The latest save failed: the autosave tries again once a delay and
+    /// tells only the first failure.
+    bool failing = false;
     /// The board as read; none until it could be read and parsed.
     std::shared_ptr<wendle_core::board::BoardDoc> doc {};
     /// Shows and edits `doc`; none until it could be read and parsed.
@@ -133,6 +136,12 @@ struct DrawingTab {
     std::string detail;
     std::optional<wendle_fs::atomic::Stamp> stamp {};
     std::shared_ptr<wendle_editor::drawing::DrawingView> view {};
+    /// The view's revision last written, the one the frame last noticed,
+    /// and when that changed.
+    std::uint64_t saved_revision = 0;
+    std::uint64_t seen_revision = 0;
+    double changed_at = 0.0;
+    bool failing = false;
 };
 
 /// A registered view shown in a tab.

@@ -11,8 +11,11 @@
 // wheel to zoom and the wheel to pan; the autosave writes JSON Python reads,
 // holding the text typed, and the board opened again is the board left.
 //   wendle_app_checks board OUT-PREFIX --theme dark|light --vault FIXTURE
+// Then "New canvas" in the sidebar, two cards added by double clicks, a note
+// dragged from the sidebar onto the first, and the board written and read.
 // Leaves OUT-PREFIX_fit.png, _zoom1.png, _kinds1.png, _zoom03.png, _drag.png,
-// _marquee.png, _writing.png, _pasted.png, _label.png and _used.png. Takes a display of its own (xvfb-run). Exits
+// _connecting.png, _marqueeing.png, _marquee.png, _writing.png, _pasted.png,
+// _label.png, _used.png and _drop.png. Takes a display of its own (xvfb-run). Exits
 // 77 (a skip for CTest) without a display or xdotool, 1 when a check fails.
 
 #include <cmath>
@@ -25,9 +28,11 @@
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/plugin_cards.hpp"
+#include "wendle_app/app/plugins.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_editor/board/view.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_ui/sidebar/drag.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 #include "window_checks.hpp"
 
@@ -62,6 +67,12 @@ enum class Stage {
     Saving,
     Reopening,
     Reopened,
+    NewCanvas,
+    CanvasMade,
+    CanvasCards,
+    Dropping,
+    CanvasSaved,
+    CanvasReopened,
     Done
 };
 
@@ -70,7 +81,8 @@ public:
     using Staged::Staged;
 
 private:
-    fs::path plan() const { return m_notes / "Plan.canvas"; }
+    fs::path plan() const { return m_board; }
+    fs::path untitled() const { return m_notes / "Untitled.canvas"; }
 
     wendle_app::app::BoardTab* shown_tab() const
     {
@@ -79,6 +91,14 @@ private:
                 return &tab;
         }
         return nullptr;
+    }
+    static bool file_holds(fs::path const& board, std::string_view text)
+    {
+        std::string const command = "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+                                    "sys.exit(0 if any(sys.argv[2] in n.get(\"text\",\"\") for n in d[\"nodes\"]) "
+                                    "else 1)' '"
+            + board.string() + "' '" + std::string(text) + "'";
+        return std::system(command.c_str()) == 0;
     }
     wendle_editor::board::BoardView* shown_board() const
     {
@@ -153,6 +173,11 @@ private:
                 return;
             }
             register_counter();
+            // Two buttons a plugin would put in the tray.
+            m_app->plugins_mut().menus.push_back(
+                { "test.tray", "sort", "Sort cards", "tray", wendle_ui::icons::Icon::List });
+            m_app->plugins_mut().menus.push_back(
+                { "test.tray", "tidy", "Tidy up", "tray", wendle_ui::icons::Icon::Tag });
             m_hands.run({ focus(), at(row->center()), "sleep 0.2", "click 1", "sleep 0.3" });
             next(Stage::Clicked);
             return;
@@ -265,6 +290,11 @@ private:
         }
         case Stage::Connecting: {
             wendle_editor::board::BoardView* view = shown_board();
+            if (view && view->gesture && std::holds_alternative<wendle_editor::board::gesture::Connect>(*view->gesture)
+                && !m_shot) {
+                screenshot(ctx, "connecting");
+                m_shot = true;
+            }
             if (waiting_for(!m_hands.busy() && view && view->doc().board.edges.size() > m_edges && !view->gesture))
                 return;
             auto const& edges = view->doc().board.edges;
@@ -272,6 +302,8 @@ private:
                     && edges.back().from_side == wendle_core::board::Side::Bottom,
                 "a drag from the card's dot to another card connects them");
             check(steps() == m_steps + 1, "the connection is one undo step");
+            check(m_shot, "the connection's preview follows the pointer");
+            m_shot = false;
             m_steps = steps();
             // From the empty board left of the first row of kinds over its
             // first three cards.
@@ -282,6 +314,11 @@ private:
         case Stage::Marquee: {
             wendle_editor::board::BoardView* view = shown_board();
             std::vector<std::string> const row { "goals", "water", "sprout" };
+            if (view && view->gesture && std::holds_alternative<wendle_editor::board::gesture::Marquee>(*view->gesture)
+                && !m_shot) {
+                screenshot(ctx, "marqueeing");
+                m_shot = true;
+            }
             if (waiting_for(!m_hands.busy() && view && view->selected == row && !view->gesture))
                 return;
             check(view->selected == row, "a marquee selects the cards it touches");
@@ -469,11 +506,7 @@ private:
             std::string const command
                 = "python3 -c 'import json,sys; json.load(open(sys.argv[1]))' '" + plan().string() + "'";
             check(std::system(command.c_str()) == 0, "the written board is JSON Python reads");
-            std::string const holds = "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
-                                      "sys.exit(0 if any(n.get(\"text\")==\"Hello **world**\" for n in d[\"nodes\"]) "
-                                      "else 1)' '"
-                + plan().string() + "'";
-            check(std::system(holds.c_str()) == 0, "the saved board holds the text typed into the card");
+            check(file_holds(plan(), TYPED), "the saved board holds the text typed into the card");
             m_left = tab->view->doc().board;
             m_app->close_id(tab->id, 0.0);
             next(Stage::Reopening);
@@ -493,6 +526,97 @@ private:
                 return;
             check(tab && tab->view->doc().board == m_left, "the board opened again is the board left");
             check(m_app->tabs().boards.size() == 1, "one board tab");
+            next(Stage::NewCanvas);
+            return;
+        }
+        case Stage::NewCanvas: {
+            gui::Id const button
+                = gui::id::child(gui::id::child(gui::id::make("section-action"), "notes"), "new-canvas");
+            std::optional<gui::Rect> const drawn = drawn_at(ctx, button);
+            if (waiting_for(drawn && !m_hands.busy()))
+                return;
+            m_board = untitled();
+            m_hands.run({ focus(), at(drawn->center()), "sleep 0.3", "click 1", "sleep 0.5" });
+            next(Stage::CanvasMade);
+            return;
+        }
+        case Stage::CanvasMade: {
+            wendle_editor::board::BoardView* view = shown_board();
+            std::optional<gui::Rect> const drawn = view ? drawn_at(ctx, view->id()) : std::nullopt;
+            if (waiting_for(!m_hands.busy() && drawn))
+                return;
+            check(drawn.has_value(), "New canvas in the sidebar opens Untitled.canvas in a tab");
+            check(read_file(untitled()) == "{\n\t\"nodes\":[],\n\t\"edges\":[]\n}", "written as the empty board");
+            m_tries = 0;
+            next(Stage::CanvasCards);
+            return;
+        }
+        case Stage::CanvasCards: {
+            wendle_editor::board::BoardView* view = shown_board();
+            std::size_t const made = view ? view->doc().board.nodes.size() : 0;
+            if (view && !m_hands.busy() && made < 2 && m_tries < 6) {
+                gui::Pos2 const p = view->rect.center() + gui::Vec2 { 0.0f, made == 0 ? -120.0f : 120.0f };
+                m_hands.run({ focus(), at(p), "sleep 0.4", "click --repeat 2 --delay 60 1", "sleep 0.4" });
+                ++m_tries;
+                return;
+            }
+            if (waiting_for(!m_hands.busy() && made == 2))
+                return;
+            check(made == 2, "two double clicks add two cards");
+            m_fresh = view->doc().board.nodes.front().id;
+            std::optional<gui::Rect> const row = drawn_at(ctx, wendle_ui::sidebar::row_id(m_notes / "Welcome.md"));
+            if (!row) {
+                check(false, "the sidebar lists Welcome.md");
+                return next(Stage::Done);
+            }
+            gui::Pos2 const card = screen_of(view->doc().board.nodes.front()).center();
+            gui::Pos2 const from = row->center();
+            gui::Vec2 const d = card - from;
+            m_hands.run({ focus(), "key Escape", "sleep 0.3", at(from), "sleep 0.3", "mousedown 1", "sleep 0.15",
+                at(from + gui::Vec2 { 30, 4 }), "sleep 0.15", at(from + d * 0.5f), "sleep 0.15", at(card), "sleep 0.8",
+                "mouseup 1", "sleep 0.4" });
+            m_shot = false;
+            next(Stage::Dropping);
+            return;
+        }
+        case Stage::Dropping: {
+            if (wendle_ui::sidebar::carried_link(ctx) && shown_board() && !m_shot) {
+                gui::Pos2 const card = screen_of(*node(m_fresh)).center();
+                if (ctx.input().pointer.latest_pos && (*ctx.input().pointer.latest_pos - card).length() < 2.0f) {
+                    screenshot(ctx, "drop");
+                    m_shot = true;
+                }
+            }
+            if (waiting_for(!m_hands.busy() && text_of(m_fresh).find("Welcome") != std::string::npos))
+                return;
+            check(m_shot, "a sidebar drag over the card highlights it");
+            check(text_of(m_fresh) == "[[Welcome]]", "a note dropped on an empty card leaves its link there");
+            next(Stage::CanvasSaved);
+            return;
+        }
+        case Stage::CanvasSaved: {
+            wendle_app::app::BoardTab* tab = shown_tab();
+            if (waiting_for(tab && tab->saved == tab->view->doc().version))
+                return;
+            check(tab && tab->saved == tab->view->doc().version, "the autosave writes the new board");
+            check(file_holds(untitled(), "[[Welcome]]"), "which Python reads, holding the link");
+            m_left = tab->view->doc().board;
+            m_app->close_id(tab->id, 0.0);
+            m_tries = 0;
+            next(Stage::CanvasReopened);
+            return;
+        }
+        case Stage::CanvasReopened: {
+            wendle_app::app::BoardTab* tab = shown_tab();
+            std::optional<gui::Rect> const row = drawn_at(ctx, wendle_ui::sidebar::row_id(untitled()));
+            if (!tab && row && !m_hands.busy() && m_tries < 3) {
+                m_hands.run({ focus(), at(row->center()), "sleep 0.2", "click 1", "sleep 0.3" });
+                ++m_tries;
+                return;
+            }
+            if (waiting_for(!m_hands.busy() && tab))
+                return;
+            check(tab && tab->view->doc().board == m_left, "the new board opened again is the board left");
             next(Stage::Done);
             return;
         }
@@ -510,8 +634,10 @@ private:
     std::size_t m_steps = 0;
     std::size_t m_edges = 0;
     std::size_t m_nodes = 0;
+    fs::path m_board = m_notes / "Plan.canvas";
     int m_frames_here = 0;
     int m_tries = 0;
+    bool m_shot = false;
 };
 
 int run_check(Arguments const& args)

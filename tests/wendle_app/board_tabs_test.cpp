@@ -1,0 +1,220 @@
+// Board and drawing tabs as the application keeps them: written once they
+// rest for the autosave delay, failures told once and tried again a delay
+// later, another program's change kept beside the file, a dropped link added
+// to a note as a line, and tray presses reaching plugins.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "opened.hpp"
+#include "wendle_app/app/plugins.hpp"
+#include "wendle_core/board/board_doc.hpp"
+#include "wendle_core/later.hpp"
+#include "wendle_core/vault/index.hpp"
+#include "wendle_editor/board/view.hpp"
+#include "wendle_editor/drawing/view.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_fs/atomic.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using wendle_test::Opened;
+using wendle_test::read_file;
+
+constexpr char const* PLAN
+    = R"({"nodes":[{"id":"a","type":"text","text":"A","x":0,"y":0,"width":100,"height":50}],"edges":[]})";
+constexpr char const* SKETCH = R"({"type":"excalidraw","version":2,"elements":[]})";
+
+struct Tabs : Opened {
+    Tabs()
+        : Opened(wendle_test::Files { { "Plan.canvas", PLAN }, { "Sketch.excalidraw", SKETCH },
+            { "Notes/Open.md", "# Open" }, { "Notes/Closed.md", "# Closed" }, { "Notes/Empty.md", "" } })
+    {
+        app->settings_mut().autosave_delay = 3.0f;
+    }
+
+    void frame(double at)
+    {
+        gui::input::RawInput raw;
+        raw.time = at;
+        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
+    }
+
+    wendle_app::app::BoardTab& board() { return app->tabs_mut().boards.at(0); }
+    wendle_app::app::DrawingTab& drawing() { return app->tabs_mut().drawings.at(0); }
+    void move_card(float x) { board().doc->change(wendle_core::board::Merge::No).nodes.at(0).x = x; }
+    long writes(std::string_view line) const { return std::ranges::count(heard, line); }
+    std::optional<std::pair<std::string, double>> toast() const { return app->toast(); }
+};
+
+TEST(BoardTabs, WrittenOnceTheyRestForTheDelay)
+{
+    Tabs t;
+    t.open("Plan.canvas");
+    t.frame(1.0);
+    t.move_card(10);
+    t.frame(10.0);
+    t.move_card(20);
+    t.frame(11.0);
+    for (double at : { 12.0, 13.0, 13.9 })
+        t.frame(at);
+    EXPECT_EQ(t.writes("save_board Plan.canvas"), 0) << "3 s after the second change, not the first";
+    t.frame(14.0);
+    EXPECT_EQ(t.writes("save_board Plan.canvas"), 1);
+    auto const board = wendle_core::board::Board::parse(read_file(t.notes / "Plan.canvas"));
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->nodes.at(0).x, 20.0f);
+    EXPECT_EQ(t.board().saved, t.board().doc->version);
+    EXPECT_EQ(t.board().stamp, wendle_fs::atomic::stamp(t.notes / "Plan.canvas"));
+    t.frame(20.0);
+    EXPECT_EQ(t.writes("save_board Plan.canvas"), 1) << "an unchanged board isn't written again";
+    EXPECT_EQ(t.take("publish drawing.saved").size(), 0u) << "boards publish nothing";
+
+    t.app->open_looking(t.notes / "Sketch.excalidraw");
+    t.frame(21.0);
+    wendle_editor::drawing::DrawingView& view = *t.drawing().view;
+    ++view.revision;
+    t.frame(30.0);
+    ++view.revision;
+    t.frame(31.0);
+    t.frame(33.9);
+    EXPECT_EQ(t.writes("save_drawing Sketch.excalidraw"), 0);
+    t.frame(34.0);
+    EXPECT_EQ(t.writes("save_drawing Sketch.excalidraw"), 1);
+    EXPECT_EQ(t.writes("publish drawing.saved"), 1);
+    EXPECT_EQ(read_file(t.notes / "Sketch.excalidraw"), view.drawing().to_json());
+    EXPECT_EQ(t.drawing().saved_revision, view.revision);
+}
+
+TEST(BoardTabs, AFailingSaveIsToldOnceAndTriedAgainADelayLater)
+{
+    Tabs t;
+    t.open("Plan.canvas");
+    t.frame(1.0);
+    // A folder where the file was: no write can take its place.
+    fs::remove(t.notes / "Plan.canvas");
+    fs::create_directories(t.notes / "Plan.canvas" / "x");
+    t.move_card(10);
+    t.frame(10.0);
+    t.frame(13.0);
+    EXPECT_EQ(t.writes("save_board Plan.canvas"), 1);
+    ASSERT_TRUE(t.toast());
+    EXPECT_TRUE(t.toast()->first.starts_with("Couldn't save Plan: ")) << t.toast()->first;
+    for (double at : { 13.1, 14.0, 15.9 })
+        t.frame(at);
+    EXPECT_EQ(t.writes("save_board Plan.canvas"), 1) << "not at frame rate";
+    t.frame(16.0);
+    EXPECT_EQ(t.writes("save_board Plan.canvas"), 2);
+    EXPECT_EQ(t.toast()->second, 13.0) << "one notice for the run of failures";
+    EXPECT_NE(t.board().saved, t.board().doc->version);
+
+    // Closing asks for a save; while it fails the tab stays, and says why.
+    std::uint64_t const id = t.board().id;
+    t.app->close_id(id, 17.0);
+    ASSERT_EQ(t.app->tabs().boards.size(), 1u);
+    EXPECT_EQ(t.toast()->second, 17.0);
+    std::vector<std::string> const failed = t.app->save_all(18.0);
+    EXPECT_EQ(failed.size(), 1u);
+
+    fs::remove_all(t.notes / "Plan.canvas");
+    t.app->close_id(id, 19.0);
+    EXPECT_TRUE(t.app->tabs().boards.empty());
+    EXPECT_TRUE(wendle_core::board::Board::parse(read_file(t.notes / "Plan.canvas")));
+}
+
+TEST(BoardTabs, AnotherProgramsChangeIsKeptBesideTheFile)
+{
+    Tabs t;
+    t.open("Plan.canvas");
+    t.frame(1.0);
+    t.move_card(10);
+    // Written by another program while the board holds unsaved changes.
+    std::string const theirs = R"({"nodes":[],"edges":[]})";
+    wendle_test::write_file(t.notes / "Plan.canvas", theirs);
+    fs::last_write_time(
+        t.notes / "Plan.canvas", fs::last_write_time(t.notes / "Plan.canvas") + std::chrono::seconds(5));
+    t.app->check_disk(true, 2.0);
+    EXPECT_EQ(t.board().doc->board.nodes.size(), 1u) << "unsaved changes are not read over";
+    ASSERT_FALSE(t.app->save_board(0, 3.0));
+    EXPECT_EQ(read_file(t.notes / "Plan (changed on disk).canvas"), theirs);
+    EXPECT_EQ(t.toast()->first,
+        "\u201cPlan\u201d was changed on disk too: that version is kept as \u201cPlan (changed on disk)\u201d");
+    auto const ours = wendle_core::board::Board::parse(read_file(t.notes / "Plan.canvas"));
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(ours->nodes.at(0).x, 10.0f);
+
+    // Our own save leaves nothing to keep the next time.
+    t.move_card(20);
+    ASSERT_FALSE(t.app->save_board(0, 4.0));
+    EXPECT_FALSE(fs::exists(t.notes / "Plan (changed on disk) 1.canvas"));
+}
+
+TEST(BoardTabs, ADroppedLinkIsAddedToTheNoteAsALine)
+{
+    Tabs t;
+    t.open("Notes/Open.md");
+    t.app->append_line(t.notes / "Notes" / "Open.md", "[[Plan]]");
+    EXPECT_EQ(t.tab("Notes/Open.md")->editor->document.text().to_string(), "# Open\n[[Plan]]\n");
+
+    struct Case {
+        char const* name;
+        char const* note;
+        std::string text;
+    };
+    Case const cases[] = {
+        { "a closed note gets a break first", "Notes/Closed.md", "# Closed\n[[Plan]]\n" },
+        { "an empty note the line alone", "Notes/Empty.md", "[[Plan]]\n" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path const path = t.notes / c.note;
+        t.app->append_line(path, "[[Plan]]");
+        EXPECT_EQ(read_file(path), c.text);
+        auto const* indexed = t.app->index().find(path);
+        ASSERT_NE(indexed, nullptr);
+        EXPECT_EQ(indexed->meta.stamp, wendle_fs::atomic::stamp(path));
+    }
+
+    t.app->append_line(t.notes / "Notes" / "Gone.md", "[[Plan]]");
+    ASSERT_TRUE(t.toast());
+    EXPECT_TRUE(t.toast()->first.starts_with("Couldn't add the link to \u201cGone\u201d: ")) << t.toast()->first;
+    EXPECT_FALSE(fs::exists(t.notes / "Notes" / "Gone.md"));
+}
+
+TEST(BoardTabs, TrayPressesReachTheRunningPlugin)
+{
+    Tabs t;
+    struct Heard {
+        std::string plugin, id, place;
+        wendle_app::app::sidebar_menus::PluginTable data;
+    };
+    std::vector<Heard> heard;
+    bool running = true;
+    auto& seams = t.app->plugin_seams();
+    seams.running = [&](std::string_view) { return running; };
+    seams.menu = [&](std::string_view plugin, std::string_view id, std::string_view place,
+                     wendle_app::app::sidebar_menus::PluginTable const& data) {
+        heard.push_back({ std::string(plugin), std::string(id), std::string(place), data });
+    };
+    wendle_editor::board::TrayClick const click { "p.one", "sort", false };
+    t.app->tray_pressed(t.notes / "Boards" / "Plan.canvas", { "a", "e" }, click, std::nullopt);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].plugin, "p.one");
+    EXPECT_EQ(heard[0].id, "sort");
+    EXPECT_EQ(heard[0].place, "tray");
+    EXPECT_EQ(heard[0].data.at("path"), "Boards/Plan.canvas");
+    EXPECT_EQ(heard[0].data.at("selected"), R"(["a","e"])");
+
+    t.app->tray_pressed("/elsewhere/Plan.canvas", {}, click, std::nullopt);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1].data.at("path"), "") << "outside the vault";
+    EXPECT_EQ(heard[1].data.at("selected"), "[]");
+
+    running = false;
+    t.app->tray_pressed(t.notes / "Plan.canvas", {}, click, std::nullopt);
+    EXPECT_EQ(heard.size(), 2u) << "a stopped plugin hears nothing";
+}
+
+} // namespace

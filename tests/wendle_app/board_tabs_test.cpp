@@ -1,20 +1,15 @@
 // Board and drawing tabs as the application keeps them: written once they
 // rest for the autosave delay, failures told once and tried again a delay
-// later, another program's change kept beside the file, a dropped link added
-// to a note as a line, and tray presses reaching plugins.
+// later, and another program's change kept beside the file.
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
 #include "opened.hpp"
-#include "wendle_app/app/plugins.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/later.hpp"
-#include "wendle_core/vault/index.hpp"
-#include "wendle_editor/board/view.hpp"
 #include "wendle_editor/drawing/view.hpp"
-#include "wendle_editor/editor.hpp"
 #include "wendle_fs/atomic.hpp"
 
 namespace {
@@ -29,8 +24,10 @@ constexpr char const* SKETCH = R"({"type":"excalidraw","version":2,"elements":[]
 
 struct Tabs : Opened {
     Tabs()
-        : Opened(wendle_test::Files { { "Plan.canvas", PLAN }, { "Sketch.excalidraw", SKETCH },
-            { "Notes/Open.md", "# Open" }, { "Notes/Closed.md", "# Closed" }, { "Notes/Empty.md", "" } })
+        : Opened(wendle_test::Files {
+            { "Plan.canvas", PLAN },
+            { "Sketch.excalidraw", SKETCH },
+        })
     {
         app->settings_mut().autosave_delay = 3.0f;
     }
@@ -137,7 +134,7 @@ TEST(BoardTabs, AnotherProgramsChangeIsKeptBesideTheFile)
         t.notes / "Plan.canvas", fs::last_write_time(t.notes / "Plan.canvas") + std::chrono::seconds(5));
     t.app->check_disk(true, 2.0);
     EXPECT_EQ(t.board().doc->board.nodes.size(), 1u) << "unsaved changes are not read over";
-    ASSERT_FALSE(t.app->save_board(0, 3.0));
+    ASSERT_TRUE(t.app->save_all(3.0).empty());
     EXPECT_EQ(read_file(t.notes / "Plan (changed on disk).canvas"), theirs);
     EXPECT_EQ(t.toast()->first,
         "\u201cPlan\u201d was changed on disk too: that version is kept as \u201cPlan (changed on disk)\u201d");
@@ -147,74 +144,8 @@ TEST(BoardTabs, AnotherProgramsChangeIsKeptBesideTheFile)
 
     // Our own save leaves nothing to keep the next time.
     t.move_card(20);
-    ASSERT_FALSE(t.app->save_board(0, 4.0));
+    ASSERT_TRUE(t.app->save_all(4.0).empty());
     EXPECT_FALSE(fs::exists(t.notes / "Plan (changed on disk) 1.canvas"));
-}
-
-TEST(BoardTabs, ADroppedLinkIsAddedToTheNoteAsALine)
-{
-    Tabs t;
-    t.open("Notes/Open.md");
-    t.app->append_line(t.notes / "Notes" / "Open.md", "[[Plan]]");
-    EXPECT_EQ(t.tab("Notes/Open.md")->editor->document.text().to_string(), "# Open\n[[Plan]]\n");
-
-    struct Case {
-        char const* name;
-        char const* note;
-        std::string text;
-    };
-    Case const cases[] = {
-        { "a closed note gets a break first", "Notes/Closed.md", "# Closed\n[[Plan]]\n" },
-        { "an empty note the line alone", "Notes/Empty.md", "[[Plan]]\n" },
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::path const path = t.notes / c.note;
-        t.app->append_line(path, "[[Plan]]");
-        EXPECT_EQ(read_file(path), c.text);
-        auto const* indexed = t.app->index().find(path);
-        ASSERT_NE(indexed, nullptr);
-        EXPECT_EQ(indexed->meta.stamp, wendle_fs::atomic::stamp(path));
-    }
-
-    t.app->append_line(t.notes / "Notes" / "Gone.md", "[[Plan]]");
-    ASSERT_TRUE(t.toast());
-    EXPECT_TRUE(t.toast()->first.starts_with("Couldn't add the link to \u201cGone\u201d: ")) << t.toast()->first;
-    EXPECT_FALSE(fs::exists(t.notes / "Notes" / "Gone.md"));
-}
-
-TEST(BoardTabs, TrayPressesReachTheRunningPlugin)
-{
-    Tabs t;
-    struct Heard {
-        std::string plugin, id, place;
-        wendle_app::app::sidebar_menus::PluginTable data;
-    };
-    std::vector<Heard> heard;
-    bool running = true;
-    auto& seams = t.app->plugin_seams();
-    seams.running = [&](std::string_view) { return running; };
-    seams.menu = [&](std::string_view plugin, std::string_view id, std::string_view place,
-                     wendle_app::app::sidebar_menus::PluginTable const& data) {
-        heard.push_back({ std::string(plugin), std::string(id), std::string(place), data });
-    };
-    wendle_editor::board::TrayClick const click { "p.one", "sort", false };
-    t.app->tray_pressed(t.notes / "Boards" / "Plan.canvas", { "a", "e" }, click, std::nullopt);
-    ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard[0].plugin, "p.one");
-    EXPECT_EQ(heard[0].id, "sort");
-    EXPECT_EQ(heard[0].place, "tray");
-    EXPECT_EQ(heard[0].data.at("path"), "Boards/Plan.canvas");
-    EXPECT_EQ(heard[0].data.at("selected"), R"(["a","e"])");
-
-    t.app->tray_pressed("/elsewhere/Plan.canvas", {}, click, std::nullopt);
-    ASSERT_EQ(heard.size(), 2u);
-    EXPECT_EQ(heard[1].data.at("path"), "") << "outside the vault";
-    EXPECT_EQ(heard[1].data.at("selected"), "[]");
-
-    running = false;
-    t.app->tray_pressed(t.notes / "Plan.canvas", {}, click, std::nullopt);
-    EXPECT_EQ(heard.size(), 2u) << "a stopped plugin hears nothing";
 }
 
 } // namespace

@@ -51,7 +51,9 @@ enum class Stage {
     Far,
     Dragging,
     Resizing,
+    ConnectHeld,
     Connecting,
+    MarqueeHeld,
     Marquee,
     Adding,
     WritingReady,
@@ -70,6 +72,7 @@ enum class Stage {
     NewCanvas,
     CanvasMade,
     CanvasCards,
+    DropHeld,
     Dropping,
     CanvasSaved,
     CanvasReopened,
@@ -131,6 +134,13 @@ private:
         gui::Vec2 const d = to - from;
         return { focus(), at(from), "sleep 0.2", "mousedown 1", "sleep 0.1", at(from + d * 0.1f), "sleep 0.1",
             at(from + d * 0.5f), "sleep 0.1", at(to), "sleep 0.2", "mouseup 1", "sleep 0.3" };
+    }
+    // The same without the release, so the gesture can be looked at first.
+    std::vector<std::string> hold(gui::Pos2 from, gui::Pos2 to) const
+    {
+        std::vector<std::string> moves = drag(from, to);
+        moves.resize(moves.size() - 2);
+        return moves;
     }
     std::size_t steps() const { return shown_board() ? shown_board()->doc().undo.size() : 0; }
     std::string text_of(std::string_view id) const
@@ -284,17 +294,24 @@ private:
             m_edges = shown_board()->doc().board.edges.size();
             gui::Rect const r = screen_of(*dig);
             gui::Pos2 const dot { r.center().x, r.max.y };
-            m_hands.run(drag(dot, screen_of(*node("sow")).center()));
+            m_hands.run(hold(dot, screen_of(*node("sow")).center()));
+            next(Stage::ConnectHeld);
+            return;
+        }
+        case Stage::ConnectHeld: {
+            wendle_editor::board::BoardView* view = shown_board();
+            bool const held = view && view->gesture
+                && std::holds_alternative<wendle_editor::board::gesture::Connect>(*view->gesture);
+            if (waiting_for(steady(held)))
+                return;
+            check(held, "a drag from a card's dot shows the connection's preview");
+            screenshot(ctx, "connecting");
+            m_hands.run({ "mouseup 1", "sleep 0.3" });
             next(Stage::Connecting);
             return;
         }
         case Stage::Connecting: {
             wendle_editor::board::BoardView* view = shown_board();
-            if (view && view->gesture && std::holds_alternative<wendle_editor::board::gesture::Connect>(*view->gesture)
-                && !m_shot) {
-                screenshot(ctx, "connecting");
-                m_shot = true;
-            }
             if (waiting_for(!m_hands.busy() && view && view->doc().board.edges.size() > m_edges && !view->gesture))
                 return;
             auto const& edges = view->doc().board.edges;
@@ -302,23 +319,28 @@ private:
                     && edges.back().from_side == wendle_core::board::Side::Bottom,
                 "a drag from the card's dot to another card connects them");
             check(steps() == m_steps + 1, "the connection is one undo step");
-            check(m_shot, "the connection's preview follows the pointer");
-            m_shot = false;
             m_steps = steps();
             // From the empty board left of the first row of kinds over its
             // first three cards.
-            m_hands.run(drag(screen_at({ -60, 790 }), screen_at({ 700, 970 })));
+            m_hands.run(hold(screen_at({ -60, 790 }), screen_at({ 700, 970 })));
+            next(Stage::MarqueeHeld);
+            return;
+        }
+        case Stage::MarqueeHeld: {
+            wendle_editor::board::BoardView* view = shown_board();
+            bool const held = view && view->gesture
+                && std::holds_alternative<wendle_editor::board::gesture::Marquee>(*view->gesture);
+            if (waiting_for(steady(held)))
+                return;
+            check(held, "a drag on empty board runs a marquee");
+            screenshot(ctx, "marqueeing");
+            m_hands.run({ "mouseup 1", "sleep 0.3" });
             next(Stage::Marquee);
             return;
         }
         case Stage::Marquee: {
             wendle_editor::board::BoardView* view = shown_board();
             std::vector<std::string> const row { "goals", "water", "sprout" };
-            if (view && view->gesture && std::holds_alternative<wendle_editor::board::gesture::Marquee>(*view->gesture)
-                && !m_shot) {
-                screenshot(ctx, "marqueeing");
-                m_shot = true;
-            }
             if (waiting_for(!m_hands.busy() && view && view->selected == row && !view->gesture))
                 return;
             check(view->selected == row, "a marquee selects the cards it touches");
@@ -526,6 +548,7 @@ private:
                 return;
             check(tab && tab->view->doc().board == m_left, "the board opened again is the board left");
             check(m_app->tabs().boards.size() == 1, "one board tab");
+            m_tries = 0;
             next(Stage::NewCanvas);
             return;
         }
@@ -533,8 +556,19 @@ private:
             gui::Id const button
                 = gui::id::child(gui::id::child(gui::id::make("section-action"), "notes"), "new-canvas");
             std::optional<gui::Rect> const drawn = drawn_at(ctx, button);
-            if (waiting_for(drawn && !m_hands.busy()))
+            // The header's buttons show while the pointer is over it.
+            std::optional<gui::Rect> const first = drawn_at(ctx, wendle_ui::sidebar::row_id(m_notes / "Garden"));
+            if (!drawn && first && m_tries < 4) {
+                m_hands.run({ focus(), at({ first->center().x, first->min.y - 14.0f }), "sleep 0.5" });
+                ++m_tries;
                 return;
+            }
+            if (waiting_for(drawn.has_value()))
+                return;
+            if (!drawn) {
+                check(false, "the sidebar's header shows New canvas");
+                return next(Stage::Done);
+            }
             m_board = untitled();
             m_hands.run({ focus(), at(drawn->center()), "sleep 0.3", "click 1", "sleep 0.5" });
             next(Stage::CanvasMade);
@@ -573,23 +607,24 @@ private:
             gui::Pos2 const from = row->center();
             gui::Vec2 const d = card - from;
             m_hands.run({ focus(), "key Escape", "sleep 0.3", at(from), "sleep 0.3", "mousedown 1", "sleep 0.15",
-                at(from + gui::Vec2 { 30, 4 }), "sleep 0.15", at(from + d * 0.5f), "sleep 0.15", at(card), "sleep 0.8",
-                "mouseup 1", "sleep 0.4" });
-            m_shot = false;
+                at(from + gui::Vec2 { 30, 4 }), "sleep 0.15", at(from + d * 0.5f), "sleep 0.15", at(card),
+                "sleep 0.5" });
+            next(Stage::DropHeld);
+            return;
+        }
+        case Stage::DropHeld: {
+            bool const held = wendle_ui::sidebar::carried_link(ctx).has_value();
+            if (waiting_for(steady(held)))
+                return;
+            check(held, "a note dragged from the sidebar is carried over the board");
+            screenshot(ctx, "drop");
+            m_hands.run({ "mouseup 1", "sleep 0.4" });
             next(Stage::Dropping);
             return;
         }
         case Stage::Dropping: {
-            if (wendle_ui::sidebar::carried_link(ctx) && shown_board() && !m_shot) {
-                gui::Pos2 const card = screen_of(*node(m_fresh)).center();
-                if (ctx.input().pointer.latest_pos && (*ctx.input().pointer.latest_pos - card).length() < 2.0f) {
-                    screenshot(ctx, "drop");
-                    m_shot = true;
-                }
-            }
             if (waiting_for(!m_hands.busy() && text_of(m_fresh).find("Welcome") != std::string::npos))
                 return;
-            check(m_shot, "a sidebar drag over the card highlights it");
             check(text_of(m_fresh) == "[[Welcome]]", "a note dropped on an empty card leaves its link there");
             next(Stage::CanvasSaved);
             return;
@@ -637,7 +672,6 @@ private:
     fs::path m_board = m_notes / "Plan.canvas";
     int m_frames_here = 0;
     int m_tries = 0;
-    bool m_shot = false;
 };
 
 int run_check(Arguments const& args)

@@ -262,7 +262,7 @@ TEST(MenuActions, EachEntryReachesItsOperationWithItsWords)
         { "new board", {}, item(Op::NewBoard, v / "G"), "",
             [](Menus& m) { EXPECT_TRUE(fs::exists(m.notes / "G/Untitled.canvas")); } },
         { "new drawing", {}, item(Op::NewDrawing, v / "G"), "",
-            [](Menus& m) { EXPECT_TRUE(fs::exists(m.notes / "G/Untitled.excalidraw")); } },
+            [](Menus& m) { EXPECT_TRUE(fs::exists(m.notes / "G/Drawing.excalidraw")); } },
         { "new folder", {}, item(Op::NewFolder, v / "G"), "",
             [](Menus& m) { EXPECT_TRUE(fs::is_directory(m.notes / "G/New folder")); } },
         { "new note from a template in a folder", {}, item(Op::NewFromTemplate, v / "G"), "",

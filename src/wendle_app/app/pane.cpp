@@ -278,6 +278,8 @@ void WendleApp::show_board(gui::ui::Ui& ui, std::size_t index, Rect const& rect,
         follow_link(*out.link, m_now);
     for (std::string const& command : out.commands)
         (void)run_id(ui.ctx(), command, m_now);
+    if (!std::holds_alternative<std::monostate>(out.menu))
+        flash("Board menus aren't available yet", m_now);
 }
 
 namespace {

@@ -1,16 +1,20 @@
 // Board and drawing tabs as the application keeps them: written once they
 // rest for the autosave delay, failures told once and tried again a delay
-// later, and another program's change kept beside the file.
+// later, another program's change kept beside the file, a link dropped on a
+// note card added to that note, and tray presses reaching plugins.
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include "gui/interact.hpp"
 #include "opened.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/later.hpp"
+#include "wendle_editor/board/view.hpp"
 #include "wendle_editor/drawing/view.hpp"
 #include "wendle_fs/atomic.hpp"
+#include "wendle_ui/sidebar/drag.hpp"
 
 namespace {
 
@@ -32,11 +36,16 @@ struct Tabs : Opened {
         app->settings_mut().autosave_delay = 3.0f;
     }
 
-    void frame(double at)
+    void frame(double at, std::vector<gui::Event> events = {}, std::function<void(gui::Context&)> const& before = {})
     {
         gui::input::RawInput raw;
         raw.time = at;
-        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
+        raw.events = std::move(events);
+        headless.run(std::move(raw), [&](gui::Context& ctx) {
+            if (before)
+                before(ctx);
+            app->update(ctx);
+        });
     }
 
     wendle_app::app::BoardTab& board() { return app->tabs_mut().boards.at(0); }
@@ -146,6 +155,73 @@ TEST(BoardTabs, AnotherProgramsChangeIsKeptBesideTheFile)
     t.move_card(20);
     ASSERT_TRUE(t.app->save_all(4.0).empty());
     EXPECT_FALSE(fs::exists(t.notes / "Plan (changed on disk) 1.canvas"));
+}
+
+TEST(BoardTabs, ALinkDroppedOnANoteCardIsAddedToThatNote)
+{
+    Tabs t;
+    wendle_test::write_file(t.notes / "Notes" / "Closed.md", "# Closed");
+    wendle_test::write_file(t.notes / "Cards.canvas",
+        R"({"nodes":[{"id":"n","type":"file","file":"Notes/Closed.md","x":0,"y":0,"width":200,"height":200}]})");
+    t.app->rescan_from(std::nullopt, std::nullopt);
+    t.open("Cards.canvas");
+    t.frame(1.0);
+    t.frame(1.1);
+    wendle_app::app::BoardTab* tab = nullptr;
+    for (wendle_app::app::BoardTab& one : t.app->tabs_mut().boards)
+        tab = one.path == t.notes / "Cards.canvas" ? &one : tab;
+    ASSERT_TRUE(tab && tab->view);
+    wendle_editor::board::BoardView const& view = *tab->view;
+    gui::Pos2 const card = view.camera.card_rect(view.rect, 0, 0, 200, 200).center();
+    wendle_ui::sidebar::LinkDrag const carried { "[[Plan]]", t.notes / "Plan.canvas", false };
+    auto hold = [&](gui::Context& ctx) {
+        gui::state(ctx).set_payload(
+            std::make_shared<wendle_ui::sidebar::LinkDrag const>(carried), typeid(wendle_ui::sidebar::LinkDrag));
+    };
+    t.frame(1.2, { gui::input::PointerMovedEvent { card } }, hold);
+    t.frame(1.3, { gui::input::PointerButtonEvent { card, gui::PointerButton::Primary, false, {} } }, hold);
+    EXPECT_EQ(read_file(t.notes / "Notes" / "Closed.md"), "# Closed\n[[Plan]]\n");
+    EXPECT_EQ(tab->doc->version, 0u) << "the board itself stays as it is";
+}
+
+TEST(BoardTabs, ATrayPressReachesTheRunningPluginWithTheBoardsPath)
+{
+    Tabs t;
+    struct Heard {
+        std::string plugin, id, place;
+        std::map<std::string, std::string, std::less<>> data;
+    };
+    std::vector<Heard> heard;
+    bool running = true;
+    auto& seams = t.app->plugin_seams();
+    seams.running = [&](std::string_view) { return running; };
+    seams.menu = [&](std::string_view plugin, std::string_view id, std::string_view place,
+                     std::map<std::string, std::string, std::less<>> const& data) {
+        heard.push_back({ std::string(plugin), std::string(id), std::string(place), data });
+    };
+    t.app->plugins_mut().menus.push_back({ "p.one", "sort", "Sort cards", "tray", wendle_ui::icons::Icon::List });
+    t.open("Plan.canvas");
+    t.frame(1.0);
+    t.frame(1.1);
+    wendle_editor::board::BoardView& view = *t.board().view;
+    view.selected = { "a" };
+    gui::Rect const bar = wendle_editor::board::bottom_bar_rect(view.rect, 1);
+    gui::Pos2 const button { bar.min.x + 4 + 15, bar.center().y };
+    auto click = [&](double at) {
+        t.frame(at, { gui::input::PointerMovedEvent { button } });
+        t.frame(at + 0.05, { gui::input::PointerButtonEvent { button, gui::PointerButton::Primary, true, {} } });
+        t.frame(at + 0.1, { gui::input::PointerButtonEvent { button, gui::PointerButton::Primary, false, {} } });
+    };
+    click(2.0);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].plugin, "p.one");
+    EXPECT_EQ(heard[0].id, "sort");
+    EXPECT_EQ(heard[0].place, "tray");
+    EXPECT_EQ(heard[0].data.at("path"), "Plan.canvas");
+    EXPECT_EQ(heard[0].data.at("selected"), R"(["a"])");
+    running = false;
+    click(3.0);
+    EXPECT_EQ(heard.size(), 1u) << "a stopped plugin hears nothing";
 }
 
 } // namespace

@@ -17,6 +17,7 @@ namespace {
     constexpr std::array LANGUAGES = std::to_array<Named>({
         { "af", "Afrikaans" },
         { "ar", "Arabic" },
+        { "be", "Belarusian" },
         { "bg", "Bulgarian" },
         { "ca", "Catalan" },
         { "cs", "Czech" },
@@ -43,11 +44,14 @@ namespace {
         { "it", "Italian" },
         { "ja", "Japanese" },
         { "ko", "Korean" },
+        { "la", "Latin" },
         { "lt", "Lithuanian" },
         { "lv", "Latvian" },
+        { "ms", "Malay" },
         { "nb", "Norwegian Bokmål" },
         { "nl", "Dutch" },
         { "nn", "Norwegian Nynorsk" },
+        { "no", "Norwegian" },
         { "pl", "Polish" },
         { "pt", "Portuguese" },
         { "ro", "Romanian" },
@@ -56,62 +60,41 @@ namespace {
         { "sl", "Slovenian" },
         { "sr", "Serbian" },
         { "sv", "Swedish" },
+        { "th", "Thai" },
         { "tr", "Turkish" },
         { "uk", "Ukrainian" },
         { "vi", "Vietnamese" },
+        { "zh", "Chinese" },
     });
 
-    constexpr std::array REGIONS = std::to_array<Named>({
-        { "AR", "Argentina" },
-        { "AT", "Austria" },
-        { "AU", "Australia" },
-        { "BE", "Belgium" },
-        { "BR", "Brazil" },
-        { "CA", "Canada" },
-        { "CH", "Switzerland" },
-        { "CL", "Chile" },
-        { "CO", "Colombia" },
-        { "DE", "Germany" },
-        { "DK", "Denmark" },
-        { "ES", "Spain" },
-        { "FR", "France" },
-        { "GB", "United Kingdom" },
-        { "IE", "Ireland" },
-        { "IN", "India" },
-        { "IT", "Italy" },
-        { "LU", "Luxembourg" },
-        { "MX", "Mexico" },
-        { "NL", "Netherlands" },
-        { "NZ", "New Zealand" },
-        { "PT", "Portugal" },
-        { "US", "United States" },
-        { "ZA", "South Africa" },
-    });
-
-    std::string_view look_up(std::span<Named const> table, std::string_view key)
-    {
-        auto const found = std::ranges::lower_bound(table, key, {}, &Named::first);
-        if (found == table.end() || found->first != key)
-            return {};
-        return found->second;
-    }
+    char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+    char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 } // namespace
+
+std::span<std::pair<std::string_view, std::string_view> const> language_names() { return LANGUAGES; }
 
 std::string language_name(std::string_view tag)
 {
     std::size_t const cut = tag.find_first_of("_-");
-    std::string_view const code = tag.substr(0, cut);
-    std::string_view const language = look_up(LANGUAGES, code);
-    if (language.empty())
+    std::string_view const primary = tag.substr(0, cut);
+    if (primary.size() != 2)
         return std::string(tag);
-    std::string name(language);
+    std::string const code { ascii_lower(primary[0]), ascii_lower(primary[1]) };
+    auto const found = std::ranges::lower_bound(LANGUAGES, std::string_view(code), {}, &Named::first);
+    if (found == LANGUAGES.end() || found->first != code)
+        return std::string(tag);
+    std::string name(found->second);
     if (cut == std::string_view::npos)
         return name;
-    std::string_view const region_code = tag.substr(cut + 1);
-    std::string_view const region = look_up(REGIONS, region_code);
+    std::string_view rest = tag.substr(cut + 1);
+    std::string_view const region = rest.substr(0, rest.find_first_of("_-"));
+    // Scripts ("Hans") and numeric areas ("419") read as the language alone.
+    if (region.size() != 2)
+        return name;
     name += " (";
-    name += region.empty() ? region_code : region;
+    name += ascii_upper(region[0]);
+    name += ascii_upper(region[1]);
     name += ')';
     return name;
 }

@@ -8,14 +8,18 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace wendle_spell {
 
-/// A language tag as people read it, from a small table: "en_US" and "en-US"
-/// are "English (United States)", "de" is "German". A language the table
-/// lacks keeps its tag; a region it lacks is shown as written.
+/// A language tag as people read it: "en_US" and "en-us" are "English (US)",
+/// "de" is "German", "zh_Hans" is "Chinese". A language the table lacks
+/// keeps its tag.
 std::string language_name(std::string_view tag);
+
+/// The table `language_name` reads: two-letter codes and their names.
+std::span<std::pair<std::string_view, std::string_view> const> language_names();
 
 /// The folders Hunspell's dictionaries are installed in, most particular
 /// first: the user's own, then the system's.

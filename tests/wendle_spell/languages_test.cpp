@@ -17,16 +17,41 @@ TEST(Languages, NamesFromTheTable)
         std::string_view name;
     };
     for (Case const& c : std::initializer_list<Case> {
-             { "en_US", "English (United States)" },
-             { "en-GB", "English (United Kingdom)" },
-             { "de", "German" },
-             { "nb_NO", "Norwegian Bokmål (NO)" },
-             { "pt_BR", "Portuguese (Brazil)" },
+             { "en_US", "English (US)" },
+             { "en-us", "English (US)" },
+             { "EN", "English" },
+             { "en", "English" },
+             { "en_GB_oxendict", "English (GB)" },
+             { "zh_Hans", "Chinese" },
+             { "es_419", "Spanish" },
+             { "pt_BR", "Portuguese (BR)" },
+             { "nb-no", "Norwegian Bokmål (NO)" },
+             { "fr_", "French" },
+             { "ast", "ast" },
              { "xx_YY", "xx_YY" },
              { "", "" },
-             { "fr_", "French ()" },
          })
         EXPECT_EQ(wendle_spell::language_name(c.tag), c.name) << c.tag;
+}
+
+TEST(Languages, TableHasItsFiftyLanguages)
+{
+    constexpr std::string_view EXPECTED = "af Afrikaans|ar Arabic|be Belarusian|bg Bulgarian|ca Catalan|cs Czech|"
+                                          "cy Welsh|da Danish|de German|el Greek|en English|eo Esperanto|es Spanish|"
+                                          "et Estonian|eu Basque|fa Persian|fi Finnish|fr French|ga Irish|gl Galician|"
+                                          "he Hebrew|hi Hindi|hr Croatian|hu Hungarian|id Indonesian|is Icelandic|"
+                                          "it Italian|ja Japanese|ko Korean|la Latin|lt Lithuanian|lv Latvian|"
+                                          "ms Malay|nb Norwegian Bokmål|nl Dutch|nn Norwegian Nynorsk|no Norwegian|"
+                                          "pl Polish|pt Portuguese|ro Romanian|ru Russian|sk Slovak|sl Slovenian|"
+                                          "sr Serbian|sv Swedish|th Thai|tr Turkish|uk Ukrainian|vi Vietnamese|"
+                                          "zh Chinese|";
+    std::string table;
+    for (auto const& [code, name] : wendle_spell::language_names()) {
+        table += std::string(code) + " " + std::string(name) + "|";
+        // Each row is reached through the lookup, not only listed.
+        EXPECT_EQ(wendle_spell::language_name(std::string(code) + "_XX"), std::string(name) + " (XX)");
+    }
+    EXPECT_EQ(table, EXPECTED);
 }
 
 TEST(Languages, DictionariesNeedBothFilesAndComeOnceInFolderOrder)

@@ -688,11 +688,6 @@ public:
     void return_caret();
     /// The note editor may take keys: no overlay but the palette or a menu open.
     bool keys_free() const { return !m_modals.blocks_keys(); }
-    /// The suggestions of the spell checker, standing in for it until it comes.
-    void set_suggester(std::function<std::vector<std::string>(std::string_view)> suggest)
-    {
-        m_suggest = std::move(suggest);
-    }
 
     /// Hears the name of each part of the object as the destructor releases
     /// it, in order; for tests.
@@ -1221,7 +1216,7 @@ private:
     void files_asked(gui::Context& ctx);
     void developer_upkeep();
     void screen_reader(gui::Context& ctx);
-    void spelling_upkeep();
+    void spelling_upkeep(gui::Context& ctx);
     void sounds_upkeep();
     void updates_upkeep();
     void permissions_changed();
@@ -1603,7 +1598,6 @@ private:
     Writing m_writing;
     Titles m_titles;
     std::optional<std::pair<std::string, double>> m_toast;
-    std::function<std::vector<std::string>(std::string_view)> m_suggest;
     std::function<void(int)> m_step_hook;
     std::function<void(int)> m_overlay_hook;
     /// The last frame a question was shown in; plugin dialogs wait it out.

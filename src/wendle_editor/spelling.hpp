@@ -72,6 +72,18 @@ public:
     /// Leaves the word unmarked for the rest of the run.
     virtual void ignore(std::string_view word) { (void)word; }
     virtual Status status() const { return {}; }
+    /// Better spellings of a misspelt word, best first; at most seven.
+    virtual std::vector<std::string> suggest(std::string_view word)
+    {
+        (void)word;
+        return {};
+    }
+    /// Once a frame, before the editors draw: takes in what loaded and
+    /// checks the words waiting. True when verdicts may have changed.
+    virtual bool settle() { return false; }
+    /// Dictionaries that couldn't be read since last asked, as (who brought
+    /// them, why).
+    virtual std::vector<std::pair<std::string, std::string>> take_errors() { return {}; }
 };
 
 /// Span styles whose text is no prose: code, web addresses, wiki links,

@@ -130,7 +130,8 @@ std::unique_ptr<Speller> Speller::with(Source source, Spawn spawn, SourceLoader 
     return std::unique_ptr<Speller>(new Speller(std::move(source), std::move(spawn), std::move(load)));
 }
 
-std::unique_ptr<Speller> Speller::system(std::optional<std::string> const& language, SystemMaker make, Spawn spawn)
+std::unique_ptr<Speller> Speller::system(
+    std::optional<std::string> const& language, SystemMaker make, Spawn spawn, std::function<void()> notify)
 {
     if (!make)
         make = [](std::optional<std::string> const& wanted) { return system::make_linux(wanted); };
@@ -139,7 +140,12 @@ std::unique_ptr<Speller> Speller::system(std::optional<std::string> const& langu
     // The loader owns all it touches, so it may outlive the speller; a
     // speller gone first only makes its delivery fall on the floor.
     auto shared = std::make_shared<wendle_shared::channel::Sender<Delivery>>(std::move(sender));
-    (void)speller->m_spawn([shared, make = std::move(make), language] { (void)shared->send(make(language)); });
+    speller->m_notify = notify;
+    (void)speller->m_spawn([shared, make = std::move(make), language, notify = std::move(notify)] {
+        bool const sent = shared->send(make(language));
+        if (sent && notify)
+            notify();
+    });
     return speller;
 }
 
@@ -157,7 +163,11 @@ void Speller::add_source(
     if (!dictionaries.empty()) {
         auto [sender, receiver] = wendle_shared::channel::make<Added::Loaded>();
         auto shared = std::make_shared<wendle_shared::channel::Sender<Added::Loaded>>(std::move(sender));
-        if (m_spawn([shared, load = m_load, paths = dictionaries] { (void)shared->send(load(paths)); }))
+        auto job = [shared, load = m_load, paths = dictionaries, notify = m_notify] {
+            if (shared->send(load(paths)) && notify)
+                notify();
+        };
+        if (m_spawn(std::move(job)))
             added.loader = std::move(receiver);
     }
     added.words.insert(words.begin(), words.end());

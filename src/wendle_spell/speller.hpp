@@ -91,8 +91,11 @@ public:
     /// A speller whose system dictionary for `language` (none: this
     /// computer's own) `make` builds on a loading thread; loading until the
     /// first `settle` after it is done.
-    static std::unique_ptr<Speller> system(
-        std::optional<std::string> const& language, SystemMaker make = {}, Spawn spawn = {});
+    static std::unique_ptr<Speller> system(std::optional<std::string> const& language, SystemMaker make = {},
+        Spawn spawn = {}, std::function<void()> notify = {});
+    /// Called by every loading thread once it has delivered, so the window
+    /// can take the delivery in without waiting for input.
+    void set_notify(std::function<void()> notify) { m_notify = std::move(notify); }
 
     void own_words(std::vector<std::string> const& words);
     /// Puts the source `name` in place of any of that name; its dictionary
@@ -139,6 +142,7 @@ private:
     std::uint64_t m_revision = 0;
     Spawn m_spawn;
     SourceLoader m_load;
+    std::function<void()> m_notify;
 };
 
 /// The dictionaries of the files, each failure in the errors; what a

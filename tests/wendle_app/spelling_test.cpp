@@ -8,6 +8,7 @@
 #include "screen.hpp"
 #include "wendle_app/app/spelling.hpp"
 #include "wendle_editor/spelling.hpp"
+#include "wendle_spell/speller.hpp"
 
 namespace {
 
@@ -232,6 +233,67 @@ TEST(Languages, TheFrameAsksOnlyWithSpellingOnOutsidePreviewsAndTheSettingsWaitW
         ASSERT_TRUE(s.app->settings_screen().spelling_languages);
         EXPECT_EQ(s.app->settings_screen().spelling_languages->size(), 5u);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Judges "wrold" wrong and everything else right; offers "world".
+struct Scripted : wendle_spell::Dictionary {
+    std::string language() const override { return "en_US"; }
+    std::string source() const override { return "/usr/share/hunspell"; }
+    std::vector<bool> check(std::vector<std::string> const& words) override
+    {
+        std::vector<bool> out;
+        for (std::string const& w : words)
+            out.push_back(w != "wrold");
+        return out;
+    }
+    std::vector<std::string> suggest(std::string_view) override { return { "world", "wrold" }; }
+    bool learn(std::string_view) override { return false; }
+};
+
+TEST(SpellerSeam, TheFrameSettlesTheSpellerAndLogsWhatCouldntBeRead)
+{
+    Screen s(wendle_test::Files { { "a.md", "a\n" } });
+    auto [sender, receiver] = wendle_shared::channel::make<wendle_spell::Delivery>();
+    std::vector<std::function<void()>> held;
+    auto made = wendle_spell::Speller::with(wendle_spell::Source { wendle_spell::Source::Loading { std::move(receiver) } },
+        [&](std::function<void()> job) {
+            held.push_back(std::move(job));
+            return true;
+        });
+    made->add_source("acme.words", {}, { "dicts/en_GB.aff" });
+    std::shared_ptr<spelling::Speller> const seam = wendle_app::app::editor_speller(std::move(made));
+    s.app->set_speller_maker([&](std::string_view) { return seam; });
+    s.frame();
+    ASSERT_EQ(s.app->speller(), seam);
+    EXPECT_EQ(seam->state(), spelling::State::Loading);
+    EXPECT_EQ(seam->status().kind, spelling::Status::Kind::Reading);
+    EXPECT_EQ(seam->verdict("wrold"), spelling::Verdict::Pending);
+
+    // The source's loader ends without a word; the system's delivers.
+    held.clear();
+    ASSERT_TRUE(sender.send(std::make_unique<Scripted>()));
+    s.heard.clear();
+    s.frame();
+    EXPECT_EQ(s.take("plugin_log"),
+        (std::vector<std::string> { "plugin_log acme.words Spelling: its dictionaries couldn't be read" }));
+    EXPECT_EQ(seam->status(),
+        (spelling::Status { .kind = spelling::Status::Kind::InUse, .language = "en_US", .source = "/usr/share/hunspell" }));
+    EXPECT_EQ(seam->verdict("wrold"), spelling::Verdict::Pending);
+    EXPECT_EQ(seam->state(), spelling::State::Queued);
+    std::uint64_t const before = seam->revision();
+    s.frame();
+    EXPECT_EQ(seam->revision(), before + 1);
+    EXPECT_EQ(seam->verdict("wrold"), spelling::Verdict::Misspelt);
+    EXPECT_EQ(seam->verdict("world"), spelling::Verdict::Pending);
+    EXPECT_EQ(seam->suggest("wrold"), (std::vector<std::string> { "world" }));
+    s.heard.clear();
+    s.frame();
+    EXPECT_TRUE(s.take("plugin_log").empty()) << "each error is logged once";
+    EXPECT_EQ(seam->verdict("world"), spelling::Verdict::Correct);
 }
 
 } // namespace

@@ -469,10 +469,26 @@ std::string spelled(std::vector<app::MenuEntry> const& entries)
 constexpr std::string_view BASE_MENU
     = "Cut | Copy | Paste | — | Bold | Italic | Insert link | Toggle task | — | Select all";
 
+// Offers what it is told to for every word.
+struct Suggesting : wendle_editor::spelling::Speller {
+    std::vector<std::string> suggestions;
+    wendle_editor::spelling::Verdict verdict(std::string_view) override
+    {
+        return wendle_editor::spelling::Verdict::Correct;
+    }
+    std::uint64_t revision() const override { return 0; }
+    wendle_editor::spelling::State state() const override { return wendle_editor::spelling::State::Other; }
+    std::vector<std::string> suggest(std::string_view) override { return suggestions; }
+};
+
 TEST(NotePane, TheSpellingBlockOfTheContextMenu)
 {
     Window w;
+    auto const speller = std::make_shared<Suggesting>();
+    w.app->set_speller_maker([&](std::string_view) { return speller; });
     w.open(w.notes / "Welcome.md");
+    w.frame();
+    ASSERT_EQ(w.app->speller(), speller);
     std::tuple<std::size_t, std::size_t, std::string> const misspelt { 0, 5, "wlcome" };
     struct Case {
         std::string_view name;
@@ -492,7 +508,7 @@ TEST(NotePane, TheSpellingBlockOfTheContextMenu)
          }) {
         SCOPED_TRACE(c.name);
         w.app->front_tab_mut()->read_only = c.read_only;
-        w.app->set_suggester([&](std::string_view) { return c.suggestions; });
+        speller->suggestions = c.suggestions;
         std::vector<app::MenuEntry> const menu = w.app->editor_menu(misspelt);
         EXPECT_EQ(spelled(menu), c.expected);
         // A suggestion replaces the word only while it is still there.

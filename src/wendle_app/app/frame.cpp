@@ -104,7 +104,7 @@ void WendleApp::draw(gui::Context& ctx)
     step(7);
     screen_reader(ctx);
     step(8);
-    spelling_upkeep();
+    spelling_upkeep(ctx);
     step(9);
     follow_fonts(ctx);
     step(10);

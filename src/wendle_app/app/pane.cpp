@@ -540,13 +540,13 @@ std::vector<MenuEntry> WendleApp::editor_menu(
         }
     }
 
-    bool const spelling = misspelt && m_suggest && m_settings.spell_check && tab && !tab->read_only;
+    bool const spelling = misspelt && m_speller && m_settings.spell_check && tab && !tab->read_only;
     if (!spelling)
         return base;
     auto const& [start, end, word] = *misspelt;
     std::vector<MenuEntry> menu;
     menu.push_back(MenuEntry::caption(word, true));
-    std::vector<std::string> const suggestions = m_suggest(word);
+    std::vector<std::string> const suggestions = m_speller->suggest(word);
     if (suggestions.empty())
         menu.push_back(MenuEntry::caption("Nothing like it in the dictionary"));
     auto replace = [&](std::string const& with) {

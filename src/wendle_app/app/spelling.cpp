@@ -19,6 +19,7 @@
 #include "wendle_fs/atomic.hpp"
 #include "wendle_shared/utf8.hpp"
 #include "wendle_spell/languages.hpp"
+#include "wendle_spell/speller.hpp"
 
 namespace wendle_app::app {
 
@@ -98,6 +99,81 @@ LanguageList& spelling_languages()
     return list;
 }
 
+namespace {
+
+    namespace es = wendle_editor::spelling;
+
+    // The editor sees the spell checker only through its own small interface;
+    // this is where the two meet.
+    class SpellerSeam final : public es::Speller {
+    public:
+        explicit SpellerSeam(std::unique_ptr<wendle_spell::Speller> speller)
+            : m_speller(std::move(speller))
+        {
+        }
+        es::Verdict verdict(std::string_view word) override
+        {
+            std::optional<bool> const right = m_speller->verdict(word);
+            if (!right)
+                return es::Verdict::Pending;
+            return *right ? es::Verdict::Correct : es::Verdict::Misspelt;
+        }
+        std::uint64_t revision() const override { return m_speller->revision(); }
+        es::State state() const override
+        {
+            if (m_speller->loading())
+                return es::State::Loading;
+            return m_speller->queued() > 0 ? es::State::Queued : es::State::Other;
+        }
+        void own_words(std::vector<std::string> words) override { m_speller->own_words(words); }
+        bool learn(std::string_view word) override { return m_speller->learn(word); }
+        void ignore(std::string_view word) override { m_speller->ignore(word); }
+        es::Status status() const override
+        {
+            wendle_spell::Status const status = m_speller->status();
+            es::Status out;
+            if (auto const* ready = std::get_if<wendle_spell::Status::Ready>(&status.state)) {
+                out.kind = es::Status::Kind::InUse;
+                out.language = ready->language;
+                out.source = ready->source;
+            } else if (auto const* failed = std::get_if<wendle_spell::Status::Failed>(&status.state)) {
+                out.kind = es::Status::Kind::Failed;
+                out.error = failed->error;
+            }
+            return out;
+        }
+        std::vector<std::string> suggest(std::string_view word) override { return m_speller->suggest(word); }
+        bool settle() override { return m_speller->settle(); }
+        std::vector<std::pair<std::string, std::string>> take_errors() override { return m_speller->take_errors(); }
+
+    private:
+        std::unique_ptr<wendle_spell::Speller> m_speller;
+    };
+
+} // namespace
+
+std::shared_ptr<wendle_editor::spelling::Speller> editor_speller(std::unique_ptr<wendle_spell::Speller> speller)
+{
+    return std::make_shared<SpellerSeam>(std::move(speller));
+}
+
+std::shared_ptr<wendle_editor::spelling::Speller> system_speller(
+    std::string_view language, std::shared_ptr<gui::repaint_signal::RepaintSignal> signal)
+{
+    std::optional<std::string> wanted;
+    if (!language.empty())
+        wanted = std::string(language);
+    // A loaded dictionary takes a good part of a second to read: it is made
+    // on the loader's thread and handed over, never read in a frame.
+    std::function<void()> notify = [signal] {
+        if (signal)
+            signal->request();
+    };
+    auto speller = wendle_spell::Speller::system(wanted, {}, {}, notify);
+    speller->set_notify(notify);
+    return editor_speller(std::move(speller));
+}
+
 std::vector<std::string> WendleApp::own_words() const
 {
     if (!m_config_dir)
@@ -142,21 +218,27 @@ void WendleApp::learn_word(std::string_view word)
     }
 }
 
-void WendleApp::spelling_upkeep()
+void WendleApp::spelling_upkeep(gui::Context& ctx)
 {
     bool const wanted = m_settings.spell_check && !m_harness.preview && m_make_speller;
     if (m_speller && (!wanted || m_speller_language != m_settings.spell_language)) {
         m_speller.reset();
         m_speller_language.reset();
     }
-    if (!wanted || m_speller)
-        return;
-    m_speller = m_make_speller(m_settings.spell_language);
+    if (wanted && !m_speller) {
+        m_speller = m_make_speller(m_settings.spell_language);
+        if (!m_speller)
+            return;
+        m_speller_language = m_settings.spell_language;
+        // Before its first check, so the user's words are never marked.
+        m_speller->own_words(own_words());
+    }
     if (!m_speller)
         return;
-    m_speller_language = m_settings.spell_language;
-    // Before its first check, so the user's words are never marked.
-    m_speller->own_words(own_words());
+    if (m_speller->settle())
+        ctx.request_repaint();
+    for (auto const& [source, error] : m_speller->take_errors())
+        plugin_log(source, "Spelling: " + error);
 }
 
 } // namespace wendle_app::app

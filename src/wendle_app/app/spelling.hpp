@@ -19,6 +19,15 @@
 namespace gui::context {
 class Context;
 } // namespace gui::context
+namespace gui::repaint_signal {
+class RepaintSignal;
+} // namespace gui::repaint_signal
+namespace wendle_editor::spelling {
+class Speller;
+} // namespace wendle_editor::spelling
+namespace wendle_spell {
+class Speller;
+} // namespace wendle_spell
 
 namespace wendle_app::app {
 
@@ -70,5 +79,14 @@ private:
 
 /// The process's list, over the system's spell checker.
 LanguageList& spelling_languages();
+
+/// The editor's speller over the spell checker.
+std::shared_ptr<wendle_editor::spelling::Speller> editor_speller(std::unique_ptr<wendle_spell::Speller> speller);
+
+/// The speller of this computer's dictionary for a language setting (empty:
+/// the environment's), read on a thread that asks `signal` for a frame once
+/// it is done.
+std::shared_ptr<wendle_editor::spelling::Speller> system_speller(
+    std::string_view language, std::shared_ptr<gui::repaint_signal::RepaintSignal> signal);
 
 } // namespace wendle_app::app

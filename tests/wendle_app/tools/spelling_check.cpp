@@ -1,0 +1,199 @@
+// Spell checking in wendle's real window as a user meets it, with clicks the
+// window system synthesizes (xdotool): once this computer's dictionary has
+// loaded, the misspelt words of a note are underlined (not the one in code),
+// a right-click on one offers the dictionary's spellings, picking one
+// replaces the word, and "Add to dictionary" keeps a word in words.txt and
+// takes its underline away.
+//   wendle_app_checks spelling OUT-PREFIX --theme dark|light --lang LANG
+// LANG is the environment's language; with only the en_US dictionary
+// installed, any language checks in en_US. Leaves OUT-PREFIX_marked.png,
+// OUT-PREFIX_menu.png and OUT-PREFIX_learnt.png to look at. Takes a display
+// of its own (xvfb-run). Exits 77 (a skip for CTest) without a display,
+// xdotool or the dictionary, 1 when a check fails.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gui/context.hpp"
+#include "gui/interact.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/spelling.hpp"
+#include "wendle_editor/access.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_spell/languages.hpp"
+#include "window_checks.hpp"
+
+namespace {
+
+using namespace wendle_check;
+
+namespace fs = std::filesystem;
+constexpr char const* OWN_DISPLAY = "WENDLE_SPELLING_CHECK_OWN_DISPLAY";
+
+constexpr std::string_view NOTE = "Thsi is wrong and we recieve `recieve` it\n";
+// The text run before the code span, whose width places the words in it.
+constexpr std::string_view FIRST_RUN = "Thsi is wrong and we recieve ";
+using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
+
+enum class Stage { Opening, Marked, Menu, Picked, Second, Learn, Learnt, Done };
+
+class Driver final : public Staged<Stage> {
+public:
+    using Staged::Staged;
+
+private:
+    wendle_editor::Editor const* editor() const
+    {
+        auto const* tab = m_app->front_tab();
+        return tab && tab->editor ? tab->editor.get() : nullptr;
+    }
+
+    Ranges marks() const
+    {
+        wendle_editor::Editor const* e = editor();
+        if (!e)
+            return {};
+        wendle_editor::spelling::LineMarks const* line = e->spelling.find(0);
+        return line ? line->ranges : Ranges {};
+    }
+
+    std::string text() const
+    {
+        wendle_editor::Editor const* e = editor();
+        return e ? e->document.text().to_string() : std::string();
+    }
+
+    // Where the character `at` of the note's first text run lies, by its
+    // share of the run's width.
+    std::optional<gui::Pos2> char_at(gui::Context& ctx, double at) const
+    {
+        wendle_editor::Editor const* e = editor();
+        if (!e)
+            return std::nullopt;
+        gui::accessibility::Node const* node
+            = gui::access_node(ctx, wendle_editor::access::run_id(gui::Id { e->id }, 0, 0, 0));
+        if (!node || node->bounds.width() <= 0.0f)
+            return std::nullopt;
+        float const share = static_cast<float>(at / static_cast<double>(FIRST_RUN.size()));
+        return gui::Pos2 { node->bounds.min.x + node->bounds.width() * share, node->bounds.center().y };
+    }
+
+    bool right_click(gui::Context& ctx, double at)
+    {
+        std::optional<gui::Pos2> const place = char_at(ctx, at);
+        if (!place)
+            return false;
+        m_hands.run({ focus(), this->at(*place), "sleep 0.3", "click 3", "sleep 0.3" });
+        return true;
+    }
+
+    bool click_on(gui::Context& ctx, std::string_view label)
+    {
+        std::optional<gui::Rect> const place = labelled(ctx, label);
+        if (!place)
+            return false;
+        m_hands.run({ at(place->center()), "sleep 0.3", "click 1", "sleep 0.3" });
+        return true;
+    }
+
+    void step(gui::Context& ctx) override
+    {
+        switch (m_stage) {
+        case Stage::Opening:
+            if (!opened())
+                return;
+            m_app->open_looking(m_notes / "Spelling.md", true);
+            next(Stage::Marked);
+            return;
+        case Stage::Marked: {
+            if (waiting_for(marks().size() == 2 && char_at(ctx, 0)))
+                return;
+            check(marks() == (Ranges { { 0, 4 }, { 21, 28 } }),
+                "\"Thsi\" and the first \"recieve\" are underlined, the one in code isn't");
+            wendle_editor::spelling::Status const status
+                = m_app->speller() ? m_app->speller()->status() : wendle_editor::spelling::Status {};
+            check(status.kind == wendle_editor::spelling::Status::Kind::InUse
+                    && wendle_spell::language_name(status.language) == "English (US)"
+                    && status.source == "/usr/share/hunspell",
+                "this computer's English (US) dictionary (/usr/share/hunspell) checks, not " + status.language + " "
+                    + status.source + status.error);
+            screenshot(ctx, "marked");
+            check(right_click(ctx, 2.0), "\"Thsi\" is on screen");
+            next(Stage::Menu);
+            return;
+        }
+        case Stage::Menu:
+            if (waiting_for(labelled(ctx, "Add to dictionary") && labelled(ctx, "This")))
+                return;
+            check(labelled(ctx, "Thsi").has_value(), "the menu's caption is the word");
+            check(labelled(ctx, "This").has_value(), "\"This\" is offered");
+            check(labelled(ctx, "Add to dictionary") && labelled(ctx, "Ignore"), "and so are adding and ignoring");
+            screenshot(ctx, "menu");
+            next(Stage::Picked);
+            return;
+        case Stage::Picked:
+            check(click_on(ctx, "This"), "\"This\" can be picked");
+            next(Stage::Second);
+            return;
+        case Stage::Second:
+            if (waiting_for(text().starts_with("This is wrong") && marks() == Ranges { { 21, 28 } }))
+                return;
+            check(text() == "This is wrong and we recieve `recieve` it\n", "picking \"This\" replaced the word");
+            check(marks() == Ranges { { 21, 28 } }, "only \"recieve\" is underlined now");
+            check(right_click(ctx, 24.5), "\"recieve\" is on screen");
+            next(Stage::Learn);
+            return;
+        case Stage::Learn:
+            if (waiting_for(labelled(ctx, "Add to dictionary") && labelled(ctx, "recieve")))
+                return;
+            check(click_on(ctx, "Add to dictionary"), "\"Add to dictionary\" is offered for \"recieve\"");
+            next(Stage::Learnt);
+            return;
+        case Stage::Learnt: {
+            fs::path const words = m_app->config_dir().value_or(fs::path()) / "words.txt";
+            if (waiting_for(marks().empty() && read_file(words) == "recieve\n"))
+                return;
+            check(read_file(words) == "recieve\n", "the word is kept in words.txt");
+            check(marks().empty(), "and its underline is gone");
+            screenshot(ctx, "learnt");
+            next(Stage::Done);
+            return;
+        }
+        case Stage::Done:
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+    }
+};
+
+int run_check(Arguments const& args)
+{
+    if (!fs::exists("/usr/share/hunspell/en_US.dic")) {
+        std::puts("SKIP: the en_US dictionary isn't installed (hunspell-en-us)");
+        return SKIP;
+    }
+    // Only the language asked for, and only the dictionaries installed for
+    // everyone: a tester's own would change what is checked.
+    setenv("LANG", args.get("--lang").c_str(), 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    unsetenv("XDG_DATA_HOME");
+    Home const home(std::nullopt, "welcome_seen\ttrue\nmode\t" + args.get("--theme") + "\n");
+    fs::create_directories(home.notes);
+    std::ofstream(home.notes / "Spelling.md", std::ios::binary) << NOTE;
+    return run_checks(
+        driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true }),
+        TOP_LEFT);
+}
+
+} // namespace
+
+int wendle_check::spelling_main(int argc, char** argv)
+{
+    return check_main(argc, argv,
+        { .usage = "wendle_app_checks spelling OUT-PREFIX --theme dark|light --lang LANG", .own_display = OWN_DISPLAY },
+        run_check);
+}

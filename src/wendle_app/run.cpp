@@ -191,9 +191,8 @@ namespace {
         // The configuration folder is always offered: the object itself keeps
         // a preview from writing there.
         auto wendle = app::WendleApp::new_in(creation.ctx, std::move(s.launch), true, true);
-        wendle->set_speller_maker([signal = creation.ctx.repaint_signal()](std::string_view language) {
-            return app::system_speller(language, signal);
-        });
+        wendle->set_speller_maker([signal = creation.ctx.repaint_signal()](
+                                      std::string_view language) { return app::system_speller(language, signal); });
         awake->store(wendle.get(), std::memory_order_release);
         wendle->started(std::move(s.update));
         if (s.claim == Claim::Primary)

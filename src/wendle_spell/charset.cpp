@@ -234,9 +234,15 @@ namespace {
 
     constexpr char32_t REPLACEMENT = 0xFFFD;
 
-    bool ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+    bool ascii_space(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+    }
 
-    char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+    char ascii_lower(char c)
+    {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
 
     std::string decode_utf8(std::string_view bytes)
     {
@@ -391,8 +397,7 @@ namespace {
             char const* source = &in;
             std::array<UChar, 4> units {};
             UChar* target = units.data();
-            ucnv_toUnicode(
-                converter, &target, units.data() + units.size(), &source, &in + 1, nullptr, true, &status);
+            ucnv_toUnicode(converter, &target, units.data() + units.size(), &source, &in + 1, nullptr, true, &status);
             auto const count = target - units.data();
             if (U_FAILURE(status) || count != 1 || units[0] == 0xFFFD || (units[0] == 0x1A && byte != 0x1A))
                 continue;
@@ -435,8 +440,8 @@ namespace {
         std::u16string units(bytes.size() * 2 + 16, u'\0');
         auto* target = reinterpret_cast<UChar*>(units.data());
         char const* source = bytes.data();
-        ucnv_toUnicode(converter, &target, target + units.size(), &source, bytes.data() + bytes.size(), nullptr, true,
-            &status);
+        ucnv_toUnicode(
+            converter, &target, target + units.size(), &source, bytes.data() + bytes.size(), nullptr, true, &status);
         units.resize(static_cast<std::size_t>(target - reinterpret_cast<UChar*>(units.data())));
         std::string little;
         little.reserve(units.size() * 2);
@@ -449,7 +454,10 @@ namespace {
 
 } // namespace
 
-std::span<Label const> labels() { return CHARSET_LABELS; }
+std::span<Label const> labels()
+{
+    return CHARSET_LABELS;
+}
 
 std::optional<std::string_view> encoding(std::string_view label)
 {

@@ -24,7 +24,10 @@ using wendle_shared::Result;
 
 namespace {
 
-    std::string path_text(fs::path const& path) { return charset::decode_as(path.native(), "UTF-8"); }
+    std::string path_text(fs::path const& path)
+    {
+        return charset::decode_as(path.native(), "UTF-8");
+    }
 
     // A file in memory only, which the library opens by a path of its own.
     class MemoryFile {
@@ -185,7 +188,8 @@ Result<std::unique_ptr<Hunspell>> load(std::string language, fs::path const& aff
     }
     auto checker = std::make_unique<::Hunspell>(affix.path().c_str(), list.path().c_str());
     std::string source = aff.has_parent_path() ? path_text(aff.parent_path()) : std::string();
-    return std::unique_ptr<Hunspell>(new Hunspell(std::move(language), std::move(source), affix.release(), std::move(checker)));
+    return std::unique_ptr<Hunspell>(
+        new Hunspell(std::move(language), std::move(source), affix.release(), std::move(checker)));
 }
 
 Hunspell::Hunspell(std::string language, std::string source, int affix, std::unique_ptr<::Hunspell> checker)
@@ -203,7 +207,10 @@ Hunspell::~Hunspell()
         ::close(m_affix);
 }
 
-bool Hunspell::spell(std::string_view word) { return m_checker->spell(std::string(word)); }
+bool Hunspell::spell(std::string_view word)
+{
+    return m_checker->spell(std::string(word));
+}
 
 std::vector<bool> Hunspell::check(std::vector<std::string> const& words)
 {

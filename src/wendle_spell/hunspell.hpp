@@ -40,7 +40,8 @@ public:
     bool spell(std::string_view word);
 
 private:
-    friend wendle_shared::Result<std::unique_ptr<Hunspell>> load(std::string language, std::filesystem::path const& aff);
+    friend wendle_shared::Result<std::unique_ptr<Hunspell>> load(
+        std::string language, std::filesystem::path const& aff);
     Hunspell(std::string language, std::string source, int affix, std::unique_ptr<::Hunspell> checker);
 
     std::string m_language;

@@ -67,12 +67,21 @@ namespace {
         { "zh", "Chinese" },
     });
 
-    char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-    char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+    char ascii_lower(char c)
+    {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    char ascii_upper(char c)
+    {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
 
 } // namespace
 
-std::span<std::pair<std::string_view, std::string_view> const> language_names() { return LANGUAGES; }
+std::span<std::pair<std::string_view, std::string_view> const> language_names()
+{
+    return LANGUAGES;
+}
 
 std::string language_name(std::string_view tag)
 {

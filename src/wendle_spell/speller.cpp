@@ -76,7 +76,10 @@ namespace {
         return out;
     }
 
-    bool has_break(std::string_view text) { return text.find_first_of(" -") != std::string_view::npos; }
+    bool has_break(std::string_view text)
+    {
+        return text.find_first_of(" -") != std::string_view::npos;
+    }
 
 } // namespace
 
@@ -351,6 +354,9 @@ Status Speller::status() const
     return Status { Status::Ready { system.language(), system.source() } };
 }
 
-std::vector<std::pair<std::string, std::string>> Speller::take_errors() { return std::exchange(m_errors, {}); }
+std::vector<std::pair<std::string, std::string>> Speller::take_errors()
+{
+    return std::exchange(m_errors, {});
+}
 
 } // namespace wendle_spell

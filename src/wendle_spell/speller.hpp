@@ -100,8 +100,8 @@ public:
     void own_words(std::vector<std::string> const& words);
     /// Puts the source `name` in place of any of that name; its dictionary
     /// files (".aff" paths) are read on a thread of their own.
-    void add_source(std::string const& name, std::vector<std::string> const& words,
-        std::vector<std::string> const& dictionaries);
+    void add_source(
+        std::string const& name, std::vector<std::string> const& words, std::vector<std::string> const& dictionaries);
     void remove_source(std::string_view name);
     std::vector<std::string> sources() const;
     /// Teaches the system dictionary the word when it is ready; true when it

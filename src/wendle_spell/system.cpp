@@ -18,7 +18,10 @@ namespace {
         return out;
     }
 
-    std::string primary_of(std::string_view tag) { return ascii_lowered(tag.substr(0, tag.find('_'))); }
+    std::string primary_of(std::string_view tag)
+    {
+        return ascii_lowered(tag.substr(0, tag.find('_')));
+    }
 
     // The UTF-16 form of the text, and the start of each of its words.
     std::u16string utf16_of(std::string_view text)
@@ -39,7 +42,10 @@ namespace {
         return out;
     }
 
-    bool flags(std::optional<Range> const& range) { return range && range->length != 0; }
+    bool flags(std::optional<Range> const& range)
+    {
+        return range && range->length != 0;
+    }
 
 } // namespace
 
@@ -90,7 +96,10 @@ System::System(std::unique_ptr<SystemChecker> checker, std::optional<std::string
     m_checker->prepare(m_value);
 }
 
-System::~System() { m_checker->close_document(m_tag); }
+System::~System()
+{
+    m_checker->close_document(m_tag);
+}
 
 std::vector<bool> System::check(std::vector<std::string> const& words)
 {

@@ -84,8 +84,7 @@ private:
 /// The language the environment asks for: the first non-empty of LC_ALL,
 /// LC_MESSAGES and LANG with its codeset and modifier cut off; "C" and
 /// "POSIX" read as en_US. None when all three are empty.
-std::optional<std::string> environment_language(
-    char const* lc_all, char const* lc_messages, char const* lang);
+std::optional<std::string> environment_language(char const* lc_all, char const* lc_messages, char const* lang);
 
 /// Why there is no system dictionary when nothing is installed.
 inline constexpr std::string_view NO_DICTIONARIES

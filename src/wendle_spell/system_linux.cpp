@@ -80,8 +80,8 @@ std::optional<Range> LinuxChecker::next_misspelt(
     if (!m_dictionary || from >= text.size())
         return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UBreakIterator, BreakCloser> const words(ubrk_open(UBRK_WORD, "en_US",
-        reinterpret_cast<UChar const*>(text.data()), static_cast<int32_t>(text.size()), &status));
+    std::unique_ptr<UBreakIterator, BreakCloser> const words(ubrk_open(
+        UBRK_WORD, "en_US", reinterpret_cast<UChar const*>(text.data()), static_cast<int32_t>(text.size()), &status));
     if (U_FAILURE(status))
         return std::nullopt;
     auto const start_at = static_cast<int32_t>(from);

@@ -259,8 +259,8 @@ TEST(SpellerSeam, TheFrameSettlesTheSpellerAndLogsWhatCouldntBeRead)
     Screen s(wendle_test::Files { { "a.md", "a\n" } });
     auto [sender, receiver] = wendle_shared::channel::make<wendle_spell::Delivery>();
     std::vector<std::function<void()>> held;
-    auto made = wendle_spell::Speller::with(wendle_spell::Source { wendle_spell::Source::Loading { std::move(receiver) } },
-        [&](std::function<void()> job) {
+    auto made = wendle_spell::Speller::with(
+        wendle_spell::Source { wendle_spell::Source::Loading { std::move(receiver) } }, [&](std::function<void()> job) {
             held.push_back(std::move(job));
             return true;
         });
@@ -281,7 +281,8 @@ TEST(SpellerSeam, TheFrameSettlesTheSpellerAndLogsWhatCouldntBeRead)
     EXPECT_EQ(s.take("plugin_log"),
         (std::vector<std::string> { "plugin_log acme.words Spelling: its dictionaries couldn't be read" }));
     EXPECT_EQ(seam->status(),
-        (spelling::Status { .kind = spelling::Status::Kind::InUse, .language = "en_US", .source = "/usr/share/hunspell" }));
+        (spelling::Status {
+            .kind = spelling::Status::Kind::InUse, .language = "en_US", .source = "/usr/share/hunspell" }));
     EXPECT_EQ(seam->verdict("wrold"), spelling::Verdict::Pending);
     EXPECT_EQ(seam->state(), spelling::State::Queued);
     std::uint64_t const before = seam->revision();

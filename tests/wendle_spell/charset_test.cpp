@@ -68,7 +68,7 @@ TEST(Charset, AffixSetLineNamesTheEncoding)
 TEST(Charset, LabelTableIsTheBrowsersTable)
 {
     std::string const reference = run("/usr/bin/python3 -c 'import webencodings\n"
-                                       "for k, v in sorted(webencodings.LABELS.items()): print(k, v)' 2>/dev/null");
+                                      "for k, v in sorted(webencodings.LABELS.items()): print(k, v)' 2>/dev/null");
     if (reference.empty())
         WENDLE_MISSING("python3-webencodings", "scripts/setup");
     std::ostringstream ours;
@@ -92,14 +92,30 @@ TEST(Charset, ByteOrderMarksDecideAndAreDropped)
     };
     using namespace std::string_view_literals;
     for (Case const& c : std::initializer_list<Case> {
-             { "\xEF\xBB\xBF" "caf\xC3\xA9", "windows-1252", "café" },
-             { "\xFF\xFE" "c\0\xE9\0"sv, "UTF-8", "cé" },
-             { "\xFE\xFF" "\0c\0\xE9"sv, "UTF-8", "cé" },
+             { "\xEF\xBB\xBF"
+               "caf\xC3\xA9",
+                 "windows-1252", "café" },
+             { "\xFF\xFE"
+               "c\0\xE9\0"sv,
+                 "UTF-8", "cé" },
+             { "\xFE\xFF"
+               "\0c\0\xE9"sv,
+                 "UTF-8", "cé" },
              { "caf\xE9", "windows-1252", "café" },
-             { "\xFF\xFE" "c"sv, "UTF-8", "\xEF\xBF\xBD" },
+             { "\xFF\xFE"
+               "c"sv,
+                 "UTF-8", "\xEF\xBF\xBD" },
              // A lone surrogate and an odd trailing byte.
-             { "\xFF\xFE" "\x00\xD8" "a\0" "b"sv, "UTF-8", "\xEF\xBF\xBD" "a\xEF\xBF\xBD" },
-             { "\xFF\xFE" "\x3D\xD8\x00\xDE"sv, "UTF-8", "😀" },
+             { "\xFF\xFE"
+               "\x00\xD8"
+               "a\0"
+               "b"sv,
+                 "UTF-8",
+                 "\xEF\xBF\xBD"
+                 "a\xEF\xBF\xBD" },
+             { "\xFF\xFE"
+               "\x3D\xD8\x00\xDE"sv,
+                 "UTF-8", "😀" },
              { "caf\xE9", "UTF-8", "caf\xEF\xBF\xBD" },
              { "\x81", "windows-1252", "\xC2\x81" },
              { "\xAE\xBE", "KOI8-U", "ўЎ" },
@@ -121,8 +137,8 @@ TEST(Charset, Utf8ReplacementAgreesWithPython)
     std::mt19937 random(145);
     // Lead bytes, continuation bytes and ASCII in good measure, so broken
     // and cut-off sequences of every length turn up.
-    constexpr unsigned char POOL[] = { 'a', 0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4,
-        0xF5, 0xFF, 0x8F, 0x90 };
+    constexpr unsigned char POOL[]
+        = { 'a', 0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0x8F, 0x90 };
     wendle_test::TempDir dir;
     std::string lines;
     std::vector<std::string> inputs;

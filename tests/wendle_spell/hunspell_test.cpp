@@ -41,7 +41,10 @@ TEST(Hunspell, FilesInOtherCharacterSetsCheckRight)
         { "koi8", "SET KOI8-R\n", "1\n\xD3\xCC\xCF\xD7\xCF\n", "слово", "слава" },
         // The word list's own mark wins over the SET line.
         { "utf16", "SET ISO8859-1\n", utf16le(u"1\ncafé\n"), "café", "cafe" },
-        { "bom", "\xEF\xBB\xBFSET ISO8859-1\n", "\xEF\xBB\xBF" "1\nnaïve\n", "naïve", "naive" },
+        { "bom", "\xEF\xBB\xBFSET ISO8859-1\n",
+            "\xEF\xBB\xBF"
+            "1\nnaïve\n",
+            "naïve", "naive" },
     };
     TempDir dir;
     for (Case const& c : cases) {
@@ -92,14 +95,16 @@ TEST(Hunspell, FailuresNameTheFileAndTheReason)
     (void)dir.write("countless.dic", "hello\nworld\n");
     auto no_count = hunspell::load("countless", countless);
     ASSERT_FALSE(no_count);
-    EXPECT_EQ(no_count.error().message(), countless.string() + ": the word list doesn't begin with its number of words");
+    EXPECT_EQ(
+        no_count.error().message(), countless.string() + ": the word list doesn't begin with its number of words");
 
     fs::path const flags = dir.write("flags.aff", "SET UTF-8\nFLAG wide\n");
     (void)dir.write("flags.dic", "1\nhello\n");
     auto bad_flags = hunspell::load("flags", flags);
     ASSERT_FALSE(bad_flags);
     EXPECT_EQ(bad_flags.error().message(),
-        flags.string() + ": the affix rules ask for flags of a kind the checker doesn't know, “wide”: long, num, UTF-8");
+        flags.string()
+            + ": the affix rules ask for flags of a kind the checker doesn't know, “wide”: long, num, UTF-8");
 
     fs::create_directory(dir / "folder.aff");
     auto folder = hunspell::load("folder", dir / "folder.aff");

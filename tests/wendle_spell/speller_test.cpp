@@ -147,7 +147,8 @@ TEST(Speller, LoadingAndFailedSystems)
 
     // The system's loader gone without a word.
     Held held;
-    auto vanished = Speller::system(std::nullopt, [](auto const&) { return wendle_spell::Delivery {}; }, held.spawn());
+    auto vanished = Speller::system(
+        std::nullopt, [](auto const&) { return wendle_spell::Delivery {}; }, held.spawn());
     ASSERT_EQ(held.jobs.size(), 1u);
     held.jobs.clear();
     EXPECT_TRUE(vanished->settle());
@@ -158,8 +159,8 @@ TEST(Speller, LoadingAndFailedSystems)
 
     // A loader that delivers its failure.
     Held later;
-    auto refused = Speller::system("de", [](auto const& language) { return wendle_spell::Delivery { *language + "?" }; },
-        later.spawn());
+    auto refused = Speller::system(
+        "de", [](auto const& language) { return wendle_spell::Delivery { *language + "?" }; }, later.spawn());
     later.jobs.front()();
     EXPECT_TRUE(refused->settle());
     EXPECT_EQ(std::get<wendle_spell::Status::Failed>(refused->status().state).error, "de?");
@@ -176,7 +177,8 @@ TEST(Speller, SourcesSeeOnlyWhatEveryoneBeforeRejected)
         wendle_spell::Added::Loaded loaded;
         bool const one = paths.front() == "one.aff";
         loaded.first.push_back(std::make_unique<Recording>(
-            one ? std::set<std::string> { "onefix" } : std::set<std::string> { "twofix", "onefix" }, one ? first : second));
+            one ? std::set<std::string> { "onefix" } : std::set<std::string> { "twofix", "onefix" },
+            one ? first : second));
         return loaded;
     };
     auto speller = Speller::with(
@@ -248,8 +250,9 @@ TEST(Speller, ReplacedSourcesAndLoadErrors)
     EXPECT_EQ(speller->verdict("firstword"), false);
     EXPECT_EQ(speller->verdict("secondword"), true);
     auto const errors = speller->take_errors();
-    EXPECT_EQ(errors, (std::vector<std::pair<std::string, std::string>> {
-                          { "acme", "its dictionary couldn't be read: " + big.string() + ": over 32 MB" } }));
+    EXPECT_EQ(errors,
+        (std::vector<std::pair<std::string, std::string>> {
+            { "acme", "its dictionary couldn't be read: " + big.string() + ": over 32 MB" } }));
     EXPECT_TRUE(speller->take_errors().empty());
 
     // A source without files starts no thread; its words count at once.

@@ -184,8 +184,7 @@ TEST(SystemDictionary, EnvironmentNamesTheLanguage)
              { "", "", "", std::nullopt },
              { nullptr, nullptr, nullptr, std::nullopt },
          })
-        EXPECT_EQ(sys::environment_language(c.lc_all, c.lc_messages, c.lang), c.language)
-            << (c.lang ? c.lang : "none");
+        EXPECT_EQ(sys::environment_language(c.lc_all, c.lc_messages, c.lang), c.language) << (c.lang ? c.lang : "none");
 }
 
 void put_dictionary(TempDir const& dir, std::string const& folder, std::string const& tag, std::string const& word)

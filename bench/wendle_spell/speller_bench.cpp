@@ -44,6 +44,8 @@ void BM_VerdictsOfDecidedWords(benchmark::State& state)
         state.SkipWithError("the en_US dictionary isn't installed (hunspell-en-us)");
         return;
     }
+    // The user's own words are asked first, as in every real run.
+    speller->own_words({ "wendle", "markdown", "backlinks" });
     std::vector<std::string> const list = words(2000);
     for (std::string const& word : list)
         (void)speller->verdict(word);
@@ -95,6 +97,7 @@ void BM_SettleOneBatch(benchmark::State& state)
         benchmark::DoNotOptimize(speller->settle());
     }
 }
-BENCHMARK(BM_SettleOneBatch)->Unit(benchmark::kMillisecond);
+// Each round takes new words of the list, which the rounds never run through.
+BENCHMARK(BM_SettleOneBatch)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace

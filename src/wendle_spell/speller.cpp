@@ -222,12 +222,16 @@ void Speller::ignore(std::string_view word)
 
 bool Speller::in_sources(std::string_view word) const
 {
-    return std::ranges::any_of(m_sources, [&](auto const& entry) { return entry.second.words.contains(word); });
+    return std::ranges::any_of(
+        m_sources, [&](auto const& entry) { return !entry.second.words.empty() && entry.second.words.contains(word); });
 }
 
 std::optional<bool> Speller::verdict(std::string_view word)
 {
-    if (m_own.contains(word) || m_ignored.contains(word) || in_sources(word))
+    // Every lookup hashes the word again: sets that are empty aren't asked.
+    if ((!m_own.empty() && m_own.contains(word)) || (!m_ignored.empty() && m_ignored.contains(word)))
+        return true;
+    if (!m_sources.empty() && in_sources(word))
         return true;
     if (auto const cached = m_cache.find(word); cached != m_cache.end())
         return cached->second;

@@ -51,19 +51,46 @@ private:
         return tab && tab->editor ? tab->editor.get() : nullptr;
     }
 
+    // The note's line of prose: saving puts an "updated" property above it.
+    std::size_t prose_line() const
+    {
+        wendle_editor::Editor const* e = editor();
+        if (!e)
+            return 0;
+        std::string const all = e->document.text().to_string();
+        std::size_t const at = all.find(" is wrong and we ");
+        return at == std::string::npos ? 0 : e->document.text().line_of(rope::chars_in(all.substr(0, at)));
+    }
+
     Ranges marks() const
     {
         wendle_editor::Editor const* e = editor();
         if (!e)
             return {};
-        wendle_editor::spelling::LineMarks const* line = e->spelling.find(0);
+        wendle_editor::spelling::LineMarks const* line = e->spelling.find(prose_line());
         return line ? line->ranges : Ranges {};
+    }
+
+    // A squiggle is left out under the caret: it goes to the note's end.
+    void caret_away()
+    {
+        wendle_app::app::Tab* tab = m_app->front_tab_mut();
+        if (!tab || !tab->editor)
+            return;
+        auto& document = tab->editor->document;
+        document.set_selections({ wendle_core::document::Selection::caret(document.text().len_chars()) }, 0);
     }
 
     std::string text() const
     {
         wendle_editor::Editor const* e = editor();
-        return e ? e->document.text().to_string() : std::string();
+        if (!e)
+            return {};
+        std::string const all = e->document.text().to_string();
+        std::size_t const start = all.find(" is wrong and we ");
+        if (start == std::string::npos || start < 4)
+            return all;
+        return all.substr(start - 4);
     }
 
     // Where the character `at` of the note's first text run lies, by its
@@ -74,7 +101,7 @@ private:
         if (!e)
             return std::nullopt;
         gui::accessibility::Node const* node
-            = gui::access_node(ctx, wendle_editor::access::run_id(gui::Id { e->id }, 0, 0, 0));
+            = gui::access_node(ctx, wendle_editor::access::run_id(gui::Id { e->id }, prose_line(), 0, 0));
         if (!node || node->bounds.width() <= 0.0f)
             return std::nullopt;
         float const share = static_cast<float>(at / static_cast<double>(FIRST_RUN.size()));
@@ -111,6 +138,11 @@ private:
         case Stage::Marked: {
             if (waiting_for(marks().size() == 2 && char_at(ctx, 0)))
                 return;
+            if (!m_caret_moved) {
+                caret_away();
+                m_caret_moved = true;
+                return;
+            }
             check(marks() == (Ranges { { 0, 4 }, { 21, 28 } }),
                 "\"Thsi\" and the first \"recieve\" are underlined, the one in code isn't");
             wendle_editor::spelling::Status const status
@@ -156,6 +188,11 @@ private:
             fs::path const words = m_app->config_dir().value_or(fs::path()) / "words.txt";
             if (waiting_for(marks().empty() && read_file(words) == "recieve\n"))
                 return;
+            if (m_caret_moved) {
+                caret_away();
+                m_caret_moved = false;
+                return;
+            }
             check(read_file(words) == "recieve\n", "the word is kept in words.txt");
             check(marks().empty(), "and its underline is gone");
             screenshot(ctx, "learnt");
@@ -167,6 +204,8 @@ private:
             return;
         }
     }
+
+    bool m_caret_moved = false;
 };
 
 int run_check(Arguments const& args)

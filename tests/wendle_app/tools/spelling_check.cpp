@@ -34,8 +34,6 @@ namespace fs = std::filesystem;
 constexpr char const* OWN_DISPLAY = "WENDLE_SPELLING_CHECK_OWN_DISPLAY";
 
 constexpr std::string_view NOTE = "Thsi is wrong and we recieve `recieve` it\n";
-// The text run before the code span, whose width places the words in it.
-constexpr std::string_view FIRST_RUN = "Thsi is wrong and we recieve ";
 using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
 
 enum class Stage { Opening, Marked, Menu, Picked, Second, Learn, Learnt, Done };
@@ -93,9 +91,9 @@ private:
         return all.substr(start - 4);
     }
 
-    // Where the character `at` of the note's first text run lies, by its
-    // share of the run's width.
-    std::optional<gui::Pos2> char_at(gui::Context& ctx, double at) const
+    // The middle of the first `word` shown on the prose line, from the
+    // places of its characters that a screen reader is given.
+    std::optional<gui::Pos2> word_at(gui::Context& ctx, std::string_view word) const
     {
         wendle_editor::Editor const* e = editor();
         if (!e)
@@ -104,13 +102,22 @@ private:
             = gui::access_node(ctx, wendle_editor::access::run_id(gui::Id { e->id }, prose_line(), 0, 0));
         if (!node || node->bounds.width() <= 0.0f)
             return std::nullopt;
-        float const share = static_cast<float>(at / static_cast<double>(FIRST_RUN.size()));
-        return gui::Pos2 { node->bounds.min.x + node->bounds.width() * share, node->bounds.center().y };
+        std::size_t const byte = node->value.find(word);
+        if (byte == std::string::npos)
+            return std::nullopt;
+        std::size_t first = 0;
+        for (std::size_t seen = 0; first < node->character_lengths.size() && seen < byte; ++first)
+            seen += node->character_lengths[first];
+        std::size_t const middle = first + rope::chars_in(word) / 2;
+        if (middle >= node->character_positions.size())
+            return std::nullopt;
+        float const x = node->character_positions[middle] + node->character_widths[middle] / 2.0f;
+        return gui::Pos2 { node->bounds.min.x + x, node->bounds.center().y };
     }
 
-    bool right_click(gui::Context& ctx, double at)
+    bool right_click(gui::Context& ctx, std::string_view word)
     {
-        std::optional<gui::Pos2> const place = char_at(ctx, at);
+        std::optional<gui::Pos2> const place = word_at(ctx, word);
         if (!place)
             return false;
         m_hands.run({ focus(), this->at(*place), "sleep 0.3", "click 3", "sleep 0.3" });
@@ -136,7 +143,7 @@ private:
             next(Stage::Marked);
             return;
         case Stage::Marked: {
-            if (waiting_for(marks().size() == 2 && char_at(ctx, 0)))
+            if (waiting_for(marks().size() == 2 && word_at(ctx, "Thsi")))
                 return;
             if (!m_caret_moved) {
                 caret_away();
@@ -153,7 +160,7 @@ private:
                 "this computer's English (US) dictionary (/usr/share/hunspell) checks, not " + status.language + " "
                     + status.source + status.error);
             screenshot(ctx, "marked");
-            check(right_click(ctx, 2.0), "\"Thsi\" is on screen");
+            check(right_click(ctx, "Thsi"), "\"Thsi\" is on screen");
             next(Stage::Menu);
             return;
         }
@@ -175,7 +182,7 @@ private:
                 return;
             check(text() == "This is wrong and we recieve `recieve` it\n", "picking \"This\" replaced the word");
             check(marks() == Ranges { { 21, 28 } }, "only \"recieve\" is underlined now");
-            check(right_click(ctx, 24.5), "\"recieve\" is on screen");
+            check(right_click(ctx, "recieve"), "\"recieve\" is on screen");
             next(Stage::Learn);
             return;
         case Stage::Learn:

@@ -281,8 +281,10 @@ TEST(SpellerSeam, TheFrameSettlesTheSpellerAndLogsWhatCouldntBeRead)
     EXPECT_EQ(s.take("plugin_log"),
         (std::vector<std::string> { "plugin_log acme.words Spelling: its dictionaries couldn't be read" }));
     EXPECT_EQ(seam->status(),
-        (spelling::Status {
-            .kind = spelling::Status::Kind::InUse, .language = "en_US", .source = "/usr/share/hunspell" }));
+        (spelling::Status { .kind = spelling::Status::Kind::InUse,
+            .language = "en_US",
+            .source = "/usr/share/hunspell",
+            .error = {} }));
     EXPECT_EQ(seam->verdict("wrold"), spelling::Verdict::Pending);
     EXPECT_EQ(seam->state(), spelling::State::Queued);
     std::uint64_t const before = seam->revision();

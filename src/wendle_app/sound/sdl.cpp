@@ -1,0 +1,150 @@
+// The output device over SDL2 audio. SDL counts the audio subsystem's
+// set-ups, so each device holds one and gives it back; none is made before
+// the first sound, so an idle application never starts SDL's audio.
+
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "wendle_app/sound/system.hpp"
+
+namespace wendle_app::sound::system {
+
+namespace {
+
+    using wendle_shared::ErrorKind;
+    using wendle_shared::fail;
+
+    std::atomic<int> OPEN { 0 };
+
+    std::string sdl_error()
+    {
+        char const* text = SDL_GetError();
+        return text && *text ? text : "unknown error";
+    }
+
+    class SdlStream final : public Stream {
+    public:
+        SdlStream(Fill fill, std::uint16_t channels)
+            : m_fill(std::move(fill))
+            , m_channels(channels)
+        {
+        }
+        ~SdlStream() override
+        {
+            if (m_device == 0)
+                return;
+            SDL_CloseAudioDevice(m_device);
+            --OPEN;
+        }
+
+        Result<void> start() override
+        {
+            SDL_PauseAudioDevice(m_device, 0);
+            if (SDL_GetAudioDeviceStatus(m_device) != SDL_AUDIO_PLAYING)
+                return fail(ErrorKind::Other, sdl_error());
+            return {};
+        }
+
+        static void callback(void* self, Uint8* bytes, int length)
+        {
+            auto* stream = static_cast<SdlStream*>(self);
+            stream->m_fill(
+                std::span<float>(reinterpret_cast<float*>(bytes), static_cast<std::size_t>(length) / sizeof(float)));
+        }
+
+        Fill m_fill;
+        std::uint16_t m_channels;
+        SDL_AudioDeviceID m_device = 0;
+    };
+
+    class SdlDevice final : public Device {
+    public:
+        ~SdlDevice() override
+        {
+            if (m_ready)
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+
+        bool present() override
+        {
+            if (!ready())
+                return false;
+            // Drivers that can't list their devices answer -1 and still
+            // have a default one.
+            return SDL_GetNumAudioDevices(0) != 0;
+        }
+
+        Result<Shape> configuration() override
+        {
+            if (!ready())
+                return fail(ErrorKind::NotFound, sdl_error());
+            SDL_AudioSpec spec {};
+            char* name = nullptr;
+            if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0) {
+                SDL_free(name);
+                return Shape { spec.channels, static_cast<std::uint32_t>(std::max(spec.freq, 0)) };
+            }
+            // Not every backend tells its default: opening the default
+            // device with any change allowed shows how it plays.
+            SDL_AudioSpec want {};
+            want.freq = 48000;
+            want.format = AUDIO_F32SYS;
+            want.channels = 2;
+            want.samples = 1024;
+            SDL_AudioSpec have {};
+            SDL_AudioDeviceID const probe = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_ANY_CHANGE);
+            if (probe == 0)
+                return fail(ErrorKind::Other, sdl_error());
+            SDL_CloseAudioDevice(probe);
+            return Shape { have.channels, static_cast<std::uint32_t>(std::max(have.freq, 0)) };
+        }
+
+        Result<std::unique_ptr<Stream>> open(Shape shape, Fill fill, Trouble /*trouble*/) override
+        {
+            // SDL reports no errors of a running stream: nothing calls `trouble`.
+            if (!ready())
+                return fail(ErrorKind::NotFound, sdl_error());
+            auto stream = std::make_unique<SdlStream>(std::move(fill), shape.channels);
+            SDL_AudioSpec want {};
+            want.freq = static_cast<int>(shape.rate);
+            want.format = AUDIO_F32SYS;
+            want.channels = static_cast<Uint8>(std::min<std::uint16_t>(shape.channels, 255));
+            want.samples = 0;
+            want.callback = &SdlStream::callback;
+            want.userdata = stream.get();
+            SDL_AudioSpec have {};
+            stream->m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            if (stream->m_device == 0)
+                return fail(ErrorKind::Other, sdl_error());
+            ++OPEN;
+            return std::unique_ptr<Stream>(std::move(stream));
+        }
+
+    private:
+        bool ready()
+        {
+            std::lock_guard const lock(m_mutex);
+            if (!m_ready)
+                m_ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+            return m_ready;
+        }
+
+        std::mutex m_mutex;
+        bool m_ready = false;
+    };
+
+} // namespace
+
+std::shared_ptr<Device> sdl_device()
+{
+    return std::make_shared<SdlDevice>();
+}
+
+int sdl_streams_open()
+{
+    return OPEN.load();
+}
+
+} // namespace wendle_app::sound::system

@@ -15,6 +15,8 @@
 #include "wendle_app/log.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_app/run.hpp"
+#include "wendle_app/sound/player/player.hpp"
+#include "wendle_app/sound/sounds.hpp"
 #include "wendle_core/later.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_editor/editor.hpp"

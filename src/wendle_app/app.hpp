@@ -85,6 +85,15 @@ struct EditorOutput;
 namespace wendle_editor::board {
 struct TrayClick;
 } // namespace wendle_editor::board
+namespace wendle_app::sound {
+class Sounds;
+} // namespace wendle_app::sound
+namespace wendle_app::sound::player {
+class Player;
+} // namespace wendle_app::sound::player
+namespace wendle_editor::media {
+struct PlayerState;
+} // namespace wendle_editor::media
 namespace wendle_editor::spelling {
 class Speller;
 } // namespace wendle_editor::spelling
@@ -647,6 +656,11 @@ public:
     /// Who makes the speller for a language; until one is set, there is none.
     void set_speller_maker(SpellerMaker make) { m_make_speller = std::move(make); }
     std::shared_ptr<wendle_editor::spelling::Speller> const& speller() const { return m_speller; }
+    // --- Sound (app/sounds.cpp)
+    /// The media player's playback while it holds a file.
+    wendle_editor::media::PlayerState const* player_state() const;
+    /// The sound record, none before the first sound.
+    wendle_app::sound::Sounds const* sound_record() const { return m_sounds.get(); }
     /// The spelling languages' list in place of the process's; for tests.
     void set_languages(LanguageList* list) { m_languages = list; }
     /// Where the start's reports go, whether they are due, and what the
@@ -1217,7 +1231,11 @@ private:
     void developer_upkeep();
     void screen_reader(gui::Context& ctx);
     void spelling_upkeep(gui::Context& ctx);
-    void sounds_upkeep();
+    void sounds_upkeep(gui::Context& ctx);
+    /// The sound record, made on the first need.
+    wendle_app::sound::Sounds& sounds(gui::Context& ctx);
+    /// An audio strip's request from the editor of tab `id`.
+    void media_asked(gui::Context& ctx, std::uint64_t id, wendle_editor::EditorOutput const& out);
     void updates_upkeep();
     void permissions_changed();
     void pump_scripts(gui::Context& ctx);
@@ -1692,6 +1710,10 @@ private:
     SpellerMaker m_make_speller;
     LanguageList* m_languages = nullptr;
     Reports m_reports;
+
+    // What plays: script sounds and the media player of audio embeds.
+    std::unique_ptr<wendle_app::sound::Sounds> m_sounds;
+    std::unique_ptr<wendle_app::sound::player::Player> m_player;
 };
 
 } // namespace wendle_app::app

@@ -108,7 +108,7 @@ void WendleApp::draw(gui::Context& ctx)
     step(9);
     follow_fonts(ctx);
     step(10);
-    sounds_upkeep();
+    sounds_upkeep(ctx);
     step(11);
     {
         auto timed = wendle_perf::span("updates");
@@ -269,8 +269,7 @@ void WendleApp::screen_reader(gui::Context& ctx)
     m_accessibility_was = m_settings.screen_reader;
 }
 
-// The speller's upkeep is app/spelling.cpp.
-void WendleApp::sounds_upkeep() { }
+// The speller's upkeep is app/spelling.cpp, the sounds' app/sounds.cpp.
 
 void WendleApp::updates_upkeep()
 {

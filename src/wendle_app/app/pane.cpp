@@ -434,6 +434,7 @@ void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect
         .index = &m_vault.index,
         .vault_root = m_vault_path ? &*m_vault_path : nullptr,
         .tree_generation = m_vault.tree_generation,
+        .player = player_state(),
     };
     gui::ui::Ui area = ui.child(rect);
     area.set_clip_rect(ui.clip_rect().intersect(rect));
@@ -465,12 +466,11 @@ void WendleApp::editor_reported(gui::Context& ctx, std::uint64_t id, wendle_edit
     if (out.open_file)
         open_file(fs::path(*out.open_file));
     if (out.media) {
-        // A video is played by the user's own player; sound in the note
-        // waits for the media player, which this build hasn't got.
+        // A video is played by the user's own player.
         if (auto const* video = std::get_if<wendle_editor::media::Open>(&*out.media))
             open_outside(fs::path(video->path));
         else
-            flash("Playing sound in notes isn't available yet", m_now);
+            media_asked(ctx, id, out);
     }
     if (out.context_menu)
         open_menu(editor_menu(out.misspelt), *out.context_menu, m_now);

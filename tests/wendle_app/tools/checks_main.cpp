@@ -35,6 +35,7 @@ Check const CHECKS[] = {
     { "plugin_themes", wendle_check::plugin_themes_main },
     { "properties", wendle_check::properties_main },
     { "sidepanels", wendle_check::sidepanels_main },
+    { "sound", wendle_check::sound_main },
     { "spelling", wendle_check::spelling_main },
     { "seams", wendle_check::seams_main },
     { "settings", wendle_check::settings_main },

@@ -152,6 +152,7 @@ int plugin_scripts_main(int argc, char** argv);
 int plugin_themes_main(int argc, char** argv);
 int properties_main(int argc, char** argv);
 int sidepanels_main(int argc, char** argv);
+int sound_main(int argc, char** argv);
 int spelling_main(int argc, char** argv);
 int template_main(int argc, char** argv);
 int theme_main(int argc, char** argv);

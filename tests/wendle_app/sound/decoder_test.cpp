@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "support/missing.hpp"
+#include "support/skips.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/sound/decoder.hpp"
 
@@ -56,7 +56,7 @@ protected:
               ".to_bytes(2, \"little\", signed=True) for i in range(44100)))\n"
               "w.close()\n";
         if (std::system(("/usr/bin/python3 -c '" + program + "'").c_str()) != 0)
-            GTEST_SKIP() << wendle_test::missing_text("python3", "scripts/setup");
+            WENDLE_MISSING("python3", "scripts/setup");
         // The reference: the file's own 16-bit samples over full scale.
         std::vector<std::uint8_t> const file = bytes_of(m_wav);
         ASSERT_GE(file.size(), 44u + 2 * RATE);

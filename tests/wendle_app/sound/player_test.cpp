@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "support/eventually.hpp"
-#include "support/missing.hpp"
+#include "support/skips.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/sound/player/player.hpp"
 #include "wendle_app/sound/voice.hpp"
@@ -75,7 +75,7 @@ protected:
               " for i in range(16000)))\n"
               "w.close()\n";
         if (std::system(("/usr/bin/python3 -c '" + program + "'").c_str()) != 0)
-            GTEST_SKIP() << wendle_test::missing_text("python3", "scripts/setup");
+            WENDLE_MISSING("python3", "scripts/setup");
         m_fs = std::make_shared<wendle_fs::disk::DiskFs>(m_dir.path() / "vault");
     }
 

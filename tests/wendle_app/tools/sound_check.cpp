@@ -45,15 +45,6 @@ private:
     media::PlayState state() const { return player() ? player()->state : media::PlayState::Other; }
     std::chrono::nanoseconds position() const { return player() ? player()->position : std::chrono::nanoseconds {}; }
 
-    bool click_on(gui::Context& ctx, std::string_view label)
-    {
-        std::optional<gui::Rect> const place = labelled(ctx, label);
-        if (!place)
-            return false;
-        m_hands.run({ focus(), at(place->center()), "sleep 0.3", "click 1", "sleep 0.3" });
-        return true;
-    }
-
     void step(gui::Context& ctx) override
     {
         switch (m_stage) {
@@ -67,7 +58,7 @@ private:
             if (waiting_for(labelled(ctx, "Play").has_value()))
                 return;
             check(wendle_app::sound::system::sdl_streams_open() == 0, "nothing is open before anything plays");
-            check(click_on(ctx, "Play"), "the strip shows its play button");
+            check(click_labelled(ctx, "Play"), "the strip shows its play button");
             next(Stage::Playing);
             return;
         case Stage::Playing:
@@ -87,7 +78,7 @@ private:
             next(Stage::Pause);
             return;
         case Stage::Pause:
-            check(click_on(ctx, "Pause"), "a playing strip shows its pause button");
+            check(click_labelled(ctx, "Pause"), "a playing strip shows its pause button");
             next(Stage::Held);
             return;
         case Stage::Held:
@@ -107,7 +98,7 @@ private:
                 return;
             check(position() == m_held, "pause holds the position");
             screenshot(ctx, "paused");
-            check(click_on(ctx, "Play"), "a paused strip shows its play button");
+            check(click_labelled(ctx, "Play"), "a paused strip shows its play button");
             next(Stage::Resume);
             return;
         case Stage::Resume:
@@ -188,7 +179,7 @@ int run_check(Arguments const& args)
         std::vector<float> samples(bytes.size() / sizeof(float));
         std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
         double const hz = tone_of(samples, 2, 48000.0);
-        check(std::abs(hz - 1000.0) < 20.0, "the device played a 1 kHz tone, not " + std::to_string(hz) + " Hz");
+        check(std::abs(hz - 1000.0) < 20.0, "the device played a 1 kHz tone (" + std::to_string(hz) + " Hz)");
         return outcome();
     }
     return status;

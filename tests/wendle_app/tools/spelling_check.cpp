@@ -124,15 +124,6 @@ private:
         return true;
     }
 
-    bool click_on(gui::Context& ctx, std::string_view label)
-    {
-        std::optional<gui::Rect> const place = labelled(ctx, label);
-        if (!place)
-            return false;
-        m_hands.run({ at(place->center()), "sleep 0.3", "click 1", "sleep 0.3" });
-        return true;
-    }
-
     void step(gui::Context& ctx) override
     {
         switch (m_stage) {
@@ -174,7 +165,7 @@ private:
             next(Stage::Picked);
             return;
         case Stage::Picked:
-            check(click_on(ctx, "This"), "\"This\" can be picked");
+            check(click_labelled(ctx, "This"), "\"This\" can be picked");
             next(Stage::Second);
             return;
         case Stage::Second:
@@ -188,7 +179,7 @@ private:
         case Stage::Learn:
             if (waiting_for(labelled(ctx, "Add to dictionary") && labelled(ctx, "recieve")))
                 return;
-            check(click_on(ctx, "Add to dictionary"), "\"Add to dictionary\" is offered for \"recieve\"");
+            check(click_labelled(ctx, "Add to dictionary"), "\"Add to dictionary\" is offered for \"recieve\"");
             next(Stage::Learnt);
             return;
         case Stage::Learnt: {

@@ -328,6 +328,16 @@ protected:
     std::string at(gui::Pos2 point) const { return move_to(m_window, point); }
     /// xdotool's command that gives the window the keyboard's focus.
     std::string focus() const { return "windowfocus --sync " + m_window; }
+    /// Clicks the middle of what a screen reader knows as `label`; false when
+    /// nothing is drawn under that label.
+    bool click_labelled(gui::Context& ctx, std::string_view label)
+    {
+        std::optional<gui::Rect> const place = labelled(ctx, label);
+        if (!place)
+            return false;
+        m_hands.run({ focus(), at(place->center()), "sleep 0.3", "click 1", "sleep 0.3" });
+        return true;
+    }
 
     std::string const m_window;
     std::filesystem::path const m_notes;

@@ -193,9 +193,9 @@ view = "code"
 }
 
 // The strip under a sound and the card of a video report what was pressed:
-// a video goes to the user's player, and a press on a sound's strip says
-// that playing isn't there yet rather than doing nothing.
-TEST(FollowLink, MediaPressesOpenTheVideoOrSayPlayingIsMissing)
+// a video goes to the user's player, a sound's strip to the media player,
+// which takes the file for the note's tab.
+TEST(FollowLink, MediaPressesOpenTheVideoOrPlayTheSound)
 {
     namespace media = wendle_editor::media;
     std::string const song = "/somewhere/song.mp3";
@@ -203,26 +203,31 @@ TEST(FollowLink, MediaPressesOpenTheVideoOrSayPlayingIsMissing)
         char const* name;
         media::MediaAsk ask;
         bool launched;
+        bool held;
     };
     Case const cases[] = {
-        { "a video", media::Open { "/somewhere/clip.mp4" }, true },
-        { "play", media::Play { song }, false },
-        { "seek", media::Seek { song, media::Seconds { 2.0 } }, false },
-        { "back to the start", media::Restart { song }, false },
+        { "a video", media::Open { "/somewhere/clip.mp4" }, true, false },
+        { "play", media::Play { song }, false, true },
+        { "a seek with nothing playing", media::Seek { song, media::Seconds { 2.0 } }, false, false },
+        { "back to the start", media::Restart { song }, false, true },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Following f;
+        f.app->open_looking(f.notes / "Plan.md", true);
+        ASSERT_NE(f.app->front_tab(), nullptr);
         wendle_editor::EditorOutput out;
         out.media = c.ask;
-        f.app->editor_reported(f.headless.ctx(), 0, out);
-        if (c.launched) {
+        f.app->editor_reported(f.headless.ctx(), f.app->front_tab()->id, out);
+        EXPECT_EQ(f.toast(), "");
+        if (c.launched)
             EXPECT_EQ(f.launched, (std::vector<std::string> { app::file_uri("/somewhere/clip.mp4") }));
-            EXPECT_EQ(f.toast(), "");
-        } else {
+        else
             EXPECT_TRUE(f.launched.empty());
-            EXPECT_EQ(f.toast(), "Playing sound in notes isn't available yet");
-        }
+        media::PlayerState const* player = f.app->player_state();
+        ASSERT_EQ(player != nullptr, c.held);
+        if (player)
+            EXPECT_EQ(player->path, song);
     }
 }
 

@@ -344,7 +344,7 @@ TEST(Screens, ThePaletteAndTheSettingsScreenInBothLooks)
         overlay.open = overlay.pages.size() - 1;
         w.frame();
         w.frame({}, 0.5);
-        EXPECT_TRUE(painted(w.frame(), "by this computer's English (United States) dictionary (Hunspell)"));
+        EXPECT_TRUE(painted(w.frame(), "by this computer's English (US) dictionary (Hunspell)"));
         w.shot("settings_editor");
     }
 }

@@ -94,7 +94,7 @@ TEST(SettingsScreen, TheSpellingLineFollowsTheSpeller)
             { "no speller", std::nullopt, std::nullopt },
             { "reading", spelling::Status { Kind::Reading, "", "", "" }, "Reading this computer's dictionary…" },
             { "in use", spelling::Status { Kind::InUse, "en_GB", "Hunspell", "" },
-                "Words spelled wrong are underlined, by this computer's English (United Kingdom) dictionary "
+                "Words spelled wrong are underlined, by this computer's English (GB) dictionary "
                 "(Hunspell). Right-click one for spellings." },
             { "failed", spelling::Status { Kind::Failed, "", "", "No dictionary for “xx”" }, "No dictionary for “xx”" },
         }) {

@@ -194,8 +194,8 @@ TEST(Languages, FoundOnceOnOneWorkerSortedByNameWithTiesKept)
     EXPECT_TRUE(l.headless.ctx().repaint_signal()->pending()) << "the waiting frame is woken";
     using L = std::pair<std::string, std::string>;
     EXPECT_EQ(l.list.get(l.headless.ctx()),
-        (std::vector<L> { { "en_GB", "English (United Kingdom)" }, { "en-US", "English (United States)" },
-            { "en_US", "English (United States)" }, { "de", "German" }, { "xx_B", "xx_B" } }));
+        (std::vector<L> { { "en_GB", "English (GB)" }, { "en-US", "English (US)" }, { "en_US", "English (US)" },
+            { "de", "German" }, { "xx_B", "xx_B" } }));
     EXPECT_EQ(l.started.size(), 1u);
 }
 

@@ -21,6 +21,7 @@
 #include "wendle_perf/watchdog.hpp"
 #include "wendle_ui/anim/clock.hpp"
 #include "wendle_ui/graph.hpp"
+#include "wendle_ui/images/decode.hpp"
 
 namespace wendle_app::app {
 

@@ -27,7 +27,6 @@
 #include "gui/color.hpp"
 #include "gui/math.hpp"
 #include "gui/texture.hpp"
-#include "wendle_shared/set_once.hpp"
 #include "wendle_ui/images/pdf.hpp"
 
 namespace gui::context {
@@ -95,13 +94,6 @@ struct Palette {
     std::optional<gui::Color32> main;
     bool operator==(Palette const&) const = default;
 };
-
-/// Draws a board or drawing file of a vault (by its vault path) as SVG text;
-/// none when it can't.
-using BoardPainter = std::optional<std::string> (*)(wendle_fs::Fs const& fs, std::string_view path);
-
-/// How boards and drawings become pictures; set once, by the application.
-inline wendle_shared::SetOnce<BoardPainter> BOARD_SVG;
 
 /// The window's one picture cache. Used on the UI thread only.
 class Images {

@@ -18,8 +18,10 @@ inline constexpr float LONGEST = 16384.0f;
 std::array<std::uint32_t, 2> pixel_size(float width, float height, float scale);
 
 /// The document's PNG (8-bit straight RGBA) at `scale`; none when it doesn't
-/// parse, has no size, or can't be drawn or encoded. Pictures it names by a
-/// path or an address are never fetched; only data addresses are drawn.
+/// parse, has no size, or can't be drawn or encoded (also when its pixels
+/// can't be allocated: a large one takes up to a gigabyte, so it is best
+/// made off the UI thread). Pictures it names by a path or an address are
+/// never fetched; only data addresses are drawn.
 std::optional<std::vector<std::uint8_t>> to_png(std::string_view svg, float scale);
 
 } // namespace wendle_ui::svg_raster

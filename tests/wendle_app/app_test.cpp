@@ -15,6 +15,7 @@
 #include "wendle_perf/record.hpp"
 #include "wendle_shared/hash.hpp"
 #include "wendle_ui/graph.hpp"
+#include "wendle_ui/images/decode.hpp"
 
 namespace {
 

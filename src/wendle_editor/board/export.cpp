@@ -6,7 +6,7 @@
 
 namespace wendle_editor::board::export_ {
 
-std::optional<std::string> embedded(wendle_fs::Fs const&, std::string_view)
+std::optional<std::string> embedded(wendle_fs::Fs const&, wendle_fs::VPath const&, bool)
 {
     return std::nullopt;
 }

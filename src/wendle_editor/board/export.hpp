@@ -9,6 +9,10 @@
 
 namespace wendle_fs {
 class Fs;
+namespace path {
+    class VPath;
+} // namespace path
+using path::VPath;
 } // namespace wendle_fs
 namespace wendle_core::board {
 struct Board;
@@ -16,9 +20,10 @@ struct Board;
 
 namespace wendle_editor::board::export_ {
 
-/// The board or drawing at vault path `path` as SVG text; none when it can't
-/// be drawn. Nothing draws them yet, so every embed shows its placeholder.
-std::optional<std::string> embedded(wendle_fs::Fs const& fs, std::string_view path);
+/// The board at vault path `path` as SVG text in the dark or light look;
+/// none when it can't be drawn. Nothing draws boards yet, so every embed
+/// shows its placeholder.
+std::optional<std::string> embedded(wendle_fs::Fs const& fs, wendle_fs::VPath const& path, bool dark);
 
 /// The board as JSON Canvas text. With `only` empty, the whole board;
 /// otherwise just the cards listed (in board order), the connections running

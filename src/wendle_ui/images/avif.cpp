@@ -1,0 +1,297 @@
+#include "wendle_ui/images/avif.hpp"
+
+#include <avif/avif.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace wendle_ui::images::avif {
+
+namespace {
+
+    constexpr std::string_view COULDNT_READ = "Couldn't read image";
+    constexpr std::string_view UNSUPPORTED = "Unsupported image format";
+
+    std::uint32_t sample_at(Planes const& p, std::size_t plane, std::uint32_t x, std::uint32_t y)
+    {
+        std::uint8_t const* row = p.planes[plane] + static_cast<std::size_t>(y) * p.strides[plane];
+        if (p.depth == 8)
+            return row[x];
+        std::uint16_t value = 0;
+        std::memcpy(&value, row + static_cast<std::size_t>(x) * 2, 2);
+        return value;
+    }
+
+    std::uint8_t eight_bit(std::uint32_t sample, std::uint32_t max)
+    {
+        return static_cast<std::uint8_t>((std::min(sample, max) * 255 + max / 2) / max);
+    }
+
+    // Limited range keeps 16·k below black and 219·k up to white.
+    std::uint32_t from_limited(std::uint32_t sample, unsigned depth)
+    {
+        std::uint32_t const k = 1u << (depth - 8);
+        std::uint32_t const max = (1u << depth) - 1;
+        std::uint32_t const above = sample > 16 * k ? sample - 16 * k : 0;
+        return std::min(above * max / (219 * k), max);
+    }
+
+    // The colour matrices libavif knows by code; every other code reads as
+    // BT.601, as the picture's own colour description would otherwise
+    // send it elsewhere (YCgCo, chroma-derived).
+    avifMatrixCoefficients converter_matrix(unsigned matrix)
+    {
+        switch (matrix) {
+        case 1:
+            return AVIF_MATRIX_COEFFICIENTS_BT709;
+        case 4:
+            return AVIF_MATRIX_COEFFICIENTS_FCC;
+        case 7:
+            return AVIF_MATRIX_COEFFICIENTS_SMPTE240;
+        case 9:
+        case 10:
+            return AVIF_MATRIX_COEFFICIENTS_BT2020_NCL;
+        default:
+            return AVIF_MATRIX_COEFFICIENTS_BT601;
+        }
+    }
+
+    avifPixelFormat pixel_format(Chroma chroma)
+    {
+        switch (chroma) {
+        case Chroma::Mono:
+            return AVIF_PIXEL_FORMAT_YUV400;
+        case Chroma::Yuv420:
+            return AVIF_PIXEL_FORMAT_YUV420;
+        case Chroma::Yuv422:
+            return AVIF_PIXEL_FORMAT_YUV422;
+        case Chroma::Yuv444:
+            return AVIF_PIXEL_FORMAT_YUV444;
+        }
+        return AVIF_PIXEL_FORMAT_YUV444;
+    }
+
+    struct BorrowedImage {
+        avifImage* image = avifImageCreateEmpty();
+        ~BorrowedImage()
+        {
+            if (!image)
+                return;
+            // The planes belong to the caller.
+            for (auto& plane : image->yuvPlanes)
+                plane = nullptr;
+            avifImageDestroy(image);
+        }
+    };
+
+    bool convert(Planes const& colour, Raster& out)
+    {
+        BorrowedImage borrowed;
+        avifImage* image = borrowed.image;
+        if (!image)
+            return false;
+        image->width = colour.width;
+        image->height = colour.height;
+        image->depth = colour.depth;
+        image->yuvFormat = pixel_format(colour.chroma);
+        image->yuvRange = colour.full_range ? AVIF_RANGE_FULL : AVIF_RANGE_LIMITED;
+        image->colorPrimaries = AVIF_COLOR_PRIMARIES_BT709;
+        image->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_SRGB;
+        image->matrixCoefficients = converter_matrix(colour.matrix);
+        image->imageOwnsYUVPlanes = AVIF_FALSE;
+        for (std::size_t i = 0; i < 3; ++i) {
+            image->yuvPlanes[i] = const_cast<std::uint8_t*>(colour.planes[i]);
+            image->yuvRowBytes[i] = static_cast<std::uint32_t>(colour.strides[i]);
+        }
+        avifRGBImage rgb;
+        avifRGBImageSetDefaults(&rgb, image);
+        rgb.depth = 8;
+        rgb.format = AVIF_RGB_FORMAT_RGBA;
+        rgb.chromaUpsampling = AVIF_CHROMA_UPSAMPLING_BILINEAR;
+        rgb.avoidLibYUV = AVIF_TRUE;
+        rgb.pixels = out.bytes.data();
+        rgb.rowBytes = colour.width * 4;
+        return avifImageYUVToRGB(image, &rgb) == AVIF_RESULT_OK;
+    }
+
+    bool usable(Planes const& p, std::size_t planes)
+    {
+        if (p.width == 0 || p.height == 0 || (p.depth != 8 && p.depth != 10 && p.depth != 12))
+            return false;
+        for (std::size_t i = 0; i < planes; ++i) {
+            if (!p.planes[i])
+                return false;
+        }
+        return true;
+    }
+
+    struct DecoderFree {
+        void operator()(avifDecoder* decoder) const { avifDecoderDestroy(decoder); }
+    };
+
+    Planes planes_of(avifImage const& image)
+    {
+        Planes p;
+        p.width = image.width;
+        p.height = image.height;
+        p.depth = image.depth;
+        switch (image.yuvFormat) {
+        case AVIF_PIXEL_FORMAT_YUV400:
+            p.chroma = Chroma::Mono;
+            break;
+        case AVIF_PIXEL_FORMAT_YUV420:
+            p.chroma = Chroma::Yuv420;
+            break;
+        case AVIF_PIXEL_FORMAT_YUV422:
+            p.chroma = Chroma::Yuv422;
+            break;
+        default:
+            p.chroma = Chroma::Yuv444;
+            break;
+        }
+        p.full_range = image.yuvRange == AVIF_RANGE_FULL;
+        p.matrix = static_cast<unsigned>(image.matrixCoefficients);
+        for (std::size_t i = 0; i < 3; ++i) {
+            p.planes[i] = image.yuvPlanes[i];
+            p.strides[i] = image.yuvRowBytes[i];
+        }
+        return p;
+    }
+
+    std::optional<Planes> alpha_of(avifImage const& image)
+    {
+        if (!image.alphaPlane)
+            return std::nullopt;
+        // libavif hands alpha over in full range whatever the file held.
+        Planes p;
+        p.width = image.width;
+        p.height = image.height;
+        p.depth = image.depth;
+        p.chroma = Chroma::Mono;
+        p.full_range = true;
+        p.planes[0] = image.alphaPlane;
+        p.strides[0] = image.alphaRowBytes;
+        return p;
+    }
+
+} // namespace
+
+tl::expected<Raster, std::string_view> rgba(
+    Planes const& colour, std::optional<Planes> const& alpha, bool premultiplied)
+{
+    bool const mono = colour.chroma == Chroma::Mono;
+    if (!usable(colour, mono ? 1 : 3))
+        return tl::unexpected(COULDNT_READ);
+    std::uint32_t const max = (1u << colour.depth) - 1;
+    Raster out;
+    out.width = colour.width;
+    out.height = colour.height;
+    out.layout = Layout::Rgba8;
+    out.bytes.assign(static_cast<std::size_t>(colour.width) * colour.height * 4, 255);
+    auto at = [&](std::uint32_t x, std::uint32_t y) {
+        return &out.bytes[(static_cast<std::size_t>(y) * colour.width + x) * 4];
+    };
+    if (colour.matrix == 0) {
+        // Identity keeps G, B and R in the three planes; with fewer chroma
+        // samples than pixels there is nothing sound to read.
+        if (colour.chroma != Chroma::Yuv444)
+            return tl::unexpected(COULDNT_READ);
+        for (std::uint32_t y = 0; y < colour.height; ++y) {
+            for (std::uint32_t x = 0; x < colour.width; ++x) {
+                std::uint8_t* p = at(x, y);
+                p[0] = eight_bit(sample_at(colour, 2, x, y), max);
+                p[1] = eight_bit(sample_at(colour, 0, x, y), max);
+                p[2] = eight_bit(sample_at(colour, 1, x, y), max);
+            }
+        }
+    } else if (mono) {
+        for (std::uint32_t y = 0; y < colour.height; ++y) {
+            for (std::uint32_t x = 0; x < colour.width; ++x) {
+                std::uint32_t s = sample_at(colour, 0, x, y);
+                if (!colour.full_range)
+                    s = from_limited(s, colour.depth);
+                std::uint8_t const v = eight_bit(s, max);
+                std::uint8_t* p = at(x, y);
+                p[0] = p[1] = p[2] = v;
+            }
+        }
+    } else {
+        if (colour.matrix == 3 || !convert(colour, out))
+            return tl::unexpected(COULDNT_READ);
+        for (std::size_t i = 3; i < out.bytes.size(); i += 4)
+            out.bytes[i] = 255;
+    }
+    if (!alpha)
+        return out;
+    if (alpha->width != colour.width || alpha->height != colour.height || !usable(*alpha, 1))
+        return tl::unexpected(COULDNT_READ);
+    std::uint32_t const alpha_max = (1u << alpha->depth) - 1;
+    for (std::uint32_t y = 0; y < colour.height; ++y) {
+        for (std::uint32_t x = 0; x < colour.width; ++x) {
+            std::uint32_t s = sample_at(*alpha, 0, x, y);
+            if (!alpha->full_range)
+                s = from_limited(s, alpha->depth);
+            std::uint8_t* p = at(x, y);
+            std::uint32_t const a = eight_bit(s, alpha_max);
+            p[3] = static_cast<std::uint8_t>(a);
+            if (!premultiplied || a == 0 || a == 255)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (p[c] * 255u + a / 2) / a));
+        }
+    }
+    return out;
+}
+
+tl::expected<std::vector<Frame>, std::string_view> decode(std::span<char const> bytes)
+{
+    std::unique_ptr<avifDecoder, DecoderFree> decoder(avifDecoderCreate());
+    if (!decoder)
+        return tl::unexpected(COULDNT_READ);
+    decoder->maxThreads = 1;
+    if (avifCodecName(AVIF_CODEC_CHOICE_DAV1D, AVIF_CODEC_FLAG_CAN_DECODE))
+        decoder->codecChoice = AVIF_CODEC_CHOICE_DAV1D;
+    decoder->imageSizeLimit = DECODER_PIXELS;
+    decoder->ignoreExif = AVIF_TRUE;
+    decoder->ignoreXMP = AVIF_TRUE;
+    if (avifDecoderSetIOMemory(decoder.get(), reinterpret_cast<std::uint8_t const*>(bytes.data()), bytes.size())
+        != AVIF_RESULT_OK)
+        return tl::unexpected(COULDNT_READ);
+    avifResult const parsed = avifDecoderParse(decoder.get());
+    if (parsed == AVIF_RESULT_NO_CONTENT || parsed == AVIF_RESULT_NO_AV1_ITEMS_FOUND)
+        return tl::unexpected(UNSUPPORTED);
+    if (parsed != AVIF_RESULT_OK)
+        return tl::unexpected(COULDNT_READ);
+
+    auto const count = static_cast<std::size_t>(std::max(decoder->imageCount, 0));
+    std::vector<Frame> frames;
+    std::uint64_t held = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK)
+            return tl::unexpected(COULDNT_READ);
+        PICTURES_DECODED.fetch_add(1, std::memory_order_relaxed);
+        avifImage const& image = *decoder->image;
+        auto straight = rgba(planes_of(image), alpha_of(image), image.alphaPremultiplied != AVIF_FALSE);
+        if (!straight)
+            return tl::unexpected(straight.error());
+        Frame frame { color_image(*straight), decoder->imageTiming.duration };
+        if (!(frame.delay > 0.0))
+            frame.delay = 0.1;
+        held += static_cast<std::uint64_t>(frame.image.width()) * frame.image.height();
+        std::uint64_t const picture_bytes = static_cast<std::uint64_t>(image.width) * image.height * 4;
+        frames.push_back(std::move(frame));
+        // Too long or too large to hold: the first frame stands for it all.
+        if (count > MOST_SAMPLES || picture_bytes > FRAME_BYTES || held > HELD_PIXELS) {
+            frames.resize(1);
+            break;
+        }
+    }
+    if (frames.empty())
+        return tl::unexpected(UNSUPPORTED);
+    if (frames.size() == 1)
+        frames[0].delay = 0.0;
+    return frames;
+}
+
+} // namespace wendle_ui::images::avif

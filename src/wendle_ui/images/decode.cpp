@@ -1,0 +1,546 @@
+#include "wendle_ui/images/decode.hpp"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+#include "wendle_core/excalidraw/drawing.hpp"
+#include "wendle_core/excalidraw/svg.hpp"
+#include "wendle_fs/fs.hpp"
+#include "wendle_fs/path.hpp"
+#include "wendle_shared/utf8.hpp"
+#include "wendle_ui/images/avif.hpp"
+#include "wendle_ui/images/raster.hpp"
+#include "wendle_ui/svg_document.hpp"
+
+namespace wendle_ui::images {
+
+namespace {
+
+    constexpr std::string_view COULDNT_READ = "Couldn't read image";
+    constexpr std::string_view UNSUPPORTED = "Unsupported image format";
+    constexpr std::size_t AVIF_HEAD = 64;
+
+    std::uint32_t be32(char const* p)
+    {
+        auto const* u = reinterpret_cast<unsigned char const*>(p);
+        return static_cast<std::uint32_t>(u[0]) << 24 | static_cast<std::uint32_t>(u[1]) << 16
+            | static_cast<std::uint32_t>(u[2]) << 8 | static_cast<std::uint32_t>(u[3]);
+    }
+
+    std::optional<std::uint64_t> length_of(wendle_fs::Fs const& fs, wendle_fs::VPath const& path)
+    {
+        auto meta = fs.metadata(path);
+        if (!meta)
+            return std::nullopt;
+        return meta->size;
+    }
+
+    enum class Capped { Read, TooLarge, Failed };
+
+    // The whole file, or TooLarge once more than `cap` bytes came: a file
+    // whose size the storage can't tell still can't fill the memory.
+    Capped read_capped(wendle_fs::FsFile& file, std::uint64_t cap, std::string* out)
+    {
+        std::string bytes;
+        std::array<char, 65536> chunk {};
+        for (;;) {
+            auto got = file.read(chunk);
+            if (!got)
+                return Capped::Failed;
+            if (*got == 0)
+                break;
+            if (bytes.size() + *got > cap)
+                return Capped::TooLarge;
+            if (out)
+                bytes.append(chunk.data(), *got);
+            else
+                bytes.resize(bytes.size() + *got);
+        }
+        if (out)
+            *out = std::move(bytes);
+        return Capped::Read;
+    }
+
+    Capped read_file_capped(wendle_fs::Fs const& fs, wendle_fs::VPath const& path, std::uint64_t cap, std::string* out)
+    {
+        auto file = fs.open(path);
+        if (!file)
+            return Capped::Failed;
+        return read_capped(**file, cap, out);
+    }
+
+    Decoded drawing(wendle_fs::Fs const& fs, wendle_fs::VPath const& path, bool dark)
+    {
+        constexpr std::string_view UNREADABLE = "Couldn't read drawing";
+        if (auto length = length_of(fs, path); length && *length > MAX_DRAWN_FILE)
+            return tl::unexpected(std::string_view("Drawing too large"));
+        std::string text;
+        switch (read_file_capped(fs, path, MAX_DRAWN_FILE, &text)) {
+        case Capped::TooLarge:
+            return tl::unexpected(std::string_view("Drawing too large"));
+        case Capped::Failed:
+            return tl::unexpected(UNREADABLE);
+        case Capped::Read:
+            break;
+        }
+        if (!wendle_shared::utf8::is_valid(text))
+            return tl::unexpected(UNREADABLE);
+        auto read = wendle_core::excalidraw::Drawing::read(text);
+        if (!read)
+            return tl::unexpected(UNREADABLE);
+        if (!read->bounds())
+            return tl::unexpected(std::string_view("Nothing drawn yet"));
+        std::optional<Picture> picture = drawn_svg(wendle_core::excalidraw::to_svg(*read, dark, 16.0f));
+        if (!picture)
+            return tl::unexpected(UNREADABLE);
+        return std::move(*picture);
+    }
+
+    Decoded board(wendle_fs::Fs const& fs, wendle_fs::VPath const& path, bool dark)
+    {
+        constexpr std::string_view TOO_LARGE = "Board too large";
+        std::optional<std::uint64_t> const length = length_of(fs, path);
+        if (length && *length > MAX_DRAWN_FILE)
+            return tl::unexpected(TOO_LARGE);
+        // The board painter reads the file itself; without a size from the
+        // storage, count it first so it never takes in more than the limit.
+        if (!length && read_file_capped(fs, path, MAX_DRAWN_FILE, nullptr) == Capped::TooLarge)
+            return tl::unexpected(TOO_LARGE);
+        std::optional<BoardPainter> const painter = BOARD_SVG.get();
+        if (!painter || !*painter)
+            return tl::unexpected(std::string_view("Couldn't show board"));
+        std::optional<std::string> svg = (*painter)(fs, path, dark);
+        if (!svg)
+            return tl::unexpected(std::string_view("Nothing on this board yet"));
+        std::optional<Picture> picture = drawn_svg(*svg);
+        if (!picture)
+            return tl::unexpected(std::string_view("Couldn't read board"));
+        return std::move(*picture);
+    }
+
+    Decoded avif_file(wendle_fs::FsFile& file, bool too_large)
+    {
+        if (too_large)
+            return tl::unexpected(std::string_view("Image too large"));
+        if (!file.rewind())
+            return tl::unexpected(COULDNT_READ);
+        std::string bytes;
+        switch (read_capped(file, MAX_AVIF_FILE, &bytes)) {
+        case Capped::TooLarge:
+            return tl::unexpected(std::string_view("Image too large"));
+        case Capped::Failed:
+            return tl::unexpected(COULDNT_READ);
+        case Capped::Read:
+            break;
+        }
+        auto frames = avif::decode(bytes);
+        if (!frames)
+            return tl::unexpected(frames.error());
+        return picture::Frames { std::move(*frames) };
+    }
+
+    Decoded raster_file(wendle_fs::Fs const& fs, wendle_fs::VPath const& path)
+    {
+        auto file = fs.open(path);
+        if (!file)
+            return tl::unexpected(COULDNT_READ);
+        raster::Source source(**file);
+        std::optional<raster::Format> const format = raster::sniff(source.peek(16));
+        if (source.failed())
+            return tl::unexpected(COULDNT_READ);
+        if (!format)
+            return tl::unexpected(UNSUPPORTED);
+        if (*format == raster::Format::Gif || *format == raster::Format::WebP) {
+            Animated const kind = *format == raster::Format::Gif ? Animated::Gif : Animated::WebP;
+            if (std::optional<Picture> animated = animation(fs, path, kind))
+                return std::move(*animated);
+        }
+        raster::Limits limits;
+        limits.fit = LONGEST_SIDE;
+        std::optional<raster::Decoded> decoded = raster::decode(source, *format, limits);
+        if (!decoded)
+            return tl::unexpected(UNSUPPORTED);
+        auto const [width, height] = fitted_size(decoded->full_width, decoded->full_height);
+        picture::Frames frames;
+        frames.frames.push_back({ color_image_at(decoded->raster, width, height), 0.0 });
+        return frames;
+    }
+
+    // What each channel of a layout takes, turned to 8 bits as most
+    // decoders' own conversion does: 16-bit and float values rounded.
+    std::uint8_t from16(std::uint8_t const* p)
+    {
+        std::uint16_t v = 0;
+        std::memcpy(&v, p, 2);
+        return static_cast<std::uint8_t>((static_cast<std::uint32_t>(v) * 255 + 32767) / 65535);
+    }
+    std::uint8_t from_float(std::uint8_t const* p)
+    {
+        float v = 0.0f;
+        std::memcpy(&v, p, 4);
+        if (!(v > 0.0f))
+            return 0;
+        return static_cast<std::uint8_t>(std::lround(std::min(v, 1.0f) * 255.0f));
+    }
+
+    std::vector<std::uint8_t> rgba8_of(Raster const& raster)
+    {
+        std::size_t const pixels = static_cast<std::size_t>(raster.width) * raster.height;
+        std::vector<std::uint8_t> out(pixels * 4, 255);
+        std::uint8_t const* in = raster.bytes.data();
+        for (std::size_t i = 0; i < pixels; ++i) {
+            std::uint8_t* to = &out[i * 4];
+            switch (raster.layout) {
+            case Layout::Gray8:
+                to[0] = to[1] = to[2] = in[i];
+                break;
+            case Layout::GrayAlpha8:
+                to[0] = to[1] = to[2] = in[i * 2];
+                to[3] = in[i * 2 + 1];
+                break;
+            case Layout::Rgb8:
+                std::copy_n(in + i * 3, 3, to);
+                break;
+            case Layout::Rgba8:
+                std::copy_n(in + i * 4, 4, to);
+                break;
+            case Layout::Gray16:
+                to[0] = to[1] = to[2] = from16(in + i * 2);
+                break;
+            case Layout::GrayAlpha16:
+                to[0] = to[1] = to[2] = from16(in + i * 4);
+                to[3] = from16(in + i * 4 + 2);
+                break;
+            case Layout::Rgb16:
+                for (int c = 0; c < 3; ++c)
+                    to[c] = from16(in + i * 6 + c * 2);
+                break;
+            case Layout::Rgba16:
+                for (int c = 0; c < 4; ++c)
+                    to[c] = from16(in + i * 8 + c * 2);
+                break;
+            case Layout::RgbF32:
+                for (int c = 0; c < 3; ++c)
+                    to[c] = from_float(in + i * 12 + c * 4);
+                break;
+            case Layout::RgbaF32:
+                for (int c = 0; c < 4; ++c)
+                    to[c] = from_float(in + i * 16 + c * 4);
+                break;
+            }
+        }
+        return out;
+    }
+
+    std::size_t bytes_per_pixel(Layout layout)
+    {
+        switch (layout) {
+        case Layout::Gray8:
+            return 1;
+        case Layout::GrayAlpha8:
+        case Layout::Gray16:
+            return 2;
+        case Layout::Rgb8:
+            return 3;
+        case Layout::Rgba8:
+        case Layout::GrayAlpha16:
+            return 4;
+        case Layout::Rgb16:
+            return 6;
+        case Layout::Rgba16:
+            return 8;
+        case Layout::RgbF32:
+            return 12;
+        case Layout::RgbaF32:
+            return 16;
+        }
+        return 4;
+    }
+
+    void fonts_once()
+    {
+        // Pango finds the system's fonts through fontconfig; setting it up
+        // once spares every worker's first drawing the wait.
+        static std::once_flag once;
+        std::call_once(once, [] { (void)FcInit(); });
+    }
+
+} // namespace
+
+std::optional<std::string> extension_of(std::string_view path)
+{
+    std::size_t const slash = path.rfind('/');
+    std::string_view const name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::size_t const dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return std::nullopt;
+    std::string extension(name.substr(dot + 1));
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return extension;
+}
+
+Kind kind_of(std::string_view path)
+{
+    std::optional<std::string> const extension = extension_of(path);
+    if (extension == "excalidraw")
+        return Kind::Drawing;
+    if (extension == "canvas")
+        return Kind::Board;
+    return Kind::Other;
+}
+
+bool is_avif_head(std::span<char const> head)
+{
+    if (head.size() < 8 || std::string_view(head.data() + 4, 4) != "ftyp")
+        return false;
+    auto brand = [&](std::size_t at) {
+        std::string_view const name(head.data() + at, 4);
+        return name == "avif" || name == "avis";
+    };
+    if (head.size() >= 12 && brand(8))
+        return true;
+    std::uint32_t const box = be32(head.data());
+    if (box < 16)
+        return false;
+    std::size_t const end = std::min<std::size_t>(box, head.size());
+    for (std::size_t at = 16; at + 4 <= end; at += 4) {
+        if (brand(at))
+            return true;
+    }
+    return false;
+}
+
+std::array<std::uint32_t, 2> fitted_size(std::uint32_t width, std::uint32_t height)
+{
+    if (width <= LONGEST_SIDE && height <= LONGEST_SIDE)
+        return { width, height };
+    double const s = static_cast<double>(LONGEST_SIDE) / static_cast<double>(std::max(width, height));
+    auto side = [&](std::uint32_t length) {
+        double const scaled = std::round(static_cast<double>(length) * s);
+        double const limited = std::clamp(scaled, 1.0, static_cast<double>(std::numeric_limits<std::uint32_t>::max()));
+        return static_cast<std::uint32_t>(limited);
+    };
+    return { side(width), side(height) };
+}
+
+std::vector<std::uint8_t> box_down(std::span<std::uint8_t const> pixels, std::uint32_t width, std::uint32_t height,
+    std::uint32_t target_width, std::uint32_t target_height, unsigned channels)
+{
+    std::size_t const out_size = static_cast<std::size_t>(target_width) * target_height * channels;
+    std::vector<std::uint8_t> out(out_size, 0);
+    if (out_size == 0 || width == 0 || height == 0 || channels == 0
+        || pixels.size() < static_cast<std::size_t>(width) * height * channels)
+        return out;
+    auto span_of = [](std::uint64_t i, std::uint64_t source, std::uint64_t target) {
+        std::uint64_t const start = i * source / target;
+        std::uint64_t const end = std::min(source, std::max(start + 1, (i + 1) * source / target));
+        return std::pair { start, end };
+    };
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> columns(target_width);
+    std::uint64_t widest = 0;
+    for (std::uint32_t x = 0; x < target_width; ++x) {
+        columns[x] = span_of(x, width, target_width);
+        widest = std::max(widest, columns[x].second - columns[x].first);
+    }
+    std::uint64_t const tallest = height / target_height + 2;
+    // Sums are 32-bit, as wide as any box of a fitted picture needs; a far
+    // larger reduction would wrap them, so it sums in 64 bits instead.
+    bool const wide_sums = widest * tallest * 255 > std::numeric_limits<std::uint32_t>::max();
+    auto reduce = [&]<typename Sum>(Sum) {
+        std::vector<Sum> sums(static_cast<std::size_t>(target_width) * channels);
+        for (std::uint32_t y = 0; y < target_height; ++y) {
+            auto const [y0, y1] = span_of(y, height, target_height);
+            std::fill(sums.begin(), sums.end(), Sum { 0 });
+            for (std::uint64_t sy = y0; sy < y1; ++sy) {
+                std::uint8_t const* row = pixels.data() + sy * width * channels;
+                Sum* sum = sums.data();
+                for (std::uint32_t x = 0; x < target_width; ++x, sum += channels) {
+                    std::uint8_t const* p = row + columns[x].first * channels;
+                    std::uint8_t const* end = row + columns[x].second * channels;
+                    if (channels == 4) {
+                        for (; p < end; p += 4) {
+                            sum[0] += p[0];
+                            sum[1] += p[1];
+                            sum[2] += p[2];
+                            sum[3] += p[3];
+                        }
+                    } else {
+                        for (; p < end; p += channels) {
+                            for (unsigned c = 0; c < channels; ++c)
+                                sum[c] += p[c];
+                        }
+                    }
+                }
+            }
+            std::uint8_t* to = out.data() + static_cast<std::size_t>(y) * target_width * channels;
+            for (std::uint32_t x = 0; x < target_width; ++x) {
+                auto const count = static_cast<Sum>((y1 - y0) * (columns[x].second - columns[x].first));
+                for (unsigned c = 0; c < channels; ++c)
+                    to[x * channels + c] = static_cast<std::uint8_t>(sums[x * channels + c] / count);
+            }
+        }
+    };
+    if (wide_sums)
+        reduce(std::uint64_t {});
+    else
+        reduce(std::uint32_t {});
+    return out;
+}
+
+std::vector<std::uint8_t> straight_rgba(Raster const& raster)
+{
+    if (raster.bytes.size() < static_cast<std::size_t>(raster.width) * raster.height * bytes_per_pixel(raster.layout))
+        return {};
+    if (raster.layout == Layout::Rgba8)
+        return raster.bytes;
+    return rgba8_of(raster);
+}
+
+gui::ColorImage color_image_at(Raster const& raster, std::uint32_t width, std::uint32_t height)
+{
+    if (raster.bytes.size() < static_cast<std::size_t>(raster.width) * raster.height * bytes_per_pixel(raster.layout))
+        return {};
+    width = std::min(width, raster.width);
+    height = std::min(height, raster.height);
+    if (width == raster.width && height == raster.height) {
+        if (raster.layout == Layout::Rgba8)
+            return gui::ColorImage::from_rgba_unmultiplied(width, height, raster.bytes.data());
+        std::vector<std::uint8_t> const rgba = straight_rgba(raster);
+        return gui::ColorImage::from_rgba_unmultiplied(width, height, rgba.data());
+    }
+    if (raster.layout == Layout::Rgb8) {
+        std::vector<std::uint8_t> const rgb = box_down(raster.bytes, raster.width, raster.height, width, height, 3);
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 255);
+        for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i)
+            std::copy_n(&rgb[i * 3], 3, &rgba[i * 4]);
+        return gui::ColorImage::from_rgba_unmultiplied(width, height, rgba.data());
+    }
+    if (raster.layout == Layout::Rgba8) {
+        std::vector<std::uint8_t> const rgba = box_down(raster.bytes, raster.width, raster.height, width, height);
+        return gui::ColorImage::from_rgba_unmultiplied(width, height, rgba.data());
+    }
+    std::vector<std::uint8_t> const full = straight_rgba(raster);
+    std::vector<std::uint8_t> const rgba = box_down(full, raster.width, raster.height, width, height);
+    return gui::ColorImage::from_rgba_unmultiplied(width, height, rgba.data());
+}
+
+gui::ColorImage color_image(Raster const& raster)
+{
+    auto const [width, height] = fitted_size(raster.width, raster.height);
+    return color_image_at(raster, width, height);
+}
+
+std::optional<Picture> drawn_svg(std::string_view svg)
+{
+    fonts_once();
+    std::optional<svg_document::Document> const document = svg_document::open(svg);
+    if (!document)
+        return std::nullopt;
+    auto const w = static_cast<float>(document->width);
+    auto const h = static_cast<float>(document->height);
+    float const s = std::min(static_cast<float>(LONGEST_SIDE) / std::fmax(w, h), 2.0f);
+    auto side = [&](float length) {
+        float const pixels = std::ceil(length * s);
+        if (!(pixels >= 1.0f))
+            return std::uint32_t { 1 };
+        return static_cast<std::uint32_t>(std::min(pixels, static_cast<float>(LONGEST_SIDE)));
+    };
+    std::uint32_t const width = side(w);
+    std::uint32_t const height = side(h);
+    std::unique_ptr<cairo_surface_t, svg_document::DestroySurface> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return std::nullopt;
+    {
+        std::unique_ptr<cairo_t, svg_document::DestroyCairo> cr(cairo_create(surface.get()));
+        cairo_scale(cr.get(), s, s);
+        if (!svg_document::render(*document, cr.get()))
+            return std::nullopt;
+    }
+    cairo_surface_flush(surface.get());
+    // Cairo keeps premultiplied ARGB in native-endian words, which is what
+    // the texture wants once the bytes are in RGBA order.
+    unsigned char const* data = cairo_image_surface_get_data(surface.get());
+    auto const stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));
+    gui::ColorImage image(width, height);
+    for (std::size_t y = 0; y < height; ++y) {
+        auto const* row = reinterpret_cast<std::uint32_t const*>(data + y * stride);
+        for (std::size_t x = 0; x < width; ++x) {
+            std::uint32_t const argb = row[x];
+            image.pixels[y * width + x]
+                = gui::Color32 { static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
+                      static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 24) };
+        }
+    }
+    picture::Frames frames;
+    frames.frames.push_back({ std::move(image), 0.0 });
+    return frames;
+}
+
+Decoded decode(wendle_fs::Fs const& fs, wendle_fs::VPath const& path)
+{
+    bool const dark = DARK.load(std::memory_order_relaxed);
+    switch (kind_of(path.text())) {
+    case Kind::Drawing:
+        return drawing(fs, path, dark);
+    case Kind::Board:
+        return board(fs, path, dark);
+    case Kind::Other:
+        break;
+    }
+    auto file = fs.open(path);
+    if (!file)
+        return tl::unexpected(COULDNT_READ);
+    std::optional<std::uint64_t> const length = length_of(fs, path);
+    bool const too_large = length && *length > MAX_AVIF_FILE;
+    std::array<char, AVIF_HEAD> head {};
+    std::size_t got = 0;
+    while (got < head.size()) {
+        auto n = (*file)->read(std::span<char>(head.data() + got, head.size() - got));
+        if (!n)
+            return tl::unexpected(COULDNT_READ);
+        if (*n == 0)
+            break;
+        got += *n;
+    }
+    if (is_avif_head(std::span<char const>(head.data(), got)) || extension_of(path.text()) == "avif")
+        return avif_file(**file, too_large);
+    file->reset();
+    return raster_file(fs, path);
+}
+
+std::optional<std::pair<float, float>> dimensions(wendle_fs::Fs const& fs, wendle_fs::VPath const& path)
+{
+    if (kind_of(path.text()) != Kind::Other)
+        return std::nullopt;
+    auto file = fs.open(path);
+    if (!file)
+        return std::nullopt;
+    raster::Source source(**file);
+    std::optional<raster::Format> const format = raster::sniff(source.peek(16));
+    if (!format)
+        return std::nullopt;
+    auto size = raster::header_size(source, *format, raster::Limits {});
+    if (!size)
+        return std::nullopt;
+    return std::pair { static_cast<float>(size->first), static_cast<float>(size->second) };
+}
+
+std::optional<Picture> animation(wendle_fs::Fs const&, wendle_fs::VPath const&, Animated)
+{
+    // Animated pictures show their first frame until playback comes.
+    return std::nullopt;
+}
+
+} // namespace wendle_ui::images

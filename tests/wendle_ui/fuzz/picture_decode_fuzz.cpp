@@ -12,6 +12,14 @@
 #include "wendle_fs/path.hpp"
 #include "wendle_ui/images/decode.hpp"
 
+// Fontconfig and GLib, set up by the first drawing, keep allocations for
+// the process's life; they are not ours.
+extern "C" char const* __lsan_default_suppressions();
+extern "C" char const* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n";
+}
+
 namespace {
 
 using namespace wendle_ui::images;

@@ -364,7 +364,7 @@ TEST(AvifDecode, TheFileDecoderSendsAvifHereByContentOrName)
 class Oversized final : public wendle_fs::Fs {
 public:
     explicit Oversized(std::shared_ptr<wendle_fs::Fs> inner)
-        : m_blind(std::move(inner))
+        : m_blind(std::move(inner), false)
     {
     }
     std::filesystem::path const& root() const override { return m_blind.root(); }
@@ -400,7 +400,7 @@ private:
     {
         return wendle_shared::fail(wendle_shared::ErrorKind::PermissionDenied, "read only");
     }
-    NoFacts m_blind;
+    Handing m_blind;
 };
 
 TEST(AvifDecode, LargeAvifFilesAreRefusedBeforeTheyAreRead)

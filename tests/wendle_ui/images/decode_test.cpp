@@ -157,7 +157,7 @@ TEST(PictureDecode, DrawingsAndBoardsOfTheLimitAreReadAndOneByteMoreIsNot)
     EXPECT_EQ(message_of(decode(*fs, vpath("over.canvas"))), "Board too large");
     // Without a size from the storage the file is still read no further than
     // the limit.
-    NoFacts const blind(fs);
+    Handing const blind(fs, false);
     EXPECT_TRUE(still(decode(blind, vpath("fits.excalidraw"))));
     EXPECT_EQ(message_of(decode(blind, vpath("over.excalidraw"))), "Drawing too large");
     EXPECT_EQ(message_of(decode(blind, vpath("over.canvas"))), "Board too large");

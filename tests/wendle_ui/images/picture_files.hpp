@@ -3,6 +3,7 @@
 // Picture files for the decoder tests: the kept fixtures, pictures made on
 // the spot, and a storage that can't tell a file's size.
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -58,21 +59,31 @@ inline wendle_fs::VPath vpath(std::string_view text)
     return *wendle_fs::VPath::parse(text);
 }
 
-/// Hands everything to another storage but never knows a file's metadata.
-class NoFacts final : public wendle_fs::Fs {
+/// Hands everything to another storage, answering no metadata when told
+/// to, and counts the questions that reach the files.
+class Handing final : public wendle_fs::Fs {
 public:
-    explicit NoFacts(std::shared_ptr<wendle_fs::Fs> inner)
+    explicit Handing(std::shared_ptr<wendle_fs::Fs> inner, bool facts = true)
         : m_inner(std::move(inner))
+        , m_facts(facts)
     {
     }
+    /// Opens, reads, metadata and listings asked so far.
+    int calls() const { return m_calls.load(); }
+
     std::filesystem::path const& root() const override { return m_inner->root(); }
     bool shared() const override { return false; }
     std::optional<wendle_fs::Watched> watched() const override { return std::nullopt; }
     wendle_shared::Result<std::unique_ptr<wendle_fs::FsFile>> open(wendle_fs::VPath const& path) const override
     {
+        ++m_calls;
         return m_inner->open(path);
     }
-    wendle_shared::Result<std::string> read(wendle_fs::VPath const& path) const override { return m_inner->read(path); }
+    wendle_shared::Result<std::string> read(wendle_fs::VPath const& path) const override
+    {
+        ++m_calls;
+        return m_inner->read(path);
+    }
     wendle_shared::Result<void> write(wendle_fs::VPath const& path, std::string_view bytes) override
     {
         return m_inner->write(path, bytes);
@@ -88,11 +99,15 @@ public:
     wendle_shared::Result<std::vector<wendle_fs::DirEntry>> read_dir(
         std::optional<wendle_fs::VPath> const& folder) const override
     {
+        ++m_calls;
         return m_inner->read_dir(folder);
     }
-    wendle_shared::Result<wendle_fs::Metadata> metadata(wendle_fs::VPath const&) const override
+    wendle_shared::Result<wendle_fs::Metadata> metadata(wendle_fs::VPath const& path) const override
     {
-        return wendle_shared::fail(wendle_shared::ErrorKind::NotFound, "no metadata here");
+        ++m_calls;
+        if (!m_facts)
+            return wendle_shared::fail(wendle_shared::ErrorKind::NotFound, "no metadata here");
+        return m_inner->metadata(path);
     }
     wendle_shared::Result<void> create_dir(wendle_fs::VPath const& path) override { return m_inner->create_dir(path); }
     wendle_shared::Result<void> create_dir_all(wendle_fs::VPath const& path) override
@@ -111,6 +126,8 @@ public:
 
 private:
     std::shared_ptr<wendle_fs::Fs> m_inner;
+    bool m_facts = true;
+    mutable std::atomic<int> m_calls { 0 };
 };
 
 /// The one frame of a decoded still picture; fails the test otherwise.

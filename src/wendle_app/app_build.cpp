@@ -86,6 +86,8 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
 
     trace_step(8, "members");
     m_images = wendle_ui::images::Images(ctx);
+    wendle_ui::images::PERF_LOG.store(
+        +[](std::string_view message) { WENDLE_DEBUG("wendle::perf", std::string(message)); });
     m_diagrams = wendle_ui::diagrams::Diagrams(ctx);
     if (auto highlighter = wendle_editor::highlight::Highlighter::create(ctx))
         m_highlighter = std::make_unique<wendle_editor::highlight::Highlighter>(std::move(*highlighter));

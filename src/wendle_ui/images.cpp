@@ -1,140 +1,598 @@
 #include "wendle_ui/images.hpp"
 
+#include <chrono>
 #include <cmath>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include <fmt/format.h>
 
 #include "gui/context.hpp"
 #include "wendle_core/markdown/links.hpp"
+#include "wendle_core/vault/tree.hpp"
 #include "wendle_fs/fs.hpp"
+#include "wendle_fs/mem/mem_fs.hpp"
+#include "wendle_perf/heap.hpp"
+#include "wendle_perf/record.hpp"
+#include "wendle_shared/utf8.hpp"
+#include "wendle_ui/cache.hpp"
 
 namespace wendle_ui::images {
 
-Images::Images(gui::context::Context&) { }
+namespace {
+
+    constexpr std::string_view NOT_FOUND = "Image not found";
+    constexpr std::string_view NOT_READ = "Couldn't read image";
+    constexpr std::string_view REMOTE_NOT_LOADED = "Remote images aren't loaded";
+    constexpr double COMING_REPAINT = 0.5;
+    constexpr double LOOK_AGAIN = 1.0;
+    constexpr auto QUIET = std::chrono::seconds(1);
+    // A full frame is 7.7 MB to upload: when many arrive at once, a few a
+    // frame keep the frame short.
+    constexpr std::size_t UPLOADS_PER_FRAME = 4;
+
+    bool is_url(std::string_view reference)
+    {
+        return reference.starts_with("http://") || reference.starts_with("https://");
+    }
+
+    bool changed(std::optional<wendle_fs::atomic::Stamp> const& was, std::optional<wendle_fs::atomic::Stamp> const& now)
+    {
+        return was.has_value() != now.has_value() || (was && *was != *now);
+    }
+
+    std::optional<wendle_fs::atomic::Stamp> stamp_of(std::filesystem::path const& key)
+    {
+        if (key.native().starts_with("https://") || key.native().starts_with("http://"))
+            return std::nullopt;
+        return wendle_fs::atomic::stamp(key);
+    }
+
+    void perf_log(std::string_view message)
+    {
+        if (PerfLog log = PERF_LOG.load(std::memory_order_relaxed))
+            log(message);
+    }
+
+    gui::ColorImage const* first_image(Picture const& picture)
+    {
+        if (auto const* frames = std::get_if<picture::Frames>(&picture))
+            return frames->frames.empty() ? nullptr : &frames->frames.front().image;
+        return &std::get<picture::Streamed>(picture).first.image;
+    }
+
+    Decoders const& default_decoders()
+    {
+        static Decoders const decoders {
+            [](wendle_fs::Fs const& fs, wendle_fs::VPath const& path) { return decode(fs, path); },
+            [](std::span<gui::Color32 const> pixels) { return swatches::palette(pixels); },
+        };
+        return decoders;
+    }
+
+} // namespace
+
+/// What the workers share with the cache: the known sizes, the queue of
+/// jobs and how many workers run.
+struct Images::Shared {
+    std::mutex sizes_lock;
+    Sizes sizes;
+    std::mutex jobs_lock;
+    std::optional<wendle_shared::channel::Receiver<Job>> jobs;
+    std::atomic<std::size_t> workers { 0 };
+};
+
+bool remote_allowed(std::string_view url)
+{
+    constexpr std::string_view SECURE = "https://";
+    if (!url.starts_with(SECURE))
+        return false;
+    std::string_view const rest = url.substr(SECURE.size());
+    std::string_view const host = rest.substr(0, rest.find('/'));
+    return std::find(THUMBNAIL_HOSTS.begin(), THUMBNAIL_HOSTS.end(), host) != THUMBNAIL_HOSTS.end();
+}
+
+Images::Images()
+    : m_repaint(std::make_shared<gui::RepaintSignal>())
+    , m_shared(std::make_shared<Shared>())
+{
+    auto [sender, receiver] = wendle_shared::channel::make<Done>();
+    m_done_sender.emplace(std::move(sender));
+    m_done.emplace(std::move(receiver));
+}
+
+Images::Images(gui::context::Context& ctx)
+    : Images()
+{
+    m_ctx = &ctx;
+    m_repaint = ctx.repaint_signal();
+}
+
+Images::Images(Images&&) noexcept = default;
+Images& Images::operator=(Images&&) noexcept = default;
+Images::~Images() = default;
+
+double Images::now() const
+{
+    return m_ctx ? m_ctx->input().time : 0.0;
+}
+
+void Images::repaint_after(double seconds)
+{
+    if (m_ctx)
+        m_ctx->request_repaint_after(seconds);
+}
 
 void Images::clear()
 {
-    m_shown.clear();
-    m_looks.clear();
-    m_files.clear();
-    m_palettes.clear();
-    m_pages.clear();
-    m_sizes.clear();
-    ++m_generation;
+    m_entries.clear();
+    m_resolver.rescanned();
+    m_hovered_last.clear();
+    m_hovered_now.clear();
+    std::lock_guard lock(m_shared->sizes_lock);
+    m_shared->sizes.map.clear();
+    ++m_shared->sizes.generation;
 }
 
 void Images::set_vault(std::shared_ptr<wendle_fs::Fs> fs)
 {
-    m_vault = std::move(fs);
+    m_resolver.set_vault(std::move(fs));
 }
 
 void Images::know_sizes(std::vector<std::pair<std::string, gui::Vec2>> sizes)
 {
+    std::lock_guard lock(m_shared->sizes_lock);
     for (auto& [path, size] : sizes)
-        m_sizes.insert_or_assign(std::move(path), size);
-    ++m_generation;
+        m_shared->sizes.map.try_emplace(std::move(path), size);
+    ++m_shared->sizes.generation;
 }
 
 std::vector<std::pair<std::string, gui::Vec2>> Images::sizes() const
 {
-    return { m_sizes.begin(), m_sizes.end() };
+    std::lock_guard lock(m_shared->sizes_lock);
+    return { m_shared->sizes.map.begin(), m_shared->sizes.map.end() };
+}
+
+std::size_t Images::size_count() const
+{
+    std::lock_guard lock(m_shared->sizes_lock);
+    return m_shared->sizes.map.size();
+}
+
+std::uint64_t Images::generation() const
+{
+    std::lock_guard lock(m_shared->sizes_lock);
+    return m_loaded + m_shared->sizes.generation;
+}
+
+std::size_t Images::workers() const
+{
+    return m_shared->workers.load();
 }
 
 void Images::rescanned()
 {
-    m_files.clear();
+    m_resolver.rescanned();
+    bool const shared = !vault() || vault()->shared();
+    std::erase_if(m_entries, [&](auto const& item) {
+        Entry const& entry = item.second;
+        if (std::holds_alternative<entry::Failed>(entry))
+            return true;
+        if (auto const* ready = std::get_if<entry::Ready>(&entry); ready && shared)
+            return changed(ready->stamp, stamp_of(item.first));
+        return false;
+    });
 }
 
-void Images::forget(std::filesystem::path const& file)
+void Images::forget(std::filesystem::path const& key)
 {
-    std::filesystem::path const wanted = file.lexically_normal();
-    for (auto const& [reference, path] : m_files) {
-        if (path.lexically_normal() != wanted)
-            continue;
-        if (auto shown = m_shown.find(reference); shown != m_shown.end())
-            m_shown.erase(shown);
-        if (auto look = m_looks.find(reference); look != m_looks.end())
-            m_looks.erase(look);
-        std::erase_if(m_pages, [&](auto const& page) { return page.first.first == reference; });
-    }
-    ++m_generation;
+    m_entries.erase(key);
+}
+
+void Images::set_dark(bool dark)
+{
+    if (DARK.exchange(dark) == dark)
+        return;
+    // Boards and drawings were drawn in the other look's colours.
+    std::erase_if(m_entries, [](auto const& item) {
+        return wendle_core::vault::is_drawing(item.first) || wendle_core::vault::is_board(item.first);
+    });
+}
+
+Resolver::Key Images::resolve(std::string_view reference, Folder const& base, Folder const& root) const
+{
+    return m_resolver.resolve(reference, base, root, now());
+}
+
+std::optional<std::filesystem::path> Images::find(
+    std::string_view reference, Folder const& base, Folder const& root) const
+{
+    Resolver::Key const key = resolve(reference, base, root);
+    return key ? std::optional(*key) : std::nullopt;
+}
+
+std::size_t Images::loading() const
+{
+    return static_cast<std::size_t>(std::count_if(m_entries.begin(), m_entries.end(),
+        [](auto const& item) { return std::holds_alternative<entry::Loading>(item.second); }));
+}
+
+Entry const* Images::entry(std::filesystem::path const& key) const
+{
+    auto it = m_entries.find(key);
+    return it == m_entries.end() ? nullptr : &it->second;
 }
 
 Shown Images::get_with(std::string_view reference, Folder const& base, Folder const& root, bool hovered)
 {
-    if (!m_asked.contains(reference))
-        m_asked.emplace(reference);
-    if (hovered)
-        hovering(reference, base, root);
-    if (auto it = m_shown.find(reference); it != m_shown.end())
-        return it->second;
-    // A synced vault knows of pictures the server holds and the mirror
-    // doesn't yet: a placeholder of their size until they land.
-    if (wendle_fs::Synced* synced = m_vault ? m_vault->as_synced() : nullptr) {
-        if (auto size = synced->coming(wendle_core::markdown::links::percent_decode(reference)))
-            return shown::Coming { gui::Vec2(size->first, size->second) };
+    (void)hovered; // Animation, and so hover, comes later: every picture shows its first frame.
+    if (m_scripted) {
+        if (auto it = m_scripted->shown.find(reference); it != m_scripted->shown.end())
+            return it->second;
     }
-    return shown::Failed { "Pictures in notes aren't available yet" };
+    std::filesystem::path key;
+    if (is_url(reference)) {
+        if (!remote_allowed(reference) || !m_fetcher)
+            return shown::Failed { std::string(REMOTE_NOT_LOADED) };
+        key = std::filesystem::path(reference);
+    } else {
+        Resolver::Key found = resolve(reference, base, root);
+        if (!found) {
+            if (!m_asked.contains(reference))
+                m_asked.emplace(reference);
+            // A synced vault knows of pictures the server holds and the
+            // mirror doesn't yet: a placeholder of their size until they land.
+            if (wendle_fs::Synced* synced = vault() ? vault()->as_synced() : nullptr) {
+                if (auto size = synced->coming(wendle_core::markdown::links::percent_decode(reference))) {
+                    repaint_after(COMING_REPAINT);
+                    return shown::Coming { gui::Vec2(size->first, size->second) };
+                }
+            }
+            return shown::Failed { std::string(NOT_FOUND) };
+        }
+        key = *found;
+    }
+    double const at = now();
+    bool const shared = !vault() || vault()->shared();
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) {
+        enqueue(key, 0);
+        return shown::Loading {};
+    }
+    Entry& entry = it->second;
+    if (std::holds_alternative<entry::Loading>(entry))
+        return shown::Loading {};
+    if (auto* ready = std::get_if<entry::Ready>(&entry)) {
+        ready->used = at;
+        return shown::Ready { ready->textures.front().id(), ready->size, false, 0.0 };
+    }
+    return retry_or_fail(key, std::get<entry::Failed>(entry), at, shared);
 }
 
-std::optional<KnownLook> Images::known_look(std::string_view reference, Folder const&, Folder const&) const
+Shown Images::retry_or_fail(std::filesystem::path const& key, entry::Failed& failed, double at, bool shared)
 {
-    if (auto it = m_looks.find(reference); it != m_looks.end())
-        return it->second;
+    double const backoff = std::ldexp(1.0, static_cast<int>(std::min<std::uint32_t>(failed.attempts, 6)));
+    bool const unreadable = failed.message == NOT_READ;
+    if (at - failed.looked >= LOOK_AGAIN) {
+        failed.looked = at;
+        if (shared && changed(failed.stamp, stamp_of(key))) {
+            enqueue(key, failed.attempts);
+            return shown::Loading {};
+        }
+        if (unreadable && at - failed.since >= backoff) {
+            enqueue(key, failed.attempts);
+            return shown::Loading {};
+        }
+    }
+    if (unreadable)
+        repaint_after(std::max(LOOK_AGAIN, failed.since + backoff - at));
+    return shown::Failed { std::string(failed.message) };
+}
+
+void Images::enqueue(std::filesystem::path const& key, std::uint32_t attempts)
+{
+    std::uint64_t const ticket = ++m_next_ticket;
+    m_entries.insert_or_assign(key, entry::Loading { ticket, attempts });
+    std::string const& text = key.native();
+    if (text.size() >= 8 && text.starts_with("https://") && wendle_shared::utf8::is_valid(text)) {
+        start_fetch(key, ticket);
+        return;
+    }
+    std::optional<PictureSource> from = m_resolver.source(key);
+    std::optional<wendle_shared::channel::Sender<Job>> jobs = from ? job_sender() : std::nullopt;
+    if (!jobs || !jobs->send(Job { std::move(from->fs), std::move(from->path), key, ticket })) {
+        // Nothing will ever answer this load: fail it so the back-off retries
+        // it rather than leave it loading for ever.
+        double const at = now();
+        m_entries.insert_or_assign(key, entry::Failed { stamp_of(key), NOT_READ, at, at, attempts + 1 });
+    }
+}
+
+std::optional<wendle_shared::channel::Sender<Job>> Images::job_sender()
+{
+    if (!m_jobs) {
+        auto [sender, receiver] = wendle_shared::channel::make<Job>();
+        {
+            std::lock_guard lock(m_shared->jobs_lock);
+            m_shared->jobs.emplace(std::move(receiver));
+        }
+        std::shared_ptr<Decoders const> decoders
+            = m_decoders ? m_decoders : std::shared_ptr<Decoders const>(std::shared_ptr<void>(), &default_decoders());
+        for (std::size_t i = 0; i < decode_threads(); ++i) {
+            try {
+                std::thread(work, m_shared, m_done_sender->clone(), decoders, m_repaint).detach();
+                ++m_shared->workers;
+            } catch (std::system_error const&) {
+                break;
+            }
+        }
+        if (m_shared->workers.load() == 0)
+            return std::nullopt;
+        m_jobs.emplace(std::move(sender));
+    }
+    return m_jobs->clone();
+}
+
+void Images::start_fetch(std::filesystem::path const& key, std::uint64_t ticket)
+{
+    std::optional<wendle_shared::channel::Sender<Job>> jobs = job_sender();
+    auto const fail = [&] {
+        double const at = now();
+        m_entries.insert_or_assign(key,
+            entry::Failed { std::nullopt, NOT_READ, at, at, std::get<entry::Loading>(m_entries.at(key)).attempts + 1 });
+    };
+    if (!jobs) {
+        fail();
+        return;
+    }
+    try {
+        std::thread([url = key.native(), key, ticket, fetcher = m_fetcher, jobs = std::move(*jobs),
+                        done = m_done_sender->clone(), repaint = m_repaint]() mutable {
+            auto memory = std::make_shared<wendle_fs::mem::MemFs>("/in-memory", wendle_fs::Contents {});
+            wendle_fs::VPath const path = *wendle_fs::VPath::parse("picture.jpg");
+            tl::expected<std::string, std::string> bytes = (*fetcher)(url);
+            if (bytes && memory->write(path, *bytes)) {
+                jobs.send(Job { memory, path, key, ticket });
+                return;
+            }
+            done.send(Done { Job { memory, path, key, ticket }, tl::unexpected(NOT_READ) });
+            repaint->request();
+        }).detach();
+    } catch (std::system_error const&) {
+        fail();
+    }
+}
+
+void Images::poll()
+{
+    double const at = now();
+    m_hovered_last = std::move(m_hovered_now);
+    m_hovered_now.clear();
+    if (m_last_poll && m_play != Play::Never)
+        m_clock += std::clamp(at - *m_last_poll, 0.0, 0.25);
+    m_last_poll = at;
+    if (!m_ctx)
+        return;
+    auto const span = wendle_perf::span("images: upload");
+    std::size_t counted = 0;
+    std::size_t stored = 0;
+    while (stored < UPLOADS_PER_FRAME) {
+        std::optional<Done> done = m_done->try_receive();
+        if (!done)
+            break;
+        auto it = m_entries.find(done->job.key);
+        auto const* loading = it == m_entries.end() ? nullptr : std::get_if<entry::Loading>(&it->second);
+        if (!loading || loading->ticket != done->job.ticket)
+            continue;
+        ++counted;
+        store(std::move(*done), at, stored);
+    }
+    if (stored > 0) {
+        perf_log(fmt::format("{} image(s) uploaded this frame", counted));
+        evict(at);
+    }
+    // What is left waits for the next frame, which comes at once.
+    if (stored == UPLOADS_PER_FRAME)
+        m_ctx->request_repaint();
+}
+
+void Images::store(Done done, double at, std::size_t& stored)
+{
+    std::filesystem::path const& key = done.job.key;
+    Entry& slot = m_entries.at(key);
+    std::uint32_t const attempts = std::get<entry::Loading>(slot).attempts;
+    if (!done.outcome) {
+        slot = entry::Failed { stamp_of(key), done.outcome.error(), at, at, attempts + 1 };
+        return;
+    }
+    auto& [picture, palette] = *done.outcome;
+    entry::Ready ready;
+    ready.stamp = stamp_of(key);
+    ready.palette = std::move(palette);
+    ready.used = at;
+    gui::texture::TextureOptions const options {};
+    auto const upload = [&](gui::ColorImage const& image, std::string name) {
+        ready.bytes += image.pixels.size() * 4;
+        ready.textures.push_back(m_ctx->load_texture_handle(std::move(name), image, options));
+    };
+    if (auto* frames = std::get_if<picture::Frames>(&picture)) {
+        for (std::size_t i = 0; i < frames->frames.size(); ++i) {
+            upload(frames->frames[i].image, fmt::format("{}#{}", key.native(), i));
+            ready.delays.push_back(frames->frames[i].delay);
+        }
+    } else {
+        // Streaming the rest of a long animation comes with animation
+        // playback; until then its first frame shows still.
+        auto& streamed = std::get<picture::Streamed>(picture);
+        upload(streamed.first.image, fmt::format("{}#stream", key.native()));
+        ready.delays.push_back(streamed.first.delay);
+    }
+    if (ready.textures.empty()) {
+        slot = entry::Failed { stamp_of(key), NOT_READ, at, at, attempts + 1 };
+        return;
+    }
+    gui::ColorImage const& first = *first_image(picture);
+    ready.size = gui::Vec2(static_cast<float>(first.width()), static_cast<float>(first.height()));
+    slot = std::move(ready);
+    ++m_loaded;
+    ++stored;
+}
+
+void Images::evict(double at)
+{
+    cache::evict(m_entries, BUDGET, at, GRACE, [](Entry const& entry) -> std::optional<std::pair<std::size_t, double>> {
+        if (auto const* ready = std::get_if<entry::Ready>(&entry))
+            return std::pair { ready->bytes, ready->used };
+        return std::nullopt;
+    });
+}
+
+bool Images::wait_for_result(std::chrono::milliseconds limit)
+{
+    std::optional<Done> done = m_done->receive_for(limit);
+    if (!done)
+        return false;
+    // Put back for the next poll; the sender is ours, so this never fails.
+    m_done_sender->send(std::move(*done));
+    return true;
+}
+
+std::optional<KnownLook> Images::known_look(std::string_view reference, Folder const& base, Folder const& root) const
+{
+    if (m_scripted) {
+        if (auto it = m_scripted->looks.find(reference); it != m_scripted->looks.end())
+            return it->second;
+    }
+    if (is_url(reference))
+        return std::nullopt;
+    Resolver::Key const key = resolve(reference, base, root);
+    if (!key)
+        return std::nullopt;
+    Entry const* found = entry(*key);
+    if (!found)
+        return std::nullopt;
+    if (auto const* ready = std::get_if<entry::Ready>(found)) {
+        swatches::Palette const& palette = ready->palette;
+        std::optional<gui::Color32> colour = palette.accent;
+        if (!colour && !palette.colors.empty())
+            colour = palette.colors.front().first;
+        return KnownLook { ready->size, colour };
+    }
+    if (std::holds_alternative<entry::Loading>(*found)) {
+        std::lock_guard lock(m_shared->sizes_lock);
+        if (auto it = m_shared->sizes.map.find(key->native()); it != m_shared->sizes.map.end())
+            return KnownLook { it->second, std::nullopt };
+    }
     return std::nullopt;
 }
 
-std::optional<Palette> Images::palette(std::string_view reference) const
+std::optional<swatches::Palette> Images::palette(std::filesystem::path const& key) const
 {
-    if (auto it = m_palettes.find(reference); it != m_palettes.end())
-        return it->second;
+    Entry const* found = entry(key);
+    if (auto const* ready = found ? std::get_if<entry::Ready>(found) : nullptr)
+        return ready->palette;
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> Images::find(std::string_view reference, Folder const&, Folder const&) const
+void Images::hovering(std::string_view reference, Folder const& base, Folder const& root)
 {
-    if (auto it = m_files.find(reference); it != m_files.end())
-        return it->second;
-    return std::nullopt;
+    if (Resolver::Key const key = resolve(reference, base, root))
+        m_hovered_now.insert(*key);
 }
 
-void Images::hovering(std::string_view reference, Folder const&, Folder const&)
-{
-    m_hovered.emplace_back(reference);
-}
-
-pdf::PageShown Images::pdf_page(std::string_view reference, std::size_t page, float width, Folder const&, Folder const&)
+pdf::PageShown Images::pdf_page(
+    std::string_view reference, std::size_t page, float width, Folder const& base, Folder const& root)
 {
     m_pages_asked.emplace_back(std::string(reference), page, width);
-    if (auto it = m_pages.find({ std::string(reference), page }); it != m_pages.end())
-        return it->second;
+    if (m_scripted) {
+        if (auto it = m_scripted->pages.find({ std::string(reference), page }); it != m_scripted->pages.end())
+            return it->second;
+    }
+    if (is_url(reference))
+        return pdf::page_shown::Failed { "Remote PDFs aren't loaded" };
+    if (!resolve(reference, base, root))
+        return pdf::page_shown::Failed { "PDF not found" };
     return pdf::page_shown::Failed { "PDF pages in notes aren't available yet" };
+}
+
+void Images::work(std::shared_ptr<Shared> shared, wendle_shared::channel::Sender<Done> done,
+    std::shared_ptr<Decoders const> decoders, std::shared_ptr<gui::RepaintSignal> repaint)
+{
+    bool unlimited = true;
+    for (;;) {
+        std::optional<Job> job;
+        bool closed = false;
+        {
+            // One worker waits on the queue at a time, holding it.
+            std::lock_guard lock(shared->jobs_lock);
+            auto& jobs = *shared->jobs;
+            job = unlimited ? jobs.receive() : jobs.receive_for(QUIET);
+            closed = !job && jobs.closed();
+        }
+        if (closed)
+            break;
+        if (!job) {
+            wendle_perf::collect();
+            unlimited = true;
+            continue;
+        }
+        unlimited = false;
+        if (auto size = dimensions(*job->fs, job->path)) {
+            {
+                std::lock_guard lock(shared->sizes_lock);
+                shared->sizes.map.insert_or_assign(job->key.native(), gui::Vec2(size->first, size->second));
+                ++shared->sizes.generation;
+            }
+            repaint->request();
+        }
+        auto const began = std::chrono::steady_clock::now();
+        tl::expected<std::pair<Picture, swatches::Palette>, std::string_view> outcome = tl::unexpected(NOT_READ);
+        try {
+            Decoded decoded = decoders->decode(*job->fs, job->path);
+            if (!decoded) {
+                outcome = tl::unexpected(decoded.error());
+            } else {
+                gui::ColorImage const* first = first_image(*decoded);
+                swatches::Palette palette = first ? decoders->palette(first->pixels) : swatches::Palette {};
+                outcome = std::pair { std::move(*decoded), std::move(palette) };
+            }
+        } catch (...) {
+            outcome = tl::unexpected(NOT_READ);
+        }
+        if (PERF_LOG.load(std::memory_order_relaxed)) {
+            double const ms = std::max(
+                0.0, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+            perf_log(fmt::format("decoded {} in {:.2f} ms", job->key.native(), ms));
+        }
+        if (!done.send(Done { std::move(*job), std::move(outcome) }))
+            break;
+        repaint->request();
+    }
+    --shared->workers;
 }
 
 void Images::script(std::string reference, Shown shown)
 {
-    m_shown.insert_or_assign(std::move(reference), std::move(shown));
-    ++m_generation;
+    if (!m_scripted)
+        m_scripted = std::make_unique<Scripted>();
+    m_scripted->shown.insert_or_assign(std::move(reference), std::move(shown));
+    ++m_loaded;
 }
 
 void Images::script_look(std::string reference, KnownLook look)
 {
-    m_looks.insert_or_assign(std::move(reference), look);
-    ++m_generation;
-}
-
-void Images::script_file(std::string reference, std::filesystem::path file)
-{
-    m_files.insert_or_assign(std::move(reference), std::move(file));
-}
-
-void Images::script_palette(std::string reference, Palette palette)
-{
-    m_palettes.insert_or_assign(std::move(reference), std::move(palette));
-    ++m_generation;
+    if (!m_scripted)
+        m_scripted = std::make_unique<Scripted>();
+    m_scripted->looks.insert_or_assign(std::move(reference), look);
+    ++m_loaded;
 }
 
 void Images::script_page(std::string reference, std::size_t page, pdf::PageShown shown)
 {
-    m_pages.insert_or_assign({ std::move(reference), page }, std::move(shown));
+    if (!m_scripted)
+        m_scripted = std::make_unique<Scripted>();
+    m_scripted->pages.insert_or_assign({ std::move(reference), page }, std::move(shown));
 }
 
 void schedule_frame(gui::context::Context& ctx, std::optional<double> delay)

@@ -1,33 +1,43 @@
 #pragma once
 
-// The picture cache as the editor's layout and the settings see it: when
-// animated pictures play, and what a picture or a PDF page looks like this
-// frame.
-//
-// For now the cache answers from a table its owner fills in (`script`,
-// `script_page`, ...), so screens and tests can put a picture in any state;
-// decoding, PDF rendering and reference resolution come in behind the same
-// calls.
+// The picture cache: what a picture or a PDF page looks like this frame, for
+// every screen that shows one, and when animated pictures play. Answers never
+// wait; files are read and decoded on workers.
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include <tl/expected.hpp>
+
 #include "gui/color.hpp"
 #include "gui/math.hpp"
+#include "gui/repaint_signal.hpp"
 #include "gui/texture.hpp"
+#include "wendle_fs/atomic.hpp"
+#include "wendle_fs/path.hpp"
+#include "wendle_shared/channel.hpp"
+#include "wendle_ui/images/decode.hpp"
 #include "wendle_ui/images/pdf.hpp"
+#include "wendle_ui/images/resolve.hpp"
+#include "wendle_ui/swatches.hpp"
 
 namespace gui::context {
 class Context;
@@ -87,105 +97,226 @@ struct KnownLook {
     bool operator==(KnownLook const&) const = default;
 };
 
-/// The colours of a decoded picture: each with its share of the picture
-/// (the shares sum to 1), most of the picture first, and its main colour.
-struct Palette {
-    std::vector<std::pair<gui::Color32, float>> colours;
-    std::optional<gui::Color32> main;
-    bool operator==(Palette const&) const = default;
+/// One picture to decode: where its bytes are, the cache key it belongs to
+/// and the ticket of the load that waits for it.
+struct Job {
+    std::shared_ptr<wendle_fs::Fs> fs;
+    wendle_fs::VPath path;
+    std::filesystem::path key;
+    std::uint64_t ticket = 0;
 };
 
-/// The window's one picture cache. Used on the UI thread only.
+/// What a decode job gives: the picture with its colours, or the message
+/// shown in its place.
+struct Done {
+    Job job;
+    tl::expected<std::pair<Picture, swatches::Palette>, std::string_view> outcome;
+};
+
+/// Sizes in pixels of pictures by path, written by the vault index and by
+/// the decode workers, and a count of writes.
+struct Sizes {
+    std::unordered_map<std::string, gui::Vec2> map;
+    std::uint64_t generation = 0;
+};
+
+/// Downloads a remote picture: its bytes, or why it failed.
+using Fetcher = std::function<tl::expected<std::string, std::string>(std::string_view url)>;
+
+/// The only hosts remote pictures are fetched from: where the video service
+/// keeps the still pictures of its videos.
+inline constexpr std::array<std::string_view, 2> THUMBNAIL_HOSTS = { "i.ytimg.com", "img.youtube.com" };
+
+/// Whether the URL is fetched at all: secure, on one of THUMBNAIL_HOSTS
+/// exactly (no port, no user, same letter case).
+bool remote_allowed(std::string_view url);
+
+/// How the decode workers turn a file into a picture and a picture into its
+/// colours; tests put in decoders that fail on purpose.
+struct Decoders {
+    std::function<Decoded(wendle_fs::Fs const&, wendle_fs::VPath const&)> decode;
+    std::function<swatches::Palette(std::span<gui::Color32 const>)> palette;
+};
+
+/// Where the cache logs its timings (the "wendle::perf" target at debug
+/// level); set once by the application. None: they are not worked out.
+using PerfLog = void (*)(std::string_view message);
+inline std::atomic<PerfLog> PERF_LOG { nullptr };
+
+namespace entry {
+    /// A job is under way; only its ticket's result is taken.
+    struct Loading {
+        std::uint64_t ticket = 0;
+        std::uint32_t attempts = 0;
+    };
+    /// On the GPU.
+    struct Ready {
+        std::optional<wendle_fs::atomic::Stamp> stamp;
+        std::vector<gui::TextureHandle> textures;
+        std::vector<double> delays;
+        gui::Vec2 size;
+        swatches::Palette palette;
+        std::size_t bytes = 0;
+        double used = 0.0;
+    };
+    /// The last load failed.
+    struct Failed {
+        std::optional<wendle_fs::atomic::Stamp> stamp;
+        std::string_view message;
+        double since = 0.0;
+        double looked = 0.0;
+        std::uint32_t attempts = 1;
+    };
+} // namespace entry
+
+using Entry = std::variant<entry::Loading, entry::Ready, entry::Failed>;
+
+struct PathHash {
+    std::size_t operator()(std::filesystem::path const& path) const { return std::filesystem::hash_value(path); }
+};
+
+/// The window's one picture cache: every screen asks it for pictures by
+/// reference every frame and gets an answer at once; files are decoded on
+/// worker threads and the results uploaded in `poll`. Used on the UI thread
+/// only.
 class Images {
 public:
-    Images() = default;
-    /// The window's cache; its decoders start when first needed.
+    /// Textures take at most this many bytes before the least recently shown
+    /// pictures go.
+    static constexpr std::size_t BUDGET = 201'326'592;
+    /// Pictures shown this recently are never evicted.
+    static constexpr double GRACE = 2.0;
+    /// At most this many workers decode.
+    static constexpr std::size_t MOST_THREADS = 8;
+
+    /// A cache without a window: it resolves and decodes but never uploads.
+    Images();
+    /// The window's cache; its decoders start with the first job.
     explicit Images(gui::context::Context& ctx);
+    Images(Images&&) noexcept;
+    Images& operator=(Images&&) noexcept;
+    ~Images();
 
     /// Drops every picture and lookup, and the known sizes.
     void clear();
     /// Pictures are read through `fs` from now on.
     void set_vault(std::shared_ptr<wendle_fs::Fs> fs);
-    std::shared_ptr<wendle_fs::Fs> const& vault() const { return m_vault; }
+    std::shared_ptr<wendle_fs::Fs> const& vault() const { return m_resolver.vault(); }
+    /// How remote pictures are downloaded.
+    void set_fetcher(Fetcher fetcher) { m_fetcher = std::make_shared<Fetcher const>(std::move(fetcher)); }
+    /// How the workers decode; before the first picture is asked for.
+    void set_decoders(Decoders decoders) { m_decoders = std::make_shared<Decoders const>(std::move(decoders)); }
     /// Sizes in pixels of pictures by path, so layouts can keep room for them
-    /// before they are decoded.
+    /// before they are decoded; a size already known stays.
     void know_sizes(std::vector<std::pair<std::string, gui::Vec2>> sizes);
-    /// The known sizes, in path order.
+    /// The known sizes.
     std::vector<std::pair<std::string, gui::Vec2>> sizes() const;
     /// How many sizes `sizes` would give, without copying them.
-    std::size_t size_count() const { return m_sizes.size(); }
-    /// The vault was walked again: names may point elsewhere now.
+    std::size_t size_count() const;
+    /// The vault was walked again: names may point elsewhere now, and
+    /// pictures whose file changed are made again.
     void rescanned();
-    /// The file changed: whatever was made of it is dropped, so pictures of
-    /// it are made again; raises the generation.
-    void forget(std::filesystem::path const& file);
+    /// The file changed: the picture made of it is dropped.
+    void forget(std::filesystem::path const& key);
     /// When animated pictures play.
     void set_play(Play play) { m_play = play; }
     Play play() const { return m_play; }
-    /// How many threads decode pictures, at least one.
-    void set_decode_threads(std::size_t count) { m_decode_threads = std::max<std::size_t>(count, 1); }
-    std::size_t decode_threads() const { return m_decode_threads; }
-    /// Once per frame: takes in what the decoders finished.
-    void poll() { }
-    /// The window's look is dark (pictures drawn for one look or the other
-    /// follow it).
-    void set_dark(bool dark) { m_dark = dark; }
-    bool dark() const { return m_dark; }
+    /// How many workers decode (1 to 8); takes effect before the first job.
+    void set_decode_threads(std::size_t count) { m_threads = count; }
+    std::size_t decode_threads() const { return std::clamp<std::size_t>(m_threads, 1, MOST_THREADS); }
+    /// How many workers run.
+    std::size_t workers() const;
+    /// Once per frame, before anything is drawn: uploads what the workers
+    /// finished and evicts over the budget.
+    void poll();
+    /// Waits at most `limit` for a worker's result, for callers without a
+    /// frame loop (exports, headless runs); true when one is there.
+    bool wait_for_result(std::chrono::milliseconds limit);
+    /// The window's look is dark: boards and drawings are drawn again in it.
+    void set_dark(bool dark);
+    bool dark() const { return DARK.load(); }
 
     /// The picture `reference` names, looked for from `base` (the referring
-    /// note's folder) and then `root` (the vault's folder). Until pictures are
-    /// decoded, a reference nobody put in the table fails with "Pictures in
-    /// notes aren't available yet": the file may well be there. `hovered`: the
+    /// note's folder) and then `root` (the vault's folder). `hovered`: the
     /// caller's pointer is over the picture.
     Shown get_with(std::string_view reference, Folder const& base, Folder const& root, bool hovered = false);
     /// The picture's size and colour when known, without loading it.
     std::optional<KnownLook> known_look(std::string_view reference, Folder const& base, Folder const& root) const;
-    /// The palette of a decoded picture; none until it was decoded.
-    std::optional<Palette> palette(std::string_view reference) const;
+    /// The palette of the decoded picture under `key`; none until decoded.
+    std::optional<swatches::Palette> palette(std::filesystem::path const& key) const;
     /// The picture's file; none when no file is found.
     std::optional<std::filesystem::path> find(std::string_view reference, Folder const& base, Folder const& root) const;
+    /// The key `reference` resolves to.
+    Resolver::Key resolve(std::string_view reference, Folder const& base, Folder const& root) const;
+    /// A file (not a folder) is at `path`.
+    bool is_file_at(std::filesystem::path const& path) const { return m_resolver.is_file_at(path); }
+    /// Where the picture `key` is read from.
+    std::optional<PictureSource> source(std::filesystem::path const& key) const { return m_resolver.source(key); }
     /// Marks the picture as under the pointer this frame, so that one set to
     /// play on hover plays.
     void hovering(std::string_view reference, Folder const& base, Folder const& root);
-    /// Raised whenever a picture is ready or a size becomes known; layouts of
-    /// lines with pictures are redone when it changes.
-    std::uint64_t generation() const { return m_generation; }
-    /// Page `page` (from 0) of a PDF at `width` physical pixels. Until PDFs are
-    /// rendered, a reference nobody put in the table fails with "PDF pages in
-    /// notes aren't available yet".
+    /// Changes whenever a picture is ready or a size becomes known; layouts
+    /// of lines with pictures are redone when it changes.
+    std::uint64_t generation() const;
+    /// Page `page` (from 0) of a PDF at `width` physical pixels.
     pdf::PageShown pdf_page(
         std::string_view reference, std::size_t page, float width, Folder const& base, Folder const& root);
-
-    // --- The table the answers come from.
-    /// Answer `shown` for `reference` from now on; raises the generation.
+    // --- Test seam: answers put in place by reference, given before the
+    // files are looked at, so layout tests reach every state a picture can
+    // be in without decoding.
     void script(std::string reference, Shown shown);
     void script_look(std::string reference, KnownLook look);
-    void script_file(std::string reference, std::filesystem::path file);
-    void script_palette(std::string reference, Palette palette);
     void script_page(std::string reference, std::size_t page, pdf::PageShown shown);
-    /// The references marked by `hovering` and asked for with `hovered`, in
-    /// call order.
-    std::vector<std::string> const& hovered() const { return m_hovered; }
-    /// Whether `get_with` was ever asked for the reference (each is kept once).
+    /// Whether `get_with` was asked for a reference that names no file.
     bool was_asked(std::string_view reference) const { return m_asked.contains(reference); }
     /// The (reference, page, width) of every `pdf_page` call, in call order.
     std::vector<std::tuple<std::string, std::size_t, float>> const& pages_asked() const { return m_pages_asked; }
 
+    /// How many pictures are loading.
+    std::size_t loading() const;
+    /// The cache's entry under `key`, for tests and the lightbox.
+    Entry const* entry(std::filesystem::path const& key) const;
+
 private:
-    std::shared_ptr<wendle_fs::Fs> m_vault;
-    std::map<std::string, gui::Vec2, std::less<>> m_sizes;
-    std::map<std::string, Shown, std::less<>> m_shown;
-    std::map<std::string, KnownLook, std::less<>> m_looks;
-    std::map<std::string, std::filesystem::path, std::less<>> m_files;
-    std::map<std::string, Palette, std::less<>> m_palettes;
-    std::map<std::pair<std::string, std::size_t>, pdf::PageShown> m_pages;
-    std::vector<std::string> m_hovered;
+    struct Shared;
+
+    static void work(std::shared_ptr<Shared> shared, wendle_shared::channel::Sender<Done> done,
+        std::shared_ptr<Decoders const> decoders, std::shared_ptr<gui::RepaintSignal> repaint);
+    double now() const;
+    void repaint_after(double seconds);
+    Shown retry_or_fail(std::filesystem::path const& key, entry::Failed& failed, double now, bool shared);
+    void enqueue(std::filesystem::path const& key, std::uint32_t attempts);
+    std::optional<wendle_shared::channel::Sender<Job>> job_sender();
+    void start_fetch(std::filesystem::path const& key, std::uint64_t ticket);
+    void store(Done done, double now, std::size_t& stored);
+    void evict(double now);
+
+    gui::context::Context* m_ctx = nullptr;
+    std::shared_ptr<gui::RepaintSignal> m_repaint;
+    mutable Resolver m_resolver;
+    std::unordered_map<std::filesystem::path, Entry, PathHash> m_entries;
+    std::shared_ptr<Shared> m_shared;
+    std::optional<wendle_shared::channel::Sender<Job>> m_jobs;
+    std::optional<wendle_shared::channel::Sender<Done>> m_done_sender;
+    std::optional<wendle_shared::channel::Receiver<Done>> m_done;
+    std::shared_ptr<Fetcher const> m_fetcher;
+    std::shared_ptr<Decoders const> m_decoders;
+    std::unordered_set<std::filesystem::path, PathHash> m_hovered_last;
+    std::unordered_set<std::filesystem::path, PathHash> m_hovered_now;
+    std::uint64_t m_next_ticket = 0;
+    std::uint64_t m_loaded = 0;
+    double m_clock = 0.0;
+    std::optional<double> m_last_poll;
+    std::size_t m_threads = 3;
+    Play m_play = Play::Always;
+    struct Scripted {
+        std::map<std::string, Shown, std::less<>> shown;
+        std::map<std::string, KnownLook, std::less<>> looks;
+        std::map<std::pair<std::string, std::size_t>, pdf::PageShown> pages;
+    };
+    std::unique_ptr<Scripted> m_scripted;
     std::set<std::string, std::less<>> m_asked;
     std::vector<std::tuple<std::string, std::size_t, float>> m_pages_asked;
-    std::uint64_t m_generation = 0;
-    Play m_play = Play::Always;
-    std::size_t m_decode_threads = 1;
-    bool m_dark = true;
 };
 
 /// Asks for the repaint that shows an animation's next frame `delay` seconds

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "opened.hpp"
+#include "support/picture_cache.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/markdown/front_matter.hpp"
@@ -225,8 +226,9 @@ TEST(CheckDisk, BoardsThenDrawingsThenNotesAndOnlyWhenTheyReallyChanged)
 
     // Pictures made of the drawing are made again once it changed.
     wendle_ui::images::Images& pictures = o.app->images_mut();
-    pictures.script_file("D.excalidraw", o.notes / "D.excalidraw");
-    pictures.script("D.excalidraw", wendle_ui::images::shown::Loading {});
+    (void)pictures.get_with("D.excalidraw", o.notes, o.notes);
+    ASSERT_TRUE(wendle_test::settle(pictures));
+    ASSERT_NE(pictures.entry(o.notes / "D.excalidraw"), nullptr);
     rewrite(o.notes / "B.canvas", R"({"nodes":[],"edges":[]})");
     rewrite(o.notes / "N.md", "# Changed\n");
     rewrite(o.notes / "D.excalidraw",
@@ -235,8 +237,7 @@ TEST(CheckDisk, BoardsThenDrawingsThenNotesAndOnlyWhenTheyReallyChanged)
         (std::vector<std::string> { "toast “B” changed on disk, and was read again",
             "toast “D” changed on disk, and was read again", "toast “N” changed on disk, and was read again" }));
     EXPECT_EQ(sketch.view->drawing().elements.size(), 1u);
-    EXPECT_EQ(pictures.get_with("D.excalidraw", o.notes, o.notes),
-        wendle_ui::images::Shown(wendle_ui::images::shown::Failed { "Pictures in notes aren't available yet" }));
+    EXPECT_EQ(pictures.entry(o.notes / "D.excalidraw"), nullptr) << "the old picture of the drawing is dropped";
     EXPECT_TRUE(tab.doc->board.nodes.empty());
     EXPECT_EQ(tab.doc->undo.size(), 1u);
     EXPECT_EQ(tab.saved, tab.edits);

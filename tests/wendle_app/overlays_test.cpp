@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "screen.hpp"
+#include "support/eventually.hpp"
 #include "wendle_app/app/note_text.hpp"
 #include "wendle_core/history/history.hpp"
 #include "wendle_core/time.hpp"
@@ -107,7 +108,11 @@ TEST(Overlays, TheLightboxSaysWhyAPictureIsNotShown)
     Screen w(Files { { "Ideas.md", "# Ideas\n" }, { "p.png", "not really a picture" } });
     w.app->open_file(w.notes / "p.png");
     ASSERT_TRUE(w.app->lightbox());
-    auto const said = wendle_test::texts(w.frame(), "Pictures in notes aren't available yet");
+    std::vector<gui::shape::TextShape> said;
+    ASSERT_TRUE(wendle_test::eventually([&] {
+        said = wendle_test::texts(w.frame(), "Unsupported image format");
+        return !said.empty();
+    })) << "the file is read on a worker; its answer comes in a later frame";
     ASSERT_EQ(said.size(), 1u);
     gui::Rect const place = said.front().galley->rect.translate({ said.front().pos.x, said.front().pos.y });
     EXPECT_NEAR(place.center().x, 640.0f, 1.0f);

@@ -200,21 +200,23 @@ namespace {
     {
         if (!context.images)
             return;
-        std::optional<images::Palette> const palette = context.images->palette(head.entry.path.native());
-        if (!palette || palette->colours.empty())
+        std::optional<std::filesystem::path> const key
+            = context.images->find(head.entry.path.native(), std::nullopt, root_of(context));
+        std::optional<swatches::Palette> const palette = key ? context.images->palette(*key) : std::nullopt;
+        if (!palette || palette->colors.empty())
             return;
         ui.add_space(8.0f);
         float const width = ui.available_width();
         Rect const strip = ui.allocate_space({ width, 10.0f });
-        auto const n = static_cast<float>(palette->colours.size());
+        auto const n = static_cast<float>(palette->colors.size());
         float const rest = std::max(width - 3.0f * (n - 1.0f) - 8.0f * n, 0.0f);
         float x = strip.min.x;
         gui::Painter p = ui.painter();
-        for (std::size_t i = 0; i < palette->colours.size(); ++i) {
-            auto const& [colour, share] = palette->colours[i];
+        for (std::size_t i = 0; i < palette->colors.size(); ++i) {
+            auto const& [colour, share] = palette->colors[i];
             float const w = 8.0f + std::max(share, 0.0f) * rest;
             bool const first = i == 0;
-            bool const last = i + 1 == palette->colours.size();
+            bool const last = i + 1 == palette->colors.size();
             gui::CornerRadius radius = gui::CornerRadius::same(2);
             if (first && last)
                 radius = gui::CornerRadius::same(5);
@@ -304,12 +306,17 @@ Color32 card_tint(gui::ui::Ui& ui, Node const& entry, gui::Id id, bool hovered, 
     // Sweeping the pointer over a column of pictures decodes none of them.
     if (widgets::rested(ctx, gui::id::child(id, "decode"), hovered, DECODE_REST))
         (void)context.images->get_with(reference, std::nullopt, root_of(context));
-    std::optional<images::Palette> const palette = context.images->palette(reference);
-    bool const known = palette && palette->main;
+    std::optional<std::filesystem::path> const key = context.images->find(reference, std::nullopt, root_of(context));
+    std::optional<swatches::Palette> const palette = key ? context.images->palette(*key) : std::nullopt;
+    // The accent stands for the picture; without one, its largest colour.
+    std::optional<gui::Color32> main = palette ? palette->accent : std::nullopt;
+    if (!main && palette && !palette->colors.empty())
+        main = palette->colors.front().first;
+    bool const known = main.has_value();
     float const f = gui::animate_bool(ctx, gui::id::child(id, "tint"), known, TINT_SECONDS, gui::Easing::Linear);
     if (!known)
         return tint;
-    return blended(tint, picture_tint(*palette->main, t.is_dark), f);
+    return blended(tint, picture_tint(*main, t.is_dark), f);
 }
 
 void note_card(gui::ui::Ui& ui, CardHead const& head, CardData const& data, SidebarContext const& context)

@@ -30,6 +30,7 @@ Check const CHECKS[] = {
     { "order", wendle_check::order_main },
     { "palette", wendle_check::palette_main },
     { "plugin_install", wendle_check::plugin_install_main },
+    { "pictures", wendle_check::pictures_main },
     { "plugin_review", wendle_check::plugin_review_main },
     { "plugin_scripts", wendle_check::plugin_scripts_main },
     { "plugin_themes", wendle_check::plugin_themes_main },

@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include "gui/context.hpp"
+#include "gui/png.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_ui/settings.hpp"
 #include "window_checks.hpp"
@@ -94,16 +95,19 @@ public:
             shoot(ctx, "dark");
             return;
         case 4: {
-            m_picture = ctx.load_texture_handle("backdrop", bands());
-            m_app->images_mut().script(
-                "bands.png", wendle_ui::images::shown::Ready { m_picture->id(), gui::Vec2 { 480, 270 } });
+            // A picture file in the vault, loaded like any other.
+            check(gui::png::write(m_notes / "bands.png", bands()).has_value(), "wrote the background picture");
             m_app->settings_mut().backdrop = "bands.png";
             m_app->settings_mut().backdrop_opacity = 0.9f;
             m_wait = m_frames + 6;
             return;
         }
         case 5:
-            check(m_app->backdrop_painted() && m_app->look_shown().has_value(), "the look turned translucent");
+            if (!m_app->backdrop_painted()) {
+                --m_stage;
+                return;
+            }
+            check(m_app->look_shown().has_value(), "the look turned translucent");
             shoot(ctx, "picture");
             return;
         default:
@@ -124,7 +128,6 @@ private:
     fs::path m_notes;
     std::string m_prefix;
     std::vector<std::string> m_names;
-    std::optional<gui::texture::TextureHandle> m_picture;
     int m_stage = 0;
     int m_frames = 0;
     Clock::time_point const m_started = Clock::now();

@@ -147,6 +147,7 @@ int newuser_main(int argc, char** argv);
 int order_main(int argc, char** argv);
 int palette_main(int argc, char** argv);
 int plugin_install_main(int argc, char** argv);
+int pictures_main(int argc, char** argv);
 int plugin_review_main(int argc, char** argv);
 int plugin_scripts_main(int argc, char** argv);
 int plugin_themes_main(int argc, char** argv);

@@ -255,7 +255,7 @@ TEST(Cards, PictureCards)
             gui::Vec2 { 100, 50 } },
         { "loading without a size", "a.png", shown::Loading {}, { inner, 160 } },
         { "coming with no height", "a.png", shown::Coming { { 100, 0 } }, { inner, 160 } },
-        { "failed", "a.png", std::nullopt, { inner, 44 }, "Pictures in notes aren't available yet" },
+        { "failed", "a.png", std::nullopt, { inner, 44 }, "Image not found" },
         { "a board", "b.canvas", shown::Ready { PICTURE, { 100, 50 } }, { 100, 50 }, {}, true, "canvas" },
         { "a drawing", "d.excalidraw", shown::Ready { PICTURE, { 100, 50 } }, { 100, 50 }, {}, true, "pen" },
     };

@@ -59,7 +59,7 @@ TEST(ReferenceLines, PicturesFitTheColumnAndAreNeverTallerThan520)
         { "loading without a size", "![[pic.png]]", shown::Loading {}, { 700, 160 }, "A picture, on its way\u2026" },
         { "loading, asked narrower", "![[pic.png|300]]", shown::Loading {}, { 300, 160 },
             "A picture, on its way\u2026" },
-        { "failed", "![[pic.png]]", std::nullopt, { 380, 44 }, "Pictures in notes aren't available yet" },
+        { "failed", "![[pic.png]]", std::nullopt, { 380, 44 }, "Image not found" },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

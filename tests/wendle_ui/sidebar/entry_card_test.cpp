@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sidebar_screen.hpp"
+#include "support/picture_cache.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_fs/mem/mem_fs.hpp"
 #include "wendle_ui/images.hpp"
@@ -56,11 +57,35 @@ std::string words(std::size_t n)
     return text;
 }
 
+// Ten pixels: half red, three tenths green, a fifth blue.
+std::string stripes()
+{
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < 10; ++i) {
+        std::array<std::uint8_t, 4> const px = i < 5 ? std::array<std::uint8_t, 4> { 200, 40, 40, 255 }
+            : i < 8                                  ? std::array<std::uint8_t, 4> { 40, 200, 40, 255 }
+                                                     : std::array<std::uint8_t, 4> { 40, 40, 200, 255 };
+        rgba.insert(rgba.end(), px.begin(), px.end());
+    }
+    auto png = wendle_ui::app_mark::png_rect(rgba, 10, 1);
+    return { png->begin(), png->end() };
+}
+
+wendle_ui::images::Images pictures(Screen& s, std::shared_ptr<wendle_fs::Fs> files)
+{
+    wendle_ui::images::Images images(s.ctx());
+    images.set_vault(std::move(files));
+    return images;
+}
+
 struct Harness {
     Screen s;
-    std::unique_ptr<wendle_fs::mem::MemFs> files = wendle_fs::mem::MemFs::holding(ROOT,
-        { { { "a/b/n.md", "hello" }, { "a/b/pic.png", "png" }, { "x.md/inner.md", "" }, { "long.md", words(231) },
-              { "doc.pdf", "%PDF" }, { "pack.zip", "PK" }, { "Trip/Trip.md", "Days away." },
+    std::shared_ptr<wendle_fs::mem::MemFs> files = wendle_fs::mem::MemFs::holding(ROOT,
+        { { { "a/b/n.md", "hello" }, { "a/b/pic.png", "png" }, { "a/b/photo.png", wendle_test::png_file(472, 236) },
+              { "a/b/tall.png", wendle_test::png_file(100, 400) }, { "a/b/wide.png", wendle_test::png_file(50, 10) },
+              { "a/b/broken.png", "png" }, { "a/b/stripes.png", stripes() },
+              { "a/b/flat.png", wendle_test::png_file(4, 4, { 40, 200, 40, 255 }) }, { "x.md/inner.md", "" },
+              { "long.md", words(231) }, { "doc.pdf", "%PDF" }, { "pack.zip", "PK" }, { "Trip/Trip.md", "Days away." },
               { "Trip/map.bin", "..." } },
             { "empty", "Trip/Sub" } });
     std::optional<CardData> card;
@@ -69,7 +94,7 @@ struct Harness {
     RecordingHub hub;
     bool with_hub = false;
     wendle_core::vault::NoteIndex index;
-    wendle_ui::images::Images images;
+    wendle_ui::images::Images images = pictures(s, files);
     std::map<std::string, std::string, std::less<>> openers;
     wendle_ui::sidebar::Actions actions;
     bool no_overlay = true;
@@ -264,8 +289,7 @@ TEST(EntryCard, PathText)
 TEST(EntryCard, APicturesPreviewAndPalette)
 {
     Harness h;
-    std::string const ref = (ROOT / "a/b/pic.png").native();
-    Node const pic = file("a/b/pic.png");
+    Node const pic = file("a/b/photo.png");
     auto boxes = [](gui::FullOutput const& out, gui::Color32 fill, float height) {
         std::vector<gui::shape::RectShape> found;
         for (auto const& r : kit_test::shapes_of<gui::shape::RectShape>(out))
@@ -275,7 +299,6 @@ TEST(EntryCard, APicturesPreviewAndPalette)
     };
 
     // Decoding: a 120-point box in the hover colour.
-    h.images.script(ref, wendle_ui::images::shown::Loading {});
     auto const& loading = h.show(pic);
     auto const placeholder = boxes(loading, h.s.theme.hover, 120.0f);
     ASSERT_EQ(placeholder.size(), 1u);
@@ -284,55 +307,60 @@ TEST(EntryCard, APicturesPreviewAndPalette)
 
     // Decoded: fitted to the width and at most 170 high, keeping its shape.
     struct Fit {
-        gui::Vec2 pixels;
+        char const* file;
         gui::Vec2 shown;
     };
     Fit const fits[]
-        = { { { 472, 236 }, { 236, 118 } }, { { 100, 400 }, { 42.5f, 170 } }, { { 50, 10 }, { 236, 47.2f } } };
+        = { { "a/b/photo.png", { 236, 118 } }, { "a/b/tall.png", { 42.5f, 170 } }, { "a/b/wide.png", { 236, 47.2f } } };
     for (Fit const& f : fits) {
-        h.images.script(ref, wendle_ui::images::shown::Ready { gui::TextureId::managed(7), f.pixels, false, 0.0 });
-        auto const& ready = h.show(pic);
+        (void)h.show(file(f.file));
+        ASSERT_TRUE(wendle_test::settle(h.images));
+        auto const& ready = h.show(file(f.file));
         bool found = false;
         for (auto const& r : kit_test::shapes_of<gui::shape::RectShape>(ready)) {
             if (!r.brush)
                 continue;
             found = true;
-            EXPECT_NEAR(r.rect.width(), f.shown.x, 0.01f) << f.pixels.x;
-            EXPECT_NEAR(r.rect.height(), f.shown.y, 0.01f) << f.pixels.x;
+            EXPECT_NEAR(r.rect.width(), f.shown.x, 0.01f) << f.file;
+            EXPECT_NEAR(r.rect.height(), f.shown.y, 0.01f) << f.file;
             EXPECT_EQ(r.corner_radius, gui::CornerRadius::same(8));
         }
-        EXPECT_TRUE(found) << f.pixels.x;
+        EXPECT_TRUE(found) << f.file;
     }
 
     // Failed: the cache's words instead.
-    h.images.script(ref, wendle_ui::images::shown::Failed { "Unsupported picture" });
-    EXPECT_TRUE(h.text(h.show(pic), "Unsupported picture"));
+    (void)h.show(file("a/b/broken.png"));
+    ASSERT_TRUE(wendle_test::settle(h.images));
+    EXPECT_TRUE(h.text(h.show(file("a/b/broken.png")), "Unsupported image format"));
 
-    // The palette strip: 8 points each plus a share of the rest, 3 apart.
-    gui::Color32 const a = gui::Color32::from_rgb(200, 40, 40);
-    gui::Color32 const b = gui::Color32::from_rgb(40, 200, 40);
-    gui::Color32 const c = gui::Color32::from_rgb(40, 40, 200);
-    h.images.script_palette(ref, { { { a, 0.5f }, { b, 0.3f }, { c, 0.2f } }, a });
-    auto const& strip = h.show(pic);
+    // The palette strip: 8 points each plus a share of the rest, 3 apart, in
+    // the colours the cache found.
+    Node const striped = file("a/b/stripes.png");
+    (void)h.show(striped);
+    ASSERT_TRUE(wendle_test::settle(h.images));
+    std::optional<wendle_ui::swatches::Palette> const palette = h.images.palette(striped.path);
+    ASSERT_TRUE(palette);
+    ASSERT_EQ(palette->colors.size(), 3u);
+    auto const& strip = h.show(striped);
     float const rest = 236.0f - 2 * 3.0f - 3 * 8.0f;
-    struct Swatch {
-        gui::Color32 colour;
-        float width;
-        gui::CornerRadius radius;
-    };
-    Swatch const swatches[] = { { a, 8 + 0.5f * rest, { 5, 2, 5, 2 } },
-        { b, 8 + 0.3f * rest, gui::CornerRadius::same(2) }, { c, 8 + 0.2f * rest, { 2, 5, 2, 5 } } };
+    gui::CornerRadius const radii[] = { { 5, 2, 5, 2 }, gui::CornerRadius::same(2), { 2, 5, 2, 5 } };
+    float const shares[] = { 0.5f, 0.3f, 0.2f };
     float x = 10.0f;
-    for (Swatch const& s : swatches) {
-        auto const found = boxes(strip, s.colour, 10.0f);
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto const& [colour, share] = palette->colors[i];
+        EXPECT_NEAR(share, shares[i], 1e-6f);
+        float const width = 8 + share * rest;
+        auto const found = boxes(strip, colour, 10.0f);
         ASSERT_EQ(found.size(), 1u);
         EXPECT_NEAR(found[0].rect.min.x, x, 0.01f);
-        EXPECT_NEAR(found[0].rect.width(), s.width, 0.01f);
-        EXPECT_EQ(found[0].corner_radius, s.radius);
-        x += s.width + 3.0f;
+        EXPECT_NEAR(found[0].rect.width(), width, 0.01f);
+        EXPECT_EQ(found[0].corner_radius, radii[i]);
+        x += width + 3.0f;
     }
-    h.images.script_palette(ref, { { { b, 1.0f } }, b });
-    auto const one = boxes(h.show(pic), b, 10.0f);
+    Node const flat = file("a/b/flat.png");
+    (void)h.show(flat);
+    ASSERT_TRUE(wendle_test::settle(h.images));
+    auto const one = boxes(h.show(flat), h.images.palette(flat.path)->colors.at(0).first, 10.0f);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].corner_radius, gui::CornerRadius::same(5));
     EXPECT_EQ(one[0].rect.width(), 236.0f);
@@ -381,8 +409,12 @@ TEST(EntryCardTint, APictureIsAskedForOnlyAfterARestAndItsColourBlendsIn)
 {
     Harness h;
     std::vector<Node> pictures;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         pictures.push_back(file("p" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(h.files->write(*wendle_fs::path::VPath::exact("p" + std::to_string(i) + ".png"),
+            wendle_test::png_file(8, 8, { 30, 60, 200, 255 })));
+    }
+    auto asked = [&](Node const& p) { return h.images.entry(p.path) != nullptr; };
     auto frame = [&](Node const* hovered, double time) {
         gui::Color32 tint;
         h.s.run(
@@ -404,21 +436,21 @@ TEST(EntryCardTint, APictureIsAskedForOnlyAfterARestAndItsColourBlendsIn)
             frame(&p, time += 0.05);
     }
     for (Node const& p : pictures)
-        EXPECT_FALSE(h.images.was_asked(p.path.native())) << p.path;
+        EXPECT_FALSE(asked(p)) << p.path;
 
     // Resting on one for 0.15 s asks for it, and for it alone.
     Node const& rest = pictures[2];
     double const start = time += 1.0;
     frame(&rest, start);
     frame(&rest, start + 0.1);
-    EXPECT_FALSE(h.images.was_asked(rest.path.native()));
+    EXPECT_FALSE(asked(rest));
     frame(&rest, start + 0.15);
-    EXPECT_TRUE(h.images.was_asked(rest.path.native()));
-    EXPECT_FALSE(h.images.was_asked(pictures[3].path.native()));
+    EXPECT_TRUE(asked(rest));
+    EXPECT_FALSE(asked(pictures[3]));
 
     // Once the palette is known the tint moves to the picture's colour in 0.3 s.
-    gui::Color32 const main = gui::Color32::from_rgb(30, 60, 200);
-    h.images.script_palette(rest.path.native(), { { { main, 1.0f } }, main });
+    ASSERT_TRUE(wendle_test::settle(h.images));
+    gui::Color32 const main = *h.images.palette(rest.path)->accent;
     gui::Color32 const from = *wendle_ui::theme::named_color("blue");
     gui::Color32 const to = wendle_ui::sidebar::picture_tint(main, true);
     double const known = start + 0.2;

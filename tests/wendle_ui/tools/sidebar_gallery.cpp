@@ -154,7 +154,7 @@ public:
         }
         fs::create_directories(m_dir.path() / "Work");
         fs::create_directories(m_dir.path() / "Recipes");
-        m_files = std::make_unique<wendle_fs::disk::DiskFs>(vault);
+        m_files = std::make_shared<wendle_fs::disk::DiskFs>(vault);
         fs::create_directories(vault);
         m_roots = wendle_core::vault::scan_in(*m_files).tree;
         m_vault = vault;
@@ -219,6 +219,7 @@ public:
     {
         if (gui_tools::save_delivered_screenshot(ctx, m_out, m_expected[0], m_expected[1]))
             status = 0;
+        m_images.poll();
         if (m_frames == 0) {
             m_theme.apply(ctx);
             m_fonts = wendle_ui::fonts::install_picked(ctx, wendle_ui::fonts::SystemFonts::Used, {});
@@ -250,6 +251,11 @@ public:
 private:
     void next_frame(gui::Context& ctx)
     {
+        // The picture card is shot once its picture is there.
+        if (m_frames == 19 && m_images.loading() > 0) {
+            ctx.request_repaint();
+            return;
+        }
         if (ctx.current_pass_index() == 0)
             ++m_frames;
         if (m_frames == 20)
@@ -284,18 +290,12 @@ private:
 
     bool empty_scene() const { return m_scene == "empty" || m_scene == "empty-hover"; }
 
-    // The picture cache as it stands once the sunset is decoded.
+    // The window's picture cache over the scratch vault: the sunset is
+    // decoded from its file like any picture.
     void picture(gui::Context& ctx)
     {
-        gui::ColorImage const image = sunset(320, 200);
-        gui::TextureId const texture = ctx.load_texture("sunset", image);
-        std::string const ref = (*m_vault / "Garden/sunset.png").native();
-        m_images.script(ref, wendle_ui::images::shown::Ready { texture, { 320, 200 }, false, 0.0 });
-        auto c = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return gui::Color32::from_rgb(r, g, b); };
-        m_images.script_palette(ref,
-            { { { c(214, 122, 128), 0.38f }, { c(62, 62, 72), 0.27f }, { c(190, 128, 112), 0.17f },
-                  { c(255, 226, 150), 0.1f }, { c(70, 60, 72), 0.08f } },
-                c(214, 122, 128) });
+        m_images = wendle_ui::images::Images(ctx);
+        m_images.set_vault(m_files);
     }
 
     Theme m_theme;
@@ -303,7 +303,7 @@ private:
     std::string m_out;
     std::array<std::size_t, 2> m_expected;
     Scratch m_dir;
-    std::unique_ptr<wendle_fs::disk::DiskFs> m_files;
+    std::shared_ptr<wendle_fs::disk::DiskFs> m_files;
     std::vector<wendle_core::vault::Node> m_roots;
     std::optional<fs::path> m_vault;
     std::vector<fs::path> m_recent;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -81,6 +82,8 @@ struct Images::Shared {
     std::mutex jobs_lock;
     std::optional<wendle_shared::channel::Receiver<Job>> jobs;
     std::atomic<std::size_t> workers { 0 };
+    std::mutex ended_lock;
+    std::condition_variable ended;
 };
 
 bool remote_allowed(std::string_view url)
@@ -111,7 +114,16 @@ Images::Images(gui::context::Context& ctx)
 
 Images::Images(Images&&) noexcept = default;
 Images& Images::operator=(Images&&) noexcept = default;
-Images::~Images() = default;
+Images::~Images()
+{
+    if (!m_shared)
+        return;
+    // Closing the queue ends the workers once they finish what they hold;
+    // they are waited for (a decode at most), so none outlives the window.
+    m_jobs.reset();
+    std::unique_lock lock(m_shared->ended_lock);
+    m_shared->ended.wait_for(lock, std::chrono::seconds(5), [&] { return m_shared->workers.load() == 0; });
+}
 
 double Images::now() const
 {
@@ -187,7 +199,12 @@ void Images::rescanned()
 
 void Images::forget(std::filesystem::path const& key)
 {
-    m_entries.erase(key);
+    if (m_entries.erase(key) > 0)
+        return;
+    // The file may be named another way than its references resolved to
+    // ("a/./b", "a//b"): the same file all the same.
+    std::filesystem::path const wanted = key.lexically_normal();
+    std::erase_if(m_entries, [&](auto const& item) { return item.first.lexically_normal() == wanted; });
 }
 
 void Images::set_dark(bool dark)
@@ -231,13 +248,15 @@ Shown Images::get_with(std::string_view reference, Folder const& base, Folder co
         if (auto it = m_scripted->shown.find(reference); it != m_scripted->shown.end())
             return it->second;
     }
-    std::filesystem::path key;
+    // The key as the resolver shares it, so a picture on screen costs no copy.
+    Resolver::Key found;
+    std::filesystem::path remote;
     if (is_url(reference)) {
         if (!remote_allowed(reference) || !m_fetcher)
             return shown::Failed { std::string(REMOTE_NOT_LOADED) };
-        key = std::filesystem::path(reference);
+        remote = std::filesystem::path(reference);
     } else {
-        Resolver::Key found = resolve(reference, base, root);
+        found = resolve(reference, base, root);
         if (!found) {
             if (!m_asked.contains(reference))
                 m_asked.emplace(reference);
@@ -251,8 +270,8 @@ Shown Images::get_with(std::string_view reference, Folder const& base, Folder co
             }
             return shown::Failed { std::string(NOT_FOUND) };
         }
-        key = *found;
     }
+    std::filesystem::path const& key = found ? *found : remote;
     double const at = now();
     bool const shared = !vault() || vault()->shared();
     auto it = m_entries.find(key);
@@ -569,7 +588,9 @@ void Images::work(std::shared_ptr<Shared> shared, wendle_shared::channel::Sender
             break;
         repaint->request();
     }
+    std::lock_guard lock(shared->ended_lock);
     --shared->workers;
+    shared->ended.notify_all();
 }
 
 void Images::script(std::string reference, Shown shown)

@@ -36,6 +36,7 @@
 #include "wendle_shared/channel.hpp"
 #include "wendle_ui/images/decode.hpp"
 #include "wendle_ui/images/pdf.hpp"
+#include "wendle_ui/images/play.hpp"
 #include "wendle_ui/images/resolve.hpp"
 #include "wendle_ui/swatches.hpp"
 
@@ -47,15 +48,6 @@ class Fs;
 } // namespace wendle_fs
 
 namespace wendle_ui::images {
-
-/// When animated pictures play: always, while pointed at, never.
-enum class Play { Always, Hover, Never };
-
-/// The words a Play is stored as, in variant order.
-constexpr std::array<std::string_view, 3> words(Play)
-{
-    return { "always", "hover", "never" };
-}
 
 /// A folder a reference may be found from; none when there is no such folder.
 using Folder = std::optional<std::filesystem::path>;

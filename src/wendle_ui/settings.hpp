@@ -9,7 +9,7 @@
 #include "wendle_shared/result.hpp"
 #include "wendle_shared/set_once.hpp"
 #include "wendle_shared/utf8.hpp"
-#include "wendle_ui/images.hpp"
+#include "wendle_ui/images/play.hpp"
 #include "wendle_ui/keymap.hpp"
 #include "wendle_ui/schema.hpp"
 #include "wendle_ui/theme/theme.hpp"

@@ -62,4 +62,19 @@ bool render(Document const& document, cairo_t* cr)
     return false;
 }
 
+std::optional<Surface> draw(Document const& document, std::uint32_t width, std::uint32_t height, double scale)
+{
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return std::nullopt;
+    {
+        std::unique_ptr<cairo_t, DestroyCairo> cr(cairo_create(surface.get()));
+        cairo_scale(cr.get(), scale, scale);
+        if (!render(document, cr.get()))
+            return std::nullopt;
+    }
+    cairo_surface_flush(surface.get());
+    return surface;
+}
+
 } // namespace wendle_ui::svg_document

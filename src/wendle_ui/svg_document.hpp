@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -38,5 +39,12 @@ std::optional<Document> open(std::string_view svg);
 /// Draws the whole document into `cr` at its current transform, over the
 /// box of the document's own size; false when drawing failed.
 bool render(Document const& document, cairo_t* cr);
+
+using Surface = std::unique_ptr<cairo_surface_t, DestroySurface>;
+
+/// The document drawn at `scale` onto a new clear ARGB surface of `width` by
+/// `height` pixels, flushed; none when the surface can't be made or drawing
+/// failed.
+std::optional<Surface> draw(Document const& document, std::uint32_t width, std::uint32_t height, double scale);
 
 } // namespace wendle_ui::svg_document

@@ -48,23 +48,16 @@ namespace {
         float const h = static_cast<float>(document->height);
         float const s = std::min(LONGEST / std::max(w, h), std::max(scale, 0.01f));
         auto const [width, height] = pixel_size(w, h, scale);
-        std::unique_ptr<cairo_surface_t, svg_document::DestroySurface> surface(
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
-        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        std::optional<svg_document::Surface> const drawn = svg_document::draw(*document, width, height, s);
+        if (!drawn)
             return std::nullopt;
-        {
-            std::unique_ptr<cairo_t, svg_document::DestroyCairo> cr(cairo_create(surface.get()));
-            cairo_scale(cr.get(), s, s);
-            if (!svg_document::render(*document, cr.get()))
-                return std::nullopt;
-        }
-        cairo_surface_flush(surface.get());
+        cairo_surface_t* surface = drawn->get();
 
         // Cairo keeps premultiplied ARGB in native-endian words; the file wants
         // straight RGBA, and a clear pixel is all zeros whatever was left in it.
         app_mark::Pixels rgba(static_cast<std::size_t>(width) * height * 4);
-        unsigned char const* data = cairo_image_surface_get_data(surface.get());
-        auto const stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));
+        unsigned char const* data = cairo_image_surface_get_data(surface);
+        auto const stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
         for (std::size_t y = 0; y < height; ++y) {
             auto const* row = reinterpret_cast<std::uint32_t const*>(data + y * stride);
             for (std::size_t x = 0; x < width; ++x) {

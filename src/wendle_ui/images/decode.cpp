@@ -458,21 +458,14 @@ std::optional<Picture> drawn_svg(std::string_view svg)
     };
     std::uint32_t const width = side(w);
     std::uint32_t const height = side(h);
-    std::unique_ptr<cairo_surface_t, svg_document::DestroySurface> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    std::optional<svg_document::Surface> const drawn = svg_document::draw(*document, width, height, s);
+    if (!drawn)
         return std::nullopt;
-    {
-        std::unique_ptr<cairo_t, svg_document::DestroyCairo> cr(cairo_create(surface.get()));
-        cairo_scale(cr.get(), s, s);
-        if (!svg_document::render(*document, cr.get()))
-            return std::nullopt;
-    }
-    cairo_surface_flush(surface.get());
+    cairo_surface_t* surface = drawn->get();
     // Cairo keeps premultiplied ARGB in native-endian words, which is what
     // the texture wants once the bytes are in RGBA order.
-    unsigned char const* data = cairo_image_surface_get_data(surface.get());
-    auto const stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));
+    unsigned char const* data = cairo_image_surface_get_data(surface);
+    auto const stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
     gui::ColorImage image(width, height);
     for (std::size_t y = 0; y < height; ++y) {
         auto const* row = reinterpret_cast<std::uint32_t const*>(data + y * stride);

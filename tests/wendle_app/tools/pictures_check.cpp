@@ -103,13 +103,18 @@ public:
             return;
         case 3:
             check(m_app->run_id(ctx, "theme.toggle_mode", ctx.input().time), "theme.toggle_mode ran");
+            m_toggled = m_frames;
             m_wait = m_frames + 3;
             return;
         case 4:
-            if (!m_app->theme().is_dark || !settled()) {
+            // The look goes on in the frame's upkeep, and the drawing comes
+            // back from a worker some frames later.
+            if ((!m_app->theme().is_dark || !settled() || texture_of("sketch.excalidraw") == m_drawing)
+                && m_frames - m_toggled < 600) {
                 --m_stage;
                 return;
             }
+            check(m_app->theme().is_dark, "the dark look is on");
             check(texture_of("photo.png") == m_png, "the dark look keeps the PNG's texture");
             check(texture_of("sketch.excalidraw").has_value() && texture_of("sketch.excalidraw") != m_drawing,
                 "the dark look draws the drawing again");
@@ -178,6 +183,7 @@ private:
     std::optional<gui::TextureId> m_png;
     int m_stage = 0;
     int m_frames = 0;
+    int m_toggled = 0;
     Clock::time_point const m_started = Clock::now();
     int m_wait = 3;
     bool m_shooting = false;

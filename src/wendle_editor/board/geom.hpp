@@ -6,9 +6,12 @@
 // state; every function works in whatever space its caller picks (the view
 // routes in screen points at its zoom, the export in board units at zoom 1).
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "gui/math.hpp"
@@ -105,5 +108,23 @@ EdgePath edge_path(Rect const& from, std::optional<Side> from_side, Rect const& 
 /// The same into `out`, reusing its storage.
 void edge_path_into(Rect const& from, std::optional<Side> from_side, Rect const& to, std::optional<Side> to_side,
     PathMethod method, float zoom, EdgePath& out);
+
+/// Whether a node is a group rather than a card.
+inline bool is_group(wendle_core::board::Node const& node)
+{
+    return std::holds_alternative<wendle_core::board::kind::Group>(node.kind);
+}
+
+/// A node's rectangle on screen, in the board's `view`.
+inline Rect card_screen(Camera const& camera, Rect const& view, wendle_core::board::Node const& node)
+{
+    return camera.card_rect(view, node.x, node.y, node.width, node.height);
+}
+
+/// Whether `id` is one of `ids` (a selection is short, so a scan).
+inline bool listed(std::vector<std::string> const& ids, std::string_view id)
+{
+    return std::ranges::find(ids, id) != ids.end();
+}
 
 } // namespace wendle_editor::board::geom

@@ -17,6 +17,9 @@ using wendle_core::board::Edge;
 using wendle_core::board::Merge;
 using wendle_core::board::Node;
 namespace kind = wendle_core::board::kind;
+using geom::card_screen;
+using geom::is_group;
+using geom::listed;
 
 namespace {
 
@@ -26,10 +29,6 @@ namespace {
     constexpr float NEW_CARD_WIDTH = 260.0f;
     constexpr float NEW_CARD_HEIGHT = 140.0f;
 
-    bool is_group(Node const& node)
-    {
-        return std::holds_alternative<kind::Group>(node.kind);
-    }
 
     float distance(Pos2 a, Pos2 b)
     {
@@ -46,15 +45,7 @@ namespace {
         return distance(p, a + ab * t);
     }
 
-    bool listed(std::vector<std::string> const& ids, std::string_view id)
-    {
-        return std::ranges::find(ids, id) != ids.end();
-    }
 
-    Rect card_screen(Camera const& camera, Rect const& view, Node const& node)
-    {
-        return camera.card_rect(view, node.x, node.y, node.width, node.height);
-    }
 
     // The handle of a selected card near `p`, when one is.
     std::optional<ResizeHandle> handle_at(Rect const& r, Pos2 p)

@@ -35,6 +35,9 @@ using gui::output::CursorIcon;
 using wendle_core::board::Node;
 using wendle_ui::icons::Icon;
 namespace kind = wendle_core::board::kind;
+using geom::card_screen;
+using geom::is_group;
+using geom::listed;
 
 namespace {
 
@@ -61,20 +64,8 @@ namespace {
         { "board.tool.arrow", "Arrow: drag from one card to another", Icon::Connector },
     };
 
-    bool is_group(Node const& node)
-    {
-        return std::holds_alternative<kind::Group>(node.kind);
-    }
 
-    Rect card_screen(Camera const& camera, Rect const& view, Node const& node)
-    {
-        return camera.card_rect(view, node.x, node.y, node.width, node.height);
-    }
 
-    bool listed(std::vector<std::string> const& ids, std::string_view id)
-    {
-        return std::ranges::find(ids, id) != ids.end();
-    }
 
     void paint_icon(gui::painter::Painter& painter, wendle_ui::theme::Theme const& theme, Icon const& icon,
         Rect const& item, Color32 colour)

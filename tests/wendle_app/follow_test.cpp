@@ -220,14 +220,16 @@ TEST(FollowLink, MediaPressesOpenTheVideoOrPlayTheSound)
         out.media = c.ask;
         f.app->editor_reported(f.headless.ctx(), f.app->front_tab()->id, out);
         EXPECT_EQ(f.toast(), "");
-        if (c.launched)
+        if (c.launched) {
             EXPECT_EQ(f.launched, (std::vector<std::string> { app::file_uri("/somewhere/clip.mp4") }));
-        else
+        } else {
             EXPECT_TRUE(f.launched.empty());
+        }
         media::PlayerState const* player = f.app->player_state();
         ASSERT_EQ(player != nullptr, c.held);
-        if (player)
+        if (player) {
             EXPECT_EQ(player->path, song);
+        }
     }
 }
 

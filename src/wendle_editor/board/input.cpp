@@ -29,7 +29,6 @@ namespace {
     constexpr float NEW_CARD_WIDTH = 260.0f;
     constexpr float NEW_CARD_HEIGHT = 140.0f;
 
-
     float distance(Pos2 a, Pos2 b)
     {
         Vec2 const d = a - b;
@@ -44,8 +43,6 @@ namespace {
         t = std::clamp(t, 0.0f, 1.0f);
         return distance(p, a + ab * t);
     }
-
-
 
     // The handle of a selected card near `p`, when one is.
     std::optional<ResizeHandle> handle_at(Rect const& r, Pos2 p)

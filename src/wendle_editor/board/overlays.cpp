@@ -64,9 +64,6 @@ namespace {
         { "board.tool.arrow", "Arrow: drag from one card to another", Icon::Connector },
     };
 
-
-
-
     void paint_icon(gui::painter::Painter& painter, wendle_ui::theme::Theme const& theme, Icon const& icon,
         Rect const& item, Color32 colour)
     {

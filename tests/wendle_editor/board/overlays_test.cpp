@@ -429,9 +429,11 @@ TEST(BoardCursor, FollowsTheToolTheHitAndTheGesture)
         { "bottom right", BoardTool::Select, std::nullopt, { "a" }, { 300, 200 }, CursorIcon::ResizeNwSe },
         { "panning", BoardTool::Select, gesture::Pan {}, {}, { 400, 300 }, CursorIcon::Grabbing },
         { "marquee", BoardTool::Select, gesture::Marquee {}, {}, { 400, 300 }, CursorIcon::Default },
-        { "resizing", BoardTool::Select, gesture::Resize { .id = {}, .from = {}, .start = {}, .merged = false, .handle = ResizeHandle::BottomLeft }, {}, { 400, 300 },
-            CursorIcon::ResizeNeSw },
-        { "connecting", BoardTool::Select, gesture::Connect { "a", Side::Top, {} }, {}, { 400, 300 }, CursorIcon::Crosshair },
+        { "resizing", BoardTool::Select,
+            gesture::Resize { .id = {}, .from = {}, .start = {}, .merged = false, .handle = ResizeHandle::BottomLeft },
+            {}, { 400, 300 }, CursorIcon::ResizeNeSw },
+        { "connecting", BoardTool::Select, gesture::Connect { "a", Side::Top, {} }, {}, { 400, 300 },
+            CursorIcon::Crosshair },
         { "over the tool bar", BoardTool::Hand, std::nullopt, {}, { 400, 30 }, CursorIcon::PointingHand },
     };
     for (Case const& c : cases) {

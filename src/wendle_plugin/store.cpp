@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 
 namespace wendle_plugin::store {
 
@@ -61,6 +62,126 @@ namespace {
     }
 
 } // namespace
+
+namespace {
+
+    bool is_open(Value const& value)
+    {
+        if (auto const* list = std::get_if<Value::List>(&value.value))
+            return !list->empty();
+        if (auto const* table = std::get_if<Value::Table>(&value.value))
+            return !table->empty();
+        return false;
+    }
+
+    // Whether anything in `value` holds something of its own: only then can
+    // copying or dropping it go deeper than one level.
+    bool nests(Value const& value)
+    {
+        if (auto const* list = std::get_if<Value::List>(&value.value))
+            return std::any_of(list->begin(), list->end(), is_open);
+        if (auto const* table = std::get_if<Value::Table>(&value.value))
+            return std::any_of(table->begin(), table->end(), [](auto const& entry) { return is_open(entry.second); });
+        return false;
+    }
+
+    void move_open_children(Value& value, Value::List& onto)
+    {
+        if (auto* list = std::get_if<Value::List>(&value.value)) {
+            for (Value& item : *list)
+                if (is_open(item))
+                    onto.push_back(std::move(item));
+        } else if (auto* table = std::get_if<Value::Table>(&value.value)) {
+            for (auto& entry : *table)
+                if (is_open(entry.second))
+                    onto.push_back(std::move(entry.second));
+        }
+    }
+
+} // namespace
+
+Value::Value(Value const& other)
+{
+    if (!nests(other)) {
+        value = other.value;
+        return;
+    }
+    // Built aside, so that an allocation failing halfway drops the part
+    // made through our own destructor.
+    Value copy;
+    struct Step {
+        Value const* from;
+        Value* into;
+    };
+    std::vector<Step> steps { { &other, &copy } };
+    while (!steps.empty()) {
+        Step const step = steps.back();
+        steps.pop_back();
+        if (auto const* list = std::get_if<List>(&step.from->value)) {
+            // Sized once, so the places handed out below stay put.
+            auto& into = step.into->value.emplace<List>(list->size());
+            for (std::size_t i = 0; i < list->size(); ++i) {
+                if (is_open((*list)[i]))
+                    steps.push_back({ &(*list)[i], &into[i] });
+                else
+                    into[i].value = (*list)[i].value;
+            }
+        } else if (auto const* table = std::get_if<Table>(&step.from->value)) {
+            auto& into = step.into->value.emplace<Table>();
+            for (auto const& [key, item] : *table) {
+                Value& placed = into.emplace_hint(into.end(), key, Value())->second;
+                if (is_open(item))
+                    steps.push_back({ &item, &placed });
+                else
+                    placed.value = item.value;
+            }
+        } else {
+            step.into->value = step.from->value;
+        }
+    }
+    value = std::move(copy.value);
+}
+
+Value& Value::operator=(Value const& other)
+{
+    if (this != &other)
+        *this = Value(other);
+    return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept
+{
+    if (this != &other) {
+        // What this held goes through our destructor, not the variant's, and
+        // stays alive while `other`, which may be part of it, is read.
+        Value const old(std::move(*this));
+        value = std::move(other.value);
+    }
+    return *this;
+}
+
+Value::~Value()
+{
+    if (!nests(*this))
+        return;
+    // Depth first: each value taken off the stack gives up its open
+    // children before it goes, so no destructor below runs deeper than one
+    // level. A list's own items are the first stack.
+    List stack;
+    try {
+        if (auto* list = std::get_if<List>(&value))
+            stack = std::move(*list);
+        else
+            move_open_children(*this, stack);
+        while (!stack.empty()) {
+            Value last = std::move(stack.back());
+            stack.pop_back();
+            move_open_children(last, stack);
+        }
+    } catch (std::bad_alloc const&) {
+        // No room for the stack: what is left goes the ordinary way.
+    }
+}
 
 Value Value::deserialize(toml::Node const& node)
 {

@@ -65,6 +65,16 @@ struct Value {
     {
     }
 
+    // A value read from outside can be nested a million deep, and the
+    // compiler's copy and destructor would go down it on the thread's own
+    // stack; these walk it with a stack of their own once it nests at all.
+    Value(Value const& other);
+    Value(Value&& other) noexcept = default;
+    Value& operator=(Value const& other);
+    /// `other` may lie inside this value.
+    Value& operator=(Value&& other) noexcept;
+    ~Value();
+
     /// The value of a TOML value: an integer from 2^63 up becomes the
     /// nearest float, a date or time the one-entry table
     /// {"$__toml_private_datetime" = its text}; every other kind keeps its own.

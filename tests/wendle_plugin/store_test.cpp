@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "random_value.hpp"
 #include "support/temp_dir.hpp"
@@ -85,6 +87,84 @@ TEST(PluginStoreWriting, RandomValuesReadBackEqual)
         Store const back = read(text);
         ASSERT_EQ(back, store) << text;
         ASSERT_EQ(back.to_text(), text);
+    }
+}
+
+// How many levels lie under `top` along the way down (a list's first item, a
+// table's "down"), how many of them kept what lies beside the way, and the
+// value at the bottom.
+template<class V> std::tuple<std::size_t, std::size_t, V*> way_down(V& top)
+{
+    std::size_t levels = 0;
+    std::size_t kept = 0;
+    V* here = &top;
+    for (;;) {
+        if (auto* list = std::get_if<Value::List>(&here->value); list && !list->empty()) {
+            kept += list->size() == 2 && (*list)[1] == Value("beside");
+            here = &list->front();
+        } else if (auto* table = std::get_if<Value::Table>(&here->value); table && table->contains("down")) {
+            kept += table->size() == 2 && table->contains("beside") && table->at("beside") == integer(-1);
+            here = &table->at("down");
+        } else {
+            return { levels, kept, here };
+        }
+        ++levels;
+    }
+}
+
+TEST(PluginStoreValue, AMillionLevelsDeepCopyAndDropWithoutRecursion)
+{
+    // Lists and tables by turns, each with something beside the way down: a
+    // thread's stack holds nowhere near a million levels of destructors.
+    constexpr std::size_t DEPTH = 1'000'000;
+    Value deep = integer(7);
+    for (std::size_t i = 0; i < DEPTH; ++i) {
+        if (i % 2 == 0) {
+            Value::List list;
+            list.push_back(std::move(deep));
+            list.push_back(Value("beside"));
+            deep = Value(std::move(list));
+        } else {
+            Value::Table table;
+            table.emplace("down", std::move(deep));
+            table.emplace("beside", integer(-1));
+            deep = Value(std::move(table));
+        }
+    }
+
+    Value copy = deep;
+    auto [levels, kept, bottom] = way_down(copy);
+    EXPECT_EQ(levels, DEPTH);
+    EXPECT_EQ(kept, DEPTH);
+    ASSERT_EQ(*bottom, integer(7));
+    *bottom = integer(8);
+    EXPECT_EQ(*std::get<2>(way_down(std::as_const(deep))), integer(7));
+
+    Value assigned = integer(1);
+    assigned = copy;
+    EXPECT_EQ(std::get<0>(way_down(std::as_const(assigned))), DEPTH);
+
+    // The old value under the assignment goes too, and a value may take
+    // the place of the one holding it.
+    deep = std::move(copy);
+    EXPECT_EQ(*std::get<2>(way_down(std::as_const(deep))), integer(8));
+    deep = std::move(std::get<Value::Table>(deep.value).at("down"));
+    auto const [under, kept_under, last] = way_down(std::as_const(deep));
+    EXPECT_EQ(under, DEPTH - 1);
+    EXPECT_EQ(kept_under, DEPTH - 1);
+    EXPECT_EQ(*last, integer(8));
+}
+
+TEST(PluginStoreValue, CopiesEqualWhatTheyCopy)
+{
+    wendle_plugin::testing::RandomValues random(4711);
+    for (int i = 0; i < 2'000; ++i) {
+        Value const original = random.value(0);
+        Value const copied(original);
+        ASSERT_EQ(copied, original);
+        Value assigned = integer(1);
+        assigned = original;
+        ASSERT_EQ(assigned, original);
     }
 }
 

@@ -466,23 +466,21 @@ pub fn load() {
 
     TEST(ScriptValues, JsonToValueNeedsNoStackForDepth)
     {
-        // Built and read with nlohmann's own iterative parser; then taken
-        // apart a level at a time, as a plain value that deep can't be
-        // dropped in one go.
+        // Built and read with nlohmann's own iterative parser, and dropped
+        // in one go at the end.
         constexpr std::size_t DEPTH = 1'000'000;
         std::string text(DEPTH, '[');
         text.append(DEPTH, ']');
         Json const json = Json::parse(text);
-        std::optional<Value> value = json_to_value(json);
+        std::optional<Value> const value = json_to_value(json);
         ASSERT_TRUE(value);
         std::size_t levels = 0;
-        Value here = std::move(*value);
-        while (auto* items = std::get_if<Value::List>(&here.value)) {
+        Value const* here = &*value;
+        while (auto const* items = std::get_if<Value::List>(&here->value)) {
             ++levels;
             if (items->empty())
                 break;
-            Value next = std::move(items->front());
-            here = std::move(next);
+            here = &items->front();
         }
         EXPECT_EQ(levels, DEPTH);
     }

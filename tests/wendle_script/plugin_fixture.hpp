@@ -147,4 +147,16 @@ public:
     std::vector<FromScript> said;
 };
 
+/// The script threads a test lets go of end before its program does: a
+/// straggler still compiling while the program's static data is destroyed
+/// would read freed memory and hang the leak check.
+class ScriptThreadsEnd : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        EXPECT_TRUE(wait_for_ended(wendle_test::HUNG)) << "a script thread still runs as the tests end";
+    }
+};
+inline ::testing::Environment* const SCRIPT_THREADS_END = ::testing::AddGlobalTestEnvironment(new ScriptThreadsEnd);
+
 } // namespace wendle_script::testing

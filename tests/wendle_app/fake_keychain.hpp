@@ -2,8 +2,11 @@
 
 // A keychain holding what a test puts in it. It records the names asked for,
 // and may fail to read (`broken`) or refuse to keep anything (`refuse`).
+// A remote vault's threads ask it too, beside the application's, so each
+// call holds its lock.
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +24,7 @@ public:
 
     wendle_shared::Result<std::optional<std::string>> get(std::string_view name) override
     {
+        std::lock_guard hold(m_lock);
         asked.emplace_back(name);
         if (broken)
             return wendle_shared::fail(wendle_shared::ErrorKind::Other, "keychain locked");
@@ -31,6 +35,7 @@ public:
     }
     wendle_shared::Result<void> set(std::string_view name, std::string_view secret) override
     {
+        std::lock_guard hold(m_lock);
         if (refuse)
             return wendle_shared::fail(wendle_shared::ErrorKind::PermissionDenied, "the keychain is locked");
         entries.insert_or_assign(std::string(name), std::string(secret));
@@ -38,9 +43,13 @@ public:
     }
     wendle_shared::Result<void> remove(std::string_view name) override
     {
+        std::lock_guard hold(m_lock);
         entries.erase(std::string(name));
         return wendle_shared::ok();
     }
+
+private:
+    std::mutex m_lock;
 };
 
 } // namespace wendle_test

@@ -12,7 +12,6 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/scripts.hpp"
-#include "wendle_app/logging.hpp"
 #include "wendle_script/question.hpp"
 
 namespace wendle_app::app {
@@ -96,18 +95,7 @@ namespace answers {
 std::optional<std::string> WendleApp::refused(
     std::string_view plugin, wendle_plugin::permission::Permission permission) const
 {
-    wendle_plugin::installed::Installed const* const installed = m_plugins.find(plugin);
-    if (!installed)
-        return std::string("it isn't installed");
-    // Made from the grants as they are now, so a switch or approval in the
-    // settings counts from the next question on.
-    std::optional<wendle_plugin::grants::Gate> const gate = m_plugins.grants.gate(*installed->manifest);
-    if (!gate)
-        return std::string("it isn't allowed to run");
-    std::optional<std::string> why = gate->check(permission);
-    if (why)
-        logging::plugin(plugin, static_cast<std::int64_t>(logging::Level::Warn), "Refused: " + *why);
-    return why;
+    return m_plugins.refused(plugin, permission);
 }
 
 wendle_script::Answer WendleApp::answer(answers::Question const& question)

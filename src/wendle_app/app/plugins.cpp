@@ -129,6 +129,21 @@ bool Plugins::may(std::string_view plugin, std::string_view permission) const
     return seams.may && seams.may(plugin, permission);
 }
 
+std::optional<std::string> Plugins::refused(
+    std::string_view plugin, wendle_plugin::permission::Permission permission) const
+{
+    wendle_plugin::installed::Installed const* const record = find(plugin);
+    if (!record)
+        return std::string("it isn't installed");
+    std::optional<wendle_plugin::grants::Gate> const gate = grants.gate(*record->manifest);
+    if (!gate)
+        return std::string("it isn't allowed to run");
+    std::optional<std::string> why = gate->check(permission);
+    if (why)
+        logging::plugin(plugin, static_cast<std::int64_t>(logging::Level::Warn), "Refused: " + *why);
+    return why;
+}
+
 bool Plugins::to_script(std::string_view plugin, wendle_script::ToScript message)
 {
     auto const found = scripts->running.find(plugin);
@@ -168,9 +183,7 @@ void send_queued(Plugins& plugins, std::string const& plugin)
     // Filtered as its permissions stand now, not as they stood when the
     // event was queued: a permission taken away meanwhile counts at once.
     std::optional<wendle_plugin::grants::Gate> const gate = script_gate(plugins, plugin);
-    auto const may = [&](wendle_plugin::permission::Permission permission) {
-        return gate && gate->granted().contains(permission) && !gate->withheld().contains(permission);
-    };
+    auto const may = [&](wendle_plugin::permission::Permission permission) { return gate && gate->allows(permission); };
     for (wendle_plugin::events::Event& event : queued) {
         if (std::optional<wendle_plugin::events::Event> kept = wendle_plugin::events::for_plugin(std::move(event), may))
             (void)found->second.send(wendle_script::to_script::Event { std::move(*kept) });

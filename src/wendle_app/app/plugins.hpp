@@ -128,6 +128,13 @@ struct Plugins {
     /// Whether the plugin holds the permission, as its running script says.
     bool may(std::string_view plugin, std::string_view permission) const;
 
+    /// Why the installed plugin may not do what the permission covers; none
+    /// when it may. The one place that asks a plugin's gate for a single
+    /// permission: the gate is made from the grants as they are now, so a
+    /// switch or approval counts from the next call on. A refusal of the
+    /// grant is written to the plugin's log.
+    std::optional<std::string> refused(std::string_view plugin, wendle_plugin::permission::Permission permission) const;
+
     /// Hands a message to the plugin's running script; false when it has
     /// none running (then nothing was sent).
     bool to_script(std::string_view plugin, wendle_script::ToScript message);

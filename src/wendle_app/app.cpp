@@ -31,7 +31,7 @@ WendleApp::WendleApp(Launch launch)
     : m_launch(std::move(launch))
     , m_plugin_cards(std::make_unique<PluginCards>())
 {
-    m_causes.reserve(gui::context::REPAINT_CAUSES_MAX);
+    m_frame.causes.reserve(gui::context::REPAINT_CAUSES_MAX);
     give_panel_bodies();
 }
 
@@ -57,8 +57,8 @@ WendleApp::~WendleApp()
     // index, the caches, the registries, settings, tabs and sidebar, and last
     // the vault-opening, search and remote states.
     auto told = [&](std::string_view name) {
-        if (m_release_probe)
-            m_release_probe(name);
+        if (m_stand_ins.release_probe)
+            m_stand_ins.release_probe(name);
     };
     release(m_modals);
     told("modals");

@@ -23,20 +23,25 @@
 #include "wendle_app/app/chrome.hpp"
 #include "wendle_app/app/command_table.hpp"
 #include "wendle_app/app/empty_state.hpp"
+#include "wendle_app/app/frame_layout.hpp"
 #include "wendle_app/app/history.hpp"
 #include "wendle_app/app/looks.hpp"
 #include "wendle_app/app/menus.hpp"
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/palette.hpp"
 #include "wendle_app/app/panels.hpp"
+#include "wendle_app/app/picker_lists.hpp"
+#include "wendle_app/app/property_panel.hpp"
 #include "wendle_app/app/relocate.hpp"
 #include "wendle_app/app/sidebar_items.hpp"
 #include "wendle_app/app/sidebar_menus.hpp"
 #include "wendle_app/app/spelling.hpp"
+#include "wendle_app/app/stand_ins.hpp"
 #include "wendle_app/app/system.hpp"
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_app/app/templates.hpp"
 #include "wendle_app/app/titles.hpp"
+#include "wendle_app/app/window_looks.hpp"
 #include "wendle_app/app_states.hpp"
 #include "wendle_app/dialogs.hpp"
 #include "wendle_app/instance.hpp"
@@ -49,13 +54,10 @@
 #include "wendle_app/vault_state.hpp"
 #include "wendle_core/daily.hpp"
 #include "wendle_core/markdown/properties.hpp"
-#include "wendle_perf/budget.hpp"
-#include "wendle_perf/record.hpp"
 #include "wendle_ui/config.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/images.hpp"
-#include "wendle_ui/inspector.hpp"
 #include "wendle_ui/lightbox.hpp"
 #include "wendle_ui/notices.hpp"
 #include "wendle_ui/settings.hpp"
@@ -288,12 +290,12 @@ public:
     Theming const& theming() const { return m_theming; }
     Theming& theming_mut() { return m_theming; }
     /// The strengths the look was last shown with see-through; none: opaque.
-    std::optional<Strengths> const& look_shown() const { return m_look_shown; }
-    bool backdrop_painted() const { return m_backdrop_painted; }
+    std::optional<Strengths> const& look_shown() const { return m_window_looks.look_shown; }
+    bool backdrop_painted() const { return m_window_looks.backdrop_painted; }
     /// Opens folders in place of the system's file manager; for tests.
-    void set_folder_opener(std::function<void(std::filesystem::path const&)> open) { m_open_folder = std::move(open); }
+    void set_folder_opener(std::function<void(std::filesystem::path const&)> open) { m_window_looks.open_folder = std::move(open); }
     /// Takes the window for see-through (or not) in place of how it was opened.
-    void set_see_through(std::optional<bool> through) { m_see_through = through; }
+    void set_see_through(std::optional<bool> through) { m_window_looks.see_through = through; }
     /// The window's place as the frame keeps it for the session.
     std::optional<wendle_ui::config::WindowPlace> const& window_place() const { return m_window_place; }
 
@@ -316,7 +318,7 @@ public:
     void toggle_frame_timings() { m_harness.frame_timings = !m_harness.frame_timings; }
     /// Hears the number of each overlay step that draws an open overlay, as
     /// it starts; for tests.
-    void set_overlay_hook(std::function<void(int)> hook) { m_overlay_hook = std::move(hook); }
+    void set_overlay_hook(std::function<void(int)> hook) { m_stand_ins.overlay_hook = std::move(hook); }
     /// Opens the welcome tour at its first slide.
     void open_welcome(double now);
 
@@ -665,13 +667,8 @@ public:
     void set_languages(LanguageList* list) { m_languages = list; }
     /// Where the start's reports go, whether they are due, and what the
     /// settled report waits for; for tests.
-    struct Reports {
-        std::function<std::optional<wendle_perf::Budget>()> budget = [] { return wendle_perf::budget(); };
-        int fd = 2;
-        /// None: ten seconds.
-        std::function<void()> wait;
-    };
-    void set_reports(Reports reports) { m_reports = std::move(reports); }
+    using Reports = wendle_app::app::Reports;
+    void set_reports(Reports reports) { m_stand_ins.reports = std::move(reports); }
 
     // --- Menus (app/overlays.cpp, app/pane.cpp).
 
@@ -705,9 +702,9 @@ public:
 
     /// Hears the name of each part of the object as the destructor releases
     /// it, in order; for tests.
-    void set_release_probe(std::function<void(std::string_view)> probe) { m_release_probe = std::move(probe); }
+    void set_release_probe(std::function<void(std::string_view)> probe) { m_stand_ins.release_probe = std::move(probe); }
     /// Hears the number of each step of the frame as it starts; for tests.
-    void set_step_hook(std::function<void(int)> hook) { m_step_hook = std::move(hook); }
+    void set_step_hook(std::function<void(int)> hook) { m_stand_ins.step_hook = std::move(hook); }
 
     // --- What start-up settled, for the frame and for tests.
 
@@ -938,16 +935,8 @@ public:
     /// palette; the pick comes back with `kind`.
     void open_picker(std::string kind, std::string title, std::string placeholder, wendle_ui::icons::Icon icon,
         std::vector<wendle_ui::palette::Choice> choices);
-    /// What the move picker moves, and the folders it offered, by position.
-    struct MovePicker {
-        std::vector<std::filesystem::path> paths;
-        std::vector<std::filesystem::path> folders;
-    };
-    /// The note the merge picker merges, and the notes it offered.
-    struct MergePicker {
-        std::filesystem::path path;
-        std::vector<std::filesystem::path> candidates;
-    };
+    using MovePicker = wendle_app::app::MovePicker;
+    using MergePicker = wendle_app::app::MergePicker;
     /// Offers the folders at least one of the items may move into.
     void open_move_picker(std::vector<std::filesystem::path> items, double now);
     /// Offers the vault's other notes to merge the shown note into.
@@ -958,8 +947,8 @@ public:
     /// "deleted-forget" and "favourite"; false for any other kind. A move or
     /// merge pick takes its picker's list whatever the key.
     bool destination_picked(std::string_view kind, std::string_view key, double now);
-    std::optional<MovePicker> const& move_picker() const { return m_move_picker; }
-    std::optional<MergePicker> const& merge_picker() const { return m_merge_picker; }
+    std::optional<MovePicker> const& move_picker() const { return m_pickers.move; }
+    std::optional<MergePicker> const& merge_picker() const { return m_pickers.merge; }
     /// Flashes `text`, telling the trace as "toast {text}".
     void tell(std::string text, double now);
 
@@ -1017,40 +1006,25 @@ public:
     void set_keeps_files(bool keeps) { m_harness.keeps_files = keeps; }
     void set_preview(bool preview) { m_harness.preview = preview; }
     /// Where temporary files go in place of the system's temporary folder.
-    void set_temp_dir(std::optional<std::filesystem::path> dir) { m_temp_dir = std::move(dir); }
+    void set_temp_dir(std::optional<std::filesystem::path> dir) { m_stand_ins.temp_dir = std::move(dir); }
     /// Release notes in place of the built-in ones.
-    void set_release_notes(std::optional<std::string> notes) { m_release_notes = std::move(notes); }
+    void set_release_notes(std::optional<std::string> notes) { m_stand_ins.release_notes = std::move(notes); }
     /// Opens addresses in place of the system; true when it could.
-    void set_url_opener(std::function<bool(std::string const&)> open) { m_open_url = std::move(open); }
-    void set_saver(std::function<std::vector<std::string>()> saver) { m_saver = std::move(saver); }
+    void set_url_opener(std::function<bool(std::string const&)> open) { m_stand_ins.open_url = std::move(open); }
+    void set_saver(std::function<std::vector<std::string>()> saver) { m_stand_ins.saver = std::move(saver); }
     wendle_core::search::Corpus const& corpus() const { return m_search.corpus; }
     std::vector<PluginZone>& plugin_zones() { return m_plugins.zones; }
 
+    using Areas = wendle_app::app::Areas;
     /// The window's areas for a content rectangle.
-    struct Areas {
-        gui::Rect title_bar;
-        gui::Rect sidebar;
-        gui::Rect side_panel;
-        gui::Rect strip_row;
-        gui::Rect middle;
-        gui::Rect status_bar;
-    };
     static Areas areas(gui::Rect const& content, float sidebar_width, std::optional<float> panel_width, bool any_tab);
-    /// One laid-out group.
-    struct Placed {
-        gui::Rect body;
-        gui::Rect strip;
-        gui::Rect tools;
-        std::uint64_t group = 0;
-        bool focused = false;
-        bool list_open = false;
-    };
-    std::vector<Placed> const& placed() const { return m_placed; }
+    using Placed = wendle_app::app::Placed;
+    std::vector<Placed> const& placed() const { return m_frame.placed; }
     /// Carries out one request of a strip that showed the tabs `ids`.
     void strip_action(groups::GroupId group, wendle_ui::tabs::Action const& action, std::span<std::uint64_t const> ids);
     /// Splits `group` at `side` with the tab, or says why it can't.
     void split_at(groups::GroupId group, groups::Side side, std::uint64_t tab);
-    Areas const& frame_areas() const { return m_areas; }
+    Areas const& frame_areas() const { return m_frame.areas; }
 
     // --- Keys, commands and the chrome around the editors (app/commands.cpp,
     // app/titlebar.cpp, app/statusbar.cpp).
@@ -1178,16 +1152,9 @@ public:
     void properties_answer(std::size_t tab_index, std::vector<wendle_ui::inspector::Action> actions, double now);
     /// A removal notice's "Put it back".
     void put_property_back(std::uint64_t removal, double now);
-    /// A property removed through the panel, kept to be put back.
-    struct RemovedProperty {
-        std::uint64_t id = 0;
-        std::uint64_t tab = 0;
-        wendle_core::markdown::properties::Property property;
-        std::size_t position = 0;
-    };
-    static constexpr std::size_t MOST_REMOVED = 16;
-    std::vector<RemovedProperty> const& removed_properties() const { return m_removed_properties; }
-    wendle_ui::inspector::Inspector& inspector() { return m_inspector; }
+    using RemovedProperty = wendle_app::app::RemovedProperty;
+    std::vector<RemovedProperty> const& removed_properties() const { return m_property_panel.removed; }
+    wendle_ui::inspector::Inspector& inspector() { return m_property_panel.inspector; }
 
     /// Takes the note's history model out of the cache, confirmed, rebuilt
     /// or made; none without a vault or for a path outside it. `look` says
@@ -1574,7 +1541,6 @@ private:
     std::optional<std::string> m_copy_bytes;
     /// What the notice says once they are written; empty: "Copy saved".
     std::string m_copy_told;
-    std::function<std::vector<std::string>()> m_saver;
     std::shared_ptr<Running> m_running = std::make_shared<Running>();
     /// The window had the focus last frame.
     bool m_was_focused = true;
@@ -1598,9 +1564,7 @@ private:
 
     Modals m_modals;
     LastRead m_last_read;
-    wendle_ui::inspector::Inspector m_inspector;
-    std::vector<RemovedProperty> m_removed_properties;
-    std::uint64_t m_next_removed_id = 0;
+    PropertyPanel m_property_panel;
     std::map<std::filesystem::path, HistoryModel> m_history_models;
     wendle_ui::titlebar::Bar m_title_bar;
     Chrome m_chrome;
@@ -1616,34 +1580,12 @@ private:
     Writing m_writing;
     Titles m_titles;
     std::optional<std::pair<std::string, double>> m_toast;
-    std::function<void(int)> m_step_hook;
-    std::function<void(int)> m_overlay_hook;
+    StandIns m_stand_ins;
     /// The last frame a question was shown in; plugin dialogs wait it out.
     std::optional<std::uint64_t> m_asked_in;
-    std::function<void(std::string_view)> m_release_probe;
     /// This frame's time, areas and groups; rebuilt each frame in place.
     double m_now = 0.0;
-    Areas m_areas;
-    std::vector<Placed> m_placed;
-    std::vector<wendle_ui::tabs::TabInfo> m_tab_infos;
-    std::vector<std::uint64_t> m_strip_ids;
-    gui::Pos2 m_tab_list_at;
-    groups::Laid m_laid;
-    std::vector<groups::Placement> m_bodies;
-    std::optional<wendle_perf::FrameStart> m_frame_start;
-    /// The vault and shown file as the sidebar was last given them: copied
-    /// only when they change, so a steady frame copies no path.
-    std::optional<std::filesystem::path> m_sidebar_vault;
-    std::optional<std::filesystem::path> m_sidebar_shown;
-    /// The recent vaults as paths, filled only while the switcher is open.
-    std::vector<std::filesystem::path> m_sidebar_recent;
-    /// The vault's folder as the editors are given it, kept the same way.
-    std::optional<std::filesystem::path> m_editor_base;
-    /// Input times of the last window repairs; the first may come at once.
-    struct WindowRepairs {
-        double minimized = -std::numeric_limits<double>::infinity();
-        double occluded = -std::numeric_limits<double>::infinity();
-    } m_window_repairs;
+    FrameLayout m_frame;
     /// The empty window: since when it shows, and its rows' key caps.
     std::optional<double> m_empty_since;
     std::array<empty_state::Keys, empty_state::ROWS.size()> m_empty_keys;
@@ -1655,12 +1597,7 @@ private:
     bool m_quitting = false;
     bool m_exited = false;
     std::optional<double> m_autosave_wait;
-    /// This frame's repaint causes as the record keeps them; storage kept.
-    std::vector<wendle_perf::Cause> m_causes;
     bool m_first_frame_seen = false;
-    std::optional<std::filesystem::path> m_temp_dir;
-    std::optional<std::string> m_release_notes;
-    std::function<bool(std::string const&)> m_open_url;
     double m_slow_frame_told = -std::numeric_limits<double>::infinity();
     Outside m_outside;
     /// The picture shown over the window, while it is.
@@ -1670,37 +1607,13 @@ private:
     // The window's upkeep and looks (app/upkeep.cpp, app/backdrop.cpp,
     // app/looks.cpp).
     Theming m_theming;
-    std::optional<Strengths> m_look_shown;
-    /// The font choice last installed, and whether the system's fonts may be used.
-    std::pair<wendle_ui::fonts::Picked, wendle_ui::fonts::SystemFonts> m_fonts_installed { {},
-        wendle_ui::fonts::SystemFonts::Unused };
-    /// The background picture was painted; last frame's value until the
-    /// backdrop step paints again.
-    bool m_backdrop_painted = false;
-    /// The `backdrop` value whose failure was last logged.
-    std::optional<std::string> m_backdrop_failed;
-    /// The inner size last logged in developer mode and the time it changed.
-    struct SizeLogged {
-        gui::Vec2 size { 0.0f, 0.0f };
-        double at = -std::numeric_limits<double>::infinity();
-    } m_size_logged;
-    /// Frames looked at for a monitor; SCREEN_CHECKS once done.
-    static constexpr std::uint32_t SCREEN_CHECKS = 120;
-    std::uint32_t m_screen_checks = 0;
-    std::optional<bool> m_see_through;
-    std::function<void(std::filesystem::path const&)> m_open_folder;
-    std::optional<wendle_ui::icons::Icon> m_picking_icon;
-    /// The pieces of the page left to paint, storage kept between frames.
-    std::vector<gui::Rect> m_page_left;
-    std::vector<gui::Rect> m_page_spare;
+    WindowLooks m_window_looks;
     /// The session file as start-up found it, while its older tabs wait to
     /// come over into the vault.
     std::optional<wendle_ui::config::Session> m_older_session;
 
     // The pickers' lists that position keys point into.
-    std::optional<MovePicker> m_move_picker;
-    std::optional<MergePicker> m_merge_picker;
-    std::vector<std::filesystem::path> m_unused_attachments;
+    PickerLists m_pickers;
 
     // The settings screen and spelling.
     SettingsScreen m_settings_screen;
@@ -1709,7 +1622,6 @@ private:
     std::optional<std::string> m_speller_language;
     SpellerMaker m_make_speller;
     LanguageList* m_languages = nullptr;
-    Reports m_reports;
 
     // What plays: script sounds and the media player of audio embeds.
     std::unique_ptr<wendle_app::sound::Sounds> m_sounds;

@@ -279,13 +279,13 @@ void WendleApp::end_frame(gui::Context& ctx)
 {
     if (ctx.current_pass_index() + 1 < gui::context::MAX_PASSES && ctx.will_discard())
         return;
-    if (!m_frame_start)
+    if (!m_frame.frame_start)
         return;
-    m_causes.clear();
+    m_frame.causes.clear();
     for (std::source_location const& where : ctx.repaint_causes())
-        m_causes.push_back({ cause_file(where.file_name()), where.line() });
-    wendle_perf::FrameFigures const figures = wendle_perf::frame(*m_frame_start, m_now, std::nullopt, m_causes);
-    m_frame_start.reset();
+        m_frame.causes.push_back({ cause_file(where.file_name()), where.line() });
+    wendle_perf::FrameFigures const figures = wendle_perf::frame(*m_frame.frame_start, m_now, std::nullopt, m_frame.causes);
+    m_frame.frame_start.reset();
     double const ms = figures.ms;
     if (std::optional<std::string> const stuck = stuck_line(ms)) {
         WENDLE_ERROR("wendle::perf", *stuck);

@@ -24,7 +24,7 @@ void WendleApp::backdrop(gui::Context& ctx)
     gui::Painter painter = ctx.layer_painter(gui::LayerId::background());
     keep_translucency(ctx);
     paint_backdrop(ctx, painter, area);
-    bool const through = m_backdrop_painted || see_through_window();
+    bool const through = m_window_looks.backdrop_painted || see_through_window();
     backdrop::Solid solid;
     if (through) {
         solid = backdrop::Solid {
@@ -38,7 +38,7 @@ void WendleApp::backdrop(gui::Context& ctx)
     // Stored only on change: what reads it is laid out again when it changes.
     if (backdrop::get(ctx).value_or(backdrop::Solid {}) != solid)
         backdrop::set(ctx, solid);
-    m_areas = areas(area, m_sidebar.shown ? m_sidebar.width : 0.0f,
+    m_frame.areas = areas(area, m_sidebar.shown ? m_sidebar.width : 0.0f,
         m_shown_panel ? std::optional(m_panel_width) : std::nullopt, !m_tabs.empty());
     group_layout();
     paint_page(painter, area, solid.page);
@@ -56,10 +56,10 @@ void WendleApp::keep_translucency(gui::Context& ctx)
 {
     // Last frame's picture decides: one that just became ready turns the look
     // translucent a frame later.
-    if (m_backdrop_painted || see_through_window()) {
-        if (!m_look_shown || *m_look_shown != strengths(m_settings, m_theme))
+    if (m_window_looks.backdrop_painted || see_through_window()) {
+        if (!m_window_looks.look_shown || *m_window_looks.look_shown != strengths(m_settings, m_theme))
             apply_look(ctx);
-    } else if (m_look_shown) {
+    } else if (m_window_looks.look_shown) {
         apply_look(ctx);
     }
 }
@@ -67,14 +67,14 @@ void WendleApp::keep_translucency(gui::Context& ctx)
 void WendleApp::paint_backdrop(gui::Context& ctx, gui::Painter& painter, Rect const& area)
 {
     std::string_view const wanted = wendle_shared::utf8::trim(m_settings.backdrop);
-    m_backdrop_painted = false;
+    m_window_looks.backdrop_painted = false;
     if (wanted.empty())
         return;
     wendle_ui::images::Shown const shown = m_images.get_with(wanted, m_vault_path, m_vault_path);
     if (auto const* failed = std::get_if<wendle_ui::images::shown::Failed>(&shown)) {
         // Once per value, however many frames it keeps failing.
-        if (m_backdrop_failed != wanted) {
-            m_backdrop_failed = std::string(wanted);
+        if (m_window_looks.backdrop_failed != wanted) {
+            m_window_looks.backdrop_failed = std::string(wanted);
             std::string_view const text = "Couldn't show the background picture";
             WENDLE_WARN("wendle_app::app", std::string(text),
                 { logging::text("path", std::string(wanted)), logging::text("why", failed->message) });
@@ -90,7 +90,7 @@ void WendleApp::paint_backdrop(gui::Context& ctx, gui::Painter& painter, Rect co
         gui::Color32::from_rgba_premultiplied(alpha, alpha, alpha, alpha));
     if (ready->animating)
         wendle_ui::images::schedule_frame(ctx, ready->next_in);
-    m_backdrop_painted = true;
+    m_window_looks.backdrop_painted = true;
 }
 
 void WendleApp::paint_page(gui::Painter& painter, Rect const& area, float opacity)
@@ -102,16 +102,16 @@ void WendleApp::paint_page(gui::Painter& painter, Rect const& area, float opacit
     }
     // Translucent: once under the notes and the gaps between groups, never
     // under a strip or a bar, whose own fills would lie over it twice.
-    std::vector<Rect>& left = m_page_left;
-    std::vector<Rect>& spare = m_page_spare;
-    left.assign(1, m_areas.middle);
+    std::vector<Rect>& left = m_window_looks.page_left;
+    std::vector<Rect>& spare = m_window_looks.page_spare;
+    left.assign(1, m_frame.areas.middle);
     auto take_out = [&](Rect const& cut) {
         spare.clear();
         for (Rect const& piece : left)
             backdrop::without(piece, cut, spare);
         left.swap(spare);
     };
-    for (Placed const& placed : m_placed) {
+    for (Placed const& placed : m_frame.placed) {
         take_out(placed.strip);
         take_out(placed.tools);
     }

@@ -112,8 +112,8 @@ void WendleApp::shortcuts(gui::Context& ctx)
     if (!taken.tab)
         return;
     groups::strip::shown(
-        m_tabs.groups.focused(), [&](std::uint64_t id) { return m_tabs.holds(id); }, m_strip_ids);
-    if (std::optional<std::uint64_t> const tab = keys::tab_at(m_strip_ids, *taken.tab))
+        m_tabs.groups.focused(), [&](std::uint64_t id) { return m_tabs.holds(id); }, m_frame.strip_ids);
+    if (std::optional<std::uint64_t> const tab = keys::tab_at(m_frame.strip_ids, *taken.tab))
         activate_id(*tab);
 }
 

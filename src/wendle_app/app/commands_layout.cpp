@@ -17,7 +17,7 @@ struct LayoutCommands {
     static void cycle_tab(WendleApp& app, gui::Context&, Command command, double)
     {
         groups::Group& group = app.m_tabs.groups.focused();
-        std::vector<std::uint64_t>& ids = app.m_strip_ids;
+        std::vector<std::uint64_t>& ids = app.m_frame.strip_ids;
         groups::strip::shown(
             group, [&](std::uint64_t tab) { return app.m_tabs.holds(tab); }, ids);
         if (ids.empty())

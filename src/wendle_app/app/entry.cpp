@@ -117,12 +117,12 @@ void WendleApp::logic(gui::Context& ctx)
     // without saying so; the frame would then wait for input forever.
     double const now = ctx.input().time;
     bool const taken_for_minimized = ctx.input().viewport.minimized.value_or(false);
-    if (!taken_for_minimized || !repair_due(m_window_repairs.minimized, now))
+    if (!taken_for_minimized || !repair_due(m_frame.window_repairs.minimized, now))
         return;
     std::optional<bool> const native = glue::the().minimized();
     if (!native || *native)
         return;
-    m_window_repairs.minimized = now;
+    m_frame.window_repairs.minimized = now;
     WENDLE_INFO("wendle_app::app", "The window was taken for minimized while it isn't: told that it's back");
     trace("The window was taken for minimized while it isn't: told that it's back");
     ctx.send_viewport_cmd(gui::output::command::Minimized { false });

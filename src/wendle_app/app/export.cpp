@@ -91,7 +91,7 @@ void WendleApp::export_page(fs::path const& path, bool print)
     }
     auto written = [&]() -> wendle_shared::Result<fs::path> {
         std::error_code error;
-        fs::path const parent = m_temp_dir ? *m_temp_dir : fs::temp_directory_path(error);
+        fs::path const parent = m_stand_ins.temp_dir ? *m_stand_ins.temp_dir : fs::temp_directory_path(error);
         if (error)
             return wendle_shared::fail(wendle_shared::Error::from_errno(error.value()));
         fs::path const folder = WENDLE_TRY(private_folder(parent, fmt::format("wendle-print-{}", ::geteuid())));
@@ -116,8 +116,8 @@ void WendleApp::open_outside(fs::path const& path)
                 whole = std::move(*real);
         }
     }
-    if (m_open_url)
-        (void)m_open_url(file_uri(whole));
+    if (m_stand_ins.open_url)
+        (void)m_stand_ins.open_url(file_uri(whole));
     else
         open_path(whole);
 }

@@ -97,8 +97,8 @@ void WendleApp::follow_address(std::string const& text)
         std::string scheme = text.substr(0, colon);
         std::ranges::transform(scheme, scheme.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
         if (scheme == "mailto" || scheme == "https" || scheme == "http") {
-            if (m_open_url)
-                (void)m_open_url(text);
+            if (m_stand_ins.open_url)
+                (void)m_stand_ins.open_url(text);
             else
                 open_url(text);
             return;
@@ -145,8 +145,8 @@ void WendleApp::follow_to_file(
             go_to_heading(*m_tabs.active, *heading, now);
         return;
     }
-    if (m_open_url)
-        (void)m_open_url(file_uri(file));
+    if (m_stand_ins.open_url)
+        (void)m_stand_ins.open_url(file_uri(file));
     else
         open_path(file);
 }

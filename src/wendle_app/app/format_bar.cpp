@@ -189,8 +189,8 @@ void WendleApp::show_tools(gui::ui::Ui& ui)
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
     // A click may run any command, which may lay the groups out again: the
     // list is walked by index and each entry copied.
-    for (std::size_t i = 0; i < m_placed.size(); ++i) {
-        Placed const placed = m_placed[i];
+    for (std::size_t i = 0; i < m_frame.placed.size(); ++i) {
+        Placed const placed = m_frame.placed[i];
         auto timed = wendle_perf::span("show_tools");
         groups::Group const* group = m_tabs.groups.find(placed.group);
         if (!group || !group->active || !(placed.tools.max.y > placed.tools.min.y))

@@ -77,8 +77,8 @@ WendleApp::Areas WendleApp::areas(Rect const& r, float sidebar_width, std::optio
 
 void WendleApp::step(int number)
 {
-    if (m_step_hook)
-        m_step_hook(number);
+    if (m_stand_ins.step_hook)
+        m_stand_ins.step_hook(number);
 }
 
 void WendleApp::draw(gui::Context& ctx)
@@ -89,7 +89,7 @@ void WendleApp::draw(gui::Context& ctx)
     step(1);
     m_now = ctx.input().time;
     if (first_pass)
-        m_frame_start = wendle_perf::start();
+        m_frame.frame_start = wendle_perf::start();
     m_command_held = ctx.input().modifiers.command || ctx.input().modifiers.ctrl;
     step(2);
     window_glue(ctx);
@@ -381,11 +381,11 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
     bool const renaming = m_sidebar.rename.has_value();
     wendle_ui::sidebar::Actions actions;
     {
-        keep_same(m_sidebar_vault, m_vault_path ? &*m_vault_path : nullptr);
-        keep_same(m_sidebar_shown, shown_file());
-        m_sidebar_recent.clear();
+        keep_same(m_frame.sidebar_vault, m_vault_path ? &*m_vault_path : nullptr);
+        keep_same(m_frame.sidebar_shown, shown_file());
+        m_frame.sidebar_recent.clear();
         if (m_sidebar.vault_open)
-            m_sidebar_recent.assign(m_recent_vaults.begin(), m_recent_vaults.end());
+            m_frame.sidebar_recent.assign(m_recent_vaults.begin(), m_recent_vaults.end());
         // Only the empty vault's view shows the shortcuts.
         std::optional<std::string> new_note_keys;
         std::optional<std::string> today_keys;
@@ -397,8 +397,8 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
         wendle_ui::sidebar::SidebarContext context {
             .theme = m_theme,
             .fonts = m_fonts,
-            .vault = std::move(m_sidebar_vault),
-            .active = std::move(m_sidebar_shown),
+            .vault = std::move(m_frame.sidebar_vault),
+            .active = std::move(m_frame.sidebar_shown),
             .new_note_keys = std::move(new_note_keys),
             .today_keys = std::move(today_keys),
             .fs = m_fs.get(),
@@ -408,17 +408,17 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
             .sections = m_registries.sections.sections(),
             .header_actions = m_plugins.header_actions,
             .favourites = m_starred.section.items.empty() ? nullptr : &m_starred.section,
-            .recent = m_sidebar_recent,
+            .recent = m_frame.sidebar_recent,
             .index = &m_vault.index,
             .favourite_paths = &m_starred.paths,
             .no_overlay = !m_modals.covering(),
             .show_hidden = m_settings.show_hidden,
             .images = &m_images,
         };
-        gui::ui::Ui column = ui.child(m_areas.sidebar);
-        wendle_ui::sidebar::show(column, m_areas.sidebar, m_sidebar, context, actions);
-        m_sidebar_vault = std::move(context.vault);
-        m_sidebar_shown = std::move(context.active);
+        gui::ui::Ui column = ui.child(m_frame.areas.sidebar);
+        wendle_ui::sidebar::show(column, m_frame.areas.sidebar, m_sidebar, context, actions);
+        m_frame.sidebar_vault = std::move(context.vault);
+        m_frame.sidebar_shown = std::move(context.active);
     }
     bool const asked = m_typing.focus_editor;
     for (wendle_ui::sidebar::Action const& action : actions)

@@ -177,7 +177,7 @@ std::string icon_names(wendle_ui::icons::IconPack const& pack)
 
 bool WendleApp::see_through_window() const
 {
-    return m_see_through ? *m_see_through : SEE_THROUGH.get().value_or(false);
+    return m_window_looks.see_through ? *m_window_looks.see_through : SEE_THROUGH.get().value_or(false);
 }
 
 std::string const& WendleApp::wanted_theme(gui::Context const& ctx) const
@@ -196,15 +196,15 @@ std::string const& WendleApp::wanted_theme(gui::Context const& ctx) const
 
 Theme WendleApp::show_theme(gui::Context& ctx, Theme theme)
 {
-    if (m_backdrop_painted || see_through_window()) {
+    if (m_window_looks.backdrop_painted || see_through_window()) {
         Strengths const shown = strengths(m_settings, theme);
         theme.see_through(shown.page, shown.sidebar, shown.bars);
-        m_look_shown = shown;
+        m_window_looks.look_shown = shown;
     } else {
         // A theme that was made see-through before shows opaque again.
         if (theme.see_through_state)
             theme.see_through(1.0f, 1.0f, 1.0f);
-        m_look_shown.reset();
+        m_window_looks.look_shown.reset();
     }
     theme.apply(ctx);
     m_images.set_dark(theme.is_dark);
@@ -323,7 +323,7 @@ void WendleApp::toggle_dark_mode(gui::Context& ctx)
 void WendleApp::follow_fonts(gui::Context& ctx)
 {
     trace("follow_fonts");
-    auto& [installed, system] = m_fonts_installed;
+    auto& [installed, system] = m_window_looks.fonts_installed;
     // Compared in place: a steady frame builds no choice to compare with.
     bool const no_ligatures = !m_settings.code_ligatures;
     if (installed.text == m_settings.text_font && installed.code == m_settings.code_font
@@ -412,8 +412,8 @@ bool WendleApp::set_icon(wendle_ui::icons::Icon icon, fs::path const& picture)
 void WendleApp::open_folder(fs::path const& folder)
 {
     trace("open folder " + folder.filename().string());
-    if (m_open_folder)
-        m_open_folder(folder);
+    if (m_window_looks.open_folder)
+        m_window_looks.open_folder(folder);
     else
         open_path(folder);
 }
@@ -493,7 +493,7 @@ void WendleApp::appearance_action(gui::Context& ctx, Appearance const& action)
                 ask.purpose = FolderAsk::For::PickIcon;
                 ask.go_to(ask.folder);
                 m_asking = std::move(ask);
-                m_picking_icon = a.icon;
+                m_window_looks.picking_icon = a.icon;
                 return Then::Nothing;
             } else {
                 static_assert(std::is_same_v<A, appearance::RemoveIcon>);
@@ -517,7 +517,7 @@ void WendleApp::appearance_action(gui::Context& ctx, Appearance const& action)
 void WendleApp::icon_picked(gui::Context& ctx, std::optional<fs::path> const& picked)
 {
     m_asking.reset();
-    std::optional<wendle_ui::icons::Icon> const icon = std::exchange(m_picking_icon, std::nullopt);
+    std::optional<wendle_ui::icons::Icon> const icon = std::exchange(m_window_looks.picking_icon, std::nullopt);
     if (picked && icon)
         appearance_action(ctx, appearance::SetIcon { *icon, *picked });
 }

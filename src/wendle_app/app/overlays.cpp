@@ -26,8 +26,8 @@ void WendleApp::open_menu(std::vector<MenuEntry> entries, gui::Pos2 at, double n
 
 void WendleApp::overlay_step(int step)
 {
-    if (m_overlay_hook)
-        m_overlay_hook(step);
+    if (m_stand_ins.overlay_hook)
+        m_stand_ins.overlay_hook(step);
 }
 
 void WendleApp::show_overlays(gui::Context& ctx)

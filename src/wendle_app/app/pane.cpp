@@ -100,7 +100,7 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
         // The count starts again each time the last tab closes.
         if (!m_empty_since)
             m_empty_since = m_now;
-        Rect const rect = m_areas.middle;
+        Rect const rect = m_frame.areas.middle;
         if (auto command = paint_empty_state(ui, rect, m_now - *m_empty_since))
             (void)run_id(ui.ctx(), wendle_ui::keymap::id(*command), m_now);
         groups::area::show_file_hint(ui, rect, false, false, wendle_ui::widgets::Kit { m_theme, m_fonts });
@@ -135,9 +135,9 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
         }
     };
     groups::GroupId const focused = m_tabs.groups.focused().id;
-    m_bodies.clear();
-    for (Placed const& placed : m_placed) {
-        m_bodies.push_back(groups::Placement { placed.group, placed.body });
+    m_frame.bodies.clear();
+    for (Placed const& placed : m_frame.placed) {
+        m_frame.bodies.push_back(groups::Placement { placed.group, placed.body });
         groups::Group const* group = m_tabs.groups.find(placed.group);
         if (!group || !group->active)
             continue;
@@ -174,16 +174,16 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
             ui, m_fonts, words, 14.0f, 450.0f, std::max(placed.body.width() - 80.0f, 40.0f), m_theme.text_faint);
         ui.painter().galley(placed.body.center() - galley->size() * 0.5f, galley, m_theme.text_faint);
     }
-    if (groups::area::show_dividers(ui, m_tabs.groups, m_laid.dividers, m_areas.middle, m_areas.strip_row, m_theme))
+    if (groups::area::show_dividers(ui, m_tabs.groups, m_frame.laid.dividers, m_frame.areas.middle, m_frame.areas.strip_row, m_theme))
         save_session();
-    if (auto drop = groups::area::show_tab_drop(ui, m_bodies, m_theme)) {
+    if (auto drop = groups::area::show_tab_drop(ui, m_frame.bodies, m_theme)) {
         if (groups::area::apply(m_tabs.groups, *drop))
             activate_id(drop->tab);
         else
             flash("A split needs a note on each side: open another one first", m_now);
     }
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
-    groups::area::show_file_hint(ui, m_areas.middle, front_tab() != nullptr, false, kit);
+    groups::area::show_file_hint(ui, m_frame.areas.middle, front_tab() != nullptr, false, kit);
 }
 
 namespace {
@@ -398,7 +398,7 @@ void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect
     Tab& tab = m_tabs.notes[index];
     std::uint64_t const id = tab.id;
     keep_folder(tab.folder, folder_of(tab.path));
-    keep_folder(m_editor_base,
+    keep_folder(m_frame.editor_base,
         m_vault_path ? std::optional<std::string_view>(m_vault_path->native()) : std::optional<std::string_view>());
     // The kept folders are lent to the editor for its pass and taken back.
     wendle_editor::EditorEnv env {
@@ -409,7 +409,7 @@ void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect
         .resolver = &m_vault.resolver,
         .syntaxes = &m_registries.syntaxes,
         .folder = std::move(tab.folder),
-        .picture_base = std::move(m_editor_base),
+        .picture_base = std::move(m_frame.editor_base),
         .font_size = m_settings.font_size,
         .line_width = m_settings.line_width,
         .rule_width = m_settings.rule_width,
@@ -440,7 +440,7 @@ void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect
     area.set_clip_rect(ui.clip_rect().intersect(rect));
     wendle_editor::EditorOutput out = tab.editor->show(area, rect, env);
     tab.folder = std::move(env.folder);
-    m_editor_base = std::move(env.picture_base);
+    m_frame.editor_base = std::move(env.picture_base);
     std::optional<std::pair<std::size_t, std::string>> const title = std::exchange(tab.editor->title_request, {});
     if (title && m_settings.link_titles)
         fetch_title(id, title->first, title->second, false);

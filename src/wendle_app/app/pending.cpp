@@ -458,8 +458,8 @@ void WendleApp::resolve_pending(std::size_t answer, gui::Context& ctx, double no
             } else if constexpr (std::is_same_v<P, pending::OpenOutside>) {
                 if (answer != 0)
                     return;
-                if (m_open_url)
-                    (void)m_open_url(p.file ? file_uri(fs::absolute(fs::path(p.target))) : p.target);
+                if (m_stand_ins.open_url)
+                    (void)m_stand_ins.open_url(p.file ? file_uri(fs::absolute(fs::path(p.target))) : p.target);
                 else if (p.file)
                     open_path(fs::path(p.target));
                 else

@@ -75,7 +75,7 @@ void WendleApp::open_move_picker(std::vector<fs::path> items, double now)
         flash(fmt::format("There's no other folder to move {} to", what), now);
         return;
     }
-    m_move_picker = MovePicker { std::move(items), std::move(folders) };
+    m_pickers.move = MovePicker { std::move(items), std::move(folders) };
     open_picker("move", fmt::format("Move {} to", what), "Find a folder\u2026", wendle_ui::icons::Icon::FolderOpen,
         std::move(choices));
 }
@@ -109,7 +109,7 @@ void WendleApp::open_merge_picker(double now)
         return;
     }
     std::string const title = fmt::format("Merge \u201c{}\u201d into", tab_title(*shown));
-    m_merge_picker = MergePicker { *shown, std::move(notes) };
+    m_pickers.merge = MergePicker { *shown, std::move(notes) };
     open_picker("merge", title, "Find a note\u2026", wendle_ui::icons::Icon::File, std::move(choices));
 }
 
@@ -127,7 +127,7 @@ void WendleApp::show_unused(std::vector<fs::path> files)
             choice.detail = vault_relative(folder, *m_vault_path);
         choices.push_back(std::move(choice));
     }
-    m_unused_attachments = std::move(files);
+    m_pickers.unused_attachments = std::move(files);
     open_picker(
         "unused", "Unused attachments", "Find one to open\u2026", wendle_ui::icons::Icon::Image, std::move(choices));
 }
@@ -136,7 +136,7 @@ bool WendleApp::destination_picked(std::string_view kind, std::string_view key, 
 {
     if (kind == "move") {
         m_typing.focus_editor = true;
-        std::optional<MovePicker> const picker = std::exchange(m_move_picker, std::nullopt);
+        std::optional<MovePicker> const picker = std::exchange(m_pickers.move, std::nullopt);
         if (!picker)
             return true;
         if (std::optional<std::size_t> const at = position_key(key, picker->folders.size()))
@@ -145,7 +145,7 @@ bool WendleApp::destination_picked(std::string_view kind, std::string_view key, 
     }
     if (kind == "merge") {
         m_typing.focus_editor = true;
-        std::optional<MergePicker> const picker = std::exchange(m_merge_picker, std::nullopt);
+        std::optional<MergePicker> const picker = std::exchange(m_pickers.merge, std::nullopt);
         if (!picker)
             return true;
         if (std::optional<std::size_t> const at = position_key(key, picker->candidates.size()))
@@ -153,8 +153,8 @@ bool WendleApp::destination_picked(std::string_view kind, std::string_view key, 
         return true;
     }
     if (kind == "unused") {
-        if (std::optional<std::size_t> const at = position_key(key, m_unused_attachments.size()))
-            open_file(fs::path(m_unused_attachments[*at]));
+        if (std::optional<std::size_t> const at = position_key(key, m_pickers.unused_attachments.size()))
+            open_file(fs::path(m_pickers.unused_attachments[*at]));
         return true;
     }
     if (kind == "deleted") {

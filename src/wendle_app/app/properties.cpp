@@ -108,12 +108,12 @@ void WendleApp::properties_panel(gui::ui::Ui& ui, std::size_t tab_index, gui::Re
         cache.built = true;
         ++m_last_read.builds.specs;
     }
-    if (m_inspector.pattern != m_settings.timestamp_format)
-        m_inspector.pattern = m_settings.timestamp_format;
+    if (m_property_panel.inspector.pattern != m_settings.timestamp_format)
+        m_property_panel.inspector.pattern = m_settings.timestamp_format;
 
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
     std::vector<ins::Action> actions
-        = m_inspector.show(ui, rect, *cache.front, cache.in_force, m_registries.property_types, kit);
+        = m_property_panel.inspector.show(ui, rect, *cache.front, cache.in_force, m_registries.property_types, kit);
     if (actions.empty())
         return;
     properties_answer(tab_index, std::move(actions), now);
@@ -145,13 +145,13 @@ void WendleApp::properties_answer(std::size_t tab_index, std::vector<ins::Action
             std::size_t const to = text.byte_to_char(write->range.end);
             (void)doc.replace_range(from, to, write->text);
         } else if (auto* removed = std::get_if<ins::action::Removed>(&asked)) {
-            std::uint64_t const id = m_next_removed_id++;
+            std::uint64_t const id = m_property_panel.next_removed_id++;
             wendle_ui::notices::Notice notice;
             notice.text = fmt::format("Removed \u201c{}\u201d from this note", removed->property.key);
             notice = std::move(notice).local("Put it back", id);
-            if (m_removed_properties.size() >= MOST_REMOVED)
-                m_removed_properties.erase(m_removed_properties.begin());
-            m_removed_properties.push_back({ id, tab_id, std::move(removed->property), removed->index });
+            if (m_property_panel.removed.size() >= PropertyPanel::MOST_REMOVED)
+                m_property_panel.removed.erase(m_property_panel.removed.begin());
+            m_property_panel.removed.push_back({ id, tab_id, std::move(removed->property), removed->index });
             trace("notice : " + notice.text);
             if (m_notices)
                 (void)m_notices->notifier().notify(std::move(notice));
@@ -170,8 +170,8 @@ void WendleApp::properties_answer(std::size_t tab_index, std::vector<ins::Action
         } else if (auto* url = std::get_if<ins::action::OpenUrl>(&asked)) {
             if (!web_address(url->url))
                 continue;
-            if (m_open_url)
-                (void)m_open_url(url->url);
+            if (m_stand_ins.open_url)
+                (void)m_stand_ins.open_url(url->url);
             else
                 open_url(url->url);
         }
@@ -180,12 +180,12 @@ void WendleApp::properties_answer(std::size_t tab_index, std::vector<ins::Action
 
 void WendleApp::put_property_back(std::uint64_t removal, double now)
 {
-    auto const found = std::find_if(m_removed_properties.begin(), m_removed_properties.end(),
+    auto const found = std::find_if(m_property_panel.removed.begin(), m_property_panel.removed.end(),
         [&](RemovedProperty const& entry) { return entry.id == removal; });
-    if (found == m_removed_properties.end())
+    if (found == m_property_panel.removed.end())
         return;
     RemovedProperty entry = std::move(*found);
-    m_removed_properties.erase(found);
+    m_property_panel.removed.erase(found);
     std::optional<std::size_t> const at = m_tabs.note_index(entry.tab);
     if (!at || !m_tabs.notes[*at].editor) {
         flash("That note isn't open any more", now);

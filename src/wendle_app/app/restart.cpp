@@ -28,8 +28,8 @@ void WendleApp::restart_to_update(gui::Context& ctx, double now)
     if (auto const* out = std::get_if<CantInstall>(&m_updates.state()); out && !m_updates.seams.packaged()) {
         if (std::optional<wendle_update::manifest::Asset> asset = out->manifest.asset()) {
             // Installed by hand, from the release's own page.
-            if (m_open_url)
-                (void)m_open_url(asset->url);
+            if (m_stand_ins.open_url)
+                (void)m_stand_ins.open_url(asset->url);
             else
                 open_url(asset->url);
             return;

@@ -360,8 +360,8 @@ std::vector<std::string> WendleApp::save_all(double now)
 {
     trace("save_all");
     std::vector<std::string> failed;
-    if (m_saver) {
-        failed = m_saver();
+    if (m_stand_ins.saver) {
+        failed = m_stand_ins.saver();
     } else {
         for (std::size_t i = 0; i < m_tabs.notes.size(); ++i) {
             if (auto failure = save_tab(i, true, now))

@@ -170,8 +170,8 @@ void WendleApp::settings_action(gui::Context& ctx, wendle_ui::settings_page::Act
                 logging::set_level(m_settings.log_detail);
                 wendle_ui::anim::SETTING.store(static_cast<std::uint8_t>(m_settings.motion), std::memory_order_relaxed);
             } else if constexpr (std::is_same_v<A, sa::OpenUrl>) {
-                if (m_open_url)
-                    (void)m_open_url(a.address);
+                if (m_stand_ins.open_url)
+                    (void)m_stand_ins.open_url(a.address);
                 else
                     open_url(a.address);
             } else if constexpr (std::is_same_v<A, sa::ChangeVault>) {

@@ -118,7 +118,7 @@ void WendleApp::show_side_panel(gui::ui::Ui& ui)
         return;
     }
     // The layout had no room for it: it shows from the next frame on.
-    Rect const column = m_areas.side_panel;
+    Rect const column = m_frame.areas.side_panel;
     if (column.width() <= 0.0f)
         return;
     // Bodies may run commands that change the registry: keep copies.

@@ -145,12 +145,12 @@ void WendleApp::first_frame(gui::Context& ctx, double ms)
         WENDLE_INFO("wendle_app::app", line.text);
     trace(line.text);
 
-    if (!m_reports.budget || !m_reports.budget())
+    if (!m_stand_ins.reports.budget || !m_stand_ins.reports.budget())
         return;
-    write_whole(m_reports.fd,
+    write_whole(m_stand_ins.reports.fd,
         started_report(record.steps, wendle_perf::heap_in_use(), wendle_perf::PEAK.load(std::memory_order_relaxed)));
     // Reads nothing but the two heap counters, so it may outlive the object.
-    std::thread([fd = m_reports.fd, wait = m_reports.wait] {
+    std::thread([fd = m_stand_ins.reports.fd, wait = m_stand_ins.reports.wait] {
         if (wait)
             wait();
         else

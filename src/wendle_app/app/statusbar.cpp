@@ -112,7 +112,7 @@ wendle_ui::statusbar::BoardInfo WendleApp::board_facts(BoardTab const& board) co
 void WendleApp::show_status(gui::ui::Ui& ui)
 {
     bool const panel_was_open = m_chrome.notices_panel_was_open;
-    Rect const bar = m_areas.status_bar;
+    Rect const bar = m_frame.areas.status_bar;
     if (bar.height() > 0.0f) {
         wendle_ui::statusbar::TabInfo const* facts = status_facts();
         wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
@@ -124,7 +124,7 @@ void WendleApp::show_status(gui::ui::Ui& ui)
         // counts its notices seen, and the toast floats over the empty area.
         notices_badge(m_chrome.status.notices);
         if (std::optional<std::string_view> const toast = shown_toast()) {
-            Rect const room = m_areas.middle;
+            Rect const room = m_frame.areas.middle;
             wendle_ui::GalleyRef const galley = wendle_ui::styled_paragraph(
                 ui, m_fonts, *toast, 14.0f, 500.0f, std::max(room.width() - 80.0f, 40.0f), m_theme.text);
             gui::Vec2 const size = galley->size() + gui::Vec2 { 28.0f, 18.0f };
@@ -140,7 +140,7 @@ void WendleApp::show_status(gui::ui::Ui& ui)
     // in the next frame.
     if (panel_was_open && !m_chrome.notices_panel_was_open)
         ui.ctx().request_repaint();
-    if (m_sidebar.shown && wendle_ui::sidebar::resize_handle(ui, m_areas.sidebar, m_sidebar, m_theme))
+    if (m_sidebar.shown && wendle_ui::sidebar::resize_handle(ui, m_frame.areas.sidebar, m_sidebar, m_theme))
         save_session();
 }
 

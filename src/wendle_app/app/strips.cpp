@@ -21,11 +21,11 @@ using wendle_ui::keymap::Command;
 
 void WendleApp::group_layout()
 {
-    m_placed.clear();
-    Rect const middle = m_areas.middle;
-    m_tabs.groups.rects(middle, m_laid);
-    bool const one = m_laid.groups.size() == 1;
-    for (groups::Placement const& laid : m_laid.groups) {
+    m_frame.placed.clear();
+    Rect const middle = m_frame.areas.middle;
+    m_tabs.groups.rects(middle, m_frame.laid);
+    bool const one = m_frame.laid.groups.size() == 1;
+    for (groups::Placement const& laid : m_frame.laid.groups) {
         groups::Group const* group = m_tabs.groups.find(laid.group);
         float bar = 0.0f;
         if (group && group->active && m_settings.formatting_bar != wendle_ui::settings::FormattingBar::Never) {
@@ -35,8 +35,8 @@ void WendleApp::group_layout()
                     bar = groups::area::BAR_HEIGHT;
             }
         }
-        groups::area::Slots const slots = groups::area::place(laid.rect, middle, m_areas.strip_row, bar);
-        m_placed.push_back(Placed {
+        groups::area::Slots const slots = groups::area::place(laid.rect, middle, m_frame.areas.strip_row, bar);
+        m_frame.placed.push_back(Placed {
             .body = slots.body,
             .strip = slots.strip,
             .tools = slots.tools,
@@ -50,29 +50,29 @@ void WendleApp::group_layout()
 void WendleApp::show_tab_strips(gui::ui::Ui& ui)
 {
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
-    for (Placed const& placed : m_placed) {
+    for (Placed const& placed : m_frame.placed) {
         groups::Group const* group = m_tabs.groups.find(placed.group);
         if (!group)
             continue;
         groups::strip::shown(
-            *group, [&](std::uint64_t id) { return m_tabs.holds(id); }, m_strip_ids);
-        std::optional<std::size_t> const active = groups::strip::active_index(*group, m_strip_ids);
-        m_tab_infos.clear();
-        for (std::uint64_t id : m_strip_ids) {
+            *group, [&](std::uint64_t id) { return m_tabs.holds(id); }, m_frame.strip_ids);
+        std::optional<std::size_t> const active = groups::strip::active_index(*group, m_frame.strip_ids);
+        m_frame.tab_infos.clear();
+        for (std::uint64_t id : m_frame.strip_ids) {
             if (std::optional<TabData> info = m_tabs.data(id))
-                m_tab_infos.push_back(*info);
+                m_frame.tab_infos.push_back(*info);
         }
         wendle_ui::tabs::Group const key {
             .key = placed.group, .active = active, .focused = placed.focused, .list_open = placed.list_open
         };
         gui::ui::Ui strip = ui.child(placed.strip);
         std::vector<wendle_ui::tabs::Action> const actions
-            = wendle_ui::tabs::show(strip, placed.strip, m_tab_infos, key, kit);
+            = wendle_ui::tabs::show(strip, placed.strip, m_frame.tab_infos, key, kit);
         if (actions.empty())
             continue;
         // The strip's indexes name the ids it was shown; calls below may
         // close or move tabs, so the ids are copied first.
-        std::vector<std::uint64_t> const ids = m_strip_ids;
+        std::vector<std::uint64_t> const ids = m_frame.strip_ids;
         for (wendle_ui::tabs::Action const& action : actions)
             strip_action(placed.group, action, ids);
     }
@@ -124,11 +124,11 @@ void WendleApp::strip_action(
                     m_modals.tab_list.reset();
                 } else {
                     m_modals.tab_list = group_id;
-                    m_tab_list_at = a.point;
+                    m_frame.tab_list_at = a.point;
                 }
             } else if constexpr (std::is_same_v<A, tabs_action::ListAt>) {
                 if (m_modals.tab_list == group_id)
-                    m_tab_list_at = a.point;
+                    m_frame.tab_list_at = a.point;
             }
         },
         action);

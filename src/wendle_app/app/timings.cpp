@@ -54,9 +54,9 @@ void WendleApp::show_notices(gui::Context& ctx)
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
     gui::Rect const screen = ctx.screen_rect();
     // Above the status bar's right end, clear of an open side panel.
-    bool const bar = m_areas.status_bar.height() > 0.0f;
-    float const right = bar ? m_areas.status_bar.max.x : screen.max.x;
-    float const bottom = bar ? m_areas.status_bar.min.y : screen.max.y;
+    bool const bar = m_frame.areas.status_bar.height() > 0.0f;
+    float const right = bar ? m_frame.areas.status_bar.max.x : screen.max.x;
+    float const bottom = bar ? m_frame.areas.status_bar.min.y : screen.max.y;
     std::optional<wendle_ui::notices::Act> const act = m_notices->show(ctx, kit, right - CARD_MARGIN, bottom - 12.0f);
     if (act)
         notice_act(ctx, *act, m_now);

@@ -75,9 +75,9 @@ void WendleApp::show_titlebar(gui::ui::Ui& ui)
     title_plugin_items();
 
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
-    gui::ui::Ui bar = ui.child(m_areas.title_bar);
+    gui::ui::Ui bar = ui.child(m_frame.areas.title_bar);
     std::vector<wendle_ui::titlebar::Action> const clicks
-        = wendle_ui::titlebar::show(bar, m_areas.title_bar, m_title_bar, kit);
+        = wendle_ui::titlebar::show(bar, m_frame.areas.title_bar, m_title_bar, kit);
     for (wendle_ui::titlebar::Action const& click : clicks)
         title_click(click);
 }
@@ -221,10 +221,10 @@ void WendleApp::show_tab_list(gui::Context& ctx)
     }
     // Under the strip's every-tab button, which places it every frame; a list
     // opened while every tab fits has no button and hangs from the strip.
-    gui::Pos2 anchor = m_tab_list_at;
+    gui::Pos2 anchor = m_frame.tab_list_at;
     if (anchor == gui::Pos2 {}) {
-        auto placed = std::ranges::find(m_placed, group->id, &Placed::group);
-        if (placed != m_placed.end())
+        auto placed = std::ranges::find(m_frame.placed, group->id, &Placed::group);
+        if (placed != m_frame.placed.end())
             anchor = { placed->strip.min.x + 8.0f, placed->strip.max.y + 6.0f };
     }
     if (!m_chrome.tab_list || m_chrome.tab_list->group != group->id)
@@ -232,9 +232,9 @@ void WendleApp::show_tab_list(gui::Context& ctx)
     m_chrome.tab_list->anchor = anchor;
 
     groups::strip::shown(
-        *group, [&](std::uint64_t id) { return m_tabs.holds(id); }, m_strip_ids);
+        *group, [&](std::uint64_t id) { return m_tabs.holds(id); }, m_frame.strip_ids);
     std::vector<wendle_ui::tab_list::TabRow>& rows = m_chrome.tab_rows;
-    list_rows(m_tabs, *group, m_strip_ids, rows);
+    list_rows(m_tabs, *group, m_frame.strip_ids, rows);
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
     wendle_ui::tab_list::Shown const shown = m_chrome.tab_list->show(ctx, rows, kit, m_now);
     // The rows borrow from tabs the outcome may close.

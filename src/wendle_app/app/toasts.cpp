@@ -179,12 +179,12 @@ void WendleApp::show_release_notes(double now)
     std::string const version(version_text());
     auto written = [&]() -> wendle_shared::Result<fs::path> {
         std::error_code error;
-        fs::path const parent = m_temp_dir ? *m_temp_dir : fs::temp_directory_path(error);
+        fs::path const parent = m_stand_ins.temp_dir ? *m_stand_ins.temp_dir : fs::temp_directory_path(error);
         if (error)
             return wendle_shared::fail(wendle_shared::Error::from_errno(error.value()));
         fs::path const folder = WENDLE_TRY(private_folder(parent, fmt::format("wendle-{}-{}", version, ::geteuid())));
         WENDLE_TRY(write_through_part(folder, "Release notes.md",
-            release_notes_document(m_release_notes ? *m_release_notes : built_in_release_notes(), version)));
+            release_notes_document(m_stand_ins.release_notes ? *m_stand_ins.release_notes : built_in_release_notes(), version)));
         return folder / "Release notes.md";
     }();
     if (!written) {
@@ -207,8 +207,8 @@ void WendleApp::show_crash_reports(double now)
 void WendleApp::reveal(fs::path const& path)
 {
     trace("reveal " + path.filename().string());
-    if (m_open_url)
-        (void)m_open_url("file://" + path.parent_path().string());
+    if (m_stand_ins.open_url)
+        (void)m_stand_ins.open_url("file://" + path.parent_path().string());
     else
         app::reveal(path);
 }

@@ -70,23 +70,23 @@ void WendleApp::close_request(gui::Context& ctx)
 
 void WendleApp::keep_on_screen(gui::Context& ctx)
 {
-    if (m_screen_checks >= SCREEN_CHECKS || ctx.current_pass_index() != 0)
+    if (m_window_looks.screen_checks >= WindowLooks::SCREEN_CHECKS || ctx.current_pass_index() != 0)
         return;
     gui::input::ViewportInfo const& viewport = ctx.input().viewport;
     if (viewport.monitor_size) {
-        m_screen_checks = SCREEN_CHECKS;
+        m_window_looks.screen_checks = WindowLooks::SCREEN_CHECKS;
         return;
     }
     // Three frames for the window to tell which monitor it is on.
-    if (viewport.outer_rect && m_screen_checks >= 3) {
+    if (viewport.outer_rect && m_window_looks.screen_checks >= 3) {
         std::string_view const text = "The window was on no screen; brought back onto one";
         WENDLE_INFO("wendle_app::app", std::string(text));
         trace(text);
         ctx.send_viewport_cmd(gui::output::command::OuterPosition { { 80.0f, 80.0f } });
-        m_screen_checks = SCREEN_CHECKS;
+        m_window_looks.screen_checks = WindowLooks::SCREEN_CHECKS;
         return;
     }
-    ++m_screen_checks;
+    ++m_window_looks.screen_checks;
 }
 
 void WendleApp::track_place(gui::Context& ctx)
@@ -97,15 +97,15 @@ void WendleApp::track_place(gui::Context& ctx)
     if (!(size.x > 0.0f && size.y > 0.0f))
         return;
     if (m_harness.developer
-        && (std::abs(size.x - m_size_logged.size.x) > 0.5f || std::abs(size.y - m_size_logged.size.y) > 0.5f)) {
-        std::string const after = std::isfinite(m_size_logged.at)
-            ? fmt::format("{:.0f} ms", (m_now - m_size_logged.at) * 1000.0)
+        && (std::abs(size.x - m_window_looks.size_logged.size.x) > 0.5f || std::abs(size.y - m_window_looks.size_logged.size.y) > 0.5f)) {
+        std::string const after = std::isfinite(m_window_looks.size_logged.at)
+            ? fmt::format("{:.0f} ms", (m_now - m_window_looks.size_logged.at) * 1000.0)
             : std::string("the first");
         std::string const text
             = fmt::format("The window is {:.0f} by {:.0f}, {} after the size before", size.x, size.y, after);
         WENDLE_INFO("wendle::perf", text);
         trace(text);
-        m_size_logged = { size, m_now };
+        m_window_looks.size_logged = { size, m_now };
     }
     if (!m_window_place)
         m_window_place = wendle_ui::config::WindowPlace {

@@ -41,6 +41,7 @@
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_app/app/templates.hpp"
 #include "wendle_app/app/titles.hpp"
+#include "wendle_app/app/typing.hpp"
 #include "wendle_app/app/window_looks.hpp"
 #include "wendle_app/app_states.hpp"
 #include "wendle_app/dialogs.hpp"
@@ -1488,8 +1489,6 @@ private:
     Launch m_launch;
     std::optional<wendle_update::install::Start> m_update;
     std::atomic<bool> m_wake { false };
-    /// Whether an input method is composing, carried between frames.
-    bool m_composing = false;
     Trace m_trace;
 
     wendle_ui::theme::Theme m_theme = wendle_ui::theme::Theme::dark();
@@ -1542,15 +1541,6 @@ private:
     /// What the notice says once they are written; empty: "Copy saved".
     std::string m_copy_told;
     std::shared_ptr<Running> m_running = std::make_shared<Running>();
-    /// The window had the focus last frame.
-    bool m_was_focused = true;
-    /// The window lost the focus this frame: everything is saved once the
-    /// editors have taken the frame's keys.
-    bool m_save_after_blur = false;
-    /// Assistive technology was seen listening in this run.
-    bool m_screen_reader_seen = false;
-    /// The `screen_reader` setting in the last frame.
-    bool m_accessibility_was = false;
 
     void open_remote(std::filesystem::path const& path);
     void open_encrypted(std::filesystem::path const& path);
@@ -1559,8 +1549,6 @@ private:
 
     /// Why the tab in front shows no note, worded for the user.
     std::optional<std::string> m_editor_problem;
-    /// The platform's command key was held during the frame's input.
-    bool m_command_held = false;
 
     Modals m_modals;
     LastRead m_last_read;
@@ -1568,15 +1556,7 @@ private:
     std::map<std::filesystem::path, HistoryModel> m_history_models;
     wendle_ui::titlebar::Bar m_title_bar;
     Chrome m_chrome;
-    /// Input carried from one frame to the next.
-    struct Typing {
-        std::vector<gui::input::Event> queued_events;
-        /// Give the current editor the keyboard in the next frame.
-        bool focus_editor = false;
-        /// Asked by the sidebar, whose keys this frame's were: becomes
-        /// `focus_editor` once the editors were shown.
-        bool focus_editor_later = false;
-    } m_typing;
+    Typing m_typing;
     Writing m_writing;
     Titles m_titles;
     std::optional<std::pair<std::string, double>> m_toast;

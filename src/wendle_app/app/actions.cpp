@@ -78,7 +78,7 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
                 if (a.new_tab) {
                     open_looking(a.path, true);
                 } else {
-                    open_looking(a.path, m_command_held);
+                    open_looking(a.path, m_typing.command_held);
                     // The sidebar keeps the keyboard, so its keys go on walking the tree.
                     m_typing.focus_editor = false;
                 }

@@ -123,7 +123,7 @@ void WendleApp::note_edited(Tab& tab, std::vector<fs::path>& announce)
 void WendleApp::autosave(gui::Context& ctx)
 {
     // Failures are told by the saving itself.
-    if (std::exchange(m_save_after_blur, false))
+    if (std::exchange(m_typing.save_after_blur, false))
         (void)save_all(m_now);
     double const delay = static_cast<double>(m_settings.autosave_delay);
     m_autosave_wait.reset();

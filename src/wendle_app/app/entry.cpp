@@ -106,7 +106,7 @@ void WendleApp::raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw)
     }
     if (m_harness.recorder)
         m_harness.recorder->before_frame(raw, std::cerr);
-    ime::drop_idle_preedits(raw.events, m_composing);
+    ime::drop_idle_preedits(raw.events, m_typing.composing);
     raw.max_texture_side = texture_side(raw.max_texture_side);
     (void)wendle_ui::window::release_handed_off(ctx, raw);
 }

@@ -90,7 +90,7 @@ void WendleApp::draw(gui::Context& ctx)
     m_now = ctx.input().time;
     if (first_pass)
         m_frame.frame_start = wendle_perf::start();
-    m_command_held = ctx.input().modifiers.command || ctx.input().modifiers.ctrl;
+    m_typing.command_held = ctx.input().modifiers.command || ctx.input().modifiers.ctrl;
     step(2);
     window_glue(ctx);
     step(3);
@@ -260,13 +260,13 @@ void WendleApp::screen_reader(gui::Context& ctx)
     // The tree is only brought back for assistive technology this run has
     // seen: turning the setting on never starts building it for nobody.
     if (wendle_ui::widgets::listening(ctx)) {
-        m_screen_reader_seen = true;
+        m_typing.screen_reader_seen = true;
         if (!m_settings.screen_reader)
             gui::set_accessibility(ctx, false);
-    } else if (m_settings.screen_reader && !m_accessibility_was && m_screen_reader_seen) {
+    } else if (m_settings.screen_reader && !m_typing.accessibility_was && m_typing.screen_reader_seen) {
         gui::set_accessibility(ctx, true);
     }
-    m_accessibility_was = m_settings.screen_reader;
+    m_typing.accessibility_was = m_settings.screen_reader;
 }
 
 // The speller's upkeep is app/spelling.cpp, the sounds' app/sounds.cpp.

@@ -128,7 +128,7 @@ void WendleApp::track_place(gui::Context& ctx)
 void WendleApp::focus_changes(gui::Context& ctx)
 {
     bool const focused = ctx.input().focused;
-    bool const was = std::exchange(m_was_focused, focused);
+    bool const was = std::exchange(m_typing.was_focused, focused);
     if (focused && !was) {
         // Open notes are compared with their files at once, not half a second on.
         check_disk(true, m_now);
@@ -159,7 +159,7 @@ void WendleApp::focus_changes(gui::Context& ctx)
         // Not saved here: keys typed just before the switch arrive in the
         // same frame as the focus leaving, and the editors take them only
         // later in the frame; saved now, they would wait for the autosave.
-        m_save_after_blur = true;
+        m_typing.save_after_blur = true;
     }
 }
 

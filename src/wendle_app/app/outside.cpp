@@ -278,21 +278,8 @@ void WendleApp::check_disk(bool force, double now)
 
 void WendleApp::take_written(double now)
 {
-    std::vector<Written> done;
-    {
-        std::lock_guard lock(m_writing.shared->mutex);
-        if (m_writing.shared->done.empty())
-            return;
-        done.swap(m_writing.shared->done);
-    }
-    for (Written& w : done) {
-        auto entry = m_writing.in_flight.find(w.path);
-        // A newer write of the file is queued: its report is the one that
-        // counts, this one's failure included.
-        if (entry == m_writing.in_flight.end() || entry->second.write_number != w.write_number)
-            continue;
-        std::uint64_t const edits = entry->second.edits;
-        m_writing.in_flight.erase(entry);
+    for (Writing::Landed& landed : m_writing.drain()) {
+        Written& w = landed.written;
         auto at = m_tabs.index_of_path(w.path);
         if (std::string const* error = std::get_if<std::string>(&w.result)) {
             WENDLE_ERROR("wendle_app::app", "A note couldn't be written",
@@ -309,7 +296,7 @@ void WendleApp::take_written(double now)
         Tab& tab = m_tabs.notes[*at];
         tab.stamp = std::get<std::optional<wendle_fs::atomic::Stamp>>(w.result);
         if (tab.editor)
-            tab.editor->document.set_saved_edits(edits);
+            tab.editor->document.set_saved_edits(landed.edits);
         note_saved(tab.path);
     }
 }

@@ -141,6 +141,27 @@ std::optional<TabData> Tabs::data(std::uint64_t id) const
     return std::nullopt;
 }
 
+std::vector<Writing::Landed> Writing::drain()
+{
+    std::vector<Written> done;
+    {
+        std::lock_guard lock(shared->mutex);
+        if (shared->done.empty())
+            return {};
+        done.swap(shared->done);
+    }
+    std::vector<Landed> landed;
+    for (Written& w : done) {
+        auto entry = in_flight.find(w.path);
+        if (entry == in_flight.end() || entry->second.write_number != w.write_number)
+            continue;
+        std::uint64_t const edits = entry->second.edits;
+        in_flight.erase(entry);
+        landed.push_back({ std::move(w), edits });
+    }
+    return landed;
+}
+
 void Tabs::clear()
 {
     std::uint64_t const kept = next_id;

@@ -268,6 +268,17 @@ struct Writing {
     /// Each background write takes the next number; the first is 1.
     std::uint64_t write_count = 0;
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+
+    /// A finished write that is still the latest of its path, and the edit
+    /// count it carried.
+    struct Landed {
+        Written written;
+        std::uint64_t edits = 0;
+    };
+    /// Takes the finished writes in, holding the writer back only while the
+    /// list is swapped out; a report of a write a newer one replaced is
+    /// dropped (its failure too: the newer one's report counts).
+    std::vector<Landed> drain();
 };
 
 } // namespace wendle_app::app

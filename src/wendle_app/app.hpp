@@ -1255,8 +1255,6 @@ private:
     friend struct PanelBodies;
     friend struct FileKinds;
     void show_panel_picker(gui::Context& ctx);
-    /// The note's front-matter block as its editor or its text's head gives it.
-    wendle_core::markdown::properties::FrontMatter front_matter_of(Tab const& tab) const;
     std::vector<wendle_ui::links_panel::Backlink> backlinks_of(std::filesystem::path const& path) const;
     std::vector<wendle_ui::links_panel::Backlink> unlinked_of(
         std::filesystem::path const& path, std::vector<std::string> const& names) const;
@@ -1266,16 +1264,10 @@ private:
     /// Makes the start of `line` the only selection of the note tab at
     /// `index`, brought into view as a jump, and gives the editor the keys.
     void place_caret_on_line(std::size_t index, std::size_t line);
-    /// A note was saved with `text`: marks what the links panel's lists
-    /// must build again.
-    void links_saved(std::filesystem::path const& path, std::string_view text, bool links_changed);
-    /// Something across the vault changed: every list is built again.
-    void links_all_stale();
     void show_status(gui::ui::Ui& ui);
     void show_palette(gui::Context& ctx);
     void show_settings(gui::Context& ctx);
     void show_overlays(gui::Context& ctx);
-    void overlay_step(int step);
     void show_history_compare(gui::Context& ctx);
     /// Puts the note's text back to `text`, a version kept at `time`: the
     /// text it has now is kept as a version first, and the change is one
@@ -1315,7 +1307,6 @@ private:
     void hear_keys_in(gui::Context& ctx, std::vector<gui::input::Event>& events);
     void title_plugin_items();
     void notices_badge(std::optional<wendle_ui::statusbar::NoticeBadge>& badge);
-    wendle_ui::statusbar::BoardInfo board_facts(BoardTab const& board) const;
     void save_settings();
     void autosave(gui::Context& ctx);
     /// Takes in a note tab's new edit count: colour, title, the index's
@@ -1370,8 +1361,7 @@ private:
     /// Puts back the look previews replaced once the palette closed or
     /// lost its picker.
     void restore_look(gui::Context& ctx);
-    /// The page context's spelling line, and the settings screen's context.
-    std::optional<std::string> spelling_line() const;
+    /// The settings screen's context.
     wendle_ui::settings_page::SettingsEnv settings_env(gui::Context& ctx);
     /// The settings pages of the plugins that have settings, in their order.
     std::vector<std::unique_ptr<wendle_ui::settings_page::Page>> plugin_settings_pages();
@@ -1398,8 +1388,6 @@ private:
     void append_line(std::filesystem::path const& note, std::string_view text);
     /// Opens what a board card points at; tells when it is gone.
     void open_from_board(std::filesystem::path const& path);
-    /// The file shown in the focused group, where its tab keeps it.
-    std::filesystem::path const* shown_file() const;
     /// Takes finished background writes of notes in.
     void take_writes();
     /// Reads the board's file again as one undo step; false when it didn't
@@ -1454,8 +1442,6 @@ private:
     /// The sidebar's focused entry when it exists (and, with `tree_keys`,
     /// the tree has the keyboard), else the shown note.
     std::optional<std::filesystem::path> chosen_entry(gui::Context& ctx, bool tree_keys) const;
-    /// A read-only tab shows the path.
-    bool shown_to_read(std::filesystem::path const& path) const;
     /// What focus mode hid, to put back when it ends.
     struct FocusMemory {
         bool sidebar = true;
@@ -1474,9 +1460,6 @@ private:
     void make_missing(std::string_view target, double now);
     /// The waypoint list of the folder holding `note`.
     std::string waypoint_body(std::filesystem::path const& note) const;
-    /// The tab that shows the note and may change it; none when it is
-    /// closed or only shown to read.
-    Tab* editable_tab_of(std::filesystem::path const& path);
     /// Writes `text` as a new file at `path` and opens it; flashes
     /// "{failure}: {why}" and gives false when it can't.
     bool make_empty(std::filesystem::path const& path, std::string_view text, std::string_view failure);

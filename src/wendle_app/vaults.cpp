@@ -453,7 +453,7 @@ void WendleApp::vault_walked(std::vector<fs::path> const& refused)
     // The links panel's unlinked mentions come from the corpus.
     if (m_last_read.links)
         m_search.wanted = true;
-    links_all_stale();
+    m_last_read.links_all_stale();
     refresh_favourites();
     show_refused(refused);
     {

@@ -177,12 +177,6 @@ std::optional<fs::path> WendleApp::chosen_entry(gui::Context& ctx, bool tree_key
     return shown_path();
 }
 
-bool WendleApp::shown_to_read(fs::path const& path) const
-{
-    return std::ranges::any_of(
-        m_tabs.notes, [&](Tab const& tab) { return tab.read_only && same_path(tab.path, path); });
-}
-
 void WendleApp::run_command(gui::Context& ctx, Command command, double now)
 {
     trace("command.ran " + std::string(wendle_ui::keymap::id(command)));

@@ -60,7 +60,7 @@ struct EditingCommands {
     static void to_editor(WendleApp& app, gui::Context& ctx, Command command, double now)
     {
         Tab const* tab = app.front_tab();
-        fs::path const* shown = app.shown_file();
+        fs::path const* shown = app.m_tabs.shown_file();
         if (tab && tab->editor && shown && wendle_core::vault::PathEqual {}(*shown, tab->path))
             app.menu_action(ctx, menu_action::Editor { wendle_editor::action::Command { command } }, now);
     }

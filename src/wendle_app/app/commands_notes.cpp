@@ -55,7 +55,7 @@ struct NoteCommands {
         std::optional<fs::path> path = app.chosen_entry(ctx, false);
         if (!path)
             return;
-        if (app.shown_to_read(*path)) {
+        if (app.m_tabs.shown_to_read(*path)) {
             app.flash("This is only to read", now);
             return;
         }
@@ -190,7 +190,7 @@ struct NoteCommands {
         std::optional<fs::path> const path = app.chosen_entry(ctx, true);
         if (!path)
             return;
-        if (app.shown_to_read(*path)) {
+        if (app.m_tabs.shown_to_read(*path)) {
             app.flash("This is only to read", now);
             return;
         }
@@ -212,7 +212,7 @@ struct NoteCommands {
             paths.push_back(*path);
         }
         std::erase_if(paths, [&](fs::path const& path) {
-            if (!app.shown_to_read(path))
+            if (!app.m_tabs.shown_to_read(path))
                 return false;
             app.flash("This is only to read", now);
             return true;

@@ -382,7 +382,7 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
     wendle_ui::sidebar::Actions actions;
     {
         keep_same(m_frame.sidebar_vault, m_vault_path ? &*m_vault_path : nullptr);
-        keep_same(m_frame.sidebar_shown, shown_file());
+        keep_same(m_frame.sidebar_shown, m_tabs.shown_file());
         m_frame.sidebar_recent.clear();
         if (m_sidebar.vault_open)
             m_frame.sidebar_recent.assign(m_recent_vaults.begin(), m_recent_vaults.end());

@@ -296,11 +296,11 @@ void WendleApp::link_mention(lp::action::Link const& ask, fs::path const& shown,
     }
 }
 
-void WendleApp::links_saved(fs::path const& path, std::string_view text, bool links_changed)
+void LastRead::links_saved(fs::path const& path, std::string_view text, bool links_changed)
 {
-    if (!m_last_read.links)
+    if (!links)
         return;
-    lp::Cache& cache = *m_last_read.links;
+    lp::Cache& cache = *links;
     auto listed = [&](std::vector<lp::Backlink> const& list) {
         return std::ranges::any_of(list, [&](lp::Backlink const& b) { return PathEqual {}(b.path, path); });
     };
@@ -312,11 +312,11 @@ void WendleApp::links_saved(fs::path const& path, std::string_view text, bool li
         cache.unlinked_stale = true;
 }
 
-void WendleApp::links_all_stale()
+void LastRead::links_all_stale()
 {
-    if (m_last_read.links) {
-        m_last_read.links->backlinks_stale = true;
-        m_last_read.links->unlinked_stale = true;
+    if (links) {
+        links->backlinks_stale = true;
+        links->unlinked_stale = true;
     }
 }
 

@@ -24,12 +24,6 @@ void WendleApp::open_menu(std::vector<MenuEntry> entries, gui::Pos2 at, double n
     m_modals.menu = OpenMenu { std::move(entries), at, now };
 }
 
-void WendleApp::overlay_step(int step)
-{
-    if (m_stand_ins.overlay_hook)
-        m_stand_ins.overlay_hook(step);
-}
-
 void WendleApp::show_overlays(gui::Context& ctx)
 {
     auto timed = wendle_perf::span("show_overlays");
@@ -38,29 +32,29 @@ void WendleApp::show_overlays(gui::Context& ctx)
     {
         auto compare = wendle_perf::span("show_history_compare");
         if (m_modals.history_compare)
-            overlay_step(1);
+            m_stand_ins.overlay_step(1);
         show_history_compare(ctx);
     }
     {
         auto exporting = wendle_perf::span("show_board_export");
         if (m_modals.board_export)
-            overlay_step(2);
+            m_stand_ins.overlay_step(2);
         show_board_export(ctx);
     }
     if (m_modals.new_vault)
-        overlay_step(3);
+        m_stand_ins.overlay_step(3);
     show_new_vault(ctx);
     if (m_modals.rewrite)
-        overlay_step(4);
+        m_stand_ins.overlay_step(4);
     show_rewrite(ctx, m_now);
     if (m_modals.tab_list)
-        overlay_step(5);
+        m_stand_ins.overlay_step(5);
     show_tab_list(ctx);
     if (m_modals.panel_picker)
-        overlay_step(6);
+        m_stand_ins.overlay_step(6);
     show_panel_picker(ctx);
     if (m_modals.menu) {
-        overlay_step(7);
+        m_stand_ins.overlay_step(7);
         // Closed before its action runs, which may open another overlay.
         OpenMenu menu = std::move(*m_modals.menu);
         m_modals.menu.reset();
@@ -77,7 +71,7 @@ void WendleApp::show_overlays(gui::Context& ctx)
     }
     show_welcome(ctx);
     if (m_lightbox)
-        overlay_step(9);
+        m_stand_ins.overlay_step(9);
     show_lightbox(ctx);
     // A question keeps plugin dialogs out of the frame it shows in, answered
     // or not: a plugin can't slip its dialog under the user's answer.
@@ -86,15 +80,15 @@ void WendleApp::show_overlays(gui::Context& ctx)
         m_asked_in = ctx.frame_nr();
     bool const asked = m_asked_in == ctx.frame_nr();
     if (m_pending)
-        overlay_step(10);
+        m_stand_ins.overlay_step(10);
     show_pending(ctx);
     if (!asked && !m_modals.plugin_dialogs.empty()) {
         auto plugins = wendle_perf::span("plugin dialogs");
-        overlay_step(11);
+        m_stand_ins.overlay_step(11);
         show_plugin_dialog(ctx);
     }
     if (m_harness.developer && m_harness.frame_timings)
-        overlay_step(12);
+        m_stand_ins.overlay_step(12);
     show_frame_timings(ctx);
     // The in-window chooser stands in for the system's own dialogs, which
     // would lie above the window.
@@ -121,7 +115,7 @@ void WendleApp::show_welcome(gui::Context& ctx)
         open_welcome(m_now);
     if (!m_modals.welcome_tour)
         return;
-    overlay_step(8);
+    m_stand_ins.overlay_step(8);
     WelcomeTour tour = std::move(*m_modals.welcome_tour);
     m_modals.welcome_tour.reset();
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };

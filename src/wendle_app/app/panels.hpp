@@ -59,6 +59,12 @@ struct LastRead {
         std::uint64_t properties = 0;
         std::uint64_t specs = 0;
     } builds;
+
+    /// A note was saved with `text`: marks what the links panel's lists
+    /// must build again (app/links.cpp).
+    void links_saved(std::filesystem::path const& path, std::string_view text, bool links_changed);
+    /// Something across the vault changed: every list is built again.
+    void links_all_stale();
 };
 
 /// The names a note is looked for under: its file name without the last

@@ -74,16 +74,21 @@ std::vector<std::string> WendleApp::auto_keys() const
     return out;
 }
 
-props::FrontMatter WendleApp::front_matter_of(Tab const& tab) const
-{
-    std::optional<std::string> block = tab.editor->front_matter();
-    // The editor counts no block for a "---" that never closes: read the
-    // head, so that such a note shows as unclosed and is left alone, not
-    // given a second block above it.
-    if (!block || block->empty())
-        block = front_matter_head(tab.editor->document.text());
-    return props::FrontMatter::parse(*block);
-}
+namespace {
+
+    /// The note's front-matter block as its editor or its text's head gives it.
+    props::FrontMatter front_matter_of(Tab const& tab)
+    {
+        std::optional<std::string> block = tab.editor->front_matter();
+        // The editor counts no block for a "---" that never closes: read the
+        // head, so that such a note shows as unclosed and is left alone, not
+        // given a second block above it.
+        if (!block || block->empty())
+            block = front_matter_head(tab.editor->document.text());
+        return props::FrontMatter::parse(*block);
+    }
+
+} // namespace
 
 void WendleApp::properties_panel(gui::ui::Ui& ui, std::size_t tab_index, gui::Rect const& rect, double now)
 {

@@ -454,7 +454,7 @@ void WendleApp::replace_in_notes(Rewrite const& rewrite, double now)
         paths.push_back(std::move(path));
     auto const [changed, failed] = rewrite_notes(paths, [&](std::string_view text) { return replacer->edits(text); });
     if (m_last_read.links) {
-        links_all_stale();
+        m_last_read.links_all_stale();
         m_search.wanted = true;
     }
     flash(closing(fmt::format("Replaced in {} {}", changed, changed == 1 ? "note" : "notes"), failed), now);

@@ -310,7 +310,7 @@ bool WendleApp::index_saved(fs::path const& path, std::string_view text, std::op
         m_vault.tags = m_vault.index.all();
     if (!m_search.corpus.docs().empty())
         m_search.corpus.update(path, text, wendle_core::search::TakeStamp::Yes);
-    links_saved(path, text, !after || after->links != links_before);
+    m_last_read.links_saved(path, text, !after || after->links != links_before);
     return m_vault.index.title_of(path) != title_before;
 }
 

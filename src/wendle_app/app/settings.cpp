@@ -25,23 +25,28 @@ namespace {
 
 } // namespace
 
-std::optional<std::string> WendleApp::spelling_line() const
-{
-    if (!m_speller)
+namespace {
+
+    /// The page context's spelling line.
+    std::optional<std::string> spelling_line(wendle_editor::spelling::Speller const* speller)
+    {
+        if (!speller)
+            return std::nullopt;
+        wendle_editor::spelling::Status const status = speller->status();
+        switch (status.kind) {
+        case wendle_editor::spelling::Status::Kind::Reading:
+            return "Reading this computer's dictionary…";
+        case wendle_editor::spelling::Status::Kind::InUse:
+            return fmt::format(
+                "Words spelled wrong are underlined, by this computer's {} dictionary ({}). Right-click one for spellings.",
+                wendle_spell::language_name(status.language), status.source);
+        case wendle_editor::spelling::Status::Kind::Failed:
+            return status.error;
+        }
         return std::nullopt;
-    wendle_editor::spelling::Status const status = m_speller->status();
-    switch (status.kind) {
-    case wendle_editor::spelling::Status::Kind::Reading:
-        return "Reading this computer's dictionary…";
-    case wendle_editor::spelling::Status::Kind::InUse:
-        return fmt::format(
-            "Words spelled wrong are underlined, by this computer's {} dictionary ({}). Right-click one for spellings.",
-            wendle_spell::language_name(status.language), status.source);
-    case wendle_editor::spelling::Status::Kind::Failed:
-        return status.error;
     }
-    return std::nullopt;
-}
+
+} // namespace
 
 wendle_ui::settings_page::SettingsEnv WendleApp::settings_env(gui::Context& ctx)
 {
@@ -61,7 +66,7 @@ wendle_ui::settings_page::SettingsEnv WendleApp::settings_env(gui::Context& ctx)
     env.developer = m_harness.developer;
     if (env.developer)
         env.script_times = screen.script_times;
-    env.spell_status = spelling_line().value_or(std::string());
+    env.spell_status = spelling_line(m_speller.get()).value_or(std::string());
     if (screen.spelling_languages)
         env.spell_languages = *screen.spelling_languages;
     if (screen.font_families)

@@ -34,6 +34,13 @@ struct StandIns {
     std::optional<std::filesystem::path> temp_dir;
     std::optional<std::string> release_notes;
     Reports reports;
+
+    /// Tells the overlay hook that the overlay step `step` draws.
+    void overlay_step(int step) const
+    {
+        if (overlay_hook)
+            overlay_hook(step);
+    }
 };
 
 } // namespace wendle_app::app

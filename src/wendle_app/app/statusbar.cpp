@@ -17,6 +17,23 @@ namespace wendle_app::app {
 namespace fs = std::filesystem;
 using gui::Rect;
 
+namespace {
+
+    // What the status bar says of a board.
+    wendle_ui::statusbar::BoardInfo board_facts(BoardTab const& board)
+    {
+        wendle_ui::statusbar::BoardInfo facts;
+        if (board.doc) {
+            facts.cards = board.doc->board.nodes.size();
+            facts.arrows = board.doc->board.edges.size();
+        }
+        if (board.view)
+            facts.zoom = board.view->camera.zoom;
+        return facts;
+    }
+
+} // namespace
+
 void WendleApp::notices_badge(std::optional<wendle_ui::statusbar::NoticeBadge>& badge)
 {
     badge.reset();
@@ -95,18 +112,6 @@ wendle_ui::statusbar::TabInfo const* WendleApp::status_facts()
     info.edited = board->edits != board->saved;
     set_message();
     return &info;
-}
-
-wendle_ui::statusbar::BoardInfo WendleApp::board_facts(BoardTab const& board) const
-{
-    wendle_ui::statusbar::BoardInfo facts;
-    if (board.doc) {
-        facts.cards = board.doc->board.nodes.size();
-        facts.arrows = board.doc->board.edges.size();
-    }
-    if (board.view)
-        facts.zoom = board.view->camera.zoom;
-    return facts;
 }
 
 void WendleApp::show_status(gui::ui::Ui& ui)

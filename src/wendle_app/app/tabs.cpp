@@ -141,6 +141,41 @@ std::optional<TabData> Tabs::data(std::uint64_t id) const
     return std::nullopt;
 }
 
+fs::path const* Tabs::shown_file() const
+{
+    std::optional<std::uint64_t> const active = groups.focused().active;
+    if (!active)
+        return nullptr;
+    std::uint64_t const id = *active;
+    if (auto at = note_index(id))
+        return &notes[*at].path;
+    for (BoardTab const& board : boards) {
+        if (board.id == id)
+            return &board.path;
+    }
+    for (DrawingTab const& drawing : drawings) {
+        if (drawing.id == id)
+            return &drawing.path;
+    }
+    return nullptr;
+}
+
+bool Tabs::shown_to_read(fs::path const& path) const
+{
+    return std::ranges::any_of(
+        notes, [&](Tab const& tab) { return tab.read_only && wendle_core::vault::same_path(tab.path, path); });
+}
+
+Tab* Tabs::editable(fs::path const& path)
+{
+    wendle_core::vault::PathEqual const same;
+    // A note shown only to read is never saved from its tab, so a change
+    // made there would be lost: such a note counts as closed.
+    auto const at = std::ranges::find_if(
+        notes, [&](Tab const& tab) { return tab.editor && !tab.read_only && (tab.path == path || same(tab.path, path)); });
+    return at == notes.end() ? nullptr : &*at;
+}
+
 std::vector<Writing::Landed> Writing::drain()
 {
     std::vector<Written> done;
@@ -191,28 +226,10 @@ Tab* WendleApp::front_tab_mut()
     return m_tabs.active && *m_tabs.active < m_tabs.notes.size() ? &m_tabs.notes[*m_tabs.active] : nullptr;
 }
 
-fs::path const* WendleApp::shown_file() const
-{
-    std::optional<std::uint64_t> const active = m_tabs.groups.focused().active;
-    if (!active)
-        return nullptr;
-    std::uint64_t const id = *active;
-    if (auto at = m_tabs.note_index(id))
-        return &m_tabs.notes[*at].path;
-    for (BoardTab const& board : m_tabs.boards) {
-        if (board.id == id)
-            return &board.path;
-    }
-    for (DrawingTab const& drawing : m_tabs.drawings) {
-        if (drawing.id == id)
-            return &drawing.path;
-    }
-    return nullptr;
-}
 
 std::optional<fs::path> WendleApp::shown_path() const
 {
-    if (fs::path const* shown = shown_file())
+    if (fs::path const* shown = m_tabs.shown_file())
         return *shown;
     return std::nullopt;
 }

@@ -205,6 +205,13 @@ struct Tabs {
     void remember_closed(std::filesystem::path path);
     /// What a strip shows for the tab; none when no tab has the id.
     std::optional<TabData> data(std::uint64_t id) const;
+    /// The file shown in the focused group, where its tab keeps it.
+    std::filesystem::path const* shown_file() const;
+    /// A read-only tab shows the path.
+    bool shown_to_read(std::filesystem::path const& path) const;
+    /// The tab that shows the note and may change it; none when it is
+    /// closed or only shown to read.
+    Tab* editable(std::filesystem::path const& path);
     /// Everything goes but the id counter, as for another vault.
     void clear();
 };

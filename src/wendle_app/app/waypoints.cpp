@@ -40,16 +40,6 @@ std::string WendleApp::waypoint_body(fs::path const& note) const
     return wendle_core::waypoint::contents(m_vault.tree, *m_vault_path, note, m_vault.resolver, m_vault.index);
 }
 
-Tab* WendleApp::editable_tab_of(fs::path const& path)
-{
-    wendle_core::vault::PathEqual const same;
-    // A note shown only to read is never saved from its tab, so a change
-    // made there would be lost: such a note counts as closed.
-    auto const at = std::ranges::find_if(m_tabs.notes,
-        [&](Tab const& tab) { return tab.editor && !tab.read_only && (tab.path == path || same(tab.path, path)); });
-    return at == m_tabs.notes.end() ? nullptr : &*at;
-}
-
 void WendleApp::add_waypoint(fs::path const& folder)
 {
     if (!m_vault_path || !m_fs)
@@ -65,7 +55,7 @@ void WendleApp::add_waypoint(fs::path const& folder)
         return;
     }
     open_looking(*note, true);
-    Tab* tab = editable_tab_of(*note);
+    Tab* tab = m_tabs.editable(*note);
     if (!tab)
         return;
     wendle_core::document::Document& doc = tab->editor->document;
@@ -106,7 +96,7 @@ void WendleApp::refresh_waypoints(std::optional<fs::path> const& note)
         if (!within(path, *m_vault_path))
             continue;
         std::string const body = waypoint_body(path);
-        if (Tab* tab = editable_tab_of(path)) {
+        if (Tab* tab = m_tabs.editable(path)) {
             wendle_core::document::Document& doc = tab->editor->document;
             std::string const text = doc.text().to_string();
             auto const change = wendle_core::waypoint::update(text, body);

@@ -81,9 +81,9 @@ void BM_MinimapRowsRebuilt(benchmark::State& state)
     wendle_editor::Editor e(wendle_core::document::Document(note_text()), 1);
     e.refresh_blocks(nullptr);
     for (auto _ : state) {
-        e.minimap_key.reset();
+        e.minimap.key.reset();
         e.update_minimap(env);
-        benchmark::DoNotOptimize(e.minimap_tops.back());
+        benchmark::DoNotOptimize(e.minimap.tops.back());
     }
 }
 BENCHMARK(BM_MinimapRowsRebuilt)->Unit(benchmark::kMicrosecond);

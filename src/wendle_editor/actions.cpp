@@ -50,7 +50,7 @@ bool Editor::run(layout::Layouter const& lay, Command command)
     if (wendle_ui::keymap::scope(command) != wendle_ui::keymap::Scope::Editor || command == Command::InsertImage)
         return false;
     if (command == Command::FindInNote || command == Command::ReplaceInNote) {
-        m_find_command_ran = true;
+        find_kept.command_ran = true;
         (void)open_find();
         if (command == Command::ReplaceInNote && find) {
             find->replace_shown = true;

@@ -238,7 +238,7 @@ layout::Layouter Editor::layouter(gui::context::Context& ctx, EditorEnv const& e
         .fs = env.fs,
         .code = code_blocks,
         .blocks = diagrams,
-        .tables = table_cache,
+        .tables = table_kept.cache,
         .macros = macros,
         .syntaxes = env.syntaxes,
         .folder = std::move(m_lent_folder),
@@ -397,7 +397,7 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     // 3. Parse what changed.
     refresh_blocks(env.syntaxes, env.highlighter, env.diagrams);
     clamp_out_of_columns();
-    m_find_command_ran = false;
+    find_kept.command_ran = false;
     // 4. What the colour-tag clean-up compares against.
     m_before = document.selections();
     std::uint64_t const edits_before = document.edits();
@@ -408,7 +408,7 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     if (column.strip > 0.0f) {
         gui::Rect const strip { { rect.max.x - column.strip, rect.min.y }, rect.max };
         strips.bar = ui.interact(strip, gui::id::child(gui::Id { id }, "scrollbar"), gui::Sense::drag_only());
-        if (env.minimap && minimap_shown > 0.05f) {
+        if (env.minimap && minimap.shown > 0.05f) {
             gui::Rect const map { { strip.min.x - MINIMAP_STRIP, rect.min.y }, { strip.min.x, rect.max.y } };
             strips.map = ui.interact(map, gui::id::child(gui::Id { id }, "minimap"), gui::Sense::click_and_drag());
         }
@@ -542,7 +542,7 @@ Editor::PlaceKey Editor::place_key(layout::Layouter const& lay, float top, float
         .focused = focused,
         .folds_version = folds_version,
         .blocks_rev = blocks_rev,
-        .table_scroll_rev = m_table_scroll_rev,
+        .table_scroll_rev = table_kept.scroll_rev,
         .theme = &lay.theme,
         .theme_colours = colours,
         .fonts = &lay.fonts,

@@ -553,10 +553,9 @@ public:
 
     wendle_core::document::Document document;
     std::uint64_t id = 0;
-    /// The open find bar, and the options the next one starts with.
+    /// The open find bar, and what the next one starts with.
     std::optional<wendle_editor::find::Find> find;
-    bool find_match_case = false;
-    bool find_regular_expression = false;
+    find::Kept find_kept;
 
     // The last parse.
     std::optional<std::uint64_t> parsed_edit;
@@ -572,8 +571,8 @@ public:
     std::vector<std::pair<std::string, std::size_t>> footnote_defs;
     std::string note_macros;
     std::vector<LineRange> tables;
-    /// Measured tables, shared with each frame's layouter.
-    std::shared_ptr<layout::TableCache> table_cache = std::make_shared<layout::TableCache>();
+    /// The measured tables and the wide ones' sideways scroll.
+    table::Kept table_kept;
     /// A table (by its first line) whose rows were typed into one at a time.
     std::optional<std::uint64_t> stale_table;
     /// The table the editor last wrote (its first line) and the edit count
@@ -625,8 +624,6 @@ public:
     /// A bare web address pasted at a caret: where it went and the address;
     /// the application takes it after the frame to fetch the page's title.
     std::optional<std::pair<std::size_t, std::string>> title_request;
-    /// Horizontal scroll of wide tables, by their first line.
-    std::map<std::size_t, float> table_scroll;
 
     // Scroll position and view.
     std::size_t top_line = 0;
@@ -675,21 +672,12 @@ public:
     /// out; tests and benchmarks read them.
     std::uint64_t limit_walks = 0;
     mutable std::uint64_t lines_laid_out = 0;
-    /// Above 0.05 the minimap strip takes pointer input.
-    float minimap_shown = 0.0f;
 
     // The scrollbar and minimap.
 
     /// Set while the thumb is dragged: the press's offset below its top.
     std::optional<float> scrollbar_grab;
-    /// Set while the minimap is pressed: the press's offset below the view box's top.
-    std::optional<float> minimap_grab;
-    /// Each line's row top in the minimap, then the minimap's height.
-    std::vector<float> minimap_tops;
-    std::vector<MinimapRow> minimap_rows;
-    /// The edit count and picture generation the rows were built from.
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> minimap_key;
-    MinimapView minimap_view;
+    Minimap minimap;
     /// Builds the minimap's rows again when the text or the pictures changed.
     void update_minimap(EditorEnv const& env);
 
@@ -787,9 +775,6 @@ private:
     std::vector<wendle_core::document::Selection> m_placed_selections;
     /// The selections at the frame's start, kept to spare an allocation a frame.
     std::vector<wendle_core::document::Selection> m_before;
-    std::uint64_t m_table_scroll_rev = 0;
-    /// A find command ran from a key this frame; the bar leaves that key be.
-    bool m_find_command_ran = false;
     /// Kept for their capacity, so painting an unchanged frame allocates nothing.
     mutable std::vector<LineBounds> m_bounds;
     std::vector<std::size_t> m_spell_lines;

@@ -174,8 +174,8 @@ bool Editor::open_find()
         find.emplace();
         find->query = taken.value_or(std::string());
         find->from = primary.start();
-        find->match_case = find_match_case;
-        find->regular_expression = find_regular_expression;
+        find->match_case = find_kept.match_case;
+        find->regular_expression = find_kept.regular_expression;
         find->jump = taken.has_value();
         find->focus = fnd::Focus::FindField;
         return taken.has_value();
@@ -194,8 +194,8 @@ void Editor::close_find(bool keep_options)
     if (!find)
         return;
     if (keep_options) {
-        find_match_case = find->match_case;
-        find_regular_expression = find->regular_expression;
+        find_kept.match_case = find->match_case;
+        find_kept.regular_expression = find->regular_expression;
     }
     find.reset();
 }

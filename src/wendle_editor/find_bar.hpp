@@ -54,6 +54,15 @@ struct SearchKey {
     bool operator==(SearchKey const&) const = default;
 };
 
+/// What an editor keeps of its find bars between them: the options the
+/// next bar starts with (both off in a new editor), and whether a find
+/// command ran from a key this frame, so the open bar leaves that key be.
+struct Kept {
+    bool match_case = false;
+    bool regular_expression = false;
+    bool command_ran = false;
+};
+
 /// One open find bar.
 struct Find {
     std::optional<std::size_t> current;

@@ -120,12 +120,12 @@ void Editor::find_keys(gui::Context& ctx, bool replacing)
         replace_key = true;
         // The editor ran "replace_in_note" for this very press and decided
         // where the keyboard goes.
-        if (!m_find_command_ran) {
+        if (!find_kept.command_ran) {
             f.replace_shown = true;
             f.focus = fnd::Focus::ReplaceField;
         }
     }
-    if (gui::consume_key(ctx, command_only(), gui::Key::F) && !replace_key && !m_find_command_ran)
+    if (gui::consume_key(ctx, command_only(), gui::Key::F) && !replace_key && !find_kept.command_ran)
         f.focus = fnd::Focus::FindField;
     if (consumed)
         swallow_text(ctx);

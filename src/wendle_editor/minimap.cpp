@@ -92,17 +92,17 @@ void Editor::update_minimap(EditorEnv const& env)
 {
     std::pair<std::uint64_t, std::uint64_t> const key { document.edits(), env.images.generation() };
     std::size_t const count = line_count();
-    if (minimap_key == key && minimap_tops.size() == count + 1)
+    if (minimap.key == key && minimap.tops.size() == count + 1)
         return;
-    minimap_key = key;
-    minimap_tops.clear();
-    minimap_rows.clear();
-    minimap_tops.reserve(count + 1);
-    minimap_rows.reserve(count);
+    minimap.key = key;
+    minimap.tops.clear();
+    minimap.rows.clear();
+    minimap.tops.reserve(count + 1);
+    minimap.rows.reserve(count);
     rope::Rope const& text = document.text();
     float top = 0.0f;
     for (std::size_t line = 0; line < count; ++line) {
-        minimap_tops.push_back(top);
+        minimap.tops.push_back(top);
         float height = MINIMAP_ROW;
         MinimapRow row;
         // Only a plain line with a link or embed can be a picture reference:
@@ -122,24 +122,24 @@ void Editor::update_minimap(EditorEnv const& env)
                 }
             }
         }
-        minimap_rows.push_back(row);
+        minimap.rows.push_back(row);
         top += height;
     }
-    minimap_tops.push_back(top);
+    minimap.tops.push_back(top);
 }
 
 void Editor::place_minimap_box(Rect rect)
 {
     std::size_t const count = line_count();
-    if (minimap_tops.size() != count + 1)
+    if (minimap.tops.size() != count + 1)
         return;
-    float const total = minimap_tops.back();
+    float const total = minimap.tops.back();
     auto const at = [&](layout::Visible const& v, float edge) {
         std::size_t const line = std::min(v.line, count - 1);
-        float const row = minimap_tops[line + 1] - minimap_tops[line];
+        float const row = minimap.tops[line + 1] - minimap.tops[line];
         float const h = v.layout.height();
         float const f = h > 0.0f ? std::clamp((edge - v.y) / h, 0.0f, 1.0f) : 0.0f;
-        return minimap_tops[line] + f * row;
+        return minimap.tops[line] + f * row;
     };
     float top = 0.0f;
     float bottom = total;
@@ -148,7 +148,7 @@ void Editor::place_minimap_box(Rect rect)
         bottom = at(visible.back(), rect.max.y);
     }
     float const b = std::max(bottom - top, 1.0f);
-    minimap_view = MinimapView { minimap_scroll(top, b, total, rect.height()), top, b, total };
+    minimap.view = MinimapView { minimap_scroll(top, b, total, rect.height()), top, b, total };
 }
 
 void Editor::drag_thumb(layout::Layouter const& lay, Rect strip, gui::Response const& bar, double now)
@@ -180,29 +180,29 @@ void Editor::drag_minimap(
 {
     std::optional<Pos2> const pointer = response.interact_pointer_pos;
     if (!pressed || !pointer) {
-        minimap_grab.reset();
+        minimap.grab.reset();
         return;
     }
     std::size_t const count = line_count();
-    if (minimap_tops.size() != count + 1 || count == 0)
+    if (minimap.tops.size() != count + 1 || count == 0)
         return;
-    MinimapView const& v = minimap_view;
-    if (!minimap_grab)
-        minimap_grab = box_grab(map.min.y + v.top - v.scroll, v.height, pointer->y);
-    float const f = box_fraction(pointer->y, *minimap_grab, map.min.y, map.height(), v.height, v.total);
+    MinimapView const& v = minimap.view;
+    if (!minimap.grab)
+        minimap.grab = box_grab(map.min.y + v.top - v.scroll, v.height, pointer->y);
+    float const f = box_fraction(pointer->y, *minimap.grab, map.min.y, map.height(), v.height, v.total);
     // The box's top runs from the map's top to where the scroll limit puts
     // it. Its last place is not the map's height less the box's: the view
     // may scroll on until the note's end stands in its middle, so the box at
     // the bottom would leave the view half a view height short of the limit.
     ThumbCache const& cached = scroll_limit(lay, now);
     std::size_t const limit_line = std::min(cached.limit.line, count - 1);
-    float const limit_row = minimap_tops[limit_line + 1] - minimap_tops[limit_line];
+    float const limit_row = minimap.tops[limit_line + 1] - minimap.tops[limit_line];
     float const into_limit
         = cached.limit_height > 0.0f ? std::clamp(cached.limit.offset / cached.limit_height, 0.0f, 1.0f) : 0.0f;
-    float const y = f * (minimap_tops[limit_line] + into_limit * limit_row);
-    std::size_t const line = std::min(row_at(minimap_tops, y), count - 1);
-    float const row_top = minimap_tops[line];
-    float const r = std::max(minimap_tops[line + 1] - row_top, 1.1920929e-7f);
+    float const y = f * (minimap.tops[limit_line] + into_limit * limit_row);
+    std::size_t const line = std::min(row_at(minimap.tops, y), count - 1);
+    float const row_top = minimap.tops[line];
+    float const r = std::max(minimap.tops[line + 1] - row_top, 1.1920929e-7f);
     top_line = next_shown(line);
     top_offset = 0.0f;
     scroll_by(lay, height_of(lay, top_line) * std::clamp((y - row_top) / r, 0.0f, 1.0f));
@@ -226,13 +226,13 @@ void Editor::scroll_strips(gui::context::Context& ctx, layout::Layouter const& l
             update_minimap(env);
         drag_minimap(lay, map, m, map_pressed, now);
     } else {
-        minimap_grab.reset();
+        minimap.grab.reset();
     }
 
     gui::Id const shown_id = gui::id::child(gui::Id { id }, "minimap-shown");
     if (!env.minimap) {
-        minimap_shown = gui::animate_value(ctx, shown_id, 0.0f, 0.0f);
-        minimap_shown = 0.0f;
+        minimap.shown = gui::animate_value(ctx, shown_id, 0.0f, 0.0f);
+        minimap.shown = 0.0f;
         return;
     }
     bool const pointed = (strips.map && (strips.map->hovered || strips.map->dragged())) || map_pressed
@@ -240,7 +240,7 @@ void Editor::scroll_strips(gui::context::Context& ctx, layout::Layouter const& l
     bool const wanted = minimap_wanted(true, pointed, now, last_scroll);
     if (wanted && !pointed)
         ctx.request_repaint_after(MINIMAP_LINGER - (now - last_scroll) + 0.01);
-    minimap_shown = gui::animate_value(ctx, shown_id, wanted ? 1.0f : 0.0f, SHOW_SECONDS);
+    minimap.shown = gui::animate_value(ctx, shown_id, wanted ? 1.0f : 0.0f, SHOW_SECONDS);
 }
 
 void Editor::paint_strips(gui::ui::Ui& ui, layout::Layouter const& lay, Rect rect, TextColumn const& column,
@@ -251,7 +251,7 @@ void Editor::paint_strips(gui::ui::Ui& ui, layout::Layouter const& lay, Rect rec
     wendle_ui::theme::Theme const& theme = env.theme;
     gui::Painter painter = ui.painter().with_clip_rect(rect);
     Rect const bar { { rect.max.x - column.strip, rect.min.y }, rect.max };
-    if (env.minimap && minimap_shown > 0.0f) {
+    if (env.minimap && minimap.shown > 0.0f) {
         update_minimap(env);
         place_minimap_box(rect);
         paint_minimap(painter, Rect { { bar.min.x - MINIMAP_STRIP, rect.min.y }, { bar.min.x, rect.max.y } }, theme);
@@ -266,25 +266,25 @@ void Editor::paint_strips(gui::ui::Ui& ui, layout::Layouter const& lay, Rect rec
 void Editor::paint_minimap(gui::Painter& painter, Rect strip, wendle_ui::theme::Theme const& theme) const
 {
     std::size_t const count = line_count();
-    if (minimap_tops.size() != count + 1)
+    if (minimap.tops.size() != count + 1)
         return;
-    float const o = std::clamp(minimap_shown, 0.0f, 1.0f);
+    float const o = std::clamp(minimap.shown, 0.0f, 1.0f);
     painter.rect_filled(strip, {}, scaled(theme.bg, o));
     painter.line_segment({ strip.min.x + 0.5f, strip.min.y }, { strip.min.x + 0.5f, strip.max.y },
         gui::Stroke { 1.0f, scaled(theme.border, o) });
 
-    MinimapView const& view = minimap_view;
+    MinimapView const& view = minimap.view;
     float const left = strip.min.x + 8.0f;
     float const right = strip.max.x - 6.0f;
     rope::Rope const& text = document.text();
-    std::span<float const> const tops(minimap_tops.data(), count);
+    std::span<float const> const tops(minimap.tops.data(), count);
     for (std::size_t line = row_at(tops, view.scroll); line < count; ++line) {
-        float const y = strip.min.y + minimap_tops[line] - view.scroll;
+        float const y = strip.min.y + minimap.tops[line] - view.scroll;
         if (y >= strip.max.y)
             break;
-        float const h = minimap_tops[line + 1] - minimap_tops[line];
+        float const h = minimap.tops[line + 1] - minimap.tops[line];
         if (h > 3.5f) {
-            MinimapRow const& row = minimap_rows[line];
+            MinimapRow const& row = minimap.rows[line];
             gui::Color32 const fill = row.known ? row.colour : theme.text_muted;
             painter.rect_filled(Rect { { left, y + 1.0f }, { right, y + h - 1.0f } }, {}, scaled(fill, 0.38f * o));
             continue;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "gui/color.hpp"
 #include "gui/math.hpp"
@@ -34,6 +36,21 @@ struct MinimapView {
     float height = 0.0f;
     float total = 0.0f;
     bool operator==(MinimapView const&) const = default;
+};
+
+/// What the minimap keeps between frames: its fade, its press, its rows and
+/// what they were built from, and its view box.
+struct Minimap {
+    /// Above 0.05 the minimap strip takes pointer input.
+    float shown = 0.0f;
+    /// Set while the minimap is pressed: the press's offset below the view box's top.
+    std::optional<float> grab;
+    /// Each line's row top in the minimap, then the minimap's height.
+    std::vector<float> tops;
+    std::vector<MinimapRow> rows;
+    /// The edit count and picture generation the rows were built from.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> key;
+    MinimapView view;
 };
 
 /// The strips' widgets of a frame: the scrollbar's, and the minimap's while it takes input.

@@ -90,7 +90,7 @@ void Editor::pointer_input(gui::context::Context& ctx, layout::Layouter const& l
     Pos2 const at = in.pointer.press_origin.value_or(*pointer);
     // The strips at the right take their own presses.
     float right = rect.max.x - column.strip;
-    if (env.minimap && minimap_shown > 0.05f && column.strip > 0.0f)
+    if (env.minimap && minimap.shown > 0.05f && column.strip > 0.0f)
         right -= MINIMAP_STRIP;
     bool const on_text = area.hovered && at.x < right;
     if (env.read_only) {
@@ -143,12 +143,12 @@ bool Editor::scroll_table(std::size_t first, float by, float overflow)
 {
     if (overflow <= 0.0f)
         return false;
-    float& x = table_scroll[first];
+    float& x = table_kept.scroll[first];
     float const moved = std::clamp(x + by, 0.0f, overflow);
     if (moved == x)
         return false;
     x = moved;
-    ++m_table_scroll_rev;
+    ++table_kept.scroll_rev;
     return true;
 }
 
@@ -344,9 +344,9 @@ void Editor::drag_step(
     if (!last_click.moved && (*pointer - last_click.at).length() > gui::ui_state::CLICK_SLOP)
         last_click.moved = true;
     if (drag->unit == DragUnit::TableBar) {
-        std::uint64_t const rev = m_table_scroll_rev;
+        std::uint64_t const rev = table_kept.scroll_rev;
         drag_table_bar(visible, drag->anchor_start, drag->grab, pointer->x, column.left, column.width);
-        if (rev != m_table_scroll_rev)
+        if (rev != table_kept.scroll_rev)
             ctx.request_repaint();
         return;
     }

@@ -345,13 +345,13 @@ void Editor::rebuild_closed()
 
 void Editor::table_cache_rows_changed(std::size_t first, std::size_t start, std::size_t end)
 {
-    table_cache->rows_changed(first, start, end);
+    table_kept.cache->rows_changed(first, start, end);
     last_refresh.table_rows_changed = std::tuple { first, start, end };
 }
 
 void Editor::table_cache_clear()
 {
-    table_cache->clear();
+    table_kept.cache->clear();
     last_refresh.table_cache_cleared = true;
 }
 

@@ -197,8 +197,8 @@ layout::LineLayout Editor::text_line(layout::Layouter const& lay, std::size_t li
     layout::LineLayout out = lay.line_hiding(text, lines, line, concealed, hidden);
     LineRange table;
     if (out.widget && std::holds_alternative<layout::widget::TableRow>(*out.widget) && table_line(line, &table)) {
-        auto const it = table_scroll.find(table.first);
-        shift_table_row(out, lay.width, it == table_scroll.end() ? 0.0f : it->second);
+        auto const it = table_kept.scroll.find(table.first);
+        shift_table_row(out, lay.width, it == table_kept.scroll.end() ? 0.0f : it->second);
     }
     return out;
 }
@@ -408,14 +408,14 @@ void Editor::follow_caret_in_table(
     auto const* row = layout.widget ? std::get_if<layout::widget::TableRow>(&*layout.widget) : nullptr;
     if (!row || !row->edges || row->edges->empty() || !table_line(line, &table) || !layout.text)
         return;
-    float& x = table_scroll[table.first];
+    float& x = table_kept.scroll[table.first];
     // Galley positions do not move with the row's shift: they are the
     // caret's place in the table's own coordinates.
     gui::Rect const caret = layout.text->pos_from_cursor(shown_column);
     float const moved = table_scroll_for_caret(
         x, caret.min.x, caret.max.x, lay.width, std::max(row->edges->back() - lay.width, 0.0f));
     if (moved != x)
-        ++m_table_scroll_rev;
+        ++table_kept.scroll_rev;
     x = moved;
 }
 

@@ -104,7 +104,7 @@ namespace {
         };
         for (Case const& c : cases) {
             Editor e = editor_on("ab ab\nab");
-            e.find_match_case = true;
+            e.find_kept.match_case = true;
             e.document.set_selection(c.selection);
             EXPECT_EQ(e.open_find(), c.taken) << c.name;
             ASSERT_TRUE(e.find);
@@ -523,8 +523,8 @@ namespace {
         // Escape in a field closes the bar and keeps its options.
         s.run(e, { key(gui::Key::Escape) });
         EXPECT_FALSE(e.find);
-        EXPECT_TRUE(e.find_match_case);
-        EXPECT_TRUE(e.find_regular_expression);
+        EXPECT_TRUE(e.find_kept.match_case);
+        EXPECT_TRUE(e.find_kept.regular_expression);
         s.run(e);
         EXPECT_TRUE(focused(s, gui::Id { e.id }));
     }
@@ -546,7 +546,7 @@ namespace {
         ASSERT_TRUE(e.find);
         s.run(e, { key(gui::Key::Escape) }, 1.4);
         EXPECT_FALSE(e.find);
-        EXPECT_FALSE(e.find_match_case);
+        EXPECT_FALSE(e.find_kept.match_case);
     }
 
     TEST(FindBar, ReadOnlyEditorsHaveNoReplacing)

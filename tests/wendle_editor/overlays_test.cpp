@@ -424,26 +424,26 @@ namespace {
         s.frame.images.script_look("small.png", { { 0, 0 }, std::nullopt });
         s.run(e, {}, 1.0);
         e.update_minimap(s.env());
-        ASSERT_EQ(e.minimap_tops.size(), 5u);
+        ASSERT_EQ(e.minimap.tops.size(), 5u);
         float const big = 0.74f * 2000.0f * 3.0f / 23.2f;
         std::vector<float> const tops = { 0.0f, 3.0f, 6.0f, 9.0f, 9.0f + big };
         for (std::size_t i = 0; i < tops.size(); ++i)
-            EXPECT_NEAR(e.minimap_tops[i], tops[i], 0.01f) << i;
-        EXPECT_EQ(e.minimap_rows[3], (MinimapRow { true, red }));
-        EXPECT_EQ(e.minimap_rows[2], MinimapRow {});
+            EXPECT_NEAR(e.minimap.tops[i], tops[i], 0.01f) << i;
+        EXPECT_EQ(e.minimap.rows[3], (MinimapRow { true, red }));
+        EXPECT_EQ(e.minimap.rows[2], MinimapRow {});
 
         // The same edit count and picture generation keep the rows as they are.
-        e.minimap_tops[1] = 42.0f;
+        e.minimap.tops[1] = 42.0f;
         e.update_minimap(s.env());
-        EXPECT_EQ(e.minimap_tops[1], 42.0f);
+        EXPECT_EQ(e.minimap.tops[1], 42.0f);
         s.frame.images.script_look("small.png", { { 100, 100 }, std::nullopt });
         e.update_minimap(s.env());
-        EXPECT_NEAR(e.minimap_tops[1], 3.0f, 0.01f);
-        EXPECT_NEAR(e.minimap_tops.back(), 6.0f + 100.0f * 3.0f / 23.2f + big, 0.01f);
-        e.minimap_tops[1] = 42.0f;
+        EXPECT_NEAR(e.minimap.tops[1], 3.0f, 0.01f);
+        EXPECT_NEAR(e.minimap.tops.back(), 6.0f + 100.0f * 3.0f / 23.2f + big, 0.01f);
+        e.minimap.tops[1] = 42.0f;
         ASSERT_TRUE(e.document.apply({ { "x", 0, 0 } }));
         e.update_minimap(s.env());
-        EXPECT_NEAR(e.minimap_tops[1], 3.0f, 0.01f);
+        EXPECT_NEAR(e.minimap.tops[1], 3.0f, 0.01f);
     }
 
     TEST(MinimapFade, ShownWhilePointedAtOrJustAfterAScroll)
@@ -476,23 +476,23 @@ namespace {
             Screen s;
             s.minimap = setting;
             s.run(e, { moved({ 640, 400 }) }, 1.0);
-            EXPECT_EQ(e.minimap_shown, 0.0f);
+            EXPECT_EQ(e.minimap.shown, 0.0f);
             s.run(e, { moved({ 640, 400 }), wheel_by(-200.0f) }, 2.0);
             ASSERT_GT(e.top_line, 0u);
             s.run(e, {}, 2.5);
             gui::FullOutput const& at_one = s.run(e, {}, 3.0);
-            EXPECT_EQ(e.minimap_shown, setting ? 1.0f : 0.0f) << setting;
+            EXPECT_EQ(e.minimap.shown, setting ? 1.0f : 0.0f) << setting;
             if (setting) {
                 EXPECT_NEAR(at_one.repaint_delay, 0.21, 1e-6);
             }
             s.run(e, {}, 3.21);
             s.run(e, {}, 3.3);
             if (setting) {
-                EXPECT_LT(e.minimap_shown, 1.0f);
-                EXPECT_GT(e.minimap_shown, 0.0f);
+                EXPECT_LT(e.minimap.shown, 1.0f);
+                EXPECT_GT(e.minimap.shown, 0.0f);
             }
             s.run(e, {}, 3.6);
-            EXPECT_EQ(e.minimap_shown, 0.0f);
+            EXPECT_EQ(e.minimap.shown, 0.0f);
         }
     }
 
@@ -567,11 +567,11 @@ namespace {
         s.run(e, { moved({ 1274, 400 }) }, 1.0);
         s.run(e, { moved({ 1274, 400 }) }, 1.3);
         s.run(e, { moved({ 1274, 400 }) }, 1.5);
-        ASSERT_GT(e.minimap_shown, 0.05f);
+        ASSERT_GT(e.minimap.shown, 0.05f);
         Pos2 const on_map { 1200.0f, 5.0f };
         s.run(e, { moved(on_map) }, 1.55);
         s.run(e, { press(on_map) }, 1.6);
-        ASSERT_TRUE(e.minimap_grab);
+        ASSERT_TRUE(e.minimap.grab);
         for (double t = 1.7; t < 2.2; t += 0.1)
             s.run(e, { moved({ 1200.0f, 5000.0f }) }, t);
         // The box at the map's bottom brings the view to the scroll limit
@@ -583,7 +583,7 @@ namespace {
         EXPECT_NEAR(e.top_offset, limit.offset, 0.01f);
         ASSERT_FALSE(e.visible.empty());
         EXPECT_EQ(e.visible.back().line, 1999u);
-        EXPECT_NEAR(e.minimap_view.top + e.minimap_view.height, e.minimap_view.total, 3.0f);
+        EXPECT_NEAR(e.minimap.view.top + e.minimap.view.height, e.minimap.view.total, 3.0f);
         // And back past the map's top: the note's start.
         for (double t = 2.2; t < 2.6; t += 0.1)
             s.run(e, { moved({ 1200.0f, -500.0f }) }, t);
@@ -591,7 +591,7 @@ namespace {
         EXPECT_EQ(e.top_offset, 0.0f);
         s.run(e, { press({ 1200.0f, -500.0f }, false) }, 2.7);
         s.run(e, {}, 2.8);
-        EXPECT_FALSE(e.minimap_grab);
+        EXPECT_FALSE(e.minimap.grab);
     }
 
     std::vector<gui::Rect> filled(gui::FullOutput const& out, gui::Color32 fill)
@@ -632,7 +632,7 @@ namespace {
         Pos2 const strip { 1275.0f, 400.0f };
         for (double time : { 1.0, 1.1, 1.5 })
             s.run(e, { moved(strip) }, time);
-        ASSERT_EQ(e.minimap_shown, 1.0f);
+        ASSERT_EQ(e.minimap.shown, 1.0f);
         gui::FullOutput const& out = s.run(e, { moved(strip) }, 1.6);
         float const left = 1172.0f + 8.0f;
         float const right = 1268.0f - 6.0f;

@@ -614,7 +614,7 @@ namespace {
             gui::input::MouseWheelEvent wheel { gui::input::MouseWheelUnit::Point, c.delta, s.modifiers };
             s.run(e, { moved(at), wheel }, 2.0);
             float const want_table = c.table < 0.0f ? overflow : c.table;
-            EXPECT_NEAR(e.table_scroll[0], want_table, 0.01f) << c.name;
+            EXPECT_NEAR(e.table_kept.scroll[0], want_table, 0.01f) << c.name;
             bool const scrolled = e.top_line > 0 || e.top_offset > 0.0f;
             EXPECT_EQ(scrolled, c.scrolls) << c.name;
         }
@@ -641,7 +641,7 @@ namespace {
         ASSERT_TRUE(row && row->edges);
         float const overflow = row->edges->back() - column.width;
         ASSERT_GT(overflow, 0.0f);
-        EXPECT_NEAR(e.table_scroll[0], overflow, 0.01f);
+        EXPECT_NEAR(e.table_kept.scroll[0], overflow, 0.01f);
         // The last column ends at the column's right edge.
         EXPECT_NEAR(column.left + e.visible[0].layout.indent + row->edges->back(), column.left + column.width, 0.5f);
         std::size_t texts = 0;

@@ -80,9 +80,9 @@ std::vector<table::Bar> Editor::table_bars(std::span<layout::Visible const> line
         if (width >= w)
             continue;
         float const max = w - width;
-        auto const stored = table_scroll.find(range->first);
+        auto const stored = table_kept.scroll.find(range->first);
         // A table that shrank since keeps its entry; it is clamped here.
-        float const scroll = std::clamp(stored == table_scroll.end() ? 0.0f : stored->second, 0.0f, max);
+        float const scroll = std::clamp(stored == table_kept.scroll.end() ? 0.0f : stored->second, 0.0f, max);
         float const thumb = std::max(width * width / w, table::MIN_THUMB);
         float const t = (width - thumb) * scroll / max;
         float const y = row_box(v, *row, left).max.y;
@@ -107,10 +107,10 @@ void Editor::drag_table_bar(
     float const track = std::max(width - bar->thumb.width(), 1.0f);
     float const f = std::clamp((x - grab - left) / track, 0.0f, 1.0f);
     float const scroll = bar->max_scroll * f;
-    float& stored = table_scroll[static_cast<std::size_t>(table)];
+    float& stored = table_kept.scroll[static_cast<std::size_t>(table)];
     if (stored != scroll) {
         stored = scroll;
-        ++m_table_scroll_rev;
+        ++table_kept.scroll_rev;
     }
 }
 

@@ -4,12 +4,28 @@
 // strips that add a row or a column. They are derived from the frame's laid
 // out lines alone; only the tables' scroll offsets outlive a frame.
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 
 #include "gui/math.hpp"
+#include "wendle_editor/layout/tables.hpp"
 #include "wendle_editor/table/cell_text.hpp"
 
 namespace wendle_editor::table {
+
+/// What an editor keeps of its tables between frames: the measured tables
+/// it shares with each frame's layouter, and the sideways scroll of the
+/// wide ones.
+struct Kept {
+    /// Measured tables, shared with each frame's layouter.
+    std::shared_ptr<layout::TableCache> cache = std::make_shared<layout::TableCache>();
+    /// Horizontal scroll of wide tables, by their first line.
+    std::map<std::size_t, float> scroll;
+    /// Advanced whenever `scroll` changes: the lines in view are laid out again.
+    std::uint64_t scroll_rev = 0;
+};
 
 /// A table's sideways scroll bar.
 struct Bar {

@@ -126,7 +126,7 @@ private:
     {
         float scrolled = 0.0f;
         if (wendle_editor::Editor const* e = editor())
-            for (auto const& [line, x] : e->table_scroll)
+            for (auto const& [line, x] : e->table_kept.scroll)
                 scrolled = std::max(scrolled, x);
         return scrolled;
     }

@@ -93,7 +93,7 @@ namespace {
         };
         for (Case const& c : cases) {
             Editor e = parsed(NOTE);
-            e.table_scroll[0] = c.stored;
+            e.table_kept.scroll[0] = c.stored;
             std::vector<layout::Visible> const lines = rows_of(e, { 0.0f, c.width / 2, c.width }, 0, 4);
             std::vector<table::Bar> const bars = e.table_bars(lines, LEFT, WIDTH);
             if (!c.thumb_left) {
@@ -136,7 +136,7 @@ namespace {
         for (Case const& c : cases) {
             Editor e = parsed(NOTE);
             e.drag_table_bar(rows_of(e, { 0.0f, 800.0f }, 0, 4), 0, c.grab, c.x, LEFT, WIDTH);
-            EXPECT_FLOAT_EQ(e.table_scroll[0], c.scroll) << c.x;
+            EXPECT_FLOAT_EQ(e.table_kept.scroll[0], c.scroll) << c.x;
         }
         // A press on the track beside the thumb grabs its middle.
         table::Bar const bar { { { 100, 55 }, { 500, 58 } }, { { 150, 55 }, { 350, 58 } }, 0, 400.0f };
@@ -145,7 +145,7 @@ namespace {
         // A table that fits now ignores the drag.
         Editor fits = parsed(NOTE);
         fits.drag_table_bar(rows_of(fits, { 0.0f, 300.0f }, 0, 4), 0, 0.0f, 450.0f, LEFT, WIDTH);
-        EXPECT_TRUE(fits.table_scroll.empty());
+        EXPECT_TRUE(fits.table_kept.scroll.empty());
     }
 
     TEST(TableGrips, FollowThePointerOrTheCaretsCell)
@@ -272,7 +272,7 @@ namespace {
         s.run(e, { press(start.thumb.center()) }, 1.3);
         s.run(e, { moved({ start.track.max.x + 300.0f, start.thumb.center().y + 40.0f }) }, 1.4);
         s.run(e, { press({ start.track.max.x + 300.0f, start.thumb.center().y + 40.0f }, false) }, 1.5);
-        EXPECT_FLOAT_EQ(e.table_scroll[2], start.max_scroll);
+        EXPECT_FLOAT_EQ(e.table_kept.scroll[2], start.max_scroll);
         EXPECT_EQ(e.document.selections().front(), Selection::caret(0)) << "the drag selected text";
         // Shift and the wheel over the table bring it back.
         Pos2 const over = { column.left + 50.0f, start.track.min.y - 10.0f };
@@ -282,7 +282,7 @@ namespace {
                 gui::input::MouseWheelEvent { gui::input::MouseWheelUnit::Point, { 0.0f, 100000.0f }, s.modifiers } },
             1.6);
         s.modifiers.shift = false;
-        EXPECT_FLOAT_EQ(e.table_scroll[2], 0.0f);
+        EXPECT_FLOAT_EQ(e.table_kept.scroll[2], 0.0f);
         s.run(e, {}, 1.7);
 
         // A row grip asks for the rows' menu, leaving the caret.

@@ -740,7 +740,7 @@ private:
             bool const tooltip = scene == "math-error";
             bool const ready = tooltip ? ctx.input().time - m_aimed > 1.0
                 : target               ? m_editor.peek && m_editor.peek->shown
-                : scene == "minimap"   ? m_editor.minimap_shown >= 1.0f
+                : scene == "minimap"   ? m_editor.minimap.shown >= 1.0f
                 : scene == "enlarge"   ? enlarge_shown(ctx)
                                        : m_frames > 10;
             // On a busy machine the first frames may be laid out before the

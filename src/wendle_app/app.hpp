@@ -294,7 +294,10 @@ public:
     std::optional<Strengths> const& look_shown() const { return m_window_looks.look_shown; }
     bool backdrop_painted() const { return m_window_looks.backdrop_painted; }
     /// Opens folders in place of the system's file manager; for tests.
-    void set_folder_opener(std::function<void(std::filesystem::path const&)> open) { m_window_looks.open_folder = std::move(open); }
+    void set_folder_opener(std::function<void(std::filesystem::path const&)> open)
+    {
+        m_window_looks.open_folder = std::move(open);
+    }
     /// Takes the window for see-through (or not) in place of how it was opened.
     void set_see_through(std::optional<bool> through) { m_window_looks.see_through = through; }
     /// The window's place as the frame keeps it for the session.
@@ -703,7 +706,10 @@ public:
 
     /// Hears the name of each part of the object as the destructor releases
     /// it, in order; for tests.
-    void set_release_probe(std::function<void(std::string_view)> probe) { m_stand_ins.release_probe = std::move(probe); }
+    void set_release_probe(std::function<void(std::string_view)> probe)
+    {
+        m_stand_ins.release_probe = std::move(probe);
+    }
     /// Hears the number of each step of the frame as it starts; for tests.
     void set_step_hook(std::function<void(int)> hook) { m_stand_ins.step_hook = std::move(hook); }
 

@@ -78,8 +78,10 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
         wendle_ui::fonts::remember_faces_in(*config_dir / "fonts");
 
     trace_step(6, "install fonts");
-    m_window_looks.fonts_installed = { {}, fonts ? wendle_ui::fonts::SystemFonts::Used : wendle_ui::fonts::SystemFonts::Unused };
-    m_fonts = wendle_ui::fonts::install_picked(ctx, m_window_looks.fonts_installed.second, m_window_looks.fonts_installed.first);
+    m_window_looks.fonts_installed
+        = { {}, fonts ? wendle_ui::fonts::SystemFonts::Used : wendle_ui::fonts::SystemFonts::Unused };
+    m_fonts = wendle_ui::fonts::install_picked(
+        ctx, m_window_looks.fonts_installed.second, m_window_looks.fonts_installed.first);
 
     trace_step(7, "read session");
     wendle_ui::config::Session session = config ? wendle_ui::config::load() : wendle_ui::config::Session {};

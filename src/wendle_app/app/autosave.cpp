@@ -284,7 +284,8 @@ void WendleApp::end_frame(gui::Context& ctx)
     m_frame.causes.clear();
     for (std::source_location const& where : ctx.repaint_causes())
         m_frame.causes.push_back({ cause_file(where.file_name()), where.line() });
-    wendle_perf::FrameFigures const figures = wendle_perf::frame(*m_frame.frame_start, m_now, std::nullopt, m_frame.causes);
+    wendle_perf::FrameFigures const figures
+        = wendle_perf::frame(*m_frame.frame_start, m_now, std::nullopt, m_frame.causes);
     m_frame.frame_start.reset();
     double const ms = figures.ms;
     if (std::optional<std::string> const stuck = stuck_line(ms)) {

@@ -174,7 +174,8 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
             ui, m_fonts, words, 14.0f, 450.0f, std::max(placed.body.width() - 80.0f, 40.0f), m_theme.text_faint);
         ui.painter().galley(placed.body.center() - galley->size() * 0.5f, galley, m_theme.text_faint);
     }
-    if (groups::area::show_dividers(ui, m_tabs.groups, m_frame.laid.dividers, m_frame.areas.middle, m_frame.areas.strip_row, m_theme))
+    if (groups::area::show_dividers(
+            ui, m_tabs.groups, m_frame.laid.dividers, m_frame.areas.middle, m_frame.areas.strip_row, m_theme))
         save_session();
     if (auto drop = groups::area::show_tab_drop(ui, m_frame.bodies, m_theme)) {
         if (groups::area::apply(m_tabs.groups, *drop))

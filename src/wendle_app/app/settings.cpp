@@ -37,8 +37,8 @@ namespace {
         case wendle_editor::spelling::Status::Kind::Reading:
             return "Reading this computer's dictionary…";
         case wendle_editor::spelling::Status::Kind::InUse:
-            return fmt::format(
-                "Words spelled wrong are underlined, by this computer's {} dictionary ({}). Right-click one for spellings.",
+            return fmt::format("Words spelled wrong are underlined, by this computer's {} dictionary ({}). Right-click "
+                               "one for spellings.",
                 wendle_spell::language_name(status.language), status.source);
         case wendle_editor::spelling::Status::Kind::Failed:
             return status.error;

@@ -171,8 +171,8 @@ Tab* Tabs::editable(fs::path const& path)
     wendle_core::vault::PathEqual const same;
     // A note shown only to read is never saved from its tab, so a change
     // made there would be lost: such a note counts as closed.
-    auto const at = std::ranges::find_if(
-        notes, [&](Tab const& tab) { return tab.editor && !tab.read_only && (tab.path == path || same(tab.path, path)); });
+    auto const at = std::ranges::find_if(notes,
+        [&](Tab const& tab) { return tab.editor && !tab.read_only && (tab.path == path || same(tab.path, path)); });
     return at == notes.end() ? nullptr : &*at;
 }
 
@@ -225,7 +225,6 @@ Tab* WendleApp::front_tab_mut()
 {
     return m_tabs.active && *m_tabs.active < m_tabs.notes.size() ? &m_tabs.notes[*m_tabs.active] : nullptr;
 }
-
 
 std::optional<fs::path> WendleApp::shown_path() const
 {

@@ -184,7 +184,8 @@ void WendleApp::show_release_notes(double now)
             return wendle_shared::fail(wendle_shared::Error::from_errno(error.value()));
         fs::path const folder = WENDLE_TRY(private_folder(parent, fmt::format("wendle-{}-{}", version, ::geteuid())));
         WENDLE_TRY(write_through_part(folder, "Release notes.md",
-            release_notes_document(m_stand_ins.release_notes ? *m_stand_ins.release_notes : built_in_release_notes(), version)));
+            release_notes_document(
+                m_stand_ins.release_notes ? *m_stand_ins.release_notes : built_in_release_notes(), version)));
         return folder / "Release notes.md";
     }();
     if (!written) {

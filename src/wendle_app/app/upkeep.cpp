@@ -97,7 +97,8 @@ void WendleApp::track_place(gui::Context& ctx)
     if (!(size.x > 0.0f && size.y > 0.0f))
         return;
     if (m_harness.developer
-        && (std::abs(size.x - m_window_looks.size_logged.size.x) > 0.5f || std::abs(size.y - m_window_looks.size_logged.size.y) > 0.5f)) {
+        && (std::abs(size.x - m_window_looks.size_logged.size.x) > 0.5f
+            || std::abs(size.y - m_window_looks.size_logged.size.y) > 0.5f)) {
         std::string const after = std::isfinite(m_window_looks.size_logged.at)
             ? fmt::format("{:.0f} ms", (m_now - m_window_looks.size_logged.at) * 1000.0)
             : std::string("the first");

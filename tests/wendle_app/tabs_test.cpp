@@ -170,6 +170,37 @@ TEST(NoteTabs, AWriteThatFailsKeepsTheTextAndSaysSo)
     EXPECT_TRUE(w.app->front_text()->starts_with("kept "));
 }
 
+// The writer's reports as the frame drains them: only the latest write of
+// each path counts, its failure too, and a path drained once is no longer
+// in flight.
+TEST(NoteWrites, OnlyTheLatestWriteOfAPathLands)
+{
+    app::Writing writing;
+    EXPECT_TRUE(writing.drain().empty()) << "nothing written yet";
+    writing.in_flight[fs::path("/v/a.md")] = { .write_number = 2, .edits = 7 };
+    writing.in_flight[fs::path("/v/b.md")] = { .write_number = 3, .edits = 4 };
+    {
+        std::lock_guard lock(writing.shared->mutex);
+        // An older write of a.md, replaced by write 2 before it finished.
+        writing.shared->done.push_back({ fs::path("/v/a.md"), std::string("disk full"), 1 });
+        writing.shared->done.push_back({ fs::path("/v/b.md"), std::string("disk full"), 3 });
+        writing.shared->done.push_back({ fs::path("/v/a.md"), std::optional<wendle_fs::atomic::Stamp> {}, 2 });
+        // Nothing waits for c.md: a report left over from a vault closed since.
+        writing.shared->done.push_back({ fs::path("/v/c.md"), std::optional<wendle_fs::atomic::Stamp> {}, 1 });
+    }
+    std::vector<app::Writing::Landed> const landed = writing.drain();
+    ASSERT_EQ(landed.size(), 2u);
+    EXPECT_EQ(landed[0].written.path, fs::path("/v/b.md"));
+    EXPECT_EQ(landed[0].edits, 4u);
+    EXPECT_EQ(std::get<std::string>(landed[0].written.result), "disk full");
+    EXPECT_EQ(landed[1].written.path, fs::path("/v/a.md"));
+    EXPECT_EQ(landed[1].edits, 7u);
+    EXPECT_TRUE(std::holds_alternative<std::optional<wendle_fs::atomic::Stamp>>(landed[1].written.result));
+    EXPECT_TRUE(writing.in_flight.empty());
+    EXPECT_TRUE(writing.shared->done.empty());
+    EXPECT_TRUE(writing.drain().empty()) << "a report lands once";
+}
+
 TEST(NoteTabs, OpeningAtAPlaceNewNotesAndLinks)
 {
     Window w;

@@ -30,7 +30,10 @@
 // skip for CTest) without a display or xdotool, 1 when a check fails.
 
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
@@ -252,8 +255,35 @@ private:
 
     std::string said() const { return keys() && keys()->message() ? *keys()->message() : std::string(); }
 
+    // Clicks a command's row and sends `then` only once the page records for
+    // that row: on a loaded machine the click's frame can come after a key
+    // sent a fixed time later, and the key would reach nothing.
+    bool record(gui::Context& ctx, std::string_view command, std::vector<std::string> then)
+    {
+        if (!click(ctx, keys_row(command)))
+            return false;
+        m_recording = { std::string(command), std::move(then) };
+        return true;
+    }
+
+    // True while a key waits for its row to start recording.
+    bool sending_key()
+    {
+        if (!m_recording)
+            return false;
+        bool const capturing = keys() && keys()->capturing() == std::optional<std::string>(m_recording->first);
+        if (waiting_for(capturing))
+            return true;
+        check(capturing, "a click on " + m_recording->first + "'s row records its shortcut");
+        m_hands.run(std::move(m_recording->second));
+        m_recording.reset();
+        return true;
+    }
+
     void step(gui::Context& ctx) override
     {
+        if (sending_key())
+            return;
         std::string const bold(wendle_ui::keymap::id(wendle_ui::keymap::Command::Bold));
         std::string const link(wendle_ui::keymap::id(wendle_ui::keymap::Command::Link));
         switch (m_stage) {
@@ -289,7 +319,7 @@ private:
         case PagesStage::BoldListed:
             if (waiting_for(drawn_at(ctx, keys_row(bold)).has_value()))
                 return;
-            if (!click(ctx, keys_row(bold), { "sleep 0.3", "key ctrl+shift+b", "sleep 0.5" }))
+            if (!record(ctx, bold, { "key ctrl+shift+b", "sleep 0.5" }))
                 return give_up(ctx, "\"bold\" typed in the filter lists Bold");
             next(PagesStage::Recorded);
             return;
@@ -309,7 +339,7 @@ private:
             check(keys() && keys()->filter() == "link", "\"link\" is typed in the filter");
             check(!drawn_at(ctx, keys_row(bold)), "and Bold is no longer listed");
             check(drawn_at(ctx, keys_row(link)).has_value(), "Insert link is listed");
-            if (!click(ctx, keys_row("insert.link_to_note"), { "sleep 0.3", "key ctrl+shift+b", "sleep 0.5" }))
+            if (!record(ctx, "insert.link_to_note", { "key ctrl+shift+b", "sleep 0.5" }))
                 return give_up(ctx, "Link to note has a row");
             next(PagesStage::Taken);
             return;
@@ -320,7 +350,7 @@ private:
             check(!m_app->settings().keymap.get(m_app->registries().commands, "acme.cite"),
                 "the plugin's Ctrl+K stays Insert link's");
             screenshot(ctx, "keys_conflict");
-            if (!click(ctx, keys_row("acme.cite"), { "sleep 0.3", "key k", "sleep 0.5" }))
+            if (!record(ctx, "acme.cite", { "key k", "sleep 0.5" }))
                 return give_up(ctx, "the plugin's command has a row");
             next(PagesStage::Refused);
             return;
@@ -447,10 +477,10 @@ private:
         case PagesStage::BoldRebound:
             if (waiting_for(drawn_at(ctx, keys_row(bold)).has_value()))
                 return;
-            if (!click(ctx, keys_row(bold),
-                    { "sleep 0.3", "key ctrl+shift+b", "sleep 0.5", "key Escape", "sleep 0.3", "key Escape",
-                        "sleep 0.5", "key End", "key Return", "type beta", "sleep 0.2", "key shift+Home", "sleep 0.1",
-                        "key ctrl+b", "sleep 0.2", "key ctrl+shift+b", "sleep 0.2", "key ctrl+s", "sleep 0.8" }))
+            if (!record(ctx, bold,
+                    { "key ctrl+shift+b", "sleep 0.5", "key Escape", "sleep 0.3", "key Escape", "sleep 0.5", "key End",
+                        "key Return", "type beta", "sleep 0.2", "key shift+Home", "sleep 0.1", "key ctrl+b",
+                        "sleep 0.2", "key ctrl+shift+b", "sleep 0.2", "key ctrl+s", "sleep 0.8" }))
                 return give_up(ctx, "Bold is listed again");
             next(PagesStage::BoldOnNewKeys);
             return;
@@ -471,6 +501,7 @@ private:
     }
 
     fs::path m_today;
+    std::optional<std::pair<std::string, std::vector<std::string>>> m_recording;
 };
 
 enum class LogsStage { Opening, Open, Logs, Debug, DebugLine, Folder, OpenSource, Work, Url, Performance, Done };

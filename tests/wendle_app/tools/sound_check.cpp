@@ -3,7 +3,8 @@
 // button plays it, its position moves, pause holds it, and after the end the
 // strip shows the start again with the sound device closed.
 //   wendle_app_checks sound OUT-PREFIX --theme dark|light
-// The tone (1 kHz, 2 s) is made by python3 as the check starts. Under
+// The tone (1 kHz, 20 s, so that a loaded machine's slow frames can't let it
+// end before the pause lands) is made by python3 as the check starts. Under
 // SDL_AUDIODRIVER=disk the device's output goes to OUT-PREFIX_audio.raw and
 // must hold the tone. Leaves OUT-PREFIX_playing.png, OUT-PREFIX_later.png,
 // OUT-PREFIX_paused.png and OUT-PREFIX_ended.png to look at. Takes a display
@@ -65,7 +66,7 @@ private:
             if (waiting_for(state() == media::PlayState::Playing && position() > std::chrono::milliseconds(100)))
                 return;
             check(state() == media::PlayState::Playing, "a click on play plays the embed");
-            check(player() && player()->length == std::chrono::seconds(2), "its length is two seconds");
+            check(player() && player()->length == std::chrono::seconds(20), "its length is twenty seconds");
             m_at = position();
             screenshot(ctx, "playing");
             next(Stage::Later);
@@ -164,7 +165,7 @@ int run_check(Arguments const& args)
         + "\", \"wb\")\n"
           "w.setnchannels(1); w.setsampwidth(2); w.setframerate(48000)\n"
           "w.writeframes(b\"\".join(int(12000*math.sin(2*math.pi*1000*i/48000))"
-          ".to_bytes(2, \"little\", signed=True) for i in range(96000)))\n"
+          ".to_bytes(2, \"little\", signed=True) for i in range(960000)))\n"
           "w.close()\n";
     if (std::system(("/usr/bin/python3 -c '" + program + "'").c_str()) != 0) {
         std::puts("SKIP: python3 is missing (scripts/setup brings it)");

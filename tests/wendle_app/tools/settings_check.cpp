@@ -30,6 +30,7 @@
 // skip for CTest) without a display or xdotool, 1 when a check fails.
 
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -103,6 +104,40 @@ protected:
         return true;
     }
 
+    // Clicks `id` and sends `then` only once `ready` holds (the field has the
+    // focus, the row records): on a loaded machine the click's frame can come
+    // after keys sent a fixed time later, and they would reach nothing.
+    bool click_then(gui::Context& ctx, gui::Id id, std::string what, std::function<bool(gui::Context&)> ready,
+        std::vector<std::string> then)
+    {
+        if (!click(ctx, id))
+            return false;
+        m_pending = Pending { std::move(what), std::move(ready), std::move(then) };
+        return true;
+    }
+
+    bool type_into(gui::Context& ctx, gui::Id id, std::vector<std::string> then)
+    {
+        return click_then(
+            ctx, id, "a click on the field gives it the keys",
+            [id](gui::Context& shown) { return gui::has_focus(shown, id); }, std::move(then));
+    }
+
+    // True while keys wait for what their click was to start; a step returns
+    // then.
+    bool sending(gui::Context& ctx)
+    {
+        if (!m_pending)
+            return false;
+        bool const ready = m_pending->ready(ctx);
+        if (this->waiting_for(ready))
+            return true;
+        check(ready, m_pending->what);
+        this->m_hands.run(std::move(m_pending->then));
+        m_pending.reset();
+        return true;
+    }
+
     void give_up(gui::Context& ctx, std::string const& what)
     {
         check(false, what);
@@ -111,6 +146,14 @@ protected:
     }
 
     fs::path m_settings_file;
+
+private:
+    struct Pending {
+        std::string what;
+        std::function<bool(gui::Context&)> ready;
+        std::vector<std::string> then;
+    };
+    std::optional<Pending> m_pending;
 };
 
 class Driver final : public OverlayDriver<Stage> {
@@ -255,34 +298,18 @@ private:
 
     std::string said() const { return keys() && keys()->message() ? *keys()->message() : std::string(); }
 
-    // Clicks a command's row and sends `then` only once the page records for
-    // that row: on a loaded machine the click's frame can come after a key
-    // sent a fixed time later, and the key would reach nothing.
     bool record(gui::Context& ctx, std::string_view command, std::vector<std::string> then)
     {
-        if (!click(ctx, keys_row(command)))
-            return false;
-        m_recording = { std::string(command), std::move(then) };
-        return true;
-    }
-
-    // True while a key waits for its row to start recording.
-    bool sending_key()
-    {
-        if (!m_recording)
-            return false;
-        bool const capturing = keys() && keys()->capturing() == std::optional<std::string>(m_recording->first);
-        if (waiting_for(capturing))
-            return true;
-        check(capturing, "a click on " + m_recording->first + "'s row records its shortcut");
-        m_hands.run(std::move(m_recording->second));
-        m_recording.reset();
-        return true;
+        std::string const id(command);
+        return click_then(
+            ctx, keys_row(command), "a click on " + id + "'s row records its shortcut",
+            [this, id](gui::Context&) { return keys() && keys()->capturing() == std::optional<std::string>(id); },
+            std::move(then));
     }
 
     void step(gui::Context& ctx) override
     {
-        if (sending_key())
+        if (sending(ctx))
             return;
         std::string const bold(wendle_ui::keymap::id(wendle_ui::keymap::Command::Bold));
         std::string const link(wendle_ui::keymap::id(wendle_ui::keymap::Command::Link));
@@ -312,7 +339,7 @@ private:
             if (waiting_for(open_id() == "keybindings" && drawn_at(ctx, gui::id::make("keys-filter"))))
                 return;
             check(open_id() == "keybindings", "the seventh row opens Keybindings (" + open_id() + ")");
-            if (!click(ctx, gui::id::make("keys-filter"), { "sleep 0.3", "type bold", "sleep 0.5" }))
+            if (!type_into(ctx, gui::id::make("keys-filter"), { "type bold", "sleep 0.5" }))
                 return give_up(ctx, "the filter is drawn");
             next(PagesStage::BoldListed);
             return;
@@ -328,8 +355,7 @@ private:
                 return;
             check(file().find("bind\t" + bold + "\tCmd+Shift+B\n") != std::string::npos,
                 "Ctrl+Shift+B recorded for Bold is its bind line");
-            if (!click(ctx, gui::id::make("keys-filter"),
-                    { "sleep 0.3", "key ctrl+a", "sleep 0.1", "type link", "sleep 0.5" }))
+            if (!type_into(ctx, gui::id::make("keys-filter"), { "key ctrl+a", "sleep 0.1", "type link", "sleep 0.5" }))
                 return give_up(ctx, "the filter is drawn");
             next(PagesStage::Filtered);
             return;
@@ -404,8 +430,8 @@ private:
             check(drawn_at(ctx, gui::id::make("daily-template-create")).has_value(),
                 "with no template, Create is offered");
             screenshot(ctx, "daily");
-            if (!click(ctx, gui::id::make("daily-folder"),
-                    { "sleep 0.3", "key ctrl+a", "sleep 0.1", "type Journal", "sleep 0.2", "key Return", "sleep 0.5" }))
+            if (!type_into(ctx, gui::id::make("daily-folder"),
+                    { "key ctrl+a", "sleep 0.1", "type Journal", "sleep 0.2", "key Return", "sleep 0.5" }))
                 return give_up(ctx, "the daily folder's field is drawn");
             next(PagesStage::FolderKept);
             return;
@@ -413,9 +439,8 @@ private:
             if (waiting_for(file().find("daily_folder\tJournal\n") != std::string::npos))
                 return;
             check(file().find("daily_folder\tJournal\n") != std::string::npos, "the daily folder typed is kept");
-            if (!click(ctx, gui::id::child(gui::id::make("period-format"), "weekly"),
-                    { "sleep 0.3", "key ctrl+a", "sleep 0.1", "type GGGG-[Week]WW", "sleep 0.2", "key Return",
-                        "sleep 0.5" }))
+            if (!type_into(ctx, gui::id::child(gui::id::make("period-format"), "weekly"),
+                    { "key ctrl+a", "sleep 0.1", "type GGGG-[Week]WW", "sleep 0.2", "key Return", "sleep 0.5" }))
                 return give_up(ctx, "the weekly name's field is drawn");
             next(PagesStage::WeekKept);
             return;
@@ -470,7 +495,7 @@ private:
         case PagesStage::BoldAgain:
             if (waiting_for(open_id() == "keybindings" && drawn_at(ctx, gui::id::make("keys-filter"))))
                 return;
-            if (!click(ctx, gui::id::make("keys-filter"), { "sleep 0.3", "type bold", "sleep 0.5" }))
+            if (!type_into(ctx, gui::id::make("keys-filter"), { "type bold", "sleep 0.5" }))
                 return give_up(ctx, "the filter is drawn again");
             next(PagesStage::BoldRebound);
             return;
@@ -501,7 +526,6 @@ private:
     }
 
     fs::path m_today;
-    std::optional<std::pair<std::string, std::vector<std::string>>> m_recording;
 };
 
 enum class LogsStage { Opening, Open, Logs, Debug, DebugLine, Folder, OpenSource, Work, Url, Performance, Done };

@@ -204,6 +204,53 @@ namespace {
         }
     }
 
+    /// A sieve test costs about what reading this many bytes of text does.
+    constexpr size_t SIEVE_TEST_BYTES = 48;
+    /// The work, in bytes read, that pays for one more thread: starting and
+    /// joining one costs tens of microseconds on a quiet machine and far more
+    /// on a busy one, where a fresh thread may wait for a core.
+    constexpr size_t BYTES_PER_SEARCHER = size_t { 4 } << 20;
+    /// One note in this many is sieved to guess how much text a search reads.
+    constexpr size_t SAMPLE_STRIDE = 16;
+
+    /// The threads `work` bytes to read are worth, up to `processors` (more
+    /// than one).
+    std::optional<unsigned> worth(size_t work, std::optional<unsigned> processors)
+    {
+        auto const threads = static_cast<unsigned>(std::min<size_t>(work / BYTES_PER_SEARCHER + 1, MOST_SEARCHERS));
+        return std::min(*processors, threads);
+    }
+
+    /// The threads a search over every note is worth, up to `processors`:
+    /// every 16th note is sieved here, and the bytes of those admitted, with
+    /// the sieving itself, stand for the whole search's work.
+    std::optional<unsigned> searchers_for(Sieves const& sieves, std::span<Docs::value_type const* const> entries,
+        std::vector<std::vector<uint32_t>> const& windows, std::optional<unsigned> processors)
+    {
+        if (processors.value_or(1) <= 1)
+            return processors;
+        size_t sampled = 0;
+        for (size_t place = 0; place < entries.size(); place += SAMPLE_STRIDE) {
+            bool const admitted
+                = std::ranges::all_of(windows, [&](auto const& hashes) { return sieves.admits_hashes(place, hashes); });
+            if (admitted)
+                sampled += entries[place]->second.text.size() + entries[place]->second.name.size();
+        }
+        return worth(sampled * SAMPLE_STRIDE + entries.size() * SIEVE_TEST_BYTES, processors);
+    }
+
+    /// As searchers_for, for scoring the candidates of `pool` alone.
+    std::optional<unsigned> searchers_for(
+        std::span<Docs::value_type const* const> pool, std::optional<unsigned> processors)
+    {
+        if (processors.value_or(1) <= 1)
+            return processors;
+        size_t work = 0;
+        for (auto const* entry : pool)
+            work += entry->second.text.size() + entry->second.name.size();
+        return worth(work, processors);
+    }
+
 } // namespace
 
 bool Corpus::narrows_last(Query const& query) const
@@ -253,7 +300,9 @@ std::vector<Hit> Corpus::search_with(std::optional<std::filesystem::path> const&
         = narrowing ? candidates(query) : std::vector<Docs::value_type const*> {};
     Sieved const* const all = narrowing ? nullptr : &sieved();
     auto const windows = windows_of(query);
-    auto const sizes = search_chunks(all ? all->entries.size() : pool.size(), workers.processors);
+    auto const searchers = all ? searchers_for(all->sieves, all->entries, windows, workers.processors)
+                               : searchers_for(pool, workers.processors);
+    auto const sizes = search_chunks(all ? all->entries.size() : pool.size(), searchers);
     std::vector<std::vector<Candidate>> found(sizes.size());
     vault::for_sized_chunks(sizes, workers, [&](size_t chunk, size_t first, size_t last) {
         try {

@@ -226,28 +226,41 @@ TEST(SearchRun, ChunksOfCandidates)
 
 TEST(SearchRun, ThreadsGiveTheSameAnswerAsOne)
 {
-    std::vector<std::pair<std::string, std::string>> notes;
-    for (int number = 0; number < 300; ++number)
-        notes.emplace_back("n" + std::to_string(number) + ".md", repeated("word ", number % 9 + 1));
-    auto const corpus = corpus_of(notes);
-    auto const alone = corpus.search_with(ROOT, "word", 1000, Workers { 1, nullptr });
-    ASSERT_EQ(alone.size(), 300U);
+    // 300 small notes aren't worth a second thread; with 5.3 MB of text
+    // between them the search takes one.
+    for (size_t const filler : { size_t { 0 }, size_t { 1600 } }) {
+        std::vector<std::pair<std::string, std::string>> notes;
+        for (int number = 0; number < 300; ++number) {
+            notes.emplace_back("n" + std::to_string(number) + ".md",
+                repeated("word ", number % 9 + 1) + repeated("other text ", filler));
+        }
+        auto corpus = corpus_of(notes);
+        auto const alone = corpus.search_with(ROOT, "word", 1000, Workers { 1, nullptr });
+        ASSERT_EQ(alone.size(), 300U);
 
-    size_t started = 0;
-    auto const starting = [&](bool refuse) -> wendle_core::vault::ThreadStarter {
-        return [&, refuse](std::function<void()> const& body, size_t stack) -> std::optional<wendle_core::vault::Join> {
-            ++started;
-            if (refuse)
-                return std::nullopt;
-            return wendle_core::vault::start_system_thread(body, stack);
+        size_t started = 0;
+        auto const starting = [&](bool refuse) -> wendle_core::vault::ThreadStarter {
+            return [&, refuse](
+                       std::function<void()> const& body, size_t stack) -> std::optional<wendle_core::vault::Join> {
+                ++started;
+                if (refuse)
+                    return std::nullopt;
+                return wendle_core::vault::start_system_thread(body, stack);
+            };
         };
-    };
-    for (bool refuse : { false, true }) {
-        started = 0;
-        EXPECT_EQ(corpus.search_with(ROOT, "word", 1000, Workers { 8, starting(refuse) }), alone) << refuse;
-        // Two chunks: the second on a thread of its own, or, refused one,
-        // on the calling thread.
-        EXPECT_EQ(started, 1U) << refuse;
+        // Sieving every note, and narrowing the last answer's hits.
+        for (bool const narrowing : { false, true }) {
+            for (bool const refuse : { false, true }) {
+                started = 0;
+                if (!narrowing)
+                    corpus.pointed_at_by({});
+                EXPECT_EQ(corpus.search_with(ROOT, "word", 1000, Workers { 8, starting(refuse) }), alone)
+                    << refuse << narrowing;
+                // Two chunks: the second on a thread of its own, or, refused
+                // one, on the calling thread.
+                EXPECT_EQ(started, filler == 0 ? 0U : 1U) << refuse << narrowing << " " << filler;
+            }
+        }
     }
 }
 

@@ -219,8 +219,19 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     else
         table_cache_clear();
 
-    // Columns blocks.
-    if (!blocks_quiet || !carry::columns(columns, *edit)) {
+    // Columns blocks: read from the lines' roles alone, so a re-parse in
+    // part that neither took out nor put in a column's role (an edit inside
+    // a code listing, say) only moves them.
+    auto const column_role = [](md::LineInfo const& record) {
+        md::RoleTag const role = record.role.tag;
+        return role == md::RoleTag::ColumnsOpen || role == md::RoleTag::ColumnAuto || role == md::RoleTag::ColumnWidth
+            || role == md::RoleTag::ColumnClose || role == md::RoleTag::ColumnsClose;
+    };
+    bool const columns_quiet = in_part && replaced.new_end <= lines.size()
+        && std::none_of(replaced.old_records.begin(), replaced.old_records.end(), column_role)
+        && std::none_of(lines.begin() + static_cast<std::ptrdiff_t>(replaced.first),
+            lines.begin() + static_cast<std::ptrdiff_t>(replaced.new_end), column_role);
+    if ((!blocks_quiet && !columns_quiet) || !carry::columns(columns, *edit)) {
         columns = md::columns::columns(lines);
         last_refresh.columns_rebuilt = true;
     }

@@ -663,6 +663,78 @@ namespace {
         return !starts_item(line) || !above_record || closes_lists(above, *above_record);
     }
 
+    bool fence_body(LineInfo const& record)
+    {
+        return record.kind == LineKind::Code && record.role.tag == RoleTag::FenceBody && record.quote.depth == 0
+            && record.align == TextAlign::None;
+    }
+
+    /// The text of lines [from, to) in one piece.
+    std::string joined_lines(LineReader& read, size_t from, size_t to)
+    {
+        std::string out;
+        for (size_t line = from; line < to; ++line)
+            out += read(line);
+        return out;
+    }
+
+    /// Re-parses the fenced code block whose inside lines alone the edit
+    /// changed, from its opening fence to its closing one, by itself. An
+    /// opening fence right at the margin, outside any quote or alignment
+    /// block, belongs to no container that could read the block otherwise;
+    /// the new block must still be one block between the same fences, so no
+    /// typed line closed it early. Lines of code start nothing, so the lines
+    /// below read the same. False, with `lines` untouched, otherwise.
+    bool reparse_fence_body(std::vector<LineInfo>& lines, Text const& old_text, Text const& new_text,
+        syntax::SyntaxRegistry const& registry, EditedLines const& edited, Replaced* replaced)
+    {
+        size_t const first = edited.first;
+        if (first == 0 || edited.old_end <= first || edited.old_end >= lines.size())
+            return false;
+        for (size_t line = first; line < edited.old_end; ++line) {
+            if (!fence_body(lines[line]))
+                return false;
+        }
+        size_t open = first - 1;
+        while (open > 0 && fence_body(lines[open]))
+            --open;
+        size_t close = edited.old_end;
+        while (close + 1 < lines.size() && fence_body(lines[close]))
+            ++close;
+        if (lines[open].role.tag != RoleTag::FenceOpen || lines[close].role.tag != RoleTag::FenceClose)
+            return false;
+        LineReader old_line(old_text);
+        std::string_view const opening = old_line(open);
+        if (!opening.starts_with("```") && !opening.starts_with("~~~"))
+            return false;
+        size_t const old_stop = close + 1;
+        size_t const stop = old_stop - edited.old_end + edited.new_end;
+        if (stop > new_text.line_count())
+            return false;
+        LineReader new_line(new_text);
+        std::vector<LineInfo> records = parse::parse_with(joined_lines(new_line, open, stop), registry);
+        if (!records_line_up(records, stop - open, true))
+            return false;
+        records.resize(stop - open);
+        if (records.front().role.tag != RoleTag::FenceOpen || records.back().role.tag != RoleTag::FenceClose
+            || !std::all_of(records.begin() + 1, records.end() - 1, fence_body))
+            return false;
+        auto const from = lines.begin() + static_cast<ptrdiff_t>(open);
+        auto const to = lines.begin() + static_cast<ptrdiff_t>(old_stop);
+        if (replaced) {
+            *replaced = Replaced { open, old_stop, stop, {} };
+            replaced->old_records.assign(std::make_move_iterator(from), std::make_move_iterator(to));
+        }
+        size_t const shared = std::min(old_stop, stop) - open;
+        std::move(records.begin(), records.begin() + static_cast<ptrdiff_t>(shared), from);
+        if (old_stop > stop)
+            lines.erase(from + static_cast<ptrdiff_t>(shared), to);
+        else
+            lines.insert(to, std::make_move_iterator(records.begin() + static_cast<ptrdiff_t>(shared)),
+                std::make_move_iterator(records.end()));
+        return true;
+    }
+
 } // namespace
 
 bool reparse(Text const& old_text, std::vector<LineInfo>& lines, Text const& new_text,
@@ -699,6 +771,9 @@ bool reparse(Text const& old_text, std::vector<LineInfo>& lines, Text const& new
             return true;
         }
     }
+
+    if (reparse_fence_body(lines, old_text, new_text, registry, edited, replaced))
+        return true;
 
     // The window: the edited lines and the text around them, from a line of
     // text after a blank one (in both texts) down to the next line of text

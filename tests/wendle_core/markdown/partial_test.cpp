@@ -392,6 +392,23 @@ INSTANTIATE_TEST_SUITE_P(Partial, Reparse,
         ReparseCase { "fence_in_an_item", "- a\n\nb\n", "- ```\n\nb\n", false, false },
         ReparseCase { "becomes_a_display_formula", "a\n\nword\n\nb\n", "a\n\n> $$\n\nb\n", false, false },
         ReparseCase { "below_an_open_fence", "```\n\ncode\n", "```\n\ncodes\n", false, false },
+        // Inside a listing at the margin the listing alone is the window,
+        // as long as no typed line closes it early.
+        ReparseCase { "letter_in_a_listing", "a\n\n```rust\nlet x = 1;\nlet y = 2;\n```\nb\n",
+            "a\n\n```rust\nlet xz = 1;\nlet y = 2;\n```\nb\n", true, true, 2, 6 },
+        ReparseCase { "line_broken_in_a_listing", "a\n```\nlet x = 1;\n```\n", "a\n```\nlet x\n = 1;\n```\n", true, true,
+            1, 5 },
+        ReparseCase { "lines_deleted_from_a_listing", "```\none\ntwo\n\nthree\n```\n\nb\n", "```\none\nthree\n```\n\nb\n",
+            true, true, 0, 4 },
+        ReparseCase { "shorter_fence_typed_in_a_listing", "````\nx\n````\n", "````\n```\n````\n", true, true, 0, 3 },
+        ReparseCase { "backticks_typed_in_a_tilde_listing", "~~~\nx\n~~~\n", "~~~\n```\n~~~\n", true, true, 0, 3 },
+        ReparseCase { "typed_line_closes_the_listing", "```\nx\ny\n```\n\nb\n", "```\nx\n```\ny\n```\n\nb\n", false,
+            false },
+        ReparseCase { "listing_in_an_item", "- a\n\n  ```\n  x\n  ```\n", "- a\n\n  ```\n  xy\n  ```\n", false,
+            false },
+        ReparseCase { "listing_in_a_quote", "> ```\n> x\n> ```\n", "> ```\n> xy\n> ```\n", false, false },
+        ReparseCase { "listing_in_an_alignment_block", "::: center\n```\nx\n```\n:::\n",
+            "::: center\n```\nxy\n```\n:::\n", false, false },
         ReparseCase { "closes_open_front_matter", "---\na: 1\n\ntext\n", "---\na: 1\n\n---\n", false, false },
         ReparseCase { "deleting_the_only_blank_line_joins_the_paragraphs", "p1a\np1b\n\np2a\np2b\n\nend\n",
             "p1a\np1b\np2a\np2b\n\nend\n", true, true, 0, 5 },
@@ -454,7 +471,7 @@ TEST(Partial, AListOfTheWrongLengthIsLeftAlone)
 
 // --- The differential test ---------------------------------------------------
 
-std::array<char const*, 20> const NOTES = {
+std::array<char const*, 21> const NOTES = {
     "# Title\n\nFirst paragraph with *emphasis\nspanning* two lines and a #tag.\n\nSecond paragraph, "
     "[[Wiki link|alias]] and ==highlight==.\nIt goes on with `code` and $x^2$.\n\n## Part two\n\nLast words.",
     "A paragraph at the top\nwith two lines\n\n   Indented by three\n    and four after text\n\nEnd\n",
@@ -484,6 +501,9 @@ std::array<char const*, 20> const NOTES = {
     "- [x] done `code` *em*\n  ```\n  fenced in item\n  ```\n- [ ] open\n\nText\n",
     "---\ntitle: x\n---\n# Heading\n- item\n\n> quote\n\n- list after a quote\n  more\n\n# H2\n- a\n\n> [!tip] T\n> "
     "b\n\n1. x\n",
+    // Listings of every fence, one right below a paragraph.
+    "Text\n```rust\nfn main() {\n    let x = 1;\n}\n```\n\n~~~\ntilde `code`\n\n~~~\n\n````md\n```\ninner\n```\n````\n"
+    "after\n",
 };
 
 std::array<char const*, 25> const PASTES = {

@@ -35,7 +35,9 @@ struct Frames {
         headless.run(std::move(raw), [&](gui::Context& ctx) {
             gui::Rect const rect = ctx.screen_rect();
             gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::Id { 1 }, rect);
-            wendle_editor::EditorEnv const env { .theme = theme, .fonts = fonts, .images = images };
+            wendle_editor::EditorEnv const env {
+                .theme = theme, .fonts = fonts, .images = images, .highlighter = highlighter
+            };
             benchmark::DoNotOptimize(editor.show(ui, rect, env));
         });
     }
@@ -63,6 +65,8 @@ struct Frames {
     wendle_ui::fonts::FontSet fonts;
     wendle_ui::images::Images images;
     wendle_editor::Editor editor;
+    /// Colours the note's code listings when set.
+    wendle_editor::highlight::Highlighter* highlighter = nullptr;
     double time = 0.0;
 };
 

@@ -12,12 +12,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "gui/headless.hpp"
 #include "gui/ui.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_editor/highlight/grammars.hpp"
+#include "wendle_editor/highlight/highlighter.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/images.hpp"
 #include "wendle_ui/theme/theme.hpp"
@@ -51,9 +55,11 @@ std::string note_text()
 }
 
 struct Typing : wendle_bench::editor::Frames {
-    explicit Typing(std::size_t caret_line, std::string text = note_text())
+    explicit Typing(std::size_t caret_line, std::string text = note_text(),
+        wendle_editor::highlight::Highlighter* colouring = nullptr)
         : Frames(std::move(text))
     {
+        highlighter = colouring;
         // The click that gives the editor the keyboard also places the
         // caret, so the caret is put where it is wanted after it.
         focus_at({ 640, 300 });
@@ -126,9 +132,9 @@ std::size_t line_from_halfway(std::string const& text, std::string_view start)
 }
 
 /// A character typed at the end of a line halfway down a 10 MB book, a
-/// paragraph's (0) or a code listing's (1), each frame followed by one typed
-/// in the 10,000-line note; "vs_10k_lines" is the book's time over the
-/// note's.
+/// paragraph's (0) or a code listing's (1; 2 with the grammars colouring the
+/// listings, as the window has them), each frame followed by one typed in
+/// the 10,000-line note; "vs_10k_lines" is the book's time over the note's.
 void BM_TypedCharacterInBook(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
@@ -136,7 +142,17 @@ void BM_TypedCharacterInBook(benchmark::State& state)
     std::size_t const lines = static_cast<std::size_t>(std::count(book.begin(), book.end(), '\n'));
     // A paragraph's line starts with a capital; a listing's with its indent.
     std::size_t const line = line_from_halfway(book, state.range(0) == 0 ? "The " : "    let ");
-    Typing t(line, std::move(book));
+    std::optional<wendle_editor::highlight::Highlighter> colouring;
+    if (state.range(0) == 2) {
+        auto made = wendle_editor::highlight::Highlighter::create(
+            std::make_shared<gui::RepaintSignal>(), wendle_editor::highlight::grammar_highlighting());
+        if (!made) {
+            state.SkipWithError("the grammars don't load");
+            return;
+        }
+        colouring.emplace(std::move(*made));
+    }
+    Typing t(line, std::move(book), colouring ? &*colouring : nullptr);
     Typing reference(LINES / 2);
     Clock::duration in_book {};
     Clock::duration in_note {};
@@ -159,7 +175,7 @@ void BM_TypedCharacterInBook(benchmark::State& state)
     state.counters["vs_10k_lines"]
         = std::chrono::duration<double>(in_book).count() / std::chrono::duration<double>(in_note).count();
 }
-BENCHMARK(BM_TypedCharacterInBook)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypedCharacterInBook)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 /// Typing then deleting, so the line stays the same length over the run.
 void BM_Backspace(benchmark::State& state)

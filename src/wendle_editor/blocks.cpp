@@ -481,6 +481,17 @@ bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& head
 
 bool folds_moved(std::vector<FoldSpan>& spans, EditedLines const& edit)
 {
+    if (edit.old_end == edit.new_end) {
+        // Every line keeps its number: only a span the edit cuts into, or
+        // whose header it touched, can't stay. A long note has tens of
+        // thousands of spans, looked at on every keystroke.
+        return std::none_of(spans.begin(), spans.end(), [&](FoldSpan const& span) {
+            bool const header_edited = span.header >= edit.first && span.header < edit.old_end;
+            bool const around = span.start <= edit.first && span.end >= edit.old_end;
+            bool const cut = span.end > edit.first && span.start < edit.old_end && !around;
+            return header_edited || cut;
+        });
+    }
     for (FoldSpan& span : spans) {
         std::optional<std::size_t> const header = carry::line(span.header, edit);
         if (!header || !carry::range(span.start, span.end, edit))

@@ -880,7 +880,13 @@ private:
     std::size_t caret_line() const;
     bool table_line(std::size_t line, LineRange* table) const;
     void refresh_code_file(highlight::Highlighter* highlighter);
-    void refresh_code_blocks(bool movable, highlight::Highlighter* highlighter);
+    void refresh_code_blocks(bool movable, highlight::Highlighter* highlighter,
+        wendle_core::markdown::partial::Replaced const* replaced = nullptr);
+    /// The code blocks remade for the lines a re-parse in part replaced
+    /// alone, those above kept and those below moved; false, with the list
+    /// untouched, when a block reaches across the replaced lines' edges.
+    bool code_blocks_spliced(
+        wendle_core::markdown::partial::Replaced const& replaced, highlight::Highlighter& highlighter);
     void refresh_diagrams(bool movable, wendle_ui::diagrams::Diagrams const* registry);
     void rebuild_closed();
     // What refresh asks of the table cache, noted in `last_refresh` too.

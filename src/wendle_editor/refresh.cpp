@@ -3,6 +3,8 @@
 // it and rebuilt otherwise, so a keystroke costs what its lines cost.
 
 #include <algorithm>
+#include <iterator>
+#include <span>
 #include <string>
 
 #include "rope/rope.hpp"
@@ -247,7 +249,7 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     // Diagram blocks move under the same conditions as code blocks, which
     // include code blocks made with the highlighter's current languages.
     bool const code_current = highlight_rev == (highlighter ? highlighter->revision() : 0);
-    refresh_code_blocks(movable, highlighter);
+    refresh_code_blocks(movable, highlighter, in_part ? &replaced : nullptr);
     refresh_diagrams(movable && code_current, diagrams_registry);
 
     if (top_line >= line_count()) {
@@ -256,13 +258,18 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     }
 }
 
-void Editor::refresh_code_blocks(bool movable, highlight::Highlighter* highlighter)
+void Editor::refresh_code_blocks(
+    bool movable, highlight::Highlighter* highlighter, md::partial::Replaced const* replaced)
 {
     auto timed = wendle_perf::span("editor: parse: code blocks");
     std::uint64_t const revision = highlighter ? highlighter->revision() : 0;
     EditedLines const* edit = last_refresh.edit ? &*last_refresh.edit : nullptr;
     bool moved = movable && edit && highlight_rev == revision;
     moved = moved && carry::code_blocks(*code_blocks, *edit);
+    // A keystroke inside a listing re-parses that listing alone: only its
+    // block is made again, and a long note's other listings aren't hashed.
+    if (!moved && replaced && highlighter && highlight_rev == revision)
+        moved = code_blocks_spliced(*replaced, *highlighter);
     if (!moved) {
         std::vector<highlight::CodeBlock> made;
         if (highlighter)
@@ -271,6 +278,41 @@ void Editor::refresh_code_blocks(bool movable, highlight::Highlighter* highlight
         last_refresh.code_rebuilt = true;
     }
     highlight_rev = revision;
+}
+
+bool Editor::code_blocks_spliced(md::partial::Replaced const& replaced, highlight::Highlighter& highlighter)
+{
+    if (replaced.new_end > lines.size())
+        return false;
+    std::vector<highlight::CodeBlock> const& before = *code_blocks;
+    // A block's opening fence is the line above its first code line, its
+    // closing one the line after its last.
+    auto const opening = [](highlight::CodeBlock const& block) { return block.first_line - 1; };
+    auto const closing = [](highlight::CodeBlock const& block) { return block.first_line + block.line_count; };
+    std::size_t above = 0;
+    while (above < before.size() && closing(before[above]) < replaced.first)
+        ++above;
+    std::size_t below = above;
+    while (below < before.size() && opening(before[below]) < replaced.old_end) {
+        if (opening(before[below]) < replaced.first || closing(before[below]) >= replaced.old_end)
+            return false;
+        ++below;
+    }
+    std::vector<highlight::CodeBlock> made = highlight::code_blocks_in(lines, document.text(), replaced.first,
+        replaced.new_end, std::span(before).subspan(above, below - above), highlighter);
+    if (!made.empty() && closing(made.back()) >= replaced.new_end)
+        return false;
+    std::vector<highlight::CodeBlock> spliced;
+    spliced.reserve(above + made.size() + before.size() - below);
+    spliced.insert(spliced.end(), before.begin(), before.begin() + static_cast<std::ptrdiff_t>(above));
+    std::ranges::move(made, std::back_inserter(spliced));
+    for (std::size_t at = below; at < before.size(); ++at) {
+        highlight::CodeBlock moved = before[at];
+        moved.first_line = moved.first_line - replaced.old_end + replaced.new_end;
+        spliced.push_back(std::move(moved));
+    }
+    *code_blocks = std::move(spliced);
+    return true;
 }
 
 void Editor::refresh_diagrams(bool movable, wendle_ui::diagrams::Diagrams const* registry)

@@ -213,6 +213,8 @@ namespace {
             bool table_cleared;
             std::optional<std::tuple<std::size_t, std::size_t, std::size_t>> rows_changed;
             bool fold_keys_kept = false;
+            /// Whether the diagrams are found again, when it isn't `code`.
+            std::optional<bool> diagrams = std::nullopt;
         };
         using E = md::partial::EditedLines;
         using R = std::tuple<std::size_t, std::size_t, std::size_t>;
@@ -227,16 +229,27 @@ namespace {
             { "the delimiter row", 15, 2, 0, "-", E { 15, 16, 16 }, true, false, false, false, false, true, {} },
             { "a new fence line", 39, 0, 0, "```\n", E { 39, 40, 41 }, false, true, true, true, true, true, {} },
             // "#A" is no heading: the folds keep their lines.
-            { "a heading mark at a line start", 6, 0, 0, "#", E { 6, 7, 7 }, true, false, false, true, false, true, {},
+            { "a heading mark at a line start", 6, 0, 0, "#", E { 6, 7, 7 }, true, false, false, false, false, true, {},
                 true },
-            { "a heading made", 6, 0, 0, "# ", E { 6, 7, 7 }, true, false, true, true, false, true, {} },
-            { "a letter in a heading", 4, 3, 0, "x", E { 4, 5, 5 }, true, false, false, true, false, true, {}, true },
-            { "a letter in a callout title", 8, 12, 0, "x", E { 8, 9, 9 }, true, false, false, true, false, true, {},
+            // The columns come from the lines' roles: a re-parse in part
+            // whose lines have none of theirs only moves them.
+            { "a heading made", 6, 0, 0, "# ", E { 6, 7, 7 }, true, false, true, false, false, true, {} },
+            { "a letter in a heading", 4, 3, 0, "x", E { 4, 5, 5 }, true, false, false, false, false, true, {}, true },
+            { "a letter in a callout title", 8, 12, 0, "x", E { 8, 9, 9 }, true, false, false, false, false, true, {},
                 true },
-            { "a letter in a list item", 11, 3, 0, "x", E { 11, 12, 12 }, true, false, false, true, false, true, {},
+            { "a letter in a list item", 11, 3, 0, "x", E { 11, 12, 12 }, true, false, false, false, false, true, {},
                 true },
-            { "a heading level", 4, 0, 0, "#", E { 4, 5, 5 }, true, false, true, true, false, true, {} },
-            { "an item's child outdented", 12, 0, 2, "", E { 12, 13, 13 }, true, false, true, true, false, true, {} },
+            { "a heading level", 4, 0, 0, "#", E { 4, 5, 5 }, true, false, true, false, false, true, {} },
+            { "an item's child outdented", 12, 0, 2, "", E { 12, 13, 13 }, true, false, true, false, false, true, {} },
+            // Inside a listing the listing alone is parsed and its code block
+            // made again; the others stay or move.
+            { "a letter in a listing", 29, 5, 0, "x", E { 29, 30, 30 }, true, false, false, false, false, true, {},
+                true, true },
+            { "a line broken in a listing", 29, 6, 0, "\n", E { 29, 30, 31 }, true, false, true, false, false, true, {},
+                false, true },
+            // Taking the last line out reaches the closing fence.
+            { "a listing's last line taken out", 29, 0, 9, "", E { 29, 31, 30 }, false, true, true, true, true, true,
+                {} },
         };
         for (Case const& c : cases) {
             Services s;
@@ -253,10 +266,58 @@ namespace {
             EXPECT_EQ(r.fold_keys_kept, c.fold_keys_kept) << c.name;
             EXPECT_EQ(r.columns_rebuilt, c.columns) << c.name;
             EXPECT_EQ(r.code_rebuilt, c.code) << c.name;
-            EXPECT_EQ(r.diagrams_rebuilt, c.code) << c.name;
+            EXPECT_EQ(r.diagrams_rebuilt, c.diagrams.value_or(c.code)) << c.name;
             EXPECT_EQ(r.table_cache_cleared, c.table_cleared) << c.name;
             EXPECT_EQ(r.table_rows_changed, c.rows_changed) << c.name;
             EXPECT_EQ(differs_from_fresh(e, s), "") << c.name;
+        }
+    }
+
+    TEST(Refresh, AnEditInOneListingRemakesThatListingAlone)
+    {
+        constexpr char const* LISTINGS = "Intro\n"
+                                         "\n"
+                                         "```python\n"
+                                         "a = 1\n"
+                                         "```\n"
+                                         "Between\n"
+                                         "```rust\n"
+                                         "let b = 2;\n"
+                                         "let c = 3;\n"
+                                         "```\n"
+                                         "\n"
+                                         "~~~python\n"
+                                         "d = 4\n"
+                                         "~~~\n";
+        struct Case {
+            char const* name;
+            std::size_t line;
+            std::size_t column;
+            std::size_t removed;
+            char const* typed;
+        };
+        Case const cases[] = {
+            { "a letter", 7, 5, 0, "x" },
+            { "a line broken", 7, 4, 0, "\n" },
+            { "a line joined", 7, 10, 1, "" },
+            { "a line that closes nothing", 8, 0, 0, "``\n~~~\n" },
+        };
+        for (Case const& c : cases) {
+            Services s;
+            Editor e = editor_on(LISTINGS);
+            s.refresh(e);
+            ASSERT_EQ(e.code_blocks->size(), 3u);
+            std::vector<highlight::CodeBlock> const before = *e.code_blocks;
+            replace(e, at(e, c.line, c.column), at(e, c.line, c.column) + c.removed, c.typed);
+            s.refresh(e);
+            EXPECT_TRUE(e.last_refresh.in_part) << c.name;
+            EXPECT_FALSE(e.last_refresh.code_rebuilt) << c.name;
+            EXPECT_EQ(differs_from_fresh(e, s), "") << c.name;
+            ASSERT_EQ(e.code_blocks->size(), 3u) << c.name;
+            // The listings around the edited one keep their texts.
+            EXPECT_EQ(e.code_blocks->at(0).text, before[0].text) << c.name;
+            EXPECT_EQ(e.code_blocks->at(2).text, before[2].text) << c.name;
+            EXPECT_NE(e.code_blocks->at(1).key, before[1].key) << c.name;
         }
     }
 

@@ -135,10 +135,17 @@ uint64_t block_key(Lang lang, rope::Rope const& rope, size_t start, size_t end)
 std::vector<CodeBlock> code_blocks(std::span<markdown::LineInfo const> lines, rope::Rope const& rope,
     std::span<CodeBlock const> previous, Highlighter& highlighter)
 {
+    return code_blocks_in(lines, rope, 0, lines.size(), previous, highlighter);
+}
+
+std::vector<CodeBlock> code_blocks_in(std::span<markdown::LineInfo const> lines, rope::Rope const& rope, size_t from,
+    size_t to, std::span<CodeBlock const> previous, Highlighter& highlighter)
+{
     std::vector<CodeBlock> blocks;
     size_t const count = std::min(lines.size(), rope.len_lines());
-    size_t i = 0;
-    while (i < count) {
+    to = std::min(to, count);
+    size_t i = from;
+    while (i < to) {
         if (lines[i].role.tag != markdown::RoleTag::FenceOpen) {
             ++i;
             continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <variant>
 
 #include "gui/interact.hpp"
@@ -34,6 +35,17 @@ namespace {
             ++d;
         }
         return d;
+    }
+
+    /// Times a part of the frame, except in a board card's editor: a board
+    /// shows hundreds of them a frame, where reading the clock twice for
+    /// each part cost more than the parts of a steady frame, which are the
+    /// board's anyway.
+    std::optional<wendle_perf::Span> editor_part_span(bool card, wendle_perf::Name name)
+    {
+        if (card)
+            return std::nullopt;
+        return std::optional<wendle_perf::Span>(std::in_place, name);
     }
 
 } // namespace
@@ -441,7 +453,7 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     }
     // 17. The lines in view.
     {
-        auto timed = wendle_perf::span("editor: lines laid out");
+        auto const timed = editor_part_span(env.card, "editor: lines laid out");
         PlaceKey const key = place_key(lay, rect.min.y, rect.max.y);
         if (m_placed != key || m_placed_selections != document.selections()) {
             place_lines(lay, rect.min.y, rect.max.y, visible);
@@ -460,7 +472,7 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     update_spelling(ctx, env.speller);
     // 20. Painting.
     {
-        auto timed = wendle_perf::span("editor: painted");
+        auto const timed = editor_part_span(env.card, "editor: painted");
         paint_note(ui, rect, column, env);
         out.media = media_players(ui, rect, column, env);
     }
@@ -478,12 +490,12 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     show_menus(ui, lay, column, env);
     // 27. The link peek.
     {
-        auto timed = wendle_perf::span("editor: link peek");
+        auto const timed = editor_part_span(env.card, "editor: link peek");
         show_peek(ui, lay, rect, column, env, area.hovered, out);
     }
     // 28. The scrollbar and minimap.
     {
-        auto timed = wendle_perf::span("editor: scrollbar");
+        auto const timed = editor_part_span(env.card, "editor: scrollbar");
         paint_strips(ui, lay, rect, column, env, strips);
     }
     // 29. The find bar.

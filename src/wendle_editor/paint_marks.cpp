@@ -93,11 +93,11 @@ std::optional<std::pair<std::size_t, std::size_t>> Editor::primary_caret() const
 
 void Editor::update_spelling(gui::context::Context& ctx, spelling::Speller* speller)
 {
-    auto timed = wendle_perf::span("editor: spelling");
     if (!speller) {
         spelling.clear();
         return;
     }
+    auto timed = wendle_perf::span("editor: spelling");
     m_spell_lines.clear();
     for (layout::Visible const& v : visible) {
         m_spell_lines.push_back(v.line);

@@ -663,6 +663,27 @@ namespace {
         return !starts_item(line) || !above_record || closes_lists(above, *above_record);
     }
 
+    /// Puts `records` in place of the records of old lines [start,
+    /// old_stop), handing those to `replaced` when given.
+    void splice_records(
+        std::vector<LineInfo>& lines, size_t start, size_t old_stop, std::vector<LineInfo> records, Replaced* replaced)
+    {
+        size_t const stop = start + records.size();
+        auto const from = lines.begin() + static_cast<ptrdiff_t>(start);
+        auto const to = lines.begin() + static_cast<ptrdiff_t>(old_stop);
+        if (replaced) {
+            *replaced = Replaced { start, old_stop, stop, {} };
+            replaced->old_records.assign(std::make_move_iterator(from), std::make_move_iterator(to));
+        }
+        size_t const shared = std::min(old_stop, stop) - start;
+        std::move(records.begin(), records.begin() + static_cast<ptrdiff_t>(shared), from);
+        if (old_stop > stop)
+            lines.erase(from + static_cast<ptrdiff_t>(shared), to);
+        else
+            lines.insert(to, std::make_move_iterator(records.begin() + static_cast<ptrdiff_t>(shared)),
+                std::make_move_iterator(records.end()));
+    }
+
     bool fence_body(LineInfo const& record)
     {
         return record.kind == LineKind::Code && record.role.tag == RoleTag::FenceBody && record.quote.depth == 0
@@ -719,19 +740,7 @@ namespace {
         if (records.front().role.tag != RoleTag::FenceOpen || records.back().role.tag != RoleTag::FenceClose
             || !std::all_of(records.begin() + 1, records.end() - 1, fence_body))
             return false;
-        auto const from = lines.begin() + static_cast<ptrdiff_t>(open);
-        auto const to = lines.begin() + static_cast<ptrdiff_t>(old_stop);
-        if (replaced) {
-            *replaced = Replaced { open, old_stop, stop, {} };
-            replaced->old_records.assign(std::make_move_iterator(from), std::make_move_iterator(to));
-        }
-        size_t const shared = std::min(old_stop, stop) - open;
-        std::move(records.begin(), records.begin() + static_cast<ptrdiff_t>(shared), from);
-        if (old_stop > stop)
-            lines.erase(from + static_cast<ptrdiff_t>(shared), to);
-        else
-            lines.insert(to, std::make_move_iterator(records.begin() + static_cast<ptrdiff_t>(shared)),
-                std::make_move_iterator(records.end()));
+        splice_records(lines, open, old_stop, std::move(records), replaced);
         return true;
     }
 
@@ -862,19 +871,7 @@ bool reparse(Text const& old_text, std::vector<LineInfo>& lines, Text const& new
     if (!below_checked && !closes_lists(new_line(*new_last), records[*new_last - start]))
         return false;
     records.resize(stop - start);
-    auto const from = lines.begin() + static_cast<ptrdiff_t>(start);
-    auto const to = lines.begin() + static_cast<ptrdiff_t>(old_stop);
-    if (replaced) {
-        *replaced = Replaced { start, old_stop, stop, {} };
-        replaced->old_records.assign(std::make_move_iterator(from), std::make_move_iterator(to));
-    }
-    size_t const shared = std::min(old_stop, stop) - start;
-    std::move(records.begin(), records.begin() + static_cast<ptrdiff_t>(shared), from);
-    if (old_stop > stop)
-        lines.erase(from + static_cast<ptrdiff_t>(shared), to);
-    else
-        lines.insert(to, std::make_move_iterator(records.begin() + static_cast<ptrdiff_t>(shared)),
-            std::make_move_iterator(records.end()));
+    splice_records(lines, start, old_stop, std::move(records), replaced);
     return true;
 }
 

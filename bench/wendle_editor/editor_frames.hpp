@@ -14,6 +14,7 @@
 #include "gui/ui.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/images.hpp"
 #include "wendle_ui/theme/theme.hpp"
@@ -36,7 +37,7 @@ struct Frames {
             gui::Rect const rect = ctx.screen_rect();
             gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::Id { 1 }, rect);
             wendle_editor::EditorEnv const env {
-                .theme = theme, .fonts = fonts, .images = images, .highlighter = highlighter
+                .theme = theme, .fonts = fonts, .images = images, .highlighter = highlighter, .diagrams = diagrams
             };
             benchmark::DoNotOptimize(editor.show(ui, rect, env));
         });
@@ -67,6 +68,8 @@ struct Frames {
     wendle_editor::Editor editor;
     /// Colours the note's code listings when set.
     wendle_editor::highlight::Highlighter* highlighter = nullptr;
+    /// Draws the note's diagram listings when set.
+    wendle_ui::diagrams::Diagrams* diagrams = nullptr;
     double time = 0.0;
 };
 

@@ -133,7 +133,7 @@ std::size_t line_from_halfway(std::string const& text, std::string_view start)
 
 /// A character typed at the end of a line halfway down a 10 MB book, a
 /// paragraph's (0) or a code listing's (1; 2 with the grammars colouring the
-/// listings, as the window has them), each frame followed by one typed in
+/// listings and diagrams drawn, as the window has them), each frame followed by one typed in
 /// the 10,000-line note; "vs_10k_lines" is the book's time over the note's.
 void BM_TypedCharacterInBook(benchmark::State& state)
 {
@@ -152,7 +152,12 @@ void BM_TypedCharacterInBook(benchmark::State& state)
         }
         colouring.emplace(std::move(*made));
     }
+    // As in the window, diagram listings are drawn too.
+    wendle_ui::diagrams::Diagrams drawn;
+    drawn.script_language("mermaid");
     Typing t(line, std::move(book), colouring ? &*colouring : nullptr);
+    if (colouring)
+        t.diagrams = &drawn;
     Typing reference(LINES / 2);
     Clock::duration in_book {};
     Clock::duration in_note {};

@@ -887,7 +887,11 @@ private:
     /// untouched, when a block reaches across the replaced lines' edges.
     bool code_blocks_spliced(
         wendle_core::markdown::partial::Replaced const& replaced, highlight::Highlighter& highlighter);
-    void refresh_diagrams(bool movable, wendle_ui::diagrams::Diagrams const* registry);
+    void refresh_diagrams(bool movable, wendle_ui::diagrams::Diagrams const* registry,
+        wendle_core::markdown::partial::Replaced const* replaced = nullptr);
+    /// The same as code_blocks_spliced for the diagram blocks.
+    bool diagrams_spliced(
+        wendle_core::markdown::partial::Replaced const& replaced, wendle_ui::diagrams::Diagrams const& registry);
     void rebuild_closed();
     // What refresh asks of the table cache, noted in `last_refresh` too.
     void table_cache_rows_changed(std::size_t first, std::size_t start, std::size_t end);

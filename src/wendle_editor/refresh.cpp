@@ -250,7 +250,7 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     // include code blocks made with the highlighter's current languages.
     bool const code_current = highlight_rev == (highlighter ? highlighter->revision() : 0);
     refresh_code_blocks(movable, highlighter, in_part ? &replaced : nullptr);
-    refresh_diagrams(movable && code_current, diagrams_registry);
+    refresh_diagrams(movable && code_current, diagrams_registry, in_part && code_current ? &replaced : nullptr);
 
     if (top_line >= line_count()) {
         top_line = line_count() > 0 ? line_count() - 1 : 0;
@@ -315,13 +315,20 @@ bool Editor::code_blocks_spliced(md::partial::Replaced const& replaced, highligh
     return true;
 }
 
-void Editor::refresh_diagrams(bool movable, wendle_ui::diagrams::Diagrams const* registry)
+void Editor::refresh_diagrams(
+    bool movable, wendle_ui::diagrams::Diagrams const* registry, md::partial::Replaced const* replaced)
 {
     auto timed = wendle_perf::span("editor: parse: diagrams");
     std::uint64_t const revision = registry ? registry->revision() : 0;
     EditedLines const* edit = last_refresh.edit ? &*last_refresh.edit : nullptr;
     bool moved = movable && edit && diagram_rev == revision;
     moved = moved && carry::diagrams(*diagrams, *edit);
+    // As with code blocks: a keystroke inside a listing finds the diagrams
+    // of the re-parsed lines alone, not of every fence of the note.
+    if (!moved && replaced && registry && diagram_rev == revision && diagrams_spliced(*replaced, *registry)) {
+        moved = true;
+        ++blocks_rev;
+    }
     if (!moved) {
         std::vector<layout::DiagramBlock> made;
         if (registry)
@@ -331,6 +338,38 @@ void Editor::refresh_diagrams(bool movable, wendle_ui::diagrams::Diagrams const*
         ++blocks_rev;
     }
     diagram_rev = revision;
+}
+
+bool Editor::diagrams_spliced(md::partial::Replaced const& replaced, wendle_ui::diagrams::Diagrams const& registry)
+{
+    if (replaced.new_end > lines.size())
+        return false;
+    std::vector<layout::DiagramBlock> const& before = *diagrams;
+    std::size_t above = 0;
+    while (above < before.size() && before[above].last < replaced.first)
+        ++above;
+    std::size_t below = above;
+    while (below < before.size() && before[below].first < replaced.old_end) {
+        if (before[below].first < replaced.first || before[below].last >= replaced.old_end)
+            return false;
+        ++below;
+    }
+    std::vector<layout::DiagramBlock> made
+        = layout::diagram_blocks_in(lines, replaced.first, replaced.new_end, document.text(), registry);
+    if (!made.empty() && made.back().last >= replaced.new_end)
+        return false;
+    std::vector<layout::DiagramBlock> spliced;
+    spliced.reserve(above + made.size() + before.size() - below);
+    spliced.insert(spliced.end(), before.begin(), before.begin() + static_cast<std::ptrdiff_t>(above));
+    std::ranges::move(made, std::back_inserter(spliced));
+    for (std::size_t at = below; at < before.size(); ++at) {
+        layout::DiagramBlock moved = before[at];
+        moved.first = moved.first - replaced.old_end + replaced.new_end;
+        moved.last = moved.last - replaced.old_end + replaced.new_end;
+        spliced.push_back(std::move(moved));
+    }
+    *diagrams = std::move(spliced);
+    return true;
 }
 
 void Editor::refresh_code_file(highlight::Highlighter* highlighter)

@@ -244,11 +244,12 @@ namespace {
             // Inside a listing the listing alone is parsed and its code block
             // made again; the others stay or move.
             { "a letter in a listing", 29, 5, 0, "x", E { 29, 30, 30 }, true, false, false, false, false, true, {},
-                true, true },
-            { "a line broken in a listing", 29, 6, 0, "\n", E { 29, 30, 31 }, true, false, true, false, false, true, {},
-                false, true },
-            // Taking the last line out reaches the closing fence.
-            { "a listing's last line taken out", 29, 0, 9, "", E { 29, 31, 30 }, false, true, true, true, true, true,
+                true },
+            { "a line broken in a listing", 29, 6, 0, "\n", E { 29, 30, 31 }, true, false, true, false, false, true,
+                {} },
+            // Taking the last line out reads as an edit of the closing fence
+            // too; the listing, empty now, is still parsed alone.
+            { "a listing's last line taken out", 29, 0, 9, "", E { 29, 31, 30 }, true, false, true, false, false, true,
                 {} },
         };
         for (Case const& c : cases) {
@@ -288,32 +289,45 @@ namespace {
                                          "\n"
                                          "~~~python\n"
                                          "d = 4\n"
-                                         "~~~\n";
+                                         "~~~\n"
+                                         "\n"
+                                         "```mermaid\n"
+                                         "graph\n"
+                                         "```\n";
         struct Case {
             char const* name;
             std::size_t line;
             std::size_t column;
             std::size_t removed;
             char const* typed;
+            /// In the Rust listing, the second code block; else in the diagram.
+            bool rust = true;
         };
         Case const cases[] = {
             { "a letter", 7, 5, 0, "x" },
             { "a line broken", 7, 4, 0, "\n" },
             { "a line joined", 7, 10, 1, "" },
             { "a line that closes nothing", 8, 0, 0, "``\n~~~\n" },
+            { "a letter in the diagram", 16, 5, 0, "x", false },
+            { "a line added to the diagram", 16, 5, 0, "\n-->b", false },
         };
         for (Case const& c : cases) {
             Services s;
             Editor e = editor_on(LISTINGS);
             s.refresh(e);
-            ASSERT_EQ(e.code_blocks->size(), 3u);
+            ASSERT_GE(e.code_blocks->size(), 3u);
+            ASSERT_EQ(e.diagrams->size(), 1u);
             std::vector<highlight::CodeBlock> const before = *e.code_blocks;
             replace(e, at(e, c.line, c.column), at(e, c.line, c.column) + c.removed, c.typed);
             s.refresh(e);
             EXPECT_TRUE(e.last_refresh.in_part) << c.name;
             EXPECT_FALSE(e.last_refresh.code_rebuilt) << c.name;
+            EXPECT_FALSE(e.last_refresh.diagrams_rebuilt) << c.name;
             EXPECT_EQ(differs_from_fresh(e, s), "") << c.name;
-            ASSERT_EQ(e.code_blocks->size(), 3u) << c.name;
+            ASSERT_EQ(e.code_blocks->size(), before.size()) << c.name;
+            ASSERT_EQ(e.diagrams->size(), 1u) << c.name;
+            if (!c.rust)
+                continue;
             // The listings around the edited one keep their texts.
             EXPECT_EQ(e.code_blocks->at(0).text, before[0].text) << c.name;
             EXPECT_EQ(e.code_blocks->at(2).text, before[2].text) << c.name;

@@ -710,29 +710,40 @@ namespace {
         syntax::SyntaxRegistry const& registry, EditedLines const& edited, Replaced* replaced)
     {
         size_t const first = edited.first;
-        if (first == 0 || edited.old_end <= first || edited.old_end >= lines.size())
+        if (first == 0 || edited.old_end <= first || edited.old_end > lines.size())
             return false;
-        for (size_t line = first; line < edited.old_end; ++line) {
+        LineReader old_line(old_text);
+        LineReader new_line(new_text);
+        // A line typed at the end of a listing's last line of code comes as
+        // an edit of the closing fence below it: the same last line on both
+        // sides is left out of the edit, which may leave only lines put in.
+        EditedLines edit = edited;
+        while (
+            edit.old_end > first && edit.new_end > first && old_line(edit.old_end - 1) == new_line(edit.new_end - 1)) {
+            --edit.old_end;
+            --edit.new_end;
+        }
+        if (edit.old_end >= lines.size())
+            return false;
+        for (size_t line = first; line < edit.old_end; ++line) {
             if (!fence_body(lines[line]))
                 return false;
         }
         size_t open = first - 1;
         while (open > 0 && fence_body(lines[open]))
             --open;
-        size_t close = edited.old_end;
+        size_t close = edit.old_end;
         while (close + 1 < lines.size() && fence_body(lines[close]))
             ++close;
         if (lines[open].role.tag != RoleTag::FenceOpen || lines[close].role.tag != RoleTag::FenceClose)
             return false;
-        LineReader old_line(old_text);
         std::string_view const opening = old_line(open);
         if (!opening.starts_with("```") && !opening.starts_with("~~~"))
             return false;
         size_t const old_stop = close + 1;
-        size_t const stop = old_stop - edited.old_end + edited.new_end;
+        size_t const stop = old_stop - edit.old_end + edit.new_end;
         if (stop > new_text.line_count())
             return false;
-        LineReader new_line(new_text);
         std::vector<LineInfo> records = parse::parse_with(joined_lines(new_line, open, stop), registry);
         if (!records_line_up(records, stop - open, true))
             return false;

@@ -69,12 +69,19 @@ namespace {
 std::vector<DiagramBlock> diagram_blocks(std::span<md::LineInfo const> lines, std::size_t count, rope::Rope const& text,
     std::function<bool(std::string_view)> const& draws)
 {
+    return diagram_blocks_in(lines, 0, count, count, text, draws);
+}
+
+std::vector<DiagramBlock> diagram_blocks_in(std::span<md::LineInfo const> lines, std::size_t from, std::size_t to,
+    std::size_t count, rope::Rope const& text, std::function<bool(std::string_view)> const& draws)
+{
     std::vector<DiagramBlock> out;
     count = std::min({ count, lines.size(), text.len_lines() });
+    to = std::min(to, count);
     bool const math = draws && draws("math");
     std::shared_ptr<std::string const> math_lang;
-    std::size_t i = 0;
-    while (i < count) {
+    std::size_t i = from;
+    while (i < to) {
         md::RoleTag const role = lines[i].role.tag;
         if (role == md::RoleTag::FenceOpen) {
             std::size_t c = i + 1;
@@ -115,6 +122,13 @@ std::vector<DiagramBlock> diagram_blocks(
     std::span<md::LineInfo const> lines, rope::Rope const& text, wendle_ui::diagrams::Diagrams const& registry)
 {
     return diagram_blocks(lines, lines.size(), text, [&](std::string_view lang) { return registry.draws(lang); });
+}
+
+std::vector<DiagramBlock> diagram_blocks_in(std::span<md::LineInfo const> lines, std::size_t from, std::size_t to,
+    rope::Rope const& text, wendle_ui::diagrams::Diagrams const& registry)
+{
+    return diagram_blocks_in(
+        lines, from, to, lines.size(), text, [&](std::string_view lang) { return registry.draws(lang); });
 }
 
 } // namespace wendle_editor::layout

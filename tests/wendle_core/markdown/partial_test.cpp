@@ -400,6 +400,10 @@ INSTANTIATE_TEST_SUITE_P(Partial, Reparse,
             "line_broken_in_a_listing", "a\n```\nlet x = 1;\n```\n", "a\n```\nlet x\n = 1;\n```\n", true, true, 1, 5 },
         ReparseCase { "lines_deleted_from_a_listing", "```\none\ntwo\n\nthree\n```\n\nb\n",
             "```\none\nthree\n```\n\nb\n", true, true, 0, 4 },
+        ReparseCase {
+            "line_typed_after_a_listing_s_last_line", "```\nx\n```\n\nb\n", "```\nx\ny\n```\n\nb\n", true, true, 0, 4 },
+        ReparseCase {
+            "line_typed_right_after_the_opening_fence", "```\nx\n```\n", "```\nw\nx\n```\n", true, true, 0, 4 },
         ReparseCase { "shorter_fence_typed_in_a_listing", "````\nx\n````\n", "````\n```\n````\n", true, true, 0, 3 },
         ReparseCase { "backticks_typed_in_a_tilde_listing", "~~~\nx\n~~~\n", "~~~\n```\n~~~\n", true, true, 0, 3 },
         ReparseCase {

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "rope/rope.hpp"
 #include "wendle_core/markdown/parse.hpp"
@@ -64,6 +66,39 @@ namespace {
                 return true;
         }
         return false;
+    }
+
+    /// A list of blocks in line order brought up to date with a re-parse in
+    /// part: those wholly above the replaced lines kept, those wholly below
+    /// moved (`move_down`), those on them made again (`make`, given the old
+    /// ones there). None when a block reaches across the replaced lines'
+    /// edges, old or new. `lines_of` gives a block's first and last line.
+    template<class Block, class LinesOf, class Make, class MoveDown>
+    std::optional<std::vector<Block>> spliced_blocks(std::vector<Block> const& before,
+        md::partial::Replaced const& replaced, LinesOf const& lines_of, Make const& make, MoveDown const& move_down)
+    {
+        std::size_t above = 0;
+        while (above < before.size() && lines_of(before[above]).second < replaced.first)
+            ++above;
+        std::size_t below = above;
+        while (below < before.size() && lines_of(before[below]).first < replaced.old_end) {
+            auto const [first, last] = lines_of(before[below]);
+            if (first < replaced.first || last >= replaced.old_end)
+                return std::nullopt;
+            ++below;
+        }
+        std::vector<Block> made = make(std::span(before).subspan(above, below - above));
+        if (!made.empty() && lines_of(made.back()).second >= replaced.new_end)
+            return std::nullopt;
+        std::vector<Block> out;
+        out.reserve(above + made.size() + before.size() - below);
+        out.insert(out.end(), before.begin(), before.begin() + static_cast<std::ptrdiff_t>(above));
+        std::ranges::move(made, std::back_inserter(out));
+        for (std::size_t at = below; at < before.size(); ++at) {
+            out.push_back(before[at]);
+            move_down(out.back());
+        }
+        return out;
     }
 
 } // namespace
@@ -284,34 +319,23 @@ bool Editor::code_blocks_spliced(md::partial::Replaced const& replaced, highligh
 {
     if (replaced.new_end > lines.size())
         return false;
-    std::vector<highlight::CodeBlock> const& before = *code_blocks;
     // A block's opening fence is the line above its first code line, its
     // closing one the line after its last.
-    auto const opening = [](highlight::CodeBlock const& block) { return block.first_line - 1; };
-    auto const closing = [](highlight::CodeBlock const& block) { return block.first_line + block.line_count; };
-    std::size_t above = 0;
-    while (above < before.size() && closing(before[above]) < replaced.first)
-        ++above;
-    std::size_t below = above;
-    while (below < before.size() && opening(before[below]) < replaced.old_end) {
-        if (opening(before[below]) < replaced.first || closing(before[below]) >= replaced.old_end)
-            return false;
-        ++below;
-    }
-    std::vector<highlight::CodeBlock> made = highlight::code_blocks_in(lines, document.text(), replaced.first,
-        replaced.new_end, std::span(before).subspan(above, below - above), highlighter);
-    if (!made.empty() && closing(made.back()) >= replaced.new_end)
+    auto spliced = spliced_blocks(
+        *code_blocks, replaced,
+        [](highlight::CodeBlock const& block) {
+            return std::pair { block.first_line - 1, block.first_line + block.line_count };
+        },
+        [&](std::span<highlight::CodeBlock const> previous) {
+            return highlight::code_blocks_in(
+                lines, document.text(), replaced.first, replaced.new_end, previous, highlighter);
+        },
+        [&](highlight::CodeBlock& block) {
+            block.first_line = block.first_line - replaced.old_end + replaced.new_end;
+        });
+    if (!spliced)
         return false;
-    std::vector<highlight::CodeBlock> spliced;
-    spliced.reserve(above + made.size() + before.size() - below);
-    spliced.insert(spliced.end(), before.begin(), before.begin() + static_cast<std::ptrdiff_t>(above));
-    std::ranges::move(made, std::back_inserter(spliced));
-    for (std::size_t at = below; at < before.size(); ++at) {
-        highlight::CodeBlock moved = before[at];
-        moved.first_line = moved.first_line - replaced.old_end + replaced.new_end;
-        spliced.push_back(std::move(moved));
-    }
-    *code_blocks = std::move(spliced);
+    *code_blocks = std::move(*spliced);
     return true;
 }
 
@@ -344,31 +368,21 @@ bool Editor::diagrams_spliced(md::partial::Replaced const& replaced, wendle_ui::
 {
     if (replaced.new_end > lines.size())
         return false;
-    std::vector<layout::DiagramBlock> const& before = *diagrams;
-    std::size_t above = 0;
-    while (above < before.size() && before[above].last < replaced.first)
-        ++above;
-    std::size_t below = above;
-    while (below < before.size() && before[below].first < replaced.old_end) {
-        if (before[below].first < replaced.first || before[below].last >= replaced.old_end)
-            return false;
-        ++below;
-    }
-    std::vector<layout::DiagramBlock> made
-        = layout::diagram_blocks_in(lines, replaced.first, replaced.new_end, document.text(), registry);
-    if (!made.empty() && made.back().last >= replaced.new_end)
+    auto spliced = spliced_blocks(
+        *diagrams, replaced,
+        [](layout::DiagramBlock const& block) {
+            return std::pair { block.first, block.last };
+        },
+        [&](std::span<layout::DiagramBlock const>) {
+            return layout::diagram_blocks_in(lines, replaced.first, replaced.new_end, document.text(), registry);
+        },
+        [&](layout::DiagramBlock& block) {
+            block.first = block.first - replaced.old_end + replaced.new_end;
+            block.last = block.last - replaced.old_end + replaced.new_end;
+        });
+    if (!spliced)
         return false;
-    std::vector<layout::DiagramBlock> spliced;
-    spliced.reserve(above + made.size() + before.size() - below);
-    spliced.insert(spliced.end(), before.begin(), before.begin() + static_cast<std::ptrdiff_t>(above));
-    std::ranges::move(made, std::back_inserter(spliced));
-    for (std::size_t at = below; at < before.size(); ++at) {
-        layout::DiagramBlock moved = before[at];
-        moved.first = moved.first - replaced.old_end + replaced.new_end;
-        moved.last = moved.last - replaced.old_end + replaced.new_end;
-        spliced.push_back(std::move(moved));
-    }
-    *diagrams = std::move(spliced);
+    *diagrams = std::move(*spliced);
     return true;
 }
 

@@ -108,8 +108,12 @@ namespace {
         avifRGBImageSetDefaults(&rgb, image);
         rgb.depth = 8;
         rgb.format = AVIF_RGB_FORMAT_RGBA;
+        // Bilinear chroma either way. libavif hands full range to libyuv
+        // where that knows the matrix, some twenty times quicker than its own
+        // loop; libyuv's limited-range rows are off by up to 14 from the true
+        // colour, so those stay on libavif's own.
         rgb.chromaUpsampling = AVIF_CHROMA_UPSAMPLING_BILINEAR;
-        rgb.avoidLibYUV = AVIF_TRUE;
+        rgb.avoidLibYUV = colour.full_range ? AVIF_FALSE : AVIF_TRUE;
         rgb.pixels = out.bytes.data();
         rgb.rowBytes = colour.width * 4;
         return avifImageYUVToRGB(image, &rgb) == AVIF_RESULT_OK;
@@ -217,10 +221,9 @@ tl::expected<Raster, std::string_view> rgba(
             }
         }
     } else {
+        // The converter writes alpha as opaque itself, with libyuv or without.
         if (colour.matrix == 3 || !convert(colour, out))
             return tl::unexpected(COULDNT_READ);
-        for (std::size_t i = 3; i < out.bytes.size(); i += 4)
-            out.bytes[i] = 255;
     }
     if (!alpha)
         return out;

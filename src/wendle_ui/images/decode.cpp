@@ -11,6 +11,10 @@
 #include <memory>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "wendle_core/excalidraw/drawing.hpp"
 #include "wendle_core/excalidraw/svg.hpp"
 #include "wendle_fs/fs.hpp"
@@ -265,6 +269,177 @@ namespace {
         return 4;
     }
 
+    struct Span {
+        std::uint32_t start = 0;
+        std::uint32_t end = 0;
+    };
+
+    // Where each target pixel's box begins and ends along one side; at least
+    // one source pixel each, positions worked out in 64 bits.
+    std::vector<Span> box_spans(std::uint32_t source, std::uint32_t target)
+    {
+        std::vector<Span> spans(target);
+        for (std::uint64_t i = 0; i < target; ++i) {
+            std::uint64_t const start = i * source / target;
+            std::uint64_t const end = std::min<std::uint64_t>(source, std::max(start + 1, (i + 1) * source / target));
+            spans[i] = { static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end) };
+        }
+        return spans;
+    }
+
+    // Boxes of up to this many pixels divide by a float multiply:
+    // ⌊(sum + 0.5) × (1 / count)⌋ is the exact floor of the mean while the
+    // product's rounding stays well under half of 1 / count.
+    constexpr std::uint64_t QUICK_BOX = 4096;
+
+    // The sums of one target row's boxes across `row` (8-bit pixels or the
+    // 32-bit sums of a band of rows).
+    template<unsigned Channels, typename Value>
+    void box_sums_across(Value const* row, std::vector<Span> const& columns, unsigned channels, std::uint32_t* sums)
+    {
+        unsigned const n = Channels ? Channels : channels;
+#if defined(__SSE2__)
+        if constexpr (Channels == 4) {
+            // A pixel's four channels summed in one register.
+            auto lanes = [](Value const* p) {
+                if constexpr (sizeof(Value) == 1) {
+                    std::int32_t packed = 0;
+                    std::memcpy(&packed, p, 4);
+                    __m128i const zero = _mm_setzero_si128();
+                    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero), zero);
+                } else {
+                    return _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
+                }
+            };
+            for (Span const& column : columns) {
+                Value const* p = row + static_cast<std::size_t>(column.start) * 4;
+                Value const* const end = row + static_cast<std::size_t>(column.end) * 4;
+                __m128i sum = lanes(p);
+                for (p += 4; p < end; p += 4)
+                    sum = _mm_add_epi32(sum, lanes(p));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), sum);
+                sums += 4;
+            }
+            return;
+        }
+#endif
+        for (Span const& column : columns) {
+            Value const* p = row + static_cast<std::size_t>(column.start) * n;
+            Value const* const end = row + static_cast<std::size_t>(column.end) * n;
+            for (unsigned c = 0; c < n; ++c)
+                sums[c] = p[c];
+            for (p += n; p < end; p += n) {
+                for (unsigned c = 0; c < n; ++c)
+                    sums[c] += p[c];
+            }
+            sums += n;
+        }
+    }
+
+    template<typename Value>
+    void box_row(Value const* row, std::vector<Span> const& columns, unsigned channels,
+        std::vector<std::uint32_t>& sums, std::vector<float> const& inverse, std::uint8_t* to)
+    {
+        switch (channels) {
+        case 3:
+            box_sums_across<3>(row, columns, channels, sums.data());
+            break;
+        case 4:
+            box_sums_across<4>(row, columns, channels, sums.data());
+            break;
+        default:
+            box_sums_across<0>(row, columns, channels, sums.data());
+            break;
+        }
+        // Apart from the sums, through plain pointers (the bytes written
+        // could alias a vector's own), so that it runs several values at once.
+        std::uint32_t const* __restrict sum = sums.data();
+        float const* __restrict by = inverse.data();
+        std::uint8_t* __restrict out = to;
+        for (std::size_t i = 0, n = sums.size(); i < n; ++i) {
+            // Sums stay far below 2^31, so the signed conversion is exact.
+            auto const value = static_cast<float>(static_cast<std::int32_t>(sum[i]));
+            out[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>((value + 0.5f) * by[i]));
+        }
+    }
+
+    // The box filter, one target row at a time: `emit(y, row)` gets
+    // target_width × channels 8-bit means. Rows of a band are first summed
+    // down their columns, which runs over whole rows at once, then across.
+    template<typename Emit>
+    void box_rows(std::uint8_t const* pixels, std::uint32_t width, std::uint32_t height, std::uint32_t target_width,
+        std::uint32_t target_height, unsigned channels, Emit&& emit)
+    {
+        std::vector<Span> const columns = box_spans(width, target_width);
+        std::vector<Span> const rows = box_spans(height, target_height);
+        std::uint64_t widest = 0;
+        for (Span const& column : columns)
+            widest = std::max<std::uint64_t>(widest, column.end - column.start);
+        std::uint64_t tallest = 0;
+        for (Span const& row : rows)
+            tallest = std::max<std::uint64_t>(tallest, row.end - row.start);
+        std::size_t const source_row = static_cast<std::size_t>(width) * channels;
+        std::vector<std::uint8_t> means(static_cast<std::size_t>(target_width) * channels);
+        if (widest * tallest > QUICK_BOX || channels > 4) {
+            // Far past what a fitted picture needs: plain 64-bit sums.
+            std::vector<std::uint64_t> sums(means.size());
+            for (std::uint32_t y = 0; y < target_height; ++y) {
+                std::fill(sums.begin(), sums.end(), std::uint64_t { 0 });
+                for (std::uint32_t sy = rows[y].start; sy < rows[y].end; ++sy) {
+                    std::uint8_t const* row = pixels + sy * source_row;
+                    for (std::uint32_t x = 0; x < target_width; ++x) {
+                        for (std::uint32_t sx = columns[x].start; sx < columns[x].end; ++sx) {
+                            for (unsigned c = 0; c < channels; ++c)
+                                sums[x * channels + c] += row[sx * channels + c];
+                        }
+                    }
+                }
+                for (std::uint32_t x = 0; x < target_width; ++x) {
+                    std::uint64_t const count
+                        = std::uint64_t { rows[y].end - rows[y].start } * (columns[x].end - columns[x].start);
+                    for (unsigned c = 0; c < channels; ++c)
+                        means[x * channels + c] = static_cast<std::uint8_t>(sums[x * channels + c] / count);
+                }
+                emit(y, means.data());
+            }
+            return;
+        }
+        // 1 / count for every value of a target row, made once for each
+        // band height (a fitted picture's rows have two or three).
+        std::vector<std::vector<float>> inverses(tallest + 1);
+        auto inverse_for = [&](std::uint32_t band) -> std::vector<float> const& {
+            std::vector<float>& inverse = inverses[band];
+            if (inverse.empty()) {
+                inverse.resize(means.size());
+                for (std::size_t x = 0; x < columns.size(); ++x) {
+                    float const value = 1.0f / static_cast<float>(band * (columns[x].end - columns[x].start));
+                    std::fill_n(inverse.begin() + static_cast<std::ptrdiff_t>(x * channels), channels, value);
+                }
+            }
+            return inverse;
+        };
+        std::vector<std::uint32_t> sums(means.size());
+        std::vector<std::uint32_t> band;
+        for (std::uint32_t y = 0; y < target_height; ++y) {
+            std::uint32_t const y0 = rows[y].start;
+            std::uint32_t const y1 = rows[y].end;
+            std::uint8_t const* first = pixels + y0 * source_row;
+            if (y1 - y0 == 1) {
+                box_row(first, columns, channels, sums, inverse_for(1), means.data());
+            } else {
+                band.assign(first, first + source_row);
+                for (std::uint32_t sy = y0 + 1; sy < y1; ++sy) {
+                    std::uint8_t const* row = pixels + sy * source_row;
+                    std::uint32_t* sum = band.data();
+                    for (std::size_t i = 0; i < source_row; ++i)
+                        sum[i] += row[i];
+                }
+                box_row(band.data(), columns, channels, sums, inverse_for(y1 - y0), means.data());
+            }
+            emit(y, means.data());
+        }
+    }
+
     void fonts_once()
     {
         // Pango finds the system's fonts through fontconfig; setting it up
@@ -342,59 +517,9 @@ std::vector<std::uint8_t> box_down(std::span<std::uint8_t const> pixels, std::ui
     if (out_size == 0 || width == 0 || height == 0 || channels == 0
         || pixels.size() < static_cast<std::size_t>(width) * height * channels)
         return out;
-    auto span_of = [](std::uint64_t i, std::uint64_t source, std::uint64_t target) {
-        std::uint64_t const start = i * source / target;
-        std::uint64_t const end = std::min(source, std::max(start + 1, (i + 1) * source / target));
-        return std::pair { start, end };
-    };
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> columns(target_width);
-    std::uint64_t widest = 0;
-    for (std::uint32_t x = 0; x < target_width; ++x) {
-        columns[x] = span_of(x, width, target_width);
-        widest = std::max(widest, columns[x].second - columns[x].first);
-    }
-    std::uint64_t const tallest = height / target_height + 2;
-    // Sums are 32-bit, as wide as any box of a fitted picture needs; a far
-    // larger reduction would wrap them, so it sums in 64 bits instead.
-    bool const wide_sums = widest * tallest * 255 > std::numeric_limits<std::uint32_t>::max();
-    auto reduce = [&]<typename Sum>(Sum) {
-        std::vector<Sum> sums(static_cast<std::size_t>(target_width) * channels);
-        for (std::uint32_t y = 0; y < target_height; ++y) {
-            auto const [y0, y1] = span_of(y, height, target_height);
-            std::fill(sums.begin(), sums.end(), Sum { 0 });
-            for (std::uint64_t sy = y0; sy < y1; ++sy) {
-                std::uint8_t const* row = pixels.data() + sy * width * channels;
-                Sum* sum = sums.data();
-                for (std::uint32_t x = 0; x < target_width; ++x, sum += channels) {
-                    std::uint8_t const* p = row + columns[x].first * channels;
-                    std::uint8_t const* end = row + columns[x].second * channels;
-                    if (channels == 4) {
-                        for (; p < end; p += 4) {
-                            sum[0] += p[0];
-                            sum[1] += p[1];
-                            sum[2] += p[2];
-                            sum[3] += p[3];
-                        }
-                    } else {
-                        for (; p < end; p += channels) {
-                            for (unsigned c = 0; c < channels; ++c)
-                                sum[c] += p[c];
-                        }
-                    }
-                }
-            }
-            std::uint8_t* to = out.data() + static_cast<std::size_t>(y) * target_width * channels;
-            for (std::uint32_t x = 0; x < target_width; ++x) {
-                auto const count = static_cast<Sum>((y1 - y0) * (columns[x].second - columns[x].first));
-                for (unsigned c = 0; c < channels; ++c)
-                    to[x * channels + c] = static_cast<std::uint8_t>(sums[x * channels + c] / count);
-            }
-        }
-    };
-    if (wide_sums)
-        reduce(std::uint64_t {});
-    else
-        reduce(std::uint32_t {});
+    std::size_t const row_bytes = static_cast<std::size_t>(target_width) * channels;
+    box_rows(pixels.data(), width, height, target_width, target_height, channels,
+        [&](std::uint32_t y, std::uint8_t const* row) { std::copy_n(row, row_bytes, out.data() + y * row_bytes); });
     return out;
 }
 
@@ -419,20 +544,36 @@ gui::ColorImage color_image_at(Raster const& raster, std::uint32_t width, std::u
         std::vector<std::uint8_t> const rgba = straight_rgba(raster);
         return gui::ColorImage::from_rgba_unmultiplied(width, height, rgba.data());
     }
-    if (raster.layout == Layout::Rgb8) {
-        std::vector<std::uint8_t> const rgb = box_down(raster.bytes, raster.width, raster.height, width, height, 3);
-        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 255);
-        for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i)
-            std::copy_n(&rgb[i * 3], 3, &rgba[i * 4]);
-        return gui::ColorImage::from_rgba_unmultiplied(width, height, rgba.data());
-    }
-    if (raster.layout == Layout::Rgba8) {
-        std::vector<std::uint8_t> const rgba = box_down(raster.bytes, raster.width, raster.height, width, height);
-        return gui::ColorImage::from_rgba_unmultiplied(width, height, rgba.data());
+    // The reduced rows go straight into the image, premultiplied on the way.
+    gui::ColorImage image(width, height);
+    auto into_image = [&](unsigned channels) {
+        return [&image, width, channels](std::uint32_t y, std::uint8_t const* row) {
+            gui::Color32* to = image.pixels.data() + static_cast<std::size_t>(y) * width;
+            if (channels == 3) {
+                for (std::uint32_t x = 0; x < width; ++x, row += 3)
+                    to[x] = gui::Color32 { row[0], row[1], row[2], 255 };
+                return;
+            }
+            bool opaque = true;
+            for (std::uint32_t x = 0; x < width; ++x)
+                opaque &= row[x * 4 + 3] == 255;
+            if (opaque) {
+                // Premultiplying by 255 changes nothing.
+                std::memcpy(static_cast<void*>(to), row, static_cast<std::size_t>(width) * 4);
+                return;
+            }
+            for (std::uint32_t x = 0; x < width; ++x, row += 4)
+                to[x] = gui::Color32::from_rgba_unmultiplied(row[0], row[1], row[2], row[3]);
+        };
+    };
+    if (raster.layout == Layout::Rgb8 || raster.layout == Layout::Rgba8) {
+        unsigned const channels = raster.layout == Layout::Rgb8 ? 3 : 4;
+        box_rows(raster.bytes.data(), raster.width, raster.height, width, height, channels, into_image(channels));
+        return image;
     }
     std::vector<std::uint8_t> const full = straight_rgba(raster);
-    std::vector<std::uint8_t> const rgba = box_down(full, raster.width, raster.height, width, height);
-    return gui::ColorImage::from_rgba_unmultiplied(width, height, rgba.data());
+    box_rows(full.data(), raster.width, raster.height, width, height, 4, into_image(4));
+    return image;
 }
 
 gui::ColorImage color_image(Raster const& raster)

@@ -304,6 +304,93 @@ TEST(PictureBoxDown, FloorsTheMeanOfEachChannelApart)
     EXPECT_EQ(box_down(big, 5000, 5000, 1, 1, 1), (std::vector<std::uint8_t> { 255 }));
 }
 
+// The box filter written the plain way: each target pixel's box found
+// from its own edges, summed in 64 bits and divided.
+std::vector<std::uint8_t> plain_box_down(std::vector<std::uint8_t> const& pixels, std::uint32_t w, std::uint32_t h,
+    std::uint32_t tw, std::uint32_t th, unsigned channels)
+{
+    auto edge = [](std::uint64_t i, std::uint64_t source, std::uint64_t target) {
+        std::uint64_t const start = i * source / target;
+        return std::pair { start, std::min(source, std::max(start + 1, (i + 1) * source / target)) };
+    };
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(tw) * th * channels);
+    for (std::uint32_t y = 0; y < th; ++y) {
+        auto const [y0, y1] = edge(y, h, th);
+        for (std::uint32_t x = 0; x < tw; ++x) {
+            auto const [x0, x1] = edge(x, w, tw);
+            for (unsigned c = 0; c < channels; ++c) {
+                std::uint64_t sum = 0;
+                for (std::uint64_t sy = y0; sy < y1; ++sy) {
+                    for (std::uint64_t sx = x0; sx < x1; ++sx)
+                        sum += pixels[(sy * w + sx) * channels + c];
+                }
+                out[(static_cast<std::size_t>(y) * tw + x) * channels + c]
+                    = static_cast<std::uint8_t>(sum / ((y1 - y0) * (x1 - x0)));
+            }
+        }
+    }
+    return out;
+}
+
+TEST(PictureBoxDown, EveryPathMatchesThePlainFilter)
+{
+    // Random pictures and sizes: bands of one row and of several, boxes of
+    // one pixel up to ones past the quick division's reach (a 300 × 300
+    // picture into 2 × 1), and every channel count.
+    struct Case {
+        std::uint32_t w, h, tw, th;
+    };
+    std::vector<Case> cases
+        = { { 1920, 9, 1600, 7 }, { 7, 3000, 1, 1600 }, { 300, 300, 2, 1 }, { 5, 5, 5, 5 }, { 129, 65, 64, 64 } };
+    std::mt19937 random(19);
+    for (int i = 0; i < 40; ++i) {
+        std::uint32_t const w = 1 + random() % 200;
+        std::uint32_t const h = 1 + random() % 200;
+        cases.push_back(
+            { w, h, 1 + static_cast<std::uint32_t>(random() % w), 1 + static_cast<std::uint32_t>(random() % h) });
+    }
+    for (Case const& c : cases) {
+        for (unsigned channels : { 1u, 2u, 3u, 4u }) {
+            std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.w) * c.h * channels);
+            // Mostly the extremes, where a rounding slip shows first.
+            for (auto& v : pixels)
+                v = random() % 3 == 0 ? static_cast<std::uint8_t>(random()) : (random() % 2 ? 255 : 0);
+            ASSERT_EQ(box_down(pixels, c.w, c.h, c.tw, c.th, channels),
+                plain_box_down(pixels, c.w, c.h, c.tw, c.th, channels))
+                << c.w << "x" << c.h << " to " << c.tw << "x" << c.th << ", " << channels << " channels";
+        }
+    }
+}
+
+TEST(PictureBoxDown, ReducedPicturesArePremultipliedMeans)
+{
+    // The toolkit's picture of a reduced raster is the plain filter's straight
+    // RGBA, premultiplied: opaque rows, translucent ones, and RGB.
+    std::mt19937 random(23);
+    std::uint32_t const w = 1931;
+    std::uint32_t const h = 37;
+    auto const [tw, th] = fitted_size(w, h);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) {
+        std::size_t const y = i / (static_cast<std::size_t>(w) * 4);
+        bool const alpha = i % 4 == 3;
+        rgba[i] = alpha && y < 20 ? 255 : static_cast<std::uint8_t>(random());
+    }
+    std::vector<std::uint8_t> rgb;
+    for (std::size_t i = 0; i < rgba.size(); i += 4)
+        rgb.insert(rgb.end(), { rgba[i], rgba[i + 1], rgba[i + 2] });
+    auto expected = [&](std::vector<std::uint8_t> const& pixels, unsigned channels) {
+        std::vector<std::uint8_t> const means = plain_box_down(pixels, w, h, tw, th, channels);
+        std::vector<gui::Color32> out;
+        for (std::size_t i = 0; i < means.size(); i += channels)
+            out.push_back(gui::Color32::from_rgba_unmultiplied(
+                means[i], means[i + 1], means[i + 2], channels == 4 ? means[i + 3] : 255));
+        return out;
+    };
+    EXPECT_EQ(color_image({ w, h, Layout::Rgba8, rgba }).pixels, expected(rgba, 4));
+    EXPECT_EQ(color_image({ w, h, Layout::Rgb8, rgb }).pixels, expected(rgb, 3));
+}
+
 TEST(PictureDrawnSvg, ScalesToFitAndLoadsOnlyEmbeddedPictures)
 {
     auto size_of = [](std::string const& svg) -> std::array<std::size_t, 2> {

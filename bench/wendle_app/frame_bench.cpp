@@ -9,11 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 
 #include "gui/headless.hpp"
+#include "gui/png.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_perf/heap.hpp"
@@ -132,8 +134,19 @@ void BM_SteadyFramePicture(benchmark::State& state)
     Window w;
     w.app->settings_mut().backdrop = "backdrop.png";
     w.app->settings_mut().opacity.set("page", 0.7f);
-    w.app->images_mut().script(
-        "backdrop.png", wendle_ui::images::shown::Ready { gui::TextureId::user(1), { 1920, 1080 } });
+    // A real picture in the vault, decoded and uploaded before the frames.
+    fs::path const vault = w.app->vault_path().value_or(w.home.dir / "Notes");
+    if (!gui::png::write(vault / "backdrop.png", gui::ColorImage(1920, 1080, gui::Color32::from_rgb(60, 90, 120)))) {
+        state.SkipWithError("the picture couldn't be written");
+        return;
+    }
+    wendle_ui::images::Images& images = w.app->images_mut();
+    for (int round = 0; round < 64; ++round) {
+        if (std::holds_alternative<wendle_ui::images::shown::Ready>(images.get_with("backdrop.png", vault, vault)))
+            break;
+        images.wait_for_result(std::chrono::seconds(20));
+        images.poll();
+    }
     w.two_bars();
     std::size_t applied = 0;
     w.app->set_trace([&](std::string_view what) { applied += what == "apply_look"; });

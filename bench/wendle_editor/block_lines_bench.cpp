@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "gui/context.hpp"
@@ -20,6 +23,8 @@
 #include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_editor/layout/diagram_blocks.hpp"
 #include "wendle_editor/layout/layouter.hpp"
+#include "wendle_fs/mem/mem_fs.hpp"
+#include "wendle_ui/app_mark.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/images.hpp"
@@ -68,8 +73,23 @@ struct Setup {
             diagrams.script("math-inline", formula,
                 wendle_ui::diagrams::diagram_state::Ready { gui::TextureId::user(1), false, 0.1, { 20, 20 } });
         }
-        images.script("garden.png", wendle_ui::images::shown::Ready { gui::TextureId::user(2), { 2000, 1000 } });
-        images.script("tower.png", wendle_ui::images::shown::Ready { gui::TextureId::user(3), { 400, 2000 } });
+        // Real pictures in an in-memory vault, decoded and uploaded first.
+        auto flat = [](std::uint32_t w, std::uint32_t h) {
+            std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4, 200);
+            auto const png = wendle_ui::app_mark::png_rect(rgba, w, h);
+            return png ? std::string(png->begin(), png->end()) : std::string();
+        };
+        std::shared_ptr<wendle_fs::Fs> vault(wendle_fs::mem::MemFs::holding(
+            "/vault", { { { "garden.png", flat(1600, 800) }, { "tower.png", flat(320, 1600) } }, {} }));
+        images.set_vault(vault);
+        for (char const* name : { "garden.png", "tower.png" }) {
+            for (int round = 0; round < 64; ++round) {
+                if (std::holds_alternative<wendle_ui::images::shown::Ready>(images.get_with(name, top, top)))
+                    break;
+                images.wait_for_result(std::chrono::seconds(20));
+                images.poll();
+            }
+        }
         blocks = std::make_shared<std::vector<layout::DiagramBlock>>(layout::diagram_blocks(lines, rope, diagrams));
         if (auto made = hl::Highlighter::create(ctx))
             highlighter.emplace(std::move(*made));
@@ -86,6 +106,7 @@ struct Setup {
     layout::Layouter layouter()
     {
         layout::Layouter lay { .ctx = ctx, .theme = theme, .fonts = fonts, .images = images, .width = 640.0f };
+        lay.picture_base = top;
         lay.code = code;
         lay.blocks = blocks;
         lay.highlighter = &*highlighter;
@@ -108,7 +129,8 @@ struct Setup {
     gui::TextureManager textures;
     wendle_ui::theme::Theme theme;
     wendle_ui::fonts::FontSet fonts;
-    wendle_ui::images::Images images;
+    wendle_ui::images::Images images { ctx };
+    wendle_ui::images::Folder top = std::filesystem::path("/vault");
     wendle_ui::diagrams::Diagrams diagrams;
     wendle_ui::math::Measures math;
     std::optional<hl::Highlighter> highlighter;

@@ -4,12 +4,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
+#include "gui/context.hpp"
 #include "rope/rope.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/word_count.hpp"
+#include "wendle_fs/mem/mem_fs.hpp"
+#include "wendle_ui/app_mark.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/images.hpp"
 #include "wendle_ui/theme/theme.hpp"
@@ -75,9 +84,30 @@ void BM_MinimapRowsRebuilt(benchmark::State& state)
 {
     wendle_ui::theme::Theme const theme = wendle_ui::theme::Theme::dark();
     wendle_ui::fonts::FontSet const fonts;
-    wendle_ui::images::Images images;
-    images.script_look("garden.png", { { 1600.0f, 900.0f }, gui::Color32::from_rgb(90, 140, 80) });
-    wendle_editor::EditorEnv const env { .theme = theme, .fonts = fonts, .images = images, .minimap = true };
+    // A real picture in an in-memory vault, decoded before the rows are built.
+    gui::context::Context ctx;
+    wendle_ui::images::Images images(ctx);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(1600) * 900 * 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = 90;
+        rgba[i + 1] = 140;
+        rgba[i + 2] = 80;
+        rgba[i + 3] = 255;
+    }
+    auto const png = wendle_ui::app_mark::png_rect(rgba, 1600, 900);
+    std::shared_ptr<wendle_fs::Fs> vault(wendle_fs::mem::MemFs::holding(
+        "/vault", { { { "garden.png", png ? std::string(png->begin(), png->end()) : std::string() } }, {} }));
+    images.set_vault(vault);
+    wendle_ui::images::Folder const top(std::filesystem::path("/vault"));
+    for (int round = 0; round < 64; ++round) {
+        if (std::holds_alternative<wendle_ui::images::shown::Ready>(images.get_with("garden.png", top, top)))
+            break;
+        images.wait_for_result(std::chrono::seconds(20));
+        images.poll();
+    }
+    wendle_editor::EditorEnv const env {
+        .theme = theme, .fonts = fonts, .images = images, .picture_base = top, .minimap = true
+    };
     wendle_editor::Editor e(wendle_core::document::Document(note_text()), 1);
     e.refresh_blocks(nullptr);
     for (auto _ : state) {

@@ -244,10 +244,6 @@ Entry const* Images::entry(std::filesystem::path const& key) const
 Shown Images::get_with(std::string_view reference, Folder const& base, Folder const& root, bool hovered)
 {
     (void)hovered; // Animation, and so hover, comes later: every picture shows its first frame.
-    if (m_scripted) {
-        if (auto it = m_scripted->shown.find(reference); it != m_scripted->shown.end())
-            return it->second;
-    }
     // The key as the resolver shares it, so a picture on screen costs no copy.
     Resolver::Key found;
     std::filesystem::path remote;
@@ -258,8 +254,6 @@ Shown Images::get_with(std::string_view reference, Folder const& base, Folder co
     } else {
         found = resolve(reference, base, root);
         if (!found) {
-            if (!m_asked.contains(reference))
-                m_asked.emplace(reference);
             // A synced vault knows of pictures the server holds and the
             // mirror doesn't yet: a placeholder of their size until they land.
             if (wendle_fs::Synced* synced = vault() ? vault()->as_synced() : nullptr) {
@@ -479,10 +473,6 @@ bool Images::wait_for_result(std::chrono::milliseconds limit)
 
 std::optional<KnownLook> Images::known_look(std::string_view reference, Folder const& base, Folder const& root) const
 {
-    if (m_scripted) {
-        if (auto it = m_scripted->looks.find(reference); it != m_scripted->looks.end())
-            return it->second;
-    }
     if (is_url(reference))
         return std::nullopt;
     Resolver::Key const key = resolve(reference, base, root);
@@ -523,15 +513,13 @@ void Images::hovering(std::string_view reference, Folder const& base, Folder con
 pdf::PageShown Images::pdf_page(
     std::string_view reference, std::size_t page, float width, Folder const& base, Folder const& root)
 {
-    m_pages_asked.emplace_back(std::string(reference), page, width);
-    if (m_scripted) {
-        if (auto it = m_scripted->pages.find({ std::string(reference), page }); it != m_scripted->pages.end())
-            return it->second;
-    }
     if (is_url(reference))
         return pdf::page_shown::Failed { "Remote PDFs aren't loaded" };
-    if (!resolve(reference, base, root))
+    Resolver::Key const key = resolve(reference, base, root);
+    if (!key)
         return pdf::page_shown::Failed { "PDF not found" };
+    if (m_pdf_pages)
+        return m_pdf_pages(*key, page, width);
     return pdf::page_shown::Failed { "PDF pages in notes aren't available yet" };
 }
 
@@ -591,29 +579,6 @@ void Images::work(std::shared_ptr<Shared> shared, wendle_shared::channel::Sender
     std::lock_guard lock(shared->ended_lock);
     --shared->workers;
     shared->ended.notify_all();
-}
-
-void Images::script(std::string reference, Shown shown)
-{
-    if (!m_scripted)
-        m_scripted = std::make_unique<Scripted>();
-    m_scripted->shown.insert_or_assign(std::move(reference), std::move(shown));
-    ++m_loaded;
-}
-
-void Images::script_look(std::string reference, KnownLook look)
-{
-    if (!m_scripted)
-        m_scripted = std::make_unique<Scripted>();
-    m_scripted->looks.insert_or_assign(std::move(reference), look);
-    ++m_loaded;
-}
-
-void Images::script_page(std::string reference, std::size_t page, pdf::PageShown shown)
-{
-    if (!m_scripted)
-        m_scripted = std::make_unique<Scripted>();
-    m_scripted->pages.insert_or_assign({ std::move(reference), page }, std::move(shown));
 }
 
 void schedule_frame(gui::context::Context& ctx, std::optional<double> delay)

@@ -130,6 +130,11 @@ struct Decoders {
     std::function<swatches::Palette(std::span<gui::Color32 const>)> palette;
 };
 
+/// A page (from 0) of the PDF file at `file` drawn at `width` physical
+/// pixels. The cache answers for remote and missing files itself; until a
+/// page renderer is set, pages say they aren't available yet.
+using PdfPages = std::function<pdf::PageShown(std::filesystem::path const& file, std::size_t page, float width)>;
+
 /// Where the cache logs its timings (the "wendle::perf" target at debug
 /// level); set once by the application. None: they are not worked out.
 using PerfLog = void (*)(std::string_view message);
@@ -198,6 +203,8 @@ public:
     void set_fetcher(Fetcher fetcher) { m_fetcher = std::make_shared<Fetcher const>(std::move(fetcher)); }
     /// How the workers decode; before the first picture is asked for.
     void set_decoders(Decoders decoders) { m_decoders = std::make_shared<Decoders const>(std::move(decoders)); }
+    /// Where PDF pages come from once their file is found.
+    void set_pdf_pages(PdfPages pages) { m_pdf_pages = std::move(pages); }
     /// Sizes in pixels of pictures by path, so layouts can keep room for them
     /// before they are decoded; a size already known stays.
     void know_sizes(std::vector<std::pair<std::string, gui::Vec2>> sizes);
@@ -253,17 +260,6 @@ public:
     /// Page `page` (from 0) of a PDF at `width` physical pixels.
     pdf::PageShown pdf_page(
         std::string_view reference, std::size_t page, float width, Folder const& base, Folder const& root);
-    // --- Test seam: answers put in place by reference, given before the
-    // files are looked at, so layout tests reach every state a picture can
-    // be in without decoding.
-    void script(std::string reference, Shown shown);
-    void script_look(std::string reference, KnownLook look);
-    void script_page(std::string reference, std::size_t page, pdf::PageShown shown);
-    /// Whether `get_with` was asked for a reference that names no file.
-    bool was_asked(std::string_view reference) const { return m_asked.contains(reference); }
-    /// The (reference, page, width) of every `pdf_page` call, in call order.
-    std::vector<std::tuple<std::string, std::size_t, float>> const& pages_asked() const { return m_pages_asked; }
-
     /// How many pictures are loading.
     std::size_t loading() const;
     /// The cache's entry under `key`, for tests and the lightbox.
@@ -301,14 +297,7 @@ private:
     std::optional<double> m_last_poll;
     std::size_t m_threads = 3;
     Play m_play = Play::Always;
-    struct Scripted {
-        std::map<std::string, Shown, std::less<>> shown;
-        std::map<std::string, KnownLook, std::less<>> looks;
-        std::map<std::pair<std::string, std::size_t>, pdf::PageShown> pages;
-    };
-    std::unique_ptr<Scripted> m_scripted;
-    std::set<std::string, std::less<>> m_asked;
-    std::vector<std::tuple<std::string, std::size_t, float>> m_pages_asked;
+    PdfPages m_pdf_pages;
 };
 
 /// Asks for the repaint that shows an animation's next frame `delay` seconds

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "gui/png.hpp"
 #include "opened.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/backdrop.hpp"
@@ -36,10 +39,27 @@ struct Painted : wendle_test::Opened {
         });
     }
 
-    void picture(std::string name, gui::Vec2 size)
+    /// A picture file of `size` in the vault, decoded and uploaded.
+    void picture(std::string const& name, gui::Vec2 size)
     {
-        app->images_mut().script(std::move(name), shown::Ready { gui::TextureId::user(7), size });
+        gui::texture::ColorImage const flat(
+            static_cast<std::size_t>(size.x), static_cast<std::size_t>(size.y), gui::Color32::from_rgb(90, 140, 80));
+        ASSERT_TRUE(gui::png::write(notes / name, flat));
+        wendle_ui::images::Images& images = app->images_mut();
+        for (int round = 0; round < 64; ++round) {
+            wendle_ui::images::Shown const shown = images.get_with(name, notes, notes);
+            if (auto const* ready = std::get_if<shown::Ready>(&shown)) {
+                texture = ready->texture;
+                return;
+            }
+            // A bound only a hung worker reaches.
+            images.wait_for_result(std::chrono::seconds(20));
+            images.poll();
+        }
+        FAIL() << name << " never decoded";
     }
+    /// The texture of the last picture made.
+    gui::TextureId texture;
 
     int count(std::string_view line) const { return static_cast<int>(std::ranges::count(heard, line)); }
     std::optional<Solid> solid() { return wendle_ui::backdrop::get(headless.ctx()); }
@@ -75,7 +95,7 @@ TEST(PageBackdrop, APictureMakesTheLookTranslucentOnceAndGoesBack)
     // The picture covers the window, centred, at half strength.
     std::optional<gui::shape::RectShape> image;
     for (auto const& rect : p.background())
-        if (rect.brush && rect.brush->texture_id == gui::TextureId::user(7))
+        if (rect.brush && rect.brush->texture_id == p.texture)
             image = rect;
     ASSERT_TRUE(image);
     EXPECT_EQ(image->rect, p.headless.ctx().screen_rect());
@@ -167,7 +187,7 @@ TEST(PageBackdrop, ATranslucentPageLiesUnderTheNotesOnly)
     }
     // A tall picture loses its top and bottom.
     for (auto const& rect : p.background()) {
-        if (rect.brush && rect.brush->texture_id == gui::TextureId::user(7)) {
+        if (rect.brush && rect.brush->texture_id == p.texture) {
             EXPECT_EQ(rect.brush->uv.min.x, 0.0f);
             EXPECT_GT(rect.brush->uv.min.y, 0.0f);
         }

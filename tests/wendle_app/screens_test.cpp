@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "gui/png.hpp"
 #include "screen.hpp"
@@ -153,9 +154,18 @@ TEST(Screens, APictureInTheLightboxAndANewFoldersRenameInBothLooks)
         }
         ASSERT_TRUE(gui::png::write(w.notes / "Garden/photo.png", picture));
         w.app->rescan_from(std::nullopt, std::nullopt);
-        // The picture cache as it stands once the file is decoded.
-        gui::TextureId const texture = w.headless.ctx().load_texture("photo", picture);
-        w.app->images_mut().script("photo.png", wendle_ui::images::shown::Ready { texture, { 320, 200 } });
+        // Decoded and uploaded before the lightbox first asks for it.
+        wendle_ui::images::Images& images = w.app->images_mut();
+        auto const ready = [&] {
+            return std::holds_alternative<wendle_ui::images::shown::Ready>(
+                images.get_with("photo.png", w.notes / "Garden", w.notes));
+        };
+        for (int round = 0; round < 64 && !ready(); ++round) {
+            // A bound only a hung worker reaches.
+            images.wait_for_result(std::chrono::seconds(20));
+            images.poll();
+        }
+        ASSERT_TRUE(ready());
         w.app->open_file(w.notes / "Garden/photo.png");
         w.frame();
         ASSERT_TRUE(w.app->lightbox());

@@ -35,6 +35,7 @@ struct Screen {
         return EditorEnv { .theme = frame.theme,
             .fonts = frame.fonts,
             .images = frame.images,
+            .picture_base = picture_base,
             .global_macros = global_macros,
             .scroll_speed = scroll_speed,
             .minimap = minimap,
@@ -99,6 +100,8 @@ struct Screen {
     std::vector<wendle_core::vault::Node> const* tree = nullptr;
     wendle_core::vault::NoteIndex const* index = nullptr;
     std::filesystem::path const* vault_root = nullptr;
+    /// Where pictures are looked for by name.
+    wendle_ui::images::Folder picture_base;
     /// Held through every frame `run` makes.
     gui::Modifiers modifiers;
     EditorOutput output;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rope/rope.hpp"
+#include "support/picture_stage.hpp"
 #include "support/skips.hpp"
 #include "support/source_root.hpp"
 #include "support/temp_dir.hpp"
@@ -274,7 +275,9 @@ namespace {
 
     TEST_F(PeekNote, CardsByWhatIsPeeked)
     {
-        s.frame.images.script_look("garden.png", { { 800, 400 }, std::nullopt });
+        wendle_test::PictureStage stage(s.frame.images);
+        stage.picture("garden.png", { 800, 400 });
+        ASSERT_TRUE(std::holds_alternative<wendle_ui::images::shown::Ready>(stage.settle("garden.png")));
         struct Case {
             char const* name;
             Peek::Kind kind;
@@ -292,7 +295,8 @@ namespace {
             { "a footnote without a definition", Peek::Kind::Footnote, "none", false, true, "Footnote none", "quote",
                 "There's no [^none]: under the note to say what this is" },
         };
-        layout::Layouter const lay = s.frame.layouter(1.0f, 740.0f);
+        layout::Layouter lay = s.frame.layouter(1.0f, 740.0f);
+        lay.picture_base = stage.root();
         for (Case const& c : cases) {
             e.peek.emplace();
             e.peek->kind = c.kind;
@@ -420,8 +424,12 @@ namespace {
         Screen s;
         s.minimap = true;
         gui::Color32 const red = gui::Color32::from_rgb(200, 10, 10);
-        s.frame.images.script_look("big.png", { { 1000, 2000 }, red });
-        s.frame.images.script_look("small.png", { { 0, 0 }, std::nullopt });
+        wendle_test::PictureStage stage(s.frame.images);
+        s.picture_base = stage.root();
+        stage.picture("big.png", { 1000, 2000 }, red);
+        stage.picture("small.png", { 0, 0 });
+        ASSERT_TRUE(std::holds_alternative<wendle_ui::images::shown::Ready>(stage.settle("big.png")));
+        ASSERT_TRUE(std::holds_alternative<wendle_ui::images::shown::Ready>(stage.settle("small.png")));
         s.run(e, {}, 1.0);
         e.update_minimap(s.env());
         ASSERT_EQ(e.minimap.tops.size(), 5u);
@@ -436,7 +444,10 @@ namespace {
         e.minimap.tops[1] = 42.0f;
         e.update_minimap(s.env());
         EXPECT_EQ(e.minimap.tops[1], 42.0f);
-        s.frame.images.script_look("small.png", { { 100, 100 }, std::nullopt });
+        // The small picture's file changed and was decoded again.
+        s.frame.images.forget(stage.root() / "small.png");
+        stage.picture("small.png", { 100, 100 });
+        ASSERT_TRUE(std::holds_alternative<wendle_ui::images::shown::Ready>(stage.settle("small.png")));
         e.update_minimap(s.env());
         EXPECT_NEAR(e.minimap.tops[1], 3.0f, 0.01f);
         EXPECT_NEAR(e.minimap.tops.back(), 6.0f + 100.0f * 3.0f / 23.2f + big, 0.01f);
@@ -628,7 +639,10 @@ namespace {
         s.minimap = true;
         wendle_ui::theme::Theme const& t = s.frame.theme;
         gui::Color32 const red = gui::Color32::from_rgb(200, 10, 10);
-        s.frame.images.script_look("big.png", { { 1000, 2000 }, red });
+        wendle_test::PictureStage stage(s.frame.images);
+        s.picture_base = stage.root();
+        stage.picture("big.png", { 1000, 2000 }, red);
+        ASSERT_TRUE(std::holds_alternative<wendle_ui::images::shown::Ready>(stage.settle("big.png")));
         Pos2 const strip { 1275.0f, 400.0f };
         for (double time : { 1.0, 1.1, 1.5 })
             s.run(e, { moved(strip) }, time);

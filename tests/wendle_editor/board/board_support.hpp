@@ -3,8 +3,10 @@
 // the latest frame at hand.
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,7 +62,13 @@ struct BoardFrames {
         fonts.has_weight_axis = true;
     }
 
-    BoardContext context() { return BoardContext { .theme = theme, .fonts = fonts, .images = images }; }
+    BoardContext context()
+    {
+        BoardContext context { .theme = theme, .fonts = fonts, .images = images };
+        if (vault)
+            context.vault_folder = &*vault;
+        return context;
+    }
 
     /// One frame of `view` in `rect`; `before` runs first in the same pass
     /// (to set the backdrop, say).
@@ -108,7 +116,10 @@ struct BoardFrames {
     gui::headless::Headless headless { { 1280, 800 } };
     wendle_ui::theme::Theme theme;
     wendle_ui::fonts::FontSet fonts;
-    wendle_ui::images::Images images;
+    /// The vault's folder, where pictures are looked for; none by default.
+    std::optional<std::filesystem::path> vault;
+    /// Uploads what it decodes into the headless screen.
+    wendle_ui::images::Images images { headless.ctx() };
     Drawer drawer;
 };
 

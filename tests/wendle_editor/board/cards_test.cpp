@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "board_support.hpp"
+#include "support/picture_stage.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_editor/board/cards.hpp"
@@ -325,7 +326,6 @@ struct KindsBoard {
 TEST(CardPainting, EachKindShowsWhatItIs)
 {
     KindsBoard board;
-    board.frames.images.script("img/cat.png", wendle_ui::images::shown::Failed { "Image not found" });
     std::vector<Painted> const shapes = board.paint(1.0f);
     auto shows = [&](std::string const& text) { return !texts_of(shapes, text).empty(); };
     EXPECT_TRUE(shows("Double-click to write")) << "a blank text card";
@@ -379,7 +379,9 @@ TEST(CardPainting, PicturesLoadingShowAPlaceholderAndAPictureInTextShowsFarOut)
         gui::id::make("pictures"));
     view.fitted = true;
     view.camera = Camera { { 350, 100 }, 1.0f };
-    frames.images.script("cat.png", wendle_ui::images::shown::Loading {});
+    wendle_test::PictureStage stage(frames.images);
+    stage.held("cat.png");
+    frames.vault = stage.root();
     frames.run(view, box(0, 0, 1280, 800));
     std::vector<Painted> const near = frames.shapes();
     EXPECT_EQ(wendle_editor::testing::rects_in(near, frames.theme.hover).size(), 1u) << "the picture still loading";
@@ -387,9 +389,12 @@ TEST(CardPainting, PicturesLoadingShowAPlaceholderAndAPictureInTextShowsFarOut)
     // Too small to read: the card's picture stands for its text, asked for
     // from the board's folder (the editor is not shown, so only the card asks).
     BoardFrames far;
+    wendle_test::PictureStage far_stage(far.images);
+    far_stage.held("dog.png");
+    far.vault = far_stage.root();
     view.camera.zoom = 0.3f;
     far.run(view, box(0, 0, 1280, 800));
-    EXPECT_TRUE(far.images.was_asked("dog.png"));
+    EXPECT_NE(far.images.entry(far_stage.root() / "dog.png"), nullptr);
 }
 
 TEST(PluginCards, ClaimedCardsAreDrawnOnASublayerInBoardUnits)

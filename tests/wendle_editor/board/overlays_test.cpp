@@ -9,6 +9,7 @@
 
 #include "board_support.hpp"
 #include "gui/interact.hpp"
+#include "support/picture_stage.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/keymap.hpp"
 #include "wendle_ui/sidebar/drag.hpp"
@@ -545,8 +546,13 @@ TEST(BoardDrops, OnEmptyBoardAFileCardSizedByItsKind)
         SCOPED_TRACE(c.name);
         Over b(R"({"nodes":[]})");
         b.vault = vault;
-        if (c.pixels)
-            b.frames.images.script("a.png", wendle_ui::images::shown::Ready { gui::TextureId {}, *c.pixels });
+        // The picture's size is known once it was decoded.
+        std::optional<wendle_test::PictureStage> stage;
+        if (c.pixels) {
+            stage.emplace(b.frames.images, vault);
+            stage->picture("a.png", *c.pixels);
+            ASSERT_TRUE(std::holds_alternative<wendle_ui::images::shown::Ready>(stage->settle("a.png")));
+        }
         drop(b, c.path, { 400.4f, 300 });
         auto const& nodes = b.view.doc().board.nodes;
         if (!c.size) {

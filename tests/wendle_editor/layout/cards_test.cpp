@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/picture_stage.hpp"
 #include "wendle_core/markdown/embeds.hpp"
 #include "wendle_core/markdown/properties.hpp"
 #include "wendle_core/vault/resolve.hpp"
@@ -232,12 +233,13 @@ TEST(Cards, EmbedsResolveToNotesSectionsCodeFilesAndBoardCards)
 
 TEST(Cards, PictureCards)
 {
-    constexpr gui::TextureId PICTURE = gui::TextureId::user(4);
     float const inner = W - 40.0f - 32.0f;
+    enum class State { Ready, Coming, Loading, Missing };
     struct Case {
         char const* name;
         std::string path;
-        std::optional<wendle_ui::images::Shown> answer;
+        State state;
+        gui::Vec2 pixels;
         gui::Vec2 size;
         std::optional<std::string> label = {};
         bool texture = false;
@@ -245,28 +247,42 @@ TEST(Cards, PictureCards)
         std::optional<gui::Vec2> known = {};
     };
     Case const cases[] = {
-        { "wide", "a.png", shown::Ready { PICTURE, { 2000, 1000 } }, { inner, inner / 2.0f }, {}, true },
-        { "tall", "a.png", shown::Ready { PICTURE, { 400, 2000 } }, { 104, 520 }, {}, true },
-        { "small keeps its size", "a.png", shown::Ready { PICTURE, { 100, 50 } }, { 100, 50 }, {}, true },
-        { "no area, no quotient", "a.png", shown::Ready { PICTURE, { 0, 0 } }, { 0, 0 }, {}, true },
-        { "coming with a size", "a.png", shown::Coming { { 2000, 1000 } }, { inner, inner / 2.0f },
+        { "wide", "a.png", State::Ready, { 2000, 1000 }, { inner, inner / 2.0f }, {}, true },
+        { "tall", "a.png", State::Ready, { 400, 2000 }, { 104, 520 }, {}, true },
+        { "small keeps its size", "a.png", State::Ready, { 100, 50 }, { 100, 50 }, {}, true },
+        { "no area, no quotient", "a.png", State::Ready, { 0, 0 }, { 0, 0 }, {}, true },
+        { "coming with a size", "a.png", State::Coming, { 2000, 1000 }, { inner, inner / 2.0f },
             "A picture, on its way\u2026" },
-        { "loading, size known", "a.png", shown::Loading {}, { 100, 50 }, "A picture, on its way\u2026", false, "image",
-            gui::Vec2 { 100, 50 } },
-        { "loading without a size", "a.png", shown::Loading {}, { inner, 160 } },
-        { "coming with no height", "a.png", shown::Coming { { 100, 0 } }, { inner, 160 } },
-        { "failed", "a.png", std::nullopt, { inner, 44 }, "Image not found" },
-        { "a board", "b.canvas", shown::Ready { PICTURE, { 100, 50 } }, { 100, 50 }, {}, true, "canvas" },
-        { "a drawing", "d.excalidraw", shown::Ready { PICTURE, { 100, 50 } }, { 100, 50 }, {}, true, "pen" },
+        { "loading, size known", "a.png", State::Loading, {}, { 100, 50 }, "A picture, on its way\u2026", false,
+            "image", gui::Vec2 { 100, 50 } },
+        { "loading without a size", "a.png", State::Loading, {}, { inner, 160 } },
+        { "coming with no height", "a.png", State::Coming, { 100, 0 }, { inner, 160 } },
+        { "failed", "a.png", State::Missing, {}, { inner, 44 }, "Image not found" },
+        { "a board", "b.canvas", State::Ready, { 100, 50 }, { 100, 50 }, {}, true, "canvas" },
+        { "a drawing", "d.excalidraw", State::Ready, { 100, 50 }, { 100, 50 }, {}, true, "pen" },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Frame frame;
-        if (c.answer)
-            frame.images.script(c.path, *c.answer);
+        wendle_test::PictureStage stage(frame.images);
+        switch (c.state) {
+        case State::Ready:
+            stage.picture(c.path, c.pixels);
+            ASSERT_TRUE(std::holds_alternative<shown::Ready>(stage.settle(c.path)));
+            break;
+        case State::Coming:
+            stage.coming(c.path, c.pixels);
+            break;
+        case State::Loading:
+            stage.held(c.path);
+            break;
+        case State::Missing:
+            break;
+        }
         if (c.known)
-            frame.images.script_look(c.path, { *c.known, std::nullopt });
-        Layouter const lay = frame.layouter(1.0f, W);
+            frame.images.know_sizes({ { (stage.root() / c.path).string(), *c.known } });
+        Layouter lay = frame.layouter(1.0f, W);
+        lay.picture_base = stage.root();
         EmbedBlock const card = lay.picture_card(c.path, 8.0f, 40.0f);
         ASSERT_TRUE(card.image);
         EXPECT_NEAR(card.image->size.x, c.size.x, 1e-3f);

@@ -49,7 +49,8 @@ struct Frame {
     gui::context::Context ctx;
     wendle_ui::theme::Theme theme;
     wendle_ui::fonts::FontSet fonts;
-    wendle_ui::images::Images images;
+    /// Uploads what it decodes into `ctx`, so tests reach every state.
+    wendle_ui::images::Images images { ctx };
 };
 
 } // namespace wendle_editor::layout::testing

@@ -8,10 +8,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gui/interact.hpp"
 #include "gui/memory.hpp"
+#include "support/picture_stage.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_editor/embed/embeds.hpp"
 #include "wendle_editor/layout/check.hpp"
@@ -38,35 +40,49 @@ LineLayout lay_out(Layouter const& lay, std::string const& text, bool concealed)
 
 TEST(ReferenceLines, PicturesFitTheColumnAndAreNeverTallerThan520)
 {
+    enum class State { Ready, Coming, Loading, Missing };
     struct Case {
         char const* name;
         char const* line;
-        std::optional<wendle_ui::images::Shown> answer;
+        State state;
+        gui::Vec2 pixels;
         gui::Vec2 size;
         std::optional<std::string> label = {};
         bool texture = false;
     };
     Case const cases[] = {
-        { "a wide picture", "![[pic.png]]", shown::Ready { PICTURE, { 2000, 1000 } }, { 700, 350 }, {}, true },
-        { "a tall picture", "![[pic.png]]", shown::Ready { PICTURE, { 400, 2000 } }, { 104, 520 }, {}, true },
-        { "a small picture keeps its size", "![[pic.png]]", shown::Ready { PICTURE, { 200, 100 } }, { 200, 100 }, {},
+        { "a wide picture", "![[pic.png]]", State::Ready, { 2000, 1000 }, { 700, 350 }, {}, true },
+        { "a tall picture", "![[pic.png]]", State::Ready, { 400, 2000 }, { 104, 520 }, {}, true },
+        { "a small picture keeps its size", "![[pic.png]]", State::Ready, { 200, 100 }, { 200, 100 }, {}, true },
+        { "a requested width under 16 is 16", "![[pic.png|10]]", State::Ready, { 400, 200 }, { 16, 8 }, {}, true },
+        { "a picture grows to its requested width", "![[pic.png|300]]", State::Ready, { 100, 50 }, { 300, 150 }, {},
             true },
-        { "a requested width under 16 is 16", "![[pic.png|10]]", shown::Ready { PICTURE, { 400, 200 } }, { 16, 8 }, {},
-            true },
-        { "a picture grows to its requested width", "![[pic.png|300]]", shown::Ready { PICTURE, { 100, 50 } },
-            { 300, 150 }, {}, true },
-        { "loading with its size known", "![[pic.png]]", shown::Coming { { 2000, 1000 } }, { 700, 350 } },
-        { "loading without a size", "![[pic.png]]", shown::Loading {}, { 700, 160 }, "A picture, on its way\u2026" },
-        { "loading, asked narrower", "![[pic.png|300]]", shown::Loading {}, { 300, 160 },
+        { "loading with its size known", "![[pic.png]]", State::Coming, { 2000, 1000 }, { 700, 350 } },
+        { "loading without a size", "![[pic.png]]", State::Loading, {}, { 700, 160 }, "A picture, on its way\u2026" },
+        { "loading, asked narrower", "![[pic.png|300]]", State::Loading, {}, { 300, 160 },
             "A picture, on its way\u2026" },
-        { "failed", "![[pic.png]]", std::nullopt, { 380, 44 }, "Image not found" },
+        { "failed", "![[pic.png]]", State::Missing, {}, { 380, 44 }, "Image not found" },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Frame frame;
-        if (c.answer)
-            frame.images.script("pic.png", *c.answer);
-        Layouter const lay = frame.layouter(1.0f, W);
+        wendle_test::PictureStage stage(frame.images);
+        switch (c.state) {
+        case State::Ready:
+            stage.picture("pic.png", c.pixels);
+            ASSERT_TRUE(std::holds_alternative<shown::Ready>(stage.settle("pic.png")));
+            break;
+        case State::Coming:
+            stage.coming("pic.png", c.pixels);
+            break;
+        case State::Loading:
+            stage.picture("pic.png", { 640, 480 });
+            break;
+        case State::Missing:
+            break;
+        }
+        Layouter lay = frame.layouter(1.0f, W);
+        lay.picture_base = stage.root();
         LineLayout const hidden = lay_out(lay, c.line, true);
         ASSERT_TRUE(hidden.image);
         EXPECT_EQ(hidden.image->size, c.size);
@@ -136,8 +152,15 @@ TEST(ReferenceLines, PdfPagesTakeTheirWidthPageAndHeight)
             Frame frame;
             float const ppp = frame.ctx.pixels_per_point();
             wendle_editor::embed::Embeds embeds;
-            if (c.answer)
-                frame.images.script_page("doc.pdf", c.answered_page, *c.answer);
+            wendle_test::PictureStage stage(frame.images);
+            stage.file("notes/doc.pdf", "%PDF-1.4");
+            std::vector<std::tuple<std::filesystem::path, std::size_t, float>> asked;
+            frame.images.set_pdf_pages([&](std::filesystem::path const& file, std::size_t page, float width) {
+                asked.emplace_back(file, page, width);
+                if (c.answer && page == c.answered_page)
+                    return *c.answer;
+                return PageShown { page::Failed { "PDF not found" } };
+            });
             Layouter lay = frame.layouter(1.0f, W);
             lay.folder = std::filesystem::path("/vault/notes");
             if (c.embeds)
@@ -162,10 +185,11 @@ TEST(ReferenceLines, PdfPagesTakeTheirWidthPageAndHeight)
             if (c.turned) {
                 EXPECT_EQ(pdf.page_id, id) << "the page bar's key";
             }
-            auto const& asked = frame.images.pages_asked();
             ASSERT_EQ(asked.size(), c.asked.size());
-            for (std::size_t i = 0; i < asked.size(); ++i)
+            for (std::size_t i = 0; i < asked.size(); ++i) {
+                EXPECT_EQ(std::get<0>(asked[i]), "/vault/notes/doc.pdf") << i;
                 EXPECT_FLOAT_EQ(std::get<2>(asked[i]), c.asked[i] * ppp) << i;
+            }
         }
     }
 }
@@ -297,26 +321,34 @@ TEST(ReferenceLines, VideoLinesKeepTheirTextAndShowAThumbnail)
 {
     constexpr char const* LINE = "https://www.youtube.com/watch?v=dQw4w9WgXcQ";
     std::string const thumbnail = "https://i.ytimg.com/vi/dQw4w9WgXcQ/mqdefault.jpg";
+    enum class State { Ready, Loading, Unanswered, Unfetched };
     struct Case {
         char const* name;
         float width;
-        std::optional<wendle_ui::images::Shown> answer;
+        State state;
+        gui::Vec2 pixels;
         gui::Vec2 size;
         std::optional<std::string> label = {};
     };
     Case const cases[] = {
-        { "decoded", W, shown::Ready { PICTURE, { 320, 180 } }, { 480, 270 }, {} },
-        { "decoded in a narrow column", 300.0f, shown::Ready { PICTURE, { 320, 240 } }, { 300, 225 }, {} },
-        { "loading", W, shown::Loading {}, { 480, 270 }, {} },
-        { "failed", W, std::nullopt, { 380, 44 }, "A YouTube video: click to watch it" },
-        { "failed in a narrow column", 300.0f, shown::Failed { "Remote images aren't loaded" }, { 300, 44 },
+        { "decoded", W, State::Ready, { 320, 180 }, { 480, 270 }, {} },
+        { "decoded in a narrow column", 300.0f, State::Ready, { 320, 240 }, { 300, 225 }, {} },
+        { "loading", W, State::Loading, { 320, 180 }, { 480, 270 }, {} },
+        { "failed to download", W, State::Unanswered, {}, { 380, 44 }, "A YouTube video: click to watch it" },
+        { "not downloaded at all, in a narrow column", 300.0f, State::Unfetched, {}, { 300, 44 },
             "A YouTube video: click to watch it" },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Frame frame;
-        if (c.answer)
-            frame.images.script(thumbnail, *c.answer);
+        std::optional<wendle_test::PictureStage> stage;
+        if (c.state != State::Unfetched)
+            stage.emplace(frame.images);
+        if (c.state == State::Ready || c.state == State::Loading)
+            stage->remote(thumbnail, c.pixels);
+        if (c.state == State::Ready || c.state == State::Unanswered) {
+            ASSERT_FALSE(std::holds_alternative<shown::Loading>(stage->settle(thumbnail)));
+        }
         Layouter const lay = frame.layouter(1.0f, c.width);
         LineLayout const l = lay_out(lay, LINE, true);
         EXPECT_EQ(l.text->job.text, LINE) << "the address stays";

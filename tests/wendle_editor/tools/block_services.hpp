@@ -6,17 +6,22 @@
 // a media card and a video thumbnail.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "gui/context.hpp"
 #include "gui/texture.hpp"
+#include "support/synced_fs.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/embed/embeds.hpp"
@@ -166,23 +171,96 @@ struct BlockServices {
                     formula(ctx, w, h, ink), false, 1.0 / 24.0, { static_cast<float>(w), static_cast<float>(h) } });
         }
 
-        images.script("garden.png",
-            shown::Ready { photo(ctx, "garden", 200, 100, { 70, 140, 90 }, { 230, 200, 120 }), { 2000.0f, 1000.0f } });
-        images.script("tower.png",
-            shown::Ready { photo(ctx, "tower", 60, 280, { 90, 120, 200 }, { 220, 230, 240 }), { 300.0f, 1400.0f } });
-        images.script("seedlings.png", shown::Loading {});
-        images.script("sprouts.png", shown::Coming { { 1600.0f, 900.0f } });
-        images.script_page("plan.pdf", 0,
-            wendle_ui::images::pdf::page_shown::Ready {
-                photo(ctx, "plan", 280, 196, { 250, 250, 246 }, { 225, 225, 215 }), 3, 0.7f });
-        images.script("https://i.ytimg.com/vi/dQw4w9WgXcQ/mqdefault.jpg",
-            shown::Ready { photo(ctx, "thumbnail", 160, 90, { 150, 40, 50 }, { 40, 30, 60 }), { 320.0f, 180.0f } });
+        // The pictures are files of the sample vault, drawn by a stand-in
+        // decoder at the sizes a large photo would have, and brought to the
+        // state each sample shows before the first frame is painted.
+        images = wendle_ui::images::Images(ctx);
+        pictures = std::make_shared<wendle_test::SyncedFs>(vault->root);
+        for (char const* name : { "garden.png", "tower.png", "seedlings.png", "plan.pdf" })
+            (void)pictures->write(*wendle_fs::VPath::parse(name), name);
+        pictures->on_the_way["sprouts.png"] = { 1600.0f, 900.0f };
+        images.set_vault(pictures);
+        auto const hold = std::make_shared<Hold>();
+        held = hold;
+        images.set_decoders({ .decode
+            = [hold](wendle_fs::Fs const& fs, wendle_fs::VPath const& path) { return sample_picture(*hold, fs, path); },
+            .palette =
+                [](std::span<gui::Color32 const>) {
+                    return wendle_ui::swatches::Palette { { { gui::Color32::from_rgb(120, 165, 100), 1.0f } },
+                        gui::Color32::from_rgb(120, 165, 100) };
+                } });
+        images.set_fetcher([](std::string_view) -> tl::expected<std::string, std::string> { return "thumbnail"; });
+        gui::TextureId const plan = photo(ctx, "plan", 280, 196, { 250, 250, 246 }, { 225, 225, 215 });
+        images.set_pdf_pages([plan](std::filesystem::path const&, std::size_t page, float) {
+            if (page == 0)
+                return wendle_ui::images::pdf::PageShown { wendle_ui::images::pdf::page_shown::Ready {
+                    plan, 3, 0.7f } };
+            return wendle_ui::images::pdf::PageShown { wendle_ui::images::pdf::page_shown::Loading {} };
+        });
+        wendle_ui::images::Folder const top(vault->root);
+        for (std::string_view ready : { std::string_view("garden.png"), std::string_view("tower.png"), THUMBNAIL }) {
+            // A bound only a hung decoder reaches.
+            for (int round = 0; round < 64; ++round) {
+                if (!std::holds_alternative<shown::Loading>(images.get_with(ready, top, top)))
+                    break;
+                images.wait_for_result(std::chrono::seconds(20));
+                images.poll();
+            }
+        }
+        // Its decoding holds: it stays on its way.
+        (void)images.get_with("seedlings.png", top, top);
     }
+
+    /// The pictures' storage: a synced vault that announced "sprouts.png".
+    std::shared_ptr<wendle_test::SyncedFs> pictures;
+
+    static constexpr std::string_view THUMBNAIL = "https://i.ytimg.com/vi/dQw4w9WgXcQ/mqdefault.jpg";
+
+    ~BlockServices()
+    {
+        if (auto const hold = held.lock()) {
+            std::lock_guard lock(hold->lock);
+            hold->released = true;
+            hold->changed.notify_all();
+        }
+    }
+    BlockServices() = default;
+    BlockServices(BlockServices const&) = delete;
+    BlockServices& operator=(BlockServices const&) = delete;
 
 private:
     struct Rgb {
         int r, g, b;
     };
+    // Holds the one picture that stays loading until the services go.
+    struct Hold {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool released = false;
+    };
+    std::weak_ptr<Hold> held;
+
+    static wendle_ui::images::Decoded sample_picture(Hold& hold, wendle_fs::Fs const& fs, wendle_fs::VPath const& path)
+    {
+        auto const text = fs.read(path);
+        std::string const name = text ? *text : std::string();
+        gui::ColorImage image;
+        if (name == "garden.png") {
+            image = photo_image(2000, 1000, { 70, 140, 90 }, { 230, 200, 120 });
+        } else if (name == "tower.png") {
+            image = photo_image(300, 1400, { 90, 120, 200 }, { 220, 230, 240 });
+        } else if (name == "thumbnail") {
+            image = photo_image(320, 180, { 150, 40, 50 }, { 40, 30, 60 });
+        } else {
+            std::unique_lock lock(hold.lock);
+            // A bound only a hung run reaches.
+            hold.changed.wait_for(lock, std::chrono::seconds(60), [&] { return hold.released; });
+            return tl::unexpected(std::string_view("Couldn't read image"));
+        }
+        wendle_ui::images::picture::Frames frames;
+        frames.frames.push_back({ std::move(image), 0.0 });
+        return frames;
+    }
     static gui::Color32 mix(Rgb a, Rgb b, float t)
     {
         auto c = [&](int x, int y) { return static_cast<std::uint8_t>(std::lround(x + (y - x) * t)); };
@@ -191,6 +269,10 @@ private:
 
     /// A vertical wash with a sun in its corner.
     static gui::TextureId photo(gui::Context& ctx, char const* name, std::size_t w, std::size_t h, Rgb top, Rgb bottom)
+    {
+        return ctx.load_texture(name, photo_image(w, h, top, bottom));
+    }
+    static gui::ColorImage photo_image(std::size_t w, std::size_t h, Rgb top, Rgb bottom)
     {
         gui::ColorImage image(w, h);
         for (std::size_t y = 0; y < h; ++y) {
@@ -202,7 +284,7 @@ private:
                                      : mix(top, bottom, static_cast<float>(y) / static_cast<float>(h));
             }
         }
-        return ctx.load_texture(name, image);
+        return image;
     }
 
     /// Two boxes joined by an arrow, in the theme's text colour.

@@ -447,6 +447,7 @@ public:
         }
         if (m_blocks && m_blocks->highlighter)
             m_blocks->highlighter->poll();
+        m_images.poll();
         paint(ctx);
         ++m_frames;
         if (m_options.screenshot) {
@@ -693,7 +694,6 @@ private:
     {
         m_blocks.emplace().script(ctx, m_theme, m_images);
         m_blocks->vault->put("clip.mp4", std::string(editor_preview::OVERLAY_VIDEO_BYTES, '\0'));
-        m_images.script_look("garden.png", { { 2000.0f, 1000.0f }, gui::Color32::from_rgb(120, 165, 100) });
         m_player = editor_preview::overlay_player(*m_options.overlay);
         m_minimap = true;
         // The caret rests on the last line, away from what the scenes show.
@@ -1041,9 +1041,11 @@ private:
         if (m_options.sample == "embeds") {
             // Picture cards as a link peek shows them: decoded, on its way
             // with its size known, and on its way with none.
-            layout::Layouter const lay {
+            layout::Layouter lay {
                 .ctx = ctx, .theme = m_theme, .fonts = m_fonts, .images = m_images, .width = column.width() - 32.0f
             };
+            if (m_blocks && m_blocks->vault)
+                lay.picture_base = m_blocks->vault->root;
             for (char const* path : { "garden.png", "sprouts.png", "seedlings.png" }) {
                 layout::LineLayout line;
                 line.embed = lay.picture_card(path, 0.0f, 0.0f);

@@ -98,6 +98,8 @@ struct Plugins {
     /// What plugins put in the window's zones, and the zones they opened.
     std::vector<PluginItem> items;
     std::vector<PluginZone> zones;
+    /// The run-time icons registered for plugins, by full name, each once.
+    std::vector<std::string> icons;
     /// What stands in for plugins' scripts where the sidebar meets them.
     sidebar_menus::PluginSeams seams;
 

@@ -5,8 +5,11 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/answer.hpp"
 #include "wendle_app/app/scripts.hpp"
+#include "wendle_app/demo.hpp"
 #include "wendle_app/logging.hpp"
+#include "wendle_plugin/installed.hpp"
 #include "wendle_script/question.hpp"
+#include "wendle_ui/icons/registry.hpp"
 
 #include <fmt/format.h>
 
@@ -43,6 +46,52 @@ namespace {
     void script_log(std::string const& plugin, logging::Level level, std::string_view text)
     {
         logging::plugin(plugin, static_cast<std::int64_t>(level), text);
+    }
+
+    constexpr std::string_view NOT_LEFT = "its manifest doesn't leave it to its script";
+
+    /// The `[[icons]]` entry of the installed plugin's manifest that leaves
+    /// `name` to its script (one without a file); none otherwise.
+    wendle_plugin::manifest::IconSpec const* scripts_icon(
+        Plugins const& plugins, std::string const& plugin, std::string_view name)
+    {
+        wendle_plugin::installed::Installed const* installed = plugins.find(plugin);
+        if (!installed || !installed->manifest)
+            return nullptr;
+        auto const& icons = installed->manifest->icons;
+        auto const found
+            = std::ranges::find_if(icons, [&](auto const& spec) { return spec.name == name && !spec.file; });
+        return found == icons.end() ? nullptr : &*found;
+    }
+
+    /// Registers the icon a script set or drew as "{plugin}.{name}", once
+    /// its manifest is asked again; every refusal is a line in its log.
+    template<typename Said> void script_icon(Plugins& plugins, std::string const& plugin, Said const& said)
+    {
+        using wendle_ui::icons::Icon;
+        wendle_plugin::manifest::IconSpec const* spec = scripts_icon(plugins, plugin, said.name);
+        if (!spec) {
+            script_log(plugin, logging::Level::Warn, fmt::format("Icon {}: {}", said.name, NOT_LEFT));
+            return;
+        }
+        std::string const full = fmt::format("{}.{}", plugin, said.name);
+        wendle_shared::Result<Icon> const made = [&]() -> wendle_shared::Result<Icon> {
+            if constexpr (std::is_same_v<Said, wendle_script::from_script::SetIcon>) {
+                auto const* bytes = std::get_if<std::string>(&said.icon.value);
+                if (!bytes)
+                    return wendle_shared::fail(
+                        wendle_shared::ErrorKind::InvalidInput, "an icon is drawn from SVG text, or an image's bytes");
+                return wendle_ui::icons::register_icon(full, *bytes, spec->tint, Icon::Plugin);
+            } else {
+                return demo::drawn_icon(full, said.drawing, Icon::Plugin);
+            }
+        }();
+        if (!made) {
+            script_log(plugin, logging::Level::Warn, fmt::format("Icon {}: {}", said.name, made.error().message()));
+            return;
+        }
+        if (std::ranges::find(plugins.icons, full) == plugins.icons.end())
+            plugins.icons.push_back(full);
     }
 
 } // namespace
@@ -108,6 +157,8 @@ void script_asked(WendleApp& app, std::string const& plugin, wendle_script::From
                     script_log(plugin, logging::Level::Warn, heard.error().message());
             } else if constexpr (std::is_same_v<T, from::TemplateText>) {
                 app.template_value(plugin, said.id, std::move(said.text));
+            } else if constexpr (std::is_same_v<T, from::SetIcon> || std::is_same_v<T, from::DrawIcon>) {
+                script_icon(plugins, plugin, said);
             } else if constexpr (std::is_same_v<T, from::Unlisten>) {
                 if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin))
                     plugins.bus.unsubscribe(*id, said.pattern);

@@ -33,6 +33,7 @@ Check const CHECKS[] = {
     { "plugin_install", wendle_check::plugin_install_main },
     { "plugin_review", wendle_check::plugin_review_main },
     { "plugin_scripts", wendle_check::plugin_scripts_main },
+    { "plugin_icons", wendle_check::plugin_icons_main },
     { "plugin_themes", wendle_check::plugin_themes_main },
     { "properties", wendle_check::properties_main },
     { "sidepanels", wendle_check::sidepanels_main },

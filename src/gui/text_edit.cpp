@@ -22,10 +22,11 @@ namespace {
     // The editing of one pass over the caller's text.
     class Editor {
     public:
-        Editor(std::string& text, Selection selection)
+        Editor(std::string& text, Selection selection, bool multiline)
             : m_text(text)
             , m_count(char_count(text))
             , m_sel(selection)
+            , m_multiline(multiline)
         {
             m_sel.anchor = std::min(m_sel.anchor, m_count);
             m_sel.caret = std::min(m_sel.caret, m_count);
@@ -89,10 +90,10 @@ namespace {
                     move(edge ? m_count : word ? next_word_end(m_text, caret) : next_grapheme(m_text, caret), m.shift);
                 return true;
             case Key::Home:
-                move(0, m.shift);
+                move(m_multiline ? line_start(caret) : 0, m.shift);
                 return true;
             case Key::End:
-                move(m_count, m.shift);
+                move(m_multiline ? line_end(caret) : m_count, m.shift);
                 return true;
             case Key::Backspace:
                 if (!m_sel.empty())
@@ -112,7 +113,17 @@ namespace {
                 m_sel = { 0, m_count };
                 return true;
             case Key::Enter:
+                if (m_multiline) {
+                    replace_selection("\n");
+                    return true;
+                }
                 exit = Exit::Enter;
+                return true;
+            case Key::ArrowUp:
+            case Key::ArrowDown:
+                if (!m_multiline)
+                    return false;
+                move(k.key == Key::ArrowUp ? line_above(caret) : line_below(caret), m.shift);
                 return true;
             case Key::Escape:
                 exit = Exit::Escape;
@@ -128,6 +139,36 @@ namespace {
         }
 
     private:
+        // The char index where the line holding char `at` starts, and where it ends.
+        std::size_t line_start(std::size_t at) const
+        {
+            std::size_t const byte = byte_of_char(m_text, at);
+            std::size_t const found = byte == 0 ? std::string::npos : m_text.rfind('\n', byte - 1);
+            return found == std::string::npos ? 0 : char_count(std::string_view(m_text).substr(0, found + 1));
+        }
+        std::size_t line_end(std::size_t at) const
+        {
+            std::size_t const found = m_text.find('\n', byte_of_char(m_text, at));
+            return found == std::string::npos ? m_count : char_count(std::string_view(m_text).substr(0, found));
+        }
+        // The same column one line up or down, or the text's start or end.
+        std::size_t line_above(std::size_t at) const
+        {
+            std::size_t const start = line_start(at);
+            if (start == 0)
+                return 0;
+            std::size_t const above = line_start(start - 1);
+            return std::min(above + (at - start), start - 1);
+        }
+        std::size_t line_below(std::size_t at) const
+        {
+            std::size_t const end = line_end(at);
+            if (end >= m_count)
+                return m_count;
+            std::size_t const below = end + 1;
+            return std::min(below + (at - line_start(at)), line_end(below));
+        }
+
         void replace(std::size_t begin, std::size_t end, std::string_view with)
         {
             if (begin == end && with.empty())
@@ -143,6 +184,7 @@ namespace {
         std::size_t m_count;
         Selection m_sel;
         bool m_changed = false;
+        bool m_multiline = false;
     };
 
     // The text as shown: bullets for masked text, and the composition at the caret.
@@ -152,8 +194,8 @@ namespace {
         std::size_t preedit_chars = 0;
     };
 
-    Shown lay_out(
-        Context& ctx, std::string const& text, State const& state, galley::TextFormat const& format, bool password)
+    Shown lay_out(Context& ctx, std::string const& text, State const& state, galley::TextFormat const& format,
+        bool password, bool multiline)
     {
         std::string shown;
         std::size_t count = char_count(text);
@@ -165,7 +207,7 @@ namespace {
             shown = text;
         }
         galley::LayoutJob job;
-        job.break_on_newline = false;
+        job.break_on_newline = multiline;
         job.halign = galley::Align::Left;
         Shown out;
         if (state.preedit.empty()) {
@@ -230,8 +272,9 @@ namespace {
 
     // This frame's input, in order, while the editor has the focus. Stops at
     // the key that gives the focus up: what follows is for the next widget.
-    Exit keyboard(Context& ctx, Editor& ed, State& state, bool password)
+    Exit keyboard(Context& ctx, Editor& ed, State& state, bool password, bool multiline)
     {
+        auto const typed = [multiline](std::string_view text) { return multiline ? many_lines(text) : one_line(text); };
         auto const& events = ctx.input().events();
         Exit exit = Exit::None;
         for (std::size_t i = 0; i < events.size() && exit == Exit::None; ++i) {
@@ -240,7 +283,7 @@ namespace {
             bool used = true;
             Event const& event = events[i];
             if (auto const* t = std::get_if<input::TextEvent>(&event)) {
-                std::string line = one_line(t->text);
+                std::string line = typed(t->text);
                 if (!line.empty())
                     ed.replace_selection(line);
             } else if (auto const* k = std::get_if<input::KeyEvent>(&event)) {
@@ -255,7 +298,7 @@ namespace {
                     ed.replace_selection({});
                 }
             } else if (auto const* p = std::get_if<input::PasteEvent>(&event)) {
-                std::string line = one_line(p->text);
+                std::string line = typed(p->text);
                 if (!line.empty())
                     ed.replace_selection(line);
             } else if (auto const* ime = std::get_if<input::ImeEvent>(&event)) {
@@ -306,13 +349,13 @@ namespace {
         return std::clamp(scroll, 0.0f, std::max(0.0f, text_width + CARET_ROOM - width));
     }
 
-    void describe_node(
-        Context& ctx, Response const& r, galley::Galley const& galley, Pos2 galley_pos, Selection shown_selection)
+    void describe_node(Context& ctx, Response const& r, galley::Galley const& galley, Pos2 galley_pos,
+        Selection shown_selection, bool multiline)
     {
         accessibility::Node* node = access_node(ctx, r.id);
         if (!node)
             return;
-        node->role = accessibility::Role::TextInput;
+        node->role = multiline ? accessibility::Role::MultilineTextInput : accessibility::Role::TextInput;
         node->value = galley.job.text;
         node->disabled = !r.enabled;
         node->text_runs = accessibility::text_runs(galley, galley_pos);
@@ -354,10 +397,12 @@ Output TextEdit::show(ui::Ui& ui, Rect rect)
     Context& ctx = ui.ctx();
     Response r = ui.interact(rect, m_id, Sense::click_and_drag());
     State state = State::load(ctx, m_id).value_or(State {});
-    Editor ed(m_text, state.selection);
+    Editor ed(m_text, state.selection, m_multiline);
     Output out;
 
     auto galley_pos_of = [&](galley::Galley const& g, float scroll) {
+        if (m_multiline)
+            return Pos2 { rect.min.x, rect.min.y - g.rect.min.y };
         return Pos2 { rect.min.x - scroll, rect.center().y - g.size().y / 2.0f - g.rect.min.y };
     };
     bool focused = r.has_focus && r.enabled;
@@ -365,12 +410,12 @@ Output TextEdit::show(ui::Ui& ui, Rect rect)
         ed.select({ 0, ed.count() }); // the keyboard brought the focus: typing replaces the whole text
 
     if (focused) {
-        Shown before = lay_out(ctx, m_text, state, m_format, m_password);
+        Shown before = lay_out(ctx, m_text, state, m_format, m_password, m_multiline);
         if (auto want = requested(ctx, m_id, *before.galley))
             ed.select(*want);
         pointer(ctx, r, ed, m_text, before, galley_pos_of(*before.galley, state.scroll));
         state.selection = ed.selection();
-        out.exit = keyboard(ctx, ed, state, m_password);
+        out.exit = keyboard(ctx, ed, state, m_password, m_multiline);
         if (ed.changed())
             r.mark_changed();
         switch (out.exit) {
@@ -394,21 +439,31 @@ Output TextEdit::show(ui::Ui& ui, Rect rect)
     }
     state.selection = ed.selection();
 
-    Shown shown = lay_out(ctx, m_text, state, m_format, m_password);
+    Shown shown = lay_out(ctx, m_text, state, m_format, m_password, m_multiline);
     galley::Galley const& g = *shown.galley;
     Selection on_screen { shown_index(shown, state.selection.anchor), shown_index(shown, state.selection.caret) };
     // While composing, the caret sits after the composition.
     std::size_t caret_index = on_screen.caret;
     float caret_x = g.pos_from_cursor(caret_index).min.x;
-    state.scroll = focused ? scrolled(state.scroll, caret_x, g.size().x, rect.width()) : 0.0f;
+    state.scroll = focused && !m_multiline ? scrolled(state.scroll, caret_x, g.size().x, rect.width()) : 0.0f;
     Pos2 galley_pos = galley_pos_of(g, state.scroll);
 
     Painter painter = ui.painter_at(rect);
     auto const& visuals = ctx.style().visuals;
     if (focused && !on_screen.empty()) {
-        Rect a = g.pos_from_cursor(on_screen.begin()).translate(galley_pos);
-        Rect b = g.pos_from_cursor(on_screen.end()).translate(galley_pos);
-        painter.rect_filled(Rect({ a.min.x, a.min.y }, { b.max.x, b.max.y }), {}, visuals.selection.bg_fill);
+        // Row by row: a selection over several lines covers each row's part.
+        std::size_t const first = g.row_of(on_screen.begin());
+        std::size_t const last = g.row_of(on_screen.end());
+        for (std::size_t row = first; row <= last && row < g.rows.size(); ++row) {
+            galley::Row const& r = g.rows[row];
+            std::size_t const from = std::max<std::size_t>(on_screen.begin(), r.char_begin);
+            std::size_t const to = std::min<std::size_t>(on_screen.end(), r.char_end);
+            Rect a = g.pos_from_cursor(from).translate(galley_pos);
+            Rect b = g.pos_from_cursor(to).translate(galley_pos);
+            if (row < last && r.ends_with_newline)
+                b = b.translate({ 4.0f, 0.0f }); // the selected line break shows
+            painter.rect_filled(Rect({ a.min.x, a.min.y }, { b.max.x, b.max.y }), {}, visuals.selection.bg_fill);
+        }
     }
     if (!g.is_empty())
         painter.galley(galley_pos, shown.galley, m_format.color);
@@ -422,7 +477,7 @@ Output TextEdit::show(ui::Ui& ui, Rect rect)
     if (r.hovered && r.enabled)
         ctx.set_cursor_icon(CursorIcon::Text);
 
-    describe_node(ctx, r, g, galley_pos, on_screen);
+    describe_node(ctx, r, g, galley_pos, on_screen, m_multiline);
     state.store(ctx, m_id);
 
     out.response = r;

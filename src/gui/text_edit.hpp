@@ -84,6 +84,15 @@ public:
         m_format = std::move(format);
         return *this;
     }
+    /// Keeps line breaks: Enter and pasted or typed breaks start a new line,
+    /// the arrows up and down move between lines, and the text is laid out
+    /// from the rectangle's top without scrolling sideways. Escape still
+    /// gives the focus up.
+    TextEdit& multiline(bool on)
+    {
+        m_multiline = on;
+        return *this;
+    }
     /// Masks the text with bullets.
     TextEdit& password(bool on)
     {
@@ -101,6 +110,7 @@ private:
     Id m_id;
     galley::TextFormat m_format;
     bool m_password = false;
+    bool m_multiline = false;
 };
 
 // The text operations the editor is made of, in chars; exposed for tests.
@@ -120,6 +130,9 @@ Selection word_at(std::string_view text, std::size_t at);
 /// What typed or pasted text becomes in one line: line breaks and tabs turn
 /// into spaces, other control chars go.
 std::string one_line(std::string_view text);
+/// What typed or pasted text becomes in a multi-line editor: "\r\n" and "\r"
+/// turn into "\n", tabs into spaces, other control chars go.
+std::string many_lines(std::string_view text);
 
 } // namespace gui::text_edit
 

@@ -154,4 +154,26 @@ std::string one_line(std::string_view text)
     return out;
 }
 
+std::string many_lines(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        auto d = utf8::decode(text, at);
+        char32_t c = d.code_point;
+        if (c == U'\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+            at += 1; // "\r\n" is one break
+            continue;
+        }
+        if (c == U'\n' || c == U'\r' || c == 0x2028 || c == 0x2029)
+            out.push_back('\n');
+        else if (c == U'\t')
+            out.push_back(' ');
+        else if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0))
+            utf8::append(out, c);
+        at += d.length;
+    }
+    return out;
+}
+
 } // namespace gui::text_edit

@@ -90,7 +90,7 @@ TEST(BoardTabs, WrittenOnceTheyRestForTheDelay)
     t.frame(34.0);
     EXPECT_EQ(t.writes("save_drawing Sketch.excalidraw"), 1);
     EXPECT_EQ(t.writes("publish drawing.saved"), 1);
-    EXPECT_EQ(read_file(t.notes / "Sketch.excalidraw"), view.drawing().to_json());
+    EXPECT_EQ(read_file(t.notes / "Sketch.excalidraw"), view.drawing.to_json());
     EXPECT_EQ(t.drawing().saved_revision, view.revision);
 }
 

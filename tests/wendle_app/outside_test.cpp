@@ -236,7 +236,7 @@ TEST(CheckDisk, BoardsThenDrawingsThenNotesAndOnlyWhenTheyReallyChanged)
     EXPECT_EQ(look(),
         (std::vector<std::string> { "toast “B” changed on disk, and was read again",
             "toast “D” changed on disk, and was read again", "toast “N” changed on disk, and was read again" }));
-    EXPECT_EQ(sketch.view->drawing().elements.size(), 1u);
+    EXPECT_EQ(sketch.view->drawing.elements.size(), 1u);
     EXPECT_EQ(pictures.entry(o.notes / "D.excalidraw"), nullptr) << "the old picture of the drawing is dropped";
     EXPECT_TRUE(tab.doc->board.nodes.empty());
     EXPECT_EQ(tab.doc->undo.size(), 1u);

@@ -265,7 +265,7 @@ std::optional<std::string> WendleApp::write_drawing(std::size_t index)
         return std::nullopt;
     trace("save_drawing " + drawing.path.filename().string());
     keep_outside_change(drawing.path, drawing.stamp);
-    if (auto written = write_in_vault(drawing.path, drawing.view->drawing().to_json()); !written)
+    if (auto written = write_in_vault(drawing.path, drawing.view->drawing.to_json()); !written)
         return "Couldn't save " + rewrite::file_stem(drawing.path) + ": " + written.error().message();
     drawing.stamp = stamp_in_vault(drawing.path);
     drawing.saved_revision = drawing.view->revision;

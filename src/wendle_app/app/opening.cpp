@@ -369,9 +369,8 @@ void WendleApp::open_canvas(fs::path const& path, bool board)
         // `read` takes a blank file for an empty drawing.
         failure = parsed.error().message();
     } else {
-        DrawingTab tab { m_tabs.take_id(), path, title, std::move(detail), stamp, nullptr };
-        tab.view = std::make_shared<wendle_editor::drawing::DrawingView>(
-            std::move(*parsed), std::move(title), wendle_editor::drawing::Style {}, widget_id("drawing", id));
+        DrawingTab tab { m_tabs.take_id(), path, std::move(title), std::move(detail), stamp, nullptr };
+        tab.view = std::make_shared<wendle_editor::drawing::DrawingView>(std::move(*parsed), widget_id("drawing", id));
         m_tabs.drawings.push_back(std::move(tab));
     }
     if (failure) {

@@ -243,7 +243,7 @@ void WendleApp::check_disk(bool force, double now)
         if (!text)
             continue;
         auto drawing = wendle_core::excalidraw::Drawing::read(*text);
-        if (!drawing || (tab.view && tab.view->drawing() == *drawing))
+        if (!drawing || (tab.view && tab.view->drawing == *drawing))
             continue;
         if (tab.view) {
             tab.view->replace(std::move(*drawing));

@@ -152,7 +152,13 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
             continue;
         }
         if (DrawingTab* drawing = m_tabs.drawing(active); drawing && drawing->view) {
-            drawing->view->show(ui, placed.body, m_fonts, m_theme.text_faint);
+            std::shared_ptr<wendle_editor::drawing::DrawingView> const kept = drawing->view;
+            // A drawing just brought forward takes the keyboard, as a note does.
+            if (placed.group == focused && keys_free() && !m_modals.palette && m_typing.focus_editor) {
+                kept->focus(ui.ctx());
+                m_typing.focus_editor = false;
+            }
+            (void)kept->show_with(ui, placed.body, m_theme, m_fonts, {});
             continue;
         }
         if (auto board = std::ranges::find(m_tabs.boards, active, &BoardTab::id);

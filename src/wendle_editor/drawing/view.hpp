@@ -1,59 +1,332 @@
 #pragma once
 
-// A drawing as a tab shows it. Until drawings are painted the tab shows the
-// file's name in the middle of its pane, so a drawing still opens, lists,
-// moves and comes back with the workspace like any other tab.
+// The editor of one open drawing: the drawing with its whole-drawing JSON
+// snapshots for undo, the tool and style new elements take, the selection,
+// the gesture under way, the text being written, the camera and the cache of
+// painted primitives. The tab calls `show_with` once a frame, saves when
+// `revision` moved past what it wrote, and hands in drawings read from disk
+// (`replace`) and changes scripts ask for (`edit`).
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "gui/color.hpp"
+#include "gui/galley.hpp"
 #include "gui/id.hpp"
 #include "gui/math.hpp"
 #include "wendle_core/excalidraw/drawing.hpp"
+#include "wendle_core/excalidraw/paint.hpp"
 
+namespace gui::context {
+class Context;
+} // namespace gui::context
 namespace gui::ui {
 class Ui;
 } // namespace gui::ui
+namespace gui::painter {
+class Painter;
+} // namespace gui::painter
+namespace gui::response {
+struct Response;
+} // namespace gui::response
 namespace wendle_ui::fonts {
 class FontSet;
 } // namespace wendle_ui::fonts
+namespace wendle_ui::theme {
+struct Theme;
+} // namespace wendle_ui::theme
+namespace wendle_editor::board {
+struct TrayButton;
+} // namespace wendle_editor::board
 
 namespace wendle_editor::drawing {
 
-/// How new strokes look.
+using gui::Pos2;
+using gui::Rect;
+using gui::Vec2;
+using wendle_core::excalidraw::Drawing;
+using wendle_core::excalidraw::Element;
+
+/// What new elements look like, and what the style panel shows with nothing
+/// selected.
 struct Style {
-    float stroke_width = 2.0f;
-    /// None: the theme's text colour.
-    std::optional<gui::Color32> stroke;
+    std::string stroke = "#1e1e1e";
+    std::string background = "transparent";
+    std::string fill = "solid";
+    std::string stroke_style = "solid";
+    float width = 2.0f;
+    float roughness = 1.0f;
+    /// Percent; 100 is opaque.
+    float opacity = 100.0f;
+    float font_size = 20.0f;
+
+    /// The style a new view starts with.
+    static Style defaults() { return Style {}; }
     bool operator==(Style const&) const = default;
 };
 
+/// The tools, by the number `tool` holds.
+enum class Tool : std::uint8_t {
+    Select = 0,
+    Hand = 1,
+    Rectangle = 2,
+    Diamond = 3,
+    Ellipse = 4,
+    Arrow = 5,
+    Line = 6,
+    Draw = 7,
+    Text = 8,
+    Eraser = 9,
+};
+
+/// The pointer gesture under way; points are in drawing units.
+namespace gesture {
+    struct Create {
+        /// Of the new element in the element list.
+        std::size_t index = 0;
+        Pos2 start;
+        bool operator==(Create const&) const = default;
+    };
+    struct Freehand {
+        std::size_t index = 0;
+        Pos2 start;
+        bool operator==(Freehand const&) const = default;
+    };
+    struct Origin {
+        std::size_t index = 0;
+        float x = 0.0f;
+        float y = 0.0f;
+        bool operator==(Origin const&) const = default;
+    };
+    struct Move {
+        /// Each moving element where it stood at the start.
+        std::vector<Origin> origins;
+        Pos2 start;
+        bool operator==(Move const&) const = default;
+    };
+    struct Resize {
+        /// The element as it was at the start.
+        Element before;
+        std::size_t index = 0;
+        /// 0 top-left, then clockwise to 7 left middle.
+        std::uint8_t handle = 0;
+        bool operator==(Resize const&) const = default;
+    };
+    struct Marquee {
+        Pos2 start;
+        bool operator==(Marquee const&) const = default;
+    };
+    struct Pan {
+        /// Screen point where the drag began.
+        Pos2 from;
+        /// The view's pan then.
+        Vec2 pan;
+        bool operator==(Pan const&) const = default;
+    };
+    struct Erase {
+        bool operator==(Erase const&) const = default;
+    };
+} // namespace gesture
+
+using Gesture = std::variant<gesture::Create, gesture::Freehand, gesture::Move, gesture::Resize, gesture::Marquee,
+    gesture::Pan, gesture::Erase>;
+
+/// The text element being written and what was typed into it so far.
+struct Writing {
+    std::string id;
+    std::string text;
+    bool operator==(Writing const&) const = default;
+};
+
+/// The primitives of the drawing's looks, kept while their hash stays.
+struct Painted {
+    std::uint64_t hash = 0;
+    std::vector<wendle_core::excalidraw::Prim> prims;
+};
+
+/// What the application lends a frame beyond the theme and fonts.
+struct DrawingExtras {
+    /// The buttons plugins put on drawings.
+    std::span<board::TrayButton const> buttons = {};
+};
+
+/// What a frame reports.
+struct DrawingOutput {
+    /// The plugin button pressed (its index in the extras' buttons) and
+    /// whether for its menu (a secondary click or a long touch).
+    std::optional<std::pair<std::size_t, bool>> plugin_tool;
+    /// The drawing changed in this frame.
+    bool changed = false;
+};
+
+/// The screen colour of a drawing colour text: "transparent" is fully
+/// transparent; in a dark look the text is first mapped for dark
+/// backgrounds; a "#" colour the toolkit reads gives its red, green and blue
+/// fully opaque (a written alpha is ignored); anything else is grey #a0a0a0.
+gui::Color32 color_of(std::string_view color, bool dark);
+
+/// The size text is drawn at for `size` screen points: a size that is not
+/// finite is 1, otherwise clamped so that no glyph outgrows the font atlas.
+float font_points(gui::context::Context const& ctx, float size);
+
+/// Paints one primitive at `zoom` with drawing point (0, 0) at `origin`.
+void paint_prim(gui::painter::Painter& painter, wendle_core::excalidraw::Prim const& prim, bool dark, Pos2 origin,
+    float zoom, wendle_ui::fonts::FontSet const& fonts);
+
+/// What the eight resize handles of an element are drawn on: its box on the
+/// screen grown by 4 points.
+Rect handle_frame(Element const& element, Pos2 origin, float zoom);
+/// The centre of handle `handle` (0 top-left, clockwise to 7 left middle).
+Pos2 handle_point(Rect const& frame, std::uint8_t handle);
+
+/// Now as "updated" stamps take it: milliseconds since the Unix epoch, 0
+/// for a clock set before it.
+std::uint64_t now_millis();
+
+/// The words an empty drawing shows.
+inline constexpr std::string_view EMPTY_HINT
+    = "Pick a tool above and draw, or press R for a rectangle, P to draw by hand, T for text";
+
 class DrawingView {
 public:
-    DrawingView(wendle_core::excalidraw::Drawing drawing, std::string name, Style style, gui::Id id);
+    /// A view of `drawing`; `id` keys its widget and those of its parts, and
+    /// must differ between open views.
+    DrawingView(Drawing drawing, gui::Id id);
 
-    wendle_core::excalidraw::Drawing const& drawing() const { return m_drawing; }
-    std::string const& name() const { return m_name; }
-    Style const& style() const { return m_style; }
     gui::Id id() const { return m_id; }
-    /// Shows `drawing` in place of the one shown, as when its file was
-    /// written by another program.
-    void replace(wendle_core::excalidraw::Drawing drawing) { m_drawing = std::move(drawing); }
 
-    /// Rises with every change to the drawing, so its tab knows when to
-    /// write it; a view that draws raises it.
+    /// One frame of the view in `rect` (screen points).
+    DrawingOutput show_with(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme,
+        wendle_ui::fonts::FontSet const& fonts, DrawingExtras const& extras);
+
+    /// Keeps a snapshot of the drawing as it is for undo and forgets what
+    /// could be redone. The oldest snapshots go past 200 of them, or past
+    /// HISTORY_BYTES of text (the newest always stays).
+    void remember();
+    /// Steps back to the newest snapshot; a snapshot that no longer reads is
+    /// dropped and nothing else happens. True when the drawing changed.
+    bool undo_last();
+    bool redo_last();
+
+    /// A change a script asked for: one undo step, the gesture ended, the
+    /// selection and any text being written kept.
+    void edit(Drawing changed);
+    /// Shows a drawing read from disk in place of this one; a text being
+    /// typed stays, the selection empties. Neither history nor `revision`
+    /// moves, so the drawing is not written back.
+    void replace(Drawing fresh);
+    /// Selects the listed ids that name a live element, in the given order.
+    void set_selected(std::span<std::string const> ids);
+    /// Whether the view or its field for writing has the keyboard.
+    bool has_focus(gui::context::Context& ctx) const;
+    /// Gives the view the keyboard.
+    void focus(gui::context::Context& ctx) const;
+    /// `element` in the view's style; only rectangles get curved corners.
+    Element styled(Element element) const;
+
+    /// The topmost element under `at` within `tolerance` (drawing units),
+    /// turned elements hit inside their turned outline; a label's hit is its
+    /// live container (none when that is locked). Deleted and locked
+    /// elements are never hit.
+    static std::optional<std::size_t> hit(std::span<Element const> elements, Pos2 at, float tolerance);
+    /// Marks the element under `at` and its labels deleted.
+    void erase(Pos2 at, float tolerance);
+    /// Copies the selection with its labels 10 right and down, selecting
+    /// the copies but their labels. One undo step.
+    void duplicate();
+    /// Marks the selection and its labels deleted. One undo step.
+    void delete_selected();
+    /// Selects every live element that is no label.
+    void select_all();
+    /// Ends writing: the typed text goes into its element, sized to it, or
+    /// a blank text removes the element. One undo step when anything changed.
+    void commit_text(gui::ui::Ui& ui, DrawingOutput& out);
+    /// Places a new text element with its top-left corner at `at` and opens it.
+    void place_text(gui::ui::Ui& ui, Pos2 at, DrawingOutput& out);
+    /// Opens the text element `index` for writing.
+    void open_text(gui::ui::Ui& ui, std::size_t index, DrawingOutput& out);
+
+    /// The screen point of a drawing point in a view whose corner is `corner`.
+    Pos2 to_screen(Pos2 corner, Pos2 p) const { return corner + pan + p * zoom; }
+    /// The drawing point under a screen point.
+    Pos2 to_drawing(Pos2 corner, Pos2 s) const { return (s - corner - pan) / zoom; }
+
+    static constexpr std::size_t HISTORY_STEPS = 200;
+    /// What the kept snapshots may hold in all: drawings with pictures in
+    /// them run to megabytes a snapshot.
+    static constexpr std::size_t HISTORY_BYTES = std::size_t { 64 } << 20;
+
+    Drawing drawing;
+    Style style;
+    /// Selected ids in the order they were added; may name elements gone.
+    std::vector<std::string> selected;
+    /// Snapshots, oldest first.
+    std::vector<std::string> undo;
+    /// Snapshots, newest last.
+    std::vector<std::string> redo;
+    Painted painted;
+    std::optional<Writing> writing;
+    std::optional<Gesture> gesture;
+    /// Screen points from the view's corner to drawing point (0, 0).
+    Vec2 pan;
+    /// One up for every change the view makes to the drawing.
     std::uint64_t revision = 0;
+    /// What the last frame showed, in drawing units.
+    std::optional<Rect> visible;
+    /// Screen points per drawing unit.
+    float zoom = 1.0f;
+    bool fitted = false;
+    bool stamps_open = false;
+    Tool tool = Tool::Select;
 
-    /// Draws the view into `rect`.
-    void show(gui::ui::Ui& ui, gui::Rect const& rect, wendle_ui::fonts::FontSet const& fonts, gui::Color32 text) const;
+    /// How often the primitives were made afresh; what the cache saves can
+    /// be counted.
+    std::uint64_t rebuilds = 0;
 
 private:
-    wendle_core::excalidraw::Drawing m_drawing;
-    std::string m_name;
-    Style m_style;
+    void fit(Rect const& rect);
+    void zoom_and_scroll(gui::ui::Ui& ui, Rect const& rect, gui::response::Response const& response);
+    void keys(gui::ui::Ui& ui, DrawingOutput& out);
+    void begin(gui::ui::Ui& ui, Rect const& rect);
+    void drag(gui::ui::Ui& ui, Rect const& rect);
+    void stop(gui::ui::Ui& ui, Rect const& rect, DrawingOutput& out);
+    void click(gui::ui::Ui& ui, Rect const& rect, DrawingOutput& out);
+    void double_click(gui::ui::Ui& ui, Rect const& rect, DrawingOutput& out);
+    void cursor(gui::ui::Ui& ui, Rect const& rect, gui::response::Response const& response);
+
+    void paint_background(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme);
+    void paint_elements(
+        gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme, wendle_ui::fonts::FontSet const& fonts);
+    void paint_selection(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme);
+    void paint_marquee(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme);
+    void paint_hint(
+        gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme, wendle_ui::fonts::FontSet const& fonts);
+    void text_field(gui::ui::Ui& ui, Rect const& rect, wendle_ui::fonts::FontSet const& fonts, bool dark,
+        DrawingOutput& out);
+
+    /// Marks a change: `revision` one up and the frame told.
+    void changed(DrawingOutput& out);
+    /// Takes back the newest snapshot: the operation changed nothing.
+    void drop_snapshot();
+    /// The drawing's text equals the newest snapshot.
+    bool same_as_snapshot() const;
+    /// The first element with the id.
+    Element* find(std::string_view id);
+    Element const* find(std::string_view id) const;
+    gui::Color32 background_of(wendle_ui::theme::Theme const& theme) const;
+
     gui::Id m_id;
+    // The family text is written and measured in, as the latest frame's fonts gave it.
+    gui::FontFamily m_text_family;
+    // The field for writing gave the keyboard up in the last frame.
+    bool m_field_lost = false;
 };
 
 } // namespace wendle_editor::drawing

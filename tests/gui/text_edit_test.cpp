@@ -65,6 +65,7 @@ public:
     std::string first;
     std::string second;
     bool masked = false;
+    bool lines = false;
     Id first_id = gui::id::make("first");
     Id second_id = gui::id::make("second");
     Output out;
@@ -81,7 +82,7 @@ public:
                 gui::TextFormat format;
                 format.font_id.size = 14.0f;
                 format.color = gui::Color32::WHITE;
-                out = TextEdit(first, first_id).format(format).password(masked).show(ui, first_rect);
+                out = TextEdit(first, first_id).format(format).password(masked).multiline(lines).show(ui, first_rect);
                 out2 = TextEdit(second, second_id).format(format).show(ui, second_rect);
             },
             time);
@@ -337,6 +338,40 @@ TEST(TextEdit, TabbingInSelectsAllAndPaintsNoBackground)
     f.run({ text("x"), press(Key::Tab, shift()) });
     EXPECT_EQ(f.second, "x");
     EXPECT_TRUE(gui::has_focus(f.frames.ctx(), f.first_id)) << "Shift+Tab goes back";
+}
+
+TEST(TextEdit, AMultiLineFieldKeepsBreaksAndMovesBetweenLines)
+{
+    Fields f;
+    f.lines = true;
+    f.start();
+    f.run({ text("one"), press(Key::Enter), text("three"), gui::input::PasteEvent { "\r\nx\ty" } });
+    EXPECT_EQ(f.first, "one\nthree\nx y") << "Enter and pasted breaks start lines; tabs are spaces";
+    EXPECT_EQ(f.out.exit, Exit::None);
+    EXPECT_TRUE(gui::has_focus(f.frames.ctx(), f.first_id)) << "Enter keeps the focus";
+    EXPECT_EQ(f.out.galley->rows.size(), 3u);
+
+    // From the end of "x y" up to the same column of "three", then up again
+    // onto the end of the shorter "one", and down back.
+    f.run({ press(Key::ArrowUp) });
+    EXPECT_EQ(f.selection(), Selection::at(7));
+    f.run({ press(Key::End), press(Key::ArrowUp) });
+    EXPECT_EQ(f.selection(), Selection::at(3));
+    f.run({ press(Key::ArrowDown, shift()) });
+    EXPECT_EQ(f.selection(), (Selection { 3, 7 }));
+    f.run({ press(Key::Home) });
+    EXPECT_EQ(f.selection(), Selection::at(4)) << "Home goes to the line's start";
+
+    f.run({ press(Key::Escape) });
+    EXPECT_EQ(f.out.exit, Exit::Escape);
+    EXPECT_TRUE(f.out.response.lost_focus);
+    EXPECT_EQ(f.first, "one\nthree\nx y");
+
+    Fields single;
+    single.start();
+    single.run({ text("a"), gui::input::PasteEvent { "b\nc" }, press(Key::Enter) });
+    EXPECT_EQ(single.first, "ab c") << "a one-line field keeps to one line";
+    EXPECT_EQ(single.out.exit, Exit::Enter);
 }
 
 } // namespace

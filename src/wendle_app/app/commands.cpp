@@ -89,8 +89,8 @@ keys::Focus WendleApp::key_focus(gui::Context& ctx) const
         }
     }
     // A drawing keeps the keys in whichever group shows it.
-    focus.drawing = std::ranges::any_of(
-        m_tabs.drawings, [&](DrawingTab const& d) { return d.view && d.view->has_focus(ctx); });
+    focus.drawing
+        = std::ranges::any_of(m_tabs.drawings, [&](DrawingTab const& d) { return d.view && d.view->has_focus(ctx); });
     focus.sidebar_tree = gui::has_focus(ctx, wendle_ui::sidebar::keys_id());
     focus.last_press_pass = m_chrome.last_press_pass;
     focus.any = gui::focused_id(ctx).has_value();

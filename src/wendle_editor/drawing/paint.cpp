@@ -151,8 +151,8 @@ float font_points(gui::context::Context const& ctx, float size)
     return std::clamp(size, 1.0f, most);
 }
 
-void paint_prim(gui::Painter& painter, Prim const& prim, bool dark, Pos2 origin, float zoom,
-    wendle_ui::fonts::FontSet const& fonts)
+void paint_prim(
+    gui::Painter& painter, Prim const& prim, bool dark, Pos2 origin, float zoom, wendle_ui::fonts::FontSet const& fonts)
 {
     auto const screen = [&](wendle_core::excalidraw::Point p) { return origin + Pos2 { p.x, p.y } * zoom; };
     if (auto const* stroke = std::get_if<Prim::Stroke>(&prim.value)) {
@@ -169,8 +169,8 @@ void paint_prim(gui::Painter& painter, Prim const& prim, bool dark, Pos2 origin,
         for (wendle_core::excalidraw::Point const p : stroke->path)
             points.push_back(screen(p));
         if (stroke->dash) {
-            paint_dashed(painter, points, gui::Stroke { width, color }, stroke->dash->first * zoom,
-                stroke->dash->second * zoom);
+            paint_dashed(
+                painter, points, gui::Stroke { width, color }, stroke->dash->first * zoom, stroke->dash->second * zoom);
             return;
         }
         painter.line(std::move(points), gui::Stroke { width, color });
@@ -194,8 +194,8 @@ void paint_prim(gui::Painter& painter, Prim const& prim, bool dark, Pos2 origin,
     if (auto const* image = std::get_if<Prim::Image>(&prim.value)) {
         Rect const box = Rect::from_two_pos(
             screen({ image->rect[0], image->rect[1] }), screen({ image->rect[2], image->rect[3] }));
-        painter.rect_stroke(box, gui::CornerRadius::same(2.0f), gui::Stroke { 1.0f, UNKNOWN_COLOR },
-            gui::StrokeKind::Inside);
+        painter.rect_stroke(
+            box, gui::CornerRadius::same(2.0f), gui::Stroke { 1.0f, UNKNOWN_COLOR }, gui::StrokeKind::Inside);
     }
 }
 

@@ -64,6 +64,7 @@ void DrawingView::place_text(gui::ui::Ui& ui, Pos2 at, DrawingOutput& out)
     std::string id = element.id;
     drawing.elements.push_back(std::move(element));
     writing = Writing { std::move(id), {} };
+    m_field_focused = false;
 }
 
 void DrawingView::open_text(gui::ui::Ui& ui, std::size_t index, DrawingOutput& out)
@@ -78,13 +79,16 @@ void DrawingView::open_text(gui::ui::Ui& ui, std::size_t index, DrawingOutput& o
     remember();
     selected.clear();
     writing = Writing { element->id, element->text };
+    m_field_focused = false;
     caret_at_end(ui.ctx(), gui::id::child(m_id, "writing"), element->text);
 }
 
 void DrawingView::text_field(
     gui::ui::Ui& ui, Rect const& rect, wendle_ui::fonts::FontSet const& fonts, bool dark, DrawingOutput& out)
 {
-    bool const lost_before = std::exchange(m_field_lost, false);
+    // Whether the field held the keyboard at the end of the last frame: one
+    // that did and holds it no more was just left, and that commits.
+    bool const had = std::exchange(m_field_focused, false);
     if (!writing)
         return;
     Element const* element = find(writing->id);
@@ -103,7 +107,7 @@ void DrawingView::text_field(
     Rect const field = Rect::from_min_size(
         at, { std::max(rect.max.x - at.x - 20.0f, LEAST_FIELD_WIDTH), size * FIELD_LINE * static_cast<float>(lines) });
     gui::Id const field_id = gui::id::child(m_id, "writing");
-    if (!gui::has_focus(ctx, field_id) && !lost_before) {
+    if (!gui::has_focus(ctx, field_id) && !had) {
         gui::request_focus(ctx, field_id);
         caret_at_end(ctx, field_id, writing->text);
     }
@@ -112,10 +116,14 @@ void DrawingView::text_field(
     format.color = color;
     gui::text_edit::Output const shown
         = gui::TextEdit(writing->text, field_id).format(format).multiline(true).show(ui, field);
+    // The field selects everything when it gains the focus; writing goes on
+    // after what the text holds.
+    if (shown.response.gained_focus)
+        caret_at_end(ctx, field_id, writing->text);
     bool const escape = shown.exit == gui::text_edit::Exit::Escape;
-    if (shown.response.lost_focus)
-        m_field_lost = true;
-    if (escape || shown.response.lost_focus) {
+    bool const focused = gui::has_focus(ctx, field_id);
+    m_field_focused = focused;
+    if (escape || shown.response.lost_focus || (had && !focused)) {
         commit_text(ui, out);
         // Nothing else gives the keyboard back after Escape: the view takes
         // it, so the tool keys work at once.

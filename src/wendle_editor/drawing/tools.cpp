@@ -296,8 +296,8 @@ void DrawingView::begin(gui::ui::Ui& ui, Rect const& rect)
                 for (std::uint8_t handle = 0; handle < 8; ++handle) {
                     if ((handle_point(frame, handle) - *screen).length() < HANDLE_REACH) {
                         remember();
-                        gesture = gesture::Resize {
-                            *it, static_cast<std::size_t>(it - drawing.elements.begin()), handle };
+                        gesture
+                            = gesture::Resize { *it, static_cast<std::size_t>(it - drawing.elements.begin()), handle };
                         return;
                     }
                 }
@@ -588,8 +588,7 @@ void DrawingView::cursor(gui::ui::Ui& ui, Rect const& rect, gui::Response const&
     switch (tool) {
     case Tool::Select: {
         std::optional<Pos2> const screen = ctx.input().pointer.latest_pos;
-        bool const over
-            = screen && hit(drawing.elements, to_drawing(rect.min, *screen), REACH / zoom).has_value();
+        bool const over = screen && hit(drawing.elements, to_drawing(rect.min, *screen), REACH / zoom).has_value();
         ctx.set_cursor_icon(over ? CursorIcon::Move : CursorIcon::Default);
         return;
     }

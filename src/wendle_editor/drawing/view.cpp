@@ -155,12 +155,8 @@ DrawingOutput DrawingView::show_with(gui::ui::Ui& ui, Rect const& rect, wendle_u
     gui::Response const response = gui::interact(ctx, area.clip_rect(), m_id, gui::Sense::click_and_drag());
     gui::describe(response, gui::accessibility::Role::Group, std::nullopt, "Drawing");
     zoom_and_scroll(area, rect, response);
-    bool const pressed = (response.clicked() && !response.fake_click) || response.drag_started();
-    if (pressed)
+    if ((response.clicked() && !response.fake_click) || response.drag_started())
         focus(ctx);
-    // A press on the drawing leaves the field: what was typed goes in first.
-    if (pressed && writing)
-        commit_text(area, out);
     keys(area, out);
     if (response.drag_started())
         begin(area, rect);
@@ -222,6 +218,10 @@ void DrawingView::zoom_and_scroll(gui::ui::Ui& ui, Rect const& rect, gui::Respon
         return;
     }
     pan += in.smooth_scroll_delta;
+    // The toolkit drags with the primary button alone: the middle button
+    // pans here, as a drag with it would.
+    if (!gesture && in.button_down(gui::PointerButton::Middle))
+        pan += in.pointer.delta;
 }
 
 void DrawingView::changed(DrawingOutput& out)

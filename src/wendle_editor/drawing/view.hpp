@@ -302,14 +302,14 @@ private:
     void cursor(gui::ui::Ui& ui, Rect const& rect, gui::response::Response const& response);
 
     void paint_background(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme);
-    void paint_elements(
-        gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme, wendle_ui::fonts::FontSet const& fonts);
+    void paint_elements(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme,
+        wendle_ui::fonts::FontSet const& fonts);
     void paint_selection(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme);
     void paint_marquee(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme);
-    void paint_hint(
-        gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme, wendle_ui::fonts::FontSet const& fonts);
-    void text_field(gui::ui::Ui& ui, Rect const& rect, wendle_ui::fonts::FontSet const& fonts, bool dark,
-        DrawingOutput& out);
+    void paint_hint(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme,
+        wendle_ui::fonts::FontSet const& fonts);
+    void text_field(
+        gui::ui::Ui& ui, Rect const& rect, wendle_ui::fonts::FontSet const& fonts, bool dark, DrawingOutput& out);
 
     /// Marks a change: `revision` one up and the frame told.
     void changed(DrawingOutput& out);
@@ -325,8 +325,8 @@ private:
     gui::Id m_id;
     // The family text is written and measured in, as the latest frame's fonts gave it.
     gui::FontFamily m_text_family;
-    // The field for writing gave the keyboard up in the last frame.
-    bool m_field_lost = false;
+    // The field for writing held the keyboard at the end of the last frame.
+    bool m_field_focused = false;
 };
 
 } // namespace wendle_editor::drawing

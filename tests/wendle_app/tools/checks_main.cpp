@@ -19,6 +19,7 @@ Check const CHECKS[] = {
     { "browse", wendle_check::browse_main },
     { "chrome", wendle_check::chrome_main },
     { "connect", wendle_check::connect_main },
+    { "drawing", wendle_check::drawing_main },
     { "edit", wendle_check::edit_main },
     { "extract", wendle_check::extract_main },
     { "general", wendle_check::general_main },

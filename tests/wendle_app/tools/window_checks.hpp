@@ -136,6 +136,7 @@ int board_main(int argc, char** argv);
 int browse_main(int argc, char** argv);
 int chrome_main(int argc, char** argv);
 int connect_main(int argc, char** argv);
+int drawing_main(int argc, char** argv);
 int edit_main(int argc, char** argv);
 int extract_main(int argc, char** argv);
 int general_main(int argc, char** argv);

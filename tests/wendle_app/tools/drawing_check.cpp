@@ -1,0 +1,466 @@
+// Opens drawings from the sidebar in wendle's real window as a user does,
+// with the pointer and keys the window system synthesizes (xdotool): a
+// drawing holding every element kind, fitted into its tab, painted beside
+// rsvg-convert's picture of the same drawing's SVG; a rectangle clicked and
+// shown with its handles; a label opened for writing at zoom 2. Then an
+// empty drawing with its hint, drawn on as a new user would: R and a drag,
+// O and a drag, A and a drag, P and a scribble, T, a click, "Hello" and
+// Escape; Ctrl+A, Ctrl+D, Delete and Ctrl+Z twice. The autosave writes JSON
+// Python reads and the drawing reads back the same, and opened again the
+// drawing is the one left.
+//   wendle_app_checks drawing OUT-PREFIX --theme dark|light --vault FIXTURE
+// Leaves OUT-PREFIX_kinds.png, _svg.png (rsvg-convert's), _selected.png,
+// _label.png, _empty.png and _drawn.png. Takes a display of its own
+// (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1
+// when a check fails.
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "gui/context.hpp"
+#include "gui/interact.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_core/excalidraw/svg.hpp"
+#include "wendle_editor/drawing/view.hpp"
+#include "wendle_ui/sidebar/tree.hpp"
+#include "window_checks.hpp"
+
+namespace {
+
+using namespace wendle_check;
+
+namespace fs = std::filesystem;
+constexpr char const* OWN_DISPLAY = "WENDLE_DRAWING_CHECK_OWN_DISPLAY";
+
+// Every kind of element: a labelled rectangle, a diamond, a hatched
+// ellipse, an arrow, a dashed line, a free-hand stroke, a text and a
+// picture's place, on a background of its own.
+constexpr char const* SKETCH = R"({
+ "type": "excalidraw", "version": 2, "source": "https://wendle.app",
+ "appState": { "viewBackgroundColor": "#fdfcf6" },
+ "elements": [
+  { "id": "rect", "type": "rectangle", "x": 0, "y": 0, "width": 220, "height": 120, "strokeColor": "#1971c2",
+    "backgroundColor": "#a5d8ff", "fillStyle": "solid", "strokeWidth": 2, "roughness": 1, "opacity": 100,
+    "seed": 11, "roundness": { "type": 3 } },
+  { "id": "label", "type": "text", "x": 60, "y": 47, "width": 100, "height": 25, "text": "A label",
+    "fontSize": 20, "fontFamily": 1, "textAlign": "center", "containerId": "rect", "strokeColor": "#1e1e1e",
+    "seed": 12 },
+  { "id": "diamond", "type": "diamond", "x": 300, "y": -20, "width": 160, "height": 160, "strokeColor": "#e03131",
+    "backgroundColor": "transparent", "strokeWidth": 2, "roughness": 2, "seed": 13 },
+  { "id": "oval", "type": "ellipse", "x": 540, "y": 0, "width": 200, "height": 130, "strokeColor": "#2f9e44",
+    "backgroundColor": "#b2f2bb", "fillStyle": "hachure", "strokeWidth": 1, "roughness": 1, "seed": 14 },
+  { "id": "arrow", "type": "arrow", "x": 20, "y": 220, "width": 260, "height": 60,
+    "points": [[0, 0], [130, 60], [260, 0]], "endArrowhead": "arrow", "strokeColor": "#1e1e1e", "seed": 15 },
+  { "id": "line", "type": "line", "x": 340, "y": 240, "width": 200, "height": 0, "points": [[0, 0], [200, 0]],
+    "strokeStyle": "dashed", "strokeColor": "#9c36b5", "strokeWidth": 2, "seed": 16 },
+  { "id": "pen", "type": "freedraw", "x": 600, "y": 200, "width": 120, "height": 60,
+    "points": [[0, 30], [20, 0], [40, 40], [60, 10], [80, 60], [100, 20], [120, 30]], "strokeColor": "#f08c00",
+    "strokeWidth": 2, "seed": 17 },
+  { "id": "words", "type": "text", "x": 20, "y": 340, "width": 300, "height": 50, "text": "Two lines\nof text",
+    "fontSize": 20, "fontFamily": 1, "textAlign": "left", "strokeColor": "#1e1e1e", "seed": 18 },
+  { "id": "picture", "type": "image", "x": 400, "y": 320, "width": 160, "height": 100, "fileId": "f1",
+    "seed": 19 }
+ ]
+})";
+
+enum class Stage {
+    Opening,
+    Shown,
+    Selected,
+    Zoomed,
+    Labelled,
+    Blank,
+    Hinted,
+    Rectangle,
+    Ellipse,
+    Arrow,
+    Scribble,
+    Text,
+    Typed,
+    All,
+    Duplicated,
+    Deleted,
+    Undone,
+    UndoneAgain,
+    Saving,
+    Reopening,
+    Reopened,
+    Done
+};
+
+class Driver final : public Staged<Stage> {
+public:
+    using Staged::Staged;
+
+private:
+    fs::path sketch() const { return m_notes / "Sketch.excalidraw"; }
+    fs::path blank() const { return m_notes / "Blank.excalidraw"; }
+
+    wendle_app::app::DrawingTab* shown_tab(fs::path const& path) const
+    {
+        for (wendle_app::app::DrawingTab& tab : m_app->tabs_mut().drawings) {
+            if (tab.path == path && tab.view && m_app->shown_path() == path)
+                return &tab;
+        }
+        return nullptr;
+    }
+    wendle_editor::drawing::DrawingView* view_of(fs::path const& path) const
+    {
+        wendle_app::app::DrawingTab* tab = shown_tab(path);
+        return tab ? tab->view.get() : nullptr;
+    }
+    // The view's corner on screen, once its widget has drawn.
+    std::optional<gui::Pos2> corner(gui::Context& ctx, fs::path const& path) const
+    {
+        wendle_editor::drawing::DrawingView* view = view_of(path);
+        std::optional<gui::Rect> const drawn = view ? drawn_at(ctx, view->id()) : std::nullopt;
+        return drawn ? std::optional(drawn->min) : std::nullopt;
+    }
+    gui::Pos2 on_screen(wendle_editor::drawing::DrawingView const& view, gui::Pos2 p) const
+    {
+        return view.to_screen(m_corner, p);
+    }
+    std::vector<std::string> drag(gui::Pos2 from, gui::Pos2 to) const
+    {
+        gui::Vec2 const d = to - from;
+        return { focus(), at(from), "sleep 0.2", "mousedown 1", "sleep 0.1", at(from + d * 0.1f), "sleep 0.1",
+            at(from + d * 0.5f), "sleep 0.1", at(to), "sleep 0.2", "mouseup 1", "sleep 0.3" };
+    }
+    std::size_t live() const
+    {
+        wendle_editor::drawing::DrawingView* view = view_of(blank());
+        if (!view)
+            return 0;
+        return static_cast<std::size_t>(std::ranges::distance(view->drawing.shown()));
+    }
+    std::size_t steps() const { return view_of(blank()) ? view_of(blank())->undo.size() : 0; }
+    // A key, then a drag between two drawing points of the blank drawing.
+    void key_and_drag(std::string const& key, gui::Pos2 from, gui::Pos2 to)
+    {
+        wendle_editor::drawing::DrawingView& view = *view_of(blank());
+        std::vector<std::string> moves { focus(), "key " + key, "sleep 0.3" };
+        for (std::string& move : drag(on_screen(view, from), on_screen(view, to)))
+            moves.push_back(std::move(move));
+        m_hands.run(moves);
+    }
+    bool click_row(gui::Context& ctx, fs::path const& path)
+    {
+        std::optional<gui::Rect> const row = drawn_at(ctx, wendle_ui::sidebar::row_id(path));
+        if (!row)
+            return false;
+        m_hands.run({ focus(), at(row->center()), "sleep 0.2", "click 1", "sleep 0.4" });
+        return true;
+    }
+    // The drawn shape kept, and the tool back to Select but for the pen.
+    bool drawn(std::size_t count) const
+    {
+        wendle_editor::drawing::DrawingView* view = view_of(blank());
+        return !m_hands.busy() && view && live() == count && !view->gesture;
+    }
+
+    void step(gui::Context& ctx) override
+    {
+        switch (m_stage) {
+        case Stage::Opening: {
+            if (!opened() || !click_row(ctx, sketch())) {
+                if (waited(10.0)) {
+                    check(false, "the sidebar lists Sketch.excalidraw");
+                    next(Stage::Done);
+                }
+                return;
+            }
+            next(Stage::Shown);
+            return;
+        }
+        case Stage::Shown: {
+            std::optional<gui::Pos2> const at_corner = corner(ctx, sketch());
+            if (waiting_for(!m_hands.busy() && at_corner && m_frames > 10))
+                return;
+            wendle_editor::drawing::DrawingView* view = view_of(sketch());
+            check(view && at_corner, "a click on Sketch.excalidraw in the sidebar opens the drawing in a tab");
+            if (!view || !at_corner)
+                return next(Stage::Done);
+            m_corner = *at_corner;
+            check(view->fitted && view->zoom <= 1.0f && view->zoom >= 0.1f, "fitted into the tab");
+            check(view->rebuilds >= 1 && view->painted.prims.size() > 9, "every element painted");
+            screenshot(ctx, "kinds");
+            // The same drawing as the SVG picture notes embed, drawn by rsvg-convert.
+            std::string const svg = m_out + "_svg.svg";
+            std::ofstream(svg) << wendle_core::excalidraw::to_svg(view->drawing, m_dark, 20.0f);
+            std::string const command = "rsvg-convert -b '" + std::string(m_dark ? "#1e1e24" : "#ffffff") + "' -o '"
+                + m_out + "_svg.png' '" + svg + "'";
+            check(std::system(command.c_str()) == 0, "rsvg-convert draws the drawing's SVG");
+            gui::Pos2 const left = on_screen(*view, { 20, 20 });
+            m_hands.run({ focus(), at(left), "sleep 0.3", "click 1", "sleep 0.4" });
+            next(Stage::Selected);
+            return;
+        }
+        case Stage::Selected: {
+            wendle_editor::drawing::DrawingView* view = view_of(sketch());
+            bool const chosen = view && view->selected == std::vector<std::string> { "rect" };
+            if (waiting_for(!m_hands.busy() && chosen))
+                return;
+            check(chosen, "a click on the rectangle selects it");
+            check(view && view->undo.empty() && view->revision == 0, "a click changes nothing");
+            screenshot(ctx, "selected");
+            if (!view)
+                return next(Stage::Done);
+            // Zoom 2 with the rectangle in the middle of the view.
+            std::optional<gui::Rect> const drawn = drawn_at(ctx, view->id());
+            view->zoom = 2.0f;
+            view->pan = drawn->size() * 0.5f - gui::Vec2 { 110, 60 } * 2.0f;
+            m_frames_here = 0;
+            next(Stage::Zoomed);
+            return;
+        }
+        case Stage::Zoomed: {
+            if (++m_frames_here < 3)
+                return;
+            wendle_editor::drawing::DrawingView* view = view_of(sketch());
+            gui::Pos2 const inside = on_screen(*view, { 30, 30 });
+            m_hands.run({ focus(), at(inside), "sleep 0.4", "click --repeat 2 --delay 60 1", "sleep 0.5" });
+            next(Stage::Labelled);
+            return;
+        }
+        case Stage::Labelled: {
+            wendle_editor::drawing::DrawingView* view = view_of(sketch());
+            bool const writing = view && view->writing && view->writing->id == "label";
+            if (waiting_for(!m_hands.busy() && steady(writing)))
+                return;
+            check(writing, "a double click on the rectangle opens its label");
+            check(writing && view->has_focus(ctx), "the label's field has the keyboard");
+            screenshot(ctx, "label");
+            m_hands.run({ focus(), "key Escape", "sleep 0.4" });
+            next(Stage::Blank);
+            return;
+        }
+        case Stage::Blank: {
+            wendle_editor::drawing::DrawingView* view = view_of(sketch());
+            if (waiting_for(!m_hands.busy() && view && !view->writing))
+                return;
+            check(view && !view->writing && view->undo.empty(), "Escape leaves the label as it was");
+            if (!click_row(ctx, blank())) {
+                check(false, "the sidebar lists Blank.excalidraw");
+                return next(Stage::Done);
+            }
+            next(Stage::Hinted);
+            return;
+        }
+        case Stage::Hinted: {
+            std::optional<gui::Pos2> const at_corner = corner(ctx, blank());
+            if (waiting_for(!m_hands.busy() && at_corner && steady(true)))
+                return;
+            check(at_corner.has_value(), "the empty drawing opens");
+            if (!at_corner)
+                return next(Stage::Done);
+            m_corner = *at_corner;
+            check(view_of(blank())->zoom == 1.0f, "an empty drawing at zoom 1, its middle at (0, 0)");
+            screenshot(ctx, "empty");
+            key_and_drag("r", { -300, -200 }, { -120, -80 });
+            next(Stage::Rectangle);
+            return;
+        }
+        case Stage::Rectangle: {
+            if (waiting_for(drawn(1)))
+                return;
+            wendle_editor::drawing::DrawingView* view = view_of(blank());
+            check(live() == 1 && view->drawing.elements[0].kind.tag() == wendle_core::excalidraw::Kind::Rectangle,
+                "R and a drag draw a rectangle");
+            check(view->tool == wendle_editor::drawing::Tool::Select && steps() == 1,
+                "one step, and the tool back to Select");
+            key_and_drag("o", { -60, -200 }, { 100, -90 });
+            next(Stage::Ellipse);
+            return;
+        }
+        case Stage::Ellipse: {
+            if (waiting_for(drawn(2)))
+                return;
+            check(live() == 2
+                    && view_of(blank())->drawing.elements[1].kind.tag() == wendle_core::excalidraw::Kind::Ellipse,
+                "O and a drag draw an ellipse");
+            key_and_drag("a", { 160, -180 }, { 320, -60 });
+            next(Stage::Arrow);
+            return;
+        }
+        case Stage::Arrow: {
+            if (waiting_for(drawn(3)))
+                return;
+            wendle_editor::drawing::DrawingView* view = view_of(blank());
+            check(live() == 3 && view->drawing.elements[2].end_arrowhead == "arrow", "A and a drag draw an arrow");
+            std::vector<std::string> moves { focus(), "key p", "sleep 0.3", at(on_screen(*view, { -300, 40 })),
+                "sleep 0.2", "mousedown 1", "sleep 0.1" };
+            for (int i = 1; i <= 12; ++i) {
+                float const x = -300.0f + 20.0f * static_cast<float>(i);
+                float const y = 40.0f + (i % 2 == 0 ? -25.0f : 25.0f);
+                moves.push_back(at(on_screen(*view, { x, y })));
+                moves.emplace_back("sleep 0.05");
+            }
+            moves.emplace_back("mouseup 1");
+            moves.emplace_back("sleep 0.3");
+            m_hands.run(moves);
+            next(Stage::Scribble);
+            return;
+        }
+        case Stage::Scribble: {
+            if (waiting_for(drawn(4)))
+                return;
+            wendle_editor::drawing::DrawingView* view = view_of(blank());
+            Element const& stroke = view->drawing.elements[3];
+            check(stroke.kind.tag() == wendle_core::excalidraw::Kind::Freedraw && stroke.points.size() > 5,
+                "P and a scribble draw by hand");
+            check(view->tool == wendle_editor::drawing::Tool::Draw, "the pen stays in hand");
+            m_hands.run({ focus(), "key t", "sleep 0.3", at(on_screen(*view, { 0, 120 })), "sleep 0.2", "click 1",
+                "sleep 0.5" });
+            next(Stage::Text);
+            return;
+        }
+        case Stage::Text: {
+            wendle_editor::drawing::DrawingView* view = view_of(blank());
+            if (waiting_for(!m_hands.busy() && view && steady(view->writing.has_value())))
+                return;
+            check(view && view->writing, "T and a click open a text");
+            m_hands.run({ focus(), "type --delay 60 'Hello'", "sleep 0.3", "key Escape", "sleep 0.4" });
+            next(Stage::Typed);
+            return;
+        }
+        case Stage::Typed: {
+            wendle_editor::drawing::DrawingView* view = view_of(blank());
+            if (waiting_for(!m_hands.busy() && view && !view->writing && live() == 5))
+                return;
+            check(live() == 5 && view->drawing.elements[4].text == "Hello", "typed and Escape writes the text");
+            check(steps() == 5, "five shapes, five steps");
+            check(view->has_focus(ctx) && view->tool == wendle_editor::drawing::Tool::Select,
+                "the view has the keyboard back, the tool is Select");
+            screenshot(ctx, "drawn");
+            m_hands.run({ focus(), "key ctrl+a", "sleep 0.4" });
+            next(Stage::All);
+            return;
+        }
+        case Stage::All: {
+            wendle_editor::drawing::DrawingView* view = view_of(blank());
+            if (waiting_for(!m_hands.busy() && view && view->selected.size() == 5))
+                return;
+            check(view->selected.size() == 5, "Ctrl+A selects all five");
+            m_hands.run({ focus(), "key ctrl+d", "sleep 0.4" });
+            next(Stage::Duplicated);
+            return;
+        }
+        case Stage::Duplicated: {
+            wendle_editor::drawing::DrawingView* view = view_of(blank());
+            if (waiting_for(!m_hands.busy() && live() == 10))
+                return;
+            check(live() == 10 && view->selected.size() == 5 && view->selected[0] == view->drawing.elements[5].id,
+                "Ctrl+D copies them, the copies selected");
+            m_hands.run({ focus(), "key Delete", "sleep 0.4" });
+            next(Stage::Deleted);
+            return;
+        }
+        case Stage::Deleted: {
+            if (waiting_for(!m_hands.busy() && live() == 5))
+                return;
+            check(live() == 5 && view_of(blank())->drawing.elements.size() == 10, "Delete marks the copies deleted");
+            check(steps() == 7, "duplicate and delete, a step each");
+            m_hands.run({ focus(), "key ctrl+z", "sleep 0.4" });
+            next(Stage::Undone);
+            return;
+        }
+        case Stage::Undone: {
+            if (waiting_for(!m_hands.busy() && live() == 10))
+                return;
+            check(live() == 10, "Ctrl+Z brings the copies back");
+            m_hands.run({ focus(), "key ctrl+z", "sleep 0.4" });
+            next(Stage::UndoneAgain);
+            return;
+        }
+        case Stage::UndoneAgain: {
+            wendle_editor::drawing::DrawingView* view = view_of(blank());
+            if (waiting_for(!m_hands.busy() && view && view->drawing.elements.size() == 5))
+                return;
+            check(view->drawing.elements.size() == 5 && live() == 5, "Ctrl+Z again and the copies are gone");
+            next(Stage::Saving);
+            return;
+        }
+        case Stage::Saving: {
+            wendle_app::app::DrawingTab* tab = shown_tab(blank());
+            if (waiting_for(tab && tab->saved_revision == tab->view->revision))
+                return;
+            check(tab && tab->saved_revision == tab->view->revision, "the autosave writes the drawing");
+            std::string const command = "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+                                        "sys.exit(0 if len(d[\"elements\"]) == 5 else 1)' '"
+                + blank().string() + "'";
+            check(std::system(command.c_str()) == 0, "the written drawing is JSON Python reads, five elements");
+            auto const read = Drawing::parse(read_file(blank()));
+            check(read && *read == tab->view->drawing, "and the drawing reads back as it is shown");
+            m_left = tab->view->drawing;
+            m_app->close_id(tab->id, 0.0);
+            next(Stage::Reopening);
+            return;
+        }
+        case Stage::Reopening: {
+            if (waiting_for(!shown_tab(blank()) && drawn_at(ctx, wendle_ui::sidebar::row_id(blank()))))
+                return;
+            click_row(ctx, blank());
+            next(Stage::Reopened);
+            return;
+        }
+        case Stage::Reopened: {
+            wendle_app::app::DrawingTab* tab = shown_tab(blank());
+            if (waiting_for(!m_hands.busy() && tab))
+                return;
+            check(tab && tab->view->drawing == m_left, "the drawing opened again is the drawing left");
+            next(Stage::Done);
+            return;
+        }
+        case Stage::Done:
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+    }
+
+    using Drawing = wendle_core::excalidraw::Drawing;
+    using Element = wendle_core::excalidraw::Element;
+
+public:
+    std::string m_out;
+    bool m_dark = false;
+
+private:
+    Drawing m_left;
+    gui::Pos2 m_corner;
+    int m_frames_here = 0;
+};
+
+// The driver with where its pictures go and which look it runs in.
+struct Made {
+    Stepped::Setup setup;
+    bool dark = false;
+};
+
+int run_check(Arguments const& args)
+{
+    Home const home(fs::path(args.get("--vault")), "mode\t" + args.get("--theme") + "\nwelcome_seen\ttrue\n");
+    std::ofstream(home.notes / "Sketch.excalidraw") << SKETCH;
+    std::ofstream(home.notes / "Blank.excalidraw") << "";
+    Made const made { Stepped::Setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true },
+        args.get("--theme") == "dark" };
+    // Rows and the view are found by their accessibility nodes.
+    return run_checks(
+        [made](std::unique_ptr<gui::App> app, SDL_Window* window) {
+            auto driver = std::make_unique<Driver>(std::move(app), window, made.setup);
+            driver->m_out = made.setup.out;
+            driver->m_dark = made.dark;
+            return driver;
+        },
+        TOP_LEFT);
+}
+
+} // namespace
+
+int wendle_check::drawing_main(int argc, char** argv)
+{
+    return check_main(argc, argv,
+        { .usage = "wendle_app_checks drawing OUT-PREFIX --theme dark|light --vault FIXTURE",
+            .own_display = OWN_DISPLAY },
+        run_check);
+}

@@ -17,6 +17,8 @@
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/theme.hpp"
 
+#include <xxhash.h>
+
 namespace wendle_editor::drawing {
 
 using wendle_core::excalidraw::Prim;
@@ -97,14 +99,44 @@ namespace {
         }
     }
 
-    void paint_text(gui::Painter& painter, Prim::Text const& text, bool dark, Pos2 origin, float zoom,
+    // The looks' bytes gathered and hashed in one go: one call into the
+    // hasher a frame rather than one a field.
+    class GatheredHasher final : public wendle_core::excalidraw::LookHasher {
+    public:
+        explicit GatheredHasher(std::string& bytes)
+            : m_bytes(bytes)
+        {
+            m_bytes.clear();
+        }
+        void write(void const* data, std::size_t size) override
+        {
+            m_bytes.append(static_cast<char const*>(data), size);
+        }
+        std::uint64_t finish() const { return XXH3_64bits(m_bytes.data(), m_bytes.size()); }
+
+    private:
+        std::string& m_bytes;
+    };
+
+    std::string_view color_text(Prim const& prim)
+    {
+        if (auto const* stroke = std::get_if<Prim::Stroke>(&prim.value))
+            return stroke->color;
+        if (auto const* fill = std::get_if<Prim::Fill>(&prim.value))
+            return fill->color;
+        if (auto const* text = std::get_if<Prim::Text>(&prim.value))
+            return text->color;
+        return {};
+    }
+
+    void paint_text(gui::Painter& painter, Prim::Text const& text, gui::Color32 ink, Pos2 origin, float zoom,
         wendle_ui::fonts::FontSet const& fonts)
     {
         gui::Context& ctx = painter.ctx();
         float const size = font_points(ctx, text.size * zoom);
         gui::FontFamily const family
             = text.family == CODE_FAMILY ? gui::FontFamily::monospace() : fonts.family(false, 400.0f).family;
-        gui::Color32 const color = faded(color_of(text.color, dark), text.alpha);
+        gui::Color32 const color = faded(ink, text.alpha);
         for (std::size_t i = 0; i < text.lines.size(); ++i) {
             if (text.lines[i].empty())
                 continue;
@@ -151,52 +183,62 @@ float font_points(gui::context::Context const& ctx, float size)
     return std::clamp(size, 1.0f, most);
 }
 
+namespace {
+
+    // `paint_prim` with the primitive's colour already read.
+    void paint_in(gui::Painter& painter, Prim const& prim, gui::Color32 ink, Pos2 origin, float zoom,
+        wendle_ui::fonts::FontSet const& fonts)
+    {
+        auto const screen = [&](wendle_core::excalidraw::Point p) { return origin + Pos2 { p.x, p.y } * zoom; };
+        if (auto const* stroke = std::get_if<Prim::Stroke>(&prim.value)) {
+            if (stroke->path.empty())
+                return;
+            float const width = std::max(stroke->line_width * zoom, LEAST_STROKE);
+            gui::Color32 const color = faded(ink, stroke->alpha);
+            if (stroke->path.size() == 1) {
+                painter.circle_filled(screen(stroke->path.front()), width / 2.0f, color);
+                return;
+            }
+            std::vector<Pos2> points = painter.ctx().take_points();
+            points.reserve(stroke->path.size());
+            for (wendle_core::excalidraw::Point const p : stroke->path)
+                points.push_back(screen(p));
+            if (stroke->dash) {
+                paint_dashed(painter, points, gui::Stroke { width, color }, stroke->dash->first * zoom,
+                    stroke->dash->second * zoom);
+                return;
+            }
+            painter.line(std::move(points), gui::Stroke { width, color });
+            return;
+        }
+        if (auto const* fill = std::get_if<Prim::Fill>(&prim.value)) {
+            if (fill->area.size() < 3)
+                return;
+            std::vector<Pos2> points = painter.ctx().take_points();
+            points.reserve(fill->area.size());
+            for (wendle_core::excalidraw::Point const p : fill->area)
+                points.push_back(screen(p));
+            painter.add(gui::shape::Shape::convex_polygon(std::move(points), faded(ink, fill->alpha), gui::Stroke {}));
+            return;
+        }
+        if (auto const* text = std::get_if<Prim::Text>(&prim.value)) {
+            paint_text(painter, *text, ink, origin, zoom, fonts);
+            return;
+        }
+        if (auto const* image = std::get_if<Prim::Image>(&prim.value)) {
+            Rect const box = Rect::from_two_pos(
+                screen({ image->rect[0], image->rect[1] }), screen({ image->rect[2], image->rect[3] }));
+            painter.rect_stroke(
+                box, gui::CornerRadius::same(2.0f), gui::Stroke { 1.0f, UNKNOWN_COLOR }, gui::StrokeKind::Inside);
+        }
+    }
+
+} // namespace
+
 void paint_prim(
     gui::Painter& painter, Prim const& prim, bool dark, Pos2 origin, float zoom, wendle_ui::fonts::FontSet const& fonts)
 {
-    auto const screen = [&](wendle_core::excalidraw::Point p) { return origin + Pos2 { p.x, p.y } * zoom; };
-    if (auto const* stroke = std::get_if<Prim::Stroke>(&prim.value)) {
-        if (stroke->path.empty())
-            return;
-        float const width = std::max(stroke->line_width * zoom, LEAST_STROKE);
-        gui::Color32 const color = faded(color_of(stroke->color, dark), stroke->alpha);
-        if (stroke->path.size() == 1) {
-            painter.circle_filled(screen(stroke->path.front()), width / 2.0f, color);
-            return;
-        }
-        std::vector<Pos2> points = painter.ctx().take_points();
-        points.reserve(stroke->path.size());
-        for (wendle_core::excalidraw::Point const p : stroke->path)
-            points.push_back(screen(p));
-        if (stroke->dash) {
-            paint_dashed(
-                painter, points, gui::Stroke { width, color }, stroke->dash->first * zoom, stroke->dash->second * zoom);
-            return;
-        }
-        painter.line(std::move(points), gui::Stroke { width, color });
-        return;
-    }
-    if (auto const* fill = std::get_if<Prim::Fill>(&prim.value)) {
-        if (fill->area.size() < 3)
-            return;
-        std::vector<Pos2> points = painter.ctx().take_points();
-        points.reserve(fill->area.size());
-        for (wendle_core::excalidraw::Point const p : fill->area)
-            points.push_back(screen(p));
-        painter.add(gui::shape::Shape::convex_polygon(
-            std::move(points), faded(color_of(fill->color, dark), fill->alpha), gui::Stroke {}));
-        return;
-    }
-    if (auto const* text = std::get_if<Prim::Text>(&prim.value)) {
-        paint_text(painter, *text, dark, origin, zoom, fonts);
-        return;
-    }
-    if (auto const* image = std::get_if<Prim::Image>(&prim.value)) {
-        Rect const box = Rect::from_two_pos(
-            screen({ image->rect[0], image->rect[1] }), screen({ image->rect[2], image->rect[3] }));
-        painter.rect_stroke(
-            box, gui::CornerRadius::same(2.0f), gui::Stroke { 1.0f, UNKNOWN_COLOR }, gui::StrokeKind::Inside);
-    }
+    paint_in(painter, prim, color_of(color_text(prim), dark), origin, zoom, fonts);
 }
 
 Rect handle_frame(Element const& element, Pos2 origin, float zoom)
@@ -248,7 +290,7 @@ void DrawingView::paint_background(gui::ui::Ui& ui, Rect const& rect, wendle_ui:
 void DrawingView::paint_elements(
     gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme, wendle_ui::fonts::FontSet const& fonts)
 {
-    wendle_core::excalidraw::Xxh3Hasher hasher;
+    GatheredHasher hasher(painted.looks);
     std::uint8_t const typing = writing ? 1 : 0;
     hasher.write(&typing, 1);
     if (writing) {
@@ -268,12 +310,19 @@ void DrawingView::paint_elements(
             wendle_core::excalidraw::paint(element, painted.prims);
         }
         painted.hash = hash;
+        painted.colors.clear();
         ++rebuilds;
+    }
+    if (painted.colors.size() != painted.prims.size() || painted.colors_dark != theme.is_dark) {
+        painted.colors.clear();
+        for (Prim const& prim : painted.prims)
+            painted.colors.push_back(color_of(color_text(prim), theme.is_dark));
+        painted.colors_dark = theme.is_dark;
     }
     gui::Painter painter = ui.painter();
     Pos2 const origin = rect.min + pan;
-    for (Prim const& prim : painted.prims)
-        paint_prim(painter, prim, theme.is_dark, origin, zoom, fonts);
+    for (std::size_t i = 0; i < painted.prims.size(); ++i)
+        paint_in(painter, painted.prims[i], painted.colors[i], origin, zoom, fonts);
     visible = Rect::from_min_max((Pos2 { 0, 0 } - pan) / zoom, (rect.size() - pan) / zoom);
 }
 

@@ -149,12 +149,30 @@ struct Writing {
 struct Painted {
     std::uint64_t hash = 0;
     std::vector<wendle_core::excalidraw::Prim> prims;
+    /// The view's own memo beside the primitives: their screen colours in
+    /// the look last painted, so steady frames read no colour texts, and the
+    /// bytes the looks are hashed from, kept for their room. Painting is the
+    /// same without them (they are made again whenever they don't fit).
+    std::vector<gui::Color32> colors;
+    bool colors_dark = false;
+    std::string looks;
+};
+
+/// A ready-made group of elements a plugin's library offers, placed into a
+/// drawing with one click.
+struct Stamp {
+    std::string name;
+    /// The heading it is listed under.
+    std::string group;
+    /// In the stamp's own coordinates.
+    std::vector<Element> elements;
 };
 
 /// What the application lends a frame beyond the theme and fonts.
 struct DrawingExtras {
     /// The buttons plugins put on drawings.
     std::span<board::TrayButton const> buttons = {};
+    std::span<Stamp const> stamps = {};
 };
 
 /// What a frame reports.

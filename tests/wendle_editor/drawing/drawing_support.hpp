@@ -53,14 +53,17 @@ inline gui::Modifiers shifted(gui::Modifiers m = {})
 
 struct Pen {
     /// A view of `drawing` whose screen points and drawing units coincide
-    /// (no fit, zoom 1, drawing point (0, 0) at the view's corner), with the
-    /// pointer resting in a corner.
+    /// (no fit, zoom 1, drawing point (0, 0) at the screen's corner), with
+    /// the pointer resting in a corner. The view reaches past the screen's
+    /// top and left, so its toolbar and style panel lie off screen, out of
+    /// the way of the gestures tried.
     explicit Pen(Drawing drawing = {}, bool dark = false)
         : theme(dark ? wendle_ui::theme::Theme::dark() : wendle_ui::theme::Theme::light())
         , view(std::move(drawing), gui::id::make("pen"))
     {
         fonts.has_weight_axis = true;
         view.fitted = true;
+        view.pan = gui::Vec2 { 0, 0 } - rect.min;
         frame({ gui::input::PointerMovedEvent { { 790, 590 } } });
     }
 
@@ -154,7 +157,7 @@ struct Pen {
     std::function<void(gui::Context&)> after;
     double time = 0.0;
     gui::Modifiers modifiers;
-    gui::Rect rect = VIEW;
+    gui::Rect rect = gui::Rect::from_min_size({ -400, -200 }, { 1600, 1000 });
     gui::Rect screen = gui::Rect::from_min_size({ 0, 0 }, { 1280, 800 });
     gui::headless::Headless headless { { 1280, 800 } };
     wendle_ui::theme::Theme theme;

@@ -169,7 +169,7 @@ TEST(DrawingPaint, ThePrimitivesAreKeptAcrossPansZoomsAndTyping)
     EXPECT_EQ(pen.view.rebuilds, built) << "panning and zooming paint the kept primitives";
 
     pen.view.zoom = 1.0f;
-    pen.view.pan = { 0, 0 };
+    pen.view.pan = gui::Vec2 { 0, 0 } - pen.rect.min;
     pen.view.tool = Tool::Text;
     pen.click({ 400, 400 });
     EXPECT_EQ(pen.view.rebuilds, built + 1) << "writing starts";
@@ -201,12 +201,16 @@ TEST(DrawingPaint, SelectionOutlinesAndHandles)
     Pen pen(d);
     gui::Color32 const accent = pen.theme.accent;
     auto const outlines = [&] {
-        return count_rects(pen.shapes(),
-            [&](gui::shape::RectShape const& r) { return r.stroke.color == accent && r.rect.width() > 10.0f; });
+        return count_rects(pen.shapes(), [&](gui::shape::RectShape const& r) {
+            // The toolbar and the panel lie off screen, above and left.
+            return r.stroke == gui::Stroke { 1.0f, accent } && r.rect.width() > 10.0f && r.rect.min.x >= 0.0f
+                && r.rect.min.y >= 0.0f;
+        });
     };
     auto const handles = [&] {
         return count_rects(pen.shapes(), [&](gui::shape::RectShape const& r) {
-            return r.stroke.color == accent && r.rect.width() == 8.0f && r.rect.height() == 8.0f;
+            return r.stroke.color == accent && r.rect.width() == 8.0f && r.rect.height() == 8.0f && r.rect.min.x >= 0.0f
+                && r.rect.min.y >= 0.0f;
         });
     };
     pen.view.selected = { "r" };
@@ -269,6 +273,7 @@ TEST(DrawingCamera, FitsOnTheFirstFrameAndZoomsAboutThePointer)
 {
     DrawingView empty({}, gui::id::make("empty"));
     Pen blank;
+    blank.rect = VIEW;
     blank.view = std::move(empty);
     blank.frame();
     EXPECT_TRUE(blank.view.fitted);
@@ -286,6 +291,7 @@ TEST(DrawingCamera, FitsOnTheFirstFrameAndZoomsAboutThePointer)
         Drawing d;
         d.elements.push_back(element(Kind::Rectangle, "r", -50, 20, c.w, c.h));
         Pen pen;
+        pen.rect = VIEW;
         pen.view = DrawingView(d, gui::id::make("fitted"));
         pen.frame();
         EXPECT_FLOAT_EQ(pen.view.zoom, c.zoom) << c.w << " x " << c.h;
@@ -295,6 +301,7 @@ TEST(DrawingCamera, FitsOnTheFirstFrameAndZoomsAboutThePointer)
     }
 
     Pen pen;
+    pen.rect = VIEW;
     pen.view.pan = { 37, -12 };
     pen.view.zoom = 1.3f;
     gui::Pos2 const pointer { 250, 180 };
@@ -320,7 +327,7 @@ TEST(DrawingPaint, TheBackgroundIsTheDrawingsOwnOrTheThemes)
     Drawing d;
     d.background = "#ffc9c9";
     Pen pen(d);
-    gui::Rect const whole = VIEW;
+    gui::Rect const whole = pen.rect;
     auto const fills = [&](gui::Color32 color) {
         return count_rects(
             pen.shapes(), [&](gui::shape::RectShape const& r) { return r.rect == whole && r.fill == color; });

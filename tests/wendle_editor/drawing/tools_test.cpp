@@ -136,7 +136,7 @@ TEST(DrawingKeys, DuplicateCopiesLabelsAndSelectsTheNewShapes)
 TEST(DrawingGestures, ShapesFromDrags)
 {
     Pen pen;
-    pen.view.pan = { 400, 300 }; // drawing point (0, 0) in the middle
+    pen.view.pan = gui::Vec2 { 400, 300 } - pen.rect.min; // drawing point (0, 0) at (400, 300)
     pen.view.tool = Tool::Rectangle;
     pen.modifiers.shift = true;
     pen.drag({ 400, 300 }, { 370, 310 });
@@ -302,12 +302,12 @@ TEST(DrawingGestures, TheMarqueeTakesWhatLiesWhollyInside)
     EXPECT_EQ(pen.view.selected, (std::vector<std::string> { "box", "oval" }));
     EXPECT_EQ(pen.steps(), 0u);
 
-    // Hand and Space pan; the middle button does too.
+    // The hand pans, and leaves no step.
     pen.modifiers.shift = false;
     pen.view.tool = Tool::Hand;
     pen.drag({ 700, 500 }, { 650, 480 });
     // From where the pointer was when the drag began, past the click slop.
-    EXPECT_EQ(pen.view.pan, (gui::Vec2 { -70, -40 }));
+    EXPECT_EQ(pen.view.pan, (gui::Vec2 { -70, -40 } - pen.rect.min));
     EXPECT_EQ(pen.steps(), 0u);
 }
 

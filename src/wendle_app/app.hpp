@@ -1386,10 +1386,11 @@ private:
     /// Draws the board tab at `index` in `rect` (app/board_tab.cpp); `focused`
     /// when its group is the focused one.
     void show_board(gui::ui::Ui& ui, std::size_t index, gui::Rect const& rect, bool focused);
-    /// A tray button pressed on the board at `board`: its plugin hears of
-    /// it, or the button's menu opens at `at`.
+    /// A tray button of `zone` ("tray" on boards, "drawing-tray" on
+    /// drawings) pressed on the board or drawing at `board`: its plugin
+    /// hears of it, or the button's menu opens at `at`.
     void tray_pressed(std::filesystem::path const& board, std::vector<std::string> const& selected,
-        wendle_editor::board::TrayClick const& click, std::optional<gui::Pos2> at);
+        wendle_editor::board::TrayClick const& click, std::optional<gui::Pos2> at, std::string_view zone = "tray");
     /// Adds `text` as a line at the end of the note, open or not.
     void append_line(std::filesystem::path const& note, std::string_view text);
     /// Opens what a board card points at; tells when it is gone.

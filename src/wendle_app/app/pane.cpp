@@ -158,7 +158,19 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
                 kept->focus(ui.ctx());
                 m_typing.focus_editor = false;
             }
-            (void)kept->show_with(ui, placed.body, m_theme, m_fonts, {});
+            std::vector<wendle_editor::board::TrayButton> buttons;
+            for (PluginMenu const& entry : m_plugins.menus) {
+                if (entry.place == "drawing-tray")
+                    buttons.push_back({ entry.plugin, entry.id, entry.tip, entry.icon });
+            }
+            wendle_editor::drawing::DrawingOutput const out
+                = kept->show_with(ui, placed.body, m_theme, m_fonts, { .buttons = buttons, .stamps = {} });
+            if (out.plugin_tool && out.plugin_tool->first < buttons.size()) {
+                wendle_editor::board::TrayButton const& button = buttons[out.plugin_tool->first];
+                fs::path const path = drawing->path;
+                tray_pressed(path, kept->selected, { button.plugin, button.id, out.plugin_tool->second },
+                    ui.ctx().input().pointer.latest_pos, "drawing-tray");
+            }
             continue;
         }
         if (auto board = std::ranges::find(m_tabs.boards, active, &BoardTab::id);
@@ -326,14 +338,14 @@ namespace {
 } // namespace
 
 void WendleApp::tray_pressed(fs::path const& board, std::vector<std::string> const& selected,
-    wendle_editor::board::TrayClick const& click, std::optional<gui::Pos2> at)
+    wendle_editor::board::TrayClick const& click, std::optional<gui::Pos2> at, std::string_view zone)
 {
     // The table's values are texts: the selection goes as a JSON list.
     sidebar_menus::PluginTable const data { { "path", vault_relative(board, m_vault_path) },
         { "selected", id_list(selected) } };
-    trace("tray " + click.plugin + " " + click.button + (click.menu ? " menu" : ""));
+    trace(std::string(zone) + " " + click.plugin + " " + click.button + (click.menu ? " menu" : ""));
     if (!click.menu) {
-        (void)m_plugins.chose(click.plugin, click.button, "tray", data);
+        (void)m_plugins.chose(click.plugin, click.button, zone, data);
         return;
     }
     if (!m_plugins.seams.entries)
@@ -341,7 +353,8 @@ void WendleApp::tray_pressed(fs::path const& board, std::vector<std::string> con
     std::string const value
         = "{\"path\":" + wendle_core::json::quoted(data.at("path")) + ",\"selected\":" + data.at("selected") + "}";
     std::vector<MenuEntry> entries;
-    for (sidebar_menus::PluginEntry& one : m_plugins.seams.entries("button/tray/" + click.button, std::nullopt, value))
+    std::string const menu_zone = "button/" + std::string(zone) + "/" + click.button;
+    for (sidebar_menus::PluginEntry& one : m_plugins.seams.entries(menu_zone, std::nullopt, value))
         entries.push_back(std::move(one.entry));
     if (!entries.empty() && at)
         open_menu(std::move(entries), *at, m_now);

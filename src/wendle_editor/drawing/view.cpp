@@ -142,7 +142,7 @@ Element DrawingView::styled(Element element) const
 }
 
 DrawingOutput DrawingView::show_with(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme,
-    wendle_ui::fonts::FontSet const& fonts, DrawingExtras const&)
+    wendle_ui::fonts::FontSet const& fonts, DrawingExtras const& extras)
 {
     gui::Context& ctx = ui.ctx();
     gui::ui::Ui area = ui.child(rect);
@@ -175,6 +175,8 @@ DrawingOutput DrawingView::show_with(gui::ui::Ui& ui, Rect const& rect, wendle_u
     paint_selection(area, rect, theme);
     paint_marquee(area, rect, theme);
     text_field(area, rect, fonts, theme.is_dark, out);
+    toolbar(area, rect, theme, fonts, extras, out);
+    panel(area, rect, theme, fonts, out);
     paint_hint(area, rect, theme, fonts);
     if (gesture)
         ctx.request_repaint();

@@ -208,6 +208,12 @@ Pos2 handle_point(Rect const& frame, std::uint8_t handle);
 /// for a clock set before it.
 std::uint64_t now_millis();
 
+/// Where the toolbar lies in a view, with `plugin_buttons` buttons of
+/// plugins and the stamps button when there are stamps.
+Rect toolbar_rect(Rect const& view, std::size_t plugin_buttons, bool stamps);
+/// Where the style panel lies in a view; shorter for a text.
+Rect panel_rect(Rect const& view, bool text_mode);
+
 /// The words an empty drawing shows.
 inline constexpr std::string_view EMPTY_HINT
     = "Pick a tool above and draw, or press R for a rectangle, P to draw by hand, T for text";
@@ -328,6 +334,12 @@ private:
         wendle_ui::fonts::FontSet const& fonts);
     void text_field(
         gui::ui::Ui& ui, Rect const& rect, wendle_ui::fonts::FontSet const& fonts, bool dark, DrawingOutput& out);
+    void toolbar(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme,
+        wendle_ui::fonts::FontSet const& fonts, DrawingExtras const& extras, DrawingOutput& out);
+    void panel(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme,
+        wendle_ui::fonts::FontSet const& fonts, DrawingOutput& out);
+    /// Gives the selected elements the style, one undo step.
+    void restyle(Style const& wanted);
 
     /// Marks a change: `revision` one up and the frame told.
     void changed(DrawingOutput& out);

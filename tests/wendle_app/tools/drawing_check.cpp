@@ -7,10 +7,12 @@
 // O and a drag, A and a drag, P and a scribble, T, a click, "Hello" and
 // Escape; Ctrl+A, Ctrl+D, Delete and Ctrl+Z twice. The autosave writes JSON
 // Python reads and the drawing reads back the same, and opened again the
-// drawing is the one left.
+// drawing is the one left. Last the toolbar's Ellipse button, the style
+// panel's blue swatch, Dashed and Extra, three undos, and the next ellipse
+// drawn in that style; the text panel for the Text tool.
 //   wendle_app_checks drawing OUT-PREFIX --theme dark|light --vault FIXTURE
 // Leaves OUT-PREFIX_kinds.png, _svg.png (rsvg-convert's), _selected.png,
-// _label.png, _empty.png and _drawn.png. Takes a display of its own
+// _label.png, _empty.png, _drawn.png, _panel.png and _textpanel.png. Takes a display of its own
 // (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1
 // when a check fails.
 
@@ -21,6 +23,7 @@
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/plugins.hpp"
 #include "wendle_core/excalidraw/svg.hpp"
 #include "wendle_editor/drawing/view.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
@@ -86,6 +89,11 @@ enum class Stage {
     Saving,
     Reopening,
     Reopened,
+    PanelEllipse,
+    Restyled,
+    StyleUndone,
+    NextEllipse,
+    TextPanel,
     Done
 };
 
@@ -163,6 +171,13 @@ private:
     {
         switch (m_stage) {
         case Stage::Opening: {
+            if (opened() && m_app->plugins_mut().menus.empty()) {
+                // Two buttons a plugin would put on drawings.
+                m_app->plugins_mut().menus.push_back(
+                    { "test.tray", "sort", "Sort shapes", "drawing-tray", wendle_ui::icons::Icon::List });
+                m_app->plugins_mut().menus.push_back(
+                    { "test.tray", "tidy", "Tidy up", "drawing-tray", wendle_ui::icons::Icon::Tag });
+            }
             if (!opened() || !click_row(ctx, sketch())) {
                 if (waited(10.0)) {
                     check(false, "the sidebar lists Sketch.excalidraw");
@@ -191,6 +206,8 @@ private:
             std::string const command = "rsvg-convert -b '" + std::string(m_dark ? "#1e1e24" : "#ffffff") + "' -o '"
                 + m_out + "_svg.png' '" + svg + "'";
             check(std::system(command.c_str()) == 0, "rsvg-convert draws the drawing's SVG");
+            // Clear of the style panel the selection brings up at the left.
+            view->pan.x += 150.0f;
             gui::Pos2 const left = on_screen(*view, { 20, 20 });
             m_hands.run({ focus(), at(left), "sleep 0.3", "click 1", "sleep 0.4" });
             next(Stage::Selected);
@@ -257,7 +274,7 @@ private:
             m_corner = *at_corner;
             check(view_of(blank())->zoom == 1.0f, "an empty drawing at zoom 1, its middle at (0, 0)");
             screenshot(ctx, "empty");
-            key_and_drag("r", { -300, -200 }, { -120, -80 });
+            key_and_drag("r", { -250, -200 }, { -100, -90 });
             next(Stage::Rectangle);
             return;
         }
@@ -269,7 +286,7 @@ private:
                 "R and a drag draw a rectangle");
             check(view->tool == wendle_editor::drawing::Tool::Select && steps() == 1,
                 "one step, and the tool back to Select");
-            key_and_drag("o", { -60, -200 }, { 100, -90 });
+            key_and_drag("o", { -50, -200 }, { 100, -90 });
             next(Stage::Ellipse);
             return;
         }
@@ -279,7 +296,7 @@ private:
             check(live() == 2
                     && view_of(blank())->drawing.elements[1].kind.tag() == wendle_core::excalidraw::Kind::Ellipse,
                 "O and a drag draw an ellipse");
-            key_and_drag("a", { 160, -180 }, { 320, -60 });
+            key_and_drag("a", { 150, -180 }, { 300, -60 });
             next(Stage::Arrow);
             return;
         }
@@ -288,10 +305,10 @@ private:
                 return;
             wendle_editor::drawing::DrawingView* view = view_of(blank());
             check(live() == 3 && view->drawing.elements[2].end_arrowhead == "arrow", "A and a drag draw an arrow");
-            std::vector<std::string> moves { focus(), "key p", "sleep 0.3", at(on_screen(*view, { -300, 40 })),
+            std::vector<std::string> moves { focus(), "key p", "sleep 0.3", at(on_screen(*view, { -250, 40 })),
                 "sleep 0.2", "mousedown 1", "sleep 0.1" };
             for (int i = 1; i <= 12; ++i) {
-                float const x = -300.0f + 20.0f * static_cast<float>(i);
+                float const x = -250.0f + 20.0f * static_cast<float>(i);
                 float const y = 40.0f + (i % 2 == 0 ? -25.0f : 25.0f);
                 moves.push_back(at(on_screen(*view, { x, y })));
                 moves.emplace_back("sleep 0.05");
@@ -409,10 +426,99 @@ private:
             if (waiting_for(!m_hands.busy() && tab))
                 return;
             check(tab && tab->view->drawing == m_left, "the drawing opened again is the drawing left");
+            m_frames_here = 0;
+            next(Stage::PanelEllipse);
+            return;
+        }
+        case Stage::PanelEllipse: {
+            // The toolbar's Ellipse button, then a drag.
+            std::optional<gui::Pos2> const at_corner = corner(ctx, blank());
+            if (waiting_for(!m_hands.busy() && at_corner && ++m_frames_here > 3))
+                return;
+            wendle_editor::drawing::DrawingView& view = *view_of(blank());
+            m_corner = *at_corner;
+            m_view = *drawn_at(ctx, view.id());
+            gui::Rect const bar = wendle_editor::drawing::toolbar_rect(m_view, 2, false);
+            gui::Pos2 const ellipse = bar.min + gui::Vec2 { 6.0f + 4.0f * 34.0f + 16.0f, 21.0f };
+            std::vector<std::string> moves { focus(), at(ellipse), "sleep 0.3", "click 1", "sleep 0.4" };
+            for (std::string& move : drag(on_screen(view, { -50, 200 }), on_screen(view, { 150, 300 })))
+                moves.push_back(std::move(move));
+            m_hands.run(moves);
+            m_steps = steps();
+            next(Stage::Restyled);
+            return;
+        }
+        case Stage::Restyled: {
+            wendle_editor::drawing::DrawingView* view = view_of(blank());
+            if (waiting_for(drawn(6)))
+                return;
+            Element const& oval = view->drawing.elements.back();
+            check(oval.kind.tag() == wendle_core::excalidraw::Kind::Ellipse && view->selected.size() == 1,
+                "the toolbar's Ellipse and a drag draw an ellipse, selected");
+            m_first = oval;
+            screenshot(ctx, "panel");
+            // The blue swatch, Dashed and Extra.
+            gui::Rect const panel = wendle_editor::drawing::panel_rect(m_view, false);
+            auto const row
+                = [&](int at) { return panel.min.y + 10.0f + 56.0f * static_cast<float>(at) + 18.0f + 14.0f; };
+            float const left = panel.min.x + 12.0f;
+            gui::Pos2 const blue { left + 3.0f * 36.0f + 14.0f, row(0) };
+            gui::Pos2 const dashed { left + 188.0f / 2.0f, row(4) };
+            gui::Pos2 const extra { left + 188.0f * 5.0f / 6.0f, row(3) };
+            m_hands.run({ focus(), at(blue), "sleep 0.3", "click 1", "sleep 0.4", at(dashed), "sleep 0.3", "click 1",
+                "sleep 0.4", at(extra), "sleep 0.3", "click 1", "sleep 0.4" });
+            next(Stage::StyleUndone);
+            return;
+        }
+        case Stage::StyleUndone: {
+            wendle_editor::drawing::DrawingView* view = view_of(blank());
+            Element const& oval = view->drawing.elements.back();
+            bool const styled
+                = oval.stroke_color == "#1971c2" && oval.stroke_style == "dashed" && oval.stroke_width == 4.0f;
+            if (waiting_for(!m_hands.busy() && styled))
+                return;
+            check(styled, "the blue swatch, Dashed and Extra restyle the ellipse");
+            check(steps() == m_steps + 4, "a step each");
+            m_hands.run({ focus(), "key ctrl+z", "sleep 0.2", "key ctrl+z", "sleep 0.2", "key ctrl+z", "sleep 0.4" });
+            next(Stage::NextEllipse);
+            return;
+        }
+        case Stage::NextEllipse: {
+            wendle_editor::drawing::DrawingView* view = view_of(blank());
+            Element const& oval = view->drawing.elements.back();
+            bool const back = oval.stroke_color == m_first.stroke_color && oval.stroke_style == m_first.stroke_style
+                && oval.stroke_width == m_first.stroke_width;
+            if (waiting_for(!m_hands.busy() && back))
+                return;
+            check(back, "three undos bring the ellipse back to its first look");
+            key_and_drag("o", { 200, 200 }, { 380, 300 });
+            next(Stage::TextPanel);
+            return;
+        }
+        case Stage::TextPanel: {
+            wendle_editor::drawing::DrawingView* view = view_of(blank());
+            if (waiting_for(drawn(7)))
+                return;
+            Element const& next_one = view->drawing.elements.back();
+            check(next_one.stroke_color == "#1971c2" && next_one.stroke_style == "dashed"
+                    && next_one.stroke_width == 4.0f,
+                "the next ellipse is blue, dashed and extra thick");
+            view->tool = wendle_editor::drawing::Tool::Text;
+            view->selected.clear();
+            m_frames_here = 0;
+            m_hands.run({ "sleep 0.3" });
             next(Stage::Done);
+            m_text_panel = true;
             return;
         }
         case Stage::Done:
+            if (m_text_panel) {
+                if (++m_frames_here < 4)
+                    return;
+                screenshot(ctx, "textpanel");
+                m_text_panel = false;
+                return;
+            }
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;
         }
@@ -427,7 +533,11 @@ public:
 
 private:
     Drawing m_left;
+    Element m_first;
     gui::Pos2 m_corner;
+    gui::Rect m_view;
+    std::size_t m_steps = 0;
+    bool m_text_panel = false;
     int m_frames_here = 0;
 };
 

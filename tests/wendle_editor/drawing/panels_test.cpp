@@ -1,0 +1,235 @@
+// The toolbar and the style panel over a drawing as scripted frames: where
+// they lie, what their buttons and controls do to the tool, the style and
+// the selection, the undo steps they leave, and that a press on them never
+// reaches the drawing underneath.
+
+#include <gtest/gtest.h>
+
+#include "drawing_support.hpp"
+#include "wendle_editor/board/view.hpp"
+
+namespace {
+
+using namespace wendle_editor::drawing;
+using namespace wendle_editor::drawing::testing;
+using wendle_core::excalidraw::Kind;
+
+// A pen whose view is the plain 800 x 600 one, toolbar and panel on screen.
+struct Panel : Pen {
+    explicit Panel(Drawing d = {})
+        : Pen(std::move(d))
+    {
+        rect = VIEW;
+        view.pan = { 0, 0 };
+        frame();
+    }
+    gui::Rect bar() const { return toolbar_rect(rect, 0, false); }
+    gui::Pos2 tool_button(std::size_t k) const
+    {
+        return bar().min + gui::Vec2 { 6.0f + 34.0f * static_cast<float>(k) + 16.0f, 5.0f + 16.0f };
+    }
+    // The middle of the row's control: row 0 is the first under the panel's top.
+    gui::Rect control(std::size_t row, bool text_mode = false) const
+    {
+        gui::Rect const panel = panel_rect(rect, text_mode);
+        float const top = panel.min.y + 10.0f + 56.0f * static_cast<float>(row) + 18.0f;
+        return gui::Rect::from_min_size({ panel.min.x + 12.0f, top }, { 188.0f, 28.0f });
+    }
+    gui::Pos2 swatch(std::size_t row, std::size_t index) const
+    {
+        return control(row).min + gui::Vec2 { 36.0f * static_cast<float>(index) + 14.0f, 14.0f };
+    }
+    // The middle of segment `index` of a control of `count` segments.
+    gui::Pos2 segment(std::size_t row, std::size_t index, std::size_t count, bool text_mode = false) const
+    {
+        gui::Rect const c = control(row, text_mode);
+        float const width = c.width() / static_cast<float>(count);
+        return { c.min.x + width * (static_cast<float>(index) + 0.5f), c.center().y };
+    }
+};
+
+TEST(DrawingToolbar, WidthsAndButtons)
+{
+    gui::Rect const view = VIEW;
+    EXPECT_EQ(toolbar_rect(view, 0, false).width(), 352.0f);
+    EXPECT_EQ(toolbar_rect(view, 0, true).width(), 395.0f);
+    EXPECT_EQ(toolbar_rect(view, 2, true).width(), 13.0f * 34.0f + 12.0f + 9.0f);
+    EXPECT_EQ(toolbar_rect(view, 0, false).center().x, 400.0f);
+    EXPECT_EQ(toolbar_rect(view, 0, false).min.y, 12.0f);
+    EXPECT_EQ(toolbar_rect(view, 0, false).height(), 42.0f);
+
+    Panel pen;
+    Tool const order[] = { Tool::Hand, Tool::Select, Tool::Rectangle, Tool::Diamond, Tool::Ellipse, Tool::Arrow,
+        Tool::Line, Tool::Draw, Tool::Text, Tool::Eraser };
+    for (std::size_t k = 0; k < std::size(order); ++k) {
+        pen.click(pen.tool_button(k));
+        EXPECT_EQ(pen.view.tool, order[k]) << k;
+    }
+    EXPECT_EQ(pen.steps(), 0u);
+    EXPECT_TRUE(pen.view.drawing.elements.empty()) << "an eraser click on the bar erases nothing";
+
+    // Plugin buttons after the stamps button: a click and a secondary click.
+    std::vector<wendle_editor::board::TrayButton> const buttons = {
+        { "test.plugin", "one", "First", wendle_ui::icons::Icon::List },
+        { "test.plugin", "two", "Second", wendle_ui::icons::Icon::Tag },
+    };
+    std::vector<Stamp> const stamps = { Stamp { "Box", "Shapes", { Element::create(Kind::Rectangle, 0, 0, 10, 10) } } };
+    DrawingExtras const extras { buttons, stamps };
+    gui::Rect const bar = toolbar_rect(pen.rect, 2, true);
+    auto const run = [&](std::vector<gui::Event> events) {
+        DrawingOutput out;
+        pen.headless.run(
+            [&] {
+                gui::RawInput raw;
+                raw.events = std::move(events);
+                raw.time = pen.time;
+                return raw;
+            }(),
+            [&](gui::Context& ctx) {
+                gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::Id { 1 }, pen.screen);
+                out = pen.view.show_with(ui, pen.rect, pen.theme, pen.fonts, extras);
+            });
+        return out;
+    };
+    gui::Pos2 const second { bar.min.x + 6.0f + 12.0f * 34.0f + 9.0f + 16.0f, bar.min.y + 21.0f };
+    gui::Pos2 const stamps_button { bar.min.x + 6.0f + 340.0f + 9.0f + 16.0f, bar.min.y + 21.0f };
+    pen.time += 1.0;
+    run({ gui::input::PointerMovedEvent { second } });
+    run({ gui::input::PointerButtonEvent { second, gui::PointerButton::Primary, true, {} } });
+    DrawingOutput out = run({ gui::input::PointerButtonEvent { second, gui::PointerButton::Primary, false, {} } });
+    EXPECT_EQ(out.plugin_tool, (std::pair<std::size_t, bool> { 1, false }));
+    pen.time += 1.0;
+    run({ gui::input::PointerButtonEvent { second, gui::PointerButton::Secondary, true, {} } });
+    out = run({ gui::input::PointerButtonEvent { second, gui::PointerButton::Secondary, false, {} } });
+    EXPECT_EQ(out.plugin_tool, (std::pair<std::size_t, bool> { 1, true }));
+    EXPECT_FALSE(pen.view.stamps_open);
+    pen.time += 1.0;
+    run({ gui::input::PointerMovedEvent { stamps_button } });
+    run({ gui::input::PointerButtonEvent { stamps_button, gui::PointerButton::Primary, true, {} } });
+    run({ gui::input::PointerButtonEvent { stamps_button, gui::PointerButton::Primary, false, {} } });
+    EXPECT_TRUE(pen.view.stamps_open) << "the stamps button flips the panel";
+}
+
+TEST(DrawingToolbar, PressesOnTheBarsNeverReachTheDrawing)
+{
+    Panel pen;
+    pen.view.tool = Tool::Rectangle;
+    gui::Rect const bar = pen.bar();
+    pen.drag({ bar.max.x - 3.0f, bar.center().y }, { bar.max.x + 100.0f, bar.max.y + 100.0f });
+    EXPECT_TRUE(pen.view.drawing.elements.empty()) << "a drag from the toolbar";
+    gui::Rect const panel = panel_rect(pen.rect, false);
+    pen.drag({ panel.center().x, panel.max.y - 3.0f }, { panel.max.x + 100.0f, panel.max.y + 50.0f });
+    EXPECT_TRUE(pen.view.drawing.elements.empty()) << "a drag from the panel";
+    EXPECT_EQ(pen.steps(), 0u);
+    pen.drag({ 400, 300 }, { 500, 380 });
+    EXPECT_EQ(pen.view.drawing.elements.size(), 1u) << "beside them the drawing takes the drag";
+}
+
+TEST(DrawingPanel, ShowsForASelectionOrADrawingTool)
+{
+    Drawing d;
+    Element arrow = element(Kind::Arrow, "arrow", 400, 300, 100, 0);
+    arrow.points = { { 0, 0 }, { 100, 0 } };
+    arrow.stroke_width = 3; // no choice of its own: shown as Bold
+    arrow.fill_style = "zigzag"; // shown as Solid
+    Element text = element(Kind::Text, "text", 400, 400, 100, 25);
+    text.text = "Hi";
+    text.font_size = 22; // shown as M
+    d.elements = { arrow, text };
+    Panel pen(d);
+    auto const panel_shown = [&](bool text_mode) {
+        gui::Rect const want = panel_rect(pen.rect, text_mode);
+        return std::ranges::any_of(pen.shapes(), [&](wendle_editor::testing::Painted const& p) {
+            auto const* r = std::get_if<gui::shape::RectShape>(&p.shape.value);
+            return r && r->rect == want && r->fill == pen.theme.raised;
+        });
+    };
+    EXPECT_FALSE(panel_shown(false)) << "nothing selected, the Select tool";
+    pen.view.tool = Tool::Ellipse;
+    pen.frame();
+    EXPECT_TRUE(panel_shown(false));
+    pen.view.tool = Tool::Text;
+    pen.frame();
+    EXPECT_TRUE(panel_shown(true)) << "text mode for the Text tool";
+    pen.view.tool = Tool::Select;
+    pen.view.selected = { "gone" };
+    pen.frame();
+    EXPECT_FALSE(panel_shown(false)) << "a selection naming nothing";
+    pen.view.selected = { "gone", "arrow" };
+    pen.frame();
+    EXPECT_TRUE(panel_shown(false)) << "an arrow shows the full panel";
+    EXPECT_EQ(panel_rect(pen.rect, false).size(), (gui::Vec2 { 212, 400 }));
+    EXPECT_EQ(panel_rect(pen.rect, true).size(), (gui::Vec2 { 212, 176 }));
+
+    // Choosing what is shown already changes nothing.
+    pen.click(pen.segment(3, 1, 3)); // Bold, as 3 shows
+    pen.click(pen.segment(2, 2, 3)); // Solid, as "zigzag" shows
+    EXPECT_EQ(pen.steps(), 0u);
+    EXPECT_EQ(pen.at(0).stroke_width, 3.0f);
+    EXPECT_EQ(pen.at(0).fill_style, "zigzag");
+    pen.view.selected = { "text" };
+    pen.frame();
+    EXPECT_TRUE(panel_shown(true));
+    pen.click(pen.segment(1, 1, 4, true)); // M, as 22 shows
+    EXPECT_EQ(pen.steps(), 0u);
+    EXPECT_EQ(pen.at(1).font_size, 22.0f);
+}
+
+TEST(DrawingPanel, RestylesTheSelectionAsOneStep)
+{
+    Drawing d;
+    Element box = element(Kind::Rectangle, "box", 400, 200, 200, 100);
+    Element label = element(Kind::Text, "label", 450, 235, 100, 30);
+    label.text = "Hi";
+    label.container_id = "box";
+    Element text = element(Kind::Text, "text", 400, 450, 100, 25);
+    text.text = "Words";
+    text.font_size = 20;
+    d.elements = { box, label, text };
+    Panel pen(d);
+    pen.view.selected = { "box" };
+    pen.frame();
+    std::uint64_t const revision = pen.view.revision;
+    EXPECT_TRUE(pen.click(pen.swatch(0, 1)).changed) << "the red stroke";
+    EXPECT_EQ(pen.at(0).stroke_color, "#e03131");
+    EXPECT_EQ(pen.at(1).stroke_color, "#1e1e1e") << "the label keeps its colour";
+    EXPECT_EQ(pen.view.style.stroke, "#e03131") << "and the next shape takes it";
+    EXPECT_EQ(pen.steps(), 1u);
+    EXPECT_EQ(pen.view.revision, revision + 1);
+    pen.click(pen.segment(4, 1, 3)); // Dashed
+    pen.click(pen.segment(3, 2, 3)); // Extra
+    EXPECT_EQ(pen.at(0).stroke_style, "dashed");
+    EXPECT_EQ(pen.at(0).stroke_width, 4.0f);
+    EXPECT_EQ(pen.steps(), 3u);
+    pen.focus();
+    pen.key(gui::Key::Z, ctrl());
+    pen.key(gui::Key::Z, ctrl());
+    pen.key(gui::Key::Z, ctrl());
+    EXPECT_EQ(pen.at(0).stroke_color, "#1e1e1e");
+    EXPECT_EQ(pen.at(0).stroke_width, 2.0f);
+    EXPECT_EQ(pen.view.style.stroke, "#e03131") << "undo leaves the style";
+
+    // A text set to XL grows by 36 / 20; it keeps its background.
+    pen.view.selected = { "text" };
+    pen.frame();
+    pen.click(pen.segment(1, 3, 4, true));
+    EXPECT_EQ(pen.at(2).font_size, 36.0f);
+    EXPECT_FLOAT_EQ(pen.at(2).width, 100.0f * 36.0f / 20.0f);
+    EXPECT_FLOAT_EQ(pen.at(2).height, 25.0f * 36.0f / 20.0f);
+    EXPECT_EQ(pen.at(2).stroke_color, "#1e1e1e") << "the text keeps its own stroke";
+
+    // Without a selection only the style changes.
+    pen.view.selected.clear();
+    pen.view.tool = Tool::Rectangle;
+    pen.frame();
+    std::size_t const steps = pen.steps();
+    std::uint64_t const now = pen.view.revision;
+    pen.click(pen.swatch(1, 3));
+    EXPECT_EQ(pen.view.style.background, "#a5d8ff");
+    EXPECT_EQ(pen.steps(), steps);
+    EXPECT_EQ(pen.view.revision, now);
+    pen.drag({ 650, 350 }, { 750, 420 });
+    EXPECT_EQ(pen.view.drawing.elements.back().background_color, "#a5d8ff");
+}
+
+} // namespace

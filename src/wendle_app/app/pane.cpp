@@ -163,8 +163,13 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
                 if (entry.place == "drawing-tray")
                     buttons.push_back({ entry.plugin, entry.id, entry.tip, entry.icon });
             }
+            std::vector<wendle_editor::drawing::Stamp> stamps;
+            for (PluginStamps const& library : m_plugins.stamps) {
+                for (wendle_core::excalidraw::LibraryItem const& item : library.items)
+                    stamps.push_back({ item.name, library.group, item.elements });
+            }
             wendle_editor::drawing::DrawingOutput const out
-                = kept->show_with(ui, placed.body, m_theme, m_fonts, { .buttons = buttons, .stamps = {} });
+                = kept->show_with(ui, placed.body, m_theme, m_fonts, { .buttons = buttons, .stamps = stamps });
             if (out.plugin_tool && out.plugin_tool->first < buttons.size()) {
                 wendle_editor::board::TrayButton const& button = buttons[out.plugin_tool->first];
                 fs::path const path = drawing->path;

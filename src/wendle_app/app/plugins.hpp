@@ -18,6 +18,7 @@
 
 #include "wendle_app/app/sidebar_menus.hpp"
 #include "wendle_app/app/templates.hpp"
+#include "wendle_core/excalidraw/library.hpp"
 #include "wendle_plugin/events.hpp"
 #include "wendle_plugin/grants.hpp"
 #include "wendle_plugin/installed.hpp"
@@ -40,6 +41,14 @@ struct PluginMenu {
     std::string tip;
     std::string place;
     wendle_ui::icons::Icon icon = wendle_ui::icons::Icon::Plus;
+};
+
+/// A library of ready-made shapes a plugin offers drawings as stamps, listed
+/// under `group`.
+struct PluginStamps {
+    std::string plugin;
+    std::string group;
+    std::vector<wendle_core::excalidraw::LibraryItem> items;
 };
 
 /// An item a plugin put in a zone of the window (the title bar's sides).
@@ -78,6 +87,9 @@ struct Plugins {
     wendle_plugin::vaults::VaultPlugins vaults;
     bool started = false;
     std::vector<PluginMenu> menus;
+    /// Stamp libraries, in the order they came; nothing fills it yet but
+    /// the checks, until plugins can hand libraries over.
+    std::vector<PluginStamps> stamps;
     /// The sidebar's header buttons, built from `menus` while the sidebar
     /// is shown and `menus_changed` says they are out of date.
     std::vector<wendle_ui::sidebar::HeaderAction> header_actions;

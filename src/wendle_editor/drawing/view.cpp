@@ -177,6 +177,10 @@ DrawingOutput DrawingView::show_with(gui::ui::Ui& ui, Rect const& rect, wendle_u
     text_field(area, rect, fonts, theme.is_dark, out);
     toolbar(area, rect, theme, fonts, extras, out);
     panel(area, rect, theme, fonts, out);
+    if (std::optional<std::size_t> const chosen = stamps(area, rect, theme, fonts, extras.stamps)) {
+        stamp(extras.stamps[*chosen]);
+        out.changed = true;
+    }
     paint_hint(area, rect, theme, fonts);
     if (gesture)
         ctx.request_repaint();

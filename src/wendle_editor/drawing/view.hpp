@@ -213,6 +213,13 @@ std::uint64_t now_millis();
 Rect toolbar_rect(Rect const& view, std::size_t plugin_buttons, bool stamps);
 /// Where the style panel lies in a view; shorter for a text.
 Rect panel_rect(Rect const& view, bool text_mode);
+/// Where the stamps panel lies in a view.
+Rect stamps_rect(Rect const& view);
+
+/// Paints the stamp's elements fitted into the middle of a 64-point `box`,
+/// never enlarged.
+void thumbnail(gui::painter::Painter& painter, Stamp const& stamp, Rect const& box, bool dark,
+    wendle_ui::fonts::FontSet const& fonts);
 
 /// The words an empty drawing shows.
 inline constexpr std::string_view EMPTY_HINT
@@ -274,6 +281,9 @@ public:
     void commit_text(gui::ui::Ui& ui, DrawingOutput& out);
     /// Places a new text element with its top-left corner at `at` and opens it.
     void place_text(gui::ui::Ui& ui, Pos2 at, DrawingOutput& out);
+    /// Places fresh copies of the stamp's elements in the middle of what the
+    /// view shows, selected, as one undo step.
+    void stamp(Stamp const& chosen);
     /// Opens the text element `index` for writing.
     void open_text(gui::ui::Ui& ui, std::size_t index, DrawingOutput& out);
 
@@ -340,6 +350,9 @@ private:
         wendle_ui::fonts::FontSet const& fonts, DrawingOutput& out);
     /// Gives the selected elements the style, one undo step.
     void restyle(Style const& wanted);
+    /// The stamps panel; gives the stamp clicked.
+    std::optional<std::size_t> stamps(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme,
+        wendle_ui::fonts::FontSet const& fonts, std::span<Stamp const> all);
 
     /// Marks a change: `revision` one up and the frame told.
     void changed(DrawingOutput& out);

@@ -12,7 +12,8 @@
 // drawn in that style; the text panel for the Text tool.
 //   wendle_app_checks drawing OUT-PREFIX --theme dark|light --vault FIXTURE
 // Leaves OUT-PREFIX_kinds.png, _svg.png (rsvg-convert's), _selected.png,
-// _label.png, _empty.png, _drawn.png, _panel.png and _textpanel.png. Takes a display of its own
+// _label.png, _empty.png, _drawn.png, _panel.png, _textpanel.png and
+// _stamps.png (two libraries of stamps, a stamp then placed). Takes a display of its own
 // (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1
 // when a check fails.
 
@@ -24,6 +25,7 @@
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/plugins.hpp"
+#include "wendle_core/excalidraw/library.hpp"
 #include "wendle_core/excalidraw/svg.hpp"
 #include "wendle_editor/drawing/view.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
@@ -67,6 +69,25 @@ constexpr char const* SKETCH = R"({
  ]
 })";
 
+// Two stamp libraries a plugin would offer: a labelled step and a
+// decision in one, a stop sign and an arrow in the other.
+constexpr char const* FLOW = R"({ "type": "excalidrawlib", "version": 2, "libraryItems": [
+  { "name": "Step", "elements": [
+    { "id": "s", "type": "rectangle", "x": 0, "y": 0, "width": 160, "height": 80, "strokeColor": "#1971c2",
+      "backgroundColor": "#a5d8ff", "fillStyle": "solid", "seed": 3 },
+    { "id": "t", "type": "text", "x": 50, "y": 28, "width": 60, "height": 25, "text": "Step", "fontSize": 20,
+      "containerId": "s", "textAlign": "center", "seed": 4 } ] },
+  { "name": "Decision", "elements": [
+    { "id": "d", "type": "diamond", "x": 0, "y": 0, "width": 120, "height": 120, "strokeColor": "#e03131",
+      "seed": 5 } ] } ] })";
+constexpr char const* SIGNS = R"({ "type": "excalidrawlib", "version": 2, "libraryItems": [
+  { "name": "Stop", "elements": [
+    { "id": "o", "type": "ellipse", "x": 0, "y": 0, "width": 10, "height": 10, "strokeColor": "#e03131",
+      "backgroundColor": "#ffc9c9", "fillStyle": "solid", "seed": 6 } ] },
+  { "name": "Onwards", "elements": [
+    { "id": "a", "type": "arrow", "x": 0, "y": 0, "width": 120, "height": 0, "points": [[0, 0], [120, 0]],
+      "endArrowhead": "arrow", "seed": 7 } ] } ] })";
+
 enum class Stage {
     Opening,
     Shown,
@@ -94,6 +115,9 @@ enum class Stage {
     StyleUndone,
     NextEllipse,
     TextPanel,
+    TextShot,
+    StampsOpen,
+    StampPlaced,
     Done
 };
 
@@ -177,6 +201,13 @@ private:
                     { "test.tray", "sort", "Sort shapes", "drawing-tray", wendle_ui::icons::Icon::List });
                 m_app->plugins_mut().menus.push_back(
                     { "test.tray", "tidy", "Tidy up", "drawing-tray", wendle_ui::icons::Icon::Tag });
+                // And two stamp libraries.
+                for (char const* group : { "Flow", "Signs" }) {
+                    auto items = wendle_core::excalidraw::library(std::string(group) == "Flow" ? FLOW : SIGNS);
+                    check(items.has_value(), std::string("the ") + group + " library reads");
+                    if (items)
+                        m_app->plugins_mut().stamps.push_back({ "test.stamps", group, std::move(*items) });
+                }
             }
             if (!opened() || !click_row(ctx, sketch())) {
                 if (waited(10.0)) {
@@ -438,7 +469,7 @@ private:
             wendle_editor::drawing::DrawingView& view = *view_of(blank());
             m_corner = *at_corner;
             m_view = *drawn_at(ctx, view.id());
-            gui::Rect const bar = wendle_editor::drawing::toolbar_rect(m_view, 2, false);
+            gui::Rect const bar = wendle_editor::drawing::toolbar_rect(m_view, 2, true);
             gui::Pos2 const ellipse = bar.min + gui::Vec2 { 6.0f + 4.0f * 34.0f + 16.0f, 21.0f };
             std::vector<std::string> moves { focus(), at(ellipse), "sleep 0.3", "click 1", "sleep 0.4" };
             for (std::string& move : drag(on_screen(view, { -50, 200 }), on_screen(view, { 150, 300 })))
@@ -506,19 +537,44 @@ private:
             view->tool = wendle_editor::drawing::Tool::Text;
             view->selected.clear();
             m_frames_here = 0;
-            m_hands.run({ "sleep 0.3" });
+            next(Stage::TextShot);
+            return;
+        }
+        case Stage::TextShot: {
+            if (++m_frames_here < 4)
+                return;
+            screenshot(ctx, "textpanel");
+            view_of(blank())->tool = wendle_editor::drawing::Tool::Select;
+            gui::Rect const bar = wendle_editor::drawing::toolbar_rect(m_view, 2, true);
+            gui::Pos2 const button = bar.min + gui::Vec2 { 6.0f + 340.0f + 9.0f + 16.0f, 21.0f };
+            m_hands.run({ focus(), at(button), "sleep 0.3", "click 1", "sleep 0.5" });
+            next(Stage::StampsOpen);
+            return;
+        }
+        case Stage::StampsOpen: {
+            wendle_editor::drawing::DrawingView* view = view_of(blank());
+            if (waiting_for(!m_hands.busy() && view && steady(view->stamps_open)))
+                return;
+            check(view && view->stamps_open, "the toolbar's stamps button opens the stamps");
+            screenshot(ctx, "stamps");
+            m_elements = view->drawing.elements.size();
+            // The first stamp's row, under the first heading.
+            gui::Rect const panel = wendle_editor::drawing::stamps_rect(m_view);
+            m_hands.run({ focus(), at({ panel.center().x, panel.min.y + 8.0f + 24.0f + 38.0f }), "sleep 0.3", "click 1",
+                "sleep 0.5" });
+            next(Stage::StampPlaced);
+            return;
+        }
+        case Stage::StampPlaced: {
+            wendle_editor::drawing::DrawingView* view = view_of(blank());
+            if (waiting_for(!m_hands.busy() && view && view->drawing.elements.size() > m_elements))
+                return;
+            check(view->drawing.elements.size() == m_elements + 2 && view->selected.size() == 1,
+                "a click on a stamp places its box and label, the box selected");
             next(Stage::Done);
-            m_text_panel = true;
             return;
         }
         case Stage::Done:
-            if (m_text_panel) {
-                if (++m_frames_here < 4)
-                    return;
-                screenshot(ctx, "textpanel");
-                m_text_panel = false;
-                return;
-            }
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;
         }
@@ -537,7 +593,7 @@ private:
     gui::Pos2 m_corner;
     gui::Rect m_view;
     std::size_t m_steps = 0;
-    bool m_text_panel = false;
+    std::size_t m_elements = 0;
     int m_frames_here = 0;
 };
 

@@ -5,10 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
+
 #include "drawing_support.hpp"
 #include "wendle_editor/board/view.hpp"
 
 namespace {
+
+std::string upper_of(std::string const& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
 
 using namespace wendle_editor::drawing;
 using namespace wendle_editor::drawing::testing;
@@ -230,6 +241,131 @@ TEST(DrawingPanel, RestylesTheSelectionAsOneStep)
     EXPECT_EQ(pen.view.revision, now);
     pen.drag({ 650, 350 }, { 750, 420 });
     EXPECT_EQ(pen.view.drawing.elements.back().background_color, "#a5d8ff");
+}
+
+// A stamp of a labelled box `size` units square.
+Stamp boxed(std::string name, std::string group, float size)
+{
+    Element box = element(Kind::Rectangle, "box", 0, 0, size, size);
+    Element label = element(Kind::Text, "label", size / 4, size / 4, size / 2, 10);
+    label.text = "In";
+    label.container_id = "box";
+    return Stamp { std::move(name), std::move(group), { box, label } };
+}
+
+// Frames of a pen with the stamps handed in as extras.
+DrawingOutput with_stamps(Pen& pen, std::vector<Stamp> const& stamps, std::vector<gui::Event> events = {})
+{
+    DrawingOutput out;
+    gui::RawInput raw;
+    raw.events = std::move(events);
+    raw.time = pen.time;
+    pen.headless.run(std::move(raw), [&](gui::Context& ctx) {
+        gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::Id { 1 }, pen.screen);
+        out = pen.view.show_with(ui, pen.rect, pen.theme, pen.fonts, { .buttons = {}, .stamps = stamps });
+    });
+    return out;
+}
+
+std::vector<std::string> headings(Pen const& pen)
+{
+    std::vector<std::string> out;
+    for (wendle_editor::testing::Painted const& p : pen.shapes()) {
+        auto const* text = std::get_if<gui::shape::TextShape>(&p.shape.value);
+        if (text && text->galley->job.text == upper_of(text->galley->job.text) && text->galley->job.text.size() > 1)
+            out.push_back(text->galley->job.text);
+    }
+    return out;
+}
+
+TEST(DrawingStamps, ThePanelListsStampsUnderTheirGroups)
+{
+    std::vector<Stamp> const stamps = { boxed("Box", "Shapes", 40), boxed("Big", "Shapes", 200),
+        boxed("Flag", "Signs", 10), boxed("Again", "Shapes", 20) };
+    Panel pen;
+    pen.view.stamps_open = true;
+    with_stamps(pen, stamps);
+    with_stamps(pen, stamps);
+    EXPECT_EQ(headings(pen), (std::vector<std::string> { "SHAPES", "SIGNS", "SHAPES" }));
+
+    // In a view under 158 points tall the panel hides, though open.
+    pen.rect = gui::Rect::from_min_size({ 0, 0 }, { 800, 157 });
+    with_stamps(pen, stamps);
+    EXPECT_TRUE(headings(pen).empty());
+    pen.rect = gui::Rect::from_min_size({ 0, 0 }, { 800, 158 });
+    with_stamps(pen, stamps);
+    EXPECT_FALSE(headings(pen).empty());
+}
+
+TEST(DrawingStamps, ThumbnailsShrinkBigStampsAndCentreSmallOnes)
+{
+    wendle_ui::fonts::FontSet fonts;
+    gui::Rect const box = gui::Rect::from_min_size({ 100, 100 }, { 64, 64 });
+    auto const extent = [&](float size) {
+        wendle_editor::testing::Canvas canvas;
+        Stamp stamp = boxed("S", "G", size);
+        stamp.elements.pop_back(); // the box alone
+        stamp.elements[0].roughness = 0;
+        gui::Rect seen = gui::Rect::nothing();
+        for (wendle_editor::testing::Painted const& p :
+            canvas.paint([&](gui::Painter& painter) { thumbnail(painter, stamp, box, false, fonts); })) {
+            if (auto const* line = std::get_if<gui::shape::PathShape>(&p.shape.value)) {
+                for (gui::Pos2 q : line->points)
+                    seen.extend_with(q);
+            }
+        }
+        return seen;
+    };
+    gui::Rect const big = extent(200);
+    EXPECT_NEAR(big.width(), 52.0f, 1.0f) << "shrunk into the inner 52";
+    EXPECT_NEAR(big.center().x, box.center().x, 0.5f);
+    gui::Rect const small = extent(10);
+    EXPECT_NEAR(small.width(), 10.0f, 0.5f) << "never enlarged";
+    EXPECT_NEAR(small.center().y, box.center().y, 0.5f);
+}
+
+TEST(DrawingStamps, PlacingCopiesAreCentredSelectedAndOneStep)
+{
+    Panel pen;
+    pen.view.tool = Tool::Rectangle;
+    pen.frame();
+    ASSERT_TRUE(pen.view.visible);
+    Stamp const stamp = boxed("Box", "Shapes", 40);
+    pen.view.stamp(stamp);
+    pen.view.stamp(stamp);
+    ASSERT_EQ(pen.view.drawing.elements.size(), 4u);
+    std::set<std::string> ids;
+    for (Element const& e : pen.view.drawing.elements)
+        ids.insert(e.id);
+    EXPECT_EQ(ids.size(), 4u) << "fresh ids each time";
+    gui::Pos2 const middle = pen.view.visible->center();
+    for (std::size_t i : { 0u, 2u }) {
+        wendle_core::excalidraw::Box const b = pen.at(i).bounds();
+        EXPECT_FLOAT_EQ((b[0] + b[2]) / 2.0f, middle.x);
+        EXPECT_FLOAT_EQ((b[1] + b[3]) / 2.0f, middle.y);
+    }
+    EXPECT_EQ(pen.at(3).container_id, pen.at(2).id) << "the label sits in its own copy";
+    EXPECT_EQ(pen.view.selected, std::vector<std::string> { pen.at(2).id }) << "the second placing alone";
+    EXPECT_EQ(pen.view.tool, Tool::Select);
+    EXPECT_EQ(pen.steps(), 2u);
+    EXPECT_TRUE(pen.view.undo_last());
+    EXPECT_EQ(pen.view.drawing.elements.size(), 2u) << "one undo takes a whole placing";
+
+    // A click on a row of the panel places its stamp.
+    pen.view.stamps_open = true;
+    std::vector<Stamp> const stamps = { stamp };
+    with_stamps(pen, stamps);
+    gui::Rect const panel = stamps_rect(pen.rect);
+    float const heading = panel.min.y + 8.0f + 30.0f; // past the heading row
+    gui::Pos2 const row { panel.center().x, heading + 38.0f };
+    pen.time += 1.0;
+    with_stamps(pen, stamps, { gui::input::PointerMovedEvent { row } });
+    with_stamps(pen, stamps, { gui::input::PointerButtonEvent { row, gui::PointerButton::Primary, true, {} } });
+    DrawingOutput const out
+        = with_stamps(pen, stamps, { gui::input::PointerButtonEvent { row, gui::PointerButton::Primary, false, {} } });
+    EXPECT_TRUE(out.changed);
+    EXPECT_EQ(pen.view.drawing.elements.size(), 4u);
+    EXPECT_TRUE(pen.view.stamps_open) << "the panel stays open";
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The drawing view's costs: a steady frame of 2,000 elements painted from
 // the kept primitives against the frame that makes them afresh; a dashed
 // rectangle a hundred times the view's size at zoom 8, whose dashes are cut
-// only where they show; and hit tests over 5,000 elements, 1,000 of them
-// free-hand strokes of 100 points.
+// only where they show; hit tests over 5,000 elements, 1,000 of them
+// free-hand strokes of 100 points; and a frame with the stamps panel open
+// over 200 stamps.
 
 #include <benchmark/benchmark.h>
 
@@ -148,6 +149,39 @@ void BM_Hit(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_Hit)->Unit(benchmark::kMicrosecond);
+
+/// A frame of an empty drawing with the stamps panel open over 200 stamps
+/// of five shapes each, in ten groups: only the rows in view are painted.
+void BM_StampsPanel(benchmark::State& state)
+{
+    std::vector<wendle_editor::drawing::Stamp> stamps;
+    for (std::size_t i = 0; i < 200; ++i) {
+        Drawing const shapes = drawing_of(5, 0);
+        stamps.push_back({ "Stamp " + std::to_string(i), "Group " + std::to_string(i / 20), shapes.elements });
+    }
+    Frames f(Drawing {});
+    f.view.stamps_open = true;
+    auto const frame = [&] {
+        gui::RawInput raw;
+        raw.screen_rect = f.screen;
+        raw.time = static_cast<double>(++f.frames) / 60.0;
+        f.ctx.run(
+            raw,
+            [&](gui::Context& c) {
+                gui::ui::Ui ui(c, gui::LayerId::background(), gui::Id { 1 }, f.screen);
+                benchmark::DoNotOptimize(
+                    f.view.show_with(ui, f.screen, f.theme, f.fonts, { .buttons = {}, .stamps = stamps }));
+            },
+            f.out);
+    };
+    for (int i = 0; i < 3; ++i)
+        frame();
+    for (auto _ : state)
+        frame();
+    state.counters["frames/s"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StampsPanel)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

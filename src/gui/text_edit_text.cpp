@@ -134,46 +134,42 @@ Selection word_at(std::string_view text, std::size_t at)
     return { s.at[s.at.size() - 2], s.at.back() };
 }
 
+namespace {
+
+    // Typed or pasted text as an editor keeps it: line breaks as "\n" or as
+    // spaces, tabs as spaces, other control chars gone.
+    std::string typed_text_cleaned(std::string_view text, bool keep_breaks)
+    {
+        std::string out;
+        out.reserve(text.size());
+        for (std::size_t at = 0; at < text.size();) {
+            auto d = utf8::decode(text, at);
+            char32_t c = d.code_point;
+            if (c == U'\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+                at += 1; // "\r\n" is one break
+                continue;
+            }
+            if (c == U'\n' || c == U'\r' || c == 0x2028 || c == 0x2029)
+                out.push_back(keep_breaks ? '\n' : ' ');
+            else if (c == U'\t')
+                out.push_back(' ');
+            else if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0))
+                utf8::append(out, c); // a malformed sequence becomes one replacement char
+            at += d.length;
+        }
+        return out;
+    }
+
+} // namespace
+
 std::string one_line(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        auto d = utf8::decode(text, at);
-        char32_t c = d.code_point;
-        if (c == U'\r' && at + 1 < text.size() && text[at + 1] == '\n') {
-            at += 1; // "\r\n" is one break
-            continue;
-        }
-        if (c == U'\n' || c == U'\r' || c == U'\t' || c == 0x2028 || c == 0x2029)
-            out.push_back(' ');
-        else if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0))
-            utf8::append(out, c); // a malformed sequence becomes one replacement char
-        at += d.length;
-    }
-    return out;
+    return typed_text_cleaned(text, false);
 }
 
 std::string many_lines(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        auto d = utf8::decode(text, at);
-        char32_t c = d.code_point;
-        if (c == U'\r' && at + 1 < text.size() && text[at + 1] == '\n') {
-            at += 1; // "\r\n" is one break
-            continue;
-        }
-        if (c == U'\n' || c == U'\r' || c == 0x2028 || c == 0x2029)
-            out.push_back('\n');
-        else if (c == U'\t')
-            out.push_back(' ');
-        else if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0))
-            utf8::append(out, c);
-        at += d.length;
-    }
-    return out;
+    return typed_text_cleaned(text, true);
 }
 
 } // namespace gui::text_edit

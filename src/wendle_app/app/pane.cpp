@@ -10,6 +10,7 @@
 #include "wendle_app/app/plugin_cards.hpp"
 #include "wendle_app/app/rewrite.hpp"
 #include "wendle_app/app/sidebar_menus.hpp"
+#include "wendle_app/app/stamps.hpp"
 #include "wendle_app/groups/area.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/board/board_doc.hpp"
@@ -164,9 +165,9 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
                     buttons.push_back({ entry.plugin, entry.id, entry.tip, entry.icon });
             }
             std::vector<wendle_editor::drawing::Stamp> stamps;
-            for (PluginStamps const& library : m_plugins.stamps) {
-                for (wendle_core::excalidraw::LibraryItem const& item : library.items)
-                    stamps.push_back({ item.name, library.group, item.elements });
+            for (std::shared_ptr<PluginStamps const> const& library : m_plugins.stamps) {
+                for (wendle_core::excalidraw::LibraryItem const& item : library->items)
+                    stamps.push_back({ item.name, library->group, item.elements });
             }
             wendle_editor::drawing::DrawingOutput const out
                 = kept->show_with(ui, placed.body, m_theme, m_fonts, { .buttons = buttons, .stamps = stamps });

@@ -18,7 +18,6 @@
 
 #include "wendle_app/app/sidebar_menus.hpp"
 #include "wendle_app/app/templates.hpp"
-#include "wendle_core/excalidraw/library.hpp"
 #include "wendle_plugin/events.hpp"
 #include "wendle_plugin/grants.hpp"
 #include "wendle_plugin/installed.hpp"
@@ -43,13 +42,9 @@ struct PluginMenu {
     wendle_ui::icons::Icon icon = wendle_ui::icons::Icon::Plus;
 };
 
-/// A library of ready-made shapes a plugin offers drawings as stamps, listed
-/// under `group`.
-struct PluginStamps {
-    std::string plugin;
-    std::string group;
-    std::vector<wendle_core::excalidraw::LibraryItem> items;
-};
+/// A library of ready-made shapes a plugin offers drawings as stamps
+/// (app/stamps.hpp).
+struct PluginStamps;
 
 /// An item a plugin put in a zone of the window (the title bar's sides).
 struct PluginItem {
@@ -89,7 +84,7 @@ struct Plugins {
     std::vector<PluginMenu> menus;
     /// Stamp libraries, in the order they came; nothing fills it yet but
     /// the checks, until plugins can hand libraries over.
-    std::vector<PluginStamps> stamps;
+    std::vector<std::shared_ptr<PluginStamps const>> stamps;
     /// The sidebar's header buttons, built from `menus` while the sidebar
     /// is shown and `menus_changed` says they are out of date.
     std::vector<wendle_ui::sidebar::HeaderAction> header_actions;

@@ -53,31 +53,25 @@ void DrawingView::remember()
 
 bool DrawingView::undo_last()
 {
-    if (undo.empty())
-        return false;
-    std::string snapshot = std::move(undo.back());
-    undo.pop_back();
-    auto parsed = Drawing::parse(snapshot);
-    if (!parsed)
-        return false;
-    redo.push_back(drawing.to_json());
-    drawing = std::move(*parsed);
-    selected.clear();
-    gesture.reset();
-    ++revision;
-    return true;
+    return step_back(undo, redo);
 }
 
 bool DrawingView::redo_last()
 {
-    if (redo.empty())
+    return step_back(redo, undo);
+}
+
+bool DrawingView::step_back(std::vector<std::string>& from, std::vector<std::string>& to)
+{
+    if (from.empty())
         return false;
-    std::string snapshot = std::move(redo.back());
-    redo.pop_back();
+    std::string snapshot = std::move(from.back());
+    from.pop_back();
     auto parsed = Drawing::parse(snapshot);
     if (!parsed)
         return false;
-    undo.push_back(drawing.to_json());
+    // Neither the limit nor emptying applies here: redo keeps what is left.
+    to.push_back(drawing.to_json());
     drawing = std::move(*parsed);
     selected.clear();
     gesture.reset();

@@ -354,6 +354,9 @@ private:
     std::optional<std::size_t> stamps(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme,
         wendle_ui::fonts::FontSet const& fonts, std::span<Stamp const> all);
 
+    /// Takes the newest snapshot of `from` for the drawing, keeping the
+    /// drawing's own in `to`: undo one way, redo the other.
+    bool step_back(std::vector<std::string>& from, std::vector<std::string>& to);
     /// Marks a change: `revision` one up and the frame told.
     void changed(DrawingOutput& out);
     /// Takes back the newest snapshot: the operation changed nothing.

@@ -25,6 +25,7 @@
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/plugins.hpp"
+#include "wendle_app/app/stamps.hpp"
 #include "wendle_core/excalidraw/library.hpp"
 #include "wendle_core/excalidraw/svg.hpp"
 #include "wendle_editor/drawing/view.hpp"
@@ -206,7 +207,8 @@ private:
                     auto items = wendle_core::excalidraw::library(std::string(group) == "Flow" ? FLOW : SIGNS);
                     check(items.has_value(), std::string("the ") + group + " library reads");
                     if (items)
-                        m_app->plugins_mut().stamps.push_back({ "test.stamps", group, std::move(*items) });
+                        m_app->plugins_mut().stamps.push_back(std::make_shared<wendle_app::app::PluginStamps const>(
+                            wendle_app::app::PluginStamps { "test.stamps", group, std::move(*items) }));
                 }
             }
             if (!opened() || !click_row(ctx, sketch())) {

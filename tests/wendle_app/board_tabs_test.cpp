@@ -13,6 +13,7 @@
 #include "wendle_core/later.hpp"
 #include "wendle_editor/board/view.hpp"
 #include "wendle_editor/drawing/view.hpp"
+#include "wendle_editor/editor.hpp"
 #include "wendle_fs/atomic.hpp"
 #include "wendle_ui/sidebar/drag.hpp"
 
@@ -161,9 +162,20 @@ TEST(BoardTabs, ALinkDroppedOnANoteCardIsAddedToThatNote)
 {
     Tabs t;
     wendle_test::write_file(t.notes / "Notes" / "Closed.md", "# Closed");
+    wendle_test::write_file(t.notes / "Notes" / "Open.md", "# Open\nlast line");
+    wendle_test::write_file(t.notes / "Notes" / "Empty.md", "");
+    wendle_test::write_file(t.notes / "Notes" / "Broken.md", "# Broken");
     wendle_test::write_file(t.notes / "Cards.canvas",
-        R"({"nodes":[{"id":"n","type":"file","file":"Notes/Closed.md","x":0,"y":0,"width":200,"height":200}]})");
+        R"({"nodes":[)"
+        R"({"id":"c","type":"file","file":"Notes/Closed.md","x":0,"y":0,"width":100,"height":100},)"
+        R"({"id":"o","type":"file","file":"Notes/Open.md","x":150,"y":0,"width":100,"height":100},)"
+        R"({"id":"e","type":"file","file":"Notes/Empty.md","x":0,"y":150,"width":100,"height":100},)"
+        R"({"id":"b","type":"file","file":"Notes/Broken.md","x":150,"y":150,"width":100,"height":100}]})");
     t.app->rescan_from(std::nullopt, std::nullopt);
+    t.open("Notes/Open.md");
+    t.frame(0.8);
+    wendle_app::app::Tab* note = t.tab("Notes/Open.md");
+    ASSERT_TRUE(note && note->editor);
     t.open("Cards.canvas");
     t.frame(1.0);
     t.frame(1.1);
@@ -172,15 +184,43 @@ TEST(BoardTabs, ALinkDroppedOnANoteCardIsAddedToThatNote)
         tab = one.path == t.notes / "Cards.canvas" ? &one : tab;
     ASSERT_TRUE(tab && tab->view);
     wendle_editor::board::BoardView const& view = *tab->view;
-    gui::Pos2 const card = view.camera.card_rect(view.rect, 0, 0, 200, 200).center();
     wendle_ui::sidebar::LinkDrag const carried { "[[Plan]]", t.notes / "Plan.canvas", false };
     auto hold = [&](gui::Context& ctx) {
         gui::state(ctx).set_payload(
             std::make_shared<wendle_ui::sidebar::LinkDrag const>(carried), typeid(wendle_ui::sidebar::LinkDrag));
     };
-    t.frame(1.2, { gui::input::PointerMovedEvent { card } }, hold);
-    t.frame(1.3, { gui::input::PointerButtonEvent { card, gui::PointerButton::Primary, false, {} } }, hold);
+    double at = 1.2;
+    auto drop = [&](float x, float y) {
+        gui::Pos2 const card = view.camera.card_rect(view.rect, x, y, 100, 100).center();
+        ASSERT_TRUE(view.rect.contains(card));
+        t.frame(at, { gui::input::PointerMovedEvent { card } }, hold);
+        t.frame(at + 0.05, { gui::input::PointerButtonEvent { card, gui::PointerButton::Primary, false, {} } }, hold);
+        t.frame(at + 0.1);
+        at += 0.2;
+    };
+
+    drop(0, 0);
     EXPECT_EQ(read_file(t.notes / "Notes" / "Closed.md"), "# Closed\n[[Plan]]\n");
+
+    // An open note takes the line in its tab, where unsaved typing lives;
+    // the file is the tab's to write.
+    drop(150, 0);
+    EXPECT_EQ(note->editor->document.text().to_string(), "# Open\nlast line\n[[Plan]]\n");
+
+    drop(0, 150);
+    EXPECT_EQ(read_file(t.notes / "Notes" / "Empty.md"), "[[Plan]]\n") << "no blank line before the first";
+    EXPECT_FALSE(t.toast());
+
+    // A folder where the note was: the read fails, and says so.
+    fs::remove(t.notes / "Notes" / "Broken.md");
+    fs::create_directories(t.notes / "Notes" / "Broken.md" / "x");
+    drop(150, 150);
+    ASSERT_TRUE(t.toast());
+    std::string const prefix = "Couldn't add the link to \u201cBroken\u201d: ";
+    EXPECT_TRUE(t.toast()->first.starts_with(prefix)) << t.toast()->first;
+    EXPECT_GT(t.toast()->first.size(), prefix.size()) << "the reason follows";
+    EXPECT_TRUE(fs::is_directory(t.notes / "Notes" / "Broken.md" / "x"));
+
     EXPECT_EQ(tab->doc->version, 0u) << "the board itself stays as it is";
 }
 
@@ -207,10 +247,10 @@ TEST(BoardTabs, ATrayPressReachesTheRunningPluginWithTheBoardsPath)
     view.selected = { "a" };
     gui::Rect const bar = wendle_editor::board::bottom_bar_rect(view.rect, 1);
     gui::Pos2 const button { bar.min.x + 4 + 15, bar.center().y };
-    auto click = [&](double at) {
+    auto click = [&](double at, gui::PointerButton which = gui::PointerButton::Primary) {
         t.frame(at, { gui::input::PointerMovedEvent { button } });
-        t.frame(at + 0.05, { gui::input::PointerButtonEvent { button, gui::PointerButton::Primary, true, {} } });
-        t.frame(at + 0.1, { gui::input::PointerButtonEvent { button, gui::PointerButton::Primary, false, {} } });
+        t.frame(at + 0.05, { gui::input::PointerButtonEvent { button, which, true, {} } });
+        t.frame(at + 0.1, { gui::input::PointerButtonEvent { button, which, false, {} } });
     };
     click(2.0);
     ASSERT_EQ(heard.size(), 1u);
@@ -222,6 +262,29 @@ TEST(BoardTabs, ATrayPressReachesTheRunningPluginWithTheBoardsPath)
     running = false;
     click(3.0);
     EXPECT_EQ(heard.size(), 1u) << "a stopped plugin hears nothing";
+
+    // A secondary press opens the entries plugins registered for the
+    // button, at the pointer, each carrying the board's path and selection.
+    std::vector<std::pair<std::string, std::string>> asked;
+    seams.entries = [&](std::string const& place, std::optional<std::string> const& plugin, std::string const& value) {
+        EXPECT_FALSE(plugin);
+        asked.emplace_back(place, value);
+        std::vector<wendle_app::app::sidebar_menus::PluginEntry> out;
+        if (place == "button/tray/sort")
+            out.push_back(
+                { "by-name", wendle_app::app::MenuEntry::item("By name", wendle_app::app::menu_action::Item {}) });
+        return out;
+    };
+    click(4.0, gui::PointerButton::Secondary);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, "button/tray/sort");
+    EXPECT_EQ(asked[0].second, R"({"path":"Plan.canvas","selected":["a"]})");
+    auto const& menu = t.app->modals().menu;
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->entries.size(), 1u);
+    EXPECT_EQ(menu->entries[0].label, "By name");
+    EXPECT_EQ(menu->at, button);
+    EXPECT_EQ(heard.size(), 1u) << "the menu's press runs nothing by itself";
 }
 
 } // namespace

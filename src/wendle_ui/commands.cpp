@@ -96,6 +96,7 @@ CommandRegistry CommandRegistry::builtin()
 
 void CommandRegistry::register_spec(CommandSpec spec)
 {
+    ++m_changes;
     bool listed = spec.slash.has_value();
     std::string id = spec.id;
     auto it = std::find_if(m_specs.begin(), m_specs.end(), [&](CommandSpec const& s) { return s.id == id; });
@@ -121,6 +122,7 @@ CommandSpec const* CommandRegistry::get(std::string_view id) const
 
 void CommandRegistry::unregister(std::string_view id)
 {
+    ++m_changes;
     std::erase_if(m_specs, [&](CommandSpec const& s) { return s.id == id; });
     std::erase_if(m_slash, [&](std::string const& s) { return s == id; });
 }
@@ -138,6 +140,7 @@ void CommandRegistry::unregister_owner(std::string_view owner)
 
 void CommandRegistry::add_to_slash(std::string_view id, Slash slash)
 {
+    ++m_changes;
     auto it = std::find_if(m_specs.begin(), m_specs.end(), [&](CommandSpec const& s) { return s.id == id; });
     if (it == m_specs.end())
         return;

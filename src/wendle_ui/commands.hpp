@@ -4,6 +4,7 @@
 // menu's entries. Order is kept as registered: it decides which command wins a
 // shortcut and the slash menu's order before matching.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -128,10 +129,14 @@ public:
 
     std::vector<CommandSpec> const& specs() const { return m_specs; }
     std::vector<std::string> const& slash() const { return m_slash; }
+    /// Raised by every change to the specs, so a view made of them knows
+    /// when to make itself again without comparing them.
+    std::uint64_t changes() const { return m_changes; }
 
 private:
     std::vector<CommandSpec> m_specs;
     std::vector<std::string> m_slash;
+    std::uint64_t m_changes = 0;
 };
 
 namespace builtin_slash {

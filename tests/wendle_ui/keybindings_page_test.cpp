@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "gui/interact.hpp"
 #include "wendle_ui/commands.hpp"
@@ -74,6 +77,12 @@ struct KeysPage {
     /// What reached the rest of the frame after `capture`: the events it left.
     std::vector<std::size_t> left;
     double time = 1.0;
+    /// Where the page starts (above the window when negative), and the clip
+    /// it is drawn in when not the window's.
+    float top = 0.0f;
+    std::optional<Rect> clip;
+    /// Where the page ended in the last frame.
+    float bottom = 0.0f;
 
     KeysPage()
     {
@@ -99,9 +108,12 @@ struct KeysPage {
                     if (!gui::event_consumed(ctx, i))
                         left.push_back(i);
             }
-            gui::Ui ui(
-                ctx, gui::LayerId::background(), gui::id::make("keys"), Rect::from_min_size({ 20, 0 }, { 720, 1200 }));
+            gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("keys"),
+                Rect::from_min_size({ 20, top }, { 720, 1200 - top }));
+            if (clip)
+                ui.set_clip_rect(*clip);
             page.keybindings(ui, settings, env, actions);
+            bottom = ui.cursor().y;
         });
     }
     gui::Id keycap(std::string_view id) { return gui::id::child(gui::id::make("keycap"), id); }
@@ -386,6 +398,59 @@ TEST(KeybindingsPage, ByTheKeyboardAlone)
     EXPECT_EQ(p.page.capturing(), std::optional<std::string>("editor.link")) << "and isn't itself recorded";
     EXPECT_EQ(p.chord({ press(Key::K, held(true, true)) }, held(true, true)), (Actions { sa::Changed {} }));
     EXPECT_EQ(p.cap("editor.link"), "Ctrl+Shift+K");
+}
+
+TEST(KeybindingsPage, ALongListLaysOutOnlyTheRowsInViewWhereTheyWouldStand)
+{
+    KeysPage t;
+    for (int i = 0; i < 400; ++i)
+        t.commands.register_spec(CommandSpec(
+            fmt::format("many.c{}", i), fmt::format("Group {}", i / 25), fmt::format("Command number {}", i))
+                                     .with_shortcut(ctrl(i % 2 ? Key::J : Key::M)));
+    t.top = -9000.0f;
+    auto places = [&](gui::FullOutput const& out) {
+        std::map<std::string, float> at;
+        for (CommandSpec const& spec : t.commands.specs()) {
+            Rect const r = kit_test::node(out, t.keycap(spec.id)).bounds;
+            if (r.width() > 0.0f)
+                at[spec.id] = r.min.y;
+        }
+        return at;
+    };
+    // Every row laid out, as a clip holding the whole list sees it.
+    t.clip = Rect::from_min_max({ 0, -20000 }, { 760, 20000 });
+    std::map<std::string, float> const whole = places(t.run());
+    float const whole_bottom = t.bottom;
+    ASSERT_EQ(whole.size(), t.commands.specs().size());
+
+    // The window's clip, as the settings overlay's scrolled list gives it.
+    t.clip = Rect::from_min_size({ 0, 0 }, { 760, 1200 });
+    std::map<std::string, float> const seen = places(t.run());
+    ASSERT_FALSE(seen.empty()) << "the list reaches the window";
+    EXPECT_LT(seen.size(), 40u) << "only the rows in view";
+    for (auto const& [id, y] : seen) {
+        EXPECT_FLOAT_EQ(y, whole.at(id)) << id;
+        EXPECT_GT(y, -44.0f) << id << " lies wholly above the window";
+    }
+    EXPECT_FLOAT_EQ(t.bottom, whole_bottom) << "the rows out of view keep their room";
+
+    // The row being recorded is laid out wherever it is, to hold the keys.
+    t.top = -9000.0f + 600.0f - whole.at("many.c399");
+    t.record("many.c399");
+    t.top = -9000.0f;
+    t.run();
+    EXPECT_EQ(t.cap_now(t.run(), "many.c399"), "Press keys…");
+    t.page.leave();
+
+    // The list follows a command registered, the filter and a keymap changed
+    // from elsewhere, in the next frame.
+    t.top = 0.0f;
+    t.commands.register_spec(CommandSpec("late.one", "Application", "Arrived late").with_shortcut(ctrl(Key::L)));
+    EXPECT_EQ(t.cap("late.one"), "Ctrl+L");
+    t.commands.unregister("late.one");
+    EXPECT_EQ(t.cap("late.one"), "");
+    t.settings.keymap.put(t.commands.specs(), "app.open", ctrl(Key::P));
+    EXPECT_EQ(t.cap("app.open"), "Ctrl+P");
 }
 
 } // namespace

@@ -278,4 +278,42 @@ TEST(PropertiesPage, TheTimestampRowOffersPresetsAndItsOwnFormat)
     EXPECT_GT(p.bounds(field).width(), 0.0f);
 }
 
+TEST(PropertiesPage, ByTheKeyboardAlone)
+{
+    PropsScreen p;
+    std::size_t const mood = p.settings.suggested_properties.size();
+    auto const focused = [&] { return gui::focused_id(p.frames.ctx()); };
+    auto const focused_label = [&](gui::FullOutput const& out) {
+        std::optional<gui::Id> const id = focused();
+        return id ? kit_test::node(out, *id).label : std::string();
+    };
+    // Tab, and Shift+Tab back, until the control has the keys.
+    auto reach = [&](gui::Id id, bool back = false) {
+        gui::input::Modifiers shift;
+        shift.shift = back;
+        for (int i = 0; i < 80 && focused() != id; ++i)
+            p.run({ gui::input::KeyEvent { gui::Key::Tab, true, false, shift } });
+        return focused() == id;
+    };
+    p.run();
+    ASSERT_TRUE(reach(gui::id::make("property-new"))) << "Tab reaches Add a property";
+    p.run({ gui::input::TextEvent { "mood" } });
+    p.run({ gui_test::key(gui::Key::Enter) });
+    ASSERT_EQ(p.names().size(), mood + 1);
+    EXPECT_EQ(p.settings.suggested_properties[mood], PropertySpec::named("mood"));
+
+    ASSERT_TRUE(reach(p.type_select(mood), true)) << "Shift+Tab goes back to its type";
+    p.run({ gui_test::key(gui::Key::Enter) });
+    for (int i = 0; i < 40 && focused_label(p.run()) != "Choice"; ++i)
+        p.run({ gui_test::key(gui::Key::Tab) });
+    ASSERT_EQ(focused_label(p.run()), "Choice") << "Tab walks the open list";
+    p.run({ gui_test::key(gui::Key::Enter) });
+    EXPECT_EQ(p.settings.suggested_properties[mood].kind, "choice");
+
+    ASSERT_TRUE(reach(p.option_field(mood))) << "the choice's option field comes next";
+    p.run({ gui::input::TextEvent { "good" } });
+    p.run({ gui_test::key(gui::Key::Enter) });
+    EXPECT_EQ(p.settings.suggested_properties[mood].options, (std::vector<std::string> { "good" }));
+}
+
 } // namespace

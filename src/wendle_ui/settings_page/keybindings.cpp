@@ -1,6 +1,7 @@
 #include "wendle_ui/settings_page/keybindings.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -68,6 +69,26 @@ namespace {
         while (!text.empty() && blank(text.back()))
             text.remove_suffix(1);
         return text;
+    }
+
+    // How many of the next `count` rows, `step` apart, lie wholly outside
+    // the clip from the cursor on: those above it, else all when the cursor
+    // is already below it or nothing is shown.
+    std::size_t rows_out_of_sight(gui::ui::Ui& ui, std::size_t count, float step)
+    {
+        if (!ui.is_visible() || ui.ctx().will_discard())
+            return count;
+        Rect const clip = ui.clip_rect();
+        float const top = ui.cursor().y;
+        if (top > clip.max.y)
+            return count;
+        // Row j ends at top + j * step + KEYS_ROW: the rows ending above
+        // the clip come first.
+        float const short_of = clip.min.y - top - KEYS_ROW;
+        if (short_of <= 0.0f)
+            return 0;
+        float const above = std::ceil(short_of / step);
+        return std::min(count, static_cast<std::size_t>(above));
     }
 
     CommandRegistry const& registry_in(SettingsEnv const& env)
@@ -145,6 +166,63 @@ void Keybindings::leave()
     m_message.reset();
 }
 
+void Keybindings::list(CommandRegistry const& registry, keymap::Keymap const& keys, std::string needle)
+{
+    std::vector<CommandSpec> const& specs = registry.specs();
+    if (m_listing.made && m_listing.needle == needle && m_listing.registry == &registry
+        && m_listing.changes == registry.changes() && m_listing.count == specs.size() && m_listing.keys == keys)
+        return;
+    m_listing = Listing {
+        .needle = std::move(needle),
+        .registry = &registry,
+        .changes = registry.changes(),
+        .count = specs.size(),
+        .keys = keys,
+        .made = true,
+        .groups = {},
+        .rows = std::vector<std::optional<RowText>>(specs.size()),
+    };
+    std::string const& wanted = m_listing.needle;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        CommandSpec const& spec = specs[i];
+        bool matched = wanted.empty() || lowered(spec.title).find(wanted) != std::string::npos
+            || lowered(spec.category).find(wanted) != std::string::npos;
+        if (!matched) {
+            if (std::optional<Shortcut> const now = keys.get(registry, spec.id))
+                matched = lowered(keymap::display(*now)).find(wanted) != std::string::npos;
+        }
+        if (!matched)
+            continue;
+        auto& groups = m_listing.groups;
+        // A category's commands mostly stand together: the last group first.
+        auto group = !groups.empty() && specs[groups.back().first].category == spec.category
+            ? std::prev(groups.end())
+            : std::ranges::find_if(groups, [&](auto const& g) { return specs[g.first].category == spec.category; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), { i, {} });
+        group->second.push_back(i);
+    }
+}
+
+Keybindings::RowText const& Keybindings::row_text(
+    CommandRegistry const& registry, keymap::Keymap const& keys, std::size_t index)
+{
+    std::optional<RowText>& known = m_listing.rows.at(index);
+    if (known)
+        return *known;
+    CommandSpec const& spec = registry.specs()[index];
+    RowText text;
+    text.overridden = keys.entries().contains(spec.id);
+    text.now = keys.get(registry, spec.id);
+    if (!text.overridden && spec.owner && spec.shortcut) {
+        if (std::optional<std::string_view> const holder = keys.holder(registry.specs(), spec.id, *spec.shortcut))
+            text.taken
+                = fmt::format("{} is taken by “{}”", keymap::display(*spec.shortcut), title_of(&registry, *holder));
+    }
+    known = std::move(text);
+    return *known;
+}
+
 void Keybindings::show(gui::ui::Ui& ui, PageContext& context)
 {
     keybindings(ui, context.settings, context.env, context.actions);
@@ -217,24 +295,9 @@ void Keybindings::keybindings(
         kit.note_with(ui, *m_message, theme.accent, icons::Icon::Info);
 
     // --- The commands that match, grouped by category.
-    std::string const needle = lowered(trimmed(m_filter));
+    list(registry, keys, lowered(trimmed(m_filter)));
     std::vector<CommandSpec> const& specs = registry.specs();
-    std::vector<std::pair<std::string_view, std::vector<CommandSpec const*>>> groups;
-    for (CommandSpec const& spec : specs) {
-        bool matched = needle.empty() || lowered(spec.title).find(needle) != std::string::npos
-            || lowered(spec.category).find(needle) != std::string::npos;
-        if (!matched) {
-            if (std::optional<Shortcut> const now = keys.get(registry, spec.id))
-                matched = lowered(keymap::display(*now)).find(needle) != std::string::npos;
-        }
-        if (!matched)
-            continue;
-        auto group = std::ranges::find_if(groups, [&](auto const& g) { return g.first == spec.category; });
-        if (group == groups.end())
-            group = groups.insert(groups.end(), { spec.category, {} });
-        group->second.push_back(&spec);
-    }
-    if (groups.empty()) {
+    if (m_listing.groups.empty()) {
         widgets::EmptyState {
             .kit = kit,
             .icon = icons::Icon::Search,
@@ -246,17 +309,33 @@ void Keybindings::keybindings(
 
     std::optional<std::string> toggled;
     std::optional<std::string> reset;
-    for (auto const& [category, members] : groups) {
+    float const step = KEYS_ROW + ui.item_spacing().y;
+    for (auto const& [first, members] : m_listing.groups) {
         ui.add_space(10.0f);
-        std::string caption(category);
-        for (char& c : caption)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-        kit.caption_inset(ui, caption, 10.0f);
-        for (CommandSpec const* spec : members) {
-            bool const recording = m_capturing == spec->id;
-            if (!recording && kit.out_of_sight(ui, KEYS_ROW))
+        if (!kit.out_of_sight(ui, 28.0f)) {
+            std::string caption(specs[first].category);
+            for (char& c : caption)
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+            kit.caption_inset(ui, caption, 10.0f);
+        }
+        for (std::size_t at = 0; at < members.size();) {
+            // The rows wholly out of view take their room in one piece; the
+            // row being recorded is always laid out, as it holds the keys.
+            std::size_t hidden = rows_out_of_sight(ui, members.size() - at, step);
+            for (std::size_t k = 0; k < hidden; ++k)
+                if (m_capturing == specs[members[at + k]].id) {
+                    hidden = k;
+                    break;
+                }
+            if (hidden > 0) {
+                ui.allocate_space({ ui.available_width(), static_cast<float>(hidden) * step - ui.item_spacing().y });
+                at += hidden;
                 continue;
+            }
+            std::size_t const index = members[at++];
+            CommandSpec const* spec = &specs[index];
+            bool const recording = m_capturing == spec->id;
             Rect const row = ui.allocate_space({ ui.available_width(), KEYS_ROW });
             gui::Response const r
                 = ui.interact(row, gui::id::child(gui::id::make("keys-row"), spec->id), gui::Sense::click_only());
@@ -269,17 +348,17 @@ void Keybindings::keybindings(
                     gui::CornerRadius::same(9.0f), theme.hover);
             painter.hline(row.min.x + 10.0f, row.max.x - 10.0f, row.max.y - 0.5f, { 1.0f, theme.border });
 
-            bool const overridden = keys.entries().contains(spec->id);
-            std::optional<Shortcut> const now = keys.get(registry, spec->id);
+            RowText const& text = row_text(registry, keys, index);
             std::string const cap = recording ? recording_prompt(ui.ctx().input().modifiers)
-                : now                         ? keymap::display(*now)
+                : text.now                    ? keymap::display(*text.now)
                                               : std::string("Not set");
             gui::Id const cap_id = gui::id::child(gui::id::make("keycap"), spec->id);
             float const mid = row.center().y;
             float const cap_right = row.max.x - 10.0f;
-            gui::Response const keycap = kit.keycap(ui, cap_id, cap, cap_right, mid, recording, !recording && !now);
+            gui::Response const keycap
+                = kit.keycap(ui, cap_id, cap, cap_right, mid, recording, !recording && !text.now);
             float leftmost = cap_right - kit.keycap_width(ui, cap);
-            if (overridden) {
+            if (text.overridden) {
                 Rect const button = Rect::from_center_size({ leftmost - 16.0f, mid }, { 24.0f, 24.0f });
                 gui::Response b = icon_button(ui, theme, button, gui::id::child(cap_id, "reset"), icons::Icon::Reset);
                 widgets::Tip::tip(b, kit, "Reset to default");
@@ -288,21 +367,15 @@ void Keybindings::keybindings(
                 leftmost = button.min.x;
             }
 
-            std::optional<std::string> taken;
-            if (!overridden && spec->owner && spec->shortcut) {
-                if (std::optional<std::string_view> const holder = keys.holder(specs, spec->id, *spec->shortcut))
-                    taken = fmt::format(
-                        "{} is taken by “{}”", keymap::display(*spec->shortcut), title_of(&registry, *holder));
-            }
             float const left = row.min.x + 10.0f;
             float const wrap = leftmost - 12.0f - left;
             GalleyRef const name = styled_label(
                 ui, kit.fonts, spec->title, 14.0f, 450.0f, wrap, lit ? theme.heading : theme.text, false);
-            float const name_mid = taken ? mid - 8.0f : mid;
+            float const name_mid = text.taken ? mid - 8.0f : mid;
             painter.galley({ left, name_mid - name->size().y / 2.0f }, name, lit ? theme.heading : theme.text);
-            if (taken) {
+            if (text.taken) {
                 GalleyRef const line
-                    = styled_label(ui, kit.fonts, *taken, 12.0f, 450.0f, wrap, theme.text_faint, false);
+                    = styled_label(ui, kit.fonts, *text.taken, 12.0f, 450.0f, wrap, theme.text_faint, false);
                 painter.galley({ left, mid + 9.0f - line->size().y / 2.0f }, line, theme.text_faint);
             }
             if (r.hovered || keycap.hovered)

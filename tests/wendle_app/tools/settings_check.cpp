@@ -14,14 +14,17 @@
 //   while recording is refused and recording goes on, Escape cancels it and
 //   leaves the settings open, and Reset all leaves no "bind" line; then
 //   Properties (the eight defaults, a choice property with its chips and a
-//   plugin's section) and Daily notes (the defaults, no template yet), where
+//   plugin's section; Date picked as the timestamp format) and Daily notes
+//   (the defaults, no template yet), where
 //   "Journal" typed as the daily folder and a new weekly name are kept, the
 //   weekly row's Open makes this week's note under that name and the keys
-//   of "Open today's note" make today's in Journal.
+//   of "Open today's note" make today's in Journal, its created the date
+//   alone.
 //   wendle_app_checks settings OUT_PREFIX --theme dark|light --vault FIXTURE
 // Leaves OUT_PREFIX_open.png (as it opens), OUT_PREFIX_larger.png (after
 // the drag), OUT_PREFIX_keys_conflict.png, OUT_PREFIX_keys_recording.png,
-// OUT_PREFIX_properties.png, OUT_PREFIX_properties_plugin.png and
+// OUT_PREFIX_properties.png, OUT_PREFIX_properties_plugin.png,
+// OUT_PREFIX_properties_date.png and
 // OUT_PREFIX_daily.png to look at; in a fourth start, Logs with Debug picked
 // on the page letting debug lines into the list and the day's log file, its
 // folder button, and Open source with a palette's source link opened, leaving
@@ -41,6 +44,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/log.hpp"
 #include "wendle_core/journal.hpp"
+#include "wendle_core/time.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/settings_page/daily_notes.hpp"
 #include "wendle_ui/settings_page/keybindings.hpp"
@@ -264,6 +268,9 @@ enum class PagesStage {
     ResetAll,
     Properties,
     Scrolled,
+    ToTimestamp,
+    TimestampOpen,
+    DateKept,
     Daily,
     FolderKept,
     WeekKept,
@@ -419,6 +426,38 @@ private:
             return;
         case PagesStage::Scrolled:
             screenshot(ctx, "properties_plugin");
+            next(PagesStage::ToTimestamp);
+            return;
+        case PagesStage::ToTimestamp: {
+            // On down to the timestamp row, a few wheel clicks at a time.
+            std::optional<gui::Rect> const pill = drawn_at(ctx, gui::id::make("timestamp-format"));
+            if (!pill || pill->max.y > 760.0f) {
+                if (++m_scrolls > 20)
+                    return give_up(ctx, "the timestamp format's row comes into view");
+                m_hands.run({ at({ 640.0f, 450.0f }), "click 5", "click 5", "click 5", "sleep 0.4" });
+                return;
+            }
+            if (!click(ctx, gui::id::make("timestamp-format"), { "sleep 0.5" }))
+                return give_up(ctx, "the timestamp format is drawn");
+            next(PagesStage::TimestampOpen);
+            return;
+        }
+        case PagesStage::TimestampOpen: {
+            std::optional<gui::Rect> const date = labelled(ctx, "Date");
+            if (waiting_for(date.has_value()))
+                return;
+            if (!date)
+                return give_up(ctx, "the timestamp format's list offers Date");
+            m_hands.run({ at(date->center()), "sleep 0.1", "click 1", "sleep 0.5" });
+            next(PagesStage::DateKept);
+            return;
+        }
+        case PagesStage::DateKept:
+            if (waiting_for(file().find("timestamp_format\t%Y-%m-%d\n") != std::string::npos))
+                return;
+            check(file().find("timestamp_format\t%Y-%m-%d\n") != std::string::npos,
+                "Date picked as the timestamp format is kept");
+            screenshot(ctx, "properties_date");
             if (!click(ctx, nav_row(5), { "sleep 0.5" }))
                 return give_up(ctx, "the Daily notes row is drawn");
             next(PagesStage::Daily);
@@ -482,6 +521,13 @@ private:
             if (waiting_for(read_file(m_today).find("**alpha**") != std::string::npos))
                 return;
             check(read_file(m_today).find("**alpha**") != std::string::npos, "after Reset all Ctrl+B bolds");
+            {
+                // Made after Date was picked: its date alone, no time.
+                std::string const day = wendle_core::time::format_at(
+                    static_cast<std::int64_t>(wendle_core::time::now_secs()), "%Y-%m-%d");
+                check(read_file(m_today).find("\ncreated: " + day + "\n") != std::string::npos,
+                    "a new note's created is the date alone (" + read_file(m_today) + ")");
+            }
             m_hands.run({ focus(), "key ctrl+comma", "sleep 0.5" });
             next(PagesStage::Reopened);
             return;
@@ -526,6 +572,7 @@ private:
     }
 
     fs::path m_today;
+    int m_scrolls = 0;
 };
 
 enum class LogsStage { Opening, Open, Logs, Debug, DebugLine, Folder, OpenSource, Work, Url, Performance, Done };

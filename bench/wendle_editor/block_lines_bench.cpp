@@ -66,11 +66,11 @@ struct Setup {
         , theme(wendle_ui::theme::Theme::dark())
     {
         for (char const* lang : { "math", "math-inline" })
-            diagrams.script_language(lang);
+            diagrams.register_renderer(wendle_test::fake_renderer(lang));
         for (int i = 0; i < 5; ++i) {
             std::string const formula = "x_" + std::to_string(i) + "^2";
-            math.script(formula, false, wendle_ui::math::Metrics { 1.2f, 0.9f, 0.3f });
-            diagrams.script("math-inline", formula,
+            math.script_for_testing(formula, false, wendle_ui::math::Metrics { 1.2f, 0.9f, 0.3f });
+            diagrams.script_for_testing("math-inline", formula,
                 wendle_ui::diagrams::diagram_state::Ready { gui::TextureId::user(1), false, 0.1, { 20, 20 } });
         }
         // Real pictures in an in-memory vault, decoded and uploaded first.
@@ -132,7 +132,7 @@ struct Setup {
     wendle_ui::images::Images images { ctx };
     wendle_ui::images::Folder top = std::filesystem::path("/vault");
     wendle_ui::diagrams::Diagrams diagrams;
-    wendle_ui::math::Measures math;
+    wendle_ui::math::Measures math { wendle_test::no_math() };
     std::optional<hl::Highlighter> highlighter;
     std::shared_ptr<std::vector<hl::CodeBlock>> code;
     std::shared_ptr<std::vector<layout::DiagramBlock>> blocks;

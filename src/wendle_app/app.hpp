@@ -106,6 +106,9 @@ class Highlighter;
 namespace wendle_editor::embed {
 class Embeds;
 } // namespace wendle_editor::embed
+namespace wendle_ui::math {
+class Measures;
+} // namespace wendle_ui::math
 namespace wendle_core::history {
 class History;
 } // namespace wendle_core::history
@@ -1503,6 +1506,8 @@ private:
     wendle_ui::images::Images m_images;
     std::unique_ptr<PluginCards> m_plugin_cards;
     wendle_ui::diagrams::Diagrams m_diagrams;
+    /// Formula sizes for every note's layout, laid out by the math helper.
+    std::shared_ptr<wendle_ui::math::Measures> m_measures;
     /// Colours code blocks on its own thread; none when it couldn't start.
     std::unique_ptr<wendle_editor::highlight::Highlighter> m_highlighter;
     /// The notes, code files and boards embed cards show, kept parsed.

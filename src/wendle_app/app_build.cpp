@@ -22,6 +22,7 @@
 #include "wendle_ui/anim/clock.hpp"
 #include "wendle_ui/graph.hpp"
 #include "wendle_ui/images/decode.hpp"
+#include "wendle_ui/math.hpp"
 
 namespace wendle_app::app {
 
@@ -91,6 +92,7 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
     wendle_ui::images::PERF_LOG.store(
         +[](std::string_view message) { WENDLE_DEBUG("wendle::perf", std::string(message)); });
     m_diagrams = wendle_ui::diagrams::Diagrams(ctx);
+    m_measures = std::make_shared<wendle_ui::math::Measures>();
     if (auto highlighter = wendle_editor::highlight::Highlighter::create(ctx))
         m_highlighter = std::make_unique<wendle_editor::highlight::Highlighter>(std::move(*highlighter));
     else

@@ -117,7 +117,7 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
         // Only the services' own revisions can have moved.
         if (highlighter && highlight_rev != highlighter->revision())
             refresh_code_blocks(false, highlighter);
-        std::uint64_t const drawn = diagrams_registry ? diagrams_registry->revision() : 0;
+        std::uint64_t const drawn = diagrams_registry ? diagrams_registry->generation() : 0;
         if (diagram_rev != drawn)
             refresh_diagrams(false, diagrams_registry);
         return;
@@ -343,7 +343,7 @@ void Editor::refresh_diagrams(
     bool movable, wendle_ui::diagrams::Diagrams const* registry, md::partial::Replaced const* replaced)
 {
     auto timed = wendle_perf::span("editor: parse: diagrams");
-    std::uint64_t const revision = registry ? registry->revision() : 0;
+    std::uint64_t const revision = registry ? registry->generation() : 0;
     EditedLines const* edit = last_refresh.edit ? &*last_refresh.edit : nullptr;
     bool moved = movable && edit && diagram_rev == revision;
     moved = moved && carry::diagrams(*diagrams, *edit);

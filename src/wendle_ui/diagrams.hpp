@@ -1,30 +1,37 @@
 #pragma once
 
-// The block renderers (diagrams, formulas, typeset blocks) as the note
-// editor's layout sees them: which fence languages are drawn, and what a
-// block's picture looks like this frame.
-//
-// For now the pictures come from a table the owner fills in (`script`), so
-// layouts and tests can put a block in any state; the renderers and their
-// worker come in behind the same calls.
+// The block renderers (diagrams, formulas, typeset blocks) and the cache of
+// their pictures. A renderer turns a block's source into SVG text; one worker
+// thread rasterises it into frames; the registry uploads finished frames as
+// textures each frame and evicts what isn't shown. The note editor, the
+// lightbox and the page export ask here, and the answers never wait.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
-#include <tuple>
+#include <utility>
 #include <variant>
 #include <vector>
+
+#include <tl/expected.hpp>
 
 #include "gui/color.hpp"
 #include "gui/math.hpp"
 #include "gui/texture.hpp"
+#include "wendle_shared/channel.hpp"
 
 namespace gui::context {
 class Context;
 } // namespace gui::context
+namespace gui::repaint_signal {
+class RepaintSignal;
+} // namespace gui::repaint_signal
 namespace wendle_ui::theme {
 struct Theme;
 } // namespace wendle_ui::theme
@@ -84,7 +91,7 @@ namespace diagram_state {
 
 using DiagramState = std::variant<diagram_state::Ready, diagram_state::Pending, diagram_state::Failed>;
 
-/// One `get_in` call, as it was asked.
+/// One `get_in` call, as it was asked (recorded for tests).
 struct Asked {
     std::string lang;
     std::string source;
@@ -94,53 +101,237 @@ struct Asked {
     bool operator==(Asked const&) const = default;
 };
 
-/// The window's block renderers and their pictures. Used on the UI thread only.
-class Diagrams {
+/// What a renderer is given beside the source.
+struct RenderArgs {
+    /// The block's width in points, for a renderer that fills the width.
+    std::optional<float> width;
+    /// Renderer units to points.
+    float scale = 1.0f;
+    DiagramColors colors;
+};
+
+/// SVG text, or the message to show in the block's place.
+using Rendered = tl::expected<std::string, std::string>;
+
+/// One kind of drawn block. Shared between the registry, queued jobs and the
+/// worker thread, so every call must be safe from any thread.
+class BlockRenderer {
 public:
-    Diagrams() = default;
-    /// The window's renderers with the built-in ones.
-    explicit Diagrams(gui::context::Context& ctx);
+    virtual ~BlockRenderer() = default;
+    /// Unique in the registry.
+    virtual std::string_view id() const = 0;
+    /// Whether this renderer draws fence language `lang`.
+    virtual bool draws(std::string_view lang) const = 0;
+    virtual Rendered render(std::string_view source, RenderArgs const& args) const = 0;
+    /// Whether the output is laid out to the width the block is given.
+    virtual bool fills_width() const = 0;
+    /// Changes whenever the same source would be drawn differently.
+    virtual std::uint64_t revision() const = 0;
+};
 
-    /// Changes whenever a renderer comes or goes: blocks are found anew.
-    std::uint64_t revision() const { return m_revision; }
-    /// Whether some renderer draws fence language `lang` (ASCII case ignored).
-    bool draws(std::string_view lang) const;
-    /// The picture of a block of `lang` with `source`, at `scale` (renderer
-    /// units to points) and an optional layout width in points. A language no
-    /// renderer draws fails without a message; a block nobody put in the
-    /// table is still rendering.
-    DiagramState get_in(std::string_view lang, std::string_view source, float scale, std::optional<float> width,
-        DiagramColors const& colors);
+/// A part of a block's picture drawn sharper: `rect` (min x, min y, max x,
+/// max y) in points of the picture, into `pixels` (each 1..8192).
+struct Part {
+    std::array<float, 4> rect {};
+    std::array<std::uint32_t, 2> pixels { 1, 1 };
+};
 
-    /// Registers the renderer named `id` (such as "math"); raises the
-    /// revision. Until renderers draw here, a registered one draws only the
-    /// languages the table holds.
-    void register_renderer(std::string id);
-    /// Takes the renderer named `id` out, with the table's language of that
-    /// name: its blocks are drawn as text again. Raises the revision when
-    /// anything went.
-    void unregister(std::string_view id);
-    bool registered(std::string_view id) const;
-    /// Once per frame: takes in what the renderers finished.
-    void poll() { }
+/// One render request for the worker.
+struct Job {
+    std::string source;
+    std::optional<float> width;
+    std::shared_ptr<BlockRenderer const> renderer;
+    std::uint64_t key = 0;
+    std::optional<Part> part;
+    float scale = 1.0f;
+    float pixels_per_point = 1.0f;
+    DiagramColors colors;
+};
 
-    // --- The table the answers come from.
-    /// A renderer for `lang` comes; raises the revision.
-    void script_language(std::string lang);
-    void script(std::string lang, std::string source, DiagramState state);
-    /// Every `get_in` call, in call order.
-    std::vector<Asked> const& asked() const { return m_asked; }
+/// A finished rendering: premultiplied frames all of one pixel size.
+struct Picture {
+    std::vector<gui::texture::ColorImage> frames;
+    /// Points at the requested scale.
+    gui::Vec2 size;
+    /// Seconds one pass of the animation takes; 0 for a still.
+    double duration = 0.0;
+    bool loops = false;
+};
+
+/// A failure carries the renderer's message, or none for one of the
+/// rasteriser's.
+using JobResult = std::variant<Picture, std::optional<std::string>>;
+
+struct Done {
+    std::uint64_t key = 0;
+    JobResult result;
+};
+
+namespace entry {
+    struct Queued {
+        double used = 0.0;
+    };
+    struct Drawn {
+        std::vector<gui::texture::TextureHandle> frames;
+        gui::Vec2 size;
+        std::size_t bytes = 0;
+        double used = 0.0;
+        double duration = 0.0;
+        bool loops = false;
+    };
+    struct Failed {
+        std::shared_ptr<std::string const> message;
+        double used = 0.0;
+    };
+} // namespace entry
+
+using Entry = std::variant<entry::Queued, entry::Drawn, entry::Failed>;
+
+/// The cache key of a block: a SipHash-1-3 with zero keys of the renderer's id
+/// and revision, the source, the colours, the scale, the pixels per point
+/// and (for a renderer that fills the width, when one is given) the width.
+std::uint64_t key(std::string_view id, std::uint64_t revision, std::string_view source, DiagramColors const& colors,
+    float scale, float pixels_per_point, std::optional<float> width, bool fills);
+
+/// The key of a part of a block whose whole picture has `whole` (made with
+/// pixels per point 0); pixel sizes are clamped to 1..8192 first.
+std::uint64_t part_key(std::uint64_t whole, std::array<float, 4> const& rect, std::array<std::uint32_t, 2> pixels);
+
+/// The frame of a `count`-frame picture to show `seconds` into its clock,
+/// with the process's motion setting `motion` (0 off): the index and whether
+/// the animation still runs (`running`, as its clock said).
+std::pair<std::size_t, bool> choose_frame(
+    std::size_t count, double duration, bool loops, std::uint8_t motion, double seconds, bool running);
+
+/// Rendering and rasterising a job as the worker does; what the worker
+/// thread runs, open to tests and benchmarks.
+class Rasterizer {
+public:
+    /// Renders `job` (or reuses the SVG of the last render when only the
+    /// pixel density or the part differs) and rasterises it.
+    JobResult run(Job const& job);
+    /// How many times `run` called a renderer.
+    std::size_t renders() const { return m_renders; }
 
 private:
-    std::vector<std::string> m_languages;
-    std::vector<std::string> m_renderers;
-    std::map<std::pair<std::string, std::string>, DiagramState> m_states;
-    std::vector<Asked> m_asked;
-    std::uint64_t m_revision = 1;
+    std::optional<std::uint64_t> m_memo_key;
+    std::string m_memo_svg;
+    std::size_t m_renders = 0;
 };
+
+/// The longest SVG text the worker rasterises.
+inline constexpr std::size_t MAX_SVG_BYTES = 8'388'608;
+/// The byte budget of the cached frames beyond those shown lately.
+inline constexpr std::size_t BUDGET_BYTES = 100'663'296;
+
+/// The window's block renderers and their pictures. Used on the UI thread
+/// only; the worker shares the wanted keys and the two channels.
+class Diagrams {
+public:
+    /// No renderers and no window: for layouts that only ask `draws`.
+    Diagrams();
+    /// The window's registry with the built-in renderers (mermaid, typst).
+    explicit Diagrams(gui::context::Context& ctx);
+    Diagrams(Diagrams&&) noexcept = default;
+    Diagrams& operator=(Diagrams&&) noexcept = default;
+    ~Diagrams();
+
+    /// Raised by every register, unregister and touch: blocks are found anew.
+    std::uint64_t generation() const { return m_generation; }
+    /// Whether some renderer draws fence language `lang`.
+    bool draws(std::string_view lang) const;
+    /// The renderers in lookup order.
+    std::vector<std::shared_ptr<BlockRenderer const>> const& renderers() const { return m_renderers; }
+
+    /// The picture of a block of `lang` with `source`, at `scale` (renderer
+    /// units to points) and an optional layout width in points. A language no
+    /// renderer draws fails without a message; a block not drawn yet is
+    /// queued and answers Pending.
+    DiagramState get_in(std::string_view lang, std::string_view source, float scale, std::optional<float> width,
+        DiagramColors const& colors);
+    /// A sharper rendering of `rect` (points of the block's picture) into
+    /// `pixels`, for zooming in.
+    DiagramState get_part(std::string_view lang, std::string_view source, float scale, std::optional<float> width,
+        DiagramColors const& colors, std::array<float, 4> rect, std::array<std::uint32_t, 2> pixels);
+    /// The SVG text or failure of a block, rendered on this thread bypassing
+    /// the cache; none when no renderer draws `lang`.
+    std::optional<Rendered> render_now(
+        std::string_view lang, std::string_view source, float scale, DiagramColors const& colors) const;
+
+    /// Replaces the renderer with the same id in place, or appends it.
+    void register_renderer(std::shared_ptr<BlockRenderer const> renderer);
+    /// Removes every renderer with id `id`.
+    void unregister(std::string_view id);
+    bool registered(std::string_view id) const;
+    /// Forgets every failed block so it is rendered again, and repaints.
+    void touch();
+
+    /// Once per frame: takes in what the worker finished, drops what nobody
+    /// asked for lately and evicts over the budget.
+    void poll();
+    /// Starts the worker thread unless it runs.
+    void start_worker();
+    void enqueue(Job job);
+
+    // --- For layout tests, which need blocks in given states without a
+    // window. A block of `lang` and `source` answers `state` (once some
+    // renderer draws `lang`), and every `get_in` is recorded from then on.
+    void script_for_testing(std::string lang, std::string source, DiagramState state);
+    std::vector<Asked> const& asked_for_testing() const { return m_asked; }
+    void record_asks_for_testing() { m_recording = true; }
+
+    /// The cache, for the lightbox's and tests' reading.
+    std::map<std::uint64_t, Entry> const& cache() const { return m_cache; }
+    /// Whether `key`'s job is still wanted by the worker.
+    bool wanted(std::uint64_t key) const;
+    /// A sender of finished results, as the worker holds one (tests deliver
+    /// results through it).
+    wendle_shared::channel::Sender<Done> done_sender() const { return m_done_tx.clone(); }
+
+private:
+    struct Wanted {
+        std::mutex mutex;
+        std::set<std::uint64_t> keys;
+    };
+
+    using DoneChannel
+        = std::pair<wendle_shared::channel::Sender<Done>, wendle_shared::channel::Receiver<Done>>;
+    explicit Diagrams(DoneChannel channel);
+    BlockRenderer const* find(std::string_view lang) const;
+    double now() const;
+    float pixels_per_point() const;
+    DiagramState answer(std::uint64_t key, bool whole, double now);
+    void upload(std::uint64_t key, Picture picture, double now);
+
+    gui::context::Context* m_ctx = nullptr;
+    std::vector<std::shared_ptr<BlockRenderer const>> m_renderers;
+    std::uint64_t m_generation = 1;
+    std::map<std::uint64_t, Entry> m_cache;
+    std::shared_ptr<Wanted> m_wanted = std::make_shared<Wanted>();
+    std::optional<wendle_shared::channel::Sender<Job>> m_jobs;
+    std::map<std::pair<std::string, std::string>, DiagramState> m_scripted;
+    std::vector<Asked> m_asked;
+    bool m_recording = false;
+    wendle_shared::channel::Sender<Done> m_done_tx;
+    wendle_shared::channel::Receiver<Done> m_done_rx;
+};
+
+/// The block renderers that come with the registry before their drawing
+/// engines do: each draws its language and answers its failure text.
+std::shared_ptr<BlockRenderer const> mermaid_renderer();
+std::shared_ptr<BlockRenderer const> typst_renderer();
 
 /// Set while this thread runs a block renderer; the crash hook treats a failure
 /// then as one the renderer's caller recovers from.
 inline thread_local bool IN_RENDERER = false;
+
+/// Sets IN_RENDERER for its life, clearing it on every way out.
+class RendererGuard {
+public:
+    RendererGuard() { IN_RENDERER = true; }
+    ~RendererGuard() { IN_RENDERER = false; }
+    RendererGuard(RendererGuard const&) = delete;
+    RendererGuard& operator=(RendererGuard const&) = delete;
+};
 
 } // namespace wendle_ui::diagrams

@@ -1,21 +1,142 @@
 #include "wendle_ui/math.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "wendle_shared/ascii.hpp"
+#include "wendle_shared/hash.hpp"
+#include "wendle_shared/unicode.hpp"
+#include "wendle_shared/utf8.hpp"
+#include "wendle_ui/helpers/tools.hpp"
 
 namespace wendle_ui::math {
 
-Measure Measures::get(std::string_view formula, bool display)
+namespace {
+
+    std::string hex_color(Rgba const& color)
+    {
+        auto byte = [](float v) {
+            float const c = std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f);
+            return static_cast<unsigned>(std::lround(c * 255.0f));
+        };
+        char text[8];
+        std::snprintf(text, sizeof text, "#%02x%02x%02x", byte(color[0]), byte(color[1]), byte(color[2]));
+        return text;
+    }
+
+    float number(nlohmann::json const& answer, char const* name)
+    {
+        auto const it = answer.find(name);
+        if (it == answer.end() || !it->is_number())
+            return std::nanf("");
+        return static_cast<float>(it->get<double>());
+    }
+
+} // namespace
+
+std::string failure_text(std::string_view message)
 {
-    if (auto it = m_measures.find({ std::string(formula), display }); it != m_measures.end())
-        return it->second;
-    static auto const cannot = std::make_shared<std::string const>("This formula can't be drawn");
-    return cannot;
+    std::size_t const head = message.find(": ");
+    std::string_view const rest = wendle_shared::utf8::trim(
+        head == std::string_view::npos ? std::string_view {} : message.substr(head + 2));
+    if (rest.empty())
+        return CANNOT;
+    std::size_t const first = wendle_shared::utf8::decode(rest, 0).length;
+    std::string text = wendle_shared::unicode::to_upper(rest.substr(0, first));
+    text.append(rest.substr(first));
+    return text;
 }
 
-void Measures::script(std::string formula, bool display, Measure measure)
+tl::expected<Laid, std::string> layout(std::string_view formula, bool display, Rgba color, Output output)
 {
-    m_measures.insert_or_assign({ std::move(formula), display }, std::move(measure));
+    MathGuard guard;
+    nlohmann::json request = {
+        { "tex", std::string(formula) },
+        { "display", display },
+        { "color", hex_color(color) },
+        { "svg", output == Output::Svg },
+    };
+    std::optional<nlohmann::json> const answer = helpers::math_helper().ask(std::move(request));
+    if (!answer)
+        return tl::unexpected(std::string(CANNOT));
+    if (auto const error = answer->find("error"); error != answer->end())
+        return tl::unexpected(failure_text(error->is_string() ? error->get<std::string>() : std::string()));
+    Laid laid;
+    laid.metrics = { number(*answer, "width"), number(*answer, "height"), number(*answer, "depth") };
+    if (!std::isfinite(laid.metrics.width) || !std::isfinite(laid.metrics.height)
+        || !std::isfinite(laid.metrics.depth))
+        return tl::unexpected(std::string(CANNOT));
+    if (output == Output::Svg) {
+        auto const svg = answer->find("svg");
+        if (svg == answer->end() || !svg->is_string())
+            return tl::unexpected(std::string(CANNOT));
+        laid.svg = svg->get<std::string>();
+    }
+    return laid;
+}
+
+void start_helper() { (void)helpers::math_helper().start(); }
+
+void set_helper_timeout(std::chrono::milliseconds timeout) { helpers::math_helper().set_timeout(timeout); }
+
+int helper_pid() { return static_cast<int>(helpers::math_helper().pid()); }
+
+Measures::Measures()
+    : Measures([](std::string_view formula, bool display) {
+        // The colour doesn't change the size.
+        return layout(formula, display, { 0.0f, 0.0f, 0.0f, 1.0f }, Output::MetricsOnly);
+    })
+{
+}
+
+Measures::Measures(Layouter layouter)
+    : m_layouter(std::move(layouter))
+{
+}
+
+std::uint64_t Measures::key(std::string_view formula, bool display)
+{
+    std::uint8_t const tail[] = { 0xFF, static_cast<std::uint8_t>(display ? 1 : 0) };
+    return wendle_shared::hash::SipHash13 {}.write(formula).write(tail).finish();
+}
+
+Measure Measures::get(std::string_view formula, bool display)
+{
+    std::uint64_t const k = key(formula, display);
+    if (auto it = m_measures.find(k); it != m_measures.end())
+        return it->second;
+    tl::expected<Laid, std::string> laid = m_layouter(formula, display);
+    Measure measure = laid ? Measure(laid->metrics) : Measure(std::make_shared<std::string const>(laid.error()));
+    if (m_measures.size() >= CAPACITY)
+        m_measures.clear();
+    m_measures.emplace(k, measure);
+    return measure;
+}
+
+void Measures::script_for_testing(std::string_view formula, bool display, Measure measure)
+{
+    m_measures.insert_or_assign(key(formula, display), std::move(measure));
+}
+
+bool MathRenderer::draws(std::string_view lang) const
+{
+    if (m_inline)
+        return lang == "math-inline";
+    return wendle_shared::ascii::equals_ignoring_case(lang, "math");
+}
+
+diagrams::Rendered MathRenderer::render(std::string_view source, diagrams::RenderArgs const& args) const
+{
+    diagrams::Rgb const c = args.colors.math;
+    Rgba const color { c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f };
+    tl::expected<Laid, std::string> laid = layout(source, !m_inline, color, Output::Svg);
+    if (!laid)
+        return tl::unexpected(std::move(laid.error()));
+    return std::move(laid->svg);
 }
 
 namespace {

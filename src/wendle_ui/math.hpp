@@ -1,19 +1,24 @@
 #pragma once
 
-// Formula sizes for laying out formulas in a line of text, and the join of a
-// note's macro definitions with a formula.
-//
-// For now the sizes come from a table the owner fills in (`script`), so
-// layouts and tests can give a formula any size or failure; the math layout
-// engine comes in behind the same call.
+// TeX formulas: laid out and drawn as SVG by the math helper (a Node program
+// with MathJax, started with the application), sized for laying out a line
+// of text, and drawn as blocks through the block-renderer registry.
 
-#include <map>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
+
+#include <tl/expected.hpp>
+
+#include "wendle_ui/diagrams.hpp"
 
 namespace wendle_ui::math {
 
@@ -29,18 +34,82 @@ struct Metrics {
 /// A formula's size, or why it can't be laid out.
 using Measure = std::variant<Metrics, std::shared_ptr<std::string const>>;
 
+/// What `layout` gives: the size, and the SVG when it was asked for (16
+/// units an em, a padding of 1, glyphs as paths in the colour given).
+struct Laid {
+    Metrics metrics;
+    std::string svg;
+};
+
+/// Red, green, blue and alpha, each 0 to 1.
+using Rgba = std::array<float, 4>;
+
+enum class Output { MetricsOnly, Svg };
+
+/// The text shown for a formula the helper couldn't lay out and gave no
+/// reason for (it isn't there, died or took too long).
+inline constexpr char const* CANNOT = "This formula can't be drawn";
+
+/// Lays out `formula` in display or text style through the math helper.
+/// Fails with the helper's message without its "kind at position: " head,
+/// trimmed and its first letter upper-cased, or with CANNOT.
+tl::expected<Laid, std::string> layout(std::string_view formula, bool display, Rgba color, Output output);
+
+/// The failure text of a helper message: what follows its first ": ",
+/// trimmed, the first character upper-cased; CANNOT when nothing is left.
+std::string failure_text(std::string_view message);
+
+/// Asks for the math helper to be started now, so it is ready before the
+/// first note lays out; nothing happens when it runs already.
+void start_helper();
+/// The longest a formula may take; the helper is killed and started again
+/// after. Two seconds unless a test wants less.
+void set_helper_timeout(std::chrono::milliseconds timeout);
+/// The running helper's pid, or 0 (tests kill it).
+int helper_pid();
+
 /// Formula sizes by formula text and display flag. Used on the UI thread only.
 class Measures {
 public:
-    /// The size of `formula` in display or text style. A formula nobody put in
-    /// the table fails with "This formula can't be drawn".
-    Measure get(std::string_view formula, bool display);
+    /// What lays a formula out: `layout` in metrics-only mode unless a test
+    /// puts another in.
+    using Layouter = std::function<tl::expected<Laid, std::string>(std::string_view, bool)>;
 
-    // --- The table the answers come from.
-    void script(std::string formula, bool display, Measure measure);
+    Measures();
+    explicit Measures(Layouter layouter);
+
+    /// The size of `formula` in display or text style, from the map or by
+    /// laying it out; a failure is kept as its text.
+    Measure get(std::string_view formula, bool display);
+    std::size_t size() const { return m_measures.size(); }
+    /// Puts a size in the map as if `formula` had been laid out (layout tests).
+    void script_for_testing(std::string_view formula, bool display, Measure measure);
+
+    /// The map's key of a formula and style.
+    static std::uint64_t key(std::string_view formula, bool display);
+    /// The map empties before it grows past this.
+    static constexpr std::size_t CAPACITY = 4096;
 
 private:
-    std::map<std::pair<std::string, bool>, Measure> m_measures;
+    Layouter m_layouter;
+    std::unordered_map<std::uint64_t, Measure> m_measures;
+};
+
+/// The block renderer of display (`inline_` false) or inline formulas.
+class MathRenderer final : public diagrams::BlockRenderer {
+public:
+    explicit MathRenderer(bool inline_formula)
+        : m_inline(inline_formula)
+    {
+    }
+    std::string_view id() const override { return m_inline ? "math-inline" : "math"; }
+    bool draws(std::string_view lang) const override;
+    diagrams::Rendered render(std::string_view source, diagrams::RenderArgs const& args) const override;
+    bool fills_width() const override { return false; }
+    std::uint64_t revision() const override { return 0; }
+
+private:
+    bool m_inline;
 };
 
 /// The text handed to math layout: the formula alone when there are no macro
@@ -56,5 +125,14 @@ std::string macros(std::span<std::string const> texts);
 /// Set while this thread lays out a formula; the crash hook treats a failure then
 /// as one the layout code recovers from.
 inline thread_local bool IN_MATH = false;
+
+/// Sets IN_MATH for its life, clearing it on every way out.
+class MathGuard {
+public:
+    MathGuard() { IN_MATH = true; }
+    ~MathGuard() { IN_MATH = false; }
+    MathGuard(MathGuard const&) = delete;
+    MathGuard& operator=(MathGuard const&) = delete;
+};
 
 } // namespace wendle_ui::math

@@ -467,7 +467,6 @@ TEST(AppFrame, TheAccessibilityTreeFollowsTheScreenReaderSetting)
 TEST(AppFrame, MathSwitchesReachTheParsersAndTheRenderers)
 {
     Window w;
-    w.app->diagrams_mut().script_language("math");
     w.frame();
     auto const& syntaxes = w.app->registries().syntaxes;
     std::uint64_t const start = syntaxes.revision;

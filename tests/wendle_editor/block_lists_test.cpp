@@ -14,6 +14,7 @@
 #include "wendle_editor/blocks.hpp"
 #include "wendle_editor/carry.hpp"
 #include "wendle_editor/layout/diagram_blocks.hpp"
+#include "support/fake_renderer.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/math.hpp"
 
@@ -280,8 +281,8 @@ namespace {
     TEST(Diagrams, TheLightboxPagesThroughDiagramsNotFormulas)
     {
         wendle_ui::diagrams::Diagrams registry;
-        registry.script_language("mermaid");
-        registry.script_language("math");
+        registry.register_renderer(wendle_test::fake_renderer("mermaid"));
+        registry.register_renderer(wendle_test::fake_renderer("math"));
         md::syntax::SyntaxRegistry const syntaxes;
         Editor e = editor_on("```mermaid\na\n```\n$$\nx\n$$\n```mermaid\nb\n```\n");
         e.refresh_blocks(&syntaxes, nullptr, &registry);

@@ -10,6 +10,7 @@
 #include "editor_support.hpp"
 #include "wendle_editor/blocks.hpp"
 #include "wendle_editor/paint.hpp"
+#include "support/fake_renderer.hpp"
 #include "wendle_ui/diagrams.hpp"
 
 namespace wendle_editor {
@@ -82,8 +83,8 @@ namespace {
         wendle_ui::diagrams::Diagrams diagrams;
         Services()
         {
-            diagrams.script_language("mermaid");
-            diagrams.script_language("math");
+            diagrams.register_renderer(wendle_test::fake_renderer("mermaid"));
+            diagrams.register_renderer(wendle_test::fake_renderer("math"));
         }
         void refresh(Editor& e) { e.refresh_blocks(&syntaxes, &highlighter, &diagrams); }
     };

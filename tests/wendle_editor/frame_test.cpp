@@ -16,6 +16,7 @@
 #include "wendle_editor/frame.hpp"
 #include "wendle_editor/marks.hpp"
 #include "wendle_editor/peek.hpp"
+#include "support/fake_renderer.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/math.hpp"
 
@@ -111,8 +112,8 @@ TEST(FormulaTip, AHoverAreaOverAFailedFormulaShowsItsTip)
     Editor e = editor_on("a $\\bad$ b\n\ntext\n", 14);
     Screen s;
     wendle_ui::diagrams::Diagrams diagrams;
-    diagrams.script_language("math-inline");
-    wendle_ui::math::Measures math;
+    diagrams.register_renderer(wendle_test::fake_renderer("math-inline"));
+    wendle_ui::math::Measures math { wendle_test::no_math() };
     auto frame = [&](std::vector<gui::Event> events, double time) -> gui::FullOutput const& {
         gui::RawInput raw;
         raw.events = std::move(events);

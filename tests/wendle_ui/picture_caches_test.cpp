@@ -494,31 +494,8 @@ TEST(PictureCache, AnimationRepaintsFallOnTheFiftyMillisecondGrid)
     }
 }
 
-TEST(BlockRenderers, LanguagesStatesAndColoursAsLayoutsAskForThem)
+TEST(BlockRenderers, TheTintSitsBetweenThePageAndTheAccent)
 {
-    diagrams::Diagrams blocks;
-    auto const colors = diagrams::DiagramColors::of(theme::Theme::dark());
-    std::uint64_t const revision = blocks.revision();
-    EXPECT_FALSE(blocks.draws("mermaid"));
-    blocks.script_language("mermaid");
-    EXPECT_GT(blocks.revision(), revision);
-    EXPECT_TRUE(blocks.draws("Mermaid"));
-
-    using namespace diagrams::diagram_state;
-    auto message = std::make_shared<std::string const>("Parse error on line 2");
-    blocks.script("mermaid", "graph TD", Ready { gui::TextureId::user(1), false, 1.0 / 24, { 300, 120 } });
-    blocks.script("mermaid", "graph ??", Failed { message });
-    EXPECT_EQ(blocks.get_in("mermaid", "graph TD", 1.0f, 640.0f, colors),
-        diagrams::DiagramState(Ready { gui::TextureId::user(1), false, 1.0 / 24, { 300, 120 } }));
-    EXPECT_EQ(blocks.get_in("mermaid", "graph ??", 1.0f, std::nullopt, colors),
-        diagrams::DiagramState(Failed { std::make_shared<std::string const>("Parse error on line 2") }));
-    EXPECT_EQ(blocks.get_in("mermaid", "graph LR", 1.0f, std::nullopt, colors), diagrams::DiagramState(Pending {}));
-    EXPECT_EQ(blocks.get_in("plantuml", "@startuml", 1.0f, std::nullopt, colors), diagrams::DiagramState(Failed {}));
-    ASSERT_EQ(blocks.asked().size(), 4u);
-    EXPECT_EQ(blocks.asked()[0].width, 640.0f);
-    EXPECT_EQ(blocks.asked()[0].colors, colors);
-
-    // The tint sits 16 % of the way from the page to the accent.
     auto const light = diagrams::DiagramColors::of(theme::Theme::light());
     EXPECT_FALSE(light.dark);
     EXPECT_EQ(light.bg, (diagrams::Rgb { 0xfb, 0xfb, 0xfa }));
@@ -526,16 +503,8 @@ TEST(BlockRenderers, LanguagesStatesAndColoursAsLayoutsAskForThem)
     EXPECT_EQ(light.tint, (diagrams::Rgb { 229, 225, 248 }));
 }
 
-TEST(FormulaSizes, ScriptedSizesFailuresAndTheMacroJoin)
+TEST(FormulaSizes, TheMacroJoin)
 {
-    math::Measures measures;
-    measures.script("x^2", false, math::Metrics { 1.5f, 0.9f, 0.1f });
-    measures.script("\\frac", true, std::make_shared<std::string const>("Expected group after '\\frac'"));
-    EXPECT_EQ(measures.get("x^2", false), math::Measure(math::Metrics { 1.5f, 0.9f, 0.1f }));
-    auto failed = [](math::Measure const& m) { return *std::get<std::shared_ptr<std::string const>>(m); };
-    EXPECT_EQ(failed(measures.get("x^2", true)), "This formula can't be drawn");
-    EXPECT_EQ(failed(measures.get("\\frac", true)), "Expected group after '\\frac'");
-
     EXPECT_EQ(math::source("", "x+1"), "x+1");
     EXPECT_EQ(math::source("\\def\\R{\\mathbb{R}}", "x \\in \\R"), "\\def\\R{\\mathbb{R}}\nx \\in \\R");
 }

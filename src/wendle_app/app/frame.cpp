@@ -19,6 +19,7 @@
 #include "wendle_editor/embed/embeds.hpp"
 #include "wendle_editor/highlight/highlighter.hpp"
 #include "wendle_perf/record.hpp"
+#include "wendle_ui/math.hpp"
 #include "wendle_ui/sidebar/frame.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 #include "wendle_ui/text.hpp"
@@ -340,12 +341,17 @@ void WendleApp::math_upkeep()
     }
     if (m_settings.draw_math == m_diagrams.registered("math"))
         return;
-    for (std::string_view id : { std::string_view("math"), std::string_view("math-inline") }) {
-        if (m_settings.draw_math)
-            m_diagrams.register_renderer(std::string(id));
-        else
-            m_diagrams.unregister(id);
+    if (!m_settings.draw_math) {
+        m_diagrams.unregister("math");
+        m_diagrams.unregister("math-inline");
+        return;
     }
+    // The display renderer first: it takes "math" fences and display formulas.
+    m_diagrams.register_renderer(std::make_shared<wendle_ui::math::MathRenderer>(false));
+    m_diagrams.register_renderer(std::make_shared<wendle_ui::math::MathRenderer>(true));
+    // Started now, so it has loaded its fonts before the first note lays a
+    // formula out.
+    wendle_ui::math::start_helper();
 }
 
 void WendleApp::poll_caches()

@@ -455,6 +455,7 @@ void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect
         .commands = &m_registries.commands,
         .highlighter = m_highlighter.get(),
         .diagrams = &m_diagrams,
+        .math = m_measures.get(),
         .embeds = m_embeds.get(),
         .tree = &m_vault.tree,
         .index = &m_vault.index,

@@ -124,6 +124,7 @@ void WendleApp::first_frame(gui::Context& ctx, double ms)
 {
     m_first_frame_seen = true;
     trace("first frame");
+    m_diagrams.start_worker();
     wendle_perf::Record& record = wendle_perf::record();
     if (std::optional<wendle_perf::Instant> const ready = READY.get())
         wendle_perf::Since { *ready }.starting("wait to draw");

@@ -16,6 +16,7 @@
 #include "wendle_editor/layout/check.hpp"
 #include "wendle_editor/layout/diagram_blocks.hpp"
 #include "wendle_editor/layout/fixture.hpp"
+#include "support/fake_renderer.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/math.hpp"
 
@@ -40,9 +41,10 @@ std::shared_ptr<std::string const> text_of(char const* s)
 struct Rendered {
     Rendered()
     {
-        diagrams.script_language("mermaid");
-        diagrams.script_language("math");
-        diagrams.script_language("math-inline");
+        diagrams.register_renderer(wendle_test::fake_renderer("mermaid"));
+        diagrams.register_renderer(wendle_test::fake_renderer("math"));
+        diagrams.register_renderer(wendle_test::fake_renderer("math-inline"));
+        diagrams.record_asks_for_testing();
     }
     Layouter layouter(Note const& note, float scale = 1.0f, float width = 600.0f)
     {
@@ -54,7 +56,7 @@ struct Rendered {
     }
     Frame frame;
     dia::Diagrams diagrams;
-    wendle_ui::math::Measures math;
+    wendle_ui::math::Measures math { wendle_test::no_math() };
 };
 
 void expect_all_sound(Layouter const& lay, Note const& note, bool concealed)
@@ -95,7 +97,7 @@ TEST(RenderedBlocks, AConcealedBlockIsItsPictureOnItsFirstLine)
         Note const note(MERMAID);
         Rendered r;
         if (c.state)
-            r.diagrams.script("mermaid", "graph\nA-->B\nB-->C", *c.state);
+            r.diagrams.script_for_testing("mermaid", "graph\nA-->B\nB-->C", *c.state);
         Layouter lay = r.layouter(note);
         if (!c.with_diagrams)
             lay.diagrams = nullptr;
@@ -125,7 +127,7 @@ TEST(RenderedBlocks, WithTheCaretInsideEveryLineShowsItsSource)
 {
     Note const note(MERMAID);
     Rendered r;
-    r.diagrams.script("mermaid", "graph\nA-->B\nB-->C", dia::diagram_state::Ready { PICTURE, false, 0.1, { 30, 20 } });
+    r.diagrams.script_for_testing("mermaid", "graph\nA-->B\nB-->C", dia::diagram_state::Ready { PICTURE, false, 0.1, { 30, 20 } });
     Layouter const lay = r.layouter(note);
     for (std::size_t line = 0; line <= 4; ++line) {
         LineLayout const l = lay.line_hiding(note.rope, note.lines, line, false, {});
@@ -133,7 +135,7 @@ TEST(RenderedBlocks, WithTheCaretInsideEveryLineShowsItsSource)
         EXPECT_FALSE(l.image) << line;
         EXPECT_GT(l.text_height, 0.0f);
     }
-    EXPECT_TRUE(r.diagrams.asked().empty());
+    EXPECT_TRUE(r.diagrams.asked_for_testing().empty());
 }
 
 TEST(RenderedBlocks, TheRendererIsAskedOnASixteenPointGridWithTheSameKey)
@@ -158,14 +160,14 @@ TEST(RenderedBlocks, TheRendererIsAskedOnASixteenPointGridWithTheSameKey)
         Layouter const lay = r.layouter(note, c.scale, c.width);
         (void)lay.line_hiding(note.rope, note.lines, 0, true, {});
         (void)lay.line_hiding(note.rope, note.lines, 0, true, {});
-        ASSERT_EQ(r.diagrams.asked().size(), 2u);
-        dia::Asked const& asked = r.diagrams.asked().front();
+        ASSERT_EQ(r.diagrams.asked_for_testing().size(), 2u);
+        dia::Asked const& asked = r.diagrams.asked_for_testing().front();
         EXPECT_EQ(asked.lang, "mermaid");
         EXPECT_EQ(asked.source, "graph\nA-->B\nB-->C");
         EXPECT_EQ(asked.scale, c.scale);
         EXPECT_EQ(asked.width, c.asked);
         EXPECT_EQ(asked.colors, dia::DiagramColors::of(r.frame.theme));
-        EXPECT_EQ(r.diagrams.asked().back(), asked) << "a frame later the same picture is asked for";
+        EXPECT_EQ(r.diagrams.asked_for_testing().back(), asked) << "a frame later the same picture is asked for";
     }
 }
 
@@ -194,9 +196,9 @@ TEST(RenderedBlocks, AMathBlockIsItsFormulaOrItsPreviewWhileEdited)
                 EXPECT_FLOAT_EQ(image->shift_x, (600.0f - image->size.x) / 2.0f);
                 EXPECT_EQ(image->offset_y, 8.0f);
                 EXPECT_TRUE(image->formula);
-                ASSERT_FALSE(rd.diagrams.asked().empty());
-                EXPECT_EQ(rd.diagrams.asked().back().lang, "math");
-                EXPECT_FLOAT_EQ(rd.diagrams.asked().back().scale, s / 16.0f);
+                ASSERT_FALSE(rd.diagrams.asked_for_testing().empty());
+                EXPECT_EQ(rd.diagrams.asked_for_testing().back().lang, "math");
+                EXPECT_FLOAT_EQ(rd.diagrams.asked_for_testing().back().scale, s / 16.0f);
             } },
         { "concealed and wider than the column: shrunk to it", wide, true, true,
             [&](auto const& image, Rendered&, LineLayout const&) {
@@ -208,8 +210,8 @@ TEST(RenderedBlocks, AMathBlockIsItsFormulaOrItsPreviewWhileEdited)
             [&](auto const& image, Rendered& rd, LineLayout const&) {
                 ASSERT_TRUE(image);
                 EXPECT_EQ(image->size, gui::Vec2(600.0f, 120.0f)) << "still rendering";
-                ASSERT_FALSE(rd.diagrams.asked().empty());
-                EXPECT_EQ(rd.diagrams.asked().back().width, 592.0f);
+                ASSERT_FALSE(rd.diagrams.asked_for_testing().empty());
+                EXPECT_EQ(rd.diagrams.asked_for_testing().back().width, 592.0f);
             } },
         { "concealed without measures: the renderer's picture", std::nullopt, true, true,
             [&](auto const& image, Rendered&, LineLayout const&) {
@@ -246,7 +248,7 @@ TEST(RenderedBlocks, AMathBlockIsItsFormulaOrItsPreviewWhileEdited)
         ASSERT_EQ(block.first, 2u);
         ASSERT_EQ(block.last, 4u);
         if (c.measure)
-            rd.math.script(*block.source, true, *c.measure);
+            rd.math.script_for_testing(*block.source, true, *c.measure);
         else
             lay.math = nullptr;
         lay.live_preview = c.live_preview;
@@ -275,13 +277,13 @@ TEST(RenderedBlocks, AMathPictureWithMacrosRendersThemInFront)
     ASSERT_EQ(lay.blocks->size(), 1u);
     std::string const source = wendle_ui::math::source(*lay.macros, *lay.blocks->front().source);
     EXPECT_TRUE(source.starts_with("\\def\\R{\\mathbb{R}}\n"));
-    rd.math.script(source, true, Metrics { 1.0f, 0.7f, 0.0f });
+    rd.math.script_for_testing(source, true, Metrics { 1.0f, 0.7f, 0.0f });
     LineLayout const first = lay.line_hiding(note.rope, note.lines, 0, true, {});
     ASSERT_TRUE(first.image);
     EXPECT_EQ(first.top, 44.0f);
     EXPECT_FALSE(first.image->label) << "measured with the macros";
-    ASSERT_FALSE(rd.diagrams.asked().empty());
-    EXPECT_EQ(rd.diagrams.asked().back().source, source);
+    ASSERT_FALSE(rd.diagrams.asked_for_testing().empty());
+    EXPECT_EQ(rd.diagrams.asked_for_testing().back().source, source);
 }
 
 // --- Fence labels.
@@ -490,9 +492,9 @@ TEST(InlineFormulas, APlaceholderKeepsTheFormulasRoomAndThePictureSitsOnTheBasel
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(scale));
             Note const note(c.text);
             Rendered rd;
-            rd.diagrams.script(c.display ? "math" : "math-inline", c.formula,
+            rd.diagrams.script_for_testing(c.display ? "math" : "math-inline", c.formula,
                 dia::diagram_state::Ready { PICTURE, false, 0.1, { 10, 10 } });
-            rd.math.script(c.formula, c.display, c.extent);
+            rd.math.script_for_testing(c.formula, c.display, c.extent);
             Layouter const lay = rd.layouter(note, scale);
             LineLayout const l = lay.line_hiding(note.rope, note.lines, 0, true, {});
             expect_sound(l, c.text, c.name);
@@ -539,7 +541,7 @@ TEST(InlineFormulas, APlaceholderKeepsTheFormulasRoomAndThePictureSitsOnTheBasel
             EXPECT_GE(f.rect.min.y, row.rect.min.y - leading);
             EXPECT_LE(f.rect.max.y, row.rect.max.y + leading);
 
-            dia::Asked const& asked = rd.diagrams.asked().back();
+            dia::Asked const& asked = rd.diagrams.asked_for_testing().back();
             EXPECT_EQ(asked.lang, c.display ? "math" : "math-inline");
             EXPECT_EQ(asked.source, c.formula);
             EXPECT_FLOAT_EQ(asked.scale, sz / 16.0f);
@@ -581,7 +583,7 @@ TEST(InlineFormulas, EachFormulaHasOnePlaceholderWhateverItsSpans)
             c.tweak(note.lines[0]);
         Rendered rd;
         for (char const* formula : { "a", "b", "ab" })
-            rd.math.script(formula, false, Metrics { 0.5f, 0.4f, 0.0f });
+            rd.math.script_for_testing(formula, false, Metrics { 0.5f, 0.4f, 0.0f });
         Layouter const lay = rd.layouter(note);
         LineLayout const l = lay.line_hiding(note.rope, note.lines, 0, true, {});
         expect_sound(l, c.text, c.name);
@@ -591,8 +593,8 @@ TEST(InlineFormulas, EachFormulaHasOnePlaceholderWhateverItsSpans)
     // A caret inside either formula sits at that formula's placeholder.
     Note const two("$a$ and $b$");
     Rendered rd;
-    rd.math.script("a", false, Metrics { 0.5f, 0.4f, 0.0f });
-    rd.math.script("b", false, Metrics { 0.5f, 0.4f, 0.0f });
+    rd.math.script_for_testing("a", false, Metrics { 0.5f, 0.4f, 0.0f });
+    rd.math.script_for_testing("b", false, Metrics { 0.5f, 0.4f, 0.0f });
     LineLayout const l = rd.layouter(two).line_hiding(two.rope, two.lines, 0, true, {});
     EXPECT_EQ(l.shown_of(1), 0u);
     EXPECT_EQ(l.shown_of(9), 6u);
@@ -605,12 +607,12 @@ TEST(InlineFormulas, MacrosComeFirstOnTheirOwnLine)
     Rendered rd;
     Layouter lay = rd.layouter(note);
     lay.macros = text_of("\\def\\R{\\mathbb{R}}");
-    rd.math.script("\\def\\R{\\mathbb{R}}\n\\R", false, Metrics { 0.7f, 0.7f, 0.0f });
+    rd.math.script_for_testing("\\def\\R{\\mathbb{R}}\n\\R", false, Metrics { 0.7f, 0.7f, 0.0f });
     LineLayout const l = lay.line_hiding(note.rope, note.lines, 0, true, {});
     EXPECT_EQ(l.text->job.text, "see 0");
     ASSERT_EQ(l.formulas.size(), 1u);
     EXPECT_FALSE(l.formulas[0].error);
-    EXPECT_EQ(rd.diagrams.asked().back().source, "\\def\\R{\\mathbb{R}}\n\\R");
+    EXPECT_EQ(rd.diagrams.asked_for_testing().back().source, "\\def\\R{\\mathbb{R}}\n\\R");
 }
 
 TEST(InlineFormulas, FailedOrUnmeasuredFormulasStayAsSource)

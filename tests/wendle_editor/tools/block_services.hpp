@@ -27,6 +27,7 @@
 #include "wendle_editor/embed/embeds.hpp"
 #include "wendle_editor/highlight/highlighter.hpp"
 #include "wendle_fs/disk.hpp"
+#include "support/fake_renderer.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/images.hpp"
 #include "wendle_ui/math.hpp"
@@ -127,7 +128,7 @@ struct SampleVault {
 struct BlockServices {
     std::optional<wendle_editor::highlight::Highlighter> highlighter;
     wendle_ui::diagrams::Diagrams diagrams;
-    wendle_ui::math::Measures math;
+    wendle_ui::math::Measures math { wendle_test::no_math() };
     wendle_editor::embed::Embeds embeds;
     std::optional<SampleVault> vault;
 
@@ -143,10 +144,10 @@ struct BlockServices {
 
         gui::Color32 const ink = theme.text;
         for (char const* lang : { "mermaid", "math", "math-inline" })
-            diagrams.script_language(lang);
-        diagrams.script("mermaid", "graph LR\nA-->B",
+            diagrams.register_renderer(wendle_test::fake_renderer(lang));
+        diagrams.script_for_testing("mermaid", "graph LR\nA-->B",
             dia::diagram_state::Ready { diagram(ctx, theme), false, 1.0 / 24.0, { 360.0f, 150.0f } });
-        diagrams.script("mermaid", "graph oops",
+        diagrams.script_for_testing("mermaid", "graph oops",
             dia::diagram_state::Failed {
                 std::make_shared<std::string const>("Parse error on line 1: unexpected 'oops'") });
 
@@ -163,10 +164,10 @@ struct BlockServices {
             { "\n\\sum_{k=1}^{n} k = \\frac{n(n+1)}{2}\n", { 9.0f, 1.5f, 1.2f }, true },
         };
         for (Inline const& f : formulas) {
-            math.script(f.source, f.display, f.extent);
+            math.script_for_testing(f.source, f.display, f.extent);
             auto const w = static_cast<std::size_t>(std::ceil(f.extent.width * 18.4f + 2.3f));
             auto const h = static_cast<std::size_t>(std::ceil((f.extent.height + f.extent.depth) * 18.4f + 2.3f));
-            diagrams.script(f.display ? "math" : "math-inline", f.source,
+            diagrams.script_for_testing(f.display ? "math" : "math-inline", f.source,
                 dia::diagram_state::Ready {
                     formula(ctx, w, h, ink), false, 1.0 / 24.0, { static_cast<float>(w), static_cast<float>(h) } });
         }

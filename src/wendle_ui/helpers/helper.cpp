@@ -1,0 +1,222 @@
+#include "wendle_ui/helpers/helper.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace wendle_ui::helpers {
+
+namespace {
+
+    struct Pipe {
+        int read = -1;
+        int write = -1;
+    };
+
+    std::optional<Pipe> make_pipe()
+    {
+        int fds[2] = { -1, -1 };
+        // Close-on-exec on both ends: no other child the application starts
+        // may hold the helper's pipes open.
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return std::nullopt;
+        return Pipe { fds[0], fds[1] };
+    }
+
+    void close_fd(int& fd)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    bool write_all(int fd, std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            ssize_t const n = ::write(fd, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+} // namespace
+
+Helper::Helper(Launch launch, std::chrono::milliseconds timeout)
+    : m_launch(std::move(launch))
+    , m_timeout(timeout)
+{
+}
+
+Helper::~Helper()
+{
+    std::lock_guard lock(m_mutex);
+    stop_locked();
+}
+
+bool Helper::start()
+{
+    std::lock_guard lock(m_mutex);
+    return start_locked();
+}
+
+void Helper::set_timeout(std::chrono::milliseconds timeout)
+{
+    std::lock_guard lock(m_mutex);
+    m_timeout = timeout;
+}
+
+pid_t Helper::pid() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pid;
+}
+
+bool Helper::start_locked()
+{
+    if (m_pid > 0)
+        return true;
+    std::optional<Pipe> in = make_pipe();
+    if (!in)
+        return false;
+    std::optional<Pipe> out = make_pipe();
+    if (!out) {
+        close_fd(in->read);
+        close_fd(in->write);
+        return false;
+    }
+    posix_spawn_file_actions_t actions {};
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in->read, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out->write, STDOUT_FILENO);
+    // The helper's complaints (warnings of the runtime) have no reader.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes {};
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigfillset(&defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv;
+    argv.push_back(m_launch.program.data());
+    for (std::string& arg : m_launch.args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int const failed = ::posix_spawnp(&pid, m_launch.program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close_fd(in->read);
+    close_fd(out->write);
+    if (failed != 0) {
+        close_fd(in->write);
+        close_fd(out->read);
+        return false;
+    }
+    m_pid = pid;
+    m_to_child = in->write;
+    m_from_child = out->read;
+    m_buffer.clear();
+    return true;
+}
+
+void Helper::stop_locked()
+{
+    close_fd(m_to_child);
+    close_fd(m_from_child);
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
+    }
+    m_pid = 0;
+    m_buffer.clear();
+}
+
+std::optional<std::string> Helper::read_line(std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        if (std::size_t const end = m_buffer.find('\n'); end != std::string::npos) {
+            std::string line = m_buffer.substr(0, end);
+            m_buffer.erase(0, end + 1);
+            return line;
+        }
+        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        pollfd fd { m_from_child, POLLIN, 0 };
+        int const ready = ::poll(&fd, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return std::nullopt;
+        char chunk[65536];
+        ssize_t const n = ::read(m_from_child, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        m_buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+std::optional<nlohmann::json> Helper::ask(nlohmann::json request)
+{
+    std::lock_guard lock(m_mutex);
+    if (!start_locked())
+        return std::nullopt;
+    std::uint64_t const id = m_next_id++;
+    request["id"] = id;
+    std::string line = request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    line += '\n';
+    auto const deadline = std::chrono::steady_clock::now() + m_timeout;
+    // A helper that died makes the write fail with EPIPE, not a signal.
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &pipe_only, &before);
+    bool const sent = write_all(m_to_child, line);
+    if (!sent) {
+        // Take a pending SIGPIPE of this write before unblocking it.
+        timespec const zero { 0, 0 };
+        sigtimedwait(&pipe_only, nullptr, &zero);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!sent) {
+        stop_locked();
+        return std::nullopt;
+    }
+    for (;;) {
+        std::optional<std::string> const answer = read_line(deadline);
+        if (!answer) {
+            stop_locked();
+            return std::nullopt;
+        }
+        nlohmann::json parsed = nlohmann::json::parse(*answer, nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_object())
+            continue;
+        // An answer to an earlier request that timed out is passed over.
+        if (auto const it = parsed.find("id"); it != parsed.end() && *it == id)
+            return parsed;
+    }
+}
+
+} // namespace wendle_ui::helpers

@@ -1,0 +1,63 @@
+#pragma once
+// A helper program the block renderers talk to over pipes: one JSON object a
+// line each way, every request carrying an id that its answer repeats. The
+// helper is started when first needed (or at once by `start`) and started
+// again after it died or hung; only its own pid is ever killed.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace wendle_ui::helpers {
+
+/// How a helper is started: the program and its arguments (the program
+/// itself not among them). The program is looked up on PATH when it holds
+/// no slash.
+struct Launch {
+    std::string program;
+    std::vector<std::string> args;
+};
+
+class Helper {
+public:
+    Helper(Launch launch, std::chrono::milliseconds timeout);
+    ~Helper();
+    Helper(Helper const&) = delete;
+    Helper& operator=(Helper const&) = delete;
+
+    /// Starts the program unless it runs; false when it can't be started.
+    bool start();
+    /// Sends `request` (an object; its "id" is set here) and waits, at most the
+    /// time-out, for the answer with that id. None when the helper can't be
+    /// started, dies or doesn't answer in time: it is killed then and started
+    /// again by the next request. Requests from several threads take turns.
+    std::optional<nlohmann::json> ask(nlohmann::json request);
+
+    void set_timeout(std::chrono::milliseconds timeout);
+    /// The running helper's pid, or 0.
+    pid_t pid() const;
+
+private:
+    bool start_locked();
+    void stop_locked();
+    /// Reads one line within `deadline`; none on time-out, end of file or error.
+    std::optional<std::string> read_line(std::chrono::steady_clock::time_point deadline);
+
+    Launch m_launch;
+    mutable std::mutex m_mutex;
+    std::chrono::milliseconds m_timeout;
+    pid_t m_pid = 0;
+    int m_to_child = -1;
+    int m_from_child = -1;
+    std::string m_buffer;
+    std::uint64_t m_next_id = 1;
+};
+
+} // namespace wendle_ui::helpers

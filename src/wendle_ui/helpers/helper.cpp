@@ -134,6 +134,7 @@ bool Helper::start_locked()
     m_to_child = in->write;
     m_from_child = out->read;
     m_buffer.clear();
+    m_fresh = true;
     return true;
 }
 
@@ -186,7 +187,8 @@ std::optional<nlohmann::json> Helper::ask(nlohmann::json request)
     request["id"] = id;
     std::string line = request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     line += '\n';
-    auto const deadline = std::chrono::steady_clock::now() + m_timeout;
+    auto const deadline = std::chrono::steady_clock::now() + m_timeout
+        + (m_fresh ? STARTUP : std::chrono::milliseconds::zero());
     // A helper that died makes the write fail with EPIPE, not a signal.
     sigset_t pipe_only;
     sigemptyset(&pipe_only);
@@ -214,8 +216,10 @@ std::optional<nlohmann::json> Helper::ask(nlohmann::json request)
         if (parsed.is_discarded() || !parsed.is_object())
             continue;
         // An answer to an earlier request that timed out is passed over.
-        if (auto const it = parsed.find("id"); it != parsed.end() && *it == id)
+        if (auto const it = parsed.find("id"); it != parsed.end() && *it == id) {
+            m_fresh = false;
             return parsed;
+        }
     }
 }
 

@@ -27,7 +27,10 @@ struct Launch {
 
 class Helper {
 public:
+    /// `timeout` bounds each answer; the first after a start may take
+    /// STARTUP longer.
     Helper(Launch launch, std::chrono::milliseconds timeout);
+    static constexpr std::chrono::milliseconds STARTUP { 10000 };
     ~Helper();
     Helper(Helper const&) = delete;
     Helper& operator=(Helper const&) = delete;
@@ -58,6 +61,9 @@ private:
     int m_from_child = -1;
     std::string m_buffer;
     std::uint64_t m_next_id = 1;
+    /// No answer has come since the start: the first one also waits for the
+    /// program to load.
+    bool m_fresh = false;
 };
 
 } // namespace wendle_ui::helpers

@@ -1,0 +1,98 @@
+// The helper protocol against a small stand-in helper written in Python.
+
+#include "wendle_ui/helpers/helper.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+
+#include <nlohmann/json.hpp>
+
+#include "support/skips.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using wendle_ui::helpers::Helper;
+using wendle_ui::helpers::Launch;
+
+// Answers {"id", "echo"} to each request; "hang" never answers, "die" kills
+// itself, and every answer comes after a line of noise and an answer to
+// another id, which the caller must pass over.
+constexpr char const* STAND_IN = R"(
+import json, os, sys, time
+for line in sys.stdin:
+    request = json.loads(line)
+    what = request.get("what")
+    if what == "hang":
+        time.sleep(3600)
+    if what == "die":
+        os.kill(os.getpid(), 9)
+    sys.stdout.write("not json\n")
+    sys.stdout.write(json.dumps({"id": -1, "echo": "stale"}) + "\n")
+    sys.stdout.write(json.dumps({"id": request["id"], "echo": what, "pid": os.getpid()}) + "\n")
+    sys.stdout.flush()
+)";
+
+bool have_python() { return std::system("python3 -c '' >/dev/null 2>&1") == 0; }
+
+Launch stand_in() { return Launch { "python3", { "-u", "-c", STAND_IN } }; }
+
+std::optional<std::string> echo(Helper& helper, std::string what)
+{
+    std::optional<nlohmann::json> answer = helper.ask({ { "what", std::move(what) } });
+    if (!answer)
+        return std::nullopt;
+    return answer->at("echo").get<std::string>();
+}
+
+TEST(Helper, AnswersByIdAndRestartsAfterAHangOrADeath)
+{
+    if (!have_python())
+        WENDLE_MISSING("python3", "scripts/setup");
+    Helper helper(stand_in(), 300s);
+    EXPECT_EQ(echo(helper, "one"), "one");
+    EXPECT_EQ(echo(helper, "two"), "two");
+    pid_t const first = helper.pid();
+    ASSERT_GT(first, 0);
+
+    EXPECT_EQ(echo(helper, "die"), std::nullopt) << "a helper that dies answers nothing";
+    EXPECT_EQ(helper.pid(), 0);
+    EXPECT_EQ(echo(helper, "three"), "three") << "and is started again";
+    EXPECT_NE(helper.pid(), first);
+
+    helper.set_timeout(50ms);
+    pid_t const hung = helper.pid();
+    EXPECT_EQ(echo(helper, "hang"), std::nullopt) << "past the time-out";
+    EXPECT_NE(::kill(hung, 0), 0) << "the hung helper was killed";
+    helper.set_timeout(300s);
+    EXPECT_EQ(echo(helper, "four"), "four");
+}
+
+TEST(Helper, AKillMidRequestEndsThatRequest)
+{
+    if (!have_python())
+        WENDLE_MISSING("python3", "scripts/setup");
+    Helper helper(stand_in(), 300s);
+    ASSERT_TRUE(helper.start());
+    pid_t const pid = helper.pid();
+    auto pending = std::async(std::launch::async, [&] { return echo(helper, "hang"); });
+    // Whether the kill lands before the request is written or while the
+    // helper sleeps on it, that request gets no answer.
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    EXPECT_EQ(pending.get(), std::nullopt);
+    EXPECT_EQ(echo(helper, "after"), "after");
+}
+
+TEST(Helper, AProgramThatCantStartAnswersNothing)
+{
+    Helper helper(Launch { "/nonexistent/helper", {} }, 1s);
+    EXPECT_FALSE(helper.start());
+    EXPECT_EQ(helper.ask({ { "what", "x" } }), std::nullopt);
+}
+
+} // namespace

@@ -65,8 +65,8 @@ struct Setup {
         , lines(md::parse::parse_with(text, syntaxes))
         , theme(wendle_ui::theme::Theme::dark())
     {
-        for (char const* lang : { "math", "math-inline" })
-            diagrams.register_renderer(wendle_test::fake_renderer(lang));
+        for (bool inline_formula : { false, true })
+            diagrams.register_renderer(std::make_shared<wendle_ui::math::MathRenderer>(inline_formula));
         for (int i = 0; i < 5; ++i) {
             std::string const formula = "x_" + std::to_string(i) + "^2";
             math.script_for_testing(formula, false, wendle_ui::math::Metrics { 1.2f, 0.9f, 0.3f });
@@ -132,7 +132,10 @@ struct Setup {
     wendle_ui::images::Images images { ctx };
     wendle_ui::images::Folder top = std::filesystem::path("/vault");
     wendle_ui::diagrams::Diagrams diagrams;
-    wendle_ui::math::Measures math { wendle_test::no_math() };
+    // Only the scripted sizes: nothing reaches the math helper.
+    wendle_ui::math::Measures math { [](std::string_view, bool) -> tl::expected<wendle_ui::math::Laid, std::string> {
+        return tl::unexpected(std::string(wendle_ui::math::CANNOT));
+    } };
     std::optional<hl::Highlighter> highlighter;
     std::shared_ptr<std::vector<hl::CodeBlock>> code;
     std::shared_ptr<std::vector<layout::DiagramBlock>> blocks;

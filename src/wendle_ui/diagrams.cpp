@@ -54,7 +54,10 @@ namespace {
         return static_cast<std::int64_t>(r);
     }
 
-    std::uint32_t clamp_pixels(std::uint32_t v) { return std::clamp<std::uint32_t>(v, 1, 8192); }
+    std::uint32_t clamp_pixels(std::uint32_t v)
+    {
+        return std::clamp<std::uint32_t>(v, 1, 8192);
+    }
 
     constexpr std::uint8_t END = 0xFF;
 
@@ -210,11 +213,20 @@ BlockRenderer const* Diagrams::find(std::string_view lang) const
     return nullptr;
 }
 
-bool Diagrams::draws(std::string_view lang) const { return find(lang) != nullptr; }
+bool Diagrams::draws(std::string_view lang) const
+{
+    return find(lang) != nullptr;
+}
 
-double Diagrams::now() const { return m_ctx ? m_ctx->input().time : 0.0; }
+double Diagrams::now() const
+{
+    return m_ctx ? m_ctx->input().time : 0.0;
+}
 
-float Diagrams::pixels_per_point() const { return m_ctx ? m_ctx->pixels_per_point() : 1.0f; }
+float Diagrams::pixels_per_point() const
+{
+    return m_ctx ? m_ctx->pixels_per_point() : 1.0f;
+}
 
 DiagramState Diagrams::answer(std::uint64_t key, bool whole, double now)
 {
@@ -269,9 +281,8 @@ DiagramState Diagrams::get_in(std::string_view lang, std::string_view source, fl
     return diagram_state::Pending {};
 }
 
-DiagramState Diagrams::get_part(std::string_view lang, std::string_view source, float scale,
-    std::optional<float> width, DiagramColors const& colors, std::array<float, 4> rect,
-    std::array<std::uint32_t, 2> pixels)
+DiagramState Diagrams::get_part(std::string_view lang, std::string_view source, float scale, std::optional<float> width,
+    DiagramColors const& colors, std::array<float, 4> rect, std::array<std::uint32_t, 2> pixels)
 {
     auto const it = std::find_if(m_renderers.begin(), m_renderers.end(), [&](auto const& r) { return r->draws(lang); });
     if (it == m_renderers.end())

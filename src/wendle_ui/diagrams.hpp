@@ -294,8 +294,7 @@ private:
         std::set<std::uint64_t> keys;
     };
 
-    using DoneChannel
-        = std::pair<wendle_shared::channel::Sender<Done>, wendle_shared::channel::Receiver<Done>>;
+    using DoneChannel = std::pair<wendle_shared::channel::Sender<Done>, wendle_shared::channel::Receiver<Done>>;
     explicit Diagrams(DoneChannel channel);
     BlockRenderer const* find(std::string_view lang) const;
     double now() const;

@@ -45,7 +45,8 @@ namespace {
             for (std::uint32_t x = 0; x < width; ++x) {
                 std::uint32_t const p = row[x];
                 image.at(x, y) = gui::Color32::from_rgba_premultiplied(static_cast<std::uint8_t>(p >> 16),
-                    static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24));
+                    static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p),
+                    static_cast<std::uint8_t>(p >> 24));
             }
         }
         return image;
@@ -71,7 +72,10 @@ namespace {
         return to_image(surface.get(), width, height);
     }
 
-    JobResult failed() { return std::optional<std::string> {}; }
+    JobResult failed()
+    {
+        return std::optional<std::string> {};
+    }
 
     JobResult render_whole(std::string const& svg, Job const& job)
     {

@@ -41,8 +41,8 @@ namespace {
 std::string failure_text(std::string_view message)
 {
     std::size_t const head = message.find(": ");
-    std::string_view const rest = wendle_shared::utf8::trim(
-        head == std::string_view::npos ? std::string_view {} : message.substr(head + 2));
+    std::string_view const rest
+        = wendle_shared::utf8::trim(head == std::string_view::npos ? std::string_view {} : message.substr(head + 2));
     if (rest.empty())
         return CANNOT;
     std::size_t const first = wendle_shared::utf8::decode(rest, 0).length;
@@ -67,8 +67,7 @@ tl::expected<Laid, std::string> layout(std::string_view formula, bool display, R
         return tl::unexpected(failure_text(error->is_string() ? error->get<std::string>() : std::string()));
     Laid laid;
     laid.metrics = { number(*answer, "width"), number(*answer, "height"), number(*answer, "depth") };
-    if (!std::isfinite(laid.metrics.width) || !std::isfinite(laid.metrics.height)
-        || !std::isfinite(laid.metrics.depth))
+    if (!std::isfinite(laid.metrics.width) || !std::isfinite(laid.metrics.height) || !std::isfinite(laid.metrics.depth))
         return tl::unexpected(std::string(CANNOT));
     if (output == Output::Svg) {
         auto const svg = answer->find("svg");
@@ -79,11 +78,20 @@ tl::expected<Laid, std::string> layout(std::string_view formula, bool display, R
     return laid;
 }
 
-void start_helper() { (void)helpers::math_helper().start(); }
+void start_helper()
+{
+    (void)helpers::math_helper().start();
+}
 
-void set_helper_timeout(std::chrono::milliseconds timeout) { helpers::math_helper().set_timeout(timeout); }
+void set_helper_timeout(std::chrono::milliseconds timeout)
+{
+    helpers::math_helper().set_timeout(timeout);
+}
 
-int helper_pid() { return static_cast<int>(helpers::math_helper().pid()); }
+int helper_pid()
+{
+    return static_cast<int>(helpers::math_helper().pid());
+}
 
 Measures::Measures()
     : Measures([](std::string_view formula, bool display) {

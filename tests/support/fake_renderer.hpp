@@ -23,8 +23,12 @@ public:
     {
     }
     std::string_view id() const override { return m_lang; }
-    bool draws(std::string_view lang) const override { return wendle_shared::ascii::equals_ignoring_case(lang, m_lang); }
-    wendle_ui::diagrams::Rendered render(std::string_view source, wendle_ui::diagrams::RenderArgs const& args) const override
+    bool draws(std::string_view lang) const override
+    {
+        return wendle_shared::ascii::equals_ignoring_case(lang, m_lang);
+    }
+    wendle_ui::diagrams::Rendered render(
+        std::string_view source, wendle_ui::diagrams::RenderArgs const& args) const override
     {
         ++renders;
         last_width.store(args.width.value_or(-1.0f));
@@ -49,7 +53,10 @@ private:
     std::uint64_t m_revision;
 };
 
-inline std::shared_ptr<FakeRenderer> fake_renderer(std::string lang) { return std::make_shared<FakeRenderer>(std::move(lang)); }
+inline std::shared_ptr<FakeRenderer> fake_renderer(std::string lang)
+{
+    return std::make_shared<FakeRenderer>(std::move(lang));
+}
 
 } // namespace wendle_test
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "editor_support.hpp"
+#include "support/fake_renderer.hpp"
 #include "wendle_editor/blocks.hpp"
 #include "wendle_editor/carry.hpp"
 #include "wendle_editor/layout/diagram_blocks.hpp"
-#include "support/fake_renderer.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/math.hpp"
 

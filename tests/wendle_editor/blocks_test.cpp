@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "editor_support.hpp"
+#include "support/fake_renderer.hpp"
 #include "wendle_editor/blocks.hpp"
 #include "wendle_editor/paint.hpp"
-#include "support/fake_renderer.hpp"
 #include "wendle_ui/diagrams.hpp"
 
 namespace wendle_editor {

@@ -13,10 +13,10 @@
 #include "gui/area.hpp"
 #include "gui/interact.hpp"
 #include "paint_support.hpp"
+#include "support/fake_renderer.hpp"
 #include "wendle_editor/frame.hpp"
 #include "wendle_editor/marks.hpp"
 #include "wendle_editor/peek.hpp"
-#include "support/fake_renderer.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/math.hpp"
 

@@ -62,7 +62,7 @@ struct Window {
     }
     void frame(double at)
     {
-        frame(at, [] { });
+        frame(at, [] {});
     }
     /// Polls frames until `key` holds an entry other than Queued.
     dia::Entry const& settled(std::uint64_t key)
@@ -77,8 +77,14 @@ struct Window {
     }
 };
 
-std::optional<dia::Rendered> failure_of(std::string text) { return dia::Rendered(tl::unexpected(std::move(text))); }
-std::optional<dia::Rendered> svg_answer(std::string text) { return dia::Rendered(std::move(text)); }
+std::optional<dia::Rendered> failure_of(std::string text)
+{
+    return dia::Rendered(tl::unexpected(std::move(text)));
+}
+std::optional<dia::Rendered> svg_answer(std::string text)
+{
+    return dia::Rendered(std::move(text));
+}
 
 std::uint64_t only_key(dia::Diagrams const& blocks)
 {
@@ -189,8 +195,9 @@ TEST(BlockCache, QueuesOnceFailsUnknownLanguagesAndUploadsResults)
     auto const* meta = w.ctx.tex_manager().meta(drawn->frames[0].id());
     ASSERT_NE(meta, nullptr);
     EXPECT_EQ(meta->name, name);
-    EXPECT_EQ(meta->options, (gui::texture::TextureOptions { gui::texture::TextureFilter::Linear,
-                                 gui::texture::TextureFilter::Linear, gui::texture::TextureWrap::ClampToEdge }));
+    EXPECT_EQ(meta->options,
+        (gui::texture::TextureOptions { gui::texture::TextureFilter::Linear, gui::texture::TextureFilter::Linear,
+            gui::texture::TextureWrap::ClampToEdge }));
     w.frame(2.0, [&] {
         EXPECT_EQ(w.blocks.get_in("mermaid", "graph", 1.0f, std::nullopt, {}),
             DiagramState(state::Ready { drawn->frames[0].id(), false, 1.0 / 24.0, { 40.0f, 20.0f } }));
@@ -242,7 +249,8 @@ TEST(BlockCache, FailuresStayWhileAskedAndGoAfterAMinuteOrATouch)
     for (double t : { 30.0, 80.0, 135.0 }) {
         w.frame(seen + t, [&] {
             w.blocks.poll();
-            EXPECT_TRUE(std::holds_alternative<state::Failed>(w.blocks.get_in("mermaid", "graph ??", 1.0f, std::nullopt, {})));
+            EXPECT_TRUE(
+                std::holds_alternative<state::Failed>(w.blocks.get_in("mermaid", "graph ??", 1.0f, std::nullopt, {})));
         });
     }
     EXPECT_TRUE(w.blocks.cache().contains(key)) << "asked for within each minute";
@@ -297,7 +305,8 @@ TEST(BlockCache, RenderNowGivesTheFullWidthAndFlagsTheThread)
     auto wide = std::make_shared<FakeRenderer>("wide", std::string("<svg/>"), true);
     auto narrow = std::make_shared<FakeRenderer>("narrow", std::string("<svg/>"), false);
     auto throwing = std::make_shared<FakeRenderer>("throws");
-    throwing->on_render = [](std::string_view, dia::RenderArgs const&) -> dia::Rendered { throw std::runtime_error("x"); };
+    throwing->on_render
+        = [](std::string_view, dia::RenderArgs const&) -> dia::Rendered { throw std::runtime_error("x"); };
     blocks.register_renderer(wide);
     blocks.register_renderer(narrow);
     blocks.register_renderer(throwing);
@@ -342,7 +351,8 @@ TEST(BlockWorker, SizesAreCappedAndNeverEmpty)
     for (Case const& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         dia::Rasterizer r;
-        dia::JobResult const result = r.run(job_for(std::make_shared<FakeRenderer>("x", svg_of(c.w, c.h)), c.scale, c.ppp));
+        dia::JobResult const result
+            = r.run(job_for(std::make_shared<FakeRenderer>("x", svg_of(c.w, c.h)), c.scale, c.ppp));
         auto const* picture = std::get_if<dia::Picture>(&result);
         ASSERT_NE(picture, nullptr);
         ASSERT_EQ(picture->frames.size(), 1u);
@@ -424,9 +434,10 @@ TEST(BlockWorker, APartShowsExactlyItsRegion)
 TEST(BlockWorker, PixelsArePremultipliedRgba)
 {
     dia::Rasterizer r;
-    dia::JobResult const result = r.run(job_for(
-        std::make_shared<FakeRenderer>("x", svg_of(4, 4, "<rect width='4' height='4' fill='#ff8000' fill-opacity='0.5'/>")),
-        1.0f, 1.0f));
+    dia::JobResult const result
+        = r.run(job_for(std::make_shared<FakeRenderer>(
+                            "x", svg_of(4, 4, "<rect width='4' height='4' fill='#ff8000' fill-opacity='0.5'/>")),
+            1.0f, 1.0f));
     gui::Color32 const p = std::get<dia::Picture>(result).frames[0].at(1, 1);
     EXPECT_NEAR(p.r, 128, 1);
     EXPECT_NEAR(p.g, 64, 1);
@@ -461,7 +472,8 @@ TEST(BlockWorker, AnimationsKeepAsManyFramesAsFit)
     Case const cases[] = {
         { "16 MiB frames, looping", 96, 2048, true, { 0, 48 } },
         { "16 MiB frames, once", 96, 2048, false, { 0, 95 } },
-        { "small frames", 24, 100, true, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23 } },
+        { "small frames", 24, 100, true,
+            { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23 } },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -472,14 +484,16 @@ TEST(BlockWorker, AnimationsKeepAsManyFramesAsFit)
                 char fill[16];
                 std::snprintf(fill, sizeof fill, "#%02x0000", static_cast<unsigned>(k));
                 frames.frames.push_back(svg_of(c.side, c.side,
-                    "<rect width='" + std::to_string(c.side) + "' height='" + std::to_string(c.side) + "' fill='" + fill + "'/>"));
+                    "<rect width='" + std::to_string(c.side) + "' height='" + std::to_string(c.side) + "' fill='" + fill
+                        + "'/>"));
             }
             frames.period = 4.0;
             frames.loops = c.loops;
             return std::optional(frames);
         });
         dia::Rasterizer r;
-        dia::JobResult const result = r.run(job_for(std::make_shared<FakeRenderer>("x", svg_of(c.side, c.side)), 1.0f, 1.0f));
+        dia::JobResult const result
+            = r.run(job_for(std::make_shared<FakeRenderer>("x", svg_of(c.side, c.side)), 1.0f, 1.0f));
         wendle_ui::svg_motion::set_frame_maker_for_testing({});
         auto const& picture = std::get<dia::Picture>(result);
         ASSERT_EQ(picture.frames.size(), c.texts.size());

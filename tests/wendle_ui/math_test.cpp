@@ -151,7 +151,8 @@ TEST(MathHelper, TypesetsFailsRecoversAndStaysInItsFolder)
         ASSERT_FALSE(r) << outside << " drew " << *r;
         EXPECT_NE(r.error().find("Undefined control sequence"), std::string::npos) << r.error();
     }
-    EXPECT_TRUE(display.render(math::source("\\def\\R{\\mathbb{R}}", "x \\in \\R"), args)) << "macros reach the formula";
+    EXPECT_TRUE(display.render(math::source("\\def\\R{\\mathbb{R}}", "x \\in \\R"), args))
+        << "macros reach the formula";
 
     // Node runs with its permission model, reading only the two folders.
     int const pid = math::helper_pid();
@@ -164,7 +165,8 @@ TEST(MathHelper, TypesetsFailsRecoversAndStaysInItsFolder)
 
     // Killed, or hanging past its time-out: that formula fails, the next typesets.
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
-    tl::expected<math::Laid, std::string> const after_kill = math::layout("x", false, { 0, 0, 0, 1 }, math::Output::Svg);
+    tl::expected<math::Laid, std::string> const after_kill
+        = math::layout("x", false, { 0, 0, 0, 1 }, math::Output::Svg);
     if (!after_kill) {
         EXPECT_EQ(after_kill.error(), math::CANNOT);
     }
@@ -183,16 +185,45 @@ TEST(MathHelper, ACorpusOfFormulasSizesFromTheViewBox)
     if (!helper_installed())
         WENDLE_MISSING("node with mathjax-full", "scripts/setup");
     char const* const corpus[] = {
-        "\\frac{a}{b}", "\\frac{1}{1+\\frac{1}{x}}", "\\dfrac{n!}{k!(n-k)!}", "\\tfrac12", "\\sqrt{2}",
-        "\\sqrt[3]{x+1}", "\\sqrt{\\sqrt{x}}", "x^2", "x_i^2", "e^{-x^2/2}", "a_{n+1}", "{}^{14}C",
-        "\\sum_{k=1}^{n} k", "\\prod_{p} \\frac{1}{1-p^{-s}}", "\\int_0^\\infty e^{-x}\\,dx", "\\oint_C f",
-        "\\lim_{x\\to 0} \\frac{\\sin x}{x}", "\\bigcup_{i} A_i", "\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix}",
-        "\\begin{bmatrix} 1 & 0 \\\\ 0 & 1 \\end{bmatrix}", "\\begin{vmatrix} a & b \\\\ c & d \\end{vmatrix}",
+        "\\frac{a}{b}",
+        "\\frac{1}{1+\\frac{1}{x}}",
+        "\\dfrac{n!}{k!(n-k)!}",
+        "\\tfrac12",
+        "\\sqrt{2}",
+        "\\sqrt[3]{x+1}",
+        "\\sqrt{\\sqrt{x}}",
+        "x^2",
+        "x_i^2",
+        "e^{-x^2/2}",
+        "a_{n+1}",
+        "{}^{14}C",
+        "\\sum_{k=1}^{n} k",
+        "\\prod_{p} \\frac{1}{1-p^{-s}}",
+        "\\int_0^\\infty e^{-x}\\,dx",
+        "\\oint_C f",
+        "\\lim_{x\\to 0} \\frac{\\sin x}{x}",
+        "\\bigcup_{i} A_i",
+        "\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix}",
+        "\\begin{bmatrix} 1 & 0 \\\\ 0 & 1 \\end{bmatrix}",
+        "\\begin{vmatrix} a & b \\\\ c & d \\end{vmatrix}",
         "f(x) = \\begin{cases} 0 & x < 0 \\\\ 1 & x \\ge 0 \\end{cases}",
-        "\\begin{aligned} a &= b + c \\\\ d &= e \\end{aligned}", "\\hat{x}", "\\vec{v}", "\\bar{z}",
-        "\\tilde{n}", "\\dot{q} + \\ddot{q}", "\\overline{AB}", "\\underbrace{1+\\dots+1}_{n}", "\\mathbb{R}^n",
-        "\\mathcal{L}", "\\mathfrak{g}", "\\mathrm{d}x", "\\mathbf{F} = m\\mathbf{a}", "\\boldsymbol{\\alpha}",
-        "\\left( \\frac{a}{b} \\right)^2", "\\binom{n}{k}", "\\nabla \\cdot \\vec{E} = \\frac{\\rho}{\\varepsilon_0}",
+        "\\begin{aligned} a &= b + c \\\\ d &= e \\end{aligned}",
+        "\\hat{x}",
+        "\\vec{v}",
+        "\\bar{z}",
+        "\\tilde{n}",
+        "\\dot{q} + \\ddot{q}",
+        "\\overline{AB}",
+        "\\underbrace{1+\\dots+1}_{n}",
+        "\\mathbb{R}^n",
+        "\\mathcal{L}",
+        "\\mathfrak{g}",
+        "\\mathrm{d}x",
+        "\\mathbf{F} = m\\mathbf{a}",
+        "\\boldsymbol{\\alpha}",
+        "\\left( \\frac{a}{b} \\right)^2",
+        "\\binom{n}{k}",
+        "\\nabla \\cdot \\vec{E} = \\frac{\\rho}{\\varepsilon_0}",
         "e^{i\\pi}+1=0",
     };
     ASSERT_EQ(std::size(corpus), 40u);
@@ -202,8 +233,8 @@ TEST(MathHelper, ACorpusOfFormulasSizesFromTheViewBox)
                 = math::layout(formula, display, { 0, 0, 0, 1 }, math::Output::Svg);
             ASSERT_TRUE(laid) << formula << ": " << laid.error();
             std::smatch m;
-            ASSERT_TRUE(std::regex_search(laid->svg, m,
-                std::regex("viewBox=\"([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\"")))
+            ASSERT_TRUE(
+                std::regex_search(laid->svg, m, std::regex("viewBox=\"([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\"")))
                 << formula;
             // The written view box is MathJax's own grown by the padding,
             // 1/16 em (62.5 thousandths) a side.

@@ -159,7 +159,8 @@ std::optional<std::string> Helper::read_line(std::chrono::steady_clock::time_poi
             m_buffer.erase(0, end + 1);
             return line;
         }
-        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto const left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return std::nullopt;
         pollfd fd { m_from_child, POLLIN, 0 };
@@ -187,8 +188,8 @@ std::optional<nlohmann::json> Helper::ask(nlohmann::json request)
     request["id"] = id;
     std::string line = request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     line += '\n';
-    auto const deadline = std::chrono::steady_clock::now() + m_timeout
-        + (m_fresh ? STARTUP : std::chrono::milliseconds::zero());
+    auto const deadline
+        = std::chrono::steady_clock::now() + m_timeout + (m_fresh ? STARTUP : std::chrono::milliseconds::zero());
     // A helper that died makes the write fail with EPIPE, not a signal.
     sigset_t pipe_only;
     sigemptyset(&pipe_only);

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "support/eventually.hpp"
+#include "support/fake_renderer.hpp"
 #include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_editor/layout/check.hpp"
 #include "wendle_editor/layout/diagram_blocks.hpp"
 #include "wendle_editor/layout/fixture.hpp"
-#include "support/fake_renderer.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/math.hpp"
 
@@ -127,7 +127,8 @@ TEST(RenderedBlocks, WithTheCaretInsideEveryLineShowsItsSource)
 {
     Note const note(MERMAID);
     Rendered r;
-    r.diagrams.script_for_testing("mermaid", "graph\nA-->B\nB-->C", dia::diagram_state::Ready { PICTURE, false, 0.1, { 30, 20 } });
+    r.diagrams.script_for_testing(
+        "mermaid", "graph\nA-->B\nB-->C", dia::diagram_state::Ready { PICTURE, false, 0.1, { 30, 20 } });
     Layouter const lay = r.layouter(note);
     for (std::size_t line = 0; line <= 4; ++line) {
         LineLayout const l = lay.line_hiding(note.rope, note.lines, line, false, {});

@@ -38,9 +38,15 @@ for line in sys.stdin:
     sys.stdout.flush()
 )";
 
-bool have_python() { return std::system("python3 -c '' >/dev/null 2>&1") == 0; }
+bool have_python()
+{
+    return std::system("python3 -c '' >/dev/null 2>&1") == 0;
+}
 
-Launch stand_in() { return Launch { "python3", { "-u", "-c", STAND_IN } }; }
+Launch stand_in()
+{
+    return Launch { "python3", { "-u", "-c", STAND_IN } };
+}
 
 std::optional<std::string> echo(Helper& helper, std::string what)
 {

@@ -14,6 +14,7 @@
 #include "wendle_editor/access.hpp"
 #include "wendle_editor/hits.hpp"
 #include "wendle_perf/record.hpp"
+#include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/access.hpp"
@@ -561,7 +562,8 @@ Editor::PlaceKey Editor::place_key(layout::Layouter const& lay, float top, float
         .note_fonts = lay.fonts.note.get(),
         .toolkit_fonts = &lay.ctx.fonts(),
         .font_generation = lay.ctx.fonts().generation(),
-        .images_generation = lay.images.generation() };
+        .images_generation = lay.images.generation(),
+        .diagrams_drawn = lay.diagrams ? lay.diagrams->drawn() : 0 };
 }
 
 void Editor::pictures(gui::context::Context& ctx, TextColumn const& column, EditorEnv const& env) const

@@ -727,6 +727,7 @@ private:
         void const* toolkit_fonts = nullptr;
         std::uint64_t font_generation = 0;
         std::uint64_t images_generation = 0;
+        std::uint64_t diagrams_drawn = 0;
         bool operator==(PlaceKey const&) const = default;
     };
     PlaceKey place_key(layout::Layouter const& lay, float top, float bottom) const;

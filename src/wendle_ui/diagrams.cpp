@@ -414,6 +414,7 @@ void Diagrams::poll()
     }
     if (!arrived)
         return;
+    ++m_drawn;
     cache::evict(m_cache, BUDGET_BYTES, t, 2.0, [](Entry const& e) -> std::optional<std::pair<std::size_t, double>> {
         if (auto const* drawn = std::get_if<entry::Drawn>(&e))
             return std::pair { drawn->bytes, drawn->used };

@@ -238,6 +238,9 @@ public:
 
     /// Raised by every register, unregister and touch: blocks are found anew.
     std::uint64_t generation() const { return m_generation; }
+    /// Changes whenever a finished picture or failure comes in: layouts of
+    /// lines with blocks or formulas are redone.
+    std::uint64_t drawn() const { return m_drawn; }
     /// Whether some renderer draws fence language `lang`.
     bool draws(std::string_view lang) const;
     /// The renderers in lookup order.
@@ -305,6 +308,7 @@ private:
     gui::context::Context* m_ctx = nullptr;
     std::vector<std::shared_ptr<BlockRenderer const>> m_renderers;
     std::uint64_t m_generation = 1;
+    std::uint64_t m_drawn = 0;
     std::map<std::uint64_t, Entry> m_cache;
     std::shared_ptr<Wanted> m_wanted = std::make_shared<Wanted>();
     std::optional<wendle_shared::channel::Sender<Job>> m_jobs;

@@ -132,6 +132,22 @@ TEST(MathHelper, TypesetsFailsRecoversAndStaysInItsFolder)
     EXPECT_EQ(svg.find("currentColor"), std::string::npos);
     EXPECT_FALSE(math::IN_MATH);
 
+    // The worker rasterises it to ink of that colour.
+    wendle_ui::diagrams::Job job;
+    job.source = "e^{i\\pi}+1=0";
+    job.renderer = std::make_shared<math::MathRenderer>(true);
+    job.colors = args.colors;
+    job.scale = 1.0f;
+    job.pixels_per_point = 2.0f;
+    wendle_ui::diagrams::Rasterizer rasterizer;
+    wendle_ui::diagrams::JobResult const drawn = rasterizer.run(job);
+    auto const* picture = std::get_if<wendle_ui::diagrams::Picture>(&drawn);
+    ASSERT_NE(picture, nullptr);
+    std::size_t ink = 0;
+    for (gui::Color32 const& p : picture->frames[0].pixels)
+        ink += p.a == 255 && p.r == 0x12 && p.g == 0x34 && p.b == 0x56;
+    EXPECT_GT(ink, picture->frames[0].pixels.size() / 50) << "glyphs drawn in the math colour";
+
     tl::expected<math::Laid, std::string> const laid
         = math::layout("e^{i\\pi}+1=0", false, { 0, 0, 0, 1 }, math::Output::MetricsOnly);
     ASSERT_TRUE(laid);

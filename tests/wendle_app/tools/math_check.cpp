@@ -31,7 +31,7 @@ namespace dia = wendle_ui::diagrams;
 namespace fs = std::filesystem;
 
 // Two inline formulas, the macro one, the display formula and the fence.
-constexpr std::size_t DRAWN = 4;
+constexpr std::size_t DRAWN = 5;
 constexpr char const* BROKEN = "Undefined control sequence \\undefinedthing";
 
 class Shooter final : public Wrapped {

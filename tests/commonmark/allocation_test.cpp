@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace {
+namespace allocation_tests {
 
 std::atomic<bool> g_counting { false };
 std::atomic<size_t> g_allocations { 0 };
@@ -23,15 +23,15 @@ void* counted(size_t size)
     throw std::bad_alloc();
 }
 
-} // namespace
+} // namespace allocation_tests
 
 void* operator new(size_t size)
 {
-    return counted(size);
+    return allocation_tests::counted(size);
 }
 void* operator new[](size_t size)
 {
-    return counted(size);
+    return allocation_tests::counted(size);
 }
 void operator delete(void* p) noexcept
 {
@@ -50,7 +50,7 @@ void operator delete[](void* p, size_t) noexcept
     std::free(p);
 }
 
-namespace {
+namespace allocation_tests {
 
 TEST(Allocation, ReparseOfANoteAllocatesNothing)
 {
@@ -74,4 +74,4 @@ TEST(Allocation, ReparseOfANoteAllocatesNothing)
     EXPECT_EQ(g_allocations.load(), 0u);
 }
 
-} // namespace
+} // namespace allocation_tests

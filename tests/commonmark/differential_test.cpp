@@ -24,7 +24,7 @@
 
 extern char** environ;
 
-namespace {
+namespace differential_tests {
 
 /// Runs `argv` with `input` on its standard input; its standard output, or
 /// nothing when it could not start or did not exit with 0.
@@ -233,4 +233,4 @@ TEST(Differential, FoundDisagreementsStayMended)
         EXPECT_EQ(to_html(parser, c.markdown), c.html) << c.name;
 }
 
-} // namespace
+} // namespace differential_tests

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace events_tests {
 
 using commonmark::EventKind;
 using commonmark::LinkType;
@@ -241,9 +241,9 @@ TEST(Parser, ReparsingGivesTheSameEvents)
     EXPECT_EQ(first, again);
 }
 
-} // namespace
+} // namespace events_tests
 
-namespace {
+namespace events_tests {
 
 TEST(RenderHtml, WritesRawHtmlAsIsAndToleratesRewrittenLists)
 {
@@ -323,4 +323,4 @@ TEST(RenderHtml, NulIsWrittenAsTheReplacementCharacter)
     }
 }
 
-} // namespace
+} // namespace events_tests

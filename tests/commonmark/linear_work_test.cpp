@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace linear_work_tests {
 
 using commonmark_test::HOSTILE_SHAPES;
 using commonmark_test::HostileShape;
@@ -63,4 +63,4 @@ TEST(LinearWork, NoCodeSpanOrEmphasisIsLostToTheSearchIndex)
     }
 }
 
-} // namespace
+} // namespace linear_work_tests

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace {
+namespace long_lines_tests {
 
 using commonmark::EventKind;
 using commonmark::Options;
@@ -106,4 +106,4 @@ TEST(LongLines, LongFences)
         EXPECT_EQ(html_of(c.input, Options {}), c.html) << c.input;
 }
 
-} // namespace
+} // namespace long_lines_tests

@@ -7,7 +7,7 @@
 #include "support/skips.hpp"
 #include <random>
 
-namespace {
+namespace ranges_tests {
 
 using commonmark::Event;
 using commonmark::EventKind;
@@ -132,4 +132,4 @@ TEST(Ranges, PlainTextIsCoveredExactlyOnce)
     EXPECT_EQ(covered, std::string(input.size() - 1, '#') + ".");
 }
 
-} // namespace
+} // namespace ranges_tests

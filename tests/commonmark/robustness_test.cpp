@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace robustness_tests {
 
 std::string repeat(std::string_view unit, size_t times)
 {
@@ -49,4 +49,4 @@ TEST(Robustness, DeepNestingParsesAndRenders)
     }
 }
 
-} // namespace
+} // namespace robustness_tests

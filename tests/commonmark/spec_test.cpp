@@ -6,7 +6,7 @@
 #include "support/skips.hpp"
 #include <iostream>
 
-namespace {
+namespace spec_tests {
 
 using commonmark_test::Example;
 
@@ -78,4 +78,4 @@ TEST(CommonMarkSpec, ExtensionExamplesRenderExactly)
     run_suite("task lists", tasks, options);
 }
 
-} // namespace
+} // namespace spec_tests

@@ -7,7 +7,7 @@
 
 #include <random>
 
-namespace {
+namespace change_block_tests {
 
 using crdt::Change;
 using crdt::ChangeBlock;
@@ -235,4 +235,4 @@ TEST(ChangeBlock, RandomBlocksRoundTrip)
     }
 }
 
-} // namespace
+} // namespace change_block_tests

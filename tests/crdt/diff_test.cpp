@@ -7,7 +7,7 @@
 
 #include <random>
 
-namespace {
+namespace diff_tests {
 
 std::u32string applied(
     std::u32string const& old_items, std::u32string const& new_items, std::vector<crdt::Hunk> const& hunks)
@@ -106,4 +106,4 @@ TEST(Diff, UpdatingTheTextMakesTheFewestCharacterEdits)
         "def");
 }
 
-} // namespace
+} // namespace diff_tests

@@ -11,7 +11,7 @@
 
 #include <random>
 
-namespace {
+namespace document_tests {
 
 using crdt::Document;
 using crdt::ID;
@@ -238,4 +238,4 @@ TEST(Document, RandomExchangesBetweenCopiesConverge)
     }
 }
 
-} // namespace
+} // namespace document_tests

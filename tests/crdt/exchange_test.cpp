@@ -12,7 +12,7 @@
 #include "support/skips.hpp"
 #include <gtest/gtest.h>
 
-namespace {
+namespace exchange_tests {
 
 using crdt::Document;
 using crdt::ID;
@@ -382,4 +382,4 @@ TEST(Cursors, FollowTheirCharacterThroughOtherCopiesEdits)
     EXPECT_THAT(a.resolve(elsewhere), wendle_test::FailedWithKind(ErrorKind::InvalidInput));
 }
 
-} // namespace
+} // namespace exchange_tests

@@ -11,7 +11,7 @@
 #include "support/skips.hpp"
 #include <gtest/gtest.h>
 
-namespace {
+namespace forms_tests {
 
 using crdt_test::bytes;
 using crdt_test::hex;
@@ -175,4 +175,4 @@ TEST(Cursor, TypeBytesFromFiveOnAreUnknownKinds)
     EXPECT_THAT(crdt::decode_cursor(bytes({ 0, 0, 4, 't', 'e' })), FailedWithKind(ErrorKind::InvalidData));
 }
 
-} // namespace
+} // namespace forms_tests

@@ -13,7 +13,7 @@
 #include <functional>
 #include <limits>
 
-namespace {
+namespace hostile_tests {
 
 using wendle_shared::ErrorKind;
 using wendle_test::FailedWithKind;
@@ -301,4 +301,4 @@ TEST(HostileBytes, SnapshotsWithBadChecksumsInsideTheirTables)
     }
 }
 
-} // namespace
+} // namespace hostile_tests

@@ -8,7 +8,7 @@
 
 #include <limits>
 
-namespace {
+namespace primitives_tests {
 
 using crdt::Int128;
 using crdt::Reader;
@@ -289,4 +289,4 @@ TEST(DeltaOfDeltaColumn, RefusesMoreCodesThanBitsOrAWrongBitCount)
     EXPECT_THAT(crdt::column::read_dod(missing, 1, values), FailedWithKind(ErrorKind::InvalidData));
 }
 
-} // namespace
+} // namespace primitives_tests

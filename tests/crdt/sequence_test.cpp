@@ -12,7 +12,7 @@
 
 #include <random>
 
-namespace {
+namespace sequence_tests {
 
 std::u32string points_of(std::string const& text)
 {
@@ -90,4 +90,4 @@ TEST(Sequence, ManyEditsAtRandomPlacesMatchAPlainString)
     EXPECT_EQ(points_of(copy.text()), model);
 }
 
-} // namespace
+} // namespace sequence_tests

@@ -12,7 +12,7 @@
 #include "support/skips.hpp"
 #include <fstream>
 
-namespace {
+namespace snapshot_tests {
 
 using crdt::ChangeBlock;
 using crdt::Snapshot;
@@ -233,4 +233,4 @@ TEST(Snapshot, OurReaderTakesTheIndependentWritersBytes)
     EXPECT_EQ(*decoded, expected);
 }
 
-} // namespace
+} // namespace snapshot_tests

@@ -11,7 +11,7 @@
 #include "support/skips.hpp"
 #include <random>
 
-namespace {
+namespace table_tests {
 
 using crdt::table::Compression;
 using crdt::table::Entry;
@@ -182,4 +182,4 @@ TEST(KeyValueTable, RefusesToWriteWhatItsFormCannotHold)
     built_and_read({ { std::string(65535, 'k'), "v" } }, Compression::Lz4);
 }
 
-} // namespace
+} // namespace table_tests

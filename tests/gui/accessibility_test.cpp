@@ -6,7 +6,7 @@
 #include "gui/area.hpp"
 #include "interact_support.hpp"
 
-namespace {
+namespace accessibility_tests {
 
 using gui::Context;
 using gui::Id;
@@ -257,4 +257,4 @@ TEST(Accessibility, RunNodesBelowATextNode)
     EXPECT_NE(at, (gui::accessibility::TextPosition { 0, 2 })) << "a run node is no index into the node's runs";
 }
 
-} // namespace
+} // namespace accessibility_tests

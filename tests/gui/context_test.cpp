@@ -9,7 +9,7 @@
 #include "gui/headless.hpp"
 #include "gui/platform/sdl.hpp"
 
-namespace {
+namespace context_tests {
 
 using gui::Color32;
 using gui::Context;
@@ -678,4 +678,4 @@ TEST(Headless, FramesAndScreenshotsAreDeterministic)
     }
 }
 
-} // namespace
+} // namespace context_tests

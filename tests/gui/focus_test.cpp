@@ -8,7 +8,7 @@
 #include "gui/area.hpp"
 #include "interact_support.hpp"
 
-namespace {
+namespace focus_tests {
 
 using gui::Context;
 using gui::Id;
@@ -268,9 +268,9 @@ TEST(Focus, AWidgetUnderAModalTakesNoKeys)
     EXPECT_EQ(modal.focused(), "under name");
 }
 
-} // namespace
+} // namespace focus_tests
 
-namespace {
+namespace focus_tests {
 
 TEST(Focus, KeysThatMovedOrClickedAreTakenAndOthersCanBeTakenOnce)
 {
@@ -301,4 +301,4 @@ TEST(Focus, KeysThatMovedOrClickedAreTakenAndOthersCanBeTakenOnce)
     EXPECT_TRUE(ctrl_s) << "Ctrl and Command count as one";
 }
 
-} // namespace
+} // namespace focus_tests

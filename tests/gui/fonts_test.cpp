@@ -23,7 +23,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_shared/utf8.hpp"
 
-namespace {
+namespace fonts_tests {
 
 using gui::Color32;
 using gui::FontFamily;
@@ -395,4 +395,4 @@ TEST_F(DefaultsWithoutInter, BoldAndItalicComeFromTheSansFamilyAndEachFileIsOneF
     EXPECT_EQ(std::count(faces.begin(), faces.end(), "noto-sans") + std::count(faces.begin(), faces.end(), "sans"), 1);
 }
 
-} // namespace
+} // namespace fonts_tests

@@ -8,7 +8,7 @@
 #include "gui/style.hpp"
 #include "gui/tessellator.hpp"
 
-namespace {
+namespace frame_tests {
 
 using gui::Color32;
 using gui::Rect;
@@ -111,4 +111,4 @@ TEST(Shadows, BlurredCornersNeverTurnTheirInnerRingInsideOut)
     }
 }
 
-} // namespace
+} // namespace frame_tests

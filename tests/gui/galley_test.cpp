@@ -15,7 +15,7 @@
 #include "gui/text_layout.hpp"
 #include "wendle_shared/utf8.hpp"
 
-namespace {
+namespace galley_tests {
 
 using gui::Color32;
 using gui::FontFamily;
@@ -680,9 +680,9 @@ TEST(TextCache, GalleysAreSharedAndDroppedWhenTheScaleChanges)
     EXPECT_EQ(ctx.fonts().cached_galleys(), 0u);
 }
 
-} // namespace
+} // namespace galley_tests
 
-namespace {
+namespace galley_tests {
 
 TEST(Fonts, FontconfigAnswersWithWhatItFound)
 {
@@ -801,9 +801,9 @@ TEST(Fonts, AFullAtlasIsEmptiedAndEveryGalleyLaidOutAgain)
     EXPECT_EQ(again->rows[0].glyphs.size(), 4u);
 }
 
-} // namespace
+} // namespace galley_tests
 
-namespace {
+namespace galley_tests {
 
 TEST(TextPainting, HeadlessFramesDrawTextInItsColourAndFallback)
 {
@@ -834,9 +834,9 @@ TEST(TextPainting, HeadlessFramesDrawTextInItsColourAndFallback)
     }
 }
 
-} // namespace
+} // namespace galley_tests
 
-namespace {
+namespace galley_tests {
 
 TEST(TextRobustness, AnyBytesAtAnyWidthGiveAConsistentGalley)
 {
@@ -878,4 +878,4 @@ TEST(TextRobustness, AnyBytesAtAnyWidthGiveAConsistentGalley)
     }
 }
 
-} // namespace
+} // namespace galley_tests

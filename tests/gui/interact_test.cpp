@@ -8,7 +8,7 @@
 #include "gui/area.hpp"
 #include "interact_support.hpp"
 
-namespace {
+namespace interact_tests {
 
 using gui::Context;
 using gui::Id;
@@ -307,4 +307,4 @@ TEST(DragAndDrop, PayloadTravelsFromTheDraggedToTheDropTarget)
     EXPECT_FALSE(hovering);
 }
 
-} // namespace
+} // namespace interact_tests

@@ -4,7 +4,7 @@
 #include "gui/painter.hpp"
 #include "interact_support.hpp"
 
-namespace {
+namespace layers_tests {
 
 using gui::Align2;
 using gui::Area;
@@ -184,4 +184,4 @@ TEST(Layers, AScaledLayerIsPaintedAndHitWhereItShows)
     }
 }
 
-} // namespace
+} // namespace layers_tests

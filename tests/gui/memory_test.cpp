@@ -7,7 +7,7 @@
 #include "interact_support.hpp"
 #include "support/result_matchers.hpp"
 
-namespace {
+namespace memory_tests {
 
 using gui::Context;
 using gui::Id;
@@ -182,9 +182,9 @@ TEST(Scroll, TheWheelScrollsTheInnermostAreaAndTheOffsetIsRemembered)
     EXPECT_EQ(inner.offset, Vec2(0, 300));
 }
 
-} // namespace
+} // namespace memory_tests
 
-namespace {
+namespace memory_tests {
 
 TEST(Scroll, DraggingTheBarMovesTheContentInProportion)
 {
@@ -208,4 +208,4 @@ TEST(Scroll, DraggingTheBarMovesTheContentInProportion)
     EXPECT_FLOAT_EQ(out.offset.y, 800.0f) << "clamped at the end";
 }
 
-} // namespace
+} // namespace memory_tests

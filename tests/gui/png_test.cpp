@@ -7,7 +7,7 @@
 #include "support/result_matchers.hpp"
 #include "support/temp_dir.hpp"
 
-namespace {
+namespace png_tests {
 
 using gui::Color32;
 using wendle_shared::ErrorKind;
@@ -72,4 +72,4 @@ TEST(Color, PremultiplyAndBackKeepsTheColour)
     EXPECT_EQ(Color32::WHITE.gamma_multiply(-1.0f), Color32::TRANSPARENT);
 }
 
-} // namespace
+} // namespace png_tests

@@ -11,7 +11,7 @@
 #include "gui/galley.hpp"
 #include "gui/headless.hpp"
 
-namespace {
+namespace tessellator_tests {
 
 using gui::Color32;
 using gui::CornerRadius;
@@ -418,9 +418,9 @@ TEST(Shape, FlattenedCurvesStayWithinTheTolerance)
     }
 }
 
-} // namespace
+} // namespace tessellator_tests
 
-namespace {
+namespace tessellator_tests {
 
 TEST(Tessellator, RandomShapesAlwaysGiveValidMeshes)
 {
@@ -465,4 +465,4 @@ TEST(Tessellator, RandomShapesAlwaysGiveValidMeshes)
     }
 }
 
-} // namespace
+} // namespace tessellator_tests

@@ -6,7 +6,7 @@
 #include "gui/interact_support.hpp"
 #include "gui/text_edit.hpp"
 
-namespace {
+namespace text_edit_tests {
 
 using gui::Context;
 using gui::Id;
@@ -374,4 +374,4 @@ TEST(TextEdit, AMultiLineFieldKeepsBreaksAndMovesBetweenLines)
     EXPECT_EQ(single.out.exit, Exit::Enter);
 }
 
-} // namespace
+} // namespace text_edit_tests

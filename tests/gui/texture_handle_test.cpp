@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-namespace {
+namespace texture_handle_tests {
 
 using gui::Context;
 using gui::TextureHandle;
@@ -46,4 +46,4 @@ TEST(TextureHandles, OutlivingTheContextIsHarmless)
     EXPECT_EQ(handle.use_count(), 1); // dropped at the end of the test, with no context to tell
 }
 
-} // namespace
+} // namespace texture_handle_tests

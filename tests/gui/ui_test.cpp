@@ -5,7 +5,7 @@
 #include "gui/scroll.hpp"
 #include "interact_support.hpp"
 
-namespace {
+namespace ui_tests {
 
 using gui::Context;
 using gui::Id;
@@ -246,4 +246,4 @@ TEST(Ui, FloatingBarsShowOnlyWhileThePointerIsOverTheArea)
     EXPECT_GT(wide->fill.a, thin->fill.a);
 }
 
-} // namespace
+} // namespace ui_tests

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace rope_tests {
 
 std::string to_utf8(std::u32string const& text)
 {
@@ -314,10 +314,6 @@ TEST(Rope, AgreesWithPlainModelOverMostlyAsciiEdits)
     run_random_edits(7, alphabet, 30'000);
 }
 
-} // namespace
-
-namespace {
-
 /// Lines split as the rope splits them, each with its break.
 std::vector<std::string> reference_lines(std::string const& text)
 {
@@ -379,8 +375,6 @@ std::string stepped(std::string_view fill, std::string_view brk, size_t count)
     return out;
 }
 
-} // namespace
-
 TEST(Rope, LineCursorReadsEveryLineAsLineTextInAnyOrder)
 {
     struct Case {
@@ -431,3 +425,5 @@ TEST(Rope, LineCursorReadsEveryLineAsLineTextInAnyOrder)
         }
     }
 }
+
+} // namespace rope_tests

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace compile_tests {
 
 using rune::testkit::run;
 
@@ -85,4 +85,4 @@ TEST(RuneCompile, IrrefutableLetsDoNotWarn)
     EXPECT_EQ(r.diagnostics, "");
 }
 
-} // namespace
+} // namespace compile_tests

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace {
+namespace diagnostics_tests {
 
 using namespace rune;
 
@@ -111,4 +111,4 @@ TEST(RuneLocate, LinesAndColumnsFromByteOffsets)
     EXPECT_EQ(locate("ab", 99), (Location { 1, 3 }));
 }
 
-} // namespace
+} // namespace diagnostics_tests

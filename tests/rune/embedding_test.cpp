@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace embedding_tests {
 
 using namespace rune;
 
@@ -116,4 +116,4 @@ TEST(RuneEmbedding, LifecycleFunctionsAreFoundByName)
     testkit::stub::reset();
 }
 
-} // namespace
+} // namespace embedding_tests

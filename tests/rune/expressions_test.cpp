@@ -3,7 +3,7 @@
 // templates, `is`, macros; and items behind them (structs, enums, impl).
 #include "support/table.hpp"
 
-namespace {
+namespace expressions_tests {
 
 using rune::testkit::check_rows;
 using rune::testkit::Row;
@@ -240,4 +240,4 @@ TEST(RuneExpressions, TryFieldsTemplatesIsMacros)
     check_rows(rows);
 }
 
-} // namespace
+} // namespace expressions_tests

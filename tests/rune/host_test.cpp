@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace host_tests {
 
 using namespace rune;
 
@@ -171,4 +171,4 @@ TEST(RuneHost, MakersAreChargedAndFallible)
     EXPECT_EQ(memory::left(), 100u);
 }
 
-} // namespace
+} // namespace host_tests

@@ -18,7 +18,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-namespace {
+namespace limits_tests {
 
 using namespace rune;
 
@@ -325,4 +325,4 @@ TEST(RuneHostile, NamedHostileScriptsEndWithTheirErrorAndGiveEverythingBack)
     }
 }
 
-} // namespace
+} // namespace limits_tests

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace memory_tests {
 
 using namespace rune;
 
@@ -112,4 +112,4 @@ TEST(RuneAllowance, AnObjectRefusingAKeyKeepsItsEntries)
     EXPECT_NE(heap::find(*m, "key1"), nullptr);
 }
 
-} // namespace
+} // namespace memory_tests

@@ -12,7 +12,7 @@
 #include <filesystem>
 
 namespace rune {
-namespace {
+namespace modules_tests {
 
     using testkit::outcome_of;
     using testkit::run_crate;
@@ -277,5 +277,5 @@ namespace {
         EXPECT_EQ(other.find("wendle::log::info")->handler, context.find("wendle::log::info")->handler);
     }
 
-} // namespace
+} // namespace modules_tests
 } // namespace rune

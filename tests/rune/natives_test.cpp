@@ -14,7 +14,7 @@
 #include <memory>
 
 namespace rune {
-namespace {
+namespace natives_tests {
 
     using testkit::NativeHarness;
     using testkit::outcome_of;
@@ -765,5 +765,5 @@ namespace {
         EXPECT_EQ(refused.error().kind(), VmErrorKind::Memory);
     }
 
-} // namespace
+} // namespace natives_tests
 } // namespace rune

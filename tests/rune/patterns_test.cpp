@@ -1,7 +1,7 @@
 // Patterns in match, let, if let, parameters and for.
 #include "support/table.hpp"
 
-namespace {
+namespace patterns_tests {
 
 using rune::testkit::check_rows;
 using rune::testkit::Row;
@@ -71,4 +71,4 @@ TEST(RunePatterns, EachForm)
     check_rows(rows);
 }
 
-} // namespace
+} // namespace patterns_tests

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-namespace {
+namespace runner_tests {
 
 std::filesystem::path fixture(std::string const& name)
 {
@@ -85,9 +85,9 @@ TEST(RuneRunner, AFolderRunsEveryFileInPathOrder)
     EXPECT_EQ(rune::testkit::run_script_tests({ fixture("nope.rn") }, missing).failed, 1u);
 }
 
-} // namespace
+} // namespace runner_tests
 
-namespace {
+namespace runner_tests {
 
 std::filesystem::path fixtures(std::string const& folder)
 {
@@ -152,4 +152,4 @@ TEST(RuneRunner, TheOutsideCheckFollowsItsList)
     EXPECT_TRUE(wrong.ends_with("0 passed, 4 failed\n")) << wrong;
 }
 
-} // namespace
+} // namespace runner_tests

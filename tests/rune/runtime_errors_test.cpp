@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-namespace {
+namespace runtime_errors_tests {
 
 using namespace rune;
 using rune::testkit::check_rows;
@@ -127,4 +127,4 @@ TEST(RuneRuntimeErrors, SpansAndBacktrace)
     EXPECT_EQ(source.substr(trace[1].span.start, trace[1].span.size()), "outer()");
 }
 
-} // namespace
+} // namespace runtime_errors_tests

@@ -6,7 +6,7 @@
 
 #include "rune/memory.hpp"
 
-namespace {
+namespace std_tests {
 
 using rune::testkit::check_rows;
 using rune::testkit::outcome;
@@ -308,4 +308,4 @@ TEST(RuneStd, AllocationsAreCharged)
     EXPECT_EQ(m.error->kind(), rune::VmErrorKind::Memory);
 }
 
-} // namespace
+} // namespace std_tests

@@ -2,7 +2,7 @@
 // options and results, ranges, equality and ordering.
 #include "support/table.hpp"
 
-namespace {
+namespace values_tests {
 
 using rune::testkit::check_rows;
 using rune::testkit::Row;
@@ -182,4 +182,4 @@ TEST(RuneValues, EqualityAndOrdering)
     check_rows(rows);
 }
 
-} // namespace
+} // namespace values_tests

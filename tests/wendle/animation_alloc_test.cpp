@@ -10,7 +10,7 @@
 #include "wendle_plugin/animation/key.hpp"
 #include "wendle_plugin/drawing.hpp"
 
-namespace {
+namespace animation_alloc_tests {
 
 using namespace wendle_plugin::animation;
 
@@ -75,4 +75,4 @@ TEST(AnimationHeap, PosingADrawnPartAllocatesNothing)
     EXPECT_GT(sum, 0.0f);
 }
 
-} // namespace
+} // namespace animation_alloc_tests

@@ -11,7 +11,7 @@
 #include "wendle_app/sound/voice.hpp"
 #include "wendle_perf/heap.hpp"
 
-namespace {
+namespace audio_alloc_tests {
 
 using namespace wendle_app::sound;
 
@@ -44,4 +44,4 @@ TEST(AudioHeap, TheCallbackAllocatesNothing)
     EXPECT_EQ(slot.output->playing(), 4u);
 }
 
-} // namespace
+} // namespace audio_alloc_tests

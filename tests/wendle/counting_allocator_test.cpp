@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace counting_allocator_tests {
 
 namespace alloc = wendle::counting_allocator;
 using wendle_perf::ALLOCATED;
@@ -397,4 +397,4 @@ TEST_F(CountingAllocator, CollectHookIsInstalledAndRuns)
     EXPECT_TRUE(wendle_perf::collect());
 }
 
-} // namespace
+} // namespace counting_allocator_tests

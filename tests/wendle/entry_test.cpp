@@ -18,7 +18,7 @@
 #include "wendle_app/instance.hpp"
 #include "wendle_perf/heap.hpp"
 
-namespace {
+namespace entry_tests {
 
 void counted_collect() { }
 
@@ -262,4 +262,4 @@ TEST(Process, IconWritesTheMarksAndSaysWhere)
     EXPECT_NE(refused.err.find("Not a directory"), std::string::npos) << refused.err;
 }
 
-} // namespace
+} // namespace entry_tests

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-namespace {
+namespace answer_tests {
 
 namespace answers = wendle_app::app::answers;
 using wendle_plugin::permission::Permission;
@@ -122,4 +122,4 @@ TEST(AnswerGate, RefusesWhatThePluginWasntGiven)
     EXPECT_EQ(none, wendle_script::Answer::failed("wendle doesn't answer notes::shout yet"));
 }
 
-} // namespace
+} // namespace answer_tests

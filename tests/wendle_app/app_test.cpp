@@ -17,7 +17,7 @@
 #include "wendle_ui/graph.hpp"
 #include "wendle_ui/images/decode.hpp"
 
-namespace {
+namespace app_tests {
 
 using namespace wendle_app;
 using app::WendleApp;
@@ -357,4 +357,4 @@ TEST(NewIn, QuietNoticesDropWhatWasQueued)
     }
 }
 
-} // namespace
+} // namespace app_tests

@@ -19,7 +19,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/theme/color.hpp"
 
-namespace {
+namespace autosave_tests {
 
 using namespace wendle_app;
 using app::WendleApp;
@@ -363,4 +363,4 @@ TEST(Reports, CrashReportsAndUnusableNames)
     ASSERT_TRUE(w.app->notices());
 }
 
-} // namespace
+} // namespace autosave_tests

@@ -11,7 +11,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/backdrop.hpp"
 
-namespace {
+namespace backdrop_tests {
 
 using wendle_ui::backdrop::Solid;
 namespace shown = wendle_ui::images::shown;
@@ -226,4 +226,4 @@ TEST(PageBackdrop, TheFormattingBarIsWokenWhenTypingPauses)
     EXPECT_FALSE(asked);
 }
 
-} // namespace
+} // namespace backdrop_tests

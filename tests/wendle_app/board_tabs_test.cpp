@@ -17,7 +17,7 @@
 #include "wendle_fs/atomic.hpp"
 #include "wendle_ui/sidebar/drag.hpp"
 
-namespace {
+namespace board_tabs_tests {
 
 namespace fs = std::filesystem;
 using wendle_test::Opened;
@@ -287,4 +287,4 @@ TEST(BoardTabs, ATrayPressReachesTheRunningPluginWithTheBoardsPath)
     EXPECT_EQ(heard.size(), 1u) << "the menu's press runs nothing by itself";
 }
 
-} // namespace
+} // namespace board_tabs_tests

@@ -16,7 +16,7 @@
 #include "wendle_core/board/board.hpp"
 #include "wendle_core/excalidraw/drawing.hpp"
 
-namespace {
+namespace boards_tests {
 
 using namespace wendle_app;
 using app::WendleApp;
@@ -127,4 +127,4 @@ TEST(Boards, AFailureIsToldAndNothingIsWrittenOver)
     EXPECT_TRUE(m.app->tabs().drawings.empty());
 }
 
-} // namespace
+} // namespace boards_tests

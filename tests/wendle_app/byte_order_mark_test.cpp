@@ -14,7 +14,7 @@
 #include "wendle_core/vault/index.hpp"
 #include "wendle_editor/editor.hpp"
 
-namespace {
+namespace byte_order_mark_tests {
 
 namespace fs = std::filesystem;
 using gui::input::Key;
@@ -167,4 +167,4 @@ TEST(ByteOrderMark, FrontMatterAfterItAndCopiesOfTheNote)
     EXPECT_EQ(read_file(w.notes / "C.md"), marked("---\ntitle: Closed\ntemplate-for: Inbox\n---\nbody\n"));
 }
 
-} // namespace
+} // namespace byte_order_mark_tests

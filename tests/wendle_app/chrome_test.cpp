@@ -21,7 +21,7 @@
 #include "wendle_ui/statusbar/bar.hpp"
 #include "wendle_ui/titlebar.hpp"
 
-namespace {
+namespace chrome_tests {
 
 using namespace wendle_app;
 using app::WendleApp;
@@ -736,4 +736,4 @@ TEST(StatusBar, TheBadgeHidesWhileTheNoticesPanelIsOpenAndABoardShowsItsFacts)
     EXPECT_EQ(info->path, "Plan.canvas");
 }
 
-} // namespace
+} // namespace chrome_tests

@@ -8,7 +8,7 @@
 // Launches and previews are written with designated fields, leaving the rest at their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-namespace {
+namespace cli_tests {
 
 using namespace wendle_app;
 using cli::Start;
@@ -428,4 +428,4 @@ TEST(Cli, EveryScreenOfTheTableIsInTheGrammarAndTheOlderSpellingAgrees)
     }
 }
 
-} // namespace
+} // namespace cli_tests

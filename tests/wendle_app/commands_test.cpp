@@ -11,7 +11,7 @@
 #include "wendle_fs/mem/mem_fs.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 
-namespace {
+namespace commands_tests {
 
 namespace fs = std::filesystem;
 using wendle_app::app::Pending;
@@ -317,4 +317,4 @@ TEST(Commands, FindUnusedAttachmentsAsksAboutThem)
     EXPECT_EQ(asked->paths, (std::vector<fs::path> { o.notes / "lonely.png" }));
 }
 
-} // namespace
+} // namespace commands_tests

@@ -20,7 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace {
+namespace connect_tests {
 
 using namespace wendle_app;
 using app::WendleApp;
@@ -552,9 +552,9 @@ TEST(RemoteServers, PreviewSignInsStayInMemory)
     EXPECT_NEAR(remote::busy_fill(3.14159265 / 1.6), 1.0f, 1e-5);
 }
 
-} // namespace
+} // namespace connect_tests
 
-namespace {
+namespace connect_tests {
 
 // Every screen of the passphrase and connect dialogs, drawn in both looks at
 // 1x and 2x; with WENDLE_SHOTS set they are kept there as PNGs to look at.
@@ -613,4 +613,4 @@ TEST(DialogLooks, DrawnWithoutAnswering)
     }
 }
 
-} // namespace
+} // namespace connect_tests

@@ -15,7 +15,7 @@
 #include <regex>
 #include <thread>
 
-namespace {
+namespace crash_tests {
 
 using namespace wendle_app;
 using wendle_test::TempDir;
@@ -278,4 +278,4 @@ TEST(Crash, NewestUnseenAndTheStartNotice)
     EXPECT_EQ(crash::start_notice(config), std::nullopt);
 }
 
-} // namespace
+} // namespace crash_tests

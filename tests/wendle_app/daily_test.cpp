@@ -14,7 +14,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/dated.hpp"
 
-namespace {
+namespace daily_tests {
 
 using namespace wendle_app;
 using namespace std::chrono;
@@ -245,4 +245,4 @@ TEST(DatedNotes, TheDailyNotesCommandsReachTheirNotes)
     }
 }
 
-} // namespace
+} // namespace daily_tests

@@ -19,7 +19,7 @@
 #include "wendle_ui/palette.hpp"
 #include "wrapped_fs.hpp"
 
-namespace {
+namespace deleting_tests {
 
 namespace fs = std::filesystem;
 namespace trash = wendle_core::trash;
@@ -400,9 +400,9 @@ TEST(RecentlyDeleted, WhatCantGoStaysAsItWas)
     EXPECT_FALSE(o.tab("Projects/Plan.md"));
 }
 
-} // namespace
+} // namespace deleting_tests
 
-namespace {
+namespace deleting_tests {
 
 TEST(RecentlyDeleted, PickersListTheEntriesNewestFirst)
 {
@@ -458,4 +458,4 @@ TEST(RecentlyDeleted, PickersListTheEntriesNewestFirst)
     EXPECT_EQ(trash::list(*o.app->storage()).size(), 2u) << "nothing gone before the answer";
 }
 
-} // namespace
+} // namespace deleting_tests

@@ -9,7 +9,7 @@
 #include "screen.hpp"
 #include "wendle_app/app/empty_state.hpp"
 
-namespace {
+namespace empty_state_tests {
 
 namespace es = wendle_app::app::empty_state;
 using gui::Rect;
@@ -209,4 +209,4 @@ TEST(EmptyState, ClosingTheLastTabStartsAgainFromNothing)
     EXPECT_TRUE(w.control(row_id(3)));
 }
 
-} // namespace
+} // namespace empty_state_tests

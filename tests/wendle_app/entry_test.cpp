@@ -19,7 +19,7 @@
 #include "wendle_core/later.hpp"
 #include "wendle_perf/summary.hpp"
 
-namespace {
+namespace entry_tests {
 
 using namespace wendle_app;
 using app::WendleApp;
@@ -331,4 +331,4 @@ TEST(FrameTimings, ShowsOnlyInDeveloperModeWithTheSwitchOn)
         EXPECT_EQ(wendle_perf::byte_amount(bytes), text);
 }
 
-} // namespace
+} // namespace entry_tests

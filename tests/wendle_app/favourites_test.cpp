@@ -11,7 +11,7 @@
 #include "wendle_ui/palette.hpp"
 #include "wendle_ui/sidebar/action.hpp"
 
-namespace {
+namespace favourites_tests {
 
 namespace fs = std::filesystem;
 using wendle_test::Files;
@@ -181,4 +181,4 @@ TEST(HiddenItems, HidingTwiceChangesNothingTheSecondTime)
     EXPECT_EQ(o.app->settings().show_hidden, shown);
 }
 
-} // namespace
+} // namespace favourites_tests

@@ -9,7 +9,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/disk.hpp"
 
-namespace {
+namespace folders_tests {
 
 namespace fs = std::filesystem;
 using wendle_app::app::FolderEntry;
@@ -177,4 +177,4 @@ TEST(StartRename, StartsFromTheNameWithoutItsExtension)
     }
 }
 
-} // namespace
+} // namespace folders_tests

@@ -8,7 +8,7 @@
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
 
-namespace {
+namespace follow_tests {
 
 using namespace wendle_app;
 using wendle_test::Files;
@@ -328,4 +328,4 @@ TEST(FollowLink, ClickingWikiLinksInANote)
     EXPECT_TRUE(fs::is_regular_file(f.notes / "Later.md"));
 }
 
-} // namespace
+} // namespace follow_tests

@@ -14,7 +14,7 @@
 #include "wendle_core/markdown/table.hpp"
 #include "wendle_editor/editor.hpp"
 
-namespace {
+namespace format_bar_tests {
 
 using namespace wendle_app::app;
 using wendle_core::document::AlignBlock;
@@ -362,4 +362,4 @@ TEST(FormatBar, WhileIdleTheBarStepsAsideForTyping)
     EXPECT_TRUE(w.node(Role::Button, "Bold"));
 }
 
-} // namespace
+} // namespace format_bar_tests

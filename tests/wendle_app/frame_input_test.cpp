@@ -8,7 +8,7 @@
 #include "screen.hpp"
 #include "wendle_editor/editor.hpp"
 
-namespace {
+namespace frame_input_tests {
 
 using gui::input::Event;
 using wendle_test::Files;
@@ -98,4 +98,4 @@ TEST(FrameInput, KeysTypedJustBeforeAClickOnAnotherTabStayInTheirNote)
     EXPECT_EQ(text_of(s, "B.md"), "x# B\n") << "the key typed before it is in its note";
 }
 
-} // namespace
+} // namespace frame_input_tests

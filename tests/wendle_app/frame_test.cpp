@@ -24,7 +24,7 @@
 #include "wendle_ui/sidebar/header_action.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 
-namespace {
+namespace frame_tests {
 
 using namespace wendle_app;
 using app::WendleApp;
@@ -242,9 +242,9 @@ TEST(Sidebar, HiddenItIsNeitherDrawnNorRebuiltAndItsActionsRunBeforeTheStrips)
     EXPECT_EQ(w.app->tab_paths(), (std::vector<fs::path> { welcome }));
 }
 
-} // namespace
+} // namespace frame_tests
 
-namespace {
+namespace frame_tests {
 
 TEST(AppFrame, TakesLaterLaunchesAndComesForward)
 {
@@ -287,9 +287,9 @@ TEST(AppFrame, TakesLaterLaunchesAndComesForward)
     EXPECT_NE(std::find(w.heard.begin(), w.heard.end(), "publish app.second_instance"), w.heard.end());
 }
 
-} // namespace
+} // namespace frame_tests
 
-namespace {
+namespace frame_tests {
 
 namespace command = gui::output::command;
 
@@ -387,9 +387,9 @@ TEST(AppFrame, FilesTheSystemAsksToOpen)
     EXPECT_TRUE(std::ranges::all_of(sent, [](auto const& c) { return std::holds_alternative<command::Focus>(c); }));
 }
 
-} // namespace
+} // namespace frame_tests
 
-namespace {
+namespace frame_tests {
 
 bool has_dev_command(WendleApp const& app)
 {
@@ -529,9 +529,9 @@ TEST(AppFrame, CachesArePolledInsideWorkersWithTheirSettings)
         EXPECT_NE(std::ranges::find(parts, name), parts.end()) << name;
 }
 
-} // namespace
+} // namespace frame_tests
 
-namespace {
+namespace frame_tests {
 
 using namespace std::chrono_literals;
 
@@ -693,9 +693,9 @@ TEST(AppFrame, AVaultFileWrittenElsewhereIsToldOnceWithinTwoSeconds)
     }
 }
 
-} // namespace
+} // namespace frame_tests
 
-namespace {
+namespace frame_tests {
 
 wendle_ui::plugin_view::CodeWanted wanted(std::uint64_t request, std::string lang, std::string code)
 {
@@ -740,4 +740,4 @@ TEST(AppFrame, CodeBlocksOfPluginViewsAreColouredWithoutWaiting)
     EXPECT_TRUE(hub.code().pending.empty());
 }
 
-} // namespace
+} // namespace frame_tests

@@ -11,7 +11,7 @@
 #include "wendle_app/ime.hpp"
 #include "wendle_app/log.hpp"
 
-namespace {
+namespace glue_tests {
 
 using namespace wendle_app;
 using gui::input::Event;
@@ -161,4 +161,4 @@ TEST(Ime, DropsOnlyIdleEmptyPreedits)
     }
 }
 
-} // namespace
+} // namespace glue_tests

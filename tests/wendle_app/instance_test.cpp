@@ -14,7 +14,7 @@
 #include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 
-namespace {
+namespace instance_tests {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -230,4 +230,4 @@ TEST(Instance, NamesTheVaultOfALaunch)
     EXPECT_EQ(now.cwd, fs::current_path());
 }
 
-} // namespace
+} // namespace instance_tests

@@ -18,7 +18,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_app/keychain_file.hpp"
 
-namespace {
+namespace keychain_tests {
 
 namespace fs = std::filesystem;
 using wendle_app::keychain::FileStore;
@@ -442,4 +442,4 @@ TEST(SecretServiceInside, BehavesAsAKeychainAndKeepsNothingInAFile)
     EXPECT_FALSE(fs::exists(data / "keychain")) << "with a Secret Service no file holds secrets";
 }
 
-} // namespace
+} // namespace keychain_tests

@@ -16,7 +16,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/theme/color.hpp"
 
-namespace {
+namespace live_tests {
 
 using namespace wendle_app;
 using app::WendleApp;
@@ -317,4 +317,4 @@ TEST(RemoteVault, ServerAnswersMoveTheConnectDialogOn)
     }
 }
 
-} // namespace
+} // namespace live_tests

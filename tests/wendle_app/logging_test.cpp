@@ -15,7 +15,7 @@
 #include <regex>
 #include <sys/stat.h>
 
-namespace {
+namespace logging_tests {
 
 using namespace wendle_app::logging;
 using namespace std::chrono_literals;
@@ -327,4 +327,4 @@ TEST(LoggingInstall, StderrCopyGateAndSdlForwarding)
     }
 }
 
-} // namespace
+} // namespace logging_tests

@@ -11,7 +11,7 @@
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/file.hpp"
 
-namespace {
+namespace looks_tests {
 
 using wendle_app::app::Appearance;
 using wendle_app::app::Strengths;
@@ -467,9 +467,9 @@ TEST(IconPacks, AProblemTextNamesThePackAndJoinsItsProblems)
         "Icon pack \u201cMine\u201d: bell.svg can't be read; tint isn't true or false");
 }
 
-} // namespace
+} // namespace looks_tests
 
-namespace {
+namespace looks_tests {
 
 // A theme picked in a picker goes to its side; in "system" mode a theme of
 // the side the system doesn't show pins the mode to it and says so. Every
@@ -515,4 +515,4 @@ TEST(Looks, APickedThemeTakesItsSideAndIsAnnounced)
     }
 }
 
-} // namespace
+} // namespace looks_tests

@@ -14,7 +14,7 @@
 #include "wendle_fs/mem/mem_fs.hpp"
 #include "wendle_fs/path.hpp"
 
-namespace {
+namespace menu_actions_tests {
 
 namespace fs = std::filesystem;
 namespace ma = wendle_app::app::menu_action;
@@ -468,4 +468,4 @@ TEST(MenuActions, AVaultInOneFileOffersNoPrintAndNoOtherApp)
     EXPECT_EQ(labels(disk.app->page_entries(disk.notes / "N.md")).back(), "Print\u2026");
 }
 
-} // namespace
+} // namespace menu_actions_tests

@@ -8,7 +8,7 @@
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
 
-namespace {
+namespace merging_tests {
 
 namespace fs = std::filesystem;
 using wendle_app::app::extracted_title;
@@ -198,4 +198,4 @@ TEST(NewUser, ExtractsAParagraphAndUndoesItThenDeletesANoteAndUndoesThat)
     EXPECT_EQ(w.toast(), "Put back \u201cPlan.md\u201d");
 }
 
-} // namespace
+} // namespace merging_tests

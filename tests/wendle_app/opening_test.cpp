@@ -15,7 +15,7 @@
 #include "wendle_ui/statusbar/bar.hpp"
 #include "wrapped_fs.hpp"
 
-namespace {
+namespace opening_tests {
 
 namespace fs = std::filesystem;
 using wendle_app::app::Opener;
@@ -477,4 +477,4 @@ TEST(TextFileAt, AnswersWithAPathOrWhyNot)
     }
 }
 
-} // namespace
+} // namespace opening_tests

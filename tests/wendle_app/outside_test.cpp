@@ -20,7 +20,7 @@
 #include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_ui/theme/color.hpp"
 
-namespace {
+namespace outside_tests {
 
 namespace fs = std::filesystem;
 using wendle_test::Opened;
@@ -365,4 +365,4 @@ TEST(WatchedNewest, StacksAtMostSixtyFourFolders)
     EXPECT_EQ(*ns / 1'000'000'000, expected);
 }
 
-} // namespace
+} // namespace outside_tests

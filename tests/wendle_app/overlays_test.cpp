@@ -17,7 +17,7 @@
 #include "wendle_ui/welcome.hpp"
 #include "wrapped_fs.hpp"
 
-namespace {
+namespace overlays_tests {
 
 namespace fs = std::filesystem;
 namespace app = wendle_app::app;
@@ -448,9 +448,9 @@ TEST(FilePicker, EnterPressesSaveExceptInThePathLine)
     EXPECT_TRUE(w.app->asking());
 }
 
-} // namespace
+} // namespace overlays_tests
 
-namespace {
+namespace overlays_tests {
 
 // With WENDLE_SHOTS set, each is kept there as a PNG to look at.
 TEST(Screens, QuestionsTheTourAndTheCompareInBothLooks)
@@ -508,4 +508,4 @@ TEST(Screens, QuestionsTheTourAndTheCompareInBothLooks)
     }
 }
 
-} // namespace
+} // namespace overlays_tests

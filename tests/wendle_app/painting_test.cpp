@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
-namespace {
+namespace painting_tests {
 
 using namespace wendle_app::painting;
 using gui::Shape;
@@ -132,4 +132,4 @@ TEST(PaintCount, ReportsEveryFrameOnlyWhenABudgetIsSet)
     EXPECT_EXIT(one_frame(nullptr), testing::ExitedWithCode(0), testing::IsEmpty());
 }
 
-} // namespace
+} // namespace painting_tests

@@ -14,7 +14,7 @@
 #include "wendle_ui/settings.hpp"
 #include "wendle_ui/theme/palettes.hpp"
 
-namespace {
+namespace palette_tests {
 
 namespace fs = std::filesystem;
 namespace pa = wendle_ui::palette::action;
@@ -327,4 +327,4 @@ TEST(PaletteLooks, AnIconPackPreviewGoesBackIntoTheThemeInUse)
     EXPECT_EQ(p.count("reload_icons"), 0u);
 }
 
-} // namespace
+} // namespace palette_tests

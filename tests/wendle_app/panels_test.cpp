@@ -24,7 +24,7 @@
 #include "wendle_ui/side_panel.hpp"
 #include "wendle_ui/titlebar.hpp"
 
-namespace {
+namespace panels_tests {
 
 using namespace wendle_app;
 using wendle_test::Files;
@@ -791,4 +791,4 @@ TEST(PanelLooks, EachScreenShowsInBothLooks)
     }
 }
 
-} // namespace
+} // namespace panels_tests

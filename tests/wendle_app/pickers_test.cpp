@@ -9,7 +9,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/palette.hpp"
 
-namespace {
+namespace pickers_tests {
 
 namespace fs = std::filesystem;
 namespace trash = wendle_core::trash;
@@ -317,4 +317,4 @@ TEST(PickerAnswers, OnlyAPickOfItsKindTakesTheList)
     EXPECT_FALSE(o.app->move_picker());
 }
 
-} // namespace
+} // namespace pickers_tests

@@ -9,7 +9,7 @@
 #include "fake_scripts.hpp"
 #include "screen.hpp"
 
-namespace {
+namespace plugin_dialogs_tests {
 
 using namespace wendle_app;
 using wendle_script::ToScript;
@@ -160,4 +160,4 @@ TEST(PluginDialogs, AWizardTellsWhetherItWasFinished)
     }
 }
 
-} // namespace
+} // namespace plugin_dialogs_tests

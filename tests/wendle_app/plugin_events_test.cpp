@@ -9,7 +9,7 @@
 #include "screen.hpp"
 #include "wendle_core/later.hpp"
 
-namespace {
+namespace plugin_events_tests {
 
 namespace fs = std::filesystem;
 namespace events = wendle_plugin::events;
@@ -96,4 +96,4 @@ TEST(PluginsHear, APluginHearsOnlyWhatItSubscribedTo)
             events::NoteOpened { t.notes / "Draft.md" }, events::NoteOpened { t.notes / "Other.md" } }));
 }
 
-} // namespace
+} // namespace plugin_events_tests

@@ -8,7 +8,7 @@
 #include "wendle_plugin/package.hpp"
 #include "wendle_plugin/package/pack.hpp"
 
-namespace {
+namespace plugin_install_tests {
 
 using wendle_test::Files;
 using wendle_test::Screen;
@@ -117,4 +117,4 @@ TEST(PluginInstall, WhatCantBeInstalledIsSaidAndNothingIsAsked)
     EXPECT_EQ(w.toast(), "Couldn't remove acme.none: acme.none isn't installed");
 }
 
-} // namespace
+} // namespace plugin_install_tests

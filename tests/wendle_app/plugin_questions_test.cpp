@@ -9,7 +9,7 @@
 #include "gui/png.hpp"
 #include "opened.hpp"
 
-namespace {
+namespace plugin_questions_tests {
 
 using namespace wendle_app;
 using wendle_test::Files;
@@ -185,4 +185,4 @@ TEST(PluginQuestions, ButtonsDoWhatTheySay)
     }
 }
 
-} // namespace
+} // namespace plugin_questions_tests

@@ -15,7 +15,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/icons/registry.hpp"
 
-namespace {
+namespace preview_tests {
 
 using namespace wendle_app;
 using app::WendleApp;
@@ -425,4 +425,4 @@ sockets = ["run:agent"]
     }
 }
 
-} // namespace
+} // namespace preview_tests

@@ -18,7 +18,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/history_panel.hpp"
 
-namespace {
+namespace properties_history_tests {
 
 using namespace wendle_app;
 using wendle_test::Files;
@@ -593,4 +593,4 @@ TEST(HistoryModel, AServersListTextsAndAuthors)
     EXPECT_TRUE(model->changes.contains(1));
 }
 
-} // namespace
+} // namespace properties_history_tests

@@ -15,7 +15,7 @@
 #include "wendle_ui/sidebar/tree.hpp"
 #include "wrapped_fs.hpp"
 
-namespace {
+namespace questions_tests {
 
 namespace fs = std::filesystem;
 namespace app = wendle_app::app;
@@ -381,4 +381,4 @@ TEST(Questions, SettingOneDropsTheOneWaiting)
     EXPECT_EQ(o.opened.size(), 1u);
 }
 
-} // namespace
+} // namespace questions_tests

@@ -18,7 +18,7 @@
 #include "support/skips.hpp"
 #include "support/temp_dir.hpp"
 
-namespace {
+namespace record_tests {
 
 using namespace wendle_app;
 using wendle_test::TempDir;
@@ -260,4 +260,4 @@ TEST(Recorder, GivesUpAfterAStallOfFramesWithoutACountedCapture)
     record::STOPPED.store(false);
 }
 
-} // namespace
+} // namespace record_tests

@@ -13,7 +13,7 @@
 #include "wendle_fs/disk.hpp"
 #include "wendle_ui/settings.hpp"
 
-namespace {
+namespace relocate_tests {
 
 namespace fs = std::filesystem;
 using wendle_app::app::map_moved;
@@ -268,4 +268,4 @@ TEST(Relocate, ASettingThatWouldLeaveTheVaultKeepsItsValue)
     EXPECT_EQ(o.app->settings().daily_folder, before);
 }
 
-} // namespace
+} // namespace relocate_tests

@@ -10,7 +10,7 @@
 #include "wendle_core/vault/index.hpp"
 #include "wendle_editor/editor.hpp"
 
-namespace {
+namespace renaming_tests {
 
 namespace fs = std::filesystem;
 using wendle_app::app::updated_links;
@@ -175,4 +175,4 @@ TEST(Rename, TheEnterThatEndsItStaysOutOfTheNoteThatGetsTheKeysBack)
     EXPECT_EQ(o.tab("Plan.md")->editor->document.text().to_string(), "# Draft\nBeans");
 }
 
-} // namespace
+} // namespace renaming_tests

@@ -18,7 +18,7 @@
 #include "wendle_fs/disk.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
 
-namespace {
+namespace rescans_tests {
 
 using namespace wendle_app;
 using app::WendleApp;
@@ -384,4 +384,4 @@ TEST(TrashCleanUp, TheSystemTrashGetsTheCopyAndItsRecord)
     EXPECT_TRUE(out.ends_with("\n19\n")) << out;
 }
 
-} // namespace
+} // namespace rescans_tests

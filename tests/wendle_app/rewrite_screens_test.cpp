@@ -7,7 +7,7 @@
 #include "screen.hpp"
 #include "wendle_ui/theme/theme.hpp"
 
-namespace {
+namespace rewrite_screens_tests {
 
 using wendle_test::Files;
 using wendle_test::painted;
@@ -91,4 +91,4 @@ TEST(Screens, TheRewriteDialogsAndANoteMenuInBothLooks)
     }
 }
 
-} // namespace
+} // namespace rewrite_screens_tests

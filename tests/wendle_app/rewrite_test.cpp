@@ -20,7 +20,7 @@
 #include "wendle_fs/disk.hpp"
 #include "wrapped_fs.hpp"
 
-namespace {
+namespace rewrite_tests {
 
 namespace fs = std::filesystem;
 namespace rewrite = wendle_app::app::rewrite;
@@ -410,4 +410,4 @@ TEST(Replace, APreviewThatRunsTooLongStops)
     EXPECT_EQ(rewrite::confirm_label(r), "Replace");
 }
 
-} // namespace
+} // namespace rewrite_tests

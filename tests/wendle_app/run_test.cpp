@@ -18,7 +18,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/log.hpp"
 
-namespace {
+namespace run_tests {
 
 using namespace wendle_app;
 using gui::platform::sdl::CreationContext;
@@ -525,4 +525,4 @@ TEST(Run, SeeThroughOnlyWhenTheFramebufferHasAlpha)
     EXPECT_EQ(see_through.clear_color()[3], 0.0f);
 }
 
-} // namespace
+} // namespace run_tests

@@ -27,7 +27,7 @@
 #include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_shared/hash.hpp"
 
-namespace {
+namespace saved_index_tests {
 
 using namespace wendle_app;
 using app::WendleApp;
@@ -556,4 +556,4 @@ TEST(ReadAhead, OpeningTakesItsWalkAndIndex)
     EXPECT_FALSE(app::ahead::take(vault.path()));
 }
 
-} // namespace
+} // namespace saved_index_tests

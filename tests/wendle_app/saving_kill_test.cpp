@@ -26,7 +26,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/disk.hpp"
 
-namespace {
+namespace saving_kill_tests {
 
 namespace fs = std::filesystem;
 using wendle_test::read_file;
@@ -161,4 +161,4 @@ TEST(SaveKill, AKilledSaveLeavesOneWholeTextItSaved)
     }
 }
 
-} // namespace
+} // namespace saving_kill_tests

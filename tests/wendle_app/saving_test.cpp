@@ -25,7 +25,7 @@
 #include "wendle_fs/wvault/vault_fs.hpp"
 #include "wrapped_fs.hpp"
 
-namespace {
+namespace saving_tests {
 
 namespace fs = std::filesystem;
 using namespace wendle_app;
@@ -673,4 +673,4 @@ TEST(SaveACopy, ThePickedPlaceGetsTheBytes)
     EXPECT_EQ(read_file(away / "In.md"), "inside");
 }
 
-} // namespace
+} // namespace saving_tests

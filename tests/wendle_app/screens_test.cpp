@@ -22,7 +22,7 @@
 #include "wendle_ui/sidebar/action.hpp"
 #include "wendle_ui/theme/theme.hpp"
 
-namespace {
+namespace screens_tests {
 
 namespace fs = std::filesystem;
 using wendle_test::Files;
@@ -304,8 +304,6 @@ TEST(Screens, ANotesItemMenuAndTheNotesHeadingMenuWithItsHiddenItemsInBothLooks)
     }
 }
 
-} // namespace
-
 // A settings page that shows what the application hands the pages.
 class ContextPage : public wendle_ui::settings_page::Page {
 public:
@@ -358,3 +356,5 @@ TEST(Screens, ThePaletteAndTheSettingsScreenInBothLooks)
         w.shot("settings_editor");
     }
 }
+
+} // namespace screens_tests

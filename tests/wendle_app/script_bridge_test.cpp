@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-namespace {
+namespace script_bridge_tests {
 
 namespace fs = std::filesystem;
 namespace from = wendle_script::from_script;
@@ -165,4 +165,4 @@ TEST(ScriptBridge, InstalledPluginsRunTheirScriptsOnThreadsOfTheirOwn)
     EXPECT_FALSE(b.running("acme.saves"));
 }
 
-} // namespace
+} // namespace script_bridge_tests

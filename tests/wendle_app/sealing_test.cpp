@@ -15,7 +15,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
 
-namespace {
+namespace sealing_tests {
 
 using namespace wendle_app;
 using app::WendleApp;
@@ -659,4 +659,4 @@ TEST(PassphraseDialogs, TitlesNameTheVaultFile)
     }
 }
 
-} // namespace
+} // namespace sealing_tests

@@ -11,7 +11,7 @@
 #include "wendle_ui/anim/clock.hpp"
 #include "wendle_ui/theme/looks.hpp"
 
-namespace {
+namespace settings_actions_tests {
 
 namespace fs = std::filesystem;
 using wendle_app::app::FolderAsk;
@@ -222,9 +222,9 @@ TEST(SettingsPlugins, RemovingSaysWhatStays)
     }
 }
 
-} // namespace
+} // namespace settings_actions_tests
 
-namespace {
+namespace settings_actions_tests {
 
 namespace sa = wendle_ui::settings_page::action;
 using wendle_ui::settings_page::Action;
@@ -586,4 +586,4 @@ TEST(SettingsActions, NoConfigurationFolderOrAPreviewWritesNothing)
     }
 }
 
-} // namespace
+} // namespace settings_actions_tests

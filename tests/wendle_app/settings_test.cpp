@@ -14,7 +14,7 @@
 #include "wendle_ui/settings.hpp"
 #include "wendle_ui/settings_page.hpp"
 
-namespace {
+namespace settings_tests {
 
 namespace fs = std::filesystem;
 namespace spelling = wendle_editor::spelling;
@@ -176,8 +176,6 @@ TEST(SettingsScreen, ChangedSavesTheSettings)
     EXPECT_NE(wendle_test::read_file(file).find("nl_NL"), std::string::npos);
 }
 
-} // namespace
-
 TEST(SettingsScreen, TabStaysInItAndEscapeClosesIt)
 {
     // The page's rows and its two buttons, over the note and the sidebar.
@@ -279,3 +277,5 @@ TEST(SettingsScreen, TheOpenPageCapturesBeforeTheKeysAndItsActionIsCarriedOut)
     s.frame();
     EXPECT_EQ(s.page->captured, 3);
 }
+
+} // namespace settings_tests

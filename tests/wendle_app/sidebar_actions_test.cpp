@@ -12,7 +12,7 @@
 #include "wendle_core/order.hpp"
 #include "wendle_core/vault/tree.hpp"
 
-namespace {
+namespace sidebar_actions_tests {
 
 namespace fs = std::filesystem;
 namespace sa = wendle_ui::sidebar::action;
@@ -562,4 +562,4 @@ TEST(SidebarMenus, TheAppsItemMenuReadsTheVault)
         EXPECT_EQ(std::ranges::count(plain, std::string(never)), 0) << never;
 }
 
-} // namespace
+} // namespace sidebar_actions_tests

@@ -12,7 +12,7 @@
 #include "wendle_fs/disk.hpp"
 #include "wendle_ui/icons/icon.hpp"
 
-namespace {
+namespace sidebar_items_tests {
 
 namespace fs = std::filesystem;
 using wendle_test::Files;
@@ -291,4 +291,4 @@ TEST(Reorder, NothingWithoutAVaultOrAParentOrBesideAnEntryOutsideTheVault)
     EXPECT_FALSE(fs::exists(l.home.path() / "b.md"));
 }
 
-} // namespace
+} // namespace sidebar_items_tests

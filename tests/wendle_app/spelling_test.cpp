@@ -10,7 +10,7 @@
 #include "wendle_editor/spelling.hpp"
 #include "wendle_spell/speller.hpp"
 
-namespace {
+namespace spelling_tests {
 
 namespace fs = std::filesystem;
 namespace spelling = wendle_editor::spelling;
@@ -235,9 +235,9 @@ TEST(Languages, TheFrameAsksOnlyWithSpellingOnOutsidePreviewsAndTheSettingsWaitW
     }
 }
 
-} // namespace
+} // namespace spelling_tests
 
-namespace {
+namespace spelling_tests {
 
 // Judges "wrold" wrong and everything else right; offers "world".
 struct Scripted : wendle_spell::Dictionary {
@@ -299,4 +299,4 @@ TEST(SpellerSeam, TheFrameSettlesTheSpellerAndLogsWhatCouldntBeRead)
     EXPECT_EQ(seam->verdict("world"), spelling::Verdict::Correct);
 }
 
-} // namespace
+} // namespace spelling_tests

@@ -18,7 +18,7 @@
 #include "wendle_app/demo.hpp"
 #include "wendle_shared/hash.hpp"
 
-namespace {
+namespace start_tests {
 
 using namespace wendle_app;
 using app::StartChoice;
@@ -297,4 +297,4 @@ TEST(PreviewVault, TheWordsAreTheCommandLines)
         EXPECT_EQ(preview.words(), words);
 }
 
-} // namespace
+} // namespace start_tests

@@ -16,7 +16,7 @@
 #include "wendle_app/crash.hpp"
 #include "wendle_ui/notices.hpp"
 
-namespace {
+namespace started_tests {
 
 namespace fs = std::filesystem;
 namespace install = wendle_update::install;
@@ -177,4 +177,4 @@ TEST(FirstFrame, TheReportsGoOutOnlyWithABudgetEachInOneWrite)
     }
 }
 
-} // namespace
+} // namespace started_tests

@@ -19,7 +19,7 @@
 #include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_shared/hex.hpp"
 
-namespace {
+namespace switching_tests {
 
 using namespace wendle_app;
 using app::WendleApp;
@@ -305,9 +305,9 @@ TEST(ChangeVault, AsksForAFolderWhereTheVaultIs)
     EXPECT_EQ(b.app->vault_path(), dir.path() / "Notes" / "Inner");
 }
 
-} // namespace
+} // namespace switching_tests
 
-namespace {
+namespace switching_tests {
 
 // Runs the object's frame with the given events.
 void frame(gui::headless::Headless& headless, WendleApp& app, std::vector<gui::input::Event> events = {})
@@ -363,4 +363,4 @@ TEST(FolderPicker, ShowsTheFolderAndAnswersAFrameLater)
     }
 }
 
-} // namespace
+} // namespace switching_tests

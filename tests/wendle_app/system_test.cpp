@@ -23,7 +23,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_app/app/system.hpp"
 
-namespace {
+namespace system_tests {
 
 using namespace wendle_app::app;
 namespace fs = std::filesystem;
@@ -337,4 +337,4 @@ TEST(Clipboard, AWorkerReadsThroughTheWindowsThreadOrGivesUp)
     EXPECT_FALSE(desk.serve([] { return ClipboardText { std::string("x") }; }));
 }
 
-} // namespace
+} // namespace system_tests

@@ -13,7 +13,7 @@
 #include "support/skips.hpp"
 #include "support/temp_dir.hpp"
 
-namespace {
+namespace system_trash_tests {
 
 using namespace wendle_app;
 using wendle_test::TempDir;
@@ -77,4 +77,4 @@ TEST(SystemTrash, AnotherFileSystemUsesItsOwnTrash)
         fs::remove_all(volume_trash);
 }
 
-} // namespace
+} // namespace system_trash_tests

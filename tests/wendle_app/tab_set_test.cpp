@@ -16,7 +16,7 @@
 #include "wendle_ui/config.hpp"
 #include "wrapped_fs.hpp"
 
-namespace {
+namespace tab_set_tests {
 
 using wendle_test::Files;
 using wendle_test::Opened;
@@ -312,4 +312,4 @@ TEST(AppClipboard, AWorkerIsAnsweredByTheNextFrame)
     EXPECT_EQ(std::get<wendle_app::app::ClipboardError>(read).fault, wendle_app::app::ClipboardFault::NotSupported);
 }
 
-} // namespace
+} // namespace tab_set_tests

@@ -18,7 +18,7 @@
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/graph.hpp"
 
-namespace {
+namespace tabs_tests {
 
 using namespace wendle_app;
 using app::WendleApp;
@@ -756,4 +756,4 @@ TEST(NotePane, CodeBlocksGoToTheWindowsHighlighter)
     EXPECT_EQ(tab->editor->code_blocks->front().lang, wendle_editor::highlight::Lang::Python);
 }
 
-} // namespace
+} // namespace tabs_tests

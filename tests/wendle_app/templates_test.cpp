@@ -15,7 +15,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_shared/utf8.hpp"
 
-namespace {
+namespace templates_tests {
 
 using namespace wendle_app;
 using app::template_target::NewNote;
@@ -551,4 +551,4 @@ TEST(NoteProperty, ScriptsGetTextsListsOrTheTrimmedRawText)
         EXPECT_EQ(app::template_namespace(c.id), c.space) << c.id;
 }
 
-} // namespace
+} // namespace templates_tests

@@ -13,7 +13,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_plugin/net.hpp"
 
-namespace {
+namespace titles_tests {
 
 using namespace wendle_app;
 using app::WendleApp;
@@ -307,4 +307,4 @@ TEST(PageTitles, APluginThatNamesPagesIsAskedFirst)
     }
 }
 
-} // namespace
+} // namespace titles_tests

@@ -16,7 +16,7 @@
 #include "wendle_ui/notices.hpp"
 #include "wendle_ui/settings.hpp"
 
-namespace {
+namespace update_feed_tests {
 
 namespace fs = std::filesystem;
 namespace updates = wendle_app::updates;
@@ -205,4 +205,4 @@ TEST_F(UpdaterFeed, APackagedCopyCantInstall)
     EXPECT_TRUE(unchanged());
 }
 
-} // namespace
+} // namespace update_feed_tests

@@ -15,7 +15,7 @@
 #include "wendle_ui/notices.hpp"
 #include "wendle_ui/settings.hpp"
 
-namespace {
+namespace updater_tests {
 
 namespace fs = std::filesystem;
 namespace updates = wendle_app::updates;
@@ -452,4 +452,4 @@ TEST(Updater, ThePreviewHoldsSampleChannelsAndAReadyBuild)
     EXPECT_EQ(posted[0].title, "Update ready");
 }
 
-} // namespace
+} // namespace updater_tests

@@ -9,7 +9,7 @@
 #include "wendle_fs/disk.hpp"
 #include "wrapped_fs.hpp"
 
-namespace {
+namespace updates_tests {
 
 namespace fs = std::filesystem;
 namespace updates = wendle_app::updates;
@@ -214,4 +214,4 @@ TEST(Updates, RestartingSavesFirstAndSaysWhyNot)
     }
 }
 
-} // namespace
+} // namespace updates_tests

@@ -17,7 +17,7 @@
 #include "wendle_ui/theme/file.hpp"
 #include "wendle_ui/window.hpp"
 
-namespace {
+namespace upkeep_tests {
 
 using wendle_app::app::WendleApp;
 using wendle_test::Files;
@@ -477,4 +477,4 @@ TEST(KeepLookCurrent, FollowsTheModeAndTheSystem)
     EXPECT_EQ(w.count("apply_look"), 0);
 }
 
-} // namespace
+} // namespace upkeep_tests

@@ -12,7 +12,7 @@
 #include "wendle_app/app/new_vault.hpp"
 #include "wendle_editor/board/view.hpp"
 
-namespace {
+namespace vault_dialogs_tests {
 
 namespace fs = std::filesystem;
 using wendle_app::app::BoardExport;
@@ -431,4 +431,4 @@ TEST(ApprovalPills, OnePillForEachSiteItemsAndSitesInOrder)
     EXPECT_EQ(rows[0][2].tone, wendle_ui::widgets::Tone::Danger);
 }
 
-} // namespace
+} // namespace vault_dialogs_tests

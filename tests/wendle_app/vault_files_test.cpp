@@ -23,7 +23,7 @@
 #include "wendle_fs/fs.hpp"
 #include "wendle_fs/mem/mem_fs.hpp"
 
-namespace {
+namespace vault_files_tests {
 
 using wendle_app::app::WendleApp;
 namespace fs = std::filesystem;
@@ -247,4 +247,4 @@ TEST(VaultFiles, AVaultWithoutAFolderKeepsEverythingInItsStorage)
     EXPECT_EQ(WendleApp::read_in_vault(memory, file / "Top.md").value_or(""), "hidden");
 }
 
-} // namespace
+} // namespace vault_files_tests

@@ -10,7 +10,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_shared/hash.hpp"
 
-namespace {
+namespace vaults_tests {
 
 using namespace wendle_app;
 using app::WendleApp;
@@ -174,4 +174,4 @@ TEST(OpenVault, RemembersTheNewPathFirstAndAtMostEight)
     }
 }
 
-} // namespace
+} // namespace vaults_tests

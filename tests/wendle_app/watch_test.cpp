@@ -11,7 +11,7 @@
 #include "wendle_app/log.hpp"
 #include "wendle_fs/atomic.hpp"
 
-namespace {
+namespace watch_tests {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -225,4 +225,4 @@ TEST(Watch, AMissingFolderCannotBeWatchedAndDroppingStopsTheReader)
     EXPECT_EQ(*window.wakes, 0);
 }
 
-} // namespace
+} // namespace watch_tests

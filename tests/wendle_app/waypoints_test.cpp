@@ -13,7 +13,7 @@
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
 
-namespace {
+namespace waypoints_tests {
 
 using namespace wendle_app;
 using app::WendleApp;
@@ -257,4 +257,4 @@ TEST(Waypoints, SavingANoteRefreshesTheListsItShowsIn)
         << w.front_text();
 }
 
-} // namespace
+} // namespace waypoints_tests

@@ -7,7 +7,7 @@
 #include "wendle_ui/config.hpp"
 #include "wendle_ui/views.hpp"
 
-namespace {
+namespace workspace_tests {
 
 namespace fs = std::filesystem;
 using wendle_app::app::WendleApp;
@@ -257,4 +257,4 @@ TEST(RestoreTabs, AnOlderSessionsTabsComeOverOnce)
     EXPECT_EQ(workspace->groups[0].tabs.size(), 2u);
 }
 
-} // namespace
+} // namespace workspace_tests

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+namespace daily_tests {
+
 namespace daily = wendle_core::daily;
 using daily::Date;
 using wendle_test::PinnedZone;
-
-namespace {
 
 Date ymd(int year, unsigned month, unsigned day)
 {
@@ -238,4 +238,4 @@ TEST(AddDays, StopsAtTheCalendarsEnds)
     EXPECT_FALSE(daily::add_days(ymd(2023, 2, 29), 1));
 }
 
-} // namespace
+} // namespace daily_tests

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace favourites_tests {
 
 namespace fs = std::filesystem;
 using wendle_core::favourites::Favourite;
@@ -206,4 +206,4 @@ TEST(Store, FavouritesTravelAsABlob)
     }
 }
 
-} // namespace
+} // namespace favourites_tests

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace hidden_tests {
 
 namespace fs = std::filesystem;
 using wendle_core::hidden::Hidden;
@@ -117,4 +117,4 @@ TEST(Hidden, EveryCutOfAFileReadsWithoutHarm)
     }
 }
 
-} // namespace
+} // namespace hidden_tests

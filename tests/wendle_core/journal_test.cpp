@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
+namespace journal_tests {
+
 namespace journal = wendle_core::journal;
 using journal::Entry;
 using journal::Journal;
-
-namespace {
 
 Entry entry(std::string message, std::optional<std::string> plugin = std::nullopt)
 {
@@ -197,4 +197,4 @@ TEST(Journal, LocalTimeOfOddValues)
     EXPECT_EQ(e.local(wide + "%Y"), wide + "1970");
 }
 
-} // namespace
+} // namespace journal_tests

@@ -10,11 +10,11 @@
 #include <limits>
 #include <random>
 
+namespace json_tests {
+
 namespace json = wendle_core::json;
 using wendle_shared::ErrorKind;
 using wendle_test::FailedWith;
-
-namespace {
 
 std::string double_text(double value)
 {
@@ -278,4 +278,4 @@ TEST(JsonText, FloatsNarrowOnlyWithinRange)
     EXPECT_FALSE(json::finite_float(json::Value(nullptr)));
 }
 
-} // namespace
+} // namespace json_tests

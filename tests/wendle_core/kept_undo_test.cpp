@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace kept_undo_tests {
 
 using namespace wendle_core::kept_undo;
 using nlohmann::json;
@@ -144,4 +144,4 @@ TEST(KeptUndo, RoundTripThroughADocument)
     });
 }
 
-} // namespace
+} // namespace kept_undo_tests

@@ -28,10 +28,10 @@
 #include <utility>
 #include <vector>
 
+namespace later_tests {
+
 namespace later = wendle_core::later;
 using namespace std::chrono_literals;
-
-namespace {
 
 // The order in which jobs ran, by the ids the test gave them.
 class Record {
@@ -522,4 +522,4 @@ TEST(Later, KilledWriterLeavesOneCompleteVersion)
     }
 }
 
-} // namespace
+} // namespace later_tests

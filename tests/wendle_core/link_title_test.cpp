@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-namespace {
+namespace link_title_tests {
 
 using namespace wendle_core::link_title;
 
@@ -226,4 +226,4 @@ TEST(LinkTitle, HostileInputStaysLinear)
     EXPECT_EQ(decode(amps), amps);
 }
 
-} // namespace
+} // namespace link_title_tests

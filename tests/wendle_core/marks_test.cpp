@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace marks_tests {
 
 using wendle_core::marks::Run;
 // Inside a test body `Run` names the test's own member function.
@@ -66,4 +66,4 @@ TEST(MarkRuns, NestedRunsComeOutermostFirst)
     EXPECT_EQ(runs("~~a `b` c~~ `d`", "`"), (Runs { { 4, 5, 6, 7 }, { 12, 13, 14, 15 } }));
 }
 
-} // namespace
+} // namespace marks_tests

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace motion_tests {
 
 using namespace wendle_core;
 using document::MotionUnit;
@@ -233,4 +233,4 @@ TEST(Motion, TargetPicksTheUnit)
         EXPECT_EQ(document::target(text, c.at, c.unit, c.forward), c.expected) << c.at;
 }
 
-} // namespace
+} // namespace motion_tests

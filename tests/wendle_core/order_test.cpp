@@ -9,7 +9,7 @@
 #include <limits>
 #include <sstream>
 
-namespace {
+namespace order_tests {
 
 namespace fs = std::filesystem;
 using wendle_core::order::between;
@@ -541,4 +541,4 @@ TEST(Order, EveryCutOfAFileReadsWithoutHarm)
     }
 }
 
-} // namespace
+} // namespace order_tests

@@ -17,7 +17,7 @@
 #include <future>
 #include <thread>
 
-namespace {
+namespace own_files_tests {
 
 namespace fs = std::filesystem;
 namespace later = wendle_core::later;
@@ -255,4 +255,4 @@ TEST(OwnFiles, AFailedWriteIsDroppedAndTheNextSaveWritesEverything)
     }
 }
 
-} // namespace
+} // namespace own_files_tests

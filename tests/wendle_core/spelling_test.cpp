@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace spelling_tests {
 
 using wendle_core::spelling::Span;
 
@@ -89,4 +89,4 @@ TEST(Words, GroupedCounts)
         EXPECT_EQ(wendle_core::words::grouped(c.count), c.want);
 }
 
-} // namespace
+} // namespace spelling_tests

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace time_tests {
+
 namespace core_time = wendle_core::time;
 using wendle_test::PinnedZone;
-
-namespace {
 
 // 2024-03-07 10:00:00 UTC, a Thursday.
 constexpr int64_t THURSDAY = 1709805600;
@@ -280,4 +280,4 @@ TEST(Format, NamesStayEnglishUnderAnotherLocale)
     EXPECT_EQ(text, "Thursday March Thu Mar AM Thu Mar  7 10:00:00 2024");
 }
 
-} // namespace
+} // namespace time_tests

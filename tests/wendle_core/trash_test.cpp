@@ -10,7 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace {
+namespace trash_tests {
 
 using namespace wendle_core::trash;
 using wendle_shared::ErrorKind;
@@ -188,4 +188,4 @@ TEST(Trash, Expired)
     EXPECT_TRUE(expired(entries, 0).empty());
 }
 
-} // namespace
+} // namespace trash_tests

@@ -17,7 +17,7 @@
 #include "wendle_shared/unicode.hpp"
 #include "wendle_shared/utf8.hpp"
 
-namespace {
+namespace access_tests {
 
 using namespace wendle_editor;
 using gui::Id;
@@ -455,4 +455,4 @@ TEST(EditorAccess, AReaderWalksAWrappedNoteByWordsAndSetsTheCaret)
     EXPECT_EQ(after.accessibility->find(NodeId { e.id })->text_selection, (TextSelection { at, at }));
 }
 
-} // namespace
+} // namespace access_tests

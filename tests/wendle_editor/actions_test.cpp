@@ -11,7 +11,7 @@
 #include "wendle_shared/utf8.hpp"
 
 namespace wendle_editor {
-namespace {
+namespace actions_tests {
 
     using testing::editor_on;
     using testing::Screen;
@@ -322,5 +322,5 @@ namespace {
             std::regex_match(slash::fill("{date} {time} {date}"), std::regex(R"((\d{4}-\d\d-\d\d) \d\d:\d\d \1)")));
     }
 
-} // namespace
+} // namespace actions_tests
 } // namespace wendle_editor

@@ -19,7 +19,7 @@
 #include "wendle_ui/math.hpp"
 
 namespace wendle_editor {
-namespace {
+namespace block_lists_tests {
 
     namespace md = wendle_core::markdown;
     using md::partial::EditedLines;
@@ -431,5 +431,5 @@ namespace {
         EXPECT_EQ(note_macros("no front matter"), "");
     }
 
-} // namespace
+} // namespace block_lists_tests
 } // namespace wendle_editor

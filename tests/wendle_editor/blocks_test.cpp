@@ -14,7 +14,7 @@
 #include "wendle_ui/diagrams.hpp"
 
 namespace wendle_editor {
-namespace {
+namespace blocks_tests {
 
     namespace md = wendle_core::markdown;
     using testing::editor_on;
@@ -761,5 +761,5 @@ namespace {
         EXPECT_EQ(pdf_at(page, 0.0f, { 250.0f, 50.0f }), std::nullopt);
     }
 
-} // namespace
+} // namespace blocks_tests
 } // namespace wendle_editor

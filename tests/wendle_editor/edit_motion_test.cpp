@@ -18,7 +18,7 @@
 #include "wendle_editor/motion.hpp"
 
 namespace wendle_editor {
-namespace {
+namespace edit_motion_tests {
 
     namespace md = wendle_core::markdown;
     using testing::editor_on;
@@ -463,5 +463,5 @@ namespace {
         EXPECT_EQ(find::tip_text(find::BarTip::ReplaceAll, "⌘Enter"), "Replace all (⌘Enter)");
     }
 
-} // namespace
+} // namespace edit_motion_tests
 } // namespace wendle_editor

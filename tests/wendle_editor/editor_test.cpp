@@ -11,7 +11,7 @@
 #include "wendle_editor/editor_support.hpp"
 
 namespace wendle_editor {
-namespace {
+namespace editor_tests {
 
     using testing::editor_on;
     using testing::key;
@@ -325,5 +325,5 @@ namespace {
         EXPECT_TRUE(e.parsed_edit);
     }
 
-} // namespace
+} // namespace editor_tests
 } // namespace wendle_editor

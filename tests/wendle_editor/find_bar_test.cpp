@@ -11,7 +11,7 @@
 #include "wendle_editor/paint_support.hpp"
 
 namespace wendle_editor {
-namespace {
+namespace find_bar_tests {
 
     using find::FindAction;
     using find::Focus;
@@ -614,5 +614,5 @@ namespace {
         EXPECT_EQ(text_of(e), "dog hat cat bat cat\n");
     }
 
-} // namespace
+} // namespace find_bar_tests
 } // namespace wendle_editor

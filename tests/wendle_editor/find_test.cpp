@@ -18,7 +18,7 @@
 #include "wendle_editor/find.hpp"
 
 namespace wendle_editor::find {
-namespace {
+namespace find_tests {
 
     std::vector<ByteRange> found(
         std::string_view text, std::string_view query, bool match_case, bool regex, std::size_t limit = SIZE_MAX)
@@ -400,5 +400,5 @@ namespace {
         EXPECT_GT(valid, 1000u);
     }
 
-} // namespace
+} // namespace find_tests
 } // namespace wendle_editor::find

@@ -20,7 +20,7 @@
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/math.hpp"
 
-namespace {
+namespace frame_tests {
 
 using namespace wendle_editor;
 using namespace wendle_editor::testing;
@@ -257,4 +257,4 @@ TEST(InputMethodArea, BothRectanglesGoThroughTheLayersTransform)
     EXPECT_EQ(told->cursor_rect, zoom.apply(caret));
 }
 
-} // namespace
+} // namespace frame_tests

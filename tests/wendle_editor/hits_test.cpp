@@ -12,7 +12,7 @@
 #include "wendle_editor/hits.hpp"
 
 namespace wendle_editor {
-namespace {
+namespace hits_tests {
 
     using gui::Pos2;
     using gui::Rect;
@@ -331,5 +331,5 @@ namespace {
         EXPECT_FALSE(pointer_on_menu(ctx, editor + 1, slash.center()));
     }
 
-} // namespace
+} // namespace hits_tests
 } // namespace wendle_editor

@@ -9,7 +9,7 @@
 #include "wendle_editor/motion.hpp"
 
 namespace wendle_editor {
-namespace {
+namespace input_tests {
 
     using gui::Key;
     using testing::editor_on;
@@ -473,5 +473,5 @@ namespace {
         }
     }
 
-} // namespace
+} // namespace input_tests
 } // namespace wendle_editor

@@ -15,7 +15,7 @@
 #include "wendle_editor/paint.hpp"
 #include "wendle_editor/spelling.hpp"
 
-namespace {
+namespace marks_tests {
 
 using namespace wendle_editor;
 using namespace wendle_editor::testing;
@@ -427,4 +427,4 @@ TEST(Carets, CompositionAndInputMethodArea)
     expect_rect(again.platform_output.ime->cursor_rect, Rect { { 10.0f, 20.0f }, { 12.0f, 60.0f } }, "out of view");
 }
 
-} // namespace
+} // namespace marks_tests

@@ -19,7 +19,7 @@
 #include "wendle_ui/theme/color.hpp"
 
 namespace wendle_editor {
-namespace {
+namespace menus_tests {
 
     using wendle_core::vault::Node;
     using wendle_ui::commands::CommandRegistry;
@@ -730,5 +730,5 @@ namespace {
         EXPECT_FALSE(link.link_menu);
     }
 
-} // namespace
+} // namespace menus_tests
 } // namespace wendle_editor

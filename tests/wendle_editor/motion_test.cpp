@@ -11,7 +11,7 @@
 #include "wendle_editor/motion.hpp"
 
 namespace wendle_editor {
-namespace {
+namespace motion_tests {
 
     using testing::editor_on;
     using wendle_core::document::Selection;
@@ -375,5 +375,5 @@ namespace {
         EXPECT_EQ(e.pos_at(placed, 0.0f, { 1, top }), 11u);
     }
 
-} // namespace
+} // namespace motion_tests
 } // namespace wendle_editor

@@ -25,7 +25,7 @@
 #include "wendle_ui/theme/theme.hpp"
 
 namespace wendle_editor {
-namespace {
+namespace overlays_tests {
 
     using gui::Pos2;
     using testing::editor_on;
@@ -872,5 +872,5 @@ namespace {
         EXPECT_EQ(s.output.media, std::optional<media::MediaAsk>(media::Open { "/film/clip.mp4" }));
     }
 
-} // namespace
+} // namespace overlays_tests
 } // namespace wendle_editor

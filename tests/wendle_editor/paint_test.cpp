@@ -15,7 +15,7 @@
 #include "wendle_editor/paint.hpp"
 #include "wendle_ui/theme/theme.hpp"
 
-namespace {
+namespace paint_tests {
 
 using namespace wendle_editor;
 using namespace wendle_editor::testing;
@@ -562,4 +562,4 @@ TEST(PaintBlocks, RulesQuotesAndCallouts)
     }
 }
 
-} // namespace
+} // namespace paint_tests

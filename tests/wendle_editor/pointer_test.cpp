@@ -15,7 +15,7 @@
 #include "wendle_ui/theme/theme.hpp"
 
 namespace wendle_editor {
-namespace {
+namespace pointer_tests {
 
     using gui::Pos2;
     using testing::editor_on;
@@ -659,5 +659,5 @@ namespace {
         EXPECT_EQ(texts, 2u) << "both rows' texts are drawn";
     }
 
-} // namespace
+} // namespace pointer_tests
 } // namespace wendle_editor

@@ -8,7 +8,7 @@
 #include "wendle_editor/editor_support.hpp"
 
 namespace wendle_editor {
-namespace {
+namespace scroll_tests {
 
     using testing::editor_on;
     using testing::Screen;
@@ -405,5 +405,5 @@ namespace {
         }
     }
 
-} // namespace
+} // namespace scroll_tests
 } // namespace wendle_editor

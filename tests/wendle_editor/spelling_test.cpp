@@ -12,7 +12,7 @@
 #include "wendle_core/markdown/parse.hpp"
 #include "wendle_editor/spelling.hpp"
 
-namespace {
+namespace spelling_tests {
 
 using namespace wendle_editor;
 using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
@@ -205,4 +205,4 @@ TEST(SpellingMarks, MoreThan4096LinesStartOver)
     EXPECT_EQ(marks.size(), 1u);
 }
 
-} // namespace
+} // namespace spelling_tests

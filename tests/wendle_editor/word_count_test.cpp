@@ -11,7 +11,7 @@
 #include "wendle_perf/record.hpp"
 
 namespace wendle_editor {
-namespace {
+namespace word_count_tests {
 
     using wendle_core::document::Change;
     using wendle_core::document::Document;
@@ -142,5 +142,5 @@ namespace {
         }
     }
 
-} // namespace
+} // namespace word_count_tests
 } // namespace wendle_editor

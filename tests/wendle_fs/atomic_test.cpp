@@ -12,7 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace atomic_tests {
 
 using namespace wendle_fs;
 using wendle_shared::ErrorKind;
@@ -320,4 +320,4 @@ TEST(AtomicSameFile, DeviceAndInode)
     EXPECT_FALSE(atomic::same_file(dir / "a.md", dir / "missing.md"));
 }
 
-} // namespace
+} // namespace atomic_tests

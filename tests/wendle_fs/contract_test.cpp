@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-namespace {
+namespace contract_tests {
 
 using namespace wendle_fs;
 using wendle_shared::ErrorKind;
@@ -199,4 +199,4 @@ INSTANTIATE_TEST_SUITE_P(Backends, FsContract,
         Backend { "Mem", [](auto const& root) { return mem::MemFs::holding(root, {}); } }),
     [](auto const& info) { return info.param.name; });
 
-} // namespace
+} // namespace contract_tests

@@ -8,7 +8,7 @@
 
 #include <dirent.h>
 
-namespace {
+namespace disk_tests {
 
 using namespace wendle_fs;
 using wendle_fs::disk::DiskFs;
@@ -200,4 +200,4 @@ TEST(VaultAt, FoldersAndVaultFilesByExactExtension)
         EXPECT_EQ(vault_at(dir / c.name), c.expected) << c.name;
 }
 
-} // namespace
+} // namespace disk_tests

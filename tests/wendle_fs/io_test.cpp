@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-namespace {
+namespace io_tests {
 
 namespace fs = std::filesystem;
 
@@ -64,4 +64,4 @@ TEST(ReadFile, AMissingFileOrAFolderIsAnError)
     EXPECT_FALSE(wendle_fs::io::read_file(dir.path()).has_value());
 }
 
-} // namespace
+} // namespace io_tests

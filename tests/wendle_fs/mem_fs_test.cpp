@@ -7,7 +7,7 @@
 #include <new>
 #include <thread>
 
-namespace {
+namespace mem_fs_tests {
 
 using namespace wendle_fs;
 using wendle_fs::mem::MemFs;
@@ -190,4 +190,4 @@ TEST(MemFs, ReadersAndWritersOnManyThreads)
     EXPECT_THAT(fs->read(vp("t3/n9.md")), HoldsValue(std::string("199")));
 }
 
-} // namespace
+} // namespace mem_fs_tests

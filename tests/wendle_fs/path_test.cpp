@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-namespace {
+namespace path_tests {
 
 using wendle_fs::path::part_ok;
 using wendle_fs::path::VPath;
@@ -229,4 +229,4 @@ TEST(VPath, FromAbsUndoesToAbsForGeneratedPaths)
     EXPECT_GT(checked, 1000);
 }
 
-} // namespace
+} // namespace path_tests

@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-namespace {
+namespace replace_trace_tests {
 
 bool strace_available()
 {
@@ -165,4 +165,4 @@ TEST(AtomicReplaceTrace, ABatchFlushesEachFileBeforeItsRenameAndEachFolderOnceAt
     }
 }
 
-} // namespace
+} // namespace replace_trace_tests

@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+namespace blobs_tests {
+
 using namespace wendle_idx;
 using bytes::Bytes;
-
-namespace {
 
 Bytes of(std::string_view text)
 {
@@ -91,4 +91,4 @@ TEST(Blobs, ParseKeepsWhatItCanRead)
     EXPECT_EQ(Bytes(twice.get("k")->begin(), twice.get("k")->end()), of("b"));
 }
 
-} // namespace
+} // namespace blobs_tests

@@ -5,10 +5,10 @@
 
 #include <random>
 
+namespace bytes_tests {
+
 using namespace wendle_idx::bytes;
 using testing::ElementsAre;
-
-namespace {
 
 struct VarintCase {
     char const* name;
@@ -139,4 +139,4 @@ TEST(PoolIntern, NumbersTextsInFirstSeenOrderAndWritesThem)
     EXPECT_THAT(*read, ElementsAre("b", "a", ""));
 }
 
-} // namespace
+} // namespace bytes_tests

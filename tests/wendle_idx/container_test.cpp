@@ -5,10 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+namespace container_tests {
+
 using namespace wendle_idx;
 using bytes::Bytes;
-
-namespace {
 
 Section section(uint64_t id, size_t blob_size, bool may_spill = true)
 {
@@ -171,4 +171,4 @@ TEST(Container, SectionOutsideTheBodyIsNone)
     EXPECT_EQ(reading->section(2), std::nullopt);
 }
 
-} // namespace
+} // namespace container_tests

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-namespace {
+namespace budget_tests {
 
 using wendle_perf::Budget;
 using wendle_perf::parse_budget;
@@ -79,4 +79,4 @@ TEST(Budget, MillisecondsOfABudget)
     EXPECT_EQ(wendle_perf::budget_ms(Budget { 0 }), 0.0);
 }
 
-} // namespace
+} // namespace budget_tests

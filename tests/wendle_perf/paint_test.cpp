@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace paint_tests {
 
 using namespace wendle_perf;
 using namespace wendle_perf::paint;
@@ -107,4 +107,4 @@ TEST(PaintTally, FiguresLandInTheLastFrameAndTheNewestRecentEntry)
     }).join();
 }
 
-} // namespace
+} // namespace paint_tests

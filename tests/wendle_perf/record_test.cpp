@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace {
+namespace record_tests {
 
 using namespace wendle_perf;
 
@@ -290,4 +290,4 @@ TEST(Heap, UnsetCollectIsSkipped)
     EXPECT_FALSE(collect());
 }
 
-} // namespace
+} // namespace record_tests

@@ -6,7 +6,7 @@
 #include <limits>
 #include <thread>
 
-namespace {
+namespace summary_tests {
 
 using namespace wendle_perf;
 
@@ -246,4 +246,4 @@ TEST(OverBudget, AFrameAtTheBudgetIsReported)
     }
 }
 
-} // namespace
+} // namespace summary_tests

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-namespace {
+namespace watchdog_tests {
 
 using namespace wendle_perf;
 using namespace std::chrono_literals;
@@ -142,4 +142,4 @@ TEST(Watchdog, StallLogLine)
         "2026-12-17T09:33:20.000042Z ERROR wendle::perf: The window has been stuck for 11 s, in: a > b");
 }
 
-} // namespace
+} // namespace watchdog_tests

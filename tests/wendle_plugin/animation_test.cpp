@@ -6,7 +6,7 @@
 #include "wendle_plugin/animation/ease.hpp"
 #include "wendle_plugin/animation/key.hpp"
 
-namespace {
+namespace animation_tests {
 
 using namespace wendle_plugin::animation;
 
@@ -117,4 +117,4 @@ TEST(Repeat, LocalTime)
     EXPECT_NEAR(local_time(Repeat::Loop, 0.75, 86400.0 * 30 + 0.5), 0.5f, 1e-6);
 }
 
-} // namespace
+} // namespace animation_tests

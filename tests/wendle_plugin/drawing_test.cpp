@@ -13,7 +13,7 @@
 #include "wendle_plugin/store.hpp"
 #include "wendle_plugin/toml/document.hpp"
 
-namespace {
+namespace drawing_tests {
 
 using namespace wendle_plugin::drawing;
 using wendle_plugin::store::Value;
@@ -720,4 +720,4 @@ TEST(Drawing, RandomDrawingsInRangePassAndOneNumberOutFails)
     }
 }
 
-} // namespace
+} // namespace drawing_tests

@@ -7,7 +7,7 @@
 
 #include "wendle_plugin/grants.hpp"
 
-namespace {
+namespace events_tests {
 
 using namespace wendle_plugin::events;
 using wendle_plugin::manifest::PluginId;
@@ -342,4 +342,4 @@ TEST(PluginEvents, AFrameDeliversLifecycleAndTheNewestEventsInOrder)
     EXPECT_TRUE(bus.listener(timer)->queue.empty());
 }
 
-} // namespace
+} // namespace events_tests

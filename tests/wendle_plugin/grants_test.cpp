@@ -14,7 +14,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_shared/ascii.hpp"
 
-namespace {
+namespace grants_tests {
 
 using wendle_plugin::grants::Grant;
 using wendle_plugin::grants::Grants;
@@ -395,4 +395,4 @@ TEST(Gate, RefusalsNameThePluginAndWhy)
         "Acme Tools wasn't given permission to: " + lower(Permission::Net));
 }
 
-} // namespace
+} // namespace grants_tests

@@ -9,7 +9,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_plugin/package/pack.hpp"
 
-namespace {
+namespace install_tests {
 
 namespace fs = std::filesystem;
 using namespace wendle_plugin::package;
@@ -182,4 +182,4 @@ TEST(PluginUninstall, RemovesTheEntryAndItsDataUnlessAskedToLeaveIt)
     EXPECT_EQ(installed_version(config, "a.b"), std::nullopt);
 }
 
-} // namespace
+} // namespace install_tests

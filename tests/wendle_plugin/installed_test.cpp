@@ -9,7 +9,7 @@
 #include "wendle_plugin/package.hpp"
 #include "wendle_plugin/package/pack.hpp"
 
-namespace {
+namespace installed_tests {
 
 namespace fs = std::filesystem;
 using namespace wendle_plugin::installed;
@@ -156,4 +156,4 @@ TEST(PluginFolders, TheListingShowsEachPluginWithItsSignerAndLink)
     EXPECT_EQ(installed(config.path())[0].signer, std::nullopt) << "edited since it was installed";
 }
 
-} // namespace
+} // namespace installed_tests

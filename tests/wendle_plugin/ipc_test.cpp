@@ -20,7 +20,7 @@
 #include "support/result_matchers.hpp"
 #include "support/temp_dir.hpp"
 
-namespace {
+namespace ipc_tests {
 
 namespace ipc = wendle_plugin::ipc;
 using ipc::Facts;
@@ -411,4 +411,4 @@ TEST(OpenSockets, ManyThreadsAtOnce)
     EXPECT_EQ(last->id, std::uint64_t(THREADS * ROUNDS + 1));
 }
 
-} // namespace
+} // namespace ipc_tests

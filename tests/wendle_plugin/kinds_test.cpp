@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace kinds_tests {
 
 using wendle_plugin::kinds::Kind;
 namespace kinds = wendle_plugin::kinds;
@@ -122,4 +122,4 @@ TEST(FileKinds, NamesLabelsAndTheStoredChoice)
         EXPECT_EQ(kinds::chosen(c.stored, c.plugins), c.picked) << c.stored.value_or("none");
 }
 
-} // namespace
+} // namespace kinds_tests

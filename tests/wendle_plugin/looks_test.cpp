@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace looks_tests {
 
 namespace looks = wendle_plugin::looks;
 using Problems = std::vector<std::string>;
@@ -345,4 +345,4 @@ TEST(PluginSpelling, WordsAndDictionaries)
     EXPECT_EQ(looks::check_spelling(full), Problems {});
 }
 
-} // namespace
+} // namespace looks_tests

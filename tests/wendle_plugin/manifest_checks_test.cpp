@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace manifest_checks_tests {
 
 using wendle_plugin::manifest::Manifest;
 using wendle_plugin::permission::Permission;
@@ -328,4 +328,4 @@ TEST(ManifestWords, CautionsComeOnceEachInTheirOrder)
     }
 }
 
-} // namespace
+} // namespace manifest_checks_tests

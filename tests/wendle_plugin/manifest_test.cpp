@@ -10,7 +10,7 @@
 #include "wendle_plugin/installed.hpp"
 #include "wendle_plugin/paths.hpp"
 
-namespace {
+namespace manifest_tests {
 
 using wendle_plugin::looks::ColorSpec;
 using wendle_plugin::manifest::Manifest;
@@ -194,4 +194,4 @@ TEST(InstalledPlugins, OneRecordPerFolderInPathOrder)
     EXPECT_TRUE(wendle_plugin::installed::installed(config / "nowhere").empty());
 }
 
-} // namespace
+} // namespace manifest_tests

@@ -13,7 +13,7 @@
 #include "support/result_matchers.hpp"
 #include "wendle_shared/ascii.hpp"
 
-namespace {
+namespace net_tests {
 
 using wendle_plugin::net::HostRule;
 using wendle_plugin::net::NetPolicy;
@@ -334,4 +334,4 @@ TEST(Net, AddressesSplitAsLibcurlSplitsThem)
     EXPECT_GT(accepted, 2000u);
 }
 
-} // namespace
+} // namespace net_tests

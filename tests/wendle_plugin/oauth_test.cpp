@@ -14,7 +14,7 @@
 
 #include "support/eventually.hpp"
 
-namespace {
+namespace oauth_tests {
 
 using namespace wendle_plugin::oauth;
 
@@ -243,4 +243,4 @@ TEST(OAuthSignIn, RandomTokensTakeMoreThanOneDraw)
     EXPECT_EQ(random_token(0).value(), "");
 }
 
-} // namespace
+} // namespace oauth_tests

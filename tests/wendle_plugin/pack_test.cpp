@@ -8,7 +8,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_plugin/package.hpp"
 
-namespace {
+namespace pack_tests {
 
 namespace fs = std::filesystem;
 using namespace wendle_plugin::package;
@@ -125,4 +125,4 @@ TEST(PluginPack, SignsOnlyWithAKeyItsSignerLogNames)
     EXPECT_EQ(pack(folder, nullptr).error().at(0).rfind("signers.toml: ", 0), 0u);
 }
 
-} // namespace
+} // namespace pack_tests

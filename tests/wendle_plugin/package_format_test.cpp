@@ -13,7 +13,7 @@
 #include "wendle_shared/ascii.hpp"
 #include "wendle_shared/hex.hpp"
 
-namespace {
+namespace package_format_tests {
 
 using namespace wendle_plugin::package;
 
@@ -275,4 +275,4 @@ TEST(PackageKeys, VerificationIsStrict)
     EXPECT_TRUE(verify_with(v.public_key, message, signature));
 }
 
-} // namespace
+} // namespace package_format_tests

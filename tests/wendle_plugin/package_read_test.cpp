@@ -15,7 +15,7 @@
 
 #include "support/temp_dir.hpp"
 
-namespace {
+namespace package_read_tests {
 
 using namespace wendle_plugin::package;
 using wendle_plugin::signers::Kind;
@@ -493,4 +493,4 @@ TEST(PackageTrust, SignerOfVerifiesAnInstalledFolderAgain)
     EXPECT_EQ(signer_of(plugin), std::nullopt) << "a listed path out of the folder";
 }
 
-} // namespace
+} // namespace package_read_tests

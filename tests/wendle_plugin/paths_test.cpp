@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace {
+namespace paths_tests {
 
 TEST(PluginPaths, InsideTheFolder)
 {
@@ -38,4 +38,4 @@ TEST(PluginPaths, LowerCasedExtensionOfTheLastPart)
         EXPECT_EQ(wendle_plugin::extension_of(path), extension) << path;
 }
 
-} // namespace
+} // namespace paths_tests

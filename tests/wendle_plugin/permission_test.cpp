@@ -12,7 +12,7 @@
 #include "support/result_matchers.hpp"
 #include "wendle_plugin/manifest.hpp"
 
-namespace {
+namespace permission_tests {
 
 using wendle_plugin::manifest::PluginId;
 using wendle_plugin::permission::Permission;
@@ -161,4 +161,4 @@ TEST(Permissions, SetsGoInTheirOwnOrder)
     EXPECT_EQ(*set.begin(), Permission(Permission::Ui));
 }
 
-} // namespace
+} // namespace permission_tests

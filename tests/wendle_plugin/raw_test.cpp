@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-namespace {
+namespace raw_tests {
 
 using namespace wendle_plugin;
 using manifest::Raw;
@@ -208,9 +208,9 @@ TEST(PluginRawManifest, ReadsTheFormsTomlAllows)
     EXPECT_EQ(colors.error().message(), "invalid length 1, expected struct ColorSpec with 5 elements");
 }
 
-} // namespace
+} // namespace raw_tests
 
-namespace {
+namespace raw_tests {
 
 std::string const HEAD = "id = \"a.b\"\nname = \"A\"\nversion = \"1\"\nauthor = \"A\"\nlicense = \"MIT\"\n";
 
@@ -390,4 +390,4 @@ default = 1979-05-27
         EXPECT_EQ(message_of(c.tail), c.message);
 }
 
-} // namespace
+} // namespace raw_tests

@@ -14,7 +14,7 @@
 #include "wendle_plugin/settings.hpp"
 #include "wendle_plugin/store.hpp"
 
-namespace {
+namespace secrets_tests {
 
 using wendle_plugin::secrets::MemoryKeychain;
 
@@ -52,9 +52,9 @@ TEST(MemoryKeychain, ThreadsShareOneStore)
         EXPECT_EQ(chain.get("p" + std::to_string(t) + "/199").value(), "p" + std::to_string(t) + "/199");
 }
 
-} // namespace
+} // namespace secrets_tests
 
-namespace {
+namespace secrets_tests {
 
 using wendle_plugin::manifest::PluginId;
 using wendle_plugin::secrets::Keychain;
@@ -273,4 +273,4 @@ TEST(PluginSecrets, KeptSecretsGoWithTheirPlugin)
     EXPECT_EQ(config.read(std::filesystem::relative(file, config.path()).string()), kept);
 }
 
-} // namespace
+} // namespace secrets_tests

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace settings_tests {
 
 using namespace wendle_plugin::settings;
 using wendle_plugin::store::Value;
@@ -457,4 +457,4 @@ TEST(PluginSettingValues, SamenessAndDecimals)
         EXPECT_EQ(decimal(c.x), c.text);
 }
 
-} // namespace
+} // namespace settings_tests

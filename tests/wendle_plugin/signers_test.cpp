@@ -7,7 +7,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_plugin/package/format.hpp"
 
-namespace {
+namespace signers_tests {
 
 using namespace wendle_plugin::signers;
 using wendle_plugin::package::Key;
@@ -271,4 +271,4 @@ TEST(SignerLog, ParseRefusesWhatIsNoLog)
     EXPECT_TRUE(broken.error().starts_with("signers.toml: ")) << broken.error();
 }
 
-} // namespace
+} // namespace signers_tests

@@ -12,7 +12,7 @@
 #include "wendle_plugin/installed.hpp"
 #include "wendle_plugin/settings.hpp"
 
-namespace {
+namespace store_tests {
 
 using wendle_plugin::settings::SettingKind;
 using wendle_plugin::settings::SettingSpec;
@@ -335,4 +335,4 @@ TEST(PluginStoreFiles, ModifyKeepsEveryWritersChange)
     EXPECT_FALSE(refused);
 }
 
-} // namespace
+} // namespace store_tests

@@ -6,7 +6,7 @@
 
 #include "wendle_plugin/store.hpp"
 
-namespace {
+namespace toml_tests {
 
 using wendle_plugin::store::Value;
 namespace toml = wendle_plugin::toml;
@@ -144,4 +144,4 @@ TEST(PluginValue, AsStrBorrowsOnlyTexts)
     EXPECT_FALSE(Value(Value::List { Value("x") }).as_str());
 }
 
-} // namespace
+} // namespace toml_tests

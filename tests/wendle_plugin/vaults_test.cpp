@@ -8,7 +8,7 @@
 #include "wendle_plugin/grants.hpp"
 #include "wendle_plugin/package.hpp"
 
-namespace {
+namespace vaults_tests {
 
 namespace fs = std::filesystem;
 using wendle_plugin::vaults::VaultPlugins;
@@ -142,4 +142,4 @@ TEST(PluginLink, LinksAFolderOnceAndRefusesWhatIsInTheWay)
     EXPECT_FALSE(wendle_plugin::package::linked_from(config / "plugins" / "acme.other"));
 }
 
-} // namespace
+} // namespace vaults_tests

@@ -6,7 +6,7 @@
 
 #include "wendle_plugin/view.hpp"
 
-namespace {
+namespace view_tests {
 
 using namespace wendle_plugin::view;
 using wendle_plugin::animation::Ease;
@@ -434,4 +434,4 @@ TEST(ViewRead, Suggestions)
     EXPECT_EQ(error_of(*at), "a view nests at most 16 deep");
 }
 
-} // namespace
+} // namespace view_tests

@@ -16,7 +16,7 @@
 #include "wendle_remote/client.hpp"
 #include "wendle_remote/roots.hpp"
 
-namespace {
+namespace client_tests {
 
 using namespace wendle_remote;
 using client::Client;
@@ -553,4 +553,4 @@ TEST(Tls, OnlyTheGivenRootsAreTrusted)
     EXPECT_GT(client::public_root_count(), 100u);
 }
 
-} // namespace
+} // namespace client_tests

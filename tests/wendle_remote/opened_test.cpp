@@ -13,7 +13,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_remote/opened.hpp"
 
-namespace {
+namespace opened_tests {
 
 using namespace wendle_remote::remote;
 namespace fs = std::filesystem;
@@ -508,4 +508,4 @@ namespace mirror {
 
 } // namespace mirror
 
-} // namespace
+} // namespace opened_tests

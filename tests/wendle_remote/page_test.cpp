@@ -10,7 +10,7 @@
 
 #include <functional>
 
-namespace {
+namespace page_tests {
 
 using wendle_remote::page::Page;
 using wendle_shared::ErrorKind;
@@ -195,4 +195,4 @@ TEST(Page, SetTextDiffsAndFallsBackToAWholeReplacement)
     EXPECT_EQ(replaced[3].text, "abYdef");
 }
 
-} // namespace
+} // namespace page_tests

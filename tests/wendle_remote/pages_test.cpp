@@ -12,7 +12,7 @@
 #include "support/eventually.hpp"
 #include "wendle_fs/io.hpp"
 
-namespace {
+namespace pages_tests {
 
 using namespace wendle_remote::remote;
 namespace fs = std::filesystem;
@@ -303,4 +303,4 @@ TEST(PageHistory, VersionTexts)
     EXPECT_EQ(inner.state.version_texts.begin()->second, "text of 8");
 }
 
-} // namespace
+} // namespace pages_tests

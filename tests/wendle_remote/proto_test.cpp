@@ -12,7 +12,7 @@
 #include "wendle_remote/json.hpp"
 #include "wendle_remote/proto.hpp"
 
-namespace {
+namespace proto_tests {
 
 using namespace wendle_remote;
 using proto::read;
@@ -277,4 +277,4 @@ TEST(Kinds, WhatTheServerKeeps)
     }
 }
 
-} // namespace
+} // namespace proto_tests

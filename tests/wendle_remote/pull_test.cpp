@@ -14,7 +14,7 @@
 #include "support/remote_server/service.hpp"
 #include "wendle_fs/io.hpp"
 
-namespace {
+namespace pull_tests {
 
 using namespace wendle_remote::remote;
 namespace fs = std::filesystem;
@@ -680,4 +680,4 @@ TEST(Take, TwoComputersFollowOneVault)
     counts_one_more();
 }
 
-} // namespace
+} // namespace pull_tests

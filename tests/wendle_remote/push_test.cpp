@@ -16,7 +16,7 @@
 #include "wendle_fs/io.hpp"
 #include "wendle_remote/notices.hpp"
 
-namespace {
+namespace push_tests {
 
 using namespace wendle_remote::remote;
 namespace fs = std::filesystem;
@@ -752,4 +752,4 @@ TEST(Notices, EveryTextWordForWord)
         EXPECT_EQ(constant, text);
 }
 
-} // namespace
+} // namespace push_tests

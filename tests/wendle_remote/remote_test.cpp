@@ -9,7 +9,7 @@
 #include "wendle_remote/remote.hpp"
 #include "wendle_shared/utf8.hpp"
 
-namespace {
+namespace remote_tests {
 
 using namespace wendle_remote;
 namespace fs = std::filesystem;
@@ -194,4 +194,4 @@ TEST(Records, WrittenExactlyAndReadBack)
     EXPECT_EQ(missing.error().kind(), wendle_shared::ErrorKind::NotFound);
 }
 
-} // namespace
+} // namespace remote_tests

@@ -11,7 +11,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_remote/saved.hpp"
 
-namespace {
+namespace saved_tests {
 
 using namespace wendle_remote::remote;
 namespace proto = wendle_remote::proto;
@@ -215,4 +215,4 @@ TEST(States, WaitingHaltedAndWhatAFailureStandsFor)
         EXPECT_FALSE(halted(state)) << state.index();
 }
 
-} // namespace
+} // namespace saved_tests

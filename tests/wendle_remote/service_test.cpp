@@ -16,7 +16,7 @@
 #include "wendle_remote/client.hpp"
 #include "wendle_remote/page.hpp"
 
-namespace {
+namespace service_tests {
 
 using namespace std::chrono_literals;
 namespace client = wendle_remote::client;
@@ -482,4 +482,4 @@ TEST(Service, StateOutlivesARestart)
     EXPECT_EQ(c->file(vault, proto::hash("bytes")), "bytes");
 }
 
-} // namespace
+} // namespace service_tests

@@ -15,7 +15,7 @@
 #include <string>
 
 namespace wendle_script::host {
-namespace {
+namespace canvas_tests {
 
     using wendle_plugin::store::Value;
 
@@ -193,5 +193,5 @@ namespace {
         }
     }
 
-} // namespace
+} // namespace canvas_tests
 } // namespace wendle_script::host

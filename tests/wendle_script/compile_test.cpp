@@ -15,7 +15,7 @@
 #include <string>
 
 namespace wendle_script {
-namespace {
+namespace compile_tests {
 
     namespace fs = std::filesystem;
     using wendle_plugin::permission::Permission;
@@ -263,5 +263,5 @@ namespace {
         }
     }
 
-} // namespace
+} // namespace compile_tests
 } // namespace wendle_script

@@ -28,7 +28,7 @@
 #include <vector>
 
 namespace wendle_script::host {
-namespace {
+namespace host_tests {
 
     using namespace std::chrono_literals;
     using wendle_plugin::store::Value;
@@ -681,5 +681,5 @@ pub fn keyed() { let t = []; for i in 0..65 { t.push([i / 2, 0]); } canvas::keys
         EXPECT_EQ(values::json_to_value(unread), std::nullopt);
     }
 
-} // namespace
+} // namespace host_tests
 } // namespace wendle_script::host

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace wendle_script::lint {
-namespace {
+namespace lint_tests {
 
     namespace fs = std::filesystem;
 
@@ -134,5 +134,5 @@ namespace {
         EXPECT_EQ(files.size(), MAX_FILES);
     }
 
-} // namespace
+} // namespace lint_tests
 } // namespace wendle_script::lint

@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace wendle_script {
-namespace {
+namespace messages_tests {
 
     using wendle_plugin::store::Value;
 
@@ -198,5 +198,5 @@ namespace {
         EXPECT_NE(Answer::done(), Answer::value(Value::Table {}));
     }
 
-} // namespace
+} // namespace messages_tests
 } // namespace wendle_script

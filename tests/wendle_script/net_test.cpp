@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace net_tests {
 
 using namespace wendle_script::net;
 
@@ -236,4 +236,4 @@ TEST(FetchPool, RunsEveryJobOffTheCallersThread)
     EXPECT_FALSE(on_caller);
 }
 
-} // namespace
+} // namespace net_tests

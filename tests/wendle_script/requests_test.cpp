@@ -15,7 +15,7 @@
 #include <thread>
 
 namespace wendle_script::worker {
-namespace {
+namespace requests_tests {
 
     using testing::RunnerTest;
     using Value = wendle_plugin::store::Value;
@@ -458,5 +458,5 @@ pub fn busy2(a, b) { busy(a) }
         EXPECT_EQ(m_runner->heard({ "acme.else", "saved", Value("x") }), std::nullopt);
     }
 
-} // namespace
+} // namespace requests_tests
 } // namespace wendle_script::worker

@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace wendle_script {
-namespace {
+namespace script_tests {
 
     using wendle_plugin::permission::Permission;
     using wendle_plugin::store::Value;
@@ -353,5 +353,5 @@ namespace {
         }
     }
 
-} // namespace
+} // namespace script_tests
 } // namespace wendle_script

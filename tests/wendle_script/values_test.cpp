@@ -30,7 +30,7 @@
 #include <vector>
 
 namespace wendle_script::values {
-namespace {
+namespace values_tests {
 
     using wendle_plugin::store::Value;
     namespace ev = wendle_plugin::events;
@@ -506,5 +506,5 @@ pub fn load() {
             EXPECT_EQ(relative(row.of, row.root), row.expected) << row.of;
     }
 
-} // namespace
+} // namespace values_tests
 } // namespace wendle_script::values

@@ -20,7 +20,7 @@
 #include <string>
 
 namespace wendle_script::host {
-namespace {
+namespace view_tests {
 
     using wendle_plugin::store::Value;
 
@@ -231,5 +231,5 @@ namespace {
         }
     }
 
-} // namespace
+} // namespace view_tests
 } // namespace wendle_script::host

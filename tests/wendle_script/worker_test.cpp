@@ -24,7 +24,7 @@
 #include <set>
 
 namespace wendle_script::worker {
-namespace {
+namespace worker_tests {
 
     using namespace std::chrono_literals;
     using testing::PluginFolder;
@@ -543,5 +543,5 @@ pub fn load() { events::on("note.saved", |e| Err("no")); }
         EXPECT_EQ(running.said.front(), FromScript(from_script::Listen { "note.saved" }));
     }
 
-} // namespace
+} // namespace worker_tests
 } // namespace wendle_script::worker

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace wendle_shared::channel {
-namespace {
+namespace channel_tests {
 
     TEST(Channel, ClonedSendersKeepTheQueueOpenUntilTheLastGoes)
     {
@@ -41,5 +41,5 @@ namespace {
         EXPECT_TRUE(receiver.closed());
     }
 
-} // namespace
+} // namespace channel_tests
 } // namespace wendle_shared::channel

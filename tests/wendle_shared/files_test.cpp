@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace files_tests {
 
 using namespace wendle_shared;
 namespace fs = std::filesystem;
@@ -43,4 +43,4 @@ TEST(SortedFiles, KeepsWhatTheTestAcceptsInByteOrder)
     EXPECT_TRUE(files::sorted(dir / "a.png", all).empty());
 }
 
-} // namespace
+} // namespace files_tests

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace {
+namespace hash_escape_tests {
 
 using namespace wendle_shared;
 
@@ -126,4 +126,4 @@ TEST(Escape, EachFormWritesWhatItsReaderTakes)
     }
 }
 
-} // namespace
+} // namespace hash_escape_tests

@@ -5,7 +5,7 @@
 
 #include <random>
 
-namespace {
+namespace hex_color_tests {
 
 using namespace wendle_shared;
 using Bytes = std::vector<uint8_t>;
@@ -83,4 +83,4 @@ TEST(Color, HexTextRoundTrips)
     }
 }
 
-} // namespace
+} // namespace hex_color_tests

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <memory>
 
-namespace {
+namespace result_tests {
 
 using wendle_shared::Error;
 using wendle_shared::ErrorKind;
@@ -102,4 +102,4 @@ TEST(Result, MatchersExplainFailures)
     EXPECT_EQ(listener.str(), "failed with invalid data: \"'z' isn't a digit\"");
 }
 
-} // namespace
+} // namespace result_tests

@@ -14,7 +14,7 @@
 #include "support/skips.hpp"
 #include "support/temp_dir.hpp"
 
-namespace {
+namespace semver_tests {
 
 namespace semver = wendle_shared::semver;
 
@@ -166,4 +166,4 @@ TEST(SemVer, RequirementsMeetVersions)
         EXPECT_FALSE(semver::Requirement::parse(bad)) << bad;
 }
 
-} // namespace
+} // namespace semver_tests

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
+namespace utf8_tests {
 
 using namespace wendle_shared;
 
@@ -111,4 +111,4 @@ TEST(Unicode, FullLowerCaseAndWidths)
     EXPECT_EQ(unicode::display_width("😀"), 2u);
 }
 
-} // namespace
+} // namespace utf8_tests

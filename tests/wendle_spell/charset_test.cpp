@@ -11,7 +11,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_spell/charset.hpp"
 
-namespace {
+namespace charset_tests {
 
 namespace charset = wendle_spell::charset;
 
@@ -168,4 +168,4 @@ TEST(Charset, Utf8ReplacementAgreesWithPython)
     EXPECT_EQ(wrong, 0u);
 }
 
-} // namespace
+} // namespace charset_tests

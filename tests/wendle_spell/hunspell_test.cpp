@@ -10,7 +10,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_spell/hunspell.hpp"
 
-namespace {
+namespace hunspell_tests {
 
 namespace fs = std::filesystem;
 namespace hunspell = wendle_spell::hunspell;
@@ -134,4 +134,4 @@ TEST(Hunspell, FilesOverThirtyTwoMegabytesAreRefused)
     EXPECT_EQ(loaded.error().message(), over.string() + ": over 32 MB");
 }
 
-} // namespace
+} // namespace hunspell_tests

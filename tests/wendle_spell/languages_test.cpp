@@ -5,7 +5,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_spell/languages.hpp"
 
-namespace {
+namespace languages_tests {
 
 namespace fs = std::filesystem;
 using wendle_test::TempDir;
@@ -73,4 +73,4 @@ TEST(Languages, DictionariesNeedBothFilesAndComeOnceInFolderOrder)
     EXPECT_TRUE(wendle_spell::dictionaries_in({}).empty());
 }
 
-} // namespace
+} // namespace languages_tests

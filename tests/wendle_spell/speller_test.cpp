@@ -10,7 +10,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_spell/speller.hpp"
 
-namespace {
+namespace speller_tests {
 
 namespace fs = std::filesystem;
 using wendle_spell::Dictionary;
@@ -345,4 +345,4 @@ TEST(Speller, NearOwnWords)
     EXPECT_EQ(wendle_spell::tag_of("dicts/"), "");
 }
 
-} // namespace
+} // namespace speller_tests

@@ -10,7 +10,7 @@
 #include "wendle_spell/system.hpp"
 #include "wendle_spell/system_linux.hpp"
 
-namespace {
+namespace system_tests {
 
 namespace fs = std::filesystem;
 namespace sys = wendle_spell::system;
@@ -241,4 +241,4 @@ TEST(LinuxChecker, InstalledEnglishChecksAndSuggests)
     EXPECT_EQ(english.check({ "Thsi" }), (std::vector<bool> { true }));
 }
 
-} // namespace
+} // namespace system_tests

@@ -13,7 +13,7 @@
 
 #include "gui/system_fonts.hpp"
 
-namespace {
+namespace app_mark_tests {
 
 namespace fs = std::filesystem;
 namespace app_mark = wendle_ui::app_mark;
@@ -217,4 +217,4 @@ TEST(AppMark, WritesEveryReleaseFile)
     EXPECT_FALSE(fs::exists(blocked.path / "wendle.png"));
 }
 
-} // namespace
+} // namespace app_mark_tests

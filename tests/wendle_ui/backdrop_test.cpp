@@ -10,7 +10,7 @@
 
 #include "wendle_ui/backdrop.hpp"
 
-namespace {
+namespace backdrop_tests {
 
 namespace backdrop = wendle_ui::backdrop;
 using gui::Rect;
@@ -80,4 +80,4 @@ TEST(Backdrop, TheFadeAndThePageColourKeepWithinRange)
     EXPECT_EQ(backdrop::page_fill(bg, -0.5f), gui::Color32::from_rgba_premultiplied(0, 0, 0, 0));
 }
 
-} // namespace
+} // namespace backdrop_tests

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-namespace {
+namespace cache_tests {
 
 // An entry that holds `bytes` last used at `used`; none: nothing held (a
 // picture still loading or failed).
@@ -72,4 +72,4 @@ TEST(CacheEvict, ThePictureBudgetKeepsAsMuchAsFits)
     EXPECT_FALSE(map.contains("A"));
 }
 
-} // namespace
+} // namespace cache_tests

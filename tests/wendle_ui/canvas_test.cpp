@@ -12,7 +12,7 @@
 #include "wendle_ui/paint_probe.hpp"
 #include "wendle_ui/print.hpp"
 
-namespace {
+namespace canvas_tests {
 
 using gui::Color32;
 using gui::Pos2;
@@ -273,4 +273,4 @@ TEST(AnimPath, Trim)
         { { 2, 0 }, { 4, 0 }, { 4, 0 }, { 6, 0 } }, "repeated");
 }
 
-} // namespace
+} // namespace canvas_tests

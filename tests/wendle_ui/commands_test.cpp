@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-namespace {
+namespace commands_tests {
 
 std::atomic<bool> g_counting { false };
 std::atomic<std::size_t> g_allocations { 0 };
@@ -26,22 +26,22 @@ void* counted(std::size_t size)
     throw std::bad_alloc();
 }
 
-} // namespace
+} // namespace commands_tests
 
 void* operator new(std::size_t size)
 {
-    return counted(size);
+    return commands_tests::counted(size);
 }
 void* operator new[](std::size_t size)
 {
-    return counted(size);
+    return commands_tests::counted(size);
 }
 // The nothrow forms are replaced too: the deletes below free with std::free,
 // so every new in this binary has to come from malloc.
 void* operator new(std::size_t size, std::nothrow_t const&) noexcept
 {
     try {
-        return counted(size);
+        return commands_tests::counted(size);
     } catch (std::bad_alloc const&) {
         return nullptr;
     }
@@ -49,7 +49,7 @@ void* operator new(std::size_t size, std::nothrow_t const&) noexcept
 void* operator new[](std::size_t size, std::nothrow_t const&) noexcept
 {
     try {
-        return counted(size);
+        return commands_tests::counted(size);
     } catch (std::bad_alloc const&) {
         return nullptr;
     }
@@ -71,7 +71,7 @@ void operator delete[](void* p, std::size_t) noexcept
     std::free(p);
 }
 
-namespace {
+namespace commands_tests {
 
 using namespace wendle_ui::keymap;
 using wendle_core::markdown::Callout;
@@ -460,4 +460,4 @@ TEST(CommandRegistry, WhatNeedsAnEditor)
         EXPECT_EQ(registry.needs_editor(c.id), c.needs) << c.id;
 }
 
-} // namespace
+} // namespace commands_tests

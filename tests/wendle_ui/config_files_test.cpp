@@ -23,7 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace config_files_tests {
 
 namespace config = wendle_ui::config;
 using config::SavedGroup;
@@ -609,4 +609,4 @@ TEST(WorkspaceFile, MissingFileGivesNoneAndAFailingWriteKeepsTheOldOne)
     EXPECT_EQ(config::load_workspace_in(vault.fs), old) << "only the damaged line is lost";
 }
 
-} // namespace
+} // namespace config_files_tests

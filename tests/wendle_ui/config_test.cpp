@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace config_tests {
 
 using wendle_ui::config::config_dir;
 using wendle_ui::config::default_vault;
@@ -283,4 +283,4 @@ TEST(Lines, DropLineEndsAndSkipOnlyDamagedLines)
     EXPECT_TRUE(lines("", wendle_ui::config::TrailingCr::All).empty());
 }
 
-} // namespace
+} // namespace config_tests

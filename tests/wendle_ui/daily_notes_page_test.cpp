@@ -13,7 +13,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_ui/settings_page/daily_notes.hpp"
 
-namespace {
+namespace daily_notes_page_tests {
 
 namespace sp = wendle_ui::settings_page;
 namespace sa = sp::action;
@@ -181,4 +181,4 @@ TEST(DailyNotesPage, TheTemplateRowCreatesOrOpensAndTheChipsCopy)
     EXPECT_EQ(p.actions, Actions {});
 }
 
-} // namespace
+} // namespace daily_notes_page_tests

@@ -15,7 +15,7 @@
 #include "wendle_ui/widgets/kit.hpp"
 #include "wendle_ui/wizard.hpp"
 
-namespace {
+namespace dialog_tests {
 
 using gui::Pos2;
 using gui::Rect;
@@ -355,4 +355,4 @@ TEST(Wizard, HeldBackButtonsIgnoreClicksUntilTheFirstReadyFrame)
     EXPECT_EQ(wendle_ui::wizard::button_id("setup", "next"), gui::id::child(gui::id::make("setup"), "next"));
 }
 
-} // namespace
+} // namespace dialog_tests

@@ -16,7 +16,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_ui/fonts.hpp"
 
-namespace {
+namespace fonts_install_tests {
 
 namespace fonts = wendle_ui::fonts;
 namespace fs = std::filesystem;
@@ -491,4 +491,4 @@ TEST(BodyFontPath, GivesOnlyARegularFile)
         EXPECT_EQ(fonts::body_font_path(SystemFiles { c.body, {}, {} }), c.path);
 }
 
-} // namespace
+} // namespace fonts_install_tests

@@ -16,7 +16,7 @@
 #include "wendle_shared/unicode.hpp"
 #include "wendle_ui/fonts.hpp"
 
-namespace {
+namespace fonts_tests {
 
 namespace fonts = wendle_ui::fonts;
 namespace fs = std::filesystem;
@@ -333,4 +333,4 @@ TEST(MapPath, MapsEachPathOnceAndRetriesFailures)
     EXPECT_EQ(fonts::map_bytes(std::span(candidates, 2)), nullptr);
 }
 
-} // namespace
+} // namespace fonts_tests

@@ -13,7 +13,7 @@
 #include "wendle_ui/settings_page/general.hpp"
 #include "widgets/kit_screen.hpp"
 
-namespace {
+namespace general_page_tests {
 
 namespace sp = wendle_ui::settings_page;
 namespace sa = sp::action;
@@ -351,4 +351,4 @@ TEST(GeneralPage, DeveloperRows)
         kit_test::text_starting(off.run(), "Where the time goes")->galley->job.text.ends_with("started with --dev."));
 }
 
-} // namespace
+} // namespace general_page_tests

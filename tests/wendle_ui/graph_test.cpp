@@ -11,7 +11,7 @@
 #include "wendle_ui/graph.hpp"
 #include "widgets/kit_screen.hpp"
 
-namespace {
+namespace graph_tests {
 
 namespace fs = std::filesystem;
 using gui::Pos2;
@@ -751,4 +751,4 @@ TEST(GraphFrame, ASettledGraphAsksForNoFrames)
         EXPECT_EQ(g.frame().repaint_delay, gui::output::NO_REPAINT) << i;
 }
 
-} // namespace
+} // namespace graph_tests

@@ -11,7 +11,7 @@
 #include "wendle_ui/theme/color.hpp"
 #include "widgets/kit_screen.hpp"
 
-namespace {
+namespace hello_tests {
 
 using gui::Pos2;
 using gui::shape::CircleShape;
@@ -207,4 +207,4 @@ TEST(Hello, TheCaretFollowsTheLatestLetterThenFades)
     }
 }
 
-} // namespace
+} // namespace hello_tests

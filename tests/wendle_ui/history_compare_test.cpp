@@ -10,7 +10,7 @@
 #include "wendle_ui/history_compare.hpp"
 #include "widgets/kit_screen.hpp"
 
-namespace {
+namespace history_compare_tests {
 
 namespace hc = wendle_ui::history_compare;
 using wendle_core::history::Change;
@@ -195,4 +195,4 @@ TEST(VersionCompareDialog, FoldsModesAndTheVersionAsText)
     EXPECT_TRUE(d.opened.empty());
 }
 
-} // namespace
+} // namespace history_compare_tests

@@ -12,7 +12,7 @@
 #include "wendle_ui/history_panel.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace history_panel_tests {
 
 namespace hp = wendle_ui::history_panel;
 using kit_test::Screen;
@@ -200,9 +200,9 @@ TEST(HistoryPanel, EmptyStatesBySource)
     }
 }
 
-} // namespace
+} // namespace history_panel_tests
 
-namespace {
+namespace history_panel_tests {
 
 // A server's version says who wrote it; the first version shows no counts
 // even with changes, and only counts above 0 show.
@@ -237,4 +237,4 @@ TEST(HistoryPanel, AuthorLinesAndCounts)
     }
 }
 
-} // namespace
+} // namespace history_panel_tests

@@ -16,7 +16,7 @@
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace inspector_tests {
 
 namespace props = wendle_core::markdown::properties;
 namespace pt = wendle_ui::property_types;
@@ -769,4 +769,4 @@ TEST(PropertyMenu, RenameAndRemove)
     EXPECT_FALSE(gone.inspector.menu);
 }
 
-} // namespace
+} // namespace inspector_tests

@@ -16,7 +16,7 @@
 #include "wendle_ui/settings_page/keybindings.hpp"
 #include "widgets/kit_screen.hpp"
 
-namespace {
+namespace keybindings_page_tests {
 
 namespace sp = wendle_ui::settings_page;
 namespace sa = sp::action;
@@ -453,4 +453,4 @@ TEST(KeybindingsPage, ALongListLaysOutOnlyTheRowsInViewWhereTheyWouldStand)
     EXPECT_EQ(t.cap("app.open"), "Ctrl+P");
 }
 
-} // namespace
+} // namespace keybindings_page_tests

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace keymap_tests {
 
 using wendle_ui::keymap::format;
 using wendle_ui::keymap::Key;
@@ -100,7 +100,7 @@ TEST(KeymapLines, BindUnbindAndWriteBackInIdOrder)
     EXPECT_EQ(read_back, keymap);
 }
 
-} // namespace
+} // namespace keymap_tests
 
 // Typing shortcuts, how shortcuts show, and how key presses meet them.
 
@@ -112,7 +112,7 @@ TEST(KeymapLines, BindUnbindAndWriteBackInIdOrder)
 #include <sstream>
 #include <unistd.h>
 
-namespace {
+namespace keymap_tests {
 
 using gui::input::Event;
 using gui::input::KeyEvent;
@@ -353,4 +353,4 @@ TEST(Keymap, UnclipGivesClaimedClipboardKeysBack)
     EXPECT_EQ(keymap.take(registry, deleting, Scope::App), std::vector<std::string> { "note.delete_forever" });
 }
 
-} // namespace
+} // namespace keymap_tests

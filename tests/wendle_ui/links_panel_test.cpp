@@ -10,7 +10,7 @@
 #include "wendle_ui/links_panel.hpp"
 #include "widgets/kit_screen.hpp"
 
-namespace {
+namespace links_panel_tests {
 
 using kit_test::Screen;
 namespace lp = wendle_ui::links_panel;
@@ -223,4 +223,4 @@ TEST(LinksPanel, CaptionsAndEmptyTexts)
     EXPECT_FALSE(kit_test::text_starting(read, "Reading your notes"));
 }
 
-} // namespace
+} // namespace links_panel_tests

@@ -17,7 +17,7 @@
 #include "wendle_plugin/installed.hpp"
 #include "wendle_ui/logs_page.hpp"
 
-namespace {
+namespace logs_page_tests {
 
 namespace sa = page_test::sp::action;
 using wendle_core::journal::Entry;
@@ -303,9 +303,9 @@ TEST(LogsPage, DetailAndFolderRows)
     EXPECT_EQ(s.screen.actions, (page_test::Actions { sa::OpenLogsFolder {} }));
 }
 
-} // namespace
+} // namespace logs_page_tests
 
-namespace {
+namespace logs_page_tests {
 
 TEST(PerformanceView, NumberTexts)
 {
@@ -502,4 +502,4 @@ TEST(PerformanceView, ColumnsStackBelowSixHundredTwenty)
     }
 }
 
-} // namespace
+} // namespace logs_page_tests

@@ -15,7 +15,7 @@
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace menu_tests {
 
 using gui::Pos2;
 using gui::Rect;
@@ -295,4 +295,4 @@ TEST(MenuInput, AClickOrTheKeyboardOpensASubmenuRow)
     EXPECT_EQ(m.sub()->index, 0u);
 }
 
-} // namespace
+} // namespace menu_tests

@@ -18,7 +18,7 @@
 #include "wendle_ui/widgets/icon.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace notices_tests {
 
 using gui::Pos2;
 using gui::Rect;
@@ -589,4 +589,4 @@ TEST(NotificationsPanel, ClicksAndKeysGiveOneActionAFrame)
     EXPECT_EQ(panel(keys, kept, true, 1000.0, { key(gui::Key::Space) }).action, Action(action::Quiet { false }));
 }
 
-} // namespace
+} // namespace notices_tests

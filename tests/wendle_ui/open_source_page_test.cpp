@@ -11,7 +11,7 @@
 #include "settings_page_screen.hpp"
 #include "wendle_ui/settings_page/open_source.hpp"
 
-namespace {
+namespace open_source_page_tests {
 
 namespace sp = wendle_ui::settings_page;
 namespace sa = sp::action;
@@ -208,4 +208,4 @@ TEST(OpenSourcePage, AFamilyWithConditionsIsAlwaysNamed)
     EXPECT_EQ(entries.back().family, "Other");
 }
 
-} // namespace
+} // namespace open_source_page_tests

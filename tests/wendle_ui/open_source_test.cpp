@@ -19,7 +19,7 @@
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/open_source.hpp"
 
-namespace {
+namespace open_source_tests {
 
 namespace os = wendle_ui::open_source;
 using Ids = std::vector<std::string_view>;
@@ -296,4 +296,4 @@ TEST(Licenses, ReadsAsTheReferenceParserDoes)
     EXPECT_GE(forms.size(), 3u) << "the corpus mixes and, or and single licences";
 }
 
-} // namespace
+} // namespace open_source_tests

@@ -11,7 +11,7 @@
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace outline_panel_tests {
 
 using gui::Rect;
 using kit_test::box;
@@ -201,4 +201,4 @@ TEST(Outline, RowLevelsCountFromTheShallowestHeading)
     }
 }
 
-} // namespace
+} // namespace outline_panel_tests

@@ -12,7 +12,7 @@
 #include "wendle_ui/palette_fixture.hpp"
 #include "wendle_ui/theme/color.hpp"
 
-namespace {
+namespace palette_tests {
 
 using namespace wendle_ui::palette;
 using palette_test::at;
@@ -453,4 +453,4 @@ TEST(PaletteActions, RowsPicksAndPreviews)
     EXPECT_EQ(preview(p, {}), Action(action::Preview { "theme", "v3" }));
 }
 
-} // namespace
+} // namespace palette_tests

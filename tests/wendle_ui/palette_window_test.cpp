@@ -13,7 +13,7 @@
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace palette_window_tests {
 
 using namespace wendle_ui::palette;
 using gui::Pos2;
@@ -377,4 +377,4 @@ TEST(PaletteWindow, PickerPreviewsAndScrollsWithTheKeys)
     EXPECT_EQ(current.palette.selected, 4u);
 }
 
-} // namespace
+} // namespace palette_window_tests

@@ -24,7 +24,7 @@
 #include "wendle_ui/math.hpp"
 #include "wendle_ui/theme/theme.hpp"
 
-namespace {
+namespace picture_caches_tests {
 
 using namespace wendle_ui;
 namespace fs = std::filesystem;
@@ -509,4 +509,4 @@ TEST(FormulaSizes, TheMacroJoin)
     EXPECT_EQ(math::source("\\def\\R{\\mathbb{R}}", "x \\in \\R"), "\\def\\R{\\mathbb{R}}\nx \\in \\R");
 }
 
-} // namespace
+} // namespace picture_caches_tests

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace plugins_page_tests {
 
 using wendle_ui::widgets::Tone;
 
@@ -39,4 +39,4 @@ TEST(SitePills, OnePillForEachRuleInOrder)
     EXPECT_TRUE(wendle_ui::plugins_page::site_pills({}).empty());
 }
 
-} // namespace
+} // namespace plugins_page_tests

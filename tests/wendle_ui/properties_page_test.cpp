@@ -16,7 +16,7 @@
 #include "wendle_ui/schema.hpp"
 #include "wendle_ui/settings_page/properties.hpp"
 
-namespace {
+namespace properties_page_tests {
 
 namespace sp = wendle_ui::settings_page;
 namespace sa = sp::action;
@@ -316,4 +316,4 @@ TEST(PropertiesPage, ByTheKeyboardAlone)
     EXPECT_EQ(p.settings.suggested_properties[mood].options, (std::vector<std::string> { "good" }));
 }
 
-} // namespace
+} // namespace properties_page_tests

@@ -6,7 +6,7 @@
 #include "wendle_ui/property_types.hpp"
 #include "wendle_ui/schema.hpp"
 
-namespace {
+namespace properties_tests {
 
 namespace props = wendle_core::markdown::properties;
 namespace pt = wendle_ui::property_types;
@@ -123,4 +123,4 @@ TEST(PropertyRegistry, RegisteringGroupingAndTheSpecsInForce)
             PropertySpec("due", "date"), PropertySpec("mood", "choice"), PropertySpec("size", "number") }));
 }
 
-} // namespace
+} // namespace properties_tests

@@ -12,7 +12,7 @@
 #include "wendle_ui/schema.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace property_editors_tests {
 
 namespace props = wendle_core::markdown::properties;
 namespace pt = wendle_ui::property_types;
@@ -309,4 +309,4 @@ TEST(PropertyEditors, ValuesAsTextAndAsItems)
     EXPECT_EQ(pt::link_target("[[]]"), std::nullopt);
 }
 
-} // namespace
+} // namespace property_editors_tests

@@ -15,7 +15,7 @@
 #include "wendle_ui/widgets/kit_screen.hpp"
 #include "wendle_ui/widgets/popover.hpp"
 
-namespace {
+namespace property_pickers_tests {
 
 namespace props = wendle_core::markdown::properties;
 namespace pt = wendle_ui::property_types;
@@ -283,4 +283,4 @@ TEST(IconPicker, RunTimeIconsGroupBySourceInFirstSeenOrder)
     EXPECT_EQ(only[0].icons, (std::vector<Icon> { extra[2] }));
 }
 
-} // namespace
+} // namespace property_pickers_tests

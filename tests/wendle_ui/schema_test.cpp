@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace schema_tests {
 
 namespace props = wendle_core::markdown::properties;
 using wendle_ui::schema::format_specs;
@@ -192,4 +192,4 @@ TEST(PropertySpecs, TheLastRegistrationOfANameWinsInPlace)
     EXPECT_EQ(registry.owners(), (std::vector<std::string> { "second", "other" }));
 }
 
-} // namespace
+} // namespace schema_tests

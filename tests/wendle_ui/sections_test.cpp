@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace sections_tests {
+
 using namespace wendle_ui::sections;
 using Kind = Accept::Kind;
-
-namespace {
 
 TEST(SectionAccept, ParsesTheFiveWordsAndExtensions)
 {
@@ -200,4 +200,4 @@ TEST(SectionRegistry, RegistersRetitlesAndRefuses)
     EXPECT_EQ(registry.sections()[0].id, "pl/b");
 }
 
-} // namespace
+} // namespace sections_tests

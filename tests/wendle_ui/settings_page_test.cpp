@@ -17,7 +17,7 @@
 #include "wendle_ui/settings_page.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace settings_page_tests {
 
 namespace sa = wendle_ui::settings_page::action;
 using gui::Pos2;
@@ -683,4 +683,4 @@ TEST(PluginsPage, CapitalizedUpperCasesTheFirstCharacterAlone)
         EXPECT_EQ(wendle_ui::plugins_page::capitalized(c.text), c.capitalized) << c.text;
 }
 
-} // namespace
+} // namespace settings_page_tests

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace settings_tests {
 
 using wendle_test::IsOk;
 using wendle_ui::settings::Kept;
@@ -675,4 +675,4 @@ TEST(SettingsFile, HandEditsApplyAtTheNextStart)
     EXPECT_EQ(saved.find("eyes"), std::string::npos);
 }
 
-} // namespace
+} // namespace settings_tests

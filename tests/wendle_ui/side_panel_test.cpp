@@ -18,7 +18,7 @@
 #include "wendle_ui/widgets/kit_screen.hpp"
 #include "wendle_ui/widgets/row.hpp"
 
-namespace {
+namespace side_panel_tests {
 
 using gui::Pos2;
 using gui::Rect;
@@ -534,4 +534,4 @@ TEST(PanelResize, DragsTheLeftEdgeWithinItsLimits)
     }
 }
 
-} // namespace
+} // namespace side_panel_tests

@@ -7,7 +7,7 @@
 #include "gui/png.hpp"
 #include "support/temp_dir.hpp"
 
-namespace {
+namespace svg_raster_tests {
 
 namespace svg_raster = wendle_ui::svg_raster;
 
@@ -72,4 +72,4 @@ TEST(SvgRaster, WhatCantBeDrawnGivesNothing)
         EXPECT_FALSE(svg_raster::to_png(svg, 1.0f)) << name;
 }
 
-} // namespace
+} // namespace svg_raster_tests

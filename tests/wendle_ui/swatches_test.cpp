@@ -9,7 +9,7 @@
 
 #include "support/temp_dir.hpp"
 
-namespace {
+namespace swatches_tests {
 
 using namespace wendle_ui::swatches;
 using gui::Color32;
@@ -155,4 +155,4 @@ for line in open(sys.argv[1]):
     EXPECT_LT(worst, 1e-5);
 }
 
-} // namespace
+} // namespace swatches_tests

@@ -10,7 +10,7 @@
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace tab_list_tests {
 
 using gui::Pos2;
 using gui::Rect;
@@ -216,4 +216,4 @@ TEST(TabList, RowsPickCloseAndTakeTheHighlightOnlyFromAMovingPointer)
     EXPECT_EQ(c.frame({ pressed(close), released(close) }), (Shown { Outcome::Close, 4 }));
 }
 
-} // namespace
+} // namespace tab_list_tests

@@ -12,7 +12,7 @@
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace tabs_tests {
 
 using gui::Pos2;
 using gui::Rect;
@@ -338,4 +338,4 @@ TEST(TabStrip, AnEmptyGroupHasOnlyTheNewNoteButtonWhenItFits)
     }
 }
 
-} // namespace
+} // namespace tabs_tests

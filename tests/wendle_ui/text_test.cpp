@@ -14,7 +14,7 @@
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 
-namespace {
+namespace text_tests {
 
 using gui::Color32;
 using gui::Context;
@@ -321,4 +321,4 @@ TEST(Labels, FamilyWeightAxesAndSlantFollowTheFontSet)
     });
 }
 
-} // namespace
+} // namespace text_tests

@@ -14,7 +14,7 @@
 #include "wendle_ui/widgets/kit_screen.hpp"
 #include "wendle_ui/window.hpp"
 
-namespace {
+namespace titlebar_tests {
 
 using gui::Pos2;
 using gui::Rect;
@@ -347,4 +347,4 @@ TEST(WindowControls, ZoomedFallsBackToTheWindowInformation)
     EXPECT_EQ(wendle_ui::window::buttons_center(s.ctx()), 14.0f);
 }
 
-} // namespace
+} // namespace titlebar_tests

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace views_tests {
 
 using namespace wendle_ui::views;
 
@@ -104,4 +104,4 @@ TEST(ViewPlacement, CentresAGivenWidthWithinTheTab)
     EXPECT_FLOAT_EQ(narrow.center().x, 50);
 }
 
-} // namespace
+} // namespace views_tests

@@ -10,7 +10,7 @@
 #include "wendle_ui/theme/color.hpp"
 #include "widgets/kit_screen.hpp"
 
-namespace {
+namespace welcome_tests {
 
 using gui::Color32;
 using kit_test::box;
@@ -231,4 +231,4 @@ TEST(WelcomeTourPages, TheHelloThenTheSlides)
     wendle_ui::anim::SETTING.store(was);
 }
 
-} // namespace
+} // namespace welcome_tests

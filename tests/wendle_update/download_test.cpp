@@ -10,7 +10,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_shared/hex.hpp"
 
-namespace {
+namespace download_tests {
 
 using namespace wendle_update;
 using wendle_update_test::FeedServer;
@@ -142,4 +142,4 @@ TEST_F(Downloads, WriteOnlyAnOwnFileInAnExistingFolder)
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "planted.zip")));
 }
 
-} // namespace
+} // namespace download_tests

@@ -17,7 +17,7 @@
 #include "support/source_root.hpp"
 #include "support/temp_dir.hpp"
 
-namespace {
+namespace install_tests {
 
 namespace fs = std::filesystem;
 using namespace wendle_update::install;
@@ -467,9 +467,9 @@ TEST(StartAfter, StartsTheProgramWithOnlyItsArgumentsAndStandardStreams)
     EXPECT_EQ(missing.error().message(), std::generic_category().message(ENOENT));
 }
 
-} // namespace
+} // namespace install_tests
 
-namespace {
+namespace install_tests {
 
 // Builds A and B of one program folder, each a script that starts the probe
 // (tools/start_probe.cpp) with its own version, as the application would.
@@ -547,9 +547,9 @@ TEST(EndToEnd, AStopBetweenTheRenamesIsMendedAtTheNextStart)
     EXPECT_FALSE(fs::exists(dir / "apps" / ".wendle.previous"));
 }
 
-} // namespace
+} // namespace install_tests
 
-namespace {
+namespace install_tests {
 
 fs::path start_probe()
 {
@@ -730,4 +730,4 @@ TEST_F(Staging, ARefusedOrUndoneUpdateLosesNothing)
     }
 }
 
-} // namespace
+} // namespace install_tests

@@ -10,7 +10,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_shared/hex.hpp"
 
-namespace {
+namespace manifest_tests {
 
 using namespace wendle_update::manifest;
 using wendle_update_test::KeyPair;
@@ -377,4 +377,4 @@ TEST(Versions, AssetIsThisPlatformsEntry)
     EXPECT_EQ(release.asset()->url, "https://h/l.zip");
 }
 
-} // namespace
+} // namespace manifest_tests

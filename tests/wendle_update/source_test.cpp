@@ -10,7 +10,7 @@
 #include "feed_fixture.hpp"
 #include "wendle_update/fetch.hpp"
 
-namespace {
+namespace source_tests {
 
 using namespace wendle_update;
 using wendle_update_test::FeedServer;
@@ -275,4 +275,4 @@ TEST_F(Feed, CheckPassesEveryRefusalOn)
     EXPECT_EQ(source().check("beta", "1.0.0").error().message().substr(0, 14), "couldn't read ");
 }
 
-} // namespace
+} // namespace source_tests

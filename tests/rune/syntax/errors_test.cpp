@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace {
+namespace errors_tests {
 
 using namespace rune;
 using namespace rune::syntax;
@@ -246,4 +246,4 @@ TEST(RuneParseErrors, ShallowNestingAndLongFlatListsParse)
     }
 }
 
-} // namespace
+} // namespace errors_tests

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace lexer_tests {
 
 using namespace rune;
 using namespace rune::syntax;
@@ -138,4 +138,4 @@ TEST(RuneLexer, DocCommentsStandBeforeTheirToken)
     EXPECT_EQ(lexed.docs[2].before, 1u);
 }
 
-} // namespace
+} // namespace lexer_tests

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace {
+namespace parse_tests {
 
 using namespace rune;
 using namespace rune::syntax;
@@ -311,4 +311,4 @@ TEST(RuneParse, SpansCoverTheSourceOfEachNode)
     EXPECT_EQ(slice(mul.rhs->span), "c[1]");
 }
 
-} // namespace
+} // namespace parse_tests

@@ -13,7 +13,7 @@
 #include "wendle_ui/views.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace area_tests {
 
 using namespace wendle_app::groups;
 using namespace wendle_app::groups::area;
@@ -324,4 +324,4 @@ TEST(TabStripIndexes, BoardAndDrawingTitles)
         EXPECT_EQ(strip::file_title(c.path), c.title) << c.path;
 }
 
-} // namespace
+} // namespace area_tests

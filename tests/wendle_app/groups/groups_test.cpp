@@ -16,7 +16,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_app/groups/groups.hpp"
 
-namespace {
+namespace groups_tests {
 
 using namespace wendle_app::groups;
 using gui::Pos2;
@@ -508,4 +508,4 @@ TEST(Groups, InsertAndActivateFollowTheFocusedGroup)
     EXPECT_EQ(groups.focus(), 0u) << "an unknown group is not focused";
 }
 
-} // namespace
+} // namespace groups_tests

@@ -13,7 +13,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_app/sound/decoder.hpp"
 
-namespace {
+namespace decoder_tests {
 
 using namespace wendle_app::sound;
 
@@ -143,4 +143,4 @@ TEST(Decoder, BytesThatAreNoSoundFailAtOnce)
     EXPECT_FALSE(decoder.error().message().empty());
 }
 
-} // namespace
+} // namespace decoder_tests

@@ -15,7 +15,7 @@
 #include "wendle_app/sound/slot.hpp"
 #include "wendle_app/sound/sounds.hpp"
 
-namespace {
+namespace engine_tests {
 
 using namespace wendle_app::sound;
 using wendle_app_test::sound::FakeDevice;
@@ -239,4 +239,4 @@ TEST(Mixing, SourcesJoinAtAFrameAndTheMixIsDryWithoutAny)
     EXPECT_FALSE(mixer.output->next());
 }
 
-} // namespace
+} // namespace engine_tests

@@ -12,7 +12,7 @@
 #include "wendle_app/sound/voice.hpp"
 #include "wendle_fs/disk.hpp"
 
-namespace {
+namespace player_tests {
 
 using namespace wendle_app::sound;
 using namespace wendle_app::sound::player;
@@ -269,4 +269,4 @@ TEST(Spool, FormatHintsComeFromTheLastDot)
         EXPECT_EQ(hint_of(c.path), c.hint) << c.path;
 }
 
-} // namespace
+} // namespace player_tests

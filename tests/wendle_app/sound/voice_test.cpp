@@ -12,7 +12,7 @@
 #include "wendle_app/sound/sounds.hpp"
 #include "wendle_app/sound/voice.hpp"
 
-namespace {
+namespace voice_tests {
 
 using namespace wendle_app::sound;
 using wendle_app_test::sound::FakeDevice;
@@ -261,4 +261,4 @@ TEST(Sounds, SoundsThatCantBeMade)
     EXPECT_FALSE(sounds.has_engine()) << "a sound that can't be made asks for no engine";
 }
 
-} // namespace
+} // namespace voice_tests

@@ -36,7 +36,7 @@
 #include "wendle_ui/sidebar/tree.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace board_checks {
 
 using namespace wendle_check;
 
@@ -683,12 +683,12 @@ int run_check(Arguments const& args)
         TOP_LEFT);
 }
 
-} // namespace
+} // namespace board_checks
 
 int wendle_check::board_main(int argc, char** argv)
 {
     return check_main(argc, argv,
         { .usage = "wendle_app_checks board OUT-PREFIX --theme dark|light --vault FIXTURE",
-            .own_display = OWN_DISPLAY },
-        run_check);
+            .own_display = board_checks::OWN_DISPLAY },
+        board_checks::run_check);
 }

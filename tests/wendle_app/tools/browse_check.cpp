@@ -21,7 +21,7 @@
 #include "wendle_ui/sidebar/tree.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace browse_checks {
 
 using namespace wendle_check;
 
@@ -181,7 +181,7 @@ int run_check(Arguments const& args)
     return run_checks(outside);
 }
 
-} // namespace
+} // namespace browse_checks
 
 int wendle_check::browse_main(int argc, char** argv)
 {
@@ -189,5 +189,5 @@ int wendle_check::browse_main(int argc, char** argv)
         { .usage = "wendle_app_checks browse OUT-PREFIX --theme dark|light [--vault FIXTURE]",
             .own_display = "WENDLE_BROWSE_CHECK_OWN_DISPLAY",
             .needs = {} },
-        run_check);
+        browse_checks::run_check);
 }

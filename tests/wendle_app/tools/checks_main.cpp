@@ -7,7 +7,7 @@
 
 #include "window_checks.hpp"
 
-namespace {
+namespace checks_main_parts {
 
 struct Check {
     std::string_view name;
@@ -49,12 +49,12 @@ Check const CHECKS[] = {
     { "window", wendle_check::window_main },
 };
 
-} // namespace
+} // namespace checks_main_parts
 
 int main(int argc, char** argv)
 {
     if (argc >= 2) {
-        for (Check const& check : CHECKS) {
+        for (checks_main_parts::Check const& check : checks_main_parts::CHECKS) {
             if (check.name == argv[1]) {
                 wendle_check::set_program(argv[0]);
                 return check.run(argc - 1, argv + 1);
@@ -62,7 +62,7 @@ int main(int argc, char** argv)
         }
     }
     std::fprintf(stderr, "usage: wendle_app_checks CHECK ARGS...; the checks:");
-    for (Check const& check : CHECKS)
+    for (checks_main_parts::Check const& check : checks_main_parts::CHECKS)
         std::fprintf(stderr, " %.*s", static_cast<int>(check.name.size()), check.name.data());
     std::fprintf(stderr, "\n");
     return 2;

@@ -28,7 +28,7 @@
 #include "wendle_ui/toolbar/tools.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace chrome_checks {
 
 using namespace wendle_check;
 
@@ -189,7 +189,7 @@ int run_check(Arguments const& args)
     return run_checks(driven_by<Shooter>(notes, args.get("OUT_PREFIX")));
 }
 
-} // namespace
+} // namespace chrome_checks
 
 int wendle_check::chrome_main(int argc, char** argv)
 {
@@ -197,5 +197,5 @@ int wendle_check::chrome_main(int argc, char** argv)
         { .usage = "wendle_app_checks chrome OUT_PREFIX --theme dark|light --vault FIXTURE",
             .own_display = "WENDLE_CHROME_CHECK_OWN_DISPLAY",
             .needs = {} },
-        run_check);
+        chrome_checks::run_check);
 }

@@ -44,7 +44,7 @@
 
 extern char** environ;
 
-namespace {
+namespace connect_checks {
 
 using namespace wendle_check;
 namespace fs = std::filesystem;
@@ -491,12 +491,12 @@ int run_check(Arguments const& args)
         TOP_LEFT);
 }
 
-} // namespace
+} // namespace connect_checks
 
 int wendle_check::connect_main(int argc, char** argv)
 {
     return check_main(argc, argv,
         { .usage = "wendle_app_checks connect OUT-PREFIX --theme dark|light --vault FIXTURE --server PROGRAM",
-            .own_display = OWN_DISPLAY },
-        run_check);
+            .own_display = connect_checks::OWN_DISPLAY },
+        connect_checks::run_check);
 }

@@ -17,7 +17,7 @@
 #include "wendle_app/app.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace edit_checks {
 
 using namespace wendle_check;
 
@@ -161,7 +161,7 @@ int run_check(Arguments const& args)
     return outcome();
 }
 
-} // namespace
+} // namespace edit_checks
 
 int wendle_check::edit_main(int argc, char** argv)
 {
@@ -169,5 +169,5 @@ int wendle_check::edit_main(int argc, char** argv)
         { .usage = "wendle_app_checks edit OUT.png --theme dark|light --vault FIXTURE",
             .own_display = "WENDLE_EDIT_CHECK_OWN_DISPLAY",
             .needs = {} },
-        run_check);
+        edit_checks::run_check);
 }

@@ -19,7 +19,7 @@
 #include "wendle_editor/editor.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace extract_checks {
 
 using namespace wendle_check;
 namespace fs = std::filesystem;
@@ -142,10 +142,11 @@ int run_check(Arguments const& args)
     return run_checks(driven_by<Driver>(Stepped::Setup { .notes = home.notes }), TOP_LEFT);
 }
 
-} // namespace
+} // namespace extract_checks
 
 int wendle_check::extract_main(int argc, char** argv)
 {
-    return check_main(
-        argc, argv, { .usage = "wendle_app_checks extract --vault FIXTURE", .own_display = OWN_DISPLAY }, run_check);
+    return check_main(argc, argv,
+        { .usage = "wendle_app_checks extract --vault FIXTURE", .own_display = extract_checks::OWN_DISPLAY },
+        extract_checks::run_check);
 }

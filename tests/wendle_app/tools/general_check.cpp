@@ -23,7 +23,7 @@
 #include "wendle_app/app.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace general_checks {
 
 using namespace wendle_check;
 
@@ -216,12 +216,12 @@ int run_check(Arguments const& args)
     return outcome();
 }
 
-} // namespace
+} // namespace general_checks
 
 int wendle_check::general_main(int argc, char** argv)
 {
     return check_main(argc, argv,
         { .usage = "wendle_app_checks general OUT_PREFIX --theme dark|light --vault FIXTURE",
-            .own_display = OWN_DISPLAY },
-        run_check);
+            .own_display = general_checks::OWN_DISPLAY },
+        general_checks::run_check);
 }

@@ -21,7 +21,7 @@
 #include "wendle_ui/graph.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace graph_checks {
 
 using namespace wendle_check;
 using wendle_ui::graph::GraphView;
@@ -298,11 +298,12 @@ int run_check(Arguments const& args)
     return outcome();
 }
 
-} // namespace
+} // namespace graph_checks
 
 int wendle_check::graph_main(int argc, char** argv)
 {
     return check_main(argc, argv,
-        { .usage = "wendle_app_checks graph OUT-PREFIX --theme dark|light --vault VAULT", .own_display = OWN_DISPLAY },
-        run_check);
+        { .usage = "wendle_app_checks graph OUT-PREFIX --theme dark|light --vault VAULT",
+            .own_display = graph_checks::OWN_DISPLAY },
+        graph_checks::run_check);
 }

@@ -23,7 +23,7 @@
 #include "wendle_ui/titlebar.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace keys_checks {
 
 using namespace wendle_check;
 
@@ -147,10 +147,11 @@ int run_check(Arguments const& args)
     return outcome();
 }
 
-} // namespace
+} // namespace keys_checks
 
 int wendle_check::keys_main(int argc, char** argv)
 {
-    return check_main(
-        argc, argv, { .usage = "wendle_app_checks keys --vault FIXTURE", .own_display = OWN_DISPLAY }, run_check);
+    return check_main(argc, argv,
+        { .usage = "wendle_app_checks keys --vault FIXTURE", .own_display = keys_checks::OWN_DISPLAY },
+        keys_checks::run_check);
 }

@@ -20,7 +20,7 @@
 #include "wendle_editor/editor.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace link_checks {
 
 using namespace wendle_check;
 
@@ -138,10 +138,11 @@ int run_check(Arguments const& args)
         TOP_LEFT);
 }
 
-} // namespace
+} // namespace link_checks
 
 int wendle_check::link_main(int argc, char** argv)
 {
-    return check_main(
-        argc, argv, { .usage = "wendle_app_checks link OUT-PREFIX", .own_display = OWN_DISPLAY }, run_check);
+    return check_main(argc, argv,
+        { .usage = "wendle_app_checks link OUT-PREFIX", .own_display = link_checks::OWN_DISPLAY },
+        link_checks::run_check);
 }

@@ -21,7 +21,7 @@
 #include "wendle_ui/settings.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace looks_checks {
 
 using namespace wendle_check;
 
@@ -141,7 +141,7 @@ int run_check(Arguments const& args)
     return run_checks(driven_by<Shooter>(home.notes, args.get("OUT_PREFIX")));
 }
 
-} // namespace
+} // namespace looks_checks
 
 int wendle_check::looks_main(int argc, char** argv)
 {
@@ -149,5 +149,5 @@ int wendle_check::looks_main(int argc, char** argv)
         { .usage = "wendle_app_checks looks OUT_PREFIX --vault FIXTURE",
             .own_display = "WENDLE_LOOKS_CHECK_OWN_DISPLAY",
             .needs = {} },
-        run_check);
+        looks_checks::run_check);
 }

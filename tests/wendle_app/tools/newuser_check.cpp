@@ -23,7 +23,7 @@
 #include "wendle_ui/sidebar/tree.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace newuser_checks {
 
 using namespace wendle_check;
 
@@ -141,10 +141,11 @@ int run_check(Arguments const& args)
         TOP_LEFT);
 }
 
-} // namespace
+} // namespace newuser_checks
 
 int wendle_check::newuser_main(int argc, char** argv)
 {
     return check_main(argc, argv,
-        { .usage = "wendle_app_checks newuser OUT-PREFIX --vault FIXTURE", .own_display = OWN_DISPLAY }, run_check);
+        { .usage = "wendle_app_checks newuser OUT-PREFIX --vault FIXTURE", .own_display = newuser_checks::OWN_DISPLAY },
+        newuser_checks::run_check);
 }

@@ -25,7 +25,7 @@
 #include "wendle_ui/sidebar/tree.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace order_checks {
 
 using namespace wendle_check;
 
@@ -164,7 +164,7 @@ int run_check(Arguments const& args)
     return outcome();
 }
 
-} // namespace
+} // namespace order_checks
 
 int wendle_check::order_main(int argc, char** argv)
 {
@@ -172,7 +172,7 @@ int wendle_check::order_main(int argc, char** argv)
     // their windows: this check takes a display of its own.
     return check_main(argc, argv,
         { .usage = "wendle_app_checks order OUT-PREFIX",
-            .own_display = OWN_DISPLAY,
+            .own_display = order_checks::OWN_DISPLAY,
             .needs = { "xdotool", "openbox" } },
-        run_check);
+        order_checks::run_check);
 }

@@ -21,7 +21,7 @@
 #include "wendle_ui/theme/palettes.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace palette_checks {
 
 using namespace wendle_check;
 
@@ -153,12 +153,12 @@ int run_check(Arguments const& args)
         TOP_LEFT);
 }
 
-} // namespace
+} // namespace palette_checks
 
 int wendle_check::palette_main(int argc, char** argv)
 {
     return check_main(argc, argv,
         { .usage = "wendle_app_checks palette OUT_PREFIX --theme dark|light --vault FIXTURE",
-            .own_display = OWN_DISPLAY },
-        run_check);
+            .own_display = palette_checks::OWN_DISPLAY },
+        palette_checks::run_check);
 }

@@ -22,7 +22,7 @@
 #include "wendle_ui/settings.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace pictures_checks {
 
 using namespace wendle_check;
 using namespace wendle_ui::images;
@@ -195,7 +195,7 @@ int run_check(Arguments const& args)
     return run_checks(driven_by<Shooter>(home.notes, args.get("OUT_PREFIX")));
 }
 
-} // namespace
+} // namespace pictures_checks
 
 int wendle_check::pictures_main(int argc, char** argv)
 {
@@ -203,5 +203,5 @@ int wendle_check::pictures_main(int argc, char** argv)
         { .usage = "wendle_app_checks pictures OUT_PREFIX --vault FIXTURE",
             .own_display = "WENDLE_PICTURES_CHECK_OWN_DISPLAY",
             .needs = {} },
-        run_check);
+        pictures_checks::run_check);
 }

@@ -23,7 +23,7 @@
 #include "wendle_plugin/package/pack.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace plugin_install_checks {
 
 using namespace wendle_check;
 
@@ -151,12 +151,12 @@ int run_check(Arguments const& args)
     return outcome();
 }
 
-} // namespace
+} // namespace plugin_install_checks
 
 int wendle_check::plugin_install_main(int argc, char** argv)
 {
     return check_main(argc, argv,
         { .usage = "wendle_app_checks plugin_install OUT-PREFIX --theme LOOK --vault FIXTURE",
-            .own_display = OWN_DISPLAY },
-        run_check);
+            .own_display = plugin_install_checks::OWN_DISPLAY },
+        plugin_install_checks::run_check);
 }

@@ -27,7 +27,7 @@
 #include "wendle_plugin/grants.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace plugin_review_checks {
 
 using namespace wendle_check;
 
@@ -198,12 +198,12 @@ int run_check(Arguments const& args)
     return outcome();
 }
 
-} // namespace
+} // namespace plugin_review_checks
 
 int wendle_check::plugin_review_main(int argc, char** argv)
 {
     return check_main(argc, argv,
         { .usage = "wendle_app_checks plugin_review OUT-PREFIX --theme LOOK --vault FIXTURE",
-            .own_display = OWN_DISPLAY },
-        run_check);
+            .own_display = plugin_review_checks::OWN_DISPLAY },
+        plugin_review_checks::run_check);
 }

@@ -20,7 +20,7 @@
 #include "wendle_core/journal.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace plugin_scripts_checks {
 
 using namespace wendle_check;
 
@@ -118,12 +118,12 @@ int run_scripts_check(Arguments const& args)
     return code != 0 ? code : outcome();
 }
 
-} // namespace
+} // namespace plugin_scripts_checks
 
 int wendle_check::plugin_scripts_main(int argc, char** argv)
 {
     return check_main(argc, argv,
         { .usage = "wendle_app_checks plugin_scripts OUT-PREFIX --theme LOOK --vault FIXTURE",
-            .own_display = SCRIPTS_OWN_DISPLAY },
-        run_scripts_check);
+            .own_display = plugin_scripts_checks::SCRIPTS_OWN_DISPLAY },
+        plugin_scripts_checks::run_scripts_check);
 }

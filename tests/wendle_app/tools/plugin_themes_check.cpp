@@ -26,7 +26,7 @@
 #include "wendle_app/app.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace plugin_themes_checks {
 
 using namespace wendle_check;
 
@@ -199,12 +199,12 @@ int run_check(Arguments const& args)
         TOP_LEFT);
 }
 
-} // namespace
+} // namespace plugin_themes_checks
 
 int wendle_check::plugin_themes_main(int argc, char** argv)
 {
     return check_main(argc, argv,
         { .usage = "wendle_app_checks plugin_themes OUT_PREFIX --theme dark|light --vault FIXTURE",
-            .own_display = OWN_DISPLAY },
-        run_check);
+            .own_display = plugin_themes_checks::OWN_DISPLAY },
+        plugin_themes_checks::run_check);
 }

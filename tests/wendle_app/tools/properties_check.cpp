@@ -36,7 +36,7 @@
 #include "wendle_ui/inspector.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace properties_checks {
 
 using namespace wendle_check;
 
@@ -474,12 +474,12 @@ int run_check(Arguments const& args)
     return outcome();
 }
 
-} // namespace
+} // namespace properties_checks
 
 int wendle_check::properties_main(int argc, char** argv)
 {
     return check_main(argc, argv,
         { .usage = "wendle_app_checks properties OUT_PREFIX --theme dark|light --vault FIXTURE",
-            .own_display = OWN_DISPLAY },
-        run_check);
+            .own_display = properties_checks::OWN_DISPLAY },
+        properties_checks::run_check);
 }

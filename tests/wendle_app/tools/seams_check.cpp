@@ -34,7 +34,7 @@
 #include "wendle_ui/sidebar/tree.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace seams_checks {
 
 using namespace wendle_check;
 
@@ -376,10 +376,11 @@ int run_check(Arguments const& args)
         TOP_LEFT);
 }
 
-} // namespace
+} // namespace seams_checks
 
 int wendle_check::seams_main(int argc, char** argv)
 {
-    return check_main(
-        argc, argv, { .usage = "wendle_app_checks seams OUT-PREFIX", .own_display = OWN_DISPLAY }, run_check);
+    return check_main(argc, argv,
+        { .usage = "wendle_app_checks seams OUT-PREFIX", .own_display = seams_checks::OWN_DISPLAY },
+        seams_checks::run_check);
 }

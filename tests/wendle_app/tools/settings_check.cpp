@@ -50,7 +50,7 @@
 #include "wendle_ui/settings_page/keybindings.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace settings_checks {
 
 using namespace wendle_check;
 
@@ -751,12 +751,12 @@ int run_check(Arguments const& args)
     return outcome();
 }
 
-} // namespace
+} // namespace settings_checks
 
 int wendle_check::settings_main(int argc, char** argv)
 {
     return check_main(argc, argv,
         { .usage = "wendle_app_checks settings OUT_PREFIX --theme dark|light --vault FIXTURE",
-            .own_display = OWN_DISPLAY },
-        run_check);
+            .own_display = settings_checks::OWN_DISPLAY },
+        settings_checks::run_check);
 }

@@ -21,7 +21,7 @@
 #include "wendle_editor/editor.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace sidepanels_checks {
 
 using namespace wendle_check;
 
@@ -139,7 +139,7 @@ int run_check(Arguments const& args)
     return run_checks(driven_by<Driver>(home.notes, args.get("OUT_PREFIX")));
 }
 
-} // namespace
+} // namespace sidepanels_checks
 
 int wendle_check::sidepanels_main(int argc, char** argv)
 {
@@ -147,5 +147,5 @@ int wendle_check::sidepanels_main(int argc, char** argv)
         { .usage = "wendle_app_checks sidepanels OUT_PREFIX --theme dark|light --vault FIXTURE",
             .own_display = "WENDLE_SIDEPANELS_CHECK_OWN_DISPLAY",
             .needs = {} },
-        run_check);
+        sidepanels_checks::run_check);
 }

@@ -27,7 +27,7 @@
 #include "wendle_editor/media.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace sound_checks {
 
 using namespace wendle_check;
 
@@ -186,10 +186,11 @@ int run_check(Arguments const& args)
     return status;
 }
 
-} // namespace
+} // namespace sound_checks
 
 int wendle_check::sound_main(int argc, char** argv)
 {
     return check_main(argc, argv,
-        { .usage = "wendle_app_checks sound OUT-PREFIX --theme dark|light", .own_display = OWN_DISPLAY }, run_check);
+        { .usage = "wendle_app_checks sound OUT-PREFIX --theme dark|light", .own_display = sound_checks::OWN_DISPLAY },
+        sound_checks::run_check);
 }

@@ -26,7 +26,7 @@
 #include "wendle_spell/languages.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace spelling_checks {
 
 using namespace wendle_check;
 
@@ -226,11 +226,12 @@ int run_check(Arguments const& args)
         TOP_LEFT);
 }
 
-} // namespace
+} // namespace spelling_checks
 
 int wendle_check::spelling_main(int argc, char** argv)
 {
     return check_main(argc, argv,
-        { .usage = "wendle_app_checks spelling OUT-PREFIX --theme dark|light --lang LANG", .own_display = OWN_DISPLAY },
-        run_check);
+        { .usage = "wendle_app_checks spelling OUT-PREFIX --theme dark|light --lang LANG",
+            .own_display = spelling_checks::OWN_DISPLAY },
+        spelling_checks::run_check);
 }

@@ -20,7 +20,7 @@
 #include "wendle_editor/editor.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace template_checks {
 
 using namespace wendle_check;
 namespace fs = std::filesystem;
@@ -116,10 +116,11 @@ int run_check(Arguments const& args)
         driven_by<Driver>(Stepped::Setup { .notes = home.notes, .out = args.get("OUT-PREFIX") }), TOP_LEFT);
 }
 
-} // namespace
+} // namespace template_checks
 
 int wendle_check::template_main(int argc, char** argv)
 {
-    return check_main(
-        argc, argv, { .usage = "wendle_app_checks template OUT-PREFIX", .own_display = OWN_DISPLAY }, run_check);
+    return check_main(argc, argv,
+        { .usage = "wendle_app_checks template OUT-PREFIX", .own_display = template_checks::OWN_DISPLAY },
+        template_checks::run_check);
 }

@@ -20,7 +20,7 @@
 #include "wendle_ui/theme/palettes.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace theme_checks {
 
 using namespace wendle_check;
 
@@ -130,10 +130,11 @@ int run_check(Arguments const& args)
     return outcome();
 }
 
-} // namespace
+} // namespace theme_checks
 
 int wendle_check::theme_main(int argc, char** argv)
 {
     return check_main(argc, argv,
-        { .usage = "wendle_app_checks theme OUT-PREFIX --vault FIXTURE", .own_display = OWN_DISPLAY }, run_check);
+        { .usage = "wendle_app_checks theme OUT-PREFIX --vault FIXTURE", .own_display = theme_checks::OWN_DISPLAY },
+        theme_checks::run_check);
 }

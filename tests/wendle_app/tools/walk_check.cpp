@@ -25,7 +25,7 @@
 #include "wendle_ui/sidebar/tree.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace walk_checks {
 
 using namespace wendle_check;
 
@@ -432,10 +432,11 @@ int run_check(Arguments const& args)
         TOP_LEFT);
 }
 
-} // namespace
+} // namespace walk_checks
 
 int wendle_check::walk_main(int argc, char** argv)
 {
-    return check_main(
-        argc, argv, { .usage = "wendle_app_checks walk OUT-PREFIX", .own_display = OWN_DISPLAY }, run_check);
+    return check_main(argc, argv,
+        { .usage = "wendle_app_checks walk OUT-PREFIX", .own_display = walk_checks::OWN_DISPLAY },
+        walk_checks::run_check);
 }

@@ -19,7 +19,7 @@
 #include "wendle_app/run.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace window_checks {
 
 using namespace wendle_check;
 
@@ -210,11 +210,11 @@ int run_check(Arguments const& args)
     return outcome();
 }
 
-} // namespace
+} // namespace window_checks
 
 int wendle_check::window_main(int argc, char** argv)
 {
     return check_main(argc, argv,
         { .usage = "wendle_app_checks window OUT.png --case plain|named|small|placed|see-through|late-mark" },
-        run_check);
+        window_checks::run_check);
 }

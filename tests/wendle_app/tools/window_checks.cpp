@@ -22,7 +22,7 @@ namespace wendle_check {
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace window_checks_parts {
     int g_failures = 0;
 }
 
@@ -30,22 +30,22 @@ void check(bool ok, std::string const& what)
 {
     std::fprintf(stderr, "%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
     if (!ok)
-        ++g_failures;
+        ++window_checks_parts::g_failures;
 }
 
 int failures()
 {
-    return g_failures;
+    return window_checks_parts::g_failures;
 }
 
 void count_failure()
 {
-    ++g_failures;
+    ++window_checks_parts::g_failures;
 }
 
 int outcome()
 {
-    return g_failures == 0 ? 0 : 1;
+    return window_checks_parts::g_failures == 0 ? 0 : 1;
 }
 
 std::optional<Arguments> Arguments::read(int argc, char** argv, std::string_view usage)
@@ -343,13 +343,13 @@ void Scenes::push_text(std::string_view text)
     }
 }
 
-namespace {
+namespace window_checks_parts {
     std::string program = "wendle_app_checks";
-} // namespace
+} // namespace window_checks_parts
 
 void set_program(char const* path)
 {
-    program = path;
+    window_checks_parts::program = path;
 }
 
 int no_display_exit()
@@ -376,7 +376,7 @@ std::optional<int> on_own_display(int argc, char** argv, char const* marker, std
     setenv(marker, "1", 1);
     std::vector<char*> args { const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
         const_cast<char*>("-screen 0 1280x800x24") };
-    args.push_back(program.data());
+    args.push_back(window_checks_parts::program.data());
     for (int i = 0; i < argc; ++i)
         args.push_back(argv[i]);
     args.push_back(nullptr);
@@ -558,4 +558,4 @@ void Stepped::screenshot(gui::Context& ctx, std::string const& name)
     ctx.send_viewport_cmd(gui::output::command::Screenshot { 1 });
 }
 
-} // namespace wendle_check
+} // namespace window_checks_parts

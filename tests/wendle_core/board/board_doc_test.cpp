@@ -2,14 +2,14 @@
 
 #include <gmock/gmock.h>
 
+namespace board_doc_tests {
+
 namespace board = wendle_core::board;
 using board::Board;
 using board::BoardDoc;
 using board::Edge;
 using board::Merge;
 using board::Node;
-
-namespace {
 
 Node card(std::string id, float x = 0, float y = 0, float width = 10, float height = 10)
 {
@@ -157,4 +157,4 @@ TEST(BoardEdit, ReadsAndSetsConnectionStyles)
     EXPECT_EQ(edge.extra["styleAttributes"], nlohmann::json({ { "path", "short" } }));
 }
 
-} // namespace
+} // namespace board_doc_tests

@@ -14,6 +14,8 @@
 #include <thread>
 #include <unordered_set>
 
+namespace board_tests {
+
 namespace board = wendle_core::board;
 using board::Board;
 using board::Edge;
@@ -21,8 +23,6 @@ using board::Node;
 using board::Side;
 using wendle_shared::ErrorKind;
 using wendle_test::FailedWith;
-
-namespace {
 
 std::string source_dir()
 {
@@ -310,4 +310,4 @@ TEST(BoardIds, NewCardsAndConnectionsTakeTheDefaults)
     EXPECT_EQ(fresh.edges[0].id.size(), 16u);
 }
 
-} // namespace
+} // namespace board_tests

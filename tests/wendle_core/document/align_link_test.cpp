@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace align_link_tests {
 
 using namespace wendle_core::document;
 using namespace wendle_test;
@@ -110,4 +110,4 @@ TEST(InsertLink, TurnsSelectionsIntoLinks)
     });
 }
 
-} // namespace
+} // namespace align_link_tests

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace clipboard_tests {
 
 using namespace wendle_core::document;
 using namespace wendle_test;
@@ -99,4 +99,4 @@ TEST(Clipboard, PasteIsAStepOfItsOwn)
     EXPECT_TRUE(empty.undo_entries().empty());
 }
 
-} // namespace
+} // namespace clipboard_tests

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace color_markup_tests {
 
 using namespace wendle_core::document;
 using namespace wendle_test;
@@ -224,4 +224,4 @@ TEST(ColorMarkup, BackspaceAfterAnOpeningTagTakesItsBracket)
     EXPECT_EQ(doc.text().to_string(), "<span style=\"color: red\"ab</span>");
 }
 
-} // namespace
+} // namespace color_markup_tests

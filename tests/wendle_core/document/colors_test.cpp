@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace colors_tests {
 
 using namespace wendle_core::document;
 using namespace wendle_test;
@@ -114,4 +114,4 @@ TEST(Colors, CleanupMapsTheCaretsThroughItsRemovals)
     EXPECT_EQ(doc.edits(), 2u);
 }
 
-} // namespace
+} // namespace colors_tests

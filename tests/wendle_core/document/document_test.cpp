@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace document_tests {
 
 using namespace wendle_core::document;
 using namespace std::chrono_literals;
@@ -376,4 +376,4 @@ TEST(Document, TrimUndoDropsOlderEntriesBeyondSixteenMebibytes)
     EXPECT_EQ(f.doc.undo_bytes(), 2u);
 }
 
-} // namespace
+} // namespace document_tests

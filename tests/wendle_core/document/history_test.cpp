@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace document_history_tests {
 
 using namespace wendle_core::document;
 using namespace wendle_test;
@@ -309,9 +309,9 @@ TEST(History, RandomCommandsUndoAndRedoToTheEnds)
     }
 }
 
-} // namespace
+} // namespace document_history_tests
 
-namespace {
+namespace document_history_tests {
 
 TEST(History, AClosedStepTakesNoMoreTypingAndADroppedRedoIsGone)
 {
@@ -361,4 +361,4 @@ TEST(Selections, HeadsMoveToTheirTargetsClampedAndMerged)
     }
 }
 
-} // namespace
+} // namespace document_history_tests

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace lines_tests {
 
 using namespace wendle_core::document;
 using namespace wendle_test;
@@ -256,4 +256,4 @@ TEST(Lines, TaskLineFollowsItsOwnShape)
     EXPECT_EQ(doc.text().to_string(), "```\n- [x] a\n```");
 }
 
-} // namespace
+} // namespace lines_tests

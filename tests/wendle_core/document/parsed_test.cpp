@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace {
+namespace parsed_tests {
 
 using namespace wendle_core::document;
 using namespace wendle_test;
@@ -103,4 +103,4 @@ TEST(DocumentParse, EnterAndBackspaceReadLentLinesUntilTheNextEdit)
     }
 }
 
-} // namespace
+} // namespace parsed_tests

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace remote_tests {
 
 using namespace wendle_core::document;
 using namespace wendle_test;
@@ -265,4 +265,4 @@ TEST(Remote, RandomLocalAndRemoteEditsKeepTheHistoryUsable)
     EXPECT_GT(dropped, 100);
 }
 
-} // namespace
+} // namespace remote_tests

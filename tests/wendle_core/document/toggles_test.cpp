@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace toggles_tests {
 
 using namespace wendle_core::document;
 using namespace wendle_test;
@@ -136,4 +136,4 @@ TEST(Toggles, PartsOfASelection)
     EXPECT_EQ((Part { "# Title **x**", 0, 10, 11 }).covered("**"), (wendle_core::marks::Run { 8, 10, 11, 13 }));
 }
 
-} // namespace
+} // namespace toggles_tests

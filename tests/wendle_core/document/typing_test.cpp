@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace typing_tests {
 
 using namespace wendle_core::document;
 using namespace wendle_test;
@@ -449,4 +449,4 @@ TEST(Typing, RandomEditsKeepColourTagsPaired)
     EXPECT_GT(checked, 900u);
 }
 
-} // namespace
+} // namespace typing_tests

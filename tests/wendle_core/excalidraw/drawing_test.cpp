@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace drawing_tests {
+
 namespace excalidraw = wendle_core::excalidraw;
 using excalidraw::Drawing;
 using excalidraw::Element;
@@ -20,8 +22,6 @@ using Value = wendle_core::json::Value;
 using testing::ElementsAre;
 using wendle_shared::ErrorKind;
 using wendle_test::FailedWith;
-
-namespace {
 
 std::string source_dir()
 {
@@ -282,4 +282,4 @@ TEST(ExcalidrawCopy, MapsReferencesAmongTheCopies)
     EXPECT_EQ(twin_copies[2].container_id, twin_copies[0].id);
 }
 
-} // namespace
+} // namespace drawing_tests

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <set>
 
+namespace element_tests {
+
 namespace excalidraw = wendle_core::excalidraw;
 using excalidraw::Box;
 using excalidraw::Drawing;
@@ -12,8 +14,6 @@ using excalidraw::Element;
 using excalidraw::Kind;
 using excalidraw::Point;
 using Value = wendle_core::json::Value;
-
-namespace {
 
 Element read(std::string_view text)
 {
@@ -306,4 +306,4 @@ TEST(ExcalidrawGeometry, LabelsMoveIntoTheirContainers)
     EXPECT_EQ(drawing.elements[6].x, 525.0f);
 }
 
-} // namespace
+} // namespace element_tests

@@ -6,14 +6,14 @@
 #include <limits>
 #include <numbers>
 
+namespace paint_tests {
+
 namespace excalidraw = wendle_core::excalidraw;
 using excalidraw::Element;
 using excalidraw::Kind;
 using excalidraw::Point;
 using excalidraw::Prim;
 using excalidraw::Random;
-
-namespace {
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
@@ -604,4 +604,4 @@ TEST(HashLook, FeedsWhatShowsAndNothingElse)
     EXPECT_NE(moved.finish(), first.finish());
 }
 
-} // namespace
+} // namespace paint_tests

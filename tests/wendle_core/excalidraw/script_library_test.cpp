@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+namespace script_library_tests {
+
 namespace excalidraw = wendle_core::excalidraw;
 using excalidraw::Element;
 using excalidraw::Kind;
@@ -13,8 +15,6 @@ using excalidraw::Point;
 using Value = wendle_core::json::Value;
 using wendle_shared::ErrorKind;
 using wendle_test::FailedWith;
-
-namespace {
 
 constexpr char const* NO_TYPE
     = "an element is an object with a type (rectangle, ellipse, diamond, arrow, line, freedraw, text)";
@@ -232,4 +232,4 @@ TEST(ExcalidrawLibrary, RefusesWhatIsNoLibrary)
             "than 512 levels"));
 }
 
-} // namespace
+} // namespace script_library_tests

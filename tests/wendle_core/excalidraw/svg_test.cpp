@@ -11,6 +11,8 @@
 #include <limits>
 #include <sstream>
 
+namespace svg_tests {
+
 namespace excalidraw = wendle_core::excalidraw;
 using excalidraw::Drawing;
 using excalidraw::Element;
@@ -18,8 +20,6 @@ using excalidraw::Kind;
 using excalidraw::Point;
 using testing::HasSubstr;
 using testing::Not;
-
-namespace {
 
 constexpr std::string_view EMPTY = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"/>)";
 
@@ -254,4 +254,4 @@ TEST(Svg, SketchMatchesItsGoldenFile)
     }
 }
 
-} // namespace
+} // namespace svg_tests

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace export_html_tests {
 
 using namespace wendle_core::export_;
 using wendle_test::FakeParts;
@@ -186,4 +186,4 @@ TEST(ExportPage, GoldenPage)
     EXPECT_EQ(page, read_file(dir + "sample.html"));
 }
 
-} // namespace
+} // namespace export_html_tests

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-namespace {
+namespace robustness_tests {
 
 using namespace wendle_core;
 
@@ -67,4 +67,4 @@ TEST(ExportRobustness, RandomNotesExportWithoutFaults)
     }
 }
 
-} // namespace
+} // namespace robustness_tests

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace {
+namespace shown_tests {
 
 using namespace wendle_core::export_;
 using wendle_test::FakeParts;
@@ -173,4 +173,4 @@ TEST(ExportShown, ToleratesUnbalancedLists)
     EXPECT_EQ(result.events.size(), 4u);
 }
 
-} // namespace
+} // namespace shown_tests

@@ -14,7 +14,7 @@
 #include <chrono>
 #include <cstdio>
 
-namespace {
+namespace history_history_tests {
 
 using namespace wendle_core::history;
 using wendle_shared::ErrorKind;
@@ -505,4 +505,4 @@ TEST(HistoryThin, BadListsAndLines)
     });
 }
 
-} // namespace
+} // namespace history_history_tests

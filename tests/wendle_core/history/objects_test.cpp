@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <random>
 
-namespace {
+namespace objects_tests {
 
 using namespace wendle_core::history;
 namespace history = wendle_core::history;
@@ -312,4 +312,4 @@ TEST(HistoryChanges, CountsMatchMinimalDiff)
     }
 }
 
-} // namespace
+} // namespace objects_tests

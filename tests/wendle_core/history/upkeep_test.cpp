@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace upkeep_tests {
 
 using namespace wendle_core::history;
 using wendle_shared::ErrorKind;
@@ -370,4 +370,4 @@ TEST(HistoryMigrate, FailuresKeepTheFile)
     EXPECT_TRUE(vault.has(SINGLE));
 }
 
-} // namespace
+} // namespace upkeep_tests

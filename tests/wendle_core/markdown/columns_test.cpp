@@ -5,7 +5,7 @@
 #include <cmath>
 
 namespace wendle_core::markdown::columns {
-namespace {
+namespace columns_tests {
 
     using Kind = DivFence::Kind;
 
@@ -140,5 +140,5 @@ namespace {
             columns(lines), (std::vector<Columns> { Columns { { { 3, 4, 30 }, { 6, 6, std::nullopt } }, 1, 7 } }));
     }
 
-} // namespace
+} // namespace columns_tests
 } // namespace wendle_core::markdown::columns

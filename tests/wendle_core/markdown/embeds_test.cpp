@@ -6,14 +6,6 @@
 #include <ostream>
 #include <string>
 
-namespace markdown = wendle_core::markdown;
-using markdown::EmbedRef;
-using markdown::ImageRef;
-using markdown::MediaKind;
-using markdown::MediaRef;
-using markdown::PdfRef;
-using markdown::VideoRef;
-
 namespace wendle_core::markdown {
 
 void PrintTo(EmbedRef const& ref, std::ostream* out)
@@ -39,7 +31,15 @@ void PrintTo(VideoRef const& ref, std::ostream* out)
 
 } // namespace wendle_core::markdown
 
-namespace {
+namespace embeds_tests {
+
+namespace markdown = wendle_core::markdown;
+using markdown::EmbedRef;
+using markdown::ImageRef;
+using markdown::MediaKind;
+using markdown::MediaRef;
+using markdown::PdfRef;
+using markdown::VideoRef;
 
 TEST(Embeds, ClassifiesPathsByExtension)
 {
@@ -193,4 +193,4 @@ TEST(Embeds, ReadsVideoLines)
     EXPECT_EQ(markdown::image_ref("![My talk](" + address + ")"), (ImageRef { address, nullopt }));
 }
 
-} // namespace
+} // namespace embeds_tests

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace wendle_core::markdown {
-namespace {
+namespace front_matter_tests {
 
     using Key = std::pair<std::string_view, std::string_view>;
     using S = std::vector<Span>;
@@ -149,5 +149,5 @@ namespace {
                 { 5, 6, Style::MARKUP } }));
     }
 
-} // namespace
+} // namespace front_matter_tests
 } // namespace wendle_core::markdown

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace wendle_core::markdown {
-namespace {
+namespace markdown_html_tests {
 
     using parse::attribute;
     using parse::closing_tag;
@@ -214,5 +214,5 @@ namespace {
         EXPECT_EQ(f.pass.painted[26], 0) << "marks do not paint";
     }
 
-} // namespace
+} // namespace markdown_html_tests
 } // namespace wendle_core::markdown

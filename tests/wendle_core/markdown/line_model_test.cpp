@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace wendle_core::markdown {
-namespace {
+namespace line_model_tests {
 
     using parse::line_ranges;
 
@@ -96,5 +96,5 @@ namespace {
         EXPECT_EQ(fresh.align, TextAlign::None);
     }
 
-} // namespace
+} // namespace line_model_tests
 } // namespace wendle_core::markdown

@@ -7,7 +7,7 @@
 #include <random>
 
 namespace wendle_core::markdown::links {
-namespace {
+namespace links_tests {
 
     // A link as a test states it; the range is checked against the text.
     struct Expected {
@@ -132,7 +132,7 @@ namespace {
             auto links = note_links(text);
             found += links.size();
             expect_sound(text, links);
-            if (testing::Test::HasFailure())
+            if (::testing::Test::HasFailure())
                 return;
         }
         EXPECT_GT(found, 50u);
@@ -284,5 +284,5 @@ namespace {
             EXPECT_EQ(wiki_name(c.text, 0, c.text.size()), c.name) << c.text;
     }
 
-} // namespace
+} // namespace links_tests
 } // namespace wendle_core::markdown::links

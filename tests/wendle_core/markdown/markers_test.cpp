@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace wendle_core::markdown {
-namespace {
+namespace markdown_markers_tests {
 
     TEST(ListPrefix, ReadsMarkersIndentAndTaskBoxes)
     {
@@ -130,5 +130,5 @@ namespace {
             EXPECT_EQ(definition_spans(c.line), c.expected) << c.line;
     }
 
-} // namespace
+} // namespace markdown_markers_tests
 } // namespace wendle_core::markdown

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace wendle_core::markdown::parse {
-namespace {
+namespace math_tests {
 
     using testing::picture;
 
@@ -118,5 +118,5 @@ namespace {
         EXPECT_EQ(m.pass->math_spans[0].size(), 1u);
     }
 
-} // namespace
+} // namespace math_tests
 } // namespace wendle_core::markdown::parse

@@ -7,7 +7,7 @@
 #include <sstream>
 
 namespace wendle_core::markdown::parse {
-namespace {
+namespace parse_tests {
 
     std::string style_names(Style style)
     {
@@ -401,11 +401,11 @@ namespace {
         EXPECT_TRUE(records[3].spans.empty());
     }
 
-} // namespace
+} // namespace parse_tests
 } // namespace wendle_core::markdown::parse
 
 namespace wendle_core::markdown::parse {
-namespace {
+namespace parse_tests {
 
     TEST(LabelKey, CollapsesWhiteSpaceAndLowersFully)
     {
@@ -424,5 +424,5 @@ namespace {
             EXPECT_EQ(label_key(label), key) << label;
     }
 
-} // namespace
+} // namespace parse_tests
 } // namespace wendle_core::markdown::parse

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace wendle_core::markdown::parse {
-namespace {
+namespace parser_contract_tests {
 
     using commonmark::Event;
     using commonmark::EventKind;
@@ -190,5 +190,5 @@ namespace {
             EXPECT_NE(e.kind, EventKind::InlineMath);
     }
 
-} // namespace
+} // namespace parser_contract_tests
 } // namespace wendle_core::markdown::parse

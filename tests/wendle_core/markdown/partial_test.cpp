@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace {
+namespace partial_tests {
 
 using namespace wendle_core::markdown;
 using partial::EditedLines;
@@ -321,7 +321,7 @@ struct ReparseCase {
     size_t replaced_end = 0;
 };
 
-class Reparse : public testing::TestWithParam<ReparseCase> { };
+class Reparse : public ::testing::TestWithParam<ReparseCase> { };
 
 TEST_P(Reparse, SplicesOnlyWhatIsSafe)
 {
@@ -354,7 +354,7 @@ TEST_P(Reparse, SplicesOnlyWhatIsSafe)
 }
 
 INSTANTIATE_TEST_SUITE_P(Partial, Reparse,
-    testing::Values(ReparseCase { "equal_texts_change_nothing", "a\n\nb\n", "a\n\nb\n", true, true, 0, 0 },
+    ::testing::Values(ReparseCase { "equal_texts_change_nothing", "a\n\nb\n", "a\n\nb\n", true, true, 0, 0 },
         // A window runs from a line of text after a blank one to the next
         // such line, taking the blank lines before that in.
         ReparseCase { "letter_in_a_paragraph", "Intro\n\nfirst *line\nsecond* line\n\nOutro\n",
@@ -461,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(Partial, Reparse,
             "row_without_a_pipe_gets_one", "| a |\n|---|\n$\nb\n", "| a |\n|---|\n|$\nb\n", true, true, 0, 5 },
         ReparseCase { "row_with_a_line_break_tag_keeps_the_fast_path", "| a |\n|---|\n| 1<br>2 |\n| y |\n",
             "| a |\n|---|\n| 1<br>2 |\n| yz |\n", true, true, 3, 4 }),
-    [](testing::TestParamInfo<ReparseCase> const& info) { return info.param.name; });
+    [](::testing::TestParamInfo<ReparseCase> const& info) { return info.param.name; });
 
 TEST(Partial, AListOfTheWrongLengthIsLeftAlone)
 {
@@ -586,7 +586,7 @@ std::string random_edit(std::string const& text, std::mt19937& random)
     return next;
 }
 
-class Differential : public testing::TestWithParam<Form> { };
+class Differential : public ::testing::TestWithParam<Form> { };
 
 TEST_P(Differential, PartialReparseAgreesWithAWholeParse)
 {
@@ -609,9 +609,9 @@ TEST_P(Differential, PartialReparseAgreesWithAWholeParse)
     EXPECT_GT(hits, edits / 8) << hits << " partial re-parses in " << edits << " edits";
 }
 
-INSTANTIATE_TEST_SUITE_P(Partial, Differential, testing::Values(Form::String, Form::Rope, Form::PiecedRope),
-    [](testing::TestParamInfo<Form> const& info) {
+INSTANTIATE_TEST_SUITE_P(Partial, Differential, ::testing::Values(Form::String, Form::Rope, Form::PiecedRope),
+    [](::testing::TestParamInfo<Form> const& info) {
         return info.param == Form::String ? "string" : info.param == Form::Rope ? "rope" : "pieced_rope";
     });
 
-} // namespace
+} // namespace partial_tests

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace plain_tests {
 
 using namespace wendle_core::markdown::plain;
 namespace plain = wendle_core::markdown::plain;
@@ -202,4 +202,4 @@ TEST(PlainExport, Slugs)
         EXPECT_EQ(slug(c.note), c.expected) << c.note;
 }
 
-} // namespace
+} // namespace plain_tests

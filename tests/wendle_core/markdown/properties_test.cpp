@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace properties_tests {
+
 namespace properties = wendle_core::markdown::properties;
 using properties::FrontMatter;
 using properties::List;
@@ -15,8 +17,6 @@ using properties::Other;
 using properties::Property;
 using properties::Text;
 using properties::Value;
-
-namespace {
 
 // One entry as the tests compare it: key, value and bracket form.
 struct Entry {
@@ -38,7 +38,7 @@ void PrintTo(Entry const& entry, std::ostream* out)
     *out << (entry.is_inline ? " inline}" : "}");
 }
 
-} // namespace
+} // namespace properties_tests
 
 namespace wendle_core::markdown::properties {
 void PrintTo(Range const& range, std::ostream* out)
@@ -47,7 +47,7 @@ void PrintTo(Range const& range, std::ostream* out)
 }
 } // namespace wendle_core::markdown::properties
 
-namespace {
+namespace properties_tests {
 
 std::vector<Entry> entries(FrontMatter const& front_matter)
 {
@@ -412,4 +412,4 @@ TEST(FrontMatter, RenamesInsertsAndRemoves)
     EXPECT_EQ(changed.render(), "---\n# back\nA: 1\nkey: |\n  text\n# note\nC: x\n---\n");
 }
 
-} // namespace
+} // namespace properties_tests

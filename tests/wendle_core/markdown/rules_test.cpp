@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace wendle_core::markdown::rules {
-namespace {
+namespace rules_tests {
 
     using testing::flags_from;
     using testing::picture;
@@ -134,5 +134,5 @@ namespace {
             EXPECT_EQ(is_line_anchor(c.name), c.anchor) << c.name;
     }
 
-} // namespace
+} // namespace rules_tests
 } // namespace wendle_core::markdown::rules

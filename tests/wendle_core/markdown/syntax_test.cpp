@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace wendle_core::markdown::syntax {
-namespace {
+namespace syntax_tests {
 
     using testing::picture;
 
@@ -185,5 +185,5 @@ namespace {
         EXPECT_EQ(*marks[0].replacement, "B");
     }
 
-} // namespace
+} // namespace syntax_tests
 } // namespace wendle_core::markdown::syntax

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+namespace table_tests {
+
 namespace table = wendle_core::markdown::table;
 using table::Align;
 using table::Table;
 using testing::ElementsAre;
-
-namespace {
 
 std::vector<std::string_view> split_lines(std::string_view text)
 {
@@ -325,4 +325,4 @@ TEST(Table, SortsManyNaNsWithoutBreakingTheOrder)
     EXPECT_EQ(values.end() - first_nan, 67);
 }
 
-} // namespace
+} // namespace table_tests

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace wendle_core::markdown {
-namespace {
+namespace tags_tests {
 
     using Strings = std::vector<std::string>;
 
@@ -131,5 +131,5 @@ namespace {
         EXPECT_EQ(note_tags(applied(text, edits)), (Strings { "new", "new/kid", "older" }));
     }
 
-} // namespace
+} // namespace tags_tests
 } // namespace wendle_core::markdown

@@ -13,7 +13,7 @@
 #include <random>
 #include <set>
 
-namespace {
+namespace corpus_tests {
 
 namespace fs = std::filesystem;
 using namespace wendle_core::search;
@@ -524,4 +524,4 @@ TEST(SearchSievesSection, EveryTruncationReadsAPrefixOfTheRecords)
     EXPECT_EQ(previous, 3U);
 }
 
-} // namespace
+} // namespace corpus_tests

@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace {
+namespace differential_tests {
 
 namespace fs = std::filesystem;
 using namespace wendle_core::search;
@@ -166,4 +166,4 @@ TEST(SearchDifferential, HitsAndCountsMatchRipgrep)
     }
 }
 
-} // namespace
+} // namespace differential_tests

@@ -9,7 +9,7 @@
 
 #include <random>
 
-namespace {
+namespace query_tests {
 
 namespace fs = std::filesystem;
 using namespace wendle_core::search;
@@ -255,4 +255,4 @@ TEST(SearchQuery, PatternsRunInLinearTimeOnLongNotes)
     EXPECT_FALSE(query.filters[1].passes("/v/long.md", std::nullopt, doc));
 }
 
-} // namespace
+} // namespace query_tests

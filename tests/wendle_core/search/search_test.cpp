@@ -8,7 +8,7 @@
 #include <functional>
 #include <random>
 
-namespace {
+namespace search_tests {
 
 namespace fs = std::filesystem;
 using namespace wendle_core::search;
@@ -395,4 +395,4 @@ TEST(SearchRun, TheSieveStoreAgreesWithEachNotesSieve)
     }
 }
 
-} // namespace
+} // namespace search_tests

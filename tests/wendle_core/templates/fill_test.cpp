@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+namespace fill_tests {
+
 namespace templates = wendle_core::templates;
 using templates::Answers;
 using templates::Arg;
 using templates::Context;
 using wendle_core::daily::Date;
 using wendle_test::PinnedZone;
-
-namespace {
 
 // 2024-03-07 10:30:15 UTC.
 constexpr int64_t NOW = 1709807415;
@@ -186,4 +186,4 @@ TEST(TemplateMoved, CountsAndLimits)
     }
 }
 
-} // namespace
+} // namespace fill_tests

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace template_tests {
+
 namespace templates = wendle_core::templates;
 using templates::Arg;
 using templates::Ask;
@@ -18,8 +20,6 @@ using templates::Field;
 using templates::Literal;
 using templates::Part;
 using templates::Role;
-
-namespace {
 
 std::string describe(Arg const& arg)
 {
@@ -457,4 +457,4 @@ TEST(TemplateFrontMatter, TemplateForAndItsRemoval)
     EXPECT_FALSE(templates::front_matter("---\na: 1\n"));
 }
 
-} // namespace
+} // namespace template_tests

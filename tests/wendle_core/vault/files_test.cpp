@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace files_tests {
 
 namespace fs = std::filesystem;
 using namespace wendle_core::vault;
@@ -263,4 +263,4 @@ TEST(VaultFiles, FileAndFolderTests)
     EXPECT_FALSE(is_file_at(*memory, ROOT / "a/missing.md"));
 }
 
-} // namespace
+} // namespace files_tests

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace id_set_tests {
 
 using wendle_core::vault::IdSet;
 using wendle_core::vault::NoteId;
@@ -93,4 +93,4 @@ TEST(IdSet, AnEmptySetHoldsNothing)
     EXPECT_EQ(listed(set), std::vector<NoteId> { 0 });
 }
 
-} // namespace
+} // namespace id_set_tests

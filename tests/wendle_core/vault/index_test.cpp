@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace index_tests {
 
 namespace fs = std::filesystem;
 using namespace wendle_core::vault;
@@ -259,4 +259,4 @@ TEST_F(VaultIndex, InterningAndSnapshots)
     EXPECT_EQ(index.ids().find(A)->first.get(), index.notes().at(0).path.get());
 }
 
-} // namespace
+} // namespace index_tests

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace queries_tests {
 
 namespace fs = std::filesystem;
 using namespace wendle_core::vault;
@@ -186,4 +186,4 @@ TEST(VaultQueries, UnusedFilesAreAttachmentsNothingNames)
     }
 }
 
-} // namespace
+} // namespace queries_tests

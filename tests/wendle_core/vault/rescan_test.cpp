@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace {
+namespace rescan_tests {
 
 namespace fs = std::filesystem;
 namespace journal = wendle_core::journal;
@@ -547,4 +547,4 @@ TEST(VaultReading, ReadingIntoHandsResultsOnInOrder)
     }
 }
 
-} // namespace
+} // namespace rescan_tests

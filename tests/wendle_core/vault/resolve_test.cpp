@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace resolve_tests {
 
 namespace fs = std::filesystem;
 using namespace wendle_core::vault;
@@ -173,4 +173,4 @@ TEST_F(VaultResolver, FolderNotes)
     EXPECT_EQ(folder_note_named_in(*vault, ROOT / "Projects", "notes"), ROOT / "Projects/notes.md");
 }
 
-} // namespace
+} // namespace resolve_tests

@@ -8,7 +8,7 @@
 
 #include <map>
 
-namespace {
+namespace retarget_tests {
 
 namespace fs = std::filesystem;
 using namespace wendle_core::vault;
@@ -130,4 +130,4 @@ TEST(VaultRetarget, ApplyEditsRefusesListsThatWouldCorruptTheNote)
     }
 }
 
-} // namespace
+} // namespace retarget_tests

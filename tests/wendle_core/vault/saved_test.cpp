@@ -10,7 +10,7 @@
 #include <limits>
 #include <map>
 
-namespace {
+namespace saved_tests {
 
 namespace fs = std::filesystem;
 using namespace wendle_core::vault;
@@ -388,4 +388,4 @@ TEST(SavedPictures, ReadingPassesOverEmptyAndForeignRecords)
     EXPECT_EQ(wendle_core::derived::read_pictures(*missing->reading, "/v"), PictureSizes {});
 }
 
-} // namespace
+} // namespace saved_tests

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
+namespace text_slots_tests {
 
 using wendle_core::vault::TextSlots;
 
@@ -67,4 +67,4 @@ TEST(TextSlots, AgreesWithAMapWhileItGrows)
         ASSERT_EQ(owner.find(text), place) << text;
 }
 
-} // namespace
+} // namespace text_slots_tests

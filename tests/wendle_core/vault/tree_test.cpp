@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-namespace {
+namespace tree_tests {
 
 namespace fs = std::filesystem;
 using namespace wendle_core::vault;
@@ -305,4 +305,4 @@ TEST(VaultTree, FolderThatCannotBeListedIsEmpty)
     EXPECT_EQ(outline(scan_in(failing).tree), "Locked/[] b");
 }
 
-} // namespace
+} // namespace tree_tests

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace list_tests {
 
 namespace fs = std::filesystem;
 using namespace wendle_core;
@@ -88,4 +88,4 @@ TEST(Waypoints, LinkTargetsAndShownTexts)
         EXPECT_EQ(Vault(c.files).body("Projects/Projects.md"), c.want) << c.name;
 }
 
-} // namespace
+} // namespace list_tests

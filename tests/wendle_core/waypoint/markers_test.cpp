@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace {
+namespace waypoint_markers_tests {
 
 using wendle_core::waypoint::find;
 using wendle_core::waypoint::Range;
@@ -39,4 +39,4 @@ TEST(WaypointMarkers, FindsTheBlock)
         EXPECT_EQ(find(c.text), c.expected) << c.name;
 }
 
-} // namespace
+} // namespace waypoint_markers_tests

@@ -18,7 +18,7 @@
 #include "wendle_fs/mem/mem_fs.hpp"
 #include "wendle_ui/theme/color.hpp"
 
-namespace {
+namespace board_cards_tests {
 
 using namespace wendle_editor::board;
 using wendle_editor::board::testing::BoardFrames;
@@ -425,4 +425,4 @@ TEST(PluginCards, ClaimedCardsAreDrawnOnASublayerInBoardUnits)
     EXPECT_TRUE(frames.drawer.drawn.empty());
 }
 
-} // namespace
+} // namespace board_cards_tests

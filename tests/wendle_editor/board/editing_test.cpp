@@ -13,7 +13,7 @@
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_editor/board/view.hpp"
 
-namespace {
+namespace board_editing_tests {
 
 using namespace wendle_editor::board;
 using wendle_core::board::Edge;
@@ -381,4 +381,4 @@ TEST(BoardCamera, FitAndShowNode)
     EXPECT_EQ(ops.steps(), 0u);
 }
 
-} // namespace
+} // namespace board_editing_tests

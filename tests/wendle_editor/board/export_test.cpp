@@ -7,7 +7,7 @@
 
 #include "wendle_core/board/board.hpp"
 
-namespace {
+namespace export_tests {
 
 using wendle_core::board::Board;
 
@@ -58,4 +58,4 @@ TEST(BoardExport, JsonKeepsTheListedCardsAndTheConnectionsBetweenThem)
     EXPECT_EQ(wendle_editor::board::export_::json(board, {}), board.to_json());
 }
 
-} // namespace
+} // namespace export_tests

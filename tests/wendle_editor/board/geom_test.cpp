@@ -9,7 +9,7 @@
 
 #include "wendle_editor/board/geom.hpp"
 
-namespace {
+namespace geom_tests {
 
 using namespace wendle_editor::board::geom;
 
@@ -244,4 +244,4 @@ TEST(BoardGeometry, PathMethodFromItsStyleAttribute)
     EXPECT_EQ(path_method(edge), PathMethod::Square);
 }
 
-} // namespace
+} // namespace geom_tests

@@ -11,7 +11,7 @@
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/keymap.hpp"
 
-namespace {
+namespace keys_tests {
 
 using namespace wendle_editor::board;
 using gui::input::Key;
@@ -248,4 +248,4 @@ TEST(BoardKeys, TabStillMovesTheFocusAway)
     EXPECT_FALSE(k.focused);
 }
 
-} // namespace
+} // namespace keys_tests

@@ -12,7 +12,7 @@
 #include "wendle_ui/backdrop.hpp"
 #include "wendle_ui/theme/color.hpp"
 
-namespace {
+namespace layers_tests {
 
 using namespace wendle_editor::board;
 using gui::Color32;
@@ -498,4 +498,4 @@ TEST(BoardConnections, LineLookOfEachConnection)
     }
 }
 
-} // namespace
+} // namespace layers_tests

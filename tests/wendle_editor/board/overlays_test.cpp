@@ -15,7 +15,7 @@
 #include "wendle_ui/sidebar/drag.hpp"
 #include "wendle_ui/theme/color.hpp"
 
-namespace {
+namespace board_overlays_tests {
 
 using namespace wendle_editor::board;
 using gui::Color32;
@@ -587,4 +587,4 @@ TEST(BoardDrops, OnTheCardBeingWrittenTheLinkGoesToTheCaret)
     EXPECT_TRUE(text.starts_with("one")) << text;
 }
 
-} // namespace
+} // namespace board_overlays_tests

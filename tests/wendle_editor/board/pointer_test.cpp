@@ -10,7 +10,7 @@
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_editor/board/view.hpp"
 
-namespace {
+namespace board_pointer_tests {
 
 using namespace wendle_editor::board;
 using wendle_core::board::Node;
@@ -417,4 +417,4 @@ TEST(BoardClicks, SecondaryClicksAskForTheirMenu)
     EXPECT_TRUE(hand.view.selected.empty());
 }
 
-} // namespace
+} // namespace board_pointer_tests

@@ -13,7 +13,7 @@
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_editor/board/view.hpp"
 
-namespace {
+namespace view_tests {
 
 using namespace wendle_editor::board;
 using wendle_editor::board::testing::BoardFrames;
@@ -350,4 +350,4 @@ TEST(BoardView, ToolsByNumber)
     }
 }
 
-} // namespace
+} // namespace view_tests

@@ -13,7 +13,7 @@
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/keymap.hpp"
 
-namespace {
+namespace writing_tests {
 
 using namespace wendle_editor::board;
 using gui::input::Key;
@@ -314,4 +314,4 @@ TEST(BoardLabels, VanishedTargetsCloseAndUndoCommitsFirst)
     EXPECT_EQ(v.view.doc().board.edges.front().label, "reaches");
 }
 
-} // namespace
+} // namespace writing_tests

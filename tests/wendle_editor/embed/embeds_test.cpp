@@ -22,7 +22,7 @@
 #include "wendle_fs/disk.hpp"
 #include "wendle_fs/mem/mem_fs.hpp"
 
-namespace {
+namespace embeds_tests {
 
 using namespace std::chrono_literals;
 using wendle_editor::embed::Clocks;
@@ -314,4 +314,4 @@ TEST(Embeds, BoardsAndTheDocumentsOfTheirCards)
     EXPECT_EQ(embeds.kept(), 0u) << "the card kept nothing alive";
 }
 
-} // namespace
+} // namespace embeds_tests

@@ -11,7 +11,7 @@
 #include <thread>
 
 namespace wendle_editor::highlight {
-namespace {
+namespace highlight_blocks_tests {
 
     namespace markdown = wendle_core::markdown;
     using namespace std::chrono_literals;
@@ -241,5 +241,5 @@ namespace {
         EXPECT_EQ(blocks[0].key, key(*lang, "let x"));
     }
 
-} // namespace
+} // namespace highlight_blocks_tests
 } // namespace wendle_editor::highlight

@@ -21,7 +21,7 @@
 #include <vector>
 
 namespace wendle_editor::highlight {
-namespace {
+namespace grammar_tests {
 
     using wendle_ui::theme::Token;
 
@@ -385,11 +385,11 @@ namespace {
         EXPECT_EQ(token_at(*spans, text.find("a);")), Token::Keyword);
     }
 
-} // namespace
+} // namespace grammar_tests
 } // namespace wendle_editor::highlight
 
 namespace wendle_editor::highlight {
-namespace {
+namespace grammar_tests {
 
     using wendle_ui::theme::Token;
 
@@ -417,11 +417,11 @@ namespace {
         }
     }
 
-} // namespace
+} // namespace grammar_tests
 } // namespace wendle_editor::highlight
 
 namespace wendle_editor::highlight {
-namespace {
+namespace grammar_tests {
 
     using wendle_ui::theme::Token;
 
@@ -573,5 +573,5 @@ namespace {
         EXPECT_EQ(on_second("// answer"), Token::Comment);
     }
 
-} // namespace
+} // namespace grammar_tests
 } // namespace wendle_editor::highlight

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace wendle_editor::highlight {
-namespace {
+namespace languages_tests {
 
     Highlighter make()
     {
@@ -258,5 +258,5 @@ namespace {
         EXPECT_EQ(render("ab", lex(empty_closer, "ab")), "com:a");
     }
 
-} // namespace
+} // namespace languages_tests
 } // namespace wendle_editor::highlight

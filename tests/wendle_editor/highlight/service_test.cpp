@@ -13,7 +13,7 @@
 #include <thread>
 
 namespace wendle_editor::highlight {
-namespace {
+namespace service_tests {
 
     using namespace std::chrono_literals;
 
@@ -311,5 +311,5 @@ namespace {
         EXPECT_TRUE(eventually([&] { return idle_watch.expired(); }));
     }
 
-} // namespace
+} // namespace service_tests
 } // namespace wendle_editor::highlight

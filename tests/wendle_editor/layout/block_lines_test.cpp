@@ -20,7 +20,7 @@
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/math.hpp"
 
-namespace {
+namespace block_lines_tests {
 
 using namespace wendle_editor::layout;
 using namespace wendle_editor::layout::testing;
@@ -649,4 +649,4 @@ TEST(InlineFormulas, FailedOrUnmeasuredFormulasStayAsSource)
     EXPECT_TRUE(plain.formulas.empty());
 }
 
-} // namespace
+} // namespace block_lines_tests

@@ -21,7 +21,7 @@
 #include "wendle_ui/math.hpp"
 #include "wendle_ui/theme/color.hpp"
 
-namespace {
+namespace layout_cards_tests {
 
 using namespace wendle_editor::layout;
 using namespace wendle_editor::layout::testing;
@@ -495,4 +495,4 @@ TEST(Cards, TheLineUnderAPointInAColumnsBlock)
     EXPECT_FALSE(ColumnsBlock {}.line_at({ 0.0f, 0.0f }));
 }
 
-} // namespace
+} // namespace layout_cards_tests

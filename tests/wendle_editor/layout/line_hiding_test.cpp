@@ -12,7 +12,7 @@
 #include "wendle_editor/layout/fixture.hpp"
 #include "wendle_ui/theme/color.hpp"
 
-namespace {
+namespace line_hiding_tests {
 
 using namespace wendle_editor::layout;
 using namespace wendle_editor::layout::testing;
@@ -344,4 +344,4 @@ TEST(LineHiding, EveryLineOfANoteHasSoundMapsAndMeasures)
     }
 }
 
-} // namespace
+} // namespace line_hiding_tests

@@ -10,7 +10,7 @@
 #include "wendle_editor/layout/fixture.hpp"
 #include "wendle_ui/theme/color.hpp"
 
-namespace {
+namespace records_format_tests {
 
 using namespace wendle_editor::layout;
 using namespace wendle_editor::layout::testing;
@@ -320,4 +320,4 @@ TEST(Format, SmallerFontsSitOnTheBodyBaseline)
     }
 }
 
-} // namespace
+} // namespace records_format_tests

@@ -19,7 +19,7 @@
 #include "wendle_editor/layout/check.hpp"
 #include "wendle_editor/layout/fixture.hpp"
 
-namespace {
+namespace references_tests {
 
 using namespace wendle_editor::layout;
 using namespace wendle_editor::layout::testing;
@@ -362,4 +362,4 @@ TEST(ReferenceLines, VideoLinesKeepTheirTextAndShowAThumbnail)
     }
 }
 
-} // namespace
+} // namespace references_tests

@@ -11,7 +11,7 @@
 #include "wendle_editor/layout/check.hpp"
 #include "wendle_editor/layout/fixture.hpp"
 
-namespace {
+namespace tables_tests {
 
 using namespace wendle_editor::layout;
 using namespace wendle_editor::layout::testing;
@@ -370,4 +370,4 @@ TEST(TableRows, ConcealedTableLinesLayOutAsGridRows)
     EXPECT_EQ(lay.tables->measured.count(1), 1u) << "keyed by the table's first line";
 }
 
-} // namespace
+} // namespace tables_tests

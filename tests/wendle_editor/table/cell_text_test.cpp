@@ -14,7 +14,7 @@
 #include "wendle_editor/table/editing.hpp"
 #include "wendle_shared/utf8.hpp"
 
-namespace {
+namespace cell_text_tests {
 
 using namespace wendle_editor::table;
 namespace md = wendle_core::markdown;
@@ -296,4 +296,4 @@ TEST(CellText, SnapToTheColumnUnderThePointer)
     EXPECT_EQ(snap_to_column("", 3, edges, 10.0f), 3u) << "a line without cells";
 }
 
-} // namespace
+} // namespace cell_text_tests

@@ -18,7 +18,7 @@
 #include "wendle_shared/utf8.hpp"
 
 namespace wendle_editor {
-namespace {
+namespace table_editing_tests {
 
     namespace md = wendle_core::markdown;
     using gui::Key;
@@ -746,5 +746,5 @@ namespace {
         EXPECT_GE(seen.size(), 5u) << "step by step";
     }
 
-} // namespace
+} // namespace table_editing_tests
 } // namespace wendle_editor

@@ -14,7 +14,7 @@
 #include "wendle_editor/editor_support.hpp"
 
 namespace wendle_editor {
-namespace {
+namespace grips_tests {
 
     using gui::Pos2;
     using gui::Rect;
@@ -346,5 +346,5 @@ namespace {
         EXPECT_TRUE(e.table_grips(e.visible, near_right, column.left, column.width).empty());
     }
 
-} // namespace
+} // namespace grips_tests
 } // namespace wendle_editor

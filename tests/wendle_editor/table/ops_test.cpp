@@ -14,7 +14,7 @@
 #include "wendle_shared/utf8.hpp"
 
 namespace wendle_editor {
-namespace {
+namespace ops_tests {
 
     namespace md = wendle_core::markdown;
     using md::table::Align;
@@ -304,5 +304,5 @@ namespace {
         EXPECT_EQ(e.table_menu_at_caret(), std::nullopt);
     }
 
-} // namespace
+} // namespace ops_tests
 } // namespace wendle_editor

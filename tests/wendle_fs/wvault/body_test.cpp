@@ -5,13 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+namespace body_tests {
+
 using namespace wendle_fs;
 using namespace wendle_fs::wvault;
 using wendle_shared::ErrorKind;
 using wendle_test::FailedWith;
 using wendle_test::HoldsValue;
-
-namespace {
 
 std::string le64(uint64_t value)
 {
@@ -78,4 +78,4 @@ TEST(Body, RefusesBodiesThatDoNotRead)
         EXPECT_THAT(read_body(item.bytes), FailedWith(ErrorKind::Other, item.text)) << item.name;
 }
 
-} // namespace
+} // namespace body_tests

@@ -12,12 +12,12 @@
 
 #include "wendle_shared/escape.hpp"
 
+namespace cross_check_tests {
+
 using namespace wendle_test::wvault;
 using wendle_test::HoldsValue;
 using wendle_test::IsOk;
 using wendle_test::TempDir;
-
-namespace {
 
 constexpr char const* PYTHON = "/usr/bin/python3";
 
@@ -148,4 +148,4 @@ TEST(CrossCheck, WeReadAVaultPythonWrote)
     EXPECT_THAT(*read, testing::StartsWith("generation 2\n"));
 }
 
-} // namespace
+} // namespace cross_check_tests

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+namespace crypto_tests {
+
 using namespace wendle_fs::wvault;
 using wendle_shared::ErrorKind;
 using wendle_test::FailedWith;
 using wendle_test::IsOk;
-
-namespace {
 
 std::vector<uint8_t> from_hex(std::string_view hex)
 {
@@ -259,4 +259,4 @@ TEST(RandomBytes, FillsMoreThanOneEntropyCall)
     EXPECT_TRUE(std::any_of(out.end() - 232, out.end(), [](uint8_t byte) { return byte != 0; }));
 }
 
-} // namespace
+} // namespace crypto_tests

@@ -6,12 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+namespace head_tests {
+
 using namespace wendle_fs::wvault;
 using wendle_shared::ErrorKind;
 using wendle_test::FailedWith;
 using wendle_test::IsOk;
-
-namespace {
 
 template<size_t N> std::array<uint8_t, N> filled(uint8_t first)
 {
@@ -159,4 +159,4 @@ TEST(Head, RefusesWhatIsNotAGoodHead)
     EXPECT_THAT(Head::parse(padding), IsOk());
 }
 
-} // namespace
+} // namespace head_tests

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+namespace vault_fs_tests {
+
 using namespace wendle_test::wvault;
 using wendle_shared::ErrorKind;
 using wendle_test::FailedWith;
@@ -15,8 +17,6 @@ using wendle_test::FailedWithKind;
 using wendle_test::HoldsValue;
 using wendle_test::IsOk;
 using wendle_test::TempDir;
-
-namespace {
 
 uint64_t le64_at(std::string_view bytes, size_t at)
 {
@@ -632,4 +632,4 @@ TEST(VaultFs, ACleanCommitWaitsForOneUnderWay)
     EXPECT_EQ(generation_seen, 2u) << "when the clean commit returned, the file was down";
 }
 
-} // namespace
+} // namespace vault_fs_tests

@@ -10,7 +10,7 @@
 #include <string>
 
 namespace wendle_script::formats {
-namespace {
+namespace yaml_tests {
 
     Json json(char const* text)
     {
@@ -199,5 +199,5 @@ namespace {
         EXPECT_NE(broken.error().find(" at byte "), std::string::npos) << broken.error();
     }
 
-} // namespace
+} // namespace yaml_tests
 } // namespace wendle_script::formats

@@ -14,7 +14,7 @@
 #include <string>
 
 namespace wendle_script::formats {
-namespace {
+namespace yaml_text_tests {
 
     using wendle_plugin::store::Value;
 
@@ -89,5 +89,5 @@ namespace {
         }
     }
 
-} // namespace
+} // namespace yaml_text_tests
 } // namespace wendle_script::formats

@@ -9,7 +9,7 @@
 #include "gui/interact_support.hpp"
 #include "wendle_ui/anim/tween.hpp"
 
-namespace {
+namespace clock_tests {
 
 using wendle_ui::anim::clock_in;
 
@@ -220,4 +220,4 @@ TEST(Playhead, TypesWholeCharactersByTheClock)
     }
 }
 
-} // namespace
+} // namespace clock_tests

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace path_tests {
 
 using gui::Pos2;
 using wendle_ui::anim::path::through;
@@ -49,4 +49,4 @@ TEST(AnimThrough, TooFewPointsOrNoSamplesGiveThePointsBack)
     EXPECT_EQ(through(three, 0), three);
 }
 
-} // namespace
+} // namespace path_tests

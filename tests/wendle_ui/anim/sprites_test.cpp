@@ -6,7 +6,7 @@
 
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace sprites_tests {
 
 TEST(PointerSprite, AWhiteArrowWithItsTipAtThePoint)
 {
@@ -36,4 +36,4 @@ TEST(PointerSprite, AWhiteArrowWithItsTipAtThePoint)
     EXPECT_NE(std::ranges::find(outline.points, gui::Pos2 { 100, 65 }), outline.points.end());
 }
 
-} // namespace
+} // namespace sprites_tests

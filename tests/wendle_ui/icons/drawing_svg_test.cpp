@@ -8,11 +8,11 @@
 
 #include <limits>
 
+namespace drawing_svg_tests {
+
 namespace excalidraw = wendle_core::excalidraw;
 using excalidraw::Element;
 using excalidraw::Kind;
-
-namespace {
 
 Element make(Kind kind, float x, float y, float w, float h)
 {
@@ -56,4 +56,4 @@ TEST(DrawingSvg, EveryDocumentReadsAsAPicture)
     }
 }
 
-} // namespace
+} // namespace drawing_svg_tests

@@ -15,7 +15,7 @@
 #include "gui/context.hpp"
 #include "gui/galley.hpp"
 
-namespace {
+namespace icon_tests {
 
 using wendle_ui::icons::Icon;
 using wendle_ui::icons::Named;
@@ -288,4 +288,4 @@ TEST(LetterIcons, DrawTheLetterThreeTimesAroundTheCentre)
     }
 }
 
-} // namespace
+} // namespace icon_tests

@@ -16,7 +16,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_ui/print.hpp"
 
-namespace {
+namespace pack_tests {
 
 using gui::Color32;
 using wendle_ui::icons::FileLook;
@@ -289,4 +289,4 @@ TEST(IconPacks, FixturePackSheet)
     EXPECT_TRUE(written);
 }
 
-} // namespace
+} // namespace pack_tests

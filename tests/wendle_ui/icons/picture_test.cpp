@@ -19,7 +19,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_ui/print.hpp"
 
-namespace {
+namespace picture_tests {
 
 using gui::Color32;
 using gui::ColorImage;
@@ -339,4 +339,4 @@ TEST(Silhouettes, KeepEachPixelsAlphaInWhite)
     EXPECT_EQ(image.at(2, 0), Color32::TRANSPARENT);
 }
 
-} // namespace
+} // namespace picture_tests

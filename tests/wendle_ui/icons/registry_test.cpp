@@ -17,7 +17,7 @@
 #include "wendle_ui/print.hpp"
 #include "wendle_ui/svg_motion.hpp"
 
-namespace {
+namespace registry_tests {
 
 using gui::Color32;
 using gui::Pos2;
@@ -462,4 +462,4 @@ TEST(AnimationClocks, FramesByTheRules)
     EXPECT_EQ(wendle_ui::anim::frame_at(5.0, 10, true, 0.0), 0u);
 }
 
-} // namespace
+} // namespace registry_tests

@@ -12,7 +12,7 @@
 #include "wendle_ui/paint_probe.hpp"
 #include "wendle_ui/print.hpp"
 
-namespace {
+namespace vector_tests {
 
 using gui::Color32;
 using gui::Pos2;
@@ -496,4 +496,4 @@ TEST(BuiltinIcons, ShapesEasyToGetWrong)
     expect_near(head[2], { 3.591f, -0.338f }, 1e-3f, "connector head base");
 }
 
-} // namespace
+} // namespace vector_tests

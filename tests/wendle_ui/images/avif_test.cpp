@@ -9,7 +9,7 @@
 #include "wendle_ui/images/avif.hpp"
 #include "wendle_ui/images/decode.hpp"
 
-namespace {
+namespace avif_tests {
 
 using namespace wendle_ui::images;
 using namespace picture_files;
@@ -414,4 +414,4 @@ TEST(AvifDecode, LargeAvifFilesAreRefusedBeforeTheyAreRead)
     EXPECT_TRUE(still(decode(big, vpath("b.png"))));
 }
 
-} // namespace
+} // namespace avif_tests

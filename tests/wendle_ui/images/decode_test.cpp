@@ -7,7 +7,7 @@
 #include "picture_files.hpp"
 #include "wendle_ui/images/decode.hpp"
 
-namespace {
+namespace decode_tests {
 
 using namespace wendle_ui::images;
 using namespace picture_files;
@@ -574,4 +574,4 @@ TEST(PictureDecode, RunsOnEightThreadsAtOnce)
     EXPECT_EQ(mismatches.load(), 0);
 }
 
-} // namespace
+} // namespace decode_tests

@@ -10,7 +10,7 @@
 #include "wendle_ui/images/decode.hpp"
 #include "wendle_ui/images/png.hpp"
 
-namespace {
+namespace png_bytes_tests {
 
 using namespace wendle_ui::images;
 using namespace picture_files;
@@ -151,4 +151,4 @@ TEST(PngBytes, APictureOutsideTheVaultIsReadFromTheDisk)
     EXPECT_EQ(png_size(*png), (std::array<std::uint32_t, 2> { 40, 30 }));
 }
 
-} // namespace
+} // namespace png_bytes_tests

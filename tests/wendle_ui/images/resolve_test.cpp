@@ -6,7 +6,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_fs/disk.hpp"
 
-namespace {
+namespace resolve_tests {
 
 using namespace wendle_ui::images;
 namespace fs = std::filesystem;
@@ -136,4 +136,4 @@ TEST(ResolveDisk, WithoutAVaultReferencesResolveOnTheDisk)
     EXPECT_EQ(source->fs->root(), dir / "notes");
 }
 
-} // namespace
+} // namespace resolve_tests

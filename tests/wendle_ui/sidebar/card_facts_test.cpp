@@ -17,7 +17,7 @@
 #include "wendle_fs/disk.hpp"
 #include "wendle_ui/sidebar/card_facts.hpp"
 
-namespace {
+namespace card_facts_tests {
 
 namespace fs = std::filesystem;
 using wendle_core::vault::Node;
@@ -282,4 +282,4 @@ TEST(CardFacts, AboutTakesTheFirstParagraphAfterFrontMatterAndHeadings)
         EXPECT_EQ(wendle_ui::sidebar::about(c.text), c.about) << c.name;
 }
 
-} // namespace
+} // namespace card_facts_tests

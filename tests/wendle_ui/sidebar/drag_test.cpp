@@ -8,7 +8,7 @@
 #include "wendle_ui/sidebar/drag.hpp"
 
 namespace wendle_ui::sidebar {
-namespace {
+namespace drag_tests {
 
     TEST(SidebarDrag, LinkTextOfAPath)
     {
@@ -122,5 +122,5 @@ namespace {
         }
     }
 
-} // namespace
+} // namespace drag_tests
 } // namespace wendle_ui::sidebar

@@ -12,7 +12,7 @@
 #include "wendle_ui/sidebar/section.hpp"
 #include "wendle_ui/theme/color.hpp"
 
-namespace {
+namespace drop_tests {
 
 using namespace sidebar_test;
 using gui::Pos2;
@@ -464,4 +464,4 @@ TEST(SidebarSectionDrop, MarksAndRests)
     EXPECT_FALSE(s.sidebar.item_spring);
 }
 
-} // namespace
+} // namespace drop_tests

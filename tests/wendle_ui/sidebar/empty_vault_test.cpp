@@ -11,7 +11,7 @@
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace empty_vault_tests {
 
 using namespace sidebar_test;
 using gui::shape::CircleShape;
@@ -272,4 +272,4 @@ TEST(EmptyVault, RowsAskAndShowTheirShortcuts)
     }
 }
 
-} // namespace
+} // namespace empty_vault_tests

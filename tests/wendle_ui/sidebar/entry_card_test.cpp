@@ -21,7 +21,7 @@
 #include "wendle_ui/widgets/choice.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace entry_card_tests {
 
 namespace fs = std::filesystem;
 using kit_test::Screen;
@@ -535,4 +535,4 @@ TEST(EntryCard, TreeRowsOpenTheirCardAfterARest)
     EXPECT_FALSE(card_shown());
 }
 
-} // namespace
+} // namespace entry_card_tests

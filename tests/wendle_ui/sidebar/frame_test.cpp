@@ -7,7 +7,7 @@
 #include "wendle_ui/backdrop.hpp"
 #include "wendle_ui/theme/color.hpp"
 
-namespace {
+namespace frame_tests {
 
 using namespace sidebar_test;
 using gui::Key;
@@ -240,4 +240,4 @@ TEST(SidebarFrame, VaultNameIsTheFoldersLastPart)
     EXPECT_EQ(vault_name(std::nullopt), "No vault");
 }
 
-} // namespace
+} // namespace frame_tests

@@ -8,7 +8,7 @@
 #include "wendle_ui/sidebar/section.hpp"
 #include "wendle_ui/widgets/icon.hpp"
 
-namespace {
+namespace section_tests {
 
 using namespace sidebar_test;
 using gui::Pos2;
@@ -335,4 +335,4 @@ TEST(SidebarSectionItems, RowsOutOfSightOnlyTakeTheirRoom)
         224.0f + ROW_HEIGHT * 101.0f + 10.0f);
 }
 
-} // namespace
+} // namespace section_tests

@@ -6,7 +6,7 @@
 #include "wendle_ui/sidebar/action.hpp"
 #include "wendle_ui/sidebar/sidebar.hpp"
 
-namespace {
+namespace state_tests {
 
 using namespace wendle_ui::sidebar;
 namespace fs = std::filesystem;
@@ -126,4 +126,4 @@ TEST(SidebarActions, PayloadsOwnTheirTexts)
     EXPECT_EQ(kept, Action(action::Rename { "/v/a.md", "renamed note" }));
 }
 
-} // namespace
+} // namespace state_tests

@@ -12,7 +12,7 @@
 #include "wendle_ui/sidebar/switcher.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace switcher_tests {
 
 using namespace sidebar_test;
 namespace sync = wendle_fs::sync_state;
@@ -401,4 +401,4 @@ TEST(VaultSwitcher, ByKeyboardAlone)
     EXPECT_TRUE(gui::has_focus(s.frames.ctx(), button));
 }
 
-} // namespace
+} // namespace switcher_tests

@@ -8,7 +8,7 @@
 #include "wendle_ui/sidebar/drop.hpp"
 #include "wendle_ui/sidebar/tags.hpp"
 
-namespace {
+namespace tags_tests {
 
 using namespace sidebar_test;
 using Tags = std::vector<std::pair<std::string, std::size_t>>;
@@ -193,4 +193,4 @@ TEST(SidebarTags, OutOfSightTheyAreNotLaidOut)
     EXPECT_EQ(s.sidebar.tag_words.source[0].second, 9u);
 }
 
-} // namespace
+} // namespace tags_tests

@@ -14,7 +14,7 @@
 #include "wendle_ui/widgets/icon.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace tree_tests {
 
 using namespace sidebar_test;
 using wendle_ui::icons::Icon;
@@ -469,4 +469,4 @@ TEST(SidebarFacts, DatesPreferTheFrontMatterThenTheFile)
     EXPECT_TRUE(date_lines(wendle_core::vault::FileInfo {}, now).empty());
 }
 
-} // namespace
+} // namespace tree_tests

@@ -11,7 +11,7 @@
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace statusbar_tests {
 
 using gui::Pos2;
 using gui::Rect;
@@ -371,4 +371,4 @@ TEST(StatusBar, NoTabPaintsOnlyTheBackground)
     EXPECT_EQ(fills[0].rect, s.rect);
 }
 
-} // namespace
+} // namespace statusbar_tests

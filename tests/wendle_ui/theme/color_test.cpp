@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace {
+namespace color_tests {
 
 using gui::Color32;
 using namespace wendle_ui::theme;
@@ -91,4 +91,4 @@ TEST(ColorText, NamedAndNoteColors)
         EXPECT_EQ(note_color(c.text), c.stored) << '"' << c.text << '"';
 }
 
-} // namespace
+} // namespace color_tests

@@ -20,7 +20,7 @@
 #include "wendle_ui/theme/palettes.hpp"
 #include "wendle_ui/theme/plugin_fixture.hpp"
 
-namespace {
+namespace file_tests {
 
 using gui::Color32;
 using wendle_test::TempDir;
@@ -391,4 +391,4 @@ TEST(SavingThemes, AnotherTomlReaderAgrees)
     EXPECT_EQ(config.read("theirs"), ours);
 }
 
-} // namespace
+} // namespace file_tests

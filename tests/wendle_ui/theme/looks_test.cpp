@@ -11,7 +11,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_ui/theme/plugin_fixture.hpp"
 
-namespace {
+namespace looks_tests {
 
 using wendle_test::TempDir;
 using wendle_ui::theme::icon_pack_dir;
@@ -179,4 +179,4 @@ TEST(PluginLooksCache, ReadsAgainOnlyWhenPluginsChange)
     EXPECT_TRUE(plugin_looks(std::nullopt)->empty());
 }
 
-} // namespace
+} // namespace looks_tests

@@ -13,7 +13,7 @@
 #include "wendle_ui/theme/file.hpp"
 #include "wendle_ui/theme/plugin_fixture.hpp"
 
-namespace {
+namespace palettes_tests {
 
 using wendle_test::TempDir;
 using wendle_ui::theme::available;
@@ -180,4 +180,4 @@ TEST(ThemeList, AddsUserFilesAndPluginThemes)
             "Gruvbox Light", "Everforest Light", "Mine" }));
 }
 
-} // namespace
+} // namespace palettes_tests

@@ -14,7 +14,7 @@
 #include "wendle_ui/print.hpp"
 #include "wendle_ui/theme/color.hpp"
 
-namespace {
+namespace theme_tests {
 
 using gui::Color32;
 using wendle_ui::theme::FIELDS;
@@ -499,4 +499,4 @@ TEST(ApplyingThemes, ReplacesOnlyTheChosenModesVisualsAndSetsSpacingInBoth)
     EXPECT_EQ(wendle_ui::theme::scaled(rgba(0, 0, 0, 150), 0.27f), rgba(0, 0, 0, 41));
 }
 
-} // namespace
+} // namespace theme_tests

@@ -17,7 +17,7 @@
 #include "wendle_ui/widgets/icon.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace bar_tests {
 
 using gui::Pos2;
 using gui::Rect;
@@ -510,4 +510,4 @@ TEST(ToolbarBar, PopoversSitUnderTheirToolAndKeepOpenWhileHidden)
     }
 }
 
-} // namespace
+} // namespace bar_tests

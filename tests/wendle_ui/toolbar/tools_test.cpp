@@ -11,7 +11,7 @@
 #include "wendle_ui/toolbar/built_in.hpp"
 #include "wendle_ui/toolbar/tools.hpp"
 
-namespace {
+namespace tools_tests {
 
 using wendle_ui::icons::Icon;
 using namespace wendle_ui::toolbar;
@@ -310,4 +310,4 @@ TEST(BuiltInTools, ColorChoices)
     EXPECT_EQ(choices[9], (ToolChoice { "gray", "text_color_gray", 1.0f }));
 }
 
-} // namespace
+} // namespace tools_tests

@@ -13,7 +13,7 @@
 #include "support/skips.hpp"
 #include "wendle_ui/widgets/popover.hpp"
 
-namespace {
+namespace color_picker_tests {
 
 using namespace pick_test;
 using namespace gui_test;
@@ -296,4 +296,4 @@ TEST(ColorPicker, PopoverPlacementAndTheSwatch)
     EXPECT_TRUE(n.label == "Custom color" || n.description == "Custom color");
 }
 
-} // namespace
+} // namespace color_picker_tests

@@ -14,7 +14,7 @@
 #include "wendle_ui/widgets/kit_screen.hpp"
 #include "wendle_ui/widgets/settings_row.hpp"
 
-namespace {
+namespace containers_tests {
 
 using gui::Rect;
 using kit_test::box;
@@ -298,4 +298,4 @@ TEST(Containers, GroupLinkReportsItsClick)
     EXPECT_TRUE(clicked);
 }
 
-} // namespace
+} // namespace containers_tests

@@ -23,7 +23,7 @@
 #include "wendle_ui/widgets/markdown.hpp"
 #include "wendle_ui/widgets/notice.hpp"
 
-namespace {
+namespace content_tests {
 
 using gui::Color32;
 using gui::Context;
@@ -1216,4 +1216,4 @@ TEST(Lanes, AddingCards)
     EXPECT_TRUE(text_of(b.frame(), "Add a card")) << "an empty, unfocused field closes";
 }
 
-} // namespace
+} // namespace content_tests

@@ -11,7 +11,7 @@
 #include "wendle_ui/widgets/kit_screen.hpp"
 #include "wendle_ui/widgets/paint.hpp"
 
-namespace {
+namespace controls_tests {
 
 using gui::Color32;
 using gui::Id;
@@ -299,4 +299,4 @@ TEST(ValueControls, StepperButtonsTakeTheRowsNameTheSliderDoesNot)
     EXPECT_EQ(toggle.role, gui::accessibility::Role::CheckBox);
 }
 
-} // namespace
+} // namespace controls_tests

@@ -10,7 +10,7 @@
 #include "wendle_ui/widgets/kit.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace display_tests {
 
 using gui::Color32;
 using gui::Pos2;
@@ -304,4 +304,4 @@ TEST(DisplayPieces, MenuCaptionUnderlinesWhenFlaggedAndReadsAsALabel)
     }
 }
 
-} // namespace
+} // namespace display_tests

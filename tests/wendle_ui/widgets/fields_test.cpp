@@ -10,7 +10,7 @@
 #include "wendle_ui/widgets/kit_screen.hpp"
 #include "wendle_ui/widgets/row.hpp"
 
-namespace {
+namespace fields_tests {
 
 using gui::Id;
 using gui::Key;
@@ -309,4 +309,4 @@ TEST(Fields, KeyboardOnlyTabsThroughRowsAndFieldsAndCommits)
     EXPECT_EQ(gui::focused_id(s.ctx()), rows[1]);
 }
 
-} // namespace
+} // namespace fields_tests

@@ -18,7 +18,7 @@
 #include "wendle_ui/widgets/hover_card.hpp"
 #include "wendle_ui/widgets/tip.hpp"
 
-namespace {
+namespace hover_card_tests {
 
 using gui::Context;
 using gui::Id;
@@ -568,4 +568,4 @@ TEST(Tooltips, SweepingAlongAToolbarOpensNothingAndARestOpensOneCard)
     }
 }
 
-} // namespace
+} // namespace hover_card_tests

@@ -8,7 +8,7 @@
 #include "wendle_ui/widgets/kit.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace keycaps_tests {
 
 using gui::Color32;
 using gui::Id;
@@ -160,4 +160,4 @@ TEST(Keycaps, EmptyTextsKeepTheirWidgetAndHintBox)
     EXPECT_FLOAT_EQ(hint_left, 400.0f - texts[0].galley->size().x - 12.0f);
 }
 
-} // namespace
+} // namespace keycaps_tests

@@ -19,7 +19,7 @@
 #include "wendle_ui/widgets/modal.hpp"
 #include "wendle_ui/widgets/popover.hpp"
 
-namespace {
+namespace overlays_tests {
 
 using gui::Context;
 using gui::Id;
@@ -392,4 +392,4 @@ TEST(DragGhost, AnEmptyLabelIsAnIconChipWithTheLowShadow)
     EXPECT_TRUE(shapes_of<gui::shape::TextShape>(out, gui::LayerId { gui::Order::Tooltip, layer }).empty());
 }
 
-} // namespace
+} // namespace overlays_tests

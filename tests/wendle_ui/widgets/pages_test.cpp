@@ -9,7 +9,7 @@
 #include "wendle_ui/widgets/kit.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
-namespace {
+namespace pages_tests {
 
 using gui::Color32;
 using gui::Id;
@@ -423,4 +423,4 @@ TEST(Sparkline, LinesThroughBucketMaximaOrNone)
     }
 }
 
-} // namespace
+} // namespace pages_tests

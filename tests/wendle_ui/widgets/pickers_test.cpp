@@ -9,7 +9,7 @@
 #include "pick_screen.hpp"
 #include "wendle_ui/widgets/marks.hpp"
 
-namespace {
+namespace pickers_tests {
 
 using namespace pick_test;
 using gui::accessibility::Role;
@@ -514,4 +514,4 @@ TEST(Chips, LinesThatWillNotShowOnlyTakeTheirRoom)
     EXPECT_EQ(painted, 2u);
 }
 
-} // namespace
+} // namespace pickers_tests

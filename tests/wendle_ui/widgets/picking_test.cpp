@@ -7,7 +7,7 @@
 #include "gui/interact_support.hpp"
 #include "wendle_ui/widgets/picking.hpp"
 
-namespace {
+namespace picking_tests {
 
 using gui::Key;
 using gui_test::Event;
@@ -73,4 +73,4 @@ TEST(Picking, LeavesKeysWithModifiersToOtherWidgets)
     EXPECT_TRUE(shifted_seen);
 }
 
-} // namespace
+} // namespace picking_tests

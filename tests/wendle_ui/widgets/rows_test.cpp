@@ -12,7 +12,7 @@
 #include "wendle_ui/widgets/row.hpp"
 #include "wendle_ui/widgets/settings_row.hpp"
 
-namespace {
+namespace rows_tests {
 
 using gui::Color32;
 using gui::Id;
@@ -483,4 +483,4 @@ TEST(SettingsRows, GroupLinesAndPillFlow)
     EXPECT_TRUE(text_starting(out, "Pill"));
 }
 
-} // namespace
+} // namespace rows_tests

@@ -11,7 +11,7 @@
 #include "wendle_ui/widgets/access.hpp"
 #include "wendle_ui/widgets/popover.hpp"
 
-namespace {
+namespace select_tests {
 
 using namespace pick_test;
 using gui::accessibility::Role;
@@ -375,4 +375,4 @@ TEST(PickersByKeyboard, PickAFontEscapeAndTabThroughSegmentsAndChips)
         EXPECT_TRUE(seen(gui::id::child(tags, i))) << "chip " << i;
 }
 
-} // namespace
+} // namespace select_tests

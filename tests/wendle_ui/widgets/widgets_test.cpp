@@ -15,7 +15,7 @@
 #include "wendle_ui/widgets/kit.hpp"
 #include "wendle_ui/widgets/paint.hpp"
 
-namespace {
+namespace widgets_tests {
 
 using gui::Color32;
 using gui::Context;
@@ -463,4 +463,4 @@ TEST(Buttons, EnterAndSpaceOnAFocusedControlClickIt)
     }
 }
 
-} // namespace
+} // namespace widgets_tests

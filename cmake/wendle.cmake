@@ -5,29 +5,73 @@ set_property(GLOBAL PROPERTY WENDLE_LAYER_LINES "")
 
 # wendle_batched(TARGET [UNITY] [TESTS] [PCH header...])
 # What makes a cold build cheap. With WENDLE_UNITY and UNITY the target's
-# sources are compiled in batches of eight: the headers most of them include
-# are read once a batch, not once a file. File-local names must then differ
-# between the files of a component (two `namespace {}` helpers of one name
-# break a batch: rename one). With WENDLE_PCH the standard headers, for TESTS
-# GoogleTest's, and the PCH headers given (a hub most sources include, as
-# [["dir/name.hpp"]]) are precompiled once for the target.
+# sources are compiled in batches (WENDLE_UNITY_BATCH_SIZE files): the headers
+# most of them include are read, and the inline functions and templates they
+# share are compiled, once a batch, not once a file. File-local names must then
+# differ between the files of a component (two `namespace {}` helpers of one
+# name break a batch: rename one). With WENDLE_PCH the standard headers, for
+# TESTS GoogleTest's, and the PCH headers given (a hub most sources include,
+# as [["dir/name.hpp"]]) are precompiled. A target without PCH headers of its
+# own takes the standard (or the test) headers precompiled once for the whole
+# build; one with its own precompiles them all for itself.
 function(wendle_batched target)
   cmake_parse_arguments(ARG "UNITY;TESTS" "" "PCH" ${ARGN})
   if(WENDLE_UNITY AND ARG_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${WENDLE_UNITY_BATCH_SIZE})
-  endif()
-  if(WENDLE_PCH)
-    set(headers <algorithm> <array> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <optional> <set>
-      <span> <string> <string_view> <unordered_map> <utility> <variant> <vector>)
+    set(size ${WENDLE_UNITY_BATCH_SIZE})
     if(ARG_TESTS)
-      list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+      set(size ${WENDLE_TEST_UNITY_BATCH_SIZE})
     endif()
-    list(APPEND headers ${ARG_PCH})
-    # Only C++ sources take them; a component's C files compile as before.
-    list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
-    list(TRANSFORM headers APPEND ">")
-    target_precompile_headers(${target} PRIVATE ${headers})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
   endif()
+  if(NOT WENDLE_PCH)
+    return()
+  endif()
+  if(ARG_PCH)
+    wendle_pch_headers(headers ${ARG_TESTS} ${ARG_PCH})
+    target_precompile_headers(${target} PRIVATE ${headers})
+    return()
+  endif()
+  if(ARG_TESTS)
+    set(donor wendle_pch_tests)
+  else()
+    set(donor wendle_pch_std)
+  endif()
+  if(NOT TARGET ${donor})
+    # The flags that decide whether a precompiled header fits are the
+    # project-wide ones every target shares (warnings, sanitizers, language
+    # level); GCC refuses one that doesn't fit (-Winvalid-pch, an error with
+    # WENDLE_WERROR) rather than reading it wrongly.
+    set(source "${CMAKE_BINARY_DIR}/${donor}.cpp")
+    if(NOT EXISTS "${source}")
+      file(WRITE "${source}" "// Holds the headers every target precompiles.\n")
+    endif()
+    add_library(${donor} OBJECT "${source}")
+    wendle_pch_headers(headers ${ARG_TESTS})
+    target_precompile_headers(${donor} PRIVATE ${headers})
+    target_compile_options(${donor} PRIVATE -pthread)
+    if(ARG_TESTS)
+      target_link_libraries(${donor} PRIVATE GTest::gmock)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${donor})
+  # -pthread defines _REENTRANT, which the standard headers read: every
+  # target on the shared headers compiles with it, as most do anyway.
+  target_compile_options(${target} PRIVATE -pthread)
+endfunction()
+
+# wendle_pch_headers(OUT TESTS header...) the standard headers, GoogleTest's
+# when TESTS is true, and the headers given, for C++ sources alone (a
+# component's C files compile as before).
+function(wendle_pch_headers out tests)
+  set(headers <algorithm> <array> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <optional> <set>
+    <span> <string> <string_view> <unordered_map> <utility> <variant> <vector>)
+  if(tests)
+    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  list(APPEND headers ${ARGN})
+  list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
+  list(TRANSFORM headers APPEND ">")
+  set(${out} ${headers} PARENT_SCOPE)
 endfunction()
 
 # wendle_component(NAME [SEPARATE] [DEPENDS component...] [LIBS target...] [EXCLUDE regex...] [PCH header...])
@@ -92,8 +136,10 @@ function(wendle_tests component)
   set(target ${component}_tests)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${component} wendle_test_support ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  # Test files share helper names freely: no batches, only the headers.
-  wendle_batched(${target} TESTS PCH ${ARG_PCH})
+  # Batched like the components: each test file keeps its helpers and tests in
+  # a namespace named after the file (settings_test.cpp: settings_tests), so
+  # that files of one batch don't meet each other's names and using-lines.
+  wendle_batched(${target} UNITY TESTS PCH ${ARG_PCH})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   # Run from CTest's own folder: a test finds its data through
   # tests/support/source_root.hpp, never through the current folder.
@@ -128,14 +174,16 @@ function(wendle_fuzz name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
   endif()
   if(WENDLE_TESTS)
-    add_executable(${name}_replay ${ARG_SOURCE} "${CMAKE_SOURCE_DIR}/tests/support/fuzz_replay.cpp")
-    target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
+    wendle_fuzz_main(replay)
+    add_executable(${name}_replay ${ARG_SOURCE})
+    target_link_libraries(${name}_replay PRIVATE wendle_fuzz_replay_main ${ARG_LIBS})
     target_include_directories(${name}_replay PRIVATE "${CMAKE_SOURCE_DIR}/tests")
     set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/fuzz")
     add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay "${ARG_CORPUS}")
     if(WENDLE_FUZZ_MUTATE OR ARG_MUTATE_TEST)
-      add_executable(${name}_mutate ${ARG_SOURCE} "${CMAKE_SOURCE_DIR}/tests/support/fuzz_mutate.cpp")
-      target_link_libraries(${name}_mutate PRIVATE ${ARG_LIBS})
+      wendle_fuzz_main(mutate)
+      add_executable(${name}_mutate ${ARG_SOURCE})
+      target_link_libraries(${name}_mutate PRIVATE wendle_fuzz_mutate_main ${ARG_LIBS})
       target_include_directories(${name}_mutate PRIVATE "${CMAKE_SOURCE_DIR}/tests")
       set_target_properties(${name}_mutate PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
     endif()
@@ -147,6 +195,14 @@ function(wendle_fuzz name)
       # long as on a quiet machine.
       set_tests_properties(fuzz_mutate.${ARG_MUTATE_TEST} PROPERTIES TIMEOUT 1200)
     endif()
+  endif()
+endfunction()
+
+# wendle_fuzz_main(replay|mutate) the main() of the corpus runners
+# (tests/support/fuzz_KIND.cpp), compiled once for every fuzz target.
+function(wendle_fuzz_main kind)
+  if(NOT TARGET wendle_fuzz_${kind}_main)
+    add_library(wendle_fuzz_${kind}_main OBJECT "${CMAKE_SOURCE_DIR}/tests/support/fuzz_${kind}.cpp")
   endif()
 endfunction()
 

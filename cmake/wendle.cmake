@@ -155,7 +155,7 @@ function(wendle_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
 endfunction()
 
-# wendle_fuzz(NAME SOURCE file CORPUS dir [LIBS target...]
+# wendle_fuzz(NAME SOURCE file CORPUS dir [LIBS target...] [HANG_SECONDS n]
 #             [MUTATE_TEST label MUTATE_RUNS n MUTATE_SEED s])
 # With WENDLE_FUZZ a libFuzzer binary; with WENDLE_FUZZ_MUTATE a NAME_mutate
 # binary in the test build that runs the target over random edits of its
@@ -163,8 +163,9 @@ endfunction()
 # of the corpus folder through the same entry point, so CI runs the corpus.
 # MUTATE_TEST builds the random-edit runner in every test build and adds the
 # test fuzz_mutate.LABEL, n edits from seed s, so CI runs those too.
+# HANG_SECONDS arms the runners' hang guard (tests/support/fuzz_hang.hpp).
 function(wendle_fuzz name)
-  cmake_parse_arguments(ARG "" "SOURCE;CORPUS;MUTATE_TEST;MUTATE_RUNS;MUTATE_SEED" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE;CORPUS;MUTATE_TEST;MUTATE_RUNS;MUTATE_SEED;HANG_SECONDS" "LIBS" ${ARGN})
   if(WENDLE_FUZZ)
     add_executable(${name} ${ARG_SOURCE})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
@@ -174,16 +175,16 @@ function(wendle_fuzz name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
   endif()
   if(WENDLE_TESTS)
-    wendle_fuzz_main(replay)
+    wendle_fuzz_main(main replay "${ARG_HANG_SECONDS}")
     add_executable(${name}_replay ${ARG_SOURCE})
-    target_link_libraries(${name}_replay PRIVATE wendle_fuzz_replay_main ${ARG_LIBS})
+    target_link_libraries(${name}_replay PRIVATE ${main} ${ARG_LIBS})
     target_include_directories(${name}_replay PRIVATE "${CMAKE_SOURCE_DIR}/tests")
     set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/fuzz")
     add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay "${ARG_CORPUS}")
     if(WENDLE_FUZZ_MUTATE OR ARG_MUTATE_TEST)
-      wendle_fuzz_main(mutate)
+      wendle_fuzz_main(main mutate "${ARG_HANG_SECONDS}")
       add_executable(${name}_mutate ${ARG_SOURCE})
-      target_link_libraries(${name}_mutate PRIVATE wendle_fuzz_mutate_main ${ARG_LIBS})
+      target_link_libraries(${name}_mutate PRIVATE ${main} ${ARG_LIBS})
       target_include_directories(${name}_mutate PRIVATE "${CMAKE_SOURCE_DIR}/tests")
       set_target_properties(${name}_mutate PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
     endif()
@@ -198,12 +199,21 @@ function(wendle_fuzz name)
   endif()
 endfunction()
 
-# wendle_fuzz_main(replay|mutate) the main() of the corpus runners
-# (tests/support/fuzz_KIND.cpp), compiled once for every fuzz target.
-function(wendle_fuzz_main kind)
-  if(NOT TARGET wendle_fuzz_${kind}_main)
-    add_library(wendle_fuzz_${kind}_main OBJECT "${CMAKE_SOURCE_DIR}/tests/support/fuzz_${kind}.cpp")
+# wendle_fuzz_main(OUT replay|mutate SECONDS) names in OUT the main() of the
+# corpus runners (tests/support/fuzz_KIND.cpp), compiled once for every fuzz
+# target of the same hang guard (none when SECONDS is empty).
+function(wendle_fuzz_main out kind seconds)
+  set(main wendle_fuzz_${kind}_main)
+  if(seconds)
+    string(APPEND main _${seconds}s)
   endif()
+  if(NOT TARGET ${main})
+    add_library(${main} OBJECT "${CMAKE_SOURCE_DIR}/tests/support/fuzz_${kind}.cpp")
+    if(seconds)
+      target_compile_definitions(${main} PRIVATE FUZZ_HANG_SECONDS=${seconds})
+    endif()
+  endif()
+  set(${out} ${main} PARENT_SCOPE)
 endfunction()
 
 # wendle_planned_layer(NAME [DEPENDS component...])

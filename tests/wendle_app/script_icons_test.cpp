@@ -17,7 +17,7 @@
 #include "wendle_plugin/manifest.hpp"
 #include "wendle_ui/icons/registry.hpp"
 
-namespace {
+namespace script_icons_tests {
 
 using wendle_plugin::store::Value;
 using wendle_test::Files;
@@ -139,4 +139,4 @@ TEST(ScriptIcons, ANameTheManifestKeepsOrLacksIsRefusedInThePluginsLog)
     EXPECT_TRUE(w.app->plugins_mut().icons.empty());
 }
 
-} // namespace
+} // namespace script_icons_tests

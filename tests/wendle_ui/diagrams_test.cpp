@@ -18,7 +18,7 @@
 #include "wendle_ui/anim/clock.hpp"
 #include "wendle_ui/svg_motion.hpp"
 
-namespace {
+namespace diagrams_tests {
 
 namespace dia = wendle_ui::diagrams;
 using dia::DiagramState;
@@ -580,4 +580,4 @@ TEST(BlockWorkerThread, AJobNoLongerWantedGivesNoResult)
     EXPECT_EQ(slow->renders.load(), 2);
 }
 
-} // namespace
+} // namespace diagrams_tests

@@ -15,7 +15,7 @@
 #include "support/skips.hpp"
 #include "wendle_ui/helpers/tools.hpp"
 
-namespace {
+namespace ui_math_tests {
 
 namespace math = wendle_ui::math;
 using namespace std::chrono_literals;
@@ -265,4 +265,4 @@ TEST(MathHelper, ACorpusOfFormulasSizesFromTheViewBox)
     }
 }
 
-} // namespace
+} // namespace ui_math_tests

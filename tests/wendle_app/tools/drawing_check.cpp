@@ -32,7 +32,7 @@
 #include "wendle_ui/sidebar/tree.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace drawing_checks {
 
 using namespace wendle_check;
 
@@ -623,12 +623,12 @@ int run_check(Arguments const& args)
         TOP_LEFT);
 }
 
-} // namespace
+} // namespace drawing_checks
 
 int wendle_check::drawing_main(int argc, char** argv)
 {
     return check_main(argc, argv,
         { .usage = "wendle_app_checks drawing OUT-PREFIX --theme dark|light --vault FIXTURE",
-            .own_display = OWN_DISPLAY },
-        run_check);
+            .own_display = drawing_checks::OWN_DISPLAY },
+        drawing_checks::run_check);
 }

@@ -23,7 +23,7 @@
 #include "wendle_ui/math.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace math_checks {
 
 using namespace wendle_check;
 namespace dia = wendle_ui::diagrams;
@@ -177,7 +177,7 @@ int run_check(Arguments const& args)
     return run_checks(driven_by<Shooter>(home.notes, args.get("OUT_PREFIX")));
 }
 
-} // namespace
+} // namespace math_checks
 
 int wendle_check::math_main(int argc, char** argv)
 {
@@ -185,5 +185,5 @@ int wendle_check::math_main(int argc, char** argv)
         { .usage = "wendle_app_checks math OUT_PREFIX --vault FIXTURE",
             .own_display = "WENDLE_MATH_CHECK_OWN_DISPLAY",
             .needs = {} },
-        run_check);
+        math_checks::run_check);
 }

@@ -22,7 +22,7 @@
 #include "wendle_app/app.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace plugin_icons_checks {
 
 using namespace wendle_check;
 
@@ -158,12 +158,12 @@ int run_icons_check(Arguments const& args)
     return code != 0 ? code : outcome();
 }
 
-} // namespace
+} // namespace plugin_icons_checks
 
 int wendle_check::plugin_icons_main(int argc, char** argv)
 {
     return check_main(argc, argv,
         { .usage = "wendle_app_checks plugin_icons OUT-PREFIX --theme LOOK --vault FIXTURE",
-            .own_display = ICONS_OWN_DISPLAY },
-        run_icons_check);
+            .own_display = plugin_icons_checks::ICONS_OWN_DISPLAY },
+        plugin_icons_checks::run_icons_check);
 }

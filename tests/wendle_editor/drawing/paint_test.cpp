@@ -11,7 +11,7 @@
 #include "drawing_support.hpp"
 #include "wendle_ui/backdrop.hpp"
 
-namespace {
+namespace drawing_paint_tests {
 
 using namespace wendle_editor::drawing;
 using namespace wendle_editor::drawing::testing;
@@ -347,4 +347,4 @@ TEST(DrawingPaint, TheBackgroundIsTheDrawingsOwnOrTheThemes)
     EXPECT_EQ(fills(gui::Color32::from_rgb(0xff, 0xc9, 0xc9).gamma_multiply(0.5f)), 1u);
 }
 
-} // namespace
+} // namespace drawing_paint_tests

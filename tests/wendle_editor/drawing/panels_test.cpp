@@ -11,7 +11,7 @@
 #include "drawing_support.hpp"
 #include "wendle_editor/board/view.hpp"
 
-namespace {
+namespace drawing_panels_tests {
 
 std::string upper_of(std::string const& text)
 {
@@ -368,4 +368,4 @@ TEST(DrawingStamps, PlacingCopiesAreCentredSelectedAndOneStep)
     EXPECT_TRUE(pen.view.stamps_open) << "the panel stays open";
 }
 
-} // namespace
+} // namespace drawing_panels_tests

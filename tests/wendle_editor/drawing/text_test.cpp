@@ -7,7 +7,7 @@
 #include "drawing_support.hpp"
 #include "gui/interact.hpp"
 
-namespace {
+namespace drawing_text_tests {
 
 using namespace wendle_editor::drawing;
 using namespace wendle_editor::drawing::testing;
@@ -181,4 +181,4 @@ TEST(DrawingText, ALastLineBreakShowsALineMoreThanItKeeps)
     EXPECT_FLOAT_EQ(pen.view.drawing.elements.back().height, std::max(lines_high, size.y));
 }
 
-} // namespace
+} // namespace drawing_text_tests

@@ -10,7 +10,7 @@
 
 #include "drawing_support.hpp"
 
-namespace {
+namespace drawing_tools_tests {
 
 using namespace wendle_editor::drawing;
 using namespace wendle_editor::drawing::testing;
@@ -311,4 +311,4 @@ TEST(DrawingGestures, TheMarqueeTakesWhatLiesWhollyInside)
     EXPECT_EQ(pen.steps(), 0u);
 }
 
-} // namespace
+} // namespace drawing_tools_tests

@@ -7,7 +7,7 @@
 
 #include "drawing_support.hpp"
 
-namespace {
+namespace drawing_view_tests {
 
 using namespace wendle_editor::drawing;
 using namespace wendle_editor::drawing::testing;
@@ -212,4 +212,4 @@ TEST(DrawingStyle, DefaultsAndStyledElements)
     }
 }
 
-} // namespace
+} // namespace drawing_view_tests

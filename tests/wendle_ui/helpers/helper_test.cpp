@@ -14,7 +14,7 @@
 
 #include "support/skips.hpp"
 
-namespace {
+namespace helper_tests {
 
 using namespace std::chrono_literals;
 using wendle_ui::helpers::Helper;
@@ -101,4 +101,4 @@ TEST(Helper, AProgramThatCantStartAnswersNothing)
     EXPECT_EQ(helper.ask({ { "what", "x" } }), std::nullopt);
 }
 
-} // namespace
+} // namespace helper_tests

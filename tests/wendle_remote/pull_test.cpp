@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <memory>
 #include <mutex>
 
 #include "scripted_vault.hpp"
@@ -222,14 +223,18 @@ struct Feed {
                 out.push_back(request.target.substr(at + 9));
         return out;
     }
+    // The vault's threads are detached and outlive it: the feed stays until
+    // they have ended, or a last nap or request would reach freed members.
     ~Feed()
     {
+        std::weak_ptr<Inner> const threads = vault ? vault->inner() : nullptr;
+        vault.reset();
         {
             std::lock_guard held(lock);
             released = true;
         }
         moved.notify_all();
-        vault.reset();
+        EXPECT_TRUE(wendle_test::eventually([&] { return threads.expired(); })) << "the vault's threads end";
     }
 };
 

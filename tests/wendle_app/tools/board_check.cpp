@@ -58,6 +58,7 @@ enum class Stage {
     Adding,
     WritingReady,
     Typed,
+    Unwritten,
     Nudged,
     Duplicated,
     Pasted,
@@ -398,8 +399,16 @@ private:
             check(steps() == m_steps + 1, "typing over many frames is one undo step");
             screenshot(ctx, "writing");
             m_before = *node(m_fresh);
-            m_hands.run({ "key Escape", "sleep 0.3", "key Right", "sleep 0.15", "key Right", "sleep 0.15", "key Right",
-                "sleep 0.3" });
+            m_hands.run({ "key Escape", "sleep 0.3" });
+            next(Stage::Unwritten);
+            return;
+        }
+        case Stage::Unwritten: {
+            // The arrows go only once writing has ended: a loaded machine's
+            // frame could take them with the Escape, into the card's text.
+            if (waiting_for(steady(!m_hands.busy() && !shown_board()->writing)))
+                return;
+            m_hands.run({ "key Right", "sleep 0.15", "key Right", "sleep 0.15", "key Right", "sleep 0.3" });
             next(Stage::Nudged);
             return;
         }

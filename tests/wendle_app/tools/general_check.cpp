@@ -16,6 +16,7 @@
 // (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1
 // when a check fails.
 
+#include <optional>
 #include <string>
 
 #include "gui/context.hpp"
@@ -147,10 +148,18 @@ private:
             next(Stage::Scrolling);
             return;
         }
-        case Stage::Scrolling:
+        case Stage::Scrolling: {
+            // The switch is pressed where it rests: wheel notches a loaded
+            // machine hasn't taken in yet would move it from under the click.
+            std::optional<gui::Rect> const shown = drawn_at(ctx, switch_of("Check for updates"));
+            bool const resting = !m_hands.busy() && shown && shown == m_resting;
+            m_resting = shown;
+            if (waiting_for(steady(resting)))
+                return;
             screenshot(ctx, "updates");
             next(Stage::Updates);
             return;
+        }
         case Stage::Updates:
             if (!click(ctx, switch_of("Check for updates"), { "sleep 0.3" }))
                 return give_up(ctx, "the Check for updates switch is drawn");
@@ -196,6 +205,7 @@ private:
     }
 
     fs::path m_settings_file;
+    std::optional<gui::Rect> m_resting;
 };
 
 int run_check(Arguments const& args)

@@ -7,3 +7,12 @@ export CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
 jobs=$(nproc)
+# A batch of the big components' sources takes up to about 2.5 GB to compile:
+# the build runs no more compilers at once than the free memory holds, or the
+# kernel would kill one and the build fail on a large machine with little memory.
+mem_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo 2>/dev/null || true)
+build_jobs=$jobs
+if [ -n "$mem_kb" ] && [ "$(( mem_kb / 2600000 ))" -lt "$build_jobs" ]; then
+  build_jobs=$(( mem_kb / 2600000 ))
+  if [ "$build_jobs" -lt 1 ]; then build_jobs=1; fi
+fi

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -182,6 +183,13 @@ public:
 
     Result<void, ContextError> function(std::string_view name, NativeFn fn);
     Result<void, ContextError> function(std::string_view name, NativeFunction fn);
+    /// A typed function of no arguments (adapter.hpp).
+    template<typename F>
+    requires std::is_invocable_v<F const&, NativeCall&> Result<void, ContextError> function(
+        std::string_view name, F adapter)
+    {
+        return typed(name, std::array<Arg, 0> {}, std::move(adapter));
+    }
     /// A typed function (adapter.hpp): one kind per argument.
     template<typename F> Result<void, ContextError> function(std::string_view name, Arg a, F adapter)
     {

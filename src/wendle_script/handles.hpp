@@ -77,4 +77,13 @@ std::string_view closed_text(SocketClosed reason);
 /// running call.
 rune::Result<rune::Value, std::string> happening(std::uint64_t socket, ipc::Happening const& happened);
 
+/// `wendle::commands`: the type `Command`, then `add` and `run`.
+rune::Result<rune::Module, rune::ContextError> commands_module();
+/// The seven modules a plugin holding `ui` gets, in order: `views`,
+/// `sections`, `status`, `tools`, `zones`, `dialogs`, `wizards`.
+rune::Result<std::vector<rune::Module>, rune::ContextError> ui_modules();
+/// Adds the type `BoardCard`, its instance functions and `card` to the
+/// `boards` module being built.
+rune::Result<void, rune::ContextError> board_cards_into(rune::Module& boards);
+
 } // namespace wendle_script::handles

@@ -65,4 +65,9 @@ rune::Result<rune::Value, std::string> make(std::string_view path, std::string_v
     return std::move(*value);
 }
 
+rune::Result<void, rune::ContextError> install(rune::Module& root)
+{
+    return root.declare_type(Note::type(), Note::declare);
+}
+
 } // namespace wendle_script::note

@@ -22,6 +22,9 @@ struct Note {
     static rune::Result<void, rune::ContextError> declare(rune::Module& module);
 };
 
+/// Adds the type `wendle::Note` and its instance functions to `root`.
+rune::Result<void, rune::ContextError> install(rune::Module& root);
+
 /// A new note value; fails with the interpreter's text when the running
 /// call can't hold it.
 rune::Result<rune::Value, std::string> make(std::string_view path, std::string_view text);

@@ -4,6 +4,9 @@
 // application, and what a request to play asks for. The sound module fills
 // in what each kind plays.
 
+#include "rune/context.hpp"
+#include "rune/result.hpp"
+
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -72,5 +75,8 @@ struct Stream {
 
 /// What a script asks to play, in this order.
 using SoundSource = std::variant<Named, Encoded, Samples, Note, Stream>;
+
+/// `wendle::sound`, for a plugin holding `sound`.
+rune::Result<rune::Module, rune::ContextError> module();
 
 } // namespace wendle_script::sound

@@ -381,6 +381,7 @@ void work(Thread& thread)
     made.store = std::move(*store);
     made.files.root = files_folder(setup);
     made.answer_limit = thread.seams.answer_limit;
+    made.clock = now;
     host::install(std::move(made));
     // The Host holds script values: it goes before the interpreter does,
     // however the loop ends.

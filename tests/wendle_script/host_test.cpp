@@ -5,6 +5,7 @@
 
 #include "wendle_script/host/host.hpp"
 
+#include "host_fixture.hpp"
 #include "support/eventually.hpp"
 #include "support/script.hpp"
 
@@ -35,95 +36,7 @@ namespace host_tests {
     using wendle_shared::channel::Receiver;
     using wendle_shared::channel::Sender;
     using wendle_test::HUNG;
-
-    constexpr std::string_view MANIFEST = R"(id = "a.b"
-name = "A B"
-version = "1.0.0"
-author = "A"
-license = "MIT"
-main = "main.rn"
-permissions = ["sound"]
-
-[contributes]
-blocks = ["chart", "plot"]
-
-[plugins]
-hears = ["c.d"]
-
-[[icons]]
-name = "drawn"
-
-[[icons]]
-name = "filed"
-file = "icon.svg"
-
-[[icons]]
-name = "sketched"
-
-[[sounds]]
-name = "ding"
-file = "ding.wav"
-
-[[previews]]
-name = "tour"
-summary = "A tour"
-)";
-
-    wendle_plugin::manifest::Manifest manifest()
-    {
-        auto parsed = wendle_plugin::manifest::Manifest::parse(MANIFEST);
-        if (!parsed) {
-            for (std::string const& problem : parsed.error())
-                ADD_FAILURE() << problem;
-            std::abort();
-        }
-        return std::move(*parsed);
-    }
-
-    wendle_script::Setup setup()
-    {
-        return wendle_script::Setup {
-            .manifest = manifest(),
-            .root = "/plugins/a.b",
-            .gate = wendle_plugin::grants::Gate("a.b", "A B", {}, {}, {}, {}),
-            .store = "/plugin-data/a.b/store.toml",
-            .vault = std::nullopt,
-            .sockets = std::nullopt,
-            .keychain = std::make_shared<wendle_plugin::secrets::MemoryKeychain>(),
-        };
-    }
-
-    /// A Host installed on the test's thread, with the application's ends of
-    /// its channels.
-    class HostTest : public ::testing::Test {
-    protected:
-        void SetUp() override
-        {
-            auto [outbox, from_script] = wendle_shared::channel::make<FromScript>();
-            auto [answer_sender, answers] = wendle_shared::channel::make<Answered>();
-            auto [inbox, to_script] = wendle_shared::channel::make<ToScript>();
-            m_from_script.emplace(std::move(from_script));
-            m_answers.emplace(std::move(answer_sender));
-            m_to_script.emplace(std::move(to_script));
-            install(Host(Ends { std::move(outbox), [this] { ++m_wakes; }, std::move(answers), std::move(inbox),
-                             std::make_shared<SharedTime>() },
-                setup()));
-        }
-        void TearDown() override { clear(); }
-
-        std::vector<FromScript> sent()
-        {
-            std::vector<FromScript> out;
-            while (auto got = m_from_script->try_receive())
-                out.push_back(std::move(*got));
-            return out;
-        }
-
-        std::optional<Receiver<FromScript>> m_from_script;
-        std::optional<Sender<Answered>> m_answers;
-        std::optional<Receiver<ToScript>> m_to_script;
-        std::atomic<int> m_wakes { 0 };
-    };
+    using namespace fixture;
 
     Callback mark(std::int64_t n)
     {
@@ -198,7 +111,7 @@ summary = "A tour"
         }
         EXPECT_EQ(mark_of(titler()), std::nullopt);
         with([](Host& host) {
-            host.title_callback = mark(7);
+            host.title_handler = mark(7);
             host.socket_handlers = { { 4, mark(1) }, { 5, mark(2) } };
             host.connections = { { 4 }, { 5 } };
         });
@@ -228,50 +141,6 @@ summary = "A tour"
         EXPECT_FALSE(take_dialog(3));
         EXPECT_EQ(with([](Host& host) { return host.dialogs.size(); }), 1u);
     }
-
-    /// A compiled script with the host's modules, and its interpreter. The
-    /// Host is emptied before the interpreter goes, since it holds the
-    /// script's values.
-    struct Loaded {
-        explicit Loaded(std::string const& source)
-        {
-            rune::Context context = rune::Context::with_std();
-            auto modules = host::modules({});
-            EXPECT_TRUE(modules);
-            for (rune::Module const& module : *modules)
-                EXPECT_TRUE(context.install(module));
-            auto runtime = context.runtime();
-            EXPECT_TRUE(runtime);
-            rune::Sources sources;
-            sources.insert(rune::Source { "main.rn", source, std::nullopt });
-            rune::Diagnostics diagnostics;
-            auto unit = rune::build(sources, context, diagnostics, nullptr);
-            if (!unit) {
-                std::string text;
-                rune::emit_plain(diagnostics, sources, text);
-                ADD_FAILURE() << text;
-                std::abort();
-            }
-            vm.emplace(*runtime, *unit);
-        }
-
-        rune::Result<rune::Value, rune::VmError> call(std::string_view name, std::vector<rune::Value> args = {})
-        {
-            auto fn = vm->lookup_function(name);
-            EXPECT_TRUE(fn) << name;
-            return vm->call(*fn, args);
-        }
-
-        std::string outcome(std::string_view name)
-        {
-            auto result = call(name);
-            if (!result)
-                return result.error().describe();
-            return rune::testkit::show(*result);
-        }
-
-        std::optional<rune::Vm> vm;
-    };
 
     TEST_F(HostTest, EventHandlersThroughACompiledScript)
     {
@@ -316,10 +185,7 @@ pub fn leaving() { events::on("note.*", leaves); events::on("note.*", g); }
 
         EXPECT_EQ(script.outcome("misspelt"), "Panicked: there's no event “notes.*”");
         EXPECT_EQ(script.outcome("lifecycle"), "Panicked: there's no event “plugin.loaded”");
-        auto number = script.call("number");
-        ASSERT_FALSE(number);
-        EXPECT_EQ(number.error().kind(), rune::VmErrorKind::TypeMismatch);
-        EXPECT_NE(number.error().describe().find("wendle::Event"), std::string::npos) << number.error().describe();
+        EXPECT_EQ(script.outcome("number"), "Panicked: events::on takes an Event, like Event::NoteSaved");
         EXPECT_TRUE(sent().empty());
         EXPECT_TRUE(with([](Host& host) { return host.handlers.empty(); }));
         ASSERT_TRUE(script.call("group"));

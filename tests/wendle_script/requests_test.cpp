@@ -294,7 +294,7 @@ pub fn busy2(a, b) { busy(a) }
 
     TEST_F(Requests, CommandsPreviewsAndMenus)
     {
-        load(SCRIPT);
+        load(SCRIPT, "commands");
         EXPECT_EQ(m_runner->command({ "new-task" }), std::nullopt);
         put(&host::Host::commands, "new-task", "command_id");
         EXPECT_EQ(m_runner->command({ "new-task" }), "new-task: new-task");
@@ -416,9 +416,9 @@ pub fn busy2(a, b) { busy(a) }
 
     TEST_F(Requests, LinkTitlesSocketsAndBackgroundAnswers)
     {
-        load(SCRIPT);
+        load(SCRIPT, "", { wendle_plugin::permission::Permission::Ipc });
         EXPECT_EQ(m_runner->link_title({ "https://a.example", 3 }), std::nullopt);
-        host::with([&](host::Host& h) { h.title_callback = fn("args2"); });
+        host::with([&](host::Host& h) { h.title_handler = fn("args2"); });
         EXPECT_EQ(m_runner->link_title({ "https://a.example", 3 }), R"(links::on_title: [3,"https://a.example"])");
 
         // A closed socket is forgotten even though its handler failed.

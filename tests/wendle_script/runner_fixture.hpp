@@ -42,12 +42,14 @@ struct SteppingClock {
 /// Runner over it: calls run here, with no thread in between.
 class RunnerTest : public ::testing::Test {
 protected:
-    void load(std::string_view script, std::string permissions = "")
+    /// `compiled_with` adds to what the manifest grants, for modules whose
+    /// manifest sections the fixture doesn't write.
+    void load(std::string_view script, std::string permissions = "", wendle_plugin::permission::Set compiled_with = {})
     {
         m_folder = std::make_unique<PluginFolder>("a.b", script, std::move(permissions));
         m_setup = std::make_unique<wendle_script::Setup>(m_folder->setup());
         adjust(*m_setup);
-        auto compiled = compile(m_setup->root, m_setup->manifest, m_setup->gate.granted());
+        auto compiled = compile(m_setup->root, m_setup->manifest, m_setup->gate.granted() | compiled_with);
         ASSERT_TRUE(compiled) << compiled.error().front().text;
         auto [outbox, from_script] = wendle_shared::channel::make<FromScript>();
         auto [answer_sender, answers] = wendle_shared::channel::make<Answered>();

@@ -87,3 +87,60 @@ rune::Result<std::string, std::string> id_of(Question question, std::string_view
 }
 
 } // namespace wendle_script::host
+
+namespace wendle_script::host {
+
+rune::Result<std::vector<std::string>, std::string> ids_of(rune::Value const& value, std::string_view caller)
+{
+    std::string const refusal = fmt::format("{} takes an id, or a list of ids", caller);
+    // The conversion's own words are dropped: the caller's say what it takes.
+    auto plain = values::from_rune_at(value, 0);
+    if (!plain)
+        return fail<std::vector<std::string>>(refusal);
+    if (auto* text = std::get_if<std::string>(&plain->value))
+        return std::vector<std::string> { std::move(*text) };
+    auto* list = std::get_if<wendle_plugin::store::Value::List>(&plain->value);
+    if (!list)
+        return fail<std::vector<std::string>>(refusal);
+    std::vector<std::string> out;
+    out.reserve(list->size());
+    for (wendle_plugin::store::Value& item : *list) {
+        auto* text = std::get_if<std::string>(&item.value);
+        if (!text)
+            return fail<std::vector<std::string>>(refusal);
+        out.push_back(std::move(*text));
+    }
+    return out;
+}
+
+rune::Result<rune::Value, std::string> parsed(rune::Result<nlohmann::json, std::string> const& outcome)
+{
+    if (!outcome) {
+        auto text = rune::Value::string(outcome.error());
+        if (!text)
+            return fail<rune::Value>(text.error().describe());
+        auto err = rune::Value::err(std::move(*text));
+        if (!err)
+            return fail<rune::Value>(err.error().describe());
+        return std::move(*err);
+    }
+    auto document = values::from_json_at(*outcome, 0);
+    if (!document)
+        return fail<rune::Value>(std::move(document).error());
+    auto ok = rune::Value::ok(std::move(*document));
+    if (!ok)
+        return fail<rune::Value>(ok.error().describe());
+    return std::move(*ok);
+}
+
+rune::Result<std::vector<std::uint8_t>, std::string> bytes_of(rune::Value const& value, std::string_view what)
+{
+    auto const copied = [](std::string_view data) { return std::vector<std::uint8_t>(data.begin(), data.end()); };
+    if (auto text = value.string_view())
+        return copied(**text);
+    if (auto bytes = value.bytes_view())
+        return copied(**bytes);
+    return fail<std::vector<std::uint8_t>>(fmt::format("{} is made from text or bytes", what));
+}
+
+} // namespace wendle_script::host

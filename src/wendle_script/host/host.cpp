@@ -1,13 +1,15 @@
 #include "wendle_script/host/host.hpp"
 
-#include "rune/adapter.hpp"
 #include "wendle_plugin/events.hpp"
+#include "wendle_script/host/templates.hpp"
 #include "wendle_script/names/event.hpp"
+#include "wendle_script/values.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <iterator>
 
 namespace wendle_script::host {
@@ -33,6 +35,9 @@ namespace {
         "note.opened", "note.closed", "note.changed", "note.saved", "note.created", "note.renamed", "note.deleted",
         "drawing.opened", "drawing.saved", "theme.changed", "command.ran", "sidebar.item", "key.down", "key.up",
         "hidden.changed", "zone.changed", "sound.wants", "sound.ended" };
+
+    /// Delays and periods longer than 366 days wait that long.
+    constexpr std::chrono::seconds LONGEST_WAIT { 31'622'400 };
 
     std::optional<Callback> first_of(Keyed Host::*list, std::string_view key)
     {
@@ -210,7 +215,7 @@ std::optional<Callback> socket_handler(std::uint64_t socket)
 
 std::optional<Callback> titler()
 {
-    return with([](Host& host) { return host.title_callback; });
+    return with([](Host& host) { return host.title_handler; });
 }
 
 std::vector<Callback> handlers_for(std::string_view name)
@@ -299,6 +304,46 @@ rune::Result<std::uint64_t, std::string> add_timer(Callback callback, Duration d
     });
 }
 
+Instant clock_now()
+{
+    std::function<Instant()> clock = with([](Host& host) { return host.clock; });
+    return clock ? clock() : std::chrono::steady_clock::now();
+}
+
+rune::Result<Duration, std::string> wait_of(rune::Value const& value)
+{
+    auto plain = values::from_rune_at(value, 0);
+    if (!plain)
+        return rune::fail(std::move(plain).error());
+    double seconds = 0;
+    if (auto const* whole = std::get_if<std::int64_t>(&plain->value))
+        seconds = static_cast<double>(*whole);
+    else if (auto const* real = std::get_if<double>(&plain->value))
+        seconds = *real;
+    else if (auto const* text = std::get_if<std::string>(&plain->value))
+        return rune::fail(fmt::format("“{}” isn't a time to wait: a time is a number of seconds", *text));
+    else
+        return rune::fail(std::string("that isn't a time to wait: a time is a number of seconds"));
+    // Checked before the cap, which would pass an infinity as 366 days.
+    if (std::isnan(seconds) || std::isinf(seconds) || seconds < 0)
+        return rune::fail(fmt::format("{} seconds isn't a time to wait", number_text(seconds)));
+    seconds = std::min(seconds, static_cast<double>(LONGEST_WAIT.count()));
+    return std::chrono::duration_cast<Duration>(std::chrono::nanoseconds(std::llround(seconds * 1e9)));
+}
+
+rune::Result<std::int64_t, std::string> time_later(rune::Value const& wait, Callback function, bool repeat)
+{
+    auto duration = wait_of(wait);
+    if (!duration)
+        return rune::fail(std::move(duration).error());
+    if (repeat && *duration < std::chrono::seconds(1))
+        return rune::fail(std::string("time::every repeats at most once a second"));
+    auto id = add_timer(std::move(function), *duration, repeat, clock_now());
+    if (!id)
+        return rune::fail(std::move(id).error());
+    return static_cast<std::int64_t>(*id);
+}
+
 void cancel_timer(std::uint64_t id)
 {
     with([&](Host& host) { std::erase_if(host.timers, [&](Timer const& timer) { return timer.id == id; }); });
@@ -371,6 +416,26 @@ bool may_share(Instant now)
     });
 }
 
+void log_debug(std::string_view text)
+{
+    send(from_script::Log { std::string(text), 0 });
+}
+
+void log_info(std::string_view text)
+{
+    send(from_script::Log { std::string(text), 1 });
+}
+
+void log_warn(std::string_view text)
+{
+    send(from_script::Log { std::string(text), 2 });
+}
+
+void log_error(std::string_view text)
+{
+    send(from_script::Log { std::string(text), 3 });
+}
+
 void send(FromScript message)
 {
     // The wake is copied out so it runs after the borrow ends.
@@ -382,17 +447,17 @@ void send(FromScript message)
         wake();
 }
 
-rune::Result<std::string, rune::VmError> pattern_of(rune::Value const& argument)
+rune::Result<std::string, std::string> pattern_of(rune::Value const& argument)
 {
     if (argument.native_type_hash() == names::EventName::type().hash.value) {
         auto named = argument.borrow_ref<names::EventName>(names::EventName::type());
         if (!named)
-            return rune::fail(std::move(named).error());
+            return rune::fail(named.error().describe());
         return std::string(names::EventName::name(**named));
     }
     auto text = argument.string_view();
     if (!text)
-        return rune::fail(rune::adapter::mismatch(0, "wendle::Event", argument));
+        return rune::fail(std::string("events::on takes an Event, like Event::NoteSaved"));
     return std::string(**text);
 }
 

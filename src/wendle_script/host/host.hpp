@@ -23,6 +23,8 @@
 #include "wendle_script/to_script.hpp"
 #include "wendle_shared/channel.hpp"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -100,7 +102,8 @@ struct Host {
     Keyed changers;
     /// By view id; the settings page's under "@settings".
     Keyed suggesters;
-    std::optional<Callback> title_callback;
+    /// The one function handed page titles (`links::on_title`).
+    std::optional<Callback> title_handler;
     Keyed templaters;
     /// By code-block language.
     Keyed drawers;
@@ -159,6 +162,9 @@ struct Host {
     /// Shortens every question's wait to this, when set; tests use it in
     /// place of the questions' own limits.
     std::optional<Duration> answer_limit;
+    /// The monotonic clock timers are set by; the steady clock when empty.
+    /// The worker hands it the clock its loop waits by.
+    std::function<Instant()> clock;
 };
 
 /// A fault of wendle's own code, never of the script's: the Host was used
@@ -246,6 +252,20 @@ std::optional<Callback> finished(std::uint64_t id);
 rune::Result<std::uint64_t, std::string> add_timer(Callback callback, Duration delay, bool repeating, Instant now);
 /// Removes every timer with that id.
 void cancel_timer(std::uint64_t id);
+/// The Host's clock read now.
+Instant clock_now();
+/// What a script's delay or period `value` waits, capped at 366 days: "“5”
+/// isn't a time to wait: …" for a text, "-1 seconds isn't a time to wait"
+/// for a negative number, NaN or infinity, "that isn't a time to wait: …"
+/// for any other kind, the conversion's own text for a value that can't be
+/// kept.
+rune::Result<Duration, std::string> wait_of(rune::Value const& value);
+/// The body of `time::after` (`repeat` false) and `time::every` (true): a
+/// timer calling `function`, due one wait from now on the Host's clock, its
+/// id given. `every` refuses a period under a second with "time::every
+/// repeats at most once a second"; either refuses a 33rd timer. A refused
+/// timer changes nothing.
+rune::Result<std::int64_t, std::string> time_later(rune::Value const& wait, Callback function, bool repeat);
 /// The earliest due instant; none without timers.
 std::optional<Instant> next_timer();
 /// The timers due at or before `now`, in the order added.
@@ -268,15 +288,23 @@ void channel_taken();
 /// that may is counted.
 bool may_share(Instant now);
 
+/// Lines of the plugin's log, sent whole; the application cuts and limits
+/// them.
+void log_debug(std::string_view text);
+void log_info(std::string_view text);
+void log_warn(std::string_view text);
+void log_error(std::string_view text);
+
 /// Hands `message` to the application and wakes it. A message to an
 /// application that is gone is dropped; the wake runs all the same.
 void send(FromScript message);
 
 // Event handlers: the bodies of `events::on` and `events::off`.
 
-/// The pattern text an `events::on` or `events::off` argument names; the
-/// interpreter's type error for anything but a text.
-rune::Result<std::string, rune::VmError> pattern_of(rune::Value const& argument);
+/// The pattern text an `events::on` or `events::off` argument names: an
+/// Event's name, or a text as it is. "events::on takes an Event, like
+/// Event::NoteSaved" for anything else.
+rune::Result<std::string, std::string> pattern_of(rune::Value const& argument);
 /// Adds `handler` for the events `pattern` covers; the first handler of a
 /// pattern subscribes the plugin to it. "there's no event “{}”" when the
 /// pattern covers no application event, and nothing is kept.
@@ -321,5 +349,15 @@ rune::Result<rune::Value, std::string> list_of(Question question);
 /// The answered id text; "{what} didn't say what it added" for `Done` or
 /// anything but a text (`what` is "the board", "the drawing").
 rune::Result<std::string, std::string> id_of(Question question, std::string_view what);
+
+/// The ids `value` names: a text, or a list of texts; "{caller} takes an
+/// id, or a list of ids" for anything else.
+rune::Result<std::vector<std::string>, std::string> ids_of(rune::Value const& value, std::string_view caller);
+/// The script's `Ok` of a parsed document, or `Err` of the reader's text;
+/// the conversion's text (a document nesting too deep) as the script error.
+rune::Result<rune::Value, std::string> parsed(rune::Result<nlohmann::json, std::string> const& outcome);
+/// The bytes of a text or a byte array; "{what} is made from text or bytes"
+/// for anything else.
+rune::Result<std::vector<std::uint8_t>, std::string> bytes_of(rune::Value const& value, std::string_view what);
 
 } // namespace wendle_script::host

@@ -7,35 +7,31 @@
 
 namespace wendle_script::host {
 
-namespace {
-
-    std::string number_text(double number)
-    {
-        if (std::isnan(number))
-            return "NaN";
-        if (std::isinf(number))
-            return number < 0 ? "-inf" : "inf";
-        // Whole numbers below 10^15 read as integers, their sign kept.
-        if (std::fabs(number) < 1e15 && number == std::trunc(number))
-            return fmt::format("{:.0f}", number);
-        // The shortest text that reads back the same, never with an exponent.
-        std::string const shortest = fmt::format("{}", number);
-        if (shortest.find_first_of("eE") == std::string::npos)
-            return shortest;
-        for (int digits = 1; digits <= 1074; ++digits) {
-            std::string fixed = fmt::format("{:.{}f}", number, digits);
-            if (std::stod(fixed) == number) {
-                while (fixed.ends_with('0'))
-                    fixed.pop_back();
-                if (fixed.ends_with('.'))
-                    fixed.pop_back();
-                return fixed;
-            }
+std::string number_text(double number)
+{
+    if (std::isnan(number))
+        return "NaN";
+    if (std::isinf(number))
+        return number < 0 ? "-inf" : "inf";
+    // Whole numbers below 10^15 read as integers, their sign kept.
+    if (std::fabs(number) < 1e15 && number == std::trunc(number))
+        return fmt::format("{:.0f}", number);
+    // The shortest text that reads back the same, never with an exponent.
+    std::string const shortest = fmt::format("{}", number);
+    if (shortest.find_first_of("eE") == std::string::npos)
+        return shortest;
+    for (int digits = 1; digits <= 1074; ++digits) {
+        std::string fixed = fmt::format("{:.{}f}", number, digits);
+        if (std::stod(fixed) == number) {
+            while (fixed.ends_with('0'))
+                fixed.pop_back();
+            if (fixed.ends_with('.'))
+                fixed.pop_back();
+            return fixed;
         }
-        return fmt::format("{:f}", number);
     }
-
-} // namespace
+    return fmt::format("{:f}", number);
+}
 
 std::string template_text(wendle_plugin::store::Value const& value)
 {

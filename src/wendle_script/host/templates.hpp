@@ -13,4 +13,9 @@ namespace wendle_script::host {
 /// fails.
 std::string template_text(wendle_plugin::store::Value const& value);
 
+/// A number as scripts write it: "NaN", "inf" and "-inf", whole numbers
+/// without a fraction, others in the shortest decimal text that reads back
+/// the same, never with an exponent.
+std::string number_text(double number);
+
 } // namespace wendle_script::host

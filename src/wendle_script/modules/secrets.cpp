@@ -1,0 +1,15 @@
+#include "wendle_script/host/modules.hpp"
+
+namespace wendle_script::host {
+
+Built secrets_module(Permissions)
+{
+    using rune::Arg;
+    rune::Module module({ "wendle", "secrets" });
+    WENDLE_REGISTER(unbuilt(module, "get", { Arg::Text }));
+    WENDLE_REGISTER(unbuilt(module, "set", { Arg::Text, Arg::Text }));
+    WENDLE_REGISTER(unbuilt(module, "remove", { Arg::Text }));
+    return module;
+}
+
+} // namespace wendle_script::host

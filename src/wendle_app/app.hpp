@@ -243,8 +243,9 @@ public:
     /// costs something to make ask first.
     bool plugins_hear(std::string_view name) const;
     /// Answers a script's question through its row of the answer table,
-    /// once the gate let it through (app/answer.cpp).
-    wendle_script::Answer answer(answers::Question const& question);
+    /// once the gate let it through (app/answer.cpp); none when the row's
+    /// handler answers later through the question's `later`.
+    std::optional<wendle_script::Answer> answer(answers::Question const& question);
     /// Why the plugin may not do what the permission covers; none when it
     /// may. A refusal of the grant is written to the plugin's log.
     std::optional<std::string> refused(std::string_view plugin, wendle_plugin::permission::Permission permission) const;
@@ -478,6 +479,10 @@ public:
     std::shared_ptr<wendle_fs::Fs> vault_files() const;
     /// Lets workers read the clipboard through the frame.
     std::shared_ptr<ClipboardDesk> const& clipboard_desk() const { return m_clipboard_desk; }
+    /// Reads the clipboard through the desk on a thread of its own and hands
+    /// `then` what it read there; false when no thread could start
+    /// (app/answer_clipboard.cpp).
+    bool read_clipboard_aside(std::function<void(ClipboardText)> then) const;
     /// A real file on this computer, which other programs can open.
     bool on_disk(std::filesystem::path const& path) const;
     /// Follows a link the user clicked: kind 0 an address (a markdown

@@ -22,7 +22,7 @@ using wendle_plugin::permission::Permission;
 using wendle_test::Files;
 using wendle_test::Opened;
 
-wendle_script::Answer answered(wendle_app::app::WendleApp&, answers::Question const&)
+answers::Reply answered(wendle_app::app::WendleApp&, answers::Question const&)
 {
     return wendle_script::Answer::value("answered");
 }
@@ -62,9 +62,9 @@ TEST(AnswerTable, EveryQuestionHasOneRowWithItsPermissionOrIsListedAsNotYetAnswe
         "notes::with_property", "notes::write", "notes::create", "notes::rename", "notes::delete", "notes::open",
         "notes::open_as", "notes::property_types", "notes::folder_note", "hidden::hide", "hidden::list",
         "hidden::is_hidden", "files::pick", "files::save", "editor::set_selection", "editor::path", "editor::text",
-        "editor::selection", "editor::insert", "editor::replace", "editor::insert_snippet", "clipboard::paste",
-        "boards::read", "boards::current", "zones::entries", "boards::open", "boards::write", "boards::add",
-        "drawings::read", "drawings::current", "drawings::open", "drawings::pick", "drawings::write", "drawings::add",
+        "editor::selection", "editor::insert", "editor::replace", "editor::insert_snippet", "boards::read",
+        "boards::current", "zones::entries", "boards::open", "boards::write", "boards::add", "drawings::read",
+        "drawings::current", "drawings::open", "drawings::pick", "drawings::write", "drawings::add",
         "vault::is_sealed" };
     std::vector<wendle_script::Question> const questions
         = every_question(std::make_index_sequence<std::variant_size_v<wendle_script::Question::Kind>> {});
@@ -118,7 +118,7 @@ TEST(AnswerGate, RefusesWhatThePluginWasntGiven)
     EXPECT_EQ(o.app->refused("acme.notes", Permission::NotesRead), "it isn't allowed to run");
 
     // A function no row answers says so, whoever asks.
-    wendle_script::Answer const none = o.app->answer({ "acme.notes", "notes", "shout", {} });
+    answers::Reply const none = o.app->answer({ "acme.notes", "notes", "shout", {} });
     EXPECT_EQ(none, wendle_script::Answer::failed("wendle doesn't answer notes::shout yet"));
 }
 

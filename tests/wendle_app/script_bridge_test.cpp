@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include "child.hpp"
 #include "fake_scripts.hpp"
 #include "opened.hpp"
 #include "support/eventually.hpp"
+#include "support/temp_dir.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/scripts.hpp"
+#include "wendle_app/app/system.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_core/journal.hpp"
 #include "wendle_plugin/installed.hpp"
+#include "wendle_ui/notices.hpp"
 
 #include <filesystem>
 #include <string>
@@ -163,6 +169,112 @@ TEST(ScriptBridge, InstalledPluginsRunTheirScriptsOnThreadsOfTheirOwn)
         b.app->publish(ev::NoteSaved { b.notes / "a.md" });
     EXPECT_TRUE(b.toasted("Saver stopped: it failed 3 times in a minute"));
     EXPECT_FALSE(b.running("acme.saves"));
+}
+
+/// Whether the journal holds `message` in `plugin`'s log.
+bool logged(std::string const& plugin, std::string const& message)
+{
+    return wendle_core::journal::Journal::global().count([&](wendle_core::journal::Entry const& entry) {
+        return entry.plugin == plugin && entry.message == message;
+    }) > 0;
+}
+
+TEST(ScriptBridge, NoticesNameTheirPluginAndACopyNeedsItsPermission)
+{
+    Bridge b;
+    b.install("acme.says", "Sayer", "", "\"notify\", \"clipboard.write\"");
+    b.install("acme.mute", "Mute", "", "\"notify\"");
+    wendle_test::FakeScripts scripts;
+    scripts.run(b.app->plugins_mut(), "acme.says");
+    scripts.run(b.app->plugins_mut(), "acme.mute");
+    for (std::uint8_t kind = 0; kind < 4; ++kind)
+        scripts.say("acme.says", from::Notice { "notice " + std::to_string(kind), kind });
+    b.frame();
+    b.frame();
+    using wendle_ui::notices::Kind;
+    std::vector<wendle_ui::notices::Kept> const& kept = b.app->notices()->kept();
+    ASSERT_GE(kept.size(), 4u);
+    Kind const kinds[] = { Kind::Info, Kind::Success, Kind::Warning, Kind::Error };
+    for (std::size_t i = 0; i < 4; ++i) {
+        wendle_ui::notices::Notice const& notice = kept[kept.size() - 4 + i].notice;
+        EXPECT_EQ(notice.text, "notice " + std::to_string(i));
+        EXPECT_EQ(notice.title, "Sayer");
+        EXPECT_EQ(notice.kind, kinds[i]);
+        EXPECT_TRUE(notice.actions.empty());
+    }
+
+    // Counted in characters: "añ€" is three of them in six bytes.
+    scripts.say("acme.says", from::Copy { "añ€" });
+    b.frame();
+    EXPECT_EQ(b.headless.output().platform_output.copied_text, "añ€");
+
+    scripts.say("acme.mute", from::Copy { "taken" });
+    b.frame();
+    EXPECT_FALSE(b.headless.output().platform_output.copied_text);
+}
+
+TEST(ScriptBridge, APasteIsAnsweredLaterAndRefusedOnceThePluginNoLongerHoldsItsPermission)
+{
+    Bridge b;
+    b.install("acme.paster", "Paster", "", "\"clipboard.read\"");
+    wendle_test::FakeScripts scripts;
+    scripts.run(b.app->plugins_mut(), "acme.paster");
+    scripts.say("acme.paster", from::Ask { wendle_script::question::ReadClipboard {}, 4 });
+    b.frame();
+    std::vector<wendle_script::Answered> answered;
+    // The reader waits at the desk until the window's thread reads for it.
+    ASSERT_TRUE(wendle_test::eventually(
+        [&] {
+            (void)b.app->clipboard_desk()->serve([] { return wendle_app::app::ClipboardText(std::string("pasted")); });
+            for (wendle_script::Answered& got : scripts.answered("acme.paster"))
+                answered.push_back(std::move(got));
+            return !answered.empty();
+        },
+        [&] { b.frame(); }));
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0].first, 4u);
+    EXPECT_EQ(answered[0].second, wendle_script::Answer::value("pasted"));
+
+    // A new version without the permission, installed while the script that
+    // compiled with `paste` still runs: the gate asks on every question.
+    b.install("acme.paster", "Paster", "");
+    scripts.say("acme.paster", from::Ask { wendle_script::question::ReadClipboard {}, 5 });
+    b.frame();
+    std::string const refusal = "Paster wasn't given permission to: read what you copy";
+    EXPECT_EQ(scripts.answered("acme.paster"),
+        (std::vector<wendle_script::Answered> { { 5, wendle_script::Answer::failed(refusal) } }));
+}
+
+TEST(ScriptBridge, ACopyAndARefusalLeaveTheirLinesInThePluginsLog)
+{
+    // The log reaches the journal once the process's logging is set up,
+    // which is for good: done in a child.
+    wendle_test::TempDir dir;
+    auto const result = wendle_test::in_child(dir / "err", [] {
+        wendle_app::logging::Guard const guard = wendle_app::logging::install(std::nullopt);
+        Bridge b;
+        b.install("acme.says", "Sayer", "", "\"clipboard.write\"");
+        b.install("acme.mute", "Mute", "", "\"clipboard.read\"");
+        wendle_test::FakeScripts scripts;
+        scripts.run(b.app->plugins_mut(), "acme.says");
+        scripts.run(b.app->plugins_mut(), "acme.mute");
+        scripts.say("acme.says", from::Copy { "añ€" });
+        scripts.say("acme.mute", from::Copy { "taken" });
+        b.frame();
+        // Asked for a paste it holds, after an update took the permission.
+        b.install("acme.mute", "Mute", "");
+        scripts.say("acme.mute", from::Ask { wendle_script::question::ReadClipboard {}, 1 });
+        b.frame();
+        if (logged("acme.says", "Copied 3 characters"))
+            std::fputs("copy logged\n", stderr);
+        if (!logged("acme.mute", "Copied 5 characters"))
+            std::fputs("refused copy unlogged\n", stderr);
+        if (logged("acme.mute", "Refused: Mute wasn't given permission to: read what you copy"))
+            std::fputs("refusal logged\n", stderr);
+    });
+    EXPECT_TRUE(result.exited_with(0)) << result.err;
+    for (char const* line : { "copy logged", "refused copy unlogged", "refusal logged" })
+        EXPECT_NE(result.err.find(line), std::string::npos) << line << " in " << result.err;
 }
 
 } // namespace script_bridge_tests

@@ -59,7 +59,7 @@ struct IconsWindow : Opened {
 
     void said(std::string const& plugin, wendle_script::FromScript message)
     {
-        wendle_app::app::script_asked(*app, plugin, std::move(message), 1.0);
+        wendle_app::app::script_asked(*app, headless.ctx(), plugin, std::move(message));
     }
     bool registered(std::string const& name) { return wendle_ui::icons::is_registered(Icon::named(name, Icon::Plus)); }
 };

@@ -21,8 +21,14 @@ namespace answers {
     std::span<Row const> rows()
     {
         // The script modules add their rows here, each from its own
-        // answer_<module>.cpp.
-        return {};
+        // answer_<module>.cpp, gathered once.
+        static std::vector<Row> const all = [] {
+            std::vector<Row> out;
+            for (std::span<Row const> const module : { clipboard_rows() })
+                out.insert(out.end(), module.begin(), module.end());
+            return out;
+        }();
+        return all;
     }
 
     Row const* find(std::span<Row const> rows, std::string_view module, std::string_view function)
@@ -98,7 +104,7 @@ std::optional<std::string> WendleApp::refused(
     return m_plugins.refused(plugin, permission);
 }
 
-wendle_script::Answer WendleApp::answer(answers::Question const& question)
+answers::Reply WendleApp::answer(answers::Question const& question)
 {
     answers::Row const* row = answers::find(answers::rows(), question.module, question.function);
     if (!row || !row->handler || !row->permission)

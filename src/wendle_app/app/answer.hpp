@@ -6,6 +6,7 @@
 // (app/answer_<module>.cpp). `WendleApp::answer` looks the row up and asks
 // the gate, `WendleApp::refused`, before any handler runs.
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,10 +38,18 @@ namespace answers {
         /// The question as the script put it, its fields typed; none for
         /// one asked by name alone. It outlives the handler's call.
         wendle_script::Question const* asked = nullptr;
+        /// Answers the question later, from any thread: the way back for a
+        /// handler whose work can't finish in the frame. Empty for a
+        /// question that must be answered at once.
+        std::function<void(wendle_script::Answer)> later = {};
     };
 
+    /// The answer now, or none when the handler answers later through the
+    /// question's `later`.
+    using Reply = std::optional<wendle_script::Answer>;
+
     /// Answers a question the gate let through, on the UI thread.
-    using Handler = wendle_script::Answer (*)(WendleApp& app, Question const& question);
+    using Handler = Reply (*)(WendleApp& app, Question const& question);
 
     struct Row {
         std::string_view module;
@@ -52,6 +61,8 @@ namespace answers {
 
     /// Every module's rows.
     std::span<Row const> rows();
+    /// The rows of `clipboard` (app/answer_clipboard.cpp).
+    std::span<Row const> clipboard_rows();
 
     /// The row that answers `module::function` in `rows`; none when none does.
     Row const* find(std::span<Row const> rows, std::string_view module, std::string_view function);

@@ -9,13 +9,19 @@
 #include "wendle_app/logging.hpp"
 #include "wendle_plugin/installed.hpp"
 #include "wendle_script/question.hpp"
+#include "wendle_shared/utf8.hpp"
 #include "wendle_ui/icons/registry.hpp"
+#include "wendle_ui/notices.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -94,6 +100,32 @@ namespace {
             plugins.icons.push_back(full);
     }
 
+    /// Whether the plugin's grants let it do what `permission` covers now;
+    /// asked quietly, for messages a refusal drops without a word.
+    bool may(Plugins const& plugins, std::string const& plugin, wendle_plugin::permission::Permission permission)
+    {
+        std::optional<wendle_plugin::grants::Gate> const gate = script_gate(plugins, plugin);
+        return gate && !gate->check(permission);
+    }
+
+    /// How long a script's notice stays by itself.
+    constexpr std::chrono::seconds SCRIPT_NOTICE_LIFE { 6 };
+
+    /// A script's notice in the notice centre, named after its plugin.
+    void post_notice(std::string source, wendle_script::from_script::Notice said, wendle_ui::notices::Notices* notices)
+    {
+        if (!notices)
+            return;
+        using wendle_ui::notices::Kind;
+        constexpr Kind KINDS[] = { Kind::Info, Kind::Success, Kind::Warning, Kind::Error };
+        wendle_ui::notices::Notice notice;
+        notice.text = std::move(said.text);
+        notice.title = std::move(source);
+        notice.kind = said.kind < std::size(KINDS) ? KINDS[said.kind] : Kind::Error;
+        notice.life = SCRIPT_NOTICE_LIFE;
+        (void)notices->notifier().notify(std::move(notice));
+    }
+
 } // namespace
 
 void serve_scripts(WendleApp& app, gui::Context& ctx)
@@ -116,13 +148,14 @@ void serve_scripts(WendleApp& app, gui::Context& ctx)
             std::optional<wendle_script::FromScript> got = found->second.from_script().try_receive();
             if (!got)
                 break;
-            script_asked(app, plugin, std::move(*got), ctx.input().time);
+            script_asked(app, ctx, plugin, std::move(*got));
         }
     }
 }
 
-void script_asked(WendleApp& app, std::string const& plugin, wendle_script::FromScript message, double now)
+void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, wendle_script::FromScript message)
 {
+    double const now = ctx.input().time;
     namespace from = wendle_script::from_script;
     Plugins& plugins = app.plugins_mut();
     auto& running = plugins.scripts->running;
@@ -131,11 +164,17 @@ void script_asked(WendleApp& app, std::string const& plugin, wendle_script::From
             using T = std::decay_t<decltype(said)>;
             if constexpr (std::is_same_v<T, from::Ask>) {
                 answers::Named const named = answers::named(said.question);
-                wendle_script::Answer answer = app.answer(
-                    { plugin, std::string(named.module), std::string(named.function), {}, &said.question });
+                auto const found = running.find(plugin);
                 // An answer for a script that has gone is dropped.
-                if (auto const found = running.find(plugin); found != running.end())
-                    found->second.answer(said.id, std::move(answer));
+                if (found == running.end())
+                    return;
+                auto answerer = std::make_shared<wendle_script::Answerer>(found->second.answerer());
+                std::function<void(wendle_script::Answer)> later =
+                    [answerer, id = said.id](wendle_script::Answer answer) { answerer->answer(id, std::move(answer)); };
+                answers::Reply reply = app.answer({ plugin, std::string(named.module), std::string(named.function), {},
+                    &said.question, std::move(later) });
+                if (reply)
+                    answerer->answer(said.id, std::move(*reply));
             } else if constexpr (std::is_same_v<T, from::Log>) {
                 script_log(plugin, script_level(said.level), said.text);
             } else if constexpr (std::is_same_v<T, from::Failed>) {
@@ -159,6 +198,16 @@ void script_asked(WendleApp& app, std::string const& plugin, wendle_script::From
                 app.template_value(plugin, said.id, std::move(said.text));
             } else if constexpr (std::is_same_v<T, from::SetIcon> || std::is_same_v<T, from::DrawIcon>) {
                 script_icon(plugins, plugin, said);
+            } else if constexpr (std::is_same_v<T, from::Notice>) {
+                post_notice(plugins.display_name(plugin), std::move(said), app.notices());
+            } else if constexpr (std::is_same_v<T, from::Copy>) {
+                // A plugin that may not copy is passed over without a word:
+                // its script has no `copy` to call unless it was granted.
+                if (!may(plugins, plugin, wendle_plugin::permission::Permission::ClipboardWrite))
+                    return;
+                script_log(plugin, logging::Level::Info,
+                    fmt::format("Copied {} characters", wendle_shared::utf8::count_chars(said.text)));
+                ctx.copy_text(std::move(said.text));
             } else if constexpr (std::is_same_v<T, from::Unlisten>) {
                 if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin))
                     plugins.bus.unsubscribe(*id, said.pattern);

@@ -54,7 +54,7 @@ void send_queued(Plugins& plugins, std::string const& plugin);
 void serve_scripts(WendleApp& app, gui::Context& ctx);
 /// Handles one message of `plugin`'s script completely: questions
 /// answered, log lines written, subscriptions changed, a stop taken.
-void script_asked(WendleApp& app, std::string const& plugin, wendle_script::FromScript message, double now);
+void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, wendle_script::FromScript message);
 
 namespace answers {
     /// The script function a question stands for, as the answer table

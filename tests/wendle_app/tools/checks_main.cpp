@@ -34,6 +34,7 @@ Check const CHECKS[] = {
     { "pictures", wendle_check::pictures_main },
     { "plugin_install", wendle_check::plugin_install_main },
     { "plugin_review", wendle_check::plugin_review_main },
+    { "plugin_notices", wendle_check::plugin_notices_main },
     { "plugin_scripts", wendle_check::plugin_scripts_main },
     { "plugin_icons", wendle_check::plugin_icons_main },
     { "plugin_themes", wendle_check::plugin_themes_main },

@@ -72,6 +72,9 @@
 namespace wendle_fs {
 class Fs;
 } // namespace wendle_fs
+namespace wendle_script::sound {
+struct SoundCall;
+} // namespace wendle_script::sound
 namespace gui::ui {
 class Ui;
 } // namespace gui::ui
@@ -479,6 +482,9 @@ public:
     std::shared_ptr<wendle_fs::Fs> vault_files() const;
     /// Lets workers read the clipboard through the frame.
     std::shared_ptr<ClipboardDesk> const& clipboard_desk() const { return m_clipboard_desk; }
+    /// Plays, feeds or stops a plugin script's sound (app/sounds.cpp); what
+    /// can't play is written to the plugin's log.
+    void script_sound(gui::Context& ctx, std::string const& plugin, wendle_script::sound::SoundCall call);
     /// Reads the clipboard through the desk on a thread of its own and hands
     /// `then` what it read there; false when no thread could start
     /// (app/answer_clipboard.cpp).

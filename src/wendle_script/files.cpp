@@ -348,25 +348,25 @@ Done<void> Sandbox::write(std::string_view path, std::span<std::uint8_t const> b
     std::string const& name = resolved.parts.back();
     std::uint64_t old_size = 0;
     bool is_new = true;
-    {
-        Walk const parent = walk(root, resolved.parts, resolved.parts.size() - 1, false);
-        if (parent.error == ELOOP)
-            return rune::fail(linked(resolved.given));
-        if (!parent.error) {
-            if (std::optional<struct stat> const info = look(parent.at.get(), name)) {
-                if (S_ISDIR(info->st_mode))
-                    return rune::fail(fmt::format("“{}” is a folder", path));
-                if (S_ISLNK(info->st_mode))
-                    return rune::fail(linked(resolved.given));
-                old_size = static_cast<std::uint64_t>(info->st_size);
-                is_new = false;
-            }
+    // One walk down serves the look, the count of folders to make and, when
+    // every folder is there, the write itself.
+    Walk parent = walk(root, resolved.parts, resolved.parts.size() - 1, false);
+    if (parent.error == ELOOP)
+        return rune::fail(linked(resolved.given));
+    if (!parent.error) {
+        if (std::optional<struct stat> const info = look(parent.at.get(), name)) {
+            if (S_ISDIR(info->st_mode))
+                return rune::fail(fmt::format("“{}” is a folder", path));
+            if (S_ISLNK(info->st_mode))
+                return rune::fail(linked(resolved.given));
+            old_size = static_cast<std::uint64_t>(info->st_size);
+            is_new = false;
         }
     }
     std::uint64_t const new_size = bytes.size() + (append ? old_size : 0);
     if (new_size > file)
         return rune::fail(fmt::format("a file holds at most {} MB", (file >> 20)));
-    std::size_t const folders = missing_folders(root, resolved.parts);
+    std::size_t const folders = parent.error ? missing_folders(root, resolved.parts) : 0;
     Usage const now = FILES_TRY(usage());
     // Another program may have grown the file since the walk: never below 0.
     std::uint64_t const kept = now.bytes > old_size ? now.bytes - old_size : 0;
@@ -374,7 +374,8 @@ Done<void> Sandbox::write(std::string_view path, std::span<std::uint8_t const> b
     if (after.bytes > room || after.entries > entries)
         return rune::fail(room_text(*this));
 
-    Walk const parent = walk(root, resolved.parts, resolved.parts.size() - 1, true);
+    if (parent.error)
+        parent = walk(root, resolved.parts, resolved.parts.size() - 1, true);
     if (parent.error == ELOOP)
         return rune::fail(linked(resolved.given));
     if (parent.error)
@@ -394,8 +395,7 @@ Done<void> Sandbox::write(std::string_view path, std::span<std::uint8_t const> b
     } else {
         // Written beside the old file and moved over it, so a full disk
         // never leaves the old content lost and the new one half there.
-        (void)::unlinkat(parent.at.get(), WRITING, 0);
-        Fd out(::openat(parent.at.get(), WRITING, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        Fd out(::openat(parent.at.get(), WRITING, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!out)
             return failed(errno);
         auto wrote = write_all(out.get(), bytes);

@@ -1,36 +1,23 @@
 #pragma once
 
 // One sound request of a script, as `FromScript::Sound` carries it to the
-// application, and what a request to play asks for. The sound module fills
-// in what each kind plays.
+// application, and what a request to play asks for; and `wendle::sound`,
+// which checks a request on the script's thread, numbers the sound and sends
+// it, playing nothing itself.
 
 #include "rune/context.hpp"
 #include "rune/result.hpp"
 
+#include "rune/value.hpp"
+
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace wendle_script::sound {
-
-struct SoundCall {
-    enum class Kind : std::uint8_t {
-        /// A sound the plugin declared, by name.
-        Named,
-        /// Encoded bytes.
-        Bytes,
-        Tone,
-        Synth,
-        Samples,
-        OpenStream,
-        PushStream,
-        Stop,
-        StopAll,
-    };
-    Kind kind = Kind::StopAll;
-    friend bool operator==(SoundCall const&, SoundCall const&) = default;
-};
 
 /// A sound named in the plugin's manifest; the bridge puts the file's bytes
 /// in its place before asking to play.
@@ -75,6 +62,50 @@ struct Stream {
 
 /// What a script asks to play, in this order.
 using SoundSource = std::variant<Named, Encoded, Samples, Note, Stream>;
+
+namespace call {
+    /// Starts a sound under `id`, the script's own number for it.
+    struct Play {
+        SoundSource source;
+        std::uint64_t id = 0;
+        float volume = 1.0f;
+        bool looped = false;
+        friend bool operator==(Play const&, Play const&) = default;
+    };
+    /// More samples for the plugin's stream `id`.
+    struct Push {
+        std::vector<float> samples;
+        std::uint64_t id = 0;
+        friend bool operator==(Push const&, Push const&) = default;
+    };
+    struct Stop {
+        std::uint64_t id = 0;
+        friend bool operator==(Stop const&, Stop const&) = default;
+    };
+    /// Every sound of the plugin that sends it.
+    struct StopAll {
+        friend bool operator==(StopAll const&, StopAll const&) = default;
+    };
+} // namespace call
+
+/// One sound request of a script.
+struct SoundCall {
+    std::variant<call::Play, call::Push, call::Stop, call::StopAll> kind;
+    friend bool operator==(SoundCall const&, SoundCall const&) = default;
+};
+
+/// Samples from −1 to 1 a stream takes at once: ten seconds at the highest
+/// rate on two channels.
+inline constexpr std::size_t PUSH_LIMIT = 3'840'000;
+/// The bytes of a sound file a script hands over: 16 MiB.
+inline constexpr std::size_t FILE_LIMIT = 16'777'216;
+
+/// The samples of a script list, clamped to −1 to 1 and in single
+/// precision; "samples are a list of numbers from -1 to 1", "that's {n}
+/// samples, and {most} is the most at once" or "sample {i} isn't a number".
+rune::Result<std::vector<float>, std::string> samples_of(rune::Value const& list, std::size_t most);
+/// A 16-bit PCM WAV file of `samples`, sized once.
+std::vector<std::uint8_t> wav_bytes(std::span<float const> samples, std::uint32_t rate, std::uint16_t channels);
 
 /// `wendle::sound`, for a plugin holding `sound`.
 rune::Result<rune::Module, rune::ContextError> module();

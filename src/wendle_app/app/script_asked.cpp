@@ -208,6 +208,11 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
                 script_log(plugin, logging::Level::Info,
                     fmt::format("Copied {} characters", wendle_shared::utf8::count_chars(said.text)));
                 ctx.copy_text(std::move(said.text));
+            } else if constexpr (std::is_same_v<T, from::Sound>) {
+                // Its script has no sound module without the permission; a
+                // grant taken back since it started is asked here.
+                if (may(plugins, plugin, wendle_plugin::permission::Permission::Sound))
+                    app.script_sound(ctx, plugin, std::move(said.call));
             } else if constexpr (std::is_same_v<T, from::Unlisten>) {
                 if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin))
                     plugins.bus.unsubscribe(*id, said.pattern);

@@ -4,13 +4,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/scripts.hpp"
+#include "wendle_app/logging.hpp"
 #include "wendle_app/sound/player/player.hpp"
 #include "wendle_app/sound/sounds.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_fs/io.hpp"
 #include "wendle_plugin/events.hpp"
+#include "wendle_plugin/installed.hpp"
 
 namespace wendle_app::app {
 
@@ -19,6 +29,59 @@ wendle_app::sound::Sounds& WendleApp::sounds(gui::Context& ctx)
     if (!m_sounds)
         m_sounds = std::make_unique<wendle_app::sound::Sounds>(ctx.repaint_signal());
     return *m_sounds;
+}
+
+namespace {
+
+    /// A declared sound's file as bytes to play; why not, worded for the
+    /// plugin's log.
+    wendle_shared::Result<wendle_script::sound::Encoded> declared_sound(
+        wendle_plugin::installed::Installed const& installed, std::string const& name)
+    {
+        auto const& sounds = installed.manifest->sounds;
+        auto const found = std::find_if(
+            sounds.begin(), sounds.end(), [&](wendle_plugin::manifest::SoundSpec const& s) { return s.name == name; });
+        if (found == sounds.end())
+            return wendle_shared::fail(
+                wendle_shared::ErrorKind::NotFound, fmt::format("its manifest has no sound “{}”", name));
+        std::string const bytes = WENDLE_TRY(wendle_fs::io::read_file(installed.path / found->file));
+        return wendle_script::sound::Encoded { std::vector<std::uint8_t>(bytes.begin(), bytes.end()) };
+    }
+
+} // namespace
+
+void WendleApp::script_sound(gui::Context& ctx, std::string const& plugin, wendle_script::sound::SoundCall call)
+{
+    namespace sound_call = wendle_script::sound::call;
+    auto const said = [&](std::string const& line) {
+        logging::plugin(plugin, static_cast<std::int64_t>(logging::Level::Warn), line);
+    };
+    if (auto* play = std::get_if<sound_call::Play>(&call.kind)) {
+        if (!m_settings.play_sounds)
+            return;
+        if (auto const* named = std::get_if<wendle_script::sound::Named>(&play->source)) {
+            wendle_plugin::installed::Installed const* installed = script_plugin(m_plugins, plugin);
+            if (!installed || !installed->manifest)
+                return;
+            auto bytes = declared_sound(*installed, named->name);
+            if (!bytes) {
+                said(fmt::format("Sound “{}” can't play: {}", named->name, bytes.error().message()));
+                return;
+            }
+            play->source = std::move(*bytes);
+        }
+        if (auto played = sounds(ctx).play(plugin, play->id, std::move(play->source), play->volume, play->looped);
+            !played)
+            said(fmt::format("Sound {} can't play: {}", play->id, played.error().message()));
+    } else if (auto* push = std::get_if<sound_call::Push>(&call.kind)) {
+        if (auto pushed = sounds(ctx).push(plugin, push->id, push->samples); !pushed)
+            said(fmt::format("Sound {}: {}", push->id, pushed.error().message()));
+    } else if (auto const* stop = std::get_if<sound_call::Stop>(&call.kind)) {
+        if (m_sounds)
+            m_sounds->stop(plugin, stop->id);
+    } else if (m_sounds) {
+        m_sounds->stop_all(plugin);
+    }
 }
 
 wendle_editor::media::PlayerState const* WendleApp::player_state() const

@@ -1,9 +1,9 @@
 // A plugin's script talking to the user in wendle's real window, through
 // the real start-up in a throwaway home whose configuration folder holds one
 // plugin approved for notices and copying. Its `load` logs a line, posts a
-// notice of each kind, copies a text and sets a timer whose function posts
-// one more notice:
-// - the four notices and the timer's are on screen, each naming the plugin;
+// notice of each kind, copies a text, sets a timer whose function posts
+// one more notice, and plays a tone whose end posts another:
+// - the four notices, the timer's and the tone's, each naming the plugin;
 // - the line and the copy are in the plugin's log.
 //   wendle_app_checks plugin_notices OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_notices.png to look at. Takes a display of its own
@@ -26,8 +26,10 @@ using namespace wendle_check;
 constexpr char const* NOTICES_OWN_DISPLAY = "WENDLE_PLUGIN_NOTICES_CHECK_OWN_DISPLAY";
 constexpr char const* NOTICES_PLUGIN = "acme.herald";
 
-constexpr char const* NOTICES_SCRIPT = R"(use wendle::{log, notices, clipboard, time};
+constexpr char const* NOTICES_SCRIPT = R"(use wendle::{log, notices, clipboard, time, sound, events};
 pub fn load() {
+    events::on(wendle::Event::SoundEnded, |e| notices::success("The tone ended"));
+    sound::tone(440.0, 150);
     log::info("The herald is here");
     notices::info("Four notices, one of each kind");
     notices::success("Saved the day");
@@ -92,8 +94,10 @@ private:
                 && posted("Something broke", Kind::Error) == 1;
             bool const timer = posted("A timer fired", Kind::Info) == 1 && on_screen("A timer fired", Kind::Info);
             bool const logged = logged_line("The herald is here") && logged_line("Copied 18 characters");
-            if (waiting_for(kinds && timer && logged))
+            bool const tone = posted("The tone ended", Kind::Success) == 1;
+            if (waiting_for(kinds && timer && logged && tone))
                 return;
+            check(tone, "its tone played through the sound record and its end reached the script");
             check(kinds, "the four kinds of notice were posted, each naming the plugin");
             check(timer, "the timer's function ran and its notice is on screen");
             check(logged, "the plugin's log holds its line and the copy");
@@ -128,12 +132,12 @@ int run_notices_check(Arguments const& args)
     (void)home.dir.write(folder + "/plugin.toml",
         std::string("id = \"") + NOTICES_PLUGIN
             + "\"\nname = \"Herald\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\nmain = \"main.rn\"\n"
-              "permissions = [\"notify\", \"clipboard.write\"]\n");
+              "permissions = [\"notify\", \"clipboard.write\", \"sound\"]\n");
     (void)home.dir.write(folder + "/main.rn", NOTICES_SCRIPT);
     // Approved already, so the launch itself starts the script.
     (void)home.dir.write(".config/wendle/plugins/grants.toml",
         std::string("[plugins.\"") + NOTICES_PLUGIN
-            + "\"]\nversion = \"1.0.0\"\nenabled = true\npermissions = [\"clipboard.write\", \"notify\"]\n");
+            + "\"]\nversion = \"1.0.0\"\nenabled = true\npermissions = [\"clipboard.write\", \"notify\", \"sound\"]\n");
     Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX") };
     int const code = run_checks(driven_by<NoticesDriver>(setup), TOP_LEFT);
     return code != 0 ? code : outcome();

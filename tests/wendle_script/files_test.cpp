@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace wendle_script::files {
-namespace {
+namespace script_files_tests {
 
     namespace fs = std::filesystem;
 
@@ -232,5 +232,5 @@ namespace {
         EXPECT_TRUE(f.sentinel_untouched());
     }
 
-} // namespace
+} // namespace script_files_tests
 } // namespace wendle_script::files

@@ -23,7 +23,7 @@
 #include <vector>
 
 namespace wendle_script::host {
-namespace {
+namespace script_modules_tests {
 
     using namespace fixture;
     using namespace std::chrono_literals;
@@ -596,5 +596,5 @@ pub fn stops_itself() { time::every(1, || time::cancel(1)) }
         EXPECT_TRUE(due_timers(now()).empty());
     }
 
-} // namespace
+} // namespace script_modules_tests
 } // namespace wendle_script::host

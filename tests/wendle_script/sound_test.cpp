@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace wendle_script::host {
-namespace {
+namespace sound_tests {
 
     using namespace fixture;
     using wendle_plugin::permission::Permission;
@@ -199,5 +199,5 @@ pub fn wav(list, rate, channels) { sound::wav(list, rate, channels) }
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
 
-} // namespace
+} // namespace sound_tests
 } // namespace wendle_script::host

@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace wendle_script::zip {
-namespace {
+namespace zip_tests {
 
     std::vector<std::uint8_t> bytes_of(std::string_view text)
     {
@@ -228,5 +228,5 @@ namespace {
         }
     }
 
-} // namespace
+} // namespace zip_tests
 } // namespace wendle_script::zip

@@ -19,7 +19,7 @@
 #include "wendle_ui/notices.hpp"
 #include "window_checks.hpp"
 
-namespace {
+namespace plugin_notices_checks {
 
 using namespace wendle_check;
 
@@ -143,12 +143,12 @@ int run_notices_check(Arguments const& args)
     return code != 0 ? code : outcome();
 }
 
-} // namespace
+} // namespace plugin_notices_checks
 
 int wendle_check::plugin_notices_main(int argc, char** argv)
 {
     return check_main(argc, argv,
         { .usage = "wendle_app_checks plugin_notices OUT-PREFIX --theme LOOK --vault FIXTURE",
-            .own_display = NOTICES_OWN_DISPLAY },
-        run_notices_check);
+            .own_display = plugin_notices_checks::NOTICES_OWN_DISPLAY },
+        plugin_notices_checks::run_notices_check);
 }

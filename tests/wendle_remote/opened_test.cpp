@@ -162,12 +162,17 @@ TEST(Saving, EachRunWritesWhatChanged)
         inner.state.pages["p1"].set_text("hello");
         inner.state.dirty = true;
     }
-    // The file writes run with the state free.
+    // The file writes run with the state free. The vault's own threads take
+    // the lock for a moment now and then, so one refused try proves nothing:
+    // only a writer that holds it itself keeps every try refused.
     bool free_while_writing = false;
     inner.on_writing = [&] {
-        free_while_writing = inner.state_lock.try_lock();
-        if (free_while_writing)
+        free_while_writing = wendle_test::eventually([&] {
+            if (!inner.state_lock.try_lock())
+                return false;
             inner.state_lock.unlock();
+            return true;
+        });
     };
     inner.persist(false);
     EXPECT_TRUE(free_while_writing);

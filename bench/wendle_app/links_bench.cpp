@@ -95,13 +95,13 @@ struct Panel {
     gui::headless::Headless headless { { 1280, 800 } };
     std::unique_ptr<wendle_app::app::WendleApp> app
         = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
-    app->settings_mut().welcome_seen = true;
     double clock = 1.0;
     std::size_t tabs[2] = { 0, 0 };
 
     // Both notes open in tabs, the vault walked and its search corpus read.
     Panel()
     {
+        app->settings_mut().welcome_seen = true;
         app->open_looking(home.notes / "Harbour Plan.md", true);
         app->open_looking(home.notes / "Tide Chart.md", true);
         for (std::size_t i = 0; i < 2; ++i)

@@ -44,7 +44,10 @@ void set_and_render(benchmark::State& state)
     for (auto _ : state) {
         for (std::string const& note : notes) {
             properties::FrontMatter front_matter = properties::FrontMatter::parse(note);
-            front_matter.set("rating", properties::Text("5"));
+            if (!front_matter.set("rating", properties::Text("5"))) {
+                state.SkipWithError("the rating can't be set");
+                return;
+            }
             benchmark::DoNotOptimize(front_matter.render());
         }
     }

@@ -178,7 +178,10 @@ TEST(ClearColour, IsTheLooksFillUnlessTheWindowIsSeeThrough)
     }
     EXPECT_EQ(b.app->persist_toolkit_memory(), true);
     EXPECT_EQ(b.app->auto_save_interval_seconds(), 30.0);
-    // The flag is set once for the process: tried in a child of its own.
+    // The flag is set once for the process: tried in a child of its own,
+    // started afresh, since a child forked beside the application's threads
+    // can inherit a lock one of them held and hang in its first allocation.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto see_through = [&] {
         (void)SEE_THROUGH.set(true);
         bool clear = true;

@@ -88,14 +88,16 @@ namespace {
 
 } // namespace
 
+// Until their helpers come, a block of either says what is missing rather
+// than calling a sound diagram wrong.
 std::shared_ptr<BlockRenderer const> mermaid_renderer()
 {
-    return std::make_shared<Placeholder>("mermaid", "Not a diagram mermaid can draw", false);
+    return std::make_shared<Placeholder>("mermaid", "Mermaid diagrams aren't available yet", false);
 }
 
 std::shared_ptr<BlockRenderer const> typst_renderer()
 {
-    return std::make_shared<Placeholder>("typst", "Can't typeset this", true);
+    return std::make_shared<Placeholder>("typst", "Typst blocks aren't available yet", true);
 }
 
 DiagramColors DiagramColors::of(theme::Theme const& theme)

@@ -103,8 +103,8 @@ TEST(BlockRegistry, StartsWithItsRenderersAndKeepsIdsUnique)
     EXPECT_TRUE(blocks.draws("MerMaid"));
     EXPECT_TRUE(blocks.draws("TYPST"));
     EXPECT_FALSE(blocks.draws("mermaid2"));
-    EXPECT_EQ(blocks.render_now("mermaid", "graph", 1.0f, {}), failure_of("Not a diagram mermaid can draw"));
-    EXPECT_EQ(blocks.render_now("typst", "= A", 1.0f, {}), failure_of("Can't typeset this"));
+    EXPECT_EQ(blocks.render_now("mermaid", "graph", 1.0f, {}), failure_of("Mermaid diagrams aren't available yet"));
+    EXPECT_EQ(blocks.render_now("typst", "= A", 1.0f, {}), failure_of("Typst blocks aren't available yet"));
 
     auto replacement = std::make_shared<FakeRenderer>("mermaid", std::string("<svg/>"));
     blocks.register_renderer(replacement);
@@ -244,7 +244,7 @@ TEST(BlockCache, FailuresStayWhileAskedAndGoAfterAMinuteOrATouch)
     auto const* failed = std::get_if<dia::entry::Failed>(&entry);
     ASSERT_NE(failed, nullptr);
     ASSERT_TRUE(failed->message);
-    EXPECT_EQ(*failed->message, "Not a diagram mermaid can draw");
+    EXPECT_EQ(*failed->message, "Mermaid diagrams aren't available yet");
     double const seen = failed->used;
     for (double t : { 30.0, 80.0, 135.0 }) {
         w.frame(seen + t, [&] {

@@ -1,7 +1,8 @@
 // A save cut short by the process being killed leaves the note whole: each of
 // many children saves a 1 MB note over and over, at once or through the
-// background writer, and is killed at a random moment; the file then holds
-// exactly one of the texts the child saved.
+// background writer, and is killed at a random moment once its first save has
+// landed; the file then holds exactly one of the texts the child saved, and
+// never an older one than a save that had landed.
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,9 @@ std::optional<std::uint64_t> whole_version(std::string const& bytes)
     return head(version) == first ? std::optional(version) : std::nullopt;
 }
 
-/// The child's life: open the vault and the note, say so, then save new
-/// texts until killed.
+/// The child's life: open the vault and the note, then save new texts until
+/// killed, saying so once the first of them is on the disk: the parent's
+/// moments are then spent saving however slow the machine is to start.
 [[noreturn]] void save_until_killed(fs::path const& root, bool now, int ready)
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -79,9 +81,7 @@ std::optional<std::uint64_t> whole_version(std::string const& bytes)
     if (!tab)
         ::_exit(3);
     wendle_core::document::Document& doc = tab->editor->document;
-    char const go = 'r';
-    if (::write(ready, &go, 1) != 1)
-        ::_exit(4);
+    bool told = false;
     for (std::uint64_t version = 1;; ++version) {
         // A new first line each time, so every save writes the whole note
         // with a text of its own.
@@ -89,6 +89,12 @@ std::optional<std::uint64_t> whole_version(std::string const& bytes)
         (void)app.save_tab(0, now, static_cast<double>(version));
         if (!now)
             app.take_written(static_cast<double>(version));
+        if (!told && whole_version(read_file(root / "Big.md")).value_or(0) >= 1) {
+            char const go = 'r';
+            if (::write(ready, &go, 1) != 1)
+                ::_exit(4);
+            told = true;
+        }
     }
 }
 
@@ -106,8 +112,6 @@ TEST(SaveKill, AKilledSaveLeavesOneWholeTextItSaved)
     std::uniform_int_distribution<int> moment_ms(0, 250);
     for (bool const now : { true, false }) {
         SCOPED_TRACE(now ? "immediate saves" : "background saves");
-        std::uint64_t newest = 0;
-        int killed_after_a_save = 0;
         for (int done = 0; done < MOMENTS; done += AT_ONCE) {
             wendle_test::TempDir dir;
             std::vector<Child> children;
@@ -150,14 +154,9 @@ TEST(SaveKill, AKilledSaveLeavesOneWholeTextItSaved)
                 EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
                 std::optional<std::uint64_t> const version = whole_version(read_file(child.root / "Big.md"));
                 ASSERT_TRUE(version) << "a torn note in " << child.root;
-                newest = std::max(newest, *version);
-                killed_after_a_save += *version > 0 ? 1 : 0;
+                EXPECT_GE(*version, 1u) << "a killed save took back one that had landed, in " << child.root;
             }
         }
-        // Most deaths came after saves had landed, so the moments were spent
-        // saving, not starting.
-        EXPECT_GT(killed_after_a_save, MOMENTS / 2);
-        EXPECT_GT(newest, 1u);
     }
 }
 

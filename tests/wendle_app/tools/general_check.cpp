@@ -106,6 +106,9 @@ private:
             // A build made with a release key shows the update switch; this
             // one asks a port where nothing answers.
             m_app->updates_mut().set_source(wendle_update::Source { "https://127.0.0.1:9/feed", {}, "stable" });
+            // Its first look, due a few seconds after the start, is taken now:
+            // when it ends its status line grows, and the rows below move.
+            m_app->updates_mut().look(ctx, "stable", false);
             m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+comma", "sleep 0.5" });
             next(Stage::Open);
             return;
@@ -152,7 +155,7 @@ private:
             // The switch is pressed where it rests: wheel notches a loaded
             // machine hasn't taken in yet would move it from under the click.
             std::optional<gui::Rect> const shown = drawn_at(ctx, switch_of("Check for updates"));
-            bool const resting = !m_hands.busy() && shown && shown == m_resting;
+            bool const resting = !m_hands.busy() && !m_app->updates_mut().looking() && shown && shown == m_resting;
             m_resting = shown;
             if (waiting_for(steady(resting)))
                 return;

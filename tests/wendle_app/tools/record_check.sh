@@ -4,9 +4,10 @@
 #   record_check.sh WENDLE PREVIEW-SHOT empty OUT-DIR
 #     `wendle preview --record out empty` writes 367 frames of one size into
 #     out, says so in one line and ends with status 0;
-#   record_check.sh WENDLE PREVIEW-SHOT shots OUT-PREFIX dark|light
-#     pictures of the settings and of the tour's third slide at 2 s, left as
-#     OUT-PREFIX_settings_LOOK.png and OUT-PREFIX_welcome_LOOK.png to look at;
+#   record_check.sh WENDLE PREVIEW-SHOT shots OUT-PREFIX dark|light [settings|welcome]
+#     pictures of the settings and of the tour's third slide at 2 s (or of the
+#     one named), left as OUT-PREFIX_settings_LOOK.png and
+#     OUT-PREFIX_welcome_LOOK.png to look at;
 #   record_check.sh WENDLE PREVIEW-SHOT untouched OUT-DIR
 #     recording a screen with a sample note leaves the sample vault's files
 #     byte for byte as they were written: a preview never saves.
@@ -19,6 +20,7 @@ shot=$2
 what=$3
 out=$4
 look=${5:-dark}
+only=${6:-}
 failures=0
 
 [[ -n "${DISPLAY:-}" ]] || command -v xvfb-run >/dev/null \
@@ -72,6 +74,7 @@ empty)
 shots)
   for shot_case in "settings:settings" "welcome:welcome 3 --at 2.0"; do
     name=${shot_case%%:*}
+    [[ -z "$only" || "$only" == "$name" ]] || continue
     read -r -a words <<<"${shot_case#*:}"
     picture="${out}_${name}_${look}.png"
     rm -f "$picture"

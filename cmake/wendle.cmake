@@ -143,7 +143,9 @@ function(wendle_tests component)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   # Run from CTest's own folder: a test finds its data through
   # tests/support/source_root.hpp, never through the current folder.
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
+  # Listing a large binary's tests starts it under the sanitizers: seconds on
+  # a loaded machine, past the 5 s CTest gives a listing by default.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300)
 endfunction()
 
 # wendle_bench(NAME SOURCES file... [LIBS target...])

@@ -265,8 +265,9 @@ private:
         case Stage::Opening:
             if (!opened(10))
                 return;
-            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "sleep 0.5",
-                "type --delay 40 '>Connect to a server'", "sleep 0.5", "key Return", "sleep 0.5" });
+            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "await palette",
+                "type --delay 40 '>Connect to a server'", "await listed >Connect to a server", "key Return",
+                "sleep 0.5" });
             next(Stage::Asked);
             return;
         case Stage::Asked:
@@ -402,8 +403,8 @@ private:
             if (waiting_for(shown))
                 return;
             check(shown, "the note opens with the text written on the server");
-            m_hands.run({ focus(), "key ctrl+p", "sleep 0.5", "type --delay 40 '>Toggle history'", "sleep 0.5",
-                "key Return", "sleep 0.5" });
+            m_hands.run({ focus(), "key ctrl+p", "await palette", "type --delay 40 '>Toggle history'",
+                "await listed >Toggle history", "key Return", "sleep 0.5" });
             next(Stage::History);
             return;
         }

@@ -64,11 +64,11 @@ private:
                 return;
             m_before = read_file(ideas());
             gui::set_accessibility(ctx, true);
-            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "sleep 0.5", "type --delay 60 Idea",
-                "sleep 0.5", "key Return", "sleep 0.8",
+            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "await palette", "type --delay 60 Idea",
+                "await listed Idea", "key Return", "sleep 0.8",
                 // The paragraph below the heading and its blank line.
-                "key ctrl+Home", "key Down", "key Down", "key shift+End", "sleep 0.3", "key ctrl+shift+p", "sleep 0.5",
-                "type --delay 60 Extract", "sleep 0.5", "key Return" });
+                "key ctrl+Home", "key Down", "key Down", "key shift+End", "sleep 0.3", "key ctrl+shift+p",
+                "await palette", "type --delay 60 Extract", "sleep 0.5", "key Return" });
             next(Stage::Opened);
             return;
         case Stage::Opened: {

@@ -109,8 +109,8 @@ private:
     void click(gui::Pos2 p) { m_hands.run({ focus(), at(p), "sleep 0.3", "click 1", "sleep 0.5" }); }
     void open_graph()
     {
-        m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "sleep 0.5", "type --delay 60 '>Graph'",
-            "sleep 0.6", "key Return", "sleep 0.8" });
+        m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "await palette", "type --delay 60 '>Graph'",
+            "await listed >Graph", "key Return", "sleep 0.8" });
     }
 
     void step(gui::Context& ctx) override

@@ -71,8 +71,8 @@ private:
                 return;
             }
             check(m_app->sidebar().shown, "the sidebar shows at first");
-            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "sleep 0.5", "type --delay 60 Idea",
-                "sleep 0.5", "key Return" });
+            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "await palette", "type --delay 60 Idea",
+                "await listed Idea", "key Return" });
             next(Stage::Opened);
             return;
         case Stage::Opened: {

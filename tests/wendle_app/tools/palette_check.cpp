@@ -64,7 +64,7 @@ private:
             tab->editor->document.set_selections({ wendle_core::document::Selection::caret(line_end) });
             tab->editor->document.insert(inserted);
             m_app->open_looking(m_notes / "Welcome.md", true);
-            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "sleep 0.5",
+            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "await palette",
                 "type --delay 60 /" + std::string(WORD), "sleep 0.5" });
             next(Stage::Searching);
             return;
@@ -89,7 +89,7 @@ private:
                 check(head <= text.size() && text.substr(head).starts_with(WORD),
                     "the caret is at the word (char " + std::to_string(head) + ")");
                 m_stage_started_hands = false;
-                m_hands.run({ "key ctrl+p", "sleep 0.4", "type --delay 60 '>'", "sleep 0.6" });
+                m_hands.run({ "key ctrl+p", "await palette", "type --delay 60 '>'", "sleep 0.6" });
                 next(Stage::Commands);
                 return;
             }

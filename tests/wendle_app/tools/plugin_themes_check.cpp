@@ -96,8 +96,8 @@ private:
             if (!opened())
                 return;
             check(m_app->theme().is_dark == m_dark, std::string("it starts ") + (m_dark ? "dark" : "light"));
-            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "sleep 0.5", "type --delay 60 '>Change theme'",
-                "sleep 0.5", "key Return", "sleep 0.8" });
+            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "await palette",
+                "type --delay 60 '>Change theme'", "await listed >Change theme", "key Return", "sleep 0.8" });
             next(Stage::Picker);
             return;
         case Stage::Picker: {

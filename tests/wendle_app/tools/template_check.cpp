@@ -53,8 +53,8 @@ private:
         case Stage::Opening:
             if (!opened())
                 return;
-            m_hands.run({ focus(), "key ctrl+shift+p", "sleep 0.5", std::string("type --delay 50 '") + COMMAND + "'",
-                "sleep 0.5" });
+            m_hands.run({ focus(), "key ctrl+shift+p", "await palette",
+                std::string("type --delay 50 '") + COMMAND + "'", "sleep 0.5" });
             next(Stage::Typed);
             return;
         case Stage::Typed: {

@@ -149,7 +149,7 @@ private:
     {
         m_command = command;
         m_typed = title.empty() ? command : title;
-        m_hands.run({ "key ctrl+shift+p", "sleep 0.3" });
+        m_hands.run({ "key ctrl+shift+p", "await palette" });
         m_after_palette = chosen;
         next(Stage::PaletteOpen);
     }

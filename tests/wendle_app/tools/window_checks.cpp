@@ -158,11 +158,37 @@ void Hands::run(std::vector<std::string> commands)
         for (std::string const& command : commands) {
             if (command.starts_with("sleep "))
                 std::this_thread::sleep_for(std::chrono::duration<double>(std::stod(command.substr(6))));
-            else if (std::system(("xdotool " + command + " >/dev/null 2>&1").c_str()) != 0)
+            else if (command.starts_with("await ")) {
+                {
+                    std::lock_guard const lock(m_mutex);
+                    m_awaited = command.substr(6);
+                    m_seen = false;
+                }
+                Clock::time_point const start = Clock::now();
+                bool seen = false;
+                while (!seen && seconds_since(start) < PATIENT) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    std::lock_guard const lock(m_mutex);
+                    seen = m_seen;
+                }
+                {
+                    std::lock_guard const lock(m_mutex);
+                    m_awaited.reset();
+                }
+                if (!seen)
+                    std::fprintf(stderr, "the window never showed %s\n", command.substr(6).c_str());
+            } else if (std::system(("xdotool " + command + " >/dev/null 2>&1").c_str()) != 0)
                 std::fprintf(stderr, "xdotool %s failed\n", command.c_str());
         }
         m_busy = false;
     });
+}
+
+void Hands::look()
+{
+    std::lock_guard const lock(m_mutex);
+    if (m_awaited && !m_seen && m_shows)
+        m_seen = m_shows(*m_awaited);
 }
 
 std::string move_to(std::string const& window, gui::Pos2 point)
@@ -516,6 +542,22 @@ Stepped::Stepped(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setu
     , m_notes(std::move(setup.notes))
     , m_setup(std::move(setup))
 {
+    m_hands.answer_with([this](std::string_view what) { return shows(what); });
+}
+
+bool Stepped::shows(std::string_view what) const
+{
+    if (!m_app)
+        return false;
+    auto const& palette = m_app->chrome().palette;
+    if (what == "palette")
+        return palette.has_value();
+    if (what.starts_with("listed ")) {
+        std::string_view const query = what.substr(7);
+        return palette && palette->query == query && palette->listed && palette->listed->query == query
+            && !palette->listed->rows.empty();
+    }
+    return false;
 }
 
 void Stepped::update(gui::Context& ctx)
@@ -537,6 +579,7 @@ void Stepped::update(gui::Context& ctx)
     if (give_up_if(ctx, !m_app || m_window.empty() || seconds_since(m_started) > m_setup.give_up,
             m_setup.stuck + " " + std::to_string(stage())))
         return;
+    m_hands.look();
     if (m_hands.busy() || !m_shot.empty())
         return;
     step(ctx);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,16 +80,29 @@ bool give_up_if(gui::Context& ctx, bool stuck, std::string const& what);
 std::string x_window(SDL_Window* window);
 
 /// Runs xdotool scripts off the UI thread, so the window keeps drawing and
-/// taking events while the keys are being sent. "sleep S" waits S seconds.
+/// taking events while the keys are being sent. "sleep S" waits S seconds;
+/// "await WHAT" waits until the window shows WHAT (see `Stepped`), as a user
+/// looks before typing on: a loaded machine may take seconds to open what a
+/// key asked for, and keys sent before then go elsewhere.
 class Hands {
 public:
     ~Hands();
     bool busy() const { return m_busy.load(); }
     void run(std::vector<std::string> commands);
+    /// Answers, on the window's thread, whether the window shows what an
+    /// "await" names.
+    void answer_with(std::function<bool(std::string_view)> shows) { m_shows = std::move(shows); }
+    /// Called once a frame on the window's thread: looks for what the hands
+    /// await.
+    void look();
 
 private:
     std::thread m_thread;
     std::atomic<bool> m_busy { false };
+    std::function<bool(std::string_view)> m_shows;
+    std::mutex m_mutex;
+    std::optional<std::string> m_awaited;
+    bool m_seen = false;
 };
 
 /// xdotool's command that moves the pointer to `point` (window points) in
@@ -295,6 +309,8 @@ public:
         std::string stuck = "the check got stuck at stage";
     };
 
+    /// Besides what a check adds, the hands may await "palette" (the palette
+    /// is open) and "listed TEXT" (the palette lists its rows for TEXT).
     Stepped(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup);
 
     void update(gui::Context& ctx) final;
@@ -304,6 +320,9 @@ protected:
     virtual void step(gui::Context& ctx) = 0;
     /// Which stage the check is at, for the failure when it gives up.
     virtual int stage() const = 0;
+    /// Whether the window shows what the hands await; a check adds its own
+    /// and passes the rest on.
+    virtual bool shows(std::string_view what) const;
 
     /// Whether the window shows `notes` and has drawn `frames` frames.
     bool opened(int frames = 5) const;

@@ -91,7 +91,15 @@ private:
                 return;
             }
             if (m_held == std::chrono::nanoseconds::min()) {
-                m_held = position();
+                // The output's last word on where it stopped can come a frame
+                // or two after the pause, later on a loaded machine: the
+                // position held is the one that stays.
+                std::chrono::nanoseconds const now = position();
+                bool const same = now == m_last;
+                m_last = now;
+                if (!steady(same) && !waited(PATIENT))
+                    return;
+                m_held = now;
                 began();
                 return;
             }
@@ -124,6 +132,7 @@ private:
 
     std::chrono::nanoseconds m_at {};
     std::chrono::nanoseconds m_held = std::chrono::nanoseconds::min();
+    std::chrono::nanoseconds m_last = std::chrono::nanoseconds::min();
 };
 
 // Rising crossings through zero of the first channel, per second, over the

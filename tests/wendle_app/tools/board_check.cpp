@@ -508,7 +508,12 @@ private:
         }
         case Stage::Zooming: {
             wendle_editor::board::BoardView* view = shown_board();
-            if (waiting_for(!m_hands.busy() && view && view->camera.zoom != m_camera.zoom))
+            // The zoom is read once it has come to rest: a loaded machine may
+            // take the notch in over more than one frame.
+            float const zoom = view ? view->camera.zoom : 0.0f;
+            bool const resting = zoom == m_last_zoom;
+            m_last_zoom = zoom;
+            if (waiting_for(steady(!m_hands.busy() && view && zoom != m_camera.zoom && resting)))
                 return;
             // One notch scrolls 120 points: 1 + 0.004 x 120, not the
             // toolkit's own 10%.
@@ -672,6 +677,7 @@ private:
 
     wendle_editor::board::Camera m_fit;
     wendle_editor::board::Camera m_camera;
+    float m_last_zoom = 0.0f;
     wendle_core::board::Node m_before;
     wendle_core::board::Board m_left;
     std::string m_fresh;

@@ -24,10 +24,38 @@ namespace fs = std::filesystem;
 
 // --- The database and the family list.
 
+namespace {
+
+    std::mutex g_faces_source_mutex;
+    FacesSource g_faces_source;
+    bool g_faces_loading = false;
+
+    std::vector<gui::fonts::SystemFace> first_faces()
+    {
+        FacesSource source;
+        {
+            std::lock_guard const lock(g_faces_source_mutex);
+            g_faces_loading = true;
+            source = std::move(g_faces_source);
+        }
+        return source ? source() : gui::fonts::system_faces();
+    }
+
+} // namespace
+
+bool set_faces_source(FacesSource source)
+{
+    std::lock_guard const lock(g_faces_source_mutex);
+    if (g_faces_loading)
+        return false;
+    g_faces_source = std::move(source);
+    return true;
+}
+
 Database const& database()
 {
     // Kept past exit: the lister thread is detached and may still read it.
-    static Database const& loaded = *new Database { gui::fonts::system_faces() };
+    static Database const& loaded = *new Database { first_faces() };
     return loaded;
 }
 

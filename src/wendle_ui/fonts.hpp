@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -52,6 +53,12 @@ struct ListedFamily {
 struct Database {
     std::vector<gui::fonts::SystemFace> faces;
 };
+
+/// Where the database's faces come from: the system's whole scan unless
+/// another source was set first (a test's slow or fixed one). False, and
+/// nothing set, once the database has started loading.
+using FacesSource = std::function<std::vector<gui::fonts::SystemFace>()>;
+bool set_faces_source(FacesSource source);
 
 /// The shared database, loaded by the first call (which blocks for the whole
 /// scan; a second caller meanwhile waits for it).

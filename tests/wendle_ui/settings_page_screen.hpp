@@ -25,6 +25,8 @@ struct PageScreen {
     wendle_ui::settings::Settings settings;
     sp::SettingsEnv env { .theme = theme, .fonts = fonts };
     Actions actions;
+    /// The page column's width.
+    float width = 700.0f;
     /// Draws the page's body into the region.
     std::function<void(gui::Ui&, sp::PageContext&)> body;
     double time = 1.0;
@@ -41,7 +43,7 @@ struct PageScreen {
             std::move(events),
             [&](gui::Context& ctx) {
                 gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("page"),
-                    gui::Rect::from_min_size({ 20, 0 }, { 700, 2000 }));
+                    gui::Rect::from_min_size({ 20, 0 }, { width, 2000 }));
                 sp::PageContext context {
                     .open = std::nullopt, .settings = settings, .env = env, .actions = actions, .kit = { theme, fonts }
                 };

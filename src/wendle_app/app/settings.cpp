@@ -69,6 +69,11 @@ wendle_ui::settings_page::SettingsEnv WendleApp::settings_env(gui::Context& ctx)
     env.spell_status = spelling_line(m_speller.get()).value_or(std::string());
     if (screen.spelling_languages)
         env.spell_languages = *screen.spelling_languages;
+    // The list takes fontconfig's whole scan, so it is built on its own thread
+    // once the window has drawn, and copied on the frame it asks for. A font
+    // installed later is seen at the next start.
+    if (!screen.font_families && ctx.cumulative_pass_nr() > 0 && wendle_ui::fonts::families_ready(ctx))
+        screen.font_families = wendle_ui::fonts::listed();
     if (screen.font_families)
         env.font_families = *screen.font_families;
     env.vault_folder = m_vault_path;

@@ -50,7 +50,7 @@ std::vector<std::pair<std::string, bool>> listed_rows(gui::FullOutput const& out
     return rows;
 }
 
-TEST(FontList, TheCodeRowListsTheSystemsMonospacedFamiliesFirst)
+TEST(FontPickers, TheCodeRowListsTheSystemsMonospacedFamiliesFirst)
 {
     Screen s(wendle_test::Files { { "a.md", "a\n" } });
     s.frame();
@@ -71,7 +71,7 @@ TEST(FontList, TheCodeRowListsTheSystemsMonospacedFamiliesFirst)
     }
 }
 
-TEST(FontList, TheScreenDrawsWhileTheListIsReadAndFillsInWhenItIsDone)
+TEST(FontPickers, TheScreenDrawsWhileTheListIsReadAndFillsInWhenItIsDone)
 {
     std::promise<void> release;
     std::shared_future<void> const released = release.get_future().share();

@@ -227,7 +227,8 @@ TEST(SettingsScreen, OpensOnTheEditorPageOverThePalette)
     EXPECT_EQ(w.heard, (std::vector<std::string> { "open_settings", "refresh_look_lists", "load_plugins" }))
         << "the looks and the plugins are read afresh first";
     w.frame();
-    EXPECT_TRUE(wendle_test::painted(w.frame(), "The editor's fonts")) << "the Editor page is shown";
+    EXPECT_TRUE(wendle_test::painted(w.frame(), "Body text size. Headings and code scale with it."))
+        << "the Editor page is shown";
 
     // A page by name, with an item; an unknown one changes nothing.
     w.app->open_page("logs/performance");

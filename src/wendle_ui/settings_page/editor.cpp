@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "wendle_shared/utf8.hpp"
+#include "wendle_fs/text.hpp"
 #include "wendle_ui/settings.hpp"
 
 namespace wendle_ui::settings_page {
@@ -22,19 +22,6 @@ namespace {
     constexpr float LANGUAGE_CONTROL = 190.0f;
     constexpr float CHOICE = 150.0f;
     constexpr float WHEEL_CHOICE = 210.0f;
-
-    std::string lossy(std::string_view bytes)
-    {
-        if (wendle_shared::utf8::is_valid(bytes))
-            return std::string(bytes);
-        std::string out;
-        for (std::size_t at = 0; at < bytes.size();) {
-            wendle_shared::utf8::Decoded const d = wendle_shared::utf8::decode(bytes, at);
-            wendle_shared::utf8::append(out, d.code_point);
-            at += d.length;
-        }
-        return out;
-    }
 
     // The rows of one frame, each writing its setting and noting a change.
     struct Rows {
@@ -150,7 +137,7 @@ std::string font_display_name(std::string_view setting)
     std::string const last = name.string();
     if (last.empty() || last == "." || last == "..")
         return std::string(setting);
-    return lossy(last);
+    return wendle_fs::text::lossy(name);
 }
 
 FontChoices font_choices(std::span<fonts::ListedFamily const> families, std::string_view setting, bool code)

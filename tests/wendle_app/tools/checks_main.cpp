@@ -27,6 +27,7 @@ Check const CHECKS[] = {
     { "keys", wendle_check::keys_main },
     { "link", wendle_check::link_main },
     { "looks", wendle_check::looks_main },
+    { "looks_pages", wendle_check::looks_pages_main },
     { "math", wendle_check::math_main },
     { "newuser", wendle_check::newuser_main },
     { "order", wendle_check::order_main },

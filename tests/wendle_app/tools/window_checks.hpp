@@ -158,6 +158,7 @@ int graph_main(int argc, char** argv);
 int keys_main(int argc, char** argv);
 int link_main(int argc, char** argv);
 int looks_main(int argc, char** argv);
+int looks_pages_main(int argc, char** argv);
 int math_main(int argc, char** argv);
 int newuser_main(int argc, char** argv);
 int order_main(int argc, char** argv);

@@ -75,11 +75,11 @@ TEST(FontPickers, TheScreenDrawsWhileTheListIsReadAndFillsInWhenItIsDone)
 {
     std::promise<void> release;
     std::shared_future<void> const released = release.get_future().share();
-    if (!wendle_ui::fonts::set_faces_source([released] {
-            released.wait();
-            return std::vector<gui::fonts::SystemFace> { { "Slow Sans", false }, { "Slow Mono", true } };
-        }))
-        GTEST_SKIP() << "the font database was loaded earlier in this process";
+    // The database is loaded once a process: CTest runs each test in one of its own.
+    ASSERT_TRUE(wendle_ui::fonts::set_faces_source([released] {
+        released.wait();
+        return std::vector<gui::fonts::SystemFace> { { "Slow Sans", false }, { "Slow Mono", true } };
+    })) << "the font database was loaded earlier in this process";
     Screen s(wendle_test::Files { { "a.md", "a\n" } });
     s.app->open_settings();
     for (int i = 0; i < 5; ++i)

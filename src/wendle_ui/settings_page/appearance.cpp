@@ -43,6 +43,21 @@ namespace {
         return kit.segmented(ui, control, gui::id::make(id), options, current);
     }
 
+    // A caption over three segments standing for the values 0 to 2 of `value`;
+    // true when another was picked.
+    template<typename E>
+    bool captioned_segments(gui::ui::Ui& ui, widgets::Kit const& kit, std::string_view caption, std::string_view id,
+        std::span<std::string_view const, 3> options, E& value)
+    {
+        kit.caption_inset(ui, caption, 0.0f);
+        std::optional<std::size_t> const picked
+            = segments(ui, kit, id, options, static_cast<std::size_t>(value), THREE_SEGMENTS);
+        if (!picked || *picked >= options.size())
+            return false;
+        value = static_cast<E>(*picked);
+        return true;
+    }
+
     std::string_view motion_note(settings::Motion motion)
     {
         switch (motion) {
@@ -172,23 +187,12 @@ void Appearance::show(gui::ui::Ui& ui, PageContext& context)
     settings::Settings& settings = context.settings;
     std::vector<Action>& actions = context.actions;
 
-    kit.caption_inset(ui, "MODE", 0.0f);
     std::string_view const modes[] = { "System", "Light", "Dark" };
-    if (std::optional<std::size_t> const picked
-        = segments(ui, kit, "mode", modes, static_cast<std::size_t>(settings.mode), THREE_SEGMENTS);
-        picked && *picked < 3) {
-        settings.mode = static_cast<settings::Mode>(*picked);
+    if (captioned_segments(ui, kit, "MODE", "mode", modes, settings.mode))
         actions.emplace_back(sa::Changed {});
-    }
-
-    kit.caption_inset(ui, "MOTION", 0.0f);
     std::string_view const motions[] = { "Off", "Briefly", "Always" };
-    if (std::optional<std::size_t> const picked
-        = segments(ui, kit, "motion", motions, static_cast<std::size_t>(settings.motion), THREE_SEGMENTS);
-        picked && *picked < 3) {
-        settings.motion = static_cast<settings::Motion>(*picked);
+    if (captioned_segments(ui, kit, "MOTION", "motion", motions, settings.motion))
         actions.emplace_back(sa::Changed {});
-    }
     kit.note_with(ui, motion_note(settings.motion), kit.theme.text_faint, std::nullopt);
 
     kit.caption_inset(ui, "DARK THEMES", 0.0f);

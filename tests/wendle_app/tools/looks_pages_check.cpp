@@ -356,17 +356,22 @@ private:
             next(Stage::Switches);
             return;
         case Stage::Switches: {
-            if (m_switch > 0 && waiting_for(file_has(SWITCHES[m_switch - 1].line)))
+            if (m_clicked) {
+                Off const& flipped = SWITCHES[m_switch];
+                if (waiting_for(file_has(flipped.line)))
+                    return;
+                check(file_has(flipped.line), std::string(flipped.title) + " off is kept");
+                m_clicked = false;
+                ++m_switch;
+                began();
                 return;
-            if (m_switch > 0)
-                check(
-                    file_has(SWITCHES[m_switch - 1].line), std::string(SWITCHES[m_switch - 1].title) + " off is kept");
+            }
             if (m_switch == std::size(SWITCHES)) {
                 next(Stage::LineWidth);
                 return;
             }
             if (reach(ctx, switch_of(SWITCHES[m_switch].title), { "sleep 0.5" })) {
-                ++m_switch;
+                m_clicked = true;
                 began();
             }
             return;
@@ -431,6 +436,7 @@ private:
     bool m_dark;
     std::string m_tabbed;
     std::size_t m_switch = 0;
+    bool m_clicked = false;
     int m_turns = 0;
     int m_tabs = 0;
 };

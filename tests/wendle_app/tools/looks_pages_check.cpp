@@ -415,6 +415,13 @@ private:
             next(Stage::Closing);
             return;
         case Stage::Closing: {
+            // The first Escape may only take the focus from the list just
+            // picked from; the next closes.
+            if (overlay() != nullptr && waited(1.0) && m_escapes < 3) {
+                ++m_escapes;
+                m_hands.run({ "key Escape", "sleep 0.5" });
+                return;
+            }
             if (waiting_for(overlay() == nullptr && waited(1.0)))
                 return;
             check(overlay() == nullptr, "Escape closes the settings");
@@ -439,6 +446,7 @@ private:
     bool m_clicked = false;
     int m_turns = 0;
     int m_tabs = 0;
+    int m_escapes = 0;
 };
 
 int run_check(Arguments const& args)

@@ -13,19 +13,21 @@
 //   it from Bold, a plugin's command shows its default taken by Insert link, "k" pressed
 //   while recording is refused and recording goes on, Escape cancels it and
 //   leaves the settings open, and Reset all leaves no "bind" line; then
-//   Properties (the eight defaults, a choice property with its chips and a
-//   plugin's section; Date picked as the timestamp format) and Daily notes
+//   Properties (the eight defaults, "mood" added as a choice property with
+//   the options "good" and "bad", shown as its chips, and a plugin's
+//   section; Date picked as the timestamp format) and Daily notes
 //   (the defaults, no template yet), where
 //   "Journal" typed as the daily folder and a new weekly name are kept, the
 //   weekly row's Open makes this week's note under that name and the keys
 //   of "Open today's note" make today's in Journal, its created the date
-//   alone.
+//   alone; there the Properties panel suggests "mood" and offers its two
+//   options.
 //   wendle_app_checks settings OUT_PREFIX --theme dark|light --vault FIXTURE
 // Leaves OUT_PREFIX_open.png (as it opens), OUT_PREFIX_larger.png (after
 // the drag), OUT_PREFIX_keys_conflict.png, OUT_PREFIX_keys_recording.png,
 // OUT_PREFIX_properties.png, OUT_PREFIX_properties_plugin.png,
-// OUT_PREFIX_properties_date.png and
-// OUT_PREFIX_daily.png to look at; in a fourth start, Logs with Debug picked
+// OUT_PREFIX_properties_date.png, OUT_PREFIX_daily.png and
+// OUT_PREFIX_properties_panel.png to look at; in a fourth start, Logs with Debug picked
 // on the page letting debug lines into the list and the day's log file, its
 // folder button, and Open source with a palette's source link opened, leaving
 // OUT_PREFIX_logs.png, OUT_PREFIX_open_source.png and, in developer mode,
@@ -47,6 +49,7 @@
 #include "wendle_core/journal.hpp"
 #include "wendle_core/time.hpp"
 #include "wendle_ui/commands.hpp"
+#include "wendle_ui/inspector.hpp"
 #include "wendle_ui/settings_page/daily_notes.hpp"
 #include "wendle_ui/settings_page/keybindings.hpp"
 #include "window_checks.hpp"
@@ -175,6 +178,10 @@ enum class PagesStage {
     Cancelled,
     ResetAll,
     Properties,
+    ChoiceType,
+    MoodNamed,
+    MoodOptions,
+    MoodKept,
     Scrolled,
     ToTimestamp,
     TimestampOpen,
@@ -189,6 +196,8 @@ enum class PagesStage {
     BoldAgain,
     BoldRebound,
     BoldOnNewKeys,
+    Panel,
+    MoodOffered,
     Done
 };
 
@@ -326,6 +335,58 @@ private:
             if (waiting_for(open_id() == "properties" && drawn_at(ctx, gui::id::make("property-new"))))
                 return;
             check(open_id() == "properties", "the fifth row opens Properties");
+            // A choice property of the user's, added on the page: its type
+            // first, then its name and two options.
+            if (!click(ctx, gui::id::child(gui::id::make("property-new-type"), "select"), { "sleep 0.5" }))
+                return give_up(ctx, "the new property's type is drawn");
+            next(PagesStage::ChoiceType);
+            return;
+        case PagesStage::ChoiceType: {
+            std::optional<gui::Rect> const choice = labelled(ctx, "Choice");
+            if (waiting_for(choice.has_value()))
+                return;
+            if (!choice)
+                return give_up(ctx, "the new property's types offer Choice");
+            m_hands.run({ at(choice->center()), "sleep 0.1", "click 1", "sleep 0.5" });
+            next(PagesStage::MoodNamed);
+            return;
+        }
+        case PagesStage::MoodNamed:
+            if (!waited(0.5))
+                return;
+            if (!type_into(ctx, gui::id::make("property-new"), { "type mood", "sleep 0.2", "key Return", "sleep 0.5" }))
+                return give_up(ctx, "the new property's field is drawn");
+            next(PagesStage::MoodOptions);
+            return;
+        case PagesStage::MoodOptions: {
+            gui::Id const options = gui::id::child(gui::id::make("property-option-new"), std::size_t { 8 });
+            if (waiting_for(file().find(", mood:choice\n") != std::string::npos && drawn_at(ctx, options)))
+                return;
+            if (!m_mood_checked) {
+                check(file().find(", mood:choice\n") != std::string::npos, "\"mood\" added as a choice property");
+                m_mood_checked = true;
+            }
+            // The new row is the last: down to it, a few wheel clicks at a time,
+            // so the click lands on the field and not beside the card.
+            if (std::optional<gui::Rect> const field = drawn_at(ctx, options); field && field->max.y > 700.0f) {
+                if (++m_scrolls > 20)
+                    return give_up(ctx, "the choice's option field comes into view");
+                m_hands.run({ at({ 640.0f, 450.0f }), "click 5", "click 5", "sleep 0.4" });
+                return;
+            }
+            m_scrolls = 0;
+            if (!type_into(ctx, options,
+                    { "type good", "sleep 0.2", "key Return", "sleep 0.5", "type bad", "sleep 0.2", "key Return",
+                        "sleep 0.5" }))
+                return give_up(ctx, "the choice's option field is drawn");
+            next(PagesStage::MoodKept);
+            return;
+        }
+        case PagesStage::MoodKept:
+            if (waiting_for(file().find(", mood:choice=good|bad\n") != std::string::npos))
+                return;
+            check(file().find(", mood:choice=good|bad\n") != std::string::npos,
+                "its two options are kept in suggested_properties");
             screenshot(ctx, "properties");
             // Down to the plugin's section, the pointer over the page's body.
             m_hands.run({ at({ 640.0f, 450.0f }), "click 5", "click 5", "click 5", "click 5", "click 5", "click 5",
@@ -471,8 +532,37 @@ private:
             // Ctrl+B bolding too would have Ctrl+Shift+B take it off again.
             check(read_file(m_today).find("**beta**") != std::string::npos,
                 "Ctrl+Shift+B bolds in the editor and Ctrl+B no longer does (" + read_file(m_today) + ")");
+            m_app->show_panel("properties");
+            next(PagesStage::Panel);
+            return;
+        case PagesStage::Panel: {
+            // The property added on the page is one the panel suggests.
+            std::optional<gui::Rect> const mood = labelled(ctx, "mood");
+            if (waiting_for(mood.has_value()))
+                return;
+            if (!mood)
+                return give_up(ctx, "the Properties panel suggests \"mood\"");
+            m_hands.run({ focus(), at(mood->center()), "sleep 0.2", "click 1", "sleep 0.5" });
+            next(PagesStage::MoodOffered);
+            return;
+        }
+        case PagesStage::MoodOffered: {
+            gui::Id const field = gui::id::child(wendle_ui::inspector::row_id("mood"), "field");
+            if (!m_opened_mood) {
+                if (waiting_for(drawn_at(ctx, field).has_value()))
+                    return;
+                if (!click(ctx, field, { "sleep 0.5" }))
+                    return give_up(ctx, "the note has a mood row");
+                m_opened_mood = true;
+                return;
+            }
+            if (waiting_for(labelled(ctx, "good") && labelled(ctx, "bad")))
+                return;
+            check(labelled(ctx, "good") && labelled(ctx, "bad"), "and offers its two options for the note");
+            screenshot(ctx, "properties_panel");
             next(PagesStage::Done);
             return;
+        }
         case PagesStage::Done:
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;
@@ -481,6 +571,8 @@ private:
 
     fs::path m_today;
     int m_scrolls = 0;
+    bool m_opened_mood = false;
+    bool m_mood_checked = false;
 };
 
 enum class LogsStage { Opening, Open, Logs, Debug, DebugLine, Folder, OpenSource, Work, Url, Performance, Done };
@@ -639,10 +731,6 @@ int run_check(Arguments const& args)
             check(read_file(settings).find("settings_size\t920x680\n") != std::string::npos,
                 "the settings file keeps the card's size");
     }
-    // A choice property of the user's beside the defaults.
-    std::ofstream(settings, std::ios::app)
-        << "suggested_properties\ttitle:text, tags:tags, aliases:list, color:color, icon:icon, status:text, "
-           "created:created, updated:updated, mood:choice=good|bad\n";
     Stepped::Setup const pages {
         .notes = home.notes,
         .out = args.get("OUT_PREFIX"),

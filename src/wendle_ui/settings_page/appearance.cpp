@@ -30,7 +30,7 @@ namespace {
     constexpr float CARD_ROW = 116.0f;
     constexpr float SEGMENTS_ROW = 34.0f;
     constexpr float THREE_SEGMENTS = 296.0f;
-    constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+    constexpr std::size_t NO_SEGMENT = std::numeric_limits<std::size_t>::max();
 
     // A row as wide as the page, with the segmented control `width` wide along
     // its left; gives the segment picked this frame.
@@ -125,7 +125,7 @@ namespace {
         std::vector<std::string_view> options(labels.begin(), labels.end());
         float const width = std::min(segment * static_cast<float>(labels.size()) + 8.0f, ui.available_width());
         std::optional<std::size_t> const picked
-            = segments(ui, context.kit, "icon-pack", options, current.value_or(NONE), width);
+            = segments(ui, context.kit, "icon-pack", options, current.value_or(NO_SEGMENT), width);
         if (!picked || *picked >= packs.size() || packs[*picked].first == settings.icon_pack)
             return false;
         settings.icon_pack = packs[*picked].first;

@@ -17,10 +17,10 @@ namespace {
     using icons::Icon;
     namespace sa = action;
 
-    constexpr float CONTROL = 160.0f;
+    constexpr float EDITOR_CONTROL = 160.0f;
     constexpr float FONT_CONTROL = 220.0f;
     constexpr float LANGUAGE_CONTROL = 190.0f;
-    constexpr float CHOICE = 150.0f;
+    constexpr float CHOICE_WIDTH = 150.0f;
     constexpr float WHEEL_CHOICE = 210.0f;
 
     // The rows of one frame, each writing its setting and noting a change.
@@ -36,7 +36,7 @@ namespace {
 
         void toggle(Icon icon, std::string_view title, std::string_view help, bool& on)
         {
-            Rect const area = row(icon, title, CONTROL, help);
+            Rect const area = row(icon, title, EDITOR_CONTROL, help);
             Rect const knob = Rect::from_min_max(
                 { area.max.x - 44.0f, area.center().y - 14.0f }, { area.max.x, area.center().y + 14.0f });
             changed |= context.kit.switch_(ui, knob, gui::id::child(gui::id::make("switch-row"), title), on);
@@ -45,7 +45,7 @@ namespace {
         void step(Icon icon, std::string_view title, std::string_view help, float& value, std::string_view unit,
             float by, float least, float most)
         {
-            Rect const area = row(icon, title, CONTROL, help);
+            Rect const area = row(icon, title, EDITOR_CONTROL, help);
             changed |= context.kit.stepper(ui, area.translate({ 10.0f, 0.0f }),
                 gui::id::child(gui::id::make("stepper-row"), title), value, least, most, by, unit);
         }
@@ -83,7 +83,7 @@ namespace {
         void pick(Icon icon, std::string_view title, std::string_view help, std::string_view id, float width,
             std::span<std::string_view const> options, E& value)
         {
-            Rect const area = row(icon, title, CONTROL, help);
+            Rect const area = row(icon, title, EDITOR_CONTROL, help);
             std::optional<std::size_t> const picked = choose(area, width, id, options, static_cast<std::size_t>(value));
             if (!picked || *picked >= options.size())
                 return;
@@ -256,8 +256,8 @@ void EditorPage::show(gui::ui::Ui& ui, PageContext& context)
     if (s.spell_check && env.spell_languages.size() >= 2)
         rows.spelling_language();
     std::string_view const plays[] = { "Always", "On hover", "Never" };
-    rows.pick(Icon::Image, "Moving pictures", pictures_help(s.animate_pictures), "animate-pictures", CHOICE, plays,
-        s.animate_pictures);
+    rows.pick(Icon::Image, "Moving pictures", pictures_help(s.animate_pictures), "animate-pictures", CHOICE_WIDTH,
+        plays, s.animate_pictures);
     rows.toggle(Icon::Link, "Titles for pasted links",
         "A web address pasted on its own becomes a link named after its page, whose title wendle asks its site for.",
         s.link_titles);
@@ -270,14 +270,14 @@ void EditorPage::show(gui::ui::Ui& ui, PageContext& context)
     rows.toggle(Icon::List, "Minimap",
         "A small map of the note beside the scrollbar, shown while you scroll or point at the scrollbar.", s.minimap);
     std::string_view const bars[] = { "Never", "Always", "Not while typing" };
-    rows.pick(
-        Icon::Bold, "Formatting bar", bar_help(s.formatting_bar), "formatting-bar", CHOICE, bars, s.formatting_bar);
+    rows.pick(Icon::Bold, "Formatting bar", bar_help(s.formatting_bar), "formatting-bar", CHOICE_WIDTH, bars,
+        s.formatting_bar);
     ui.add_space(12.0f);
 
     std::string const wheel_help = s.wheel
         ? fmt::format("The wheel zooms the canvas, and moves around it with {} held.", wheel_key())
         : fmt::format("The wheel moves around the canvas, and zooms with {} held.", wheel_key());
-    Rect const area = rows.row(Icon::Canvas, "The wheel on a canvas", CONTROL, wheel_help);
+    Rect const area = rows.row(Icon::Canvas, "The wheel on a canvas", EDITOR_CONTROL, wheel_help);
     std::string_view const wheels[] = { "Moves around the canvas", "Zooms the canvas" };
     if (std::optional<std::size_t> const picked
         = rows.choose(area, WHEEL_CHOICE, "canvas-wheel", wheels, s.wheel ? 1 : 0);

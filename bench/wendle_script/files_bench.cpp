@@ -4,7 +4,9 @@
 // nftw count (`x_nftw` under 4); zipping 100 MiB in 1,000 entries (300 MB/s
 // or more, and at most 1.5× a CRC-32 and one copy, `x_crc_copy`); and 60 s
 // of stereo samples at 192 kHz read from a script list and written as WAV
-// against a bare conversion loop (`x_bare` at most 3).
+// against a bare conversion loop (`x_bare` at most 3); and 1,000 such
+// writes into a folder of 5,000 entries against an empty one (`x_empty` at
+// most 1.5).
 #include "rune/memory.hpp"
 #include "wendle_script/files.hpp"
 #include "wendle_script/sound.hpp"
@@ -79,6 +81,48 @@ void WritesAgainstPlain(benchmark::State& state)
     state.counters["x_plain"] = ours / plain;
 }
 BENCHMARK(WritesAgainstPlain)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+/// 1,000 writes of 1 KB files, timed; the files go again afterwards, untimed,
+/// and the usage is walked again so the next round starts as this one did.
+double thousand_writes(files::Sandbox& box, std::vector<std::uint8_t> const& kilobyte)
+{
+    (void)box.usage();
+    double const took = seconds_of([&] {
+        for (int i = 0; i < 1000; ++i) {
+            if (!box.write("w" + std::to_string(i), kilobyte, false))
+                std::abort();
+        }
+    });
+    for (int i = 0; i < 1000; ++i)
+        (void)box.remove("w" + std::to_string(i));
+    return took;
+}
+
+void WritesIntoAFullFolderAgainstAnEmptyOne(benchmark::State& state)
+{
+    // What a write costs mustn't grow with what the folder holds already:
+    // 5,000 entries beside it against none (`x_empty` at most 1.5).
+    Scratch scratch;
+    files::Sandbox empty;
+    empty.root = scratch.dir / "empty";
+    fs::create_directories(empty.root);
+    files::Sandbox full;
+    full.root = scratch.dir / "full";
+    fs::create_directories(full.root);
+    for (int i = 0; i < 5000; ++i)
+        std::ofstream(full.root / ("kept" + std::to_string(i))) << "x";
+    std::vector<std::uint8_t> const kilobyte(1024, 'x');
+    double in_empty = 1e30;
+    double in_full = 1e30;
+    for (auto _ : state) {
+        in_empty = std::min(in_empty, thousand_writes(empty, kilobyte));
+        in_full = std::min(in_full, thousand_writes(full, kilobyte));
+    }
+    state.counters["empty_s"] = in_empty;
+    state.counters["full_s"] = in_full;
+    state.counters["x_empty"] = in_full / in_empty;
+}
+BENCHMARK(WritesIntoAFullFolderAgainstAnEmptyOne)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 std::size_t nftw_entries = 0;
 int count_entry(char const*, struct stat const*, int, FTW*)

@@ -52,24 +52,24 @@ namespace {
             || byte == '_' || byte == '-' || byte == '.';
     }
 
-    Result<void> check_secret_name(std::string_view name)
-    {
-        if (name.empty() || name.size() > MAX_SECRET_NAME
-            || !std::ranges::all_of(name, [](char c) { return secret_name_byte(static_cast<unsigned char>(c)); }))
-            return wendle_shared::fail(ErrorKind::InvalidInput,
-                fmt::format("\u201c{}\u201d can't name a secret: use letters, digits, _, - and .", name));
-        return wendle_shared::ok();
-    }
-
-    Result<void> check_secret_size(std::string_view value)
-    {
-        if (value.size() > MAX_SECRET_BYTES)
-            return wendle_shared::fail(
-                ErrorKind::InvalidInput, fmt::format("a secret holds up to {} KB", MAX_SECRET_BYTES / 1024));
-        return wendle_shared::ok();
-    }
-
 } // namespace
+
+Result<void> check_secret_name(std::string_view name)
+{
+    if (name.empty() || name.size() > MAX_SECRET_NAME
+        || !std::ranges::all_of(name, [](char c) { return secret_name_byte(static_cast<unsigned char>(c)); }))
+        return wendle_shared::fail(ErrorKind::InvalidInput,
+            fmt::format("\u201c{}\u201d can't name a secret: use letters, digits, _, - and .", name));
+    return wendle_shared::ok();
+}
+
+Result<void> check_secret_size(std::string_view value)
+{
+    if (value.size() > MAX_SECRET_BYTES)
+        return wendle_shared::fail(
+            ErrorKind::InvalidInput, fmt::format("a secret holds up to {} KB", MAX_SECRET_BYTES / 1024));
+    return wendle_shared::ok();
+}
 
 Secrets::Secrets(manifest::PluginId plugin, std::shared_ptr<Keychain> keychain)
     : m_plugin(std::move(plugin))

@@ -95,6 +95,12 @@ private:
     std::shared_ptr<Keychain> m_keychain;
 };
 
+/// "“{name}” can't name a secret: use letters, digits, _, - and ." unless
+/// the name is 1 to 128 of those.
+wendle_shared::Result<void> check_secret_name(std::string_view name);
+/// "a secret holds up to 16 KB" for a longer value.
+wendle_shared::Result<void> check_secret_size(std::string_view value);
+
 /// The secret name that holds a secret setting's value: "setting.{key}".
 std::string setting_secret(std::string_view key);
 

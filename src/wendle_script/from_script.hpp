@@ -133,6 +133,8 @@ namespace from_script {
     struct Log {
         std::string text;
         std::uint8_t level = 0;
+        /// What a write to its files folder wrote, as the line's `bytes`.
+        std::optional<std::uint64_t> bytes = std::nullopt;
         friend bool operator==(Log const&, Log const&) = default;
     };
     /// One failure report.

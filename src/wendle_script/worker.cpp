@@ -3,6 +3,7 @@
 #include "rune/budget.hpp"
 #include "rune/memory.hpp"
 #include "wendle_script/compile.hpp"
+#include "wendle_script/host/data.hpp"
 #include "wendle_script/values.hpp"
 
 #include <fmt/format.h>
@@ -143,9 +144,9 @@ std::optional<std::string> Runner::lifecycle(wendle_plugin::events::Lifecycle co
     if (std::get_if<L::SettingChanged>(&event.value)) {
         // The callback reads the setting that changed, so the store is read
         // again first, defined callback or not.
-        auto fresh = wendle_plugin::store::Store::load(host::with([](host::Host& h) { return h.store_path; }));
+        auto fresh = host::read_store(host::with([](host::Host& h) { return h.store_path; }));
         if (!fresh)
-            return fmt::format("its store can't be read: {}", fresh.error().message());
+            return std::move(fresh).error();
         host::with([&](host::Host& h) { h.store = std::move(*fresh); });
     }
     static constexpr std::string_view CALLBACKS[]
@@ -369,9 +370,9 @@ void work(Thread& thread)
     if (!compiled->warnings.empty())
         (void)thread.outbox.send(from_script::Log { compiled->warnings, 2 });
 
-    auto store = wendle_plugin::store::Store::load(setup.store);
+    auto store = host::read_store(setup.store);
     if (!store) {
-        stop_with(fmt::format("its store can't be read: {}", store.error().message()));
+        stop_with(std::move(store).error());
         return;
     }
 

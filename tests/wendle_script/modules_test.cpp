@@ -188,8 +188,8 @@ namespace script_modules_tests {
 
     TEST_F(HostTest, ANameWithoutPermissionDoesNotCompileAndAStubSaysItIsntBuilt)
     {
-        Loaded script("pub fn get() { wendle::store::get(\"k\") }\npub fn none() { wendle::store::get() }\n");
-        EXPECT_EQ(script.outcome("get"), "Panicked: store::get isn't built yet");
+        Loaded script("pub fn get() { wendle::tex::remove(\"k\") }\npub fn none() { wendle::tex::remove() }\n");
+        EXPECT_EQ(script.outcome("get"), "Panicked: tex::remove isn't built yet");
         auto none = script.call("none");
         ASSERT_FALSE(none);
         EXPECT_EQ(none.error().kind(), rune::VmErrorKind::ArgumentCount) << none.error().describe();

@@ -493,6 +493,21 @@ pub fn grow() { let s = "ab"; loop { s = s + s; } }
                 "stopped: it failed 3 times in a minute", false, "", "main.rn", nullptr, MEMORY_LIMIT, 3 },
             { "a question never answered", "pub fn load() { wendle::notes::read(\"a.md\") }",
                 "failed: load: Panicked: wendle didn't answer in time", false, "notes.read" },
+            { "a read outside its files", "pub fn load() { wendle::files::read(\"../secret\") }",
+                "failed: load: Panicked: “../secret” isn't a path in its files: a part of it is empty, . or .." },
+            { "a link planted in its files", "pub fn load() { wendle::files::read(\"leak\") }",
+                "failed: load: Panicked: “leak” goes through a link, and a plugin's files are never links", false, "",
+                "main.rn",
+                [](PluginFolder const& f) {
+                    std::filesystem::create_directories(f.dir() / "plugin-data/h.x/files");
+                    std::filesystem::create_symlink(
+                        f.dir().write("secret.txt", "kept outside"), f.dir() / "plugin-data/h.x/files/leak");
+                } },
+            { "renames outgrowing its files",
+                "pub fn load() { wendle::files::write(\"a\", \"x\"); let from = \"a\"; "
+                "for i in 0..100000 { let to = `d${i}/e/f/g/h/i/j/k/l/m/n/o/p/q/r/a`; "
+                "wendle::files::rename(from, to); from = to; } }",
+                "failed: load: Panicked: its files would take more than their room (100 MB, 10000 files and folders)" },
         };
         for (Hostile const& row : rows) {
             SCOPED_TRACE(row.name);

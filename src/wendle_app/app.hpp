@@ -875,6 +875,8 @@ public:
     void ask_for_file(
         std::string title, std::string filter, std::vector<std::string> extensions, FolderAsk::For purpose);
     void file_chosen(FolderAsk::For purpose, std::filesystem::path const& picked);
+    /// Puts up `ask` as the in-window picker; false when one is up already.
+    bool put_up_picker(FolderAsk ask);
     /// Opens the daily notes' template, made from the starter text when
     /// nothing is there yet.
     void create_daily_template();

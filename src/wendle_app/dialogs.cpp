@@ -69,6 +69,8 @@ void FolderAsk::go_to(fs::path folder)
 bool FolderAsk::of_kind(fs::path const& path) const
 {
     std::string const kind = path.extension().string();
+    if (!extension && also_extensions.empty())
+        return true;
     if (extension && kind == "." + *extension)
         return true;
     return kind.size() > 1 && std::ranges::any_of(also_extensions, [&](std::string const& more) {
@@ -155,6 +157,22 @@ namespace {
             ask.go_to(*enter);
     }
 
+    /// The filter's name and the extensions it offers: "Files (png, jpg)".
+    std::string offered(FolderAsk const& ask)
+    {
+        std::string out = ask.filter.value_or("");
+        std::vector<std::string> kinds;
+        if (ask.extension)
+            kinds.push_back(*ask.extension);
+        kinds.insert(kinds.end(), ask.also_extensions.begin(), ask.also_extensions.end());
+        if (kinds.empty())
+            return out;
+        out += " (";
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+            out += (i ? ", " : "") + kinds[i];
+        return out + ")";
+    }
+
     /// Whether Enter without modifiers was pressed this frame and nothing
     /// took it yet.
     bool enter_pressed(gui::Context& ctx)
@@ -204,12 +222,23 @@ std::optional<std::optional<fs::path>> show(
             ask.go_to(ask.folder.parent_path());
         gui::ui::Ui field
             = ui.child(Rect::from_min_max({ up.max.x + 8.0f, line_top }, { inner.max.x, line_top + ROW }));
-        if (auto typed = kit.value_field(field, gui::id::make("folder-picker-line"), ask.line, "A folder")) {
+        if (auto typed = kit.value_field(field, gui::id::make("folder-picker-line"), ask.line,
+                ask.mode == FolderAsk::Mode::File ? "A folder or a file" : "A folder")) {
             fs::path const typed_path(*typed);
             if (fs::is_directory(typed_path, error))
                 ask.go_to(typed_path);
+            else if (ask.mode == FolderAsk::Mode::File && fs::is_regular_file(typed_path, error)
+                && ask.of_kind(typed_path))
+                // A file typed whole is picked, as a system dialog takes it.
+                ask.answer = FolderAsk::Picked { typed_path };
             else
                 ask.line = *typed;
+        }
+        // Asked for once the field has been drawn with the line, so the
+        // edit starts from it.
+        if (ask.type_first && ask.mode != FolderAsk::Mode::Save) {
+            gui::request_focus(ui.ctx(), gui::id::make("folder-picker-line"));
+            ask.type_first = false;
         }
 
         Rect const list
@@ -239,6 +268,10 @@ std::optional<std::optional<fs::path>> show(
                 = ui.child(Rect::from_min_max({ inner.min.x, bar.min.y + 2.0f }, { name_end, bar.max.y - 2.0f }));
             if (auto typed = kit.value_field(name_row, gui::id::make("folder-picker-name"), ask.name, "File name"))
                 ask.name = *typed;
+            if (ask.type_first) {
+                gui::request_focus(ui.ctx(), gui::id::make("folder-picker-name"));
+                ask.type_first = false;
+            }
             target = ask.target();
         }
         if (kit.button_with(ui, open, gui::id::make("folder-picker-open"), std::nullopt, saving ? "Save" : "Open",
@@ -248,6 +281,13 @@ std::optional<std::optional<fs::path>> show(
             ask.answer = FolderAsk::Picked { *target };
         if (enter && target && !ask.answer)
             ask.answer = FolderAsk::Picked { *target };
+        if (ask.mode == FolderAsk::Mode::File && ask.filter) {
+            // What it offers, beside the buttons, as a system dialog's filter.
+            auto kind
+                = wendle_ui::styled_label(ui, fonts, offered(ask), 12.0f, 450.0f, 220.0f, theme.text_faint, false);
+            ui.painter().galley({ cancel.min.x - 12.0f - kind->size().x, bar.center().y - kind->size().y / 2.0f }, kind,
+                theme.text_faint);
+        }
         if (target && !saving) {
             auto shown = wendle_ui::styled_label(ui, fonts, target->filename().string(), 12.0f, 400.0f,
                 cancel.min.x - inner.min.x - 12.0f, theme.text_muted, false);

@@ -6,6 +6,7 @@
 // like the system dialogs it stands in for.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -45,6 +46,8 @@ struct FolderAsk {
         PluginFolder,
         PluginPackage,
         InsertPicture,
+        /// A plugin's script asked; the answer goes to `then`.
+        PluginScript,
     };
 
     std::string title;
@@ -75,13 +78,20 @@ struct FolderAsk {
     };
     struct Cancelled { };
     std::optional<std::variant<Picked, Cancelled>> answer;
+    /// Starts with the keys in the path line (the name's field in save
+    /// mode), for a user who types where to rather than clicks; taken once.
+    bool type_first = false;
+    /// Takes the answer (none when cancelled) for an asker that keeps no
+    /// state of its own, such as a plugin's script waiting on its thread.
+    std::function<void(std::optional<std::filesystem::path>)> then;
 
     /// A picker starting in `start` (none: the home folder, else the root).
     static FolderAsk open(std::string title, std::optional<std::filesystem::path> start, Mode mode = Mode::Folder,
         std::optional<std::string> extension = std::nullopt);
     /// Shows `folder`'s rows; hidden entries left out, sorted by name.
     void go_to(std::filesystem::path folder);
-    /// In file mode, whether the file is of a kind shown.
+    /// In file mode, whether the file is of a kind shown: any file when no
+    /// extension is given.
     bool of_kind(std::filesystem::path const& path) const;
     /// What Open answers: the chosen row, in folder mode the shown folder, in
     /// save mode the name in the shown folder.

@@ -494,7 +494,12 @@ void WendleApp::answer_folder(std::optional<fs::path> picked)
     if (!m_asking)
         return;
     FolderAsk::For const purpose = m_asking->purpose;
+    auto then = std::move(m_asking->then);
     m_asking.reset();
+    if (then) {
+        then(std::move(picked));
+        return;
+    }
     if (purpose == FolderAsk::For::NewVaultPlace || purpose == FolderAsk::For::NewVaultCreate) {
         vault_place_chosen(purpose == FolderAsk::For::NewVaultCreate, std::move(picked));
         return;

@@ -63,6 +63,8 @@ namespace answers {
     std::span<Row const> rows();
     /// The rows of `clipboard` (app/answer_clipboard.cpp).
     std::span<Row const> clipboard_rows();
+    /// The rows of `files`' pickers (app/answer_files.cpp).
+    std::span<Row const> files_rows();
 
     /// The row that answers `module::function` in `rows`; none when none does.
     Row const* find(std::span<Row const> rows, std::string_view module, std::string_view function);

@@ -54,6 +54,16 @@ namespace {
         logging::plugin(plugin, static_cast<std::int64_t>(level), text);
     }
 
+    /// A line of a write to its files folder, with the bytes it wrote.
+    void script_wrote(std::string const& plugin, logging::Level level, std::string_view text, std::uint64_t bytes)
+    {
+        if (!logging::enabled(level))
+            return;
+        logging::Event event = logging::plugin_event(plugin, static_cast<std::int64_t>(level), text);
+        event.fields.push_back(logging::plain("bytes", bytes));
+        logging::emit(event.level, event.target, std::move(event.message), std::move(event.fields));
+    }
+
     constexpr std::string_view NOT_LEFT = "its manifest doesn't leave it to its script";
 
     /// The `[[icons]]` entry of the installed plugin's manifest that leaves
@@ -176,7 +186,10 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
                 if (reply)
                     answerer->answer(said.id, std::move(*reply));
             } else if constexpr (std::is_same_v<T, from::Log>) {
-                script_log(plugin, script_level(said.level), said.text);
+                if (said.bytes)
+                    script_wrote(plugin, script_level(said.level), said.text, *said.bytes);
+                else
+                    script_log(plugin, script_level(said.level), said.text);
             } else if constexpr (std::is_same_v<T, from::Failed>) {
                 script_log(plugin, logging::Level::Error, said.text);
             } else if constexpr (std::is_same_v<T, from::Stopped>) {

@@ -56,6 +56,15 @@ void WendleApp::ask_for_file(
     trace("ask " + m_asking->title);
 }
 
+bool WendleApp::put_up_picker(FolderAsk ask)
+{
+    if (m_asking)
+        return false;
+    m_asking = std::move(ask);
+    trace("ask " + m_asking->title);
+    return true;
+}
+
 void WendleApp::file_chosen(FolderAsk::For purpose, fs::path const& picked)
 {
     std::string const text = wendle_fs::text::lossy(picked);

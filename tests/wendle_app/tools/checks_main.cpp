@@ -36,6 +36,7 @@ Check const CHECKS[] = {
     { "plugin_install", wendle_check::plugin_install_main },
     { "plugin_review", wendle_check::plugin_review_main },
     { "plugin_notices", wendle_check::plugin_notices_main },
+    { "plugin_files", wendle_check::plugin_files_main },
     { "plugin_scripts", wendle_check::plugin_scripts_main },
     { "plugin_icons", wendle_check::plugin_icons_main },
     { "plugin_themes", wendle_check::plugin_themes_main },

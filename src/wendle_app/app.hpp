@@ -90,7 +90,21 @@ struct EditorOutput;
 } // namespace wendle_editor
 namespace wendle_editor::board {
 struct TrayClick;
+namespace open {
+    struct Path;
+    struct Link;
+} // namespace open
+using BoardOpen = std::variant<std::monostate, open::Path, open::Link>;
+namespace menu {
+    struct Board;
+    struct Card;
+    struct Connection;
+} // namespace menu
+using BoardMenu = std::variant<std::monostate, menu::Board, menu::Card, menu::Connection>;
 } // namespace wendle_editor::board
+namespace wendle_core::board {
+struct Node;
+} // namespace wendle_core::board
 namespace wendle_app::sound {
 class Sounds;
 } // namespace wendle_app::sound
@@ -122,6 +136,7 @@ class Document;
 namespace wendle_app::app {
 
 class PluginCards;
+struct BoardCardKind;
 
 inline constexpr float PANEL_WIDTH = 340.0f;
 inline constexpr float PANEL_MIN_WIDTH = 240.0f;
@@ -557,6 +572,13 @@ public:
     /// Carries out a board menu's entry or command on the board tab `tab`,
     /// which it makes the active one first; nothing when it has gone.
     void board_action(gui::Context& ctx, std::uint64_t tab, BoardAct const& act, double now);
+    /// The context menu a board view asked for on `tab` (app/board_menus.cpp).
+    std::vector<MenuEntry> board_menu(BoardTab const& tab, wendle_editor::board::BoardMenu const& request);
+    /// The board (drawing) tab the focused group shows, by index; none.
+    std::optional<std::size_t> focused_board() const;
+    std::optional<std::size_t> focused_drawing() const;
+    /// The registered kind the card's "wendle" table names; none.
+    BoardCardKind const* plugin_card_kind(wendle_core::board::Node const& card) const;
     /// Draws a board tab as SVG: the tab, the look, the vault's storage and
     /// root, the cards to keep (none: all) and whether to paint the page.
     using BoardSvg = std::function<std::optional<std::string>(BoardTab const&, wendle_ui::theme::Theme const&,
@@ -1410,7 +1432,9 @@ private:
     /// Adds `text` as a line at the end of the note, open or not.
     void append_line(std::filesystem::path const& note, std::string_view text);
     /// Opens what a board card points at; tells when it is gone.
-    void open_from_board(std::filesystem::path const& path);
+    void open_from_board(wendle_editor::board::BoardOpen const& target);
+    /// Appends the entries plugins registered for `zone`, each carrying `value`.
+    void add_plugin_entries(std::vector<MenuEntry>& entries, std::string const& zone, std::string const& value);
     /// Takes finished background writes of notes in.
     void take_writes();
     /// Reads the board's file again as one undo step; false when it didn't

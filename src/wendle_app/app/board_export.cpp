@@ -59,22 +59,6 @@ void WendleApp::open_board_export(std::uint64_t tab)
     m_modals.board_export = state;
 }
 
-void WendleApp::board_action(gui::Context& ctx, std::uint64_t tab, BoardAct const& act, double now)
-{
-    (void)ctx;
-    (void)now;
-    if (!m_tabs.board(tab))
-        return;
-    activate_id(tab);
-    std::visit(
-        [&](auto const& what) {
-            using W = std::decay_t<decltype(what)>;
-            static_assert(std::is_same_v<W, board_act::Export>);
-            open_board_export(tab);
-        },
-        act);
-}
-
 void WendleApp::show_board_export(gui::Context& ctx)
 {
     using namespace board_export;

@@ -27,11 +27,8 @@ struct EditingCommands {
     /// The board the focused group shows.
     static BoardTab* shown_board(WendleApp& app)
     {
-        groups::Group const& group = app.m_tabs.groups.focused();
-        if (!group.active)
-            return nullptr;
-        auto at = std::ranges::find(app.m_tabs.boards, *group.active, &BoardTab::id);
-        return at == app.m_tabs.boards.end() ? nullptr : &*at;
+        std::optional<std::size_t> const at = app.focused_board();
+        return at ? &app.m_tabs.boards[*at] : nullptr;
     }
 
     static void board_tool(WendleApp& app, gui::Context& ctx, Command command, double now)

@@ -29,14 +29,93 @@
 
 namespace wendle_app::app {
 
-/// What a board's menus and its export command ask of a board tab. Only the
-/// export is offered so far; the board's own menus come with its editing.
+/// What a board's menus and commands ask of a board tab. Points are in
+/// board units; ids name cards or connections.
 namespace board_act {
+    struct AddText {
+        gui::Pos2 at;
+        bool operator==(AddText const&) const = default;
+    };
+    /// Around the selected cards, else a group of its own at `at`.
+    struct AddGroup {
+        gui::Pos2 at;
+        bool operator==(AddGroup const&) const = default;
+    };
+    /// Asks the window for the clipboard; the board pastes what comes.
+    struct Paste {
+        bool operator==(Paste const&) const = default;
+    };
+    struct Copy {
+        bool operator==(Copy const&) const = default;
+    };
+    struct Cut {
+        bool operator==(Cut const&) const = default;
+    };
+    /// Writing in a text card, or renaming a group or a connection.
+    struct Edit {
+        std::string id;
+        bool operator==(Edit const&) const = default;
+    };
+    /// What a file or link card points at.
+    struct Open {
+        std::string id;
+        bool operator==(Open const&) const = default;
+    };
+    struct CopyLink {
+        std::string id;
+        bool operator==(CopyLink const&) const = default;
+    };
+    struct Delete {
+        bool operator==(Delete const&) const = default;
+    };
+    struct Duplicate {
+        bool operator==(Duplicate const&) const = default;
+    };
+    /// None takes the colour away.
+    struct Color {
+        std::optional<std::string> color;
+        bool operator==(Color const&) const = default;
+    };
+    struct Raise {
+        bool operator==(Raise const&) const = default;
+    };
+    struct Lower {
+        bool operator==(Lower const&) const = default;
+    };
+    struct SetEnds {
+        std::string id;
+        bool from_arrow = false;
+        bool to_arrow = false;
+        bool operator==(SetEnds const&) const = default;
+    };
+    /// One style attribute of a connection; none removes it.
+    struct SetStyle {
+        std::string id;
+        std::string key;
+        std::optional<std::string> value;
+        bool operator==(SetStyle const&) const = default;
+    };
+    struct Fit {
+        bool operator==(Fit const&) const = default;
+    };
+    struct SelectAll {
+        bool operator==(SelectAll const&) const = default;
+    };
+    /// A card of a kind a plugin registered, centred on `at`.
+    struct AddPluginCard {
+        gui::Pos2 at;
+        std::string plugin;
+        std::string kind;
+        bool operator==(AddPluginCard const&) const = default;
+    };
     struct Export {
         bool operator==(Export const&) const = default;
     };
 } // namespace board_act
-using BoardAct = std::variant<board_act::Export>;
+using BoardAct = std::variant<board_act::AddText, board_act::AddGroup, board_act::Paste, board_act::Copy,
+    board_act::Cut, board_act::Edit, board_act::Open, board_act::CopyLink, board_act::Delete, board_act::Duplicate,
+    board_act::Color, board_act::Raise, board_act::Lower, board_act::SetEnds, board_act::SetStyle, board_act::Fit,
+    board_act::SelectAll, board_act::AddPluginCard, board_act::Export>;
 
 namespace menu_action {
     /// Queued to the note in front's editor, which carries it out.

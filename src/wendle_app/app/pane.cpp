@@ -7,6 +7,7 @@
 #include "gui/interact.hpp"
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/board_menus.hpp"
 #include "wendle_app/app/plugin_cards.hpp"
 #include "wendle_app/app/rewrite.hpp"
 #include "wendle_app/app/sidebar_menus.hpp"
@@ -288,14 +289,12 @@ void WendleApp::show_board(gui::ui::Ui& ui, std::size_t index, Rect const& rect,
     };
     wendle_editor::board::BoardOutput const out = view.show(ui, rect, context, *m_plugin_cards);
     fs::path const path = tab.path;
+    std::uint64_t const tab_id = tab.id;
     tab.edits = view.doc().version;
     // What follows may open, close or move tabs: the tab isn't used again.
     if (out.tray_click)
         tray_pressed(path, view.selected, *out.tray_click, ui.ctx().input().pointer.latest_pos);
-    if (auto const* file = std::get_if<wendle_editor::board::open::Path>(&out.open))
-        open_from_board(file->path);
-    else if (auto const* link = std::get_if<wendle_editor::board::open::Link>(&out.open))
-        follow_link({ 0, link->url }, m_now);
+    open_from_board(out.open);
     if (out.append)
         append_line(out.append->note, out.append->text);
     // What the editor of the card being written asked for.
@@ -303,52 +302,19 @@ void WendleApp::show_board(gui::ui::Ui& ui, std::size_t index, Rect const& rect,
         follow_link(*out.link, m_now);
     for (std::string const& command : out.commands)
         (void)run_id(ui.ctx(), command, m_now);
-    if (!std::holds_alternative<std::monostate>(out.menu))
-        flash("Board menus aren't available yet", m_now);
+    if (!std::holds_alternative<std::monostate>(out.menu) && out.menu_at) {
+        // The tab is found again: the commands above may have closed it.
+        if (BoardTab const* shown = m_tabs.board(tab_id))
+            open_menu(board_menu(*shown, out.menu), *out.menu_at, m_now);
+    }
 }
-
-namespace {
-
-    // The board's path in the vault with "/" between parts; empty outside it.
-    std::string vault_relative(fs::path const& path, std::optional<fs::path> const& vault)
-    {
-        if (!vault)
-            return {};
-        auto p = path.begin();
-        for (auto r = vault->begin(); r != vault->end(); ++r, ++p) {
-            if (r->empty() && std::next(r) == vault->end())
-                break;
-            if (p == path.end() || *r != *p)
-                return {};
-        }
-        std::string out;
-        for (; p != path.end(); ++p) {
-            if (!out.empty())
-                out += '/';
-            out += p->string();
-        }
-        return out;
-    }
-
-    std::string id_list(std::vector<std::string> const& ids)
-    {
-        std::string out = "[";
-        for (std::string const& id : ids) {
-            if (out.size() > 1)
-                out += ',';
-            out += wendle_core::json::quoted(id);
-        }
-        return out + "]";
-    }
-
-} // namespace
 
 void WendleApp::tray_pressed(fs::path const& board, std::vector<std::string> const& selected,
     wendle_editor::board::TrayClick const& click, std::optional<gui::Pos2> at, std::string_view zone)
 {
     // The table's values are texts: the selection goes as a JSON list.
-    sidebar_menus::PluginTable const data { { "path", vault_relative(board, m_vault_path) },
-        { "selected", id_list(selected) } };
+    sidebar_menus::PluginTable const data { { "path", board_path(board, m_vault_path) },
+        { "selected", json_list(selected) } };
     trace(std::string(zone) + " " + click.plugin + " " + click.button + (click.menu ? " menu" : ""));
     if (!click.menu) {
         (void)m_plugins.chose(click.plugin, click.button, zone, data);
@@ -407,8 +373,16 @@ void WendleApp::append_line(fs::path const& note, std::string_view text)
     m_vault.index.set_dirty(true);
 }
 
-void WendleApp::open_from_board(fs::path const& path)
+void WendleApp::open_from_board(wendle_editor::board::BoardOpen const& target)
 {
+    if (auto const* link = std::get_if<wendle_editor::board::open::Link>(&target)) {
+        follow_link({ 0, link->url }, m_now);
+        return;
+    }
+    auto const* file = std::get_if<wendle_editor::board::open::Path>(&target);
+    if (!file)
+        return;
+    fs::path const& path = file->path;
     if (!taken_in_vault(path)) {
         flash(fmt::format("\u201c{}\u201d isn't in this vault any more", rewrite::file_stem(path)), m_now);
         return;

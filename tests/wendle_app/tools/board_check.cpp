@@ -156,8 +156,12 @@ private:
     // bar, drawn in board units.
     void register_counter()
     {
+        wendle_app::app::BoardCardKind counter;
+        counter.plugin = "test.cards";
+        counter.key = "counter";
+        counter.label = "Counter";
         m_app->plugin_cards_mut().add(
-            "test.cards/counter", [](gui::ui::Ui& ui, wendle_core::board::Node const&, gui::Response const&) {
+            std::move(counter), [](gui::ui::Ui& ui, wendle_core::board::Node const&, gui::Response const&) {
                 gui::Rect const area = ui.max_rect();
                 gui::Painter painter = ui.painter();
                 gui::Color32 const ink { 0x33, 0x66, 0xff, 0xff };

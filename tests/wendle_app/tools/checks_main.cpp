@@ -16,6 +16,7 @@ struct Check {
 
 Check const CHECKS[] = {
     { "board", wendle_check::board_main },
+    { "board_menus", wendle_check::board_menus_main },
     { "browse", wendle_check::browse_main },
     { "chrome", wendle_check::chrome_main },
     { "connect", wendle_check::connect_main },

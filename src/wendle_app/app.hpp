@@ -104,7 +104,20 @@ using BoardMenu = std::variant<std::monostate, menu::Board, menu::Card, menu::Co
 } // namespace wendle_editor::board
 namespace wendle_core::board {
 struct Node;
+struct Board;
 } // namespace wendle_core::board
+namespace wendle_core::excalidraw {
+struct Drawing;
+} // namespace wendle_core::excalidraw
+namespace wendle_script {
+namespace board_change {
+    struct Add;
+    struct Update;
+    struct Remove;
+    struct Connect;
+} // namespace board_change
+using BoardChange = std::variant<board_change::Add, board_change::Update, board_change::Remove, board_change::Connect>;
+} // namespace wendle_script
 namespace wendle_app::sound {
 class Sounds;
 } // namespace wendle_app::sound
@@ -415,8 +428,19 @@ public:
     /// The note's bytes with the unsaved edits of its tab (its byte-order mark
     /// included), else as stored.
     wendle_shared::Result<std::string> note_text_now(std::filesystem::path const& path) const;
-    /// The note a script's reference names, resolved from the vault's top.
-    wendle_shared::Result<std::filesystem::path> note_at(std::string_view name) const;
+    /// The board, drawing or note a script's path text names, from the
+    /// vault's top (app/script_paths.cpp); the failure is the script's answer.
+    wendle_shared::Result<std::filesystem::path> board_at(std::string_view text) const;
+    wendle_shared::Result<std::filesystem::path> drawing_at(std::string_view text) const;
+    wendle_shared::Result<std::filesystem::path> note_at(std::string_view text) const;
+    /// The drawing at `path` as its tab shows it, else as its file holds it.
+    wendle_shared::Result<wendle_core::excalidraw::Drawing> drawing_now(std::filesystem::path const& path) const;
+    /// A script's change to the board at `path`, or the whole board it
+    /// writes there (app/boards.cpp): through its open tab as one undo step,
+    /// else read, changed and written back.
+    wendle_script::Answer change_board(
+        std::string_view plugin, std::filesystem::path const& path, wendle_script::BoardChange const& change);
+    wendle_script::Answer edit_board(std::filesystem::path const& path, wendle_core::board::Board board);
     /// The text file a script wants shown in a tab, or why it can't be.
     wendle_shared::Result<std::filesystem::path> text_file_at(std::string_view name) const;
     /// The template notes: those below the templates folder, in tree order.
@@ -1433,6 +1457,12 @@ private:
     void append_line(std::filesystem::path const& note, std::string_view text);
     /// Opens what a board card points at; tells when it is gone.
     void open_from_board(wendle_editor::board::BoardOpen const& target);
+    /// What a script's board change did: the id of what it added, or the failure.
+    using BoardOutcome = tl::expected<std::optional<std::string>, std::string>;
+    /// Runs `change` on the board at `path` as `change_board` says; `create`
+    /// starts a board that can't be read from nothing.
+    wendle_script::Answer board_changed(std::filesystem::path const& path, bool create,
+        std::function<BoardOutcome(wendle_core::board::Board&)> const& change);
     /// Appends the entries plugins registered for `zone`, each carrying `value`.
     void add_plugin_entries(std::vector<MenuEntry>& entries, std::string const& zone, std::string const& value);
     /// Takes finished background writes of notes in.

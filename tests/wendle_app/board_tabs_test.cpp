@@ -10,6 +10,7 @@
 #include "gui/interact.hpp"
 #include "opened.hpp"
 #include "wendle_core/board/board_doc.hpp"
+#include "wendle_core/excalidraw/drawing.hpp"
 #include "wendle_core/later.hpp"
 #include "wendle_editor/board/view.hpp"
 #include "wendle_editor/drawing/view.hpp"
@@ -285,6 +286,39 @@ TEST(BoardTabs, ATrayPressReachesTheRunningPluginWithTheBoardsPath)
     EXPECT_EQ(menu->entries[0].label, "By name");
     EXPECT_EQ(menu->at, button);
     EXPECT_EQ(heard.size(), 1u) << "the menu's press runs nothing by itself";
+}
+
+TEST(DrawingNow, TheTabsDrawingWinsOverItsFile)
+{
+    Tabs t;
+    wendle_test::write_file(t.notes / "Empty.excalidraw", "  \n");
+    wendle_test::write_file(t.notes / "Bad.excalidraw", "{ nope");
+    fs::create_directories(t.notes / "drawings" / "Sketch.excalidraw");
+    auto said = [&](fs::path const& path) {
+        auto const got = t.app->drawing_now(path);
+        return got ? std::string("read") : got.error().message();
+    };
+    EXPECT_EQ(said(t.notes / "drawings/Sketch.excalidraw"), "there's no drawing \u201cSketch\u201d") << "a folder";
+    EXPECT_EQ(said(t.notes / "Gone.excalidraw"), "there's no drawing \u201cGone\u201d");
+    auto const bad = t.app->drawing_now(t.notes / "Bad.excalidraw");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().message(), wendle_core::excalidraw::Drawing::parse("{ nope").error().message());
+    auto const empty = t.app->drawing_now(t.notes / "Empty.excalidraw");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(*empty, wendle_core::excalidraw::Drawing {});
+
+    // Open with changes not yet saved, and its file gone: read as shown.
+    t.app->open_looking(t.notes / "Sketch.excalidraw", true);
+    t.frame(1.0);
+    wendle_editor::drawing::DrawingView& view = *t.drawing().view;
+    view.drawing.background = "#ffeedd";
+    ++view.revision;
+    fs::remove(t.notes / "Sketch.excalidraw");
+    auto const shown = t.app->drawing_now(fs::path(t.notes.string() + "//Sketch.excalidraw"));
+    ASSERT_TRUE(shown) << shown.error().message();
+    EXPECT_EQ(shown->background, "#ffeedd");
+    view.drawing.background = "#000000";
+    EXPECT_EQ(shown->background, "#ffeedd") << "the copy is the script's";
 }
 
 } // namespace board_tabs_tests

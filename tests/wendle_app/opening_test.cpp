@@ -457,7 +457,7 @@ TEST(TextFileAt, AnswersWithAPathOrWhyNot)
         { " ./././a.txt ", o.notes / "a.txt" },
         { "Plan", o.notes / "Plan.md" },
         { "../x", std::nullopt, "\u201c../x\u201d isn't a path in the vault" },
-        { "missing.txt", std::nullopt, "there's no note \u201cmissing.txt\u201d" },
+        { "missing.txt", std::nullopt, "there's no file \u201cmissing.txt\u201d" },
         { "B.canvas", std::nullopt, "\u201cB.canvas\u201d opens with boards::open or drawings::open" },
         { "pic.png", std::nullopt, "\u201cpic.png\u201d isn't text to show in a tab" },
         { "doc.pdf", std::nullopt, "\u201cdoc.pdf\u201d isn't text to show in a tab" },

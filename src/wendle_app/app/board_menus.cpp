@@ -189,24 +189,27 @@ namespace {
 
 } // namespace
 
+namespace {
+
+    /// Where the tab `shown` stands in `tabs`, when it is one of them.
+    template<class Tabs> std::optional<std::size_t> place_of(Tabs const& tabs, std::optional<std::uint64_t> shown)
+    {
+        if (!shown)
+            return std::nullopt;
+        auto const at = std::ranges::find_if(tabs, [&](auto const& tab) { return tab.id == *shown; });
+        return at == tabs.end() ? std::nullopt : std::optional(static_cast<std::size_t>(at - tabs.begin()));
+    }
+
+} // namespace
+
 std::optional<std::size_t> WendleApp::focused_board() const
 {
-    std::optional<std::uint64_t> const shown = m_tabs.groups.focused().active;
-    if (!shown)
-        return std::nullopt;
-    auto const at = std::ranges::find(m_tabs.boards, *shown, &BoardTab::id);
-    return at == m_tabs.boards.end() ? std::nullopt
-                                     : std::optional(static_cast<std::size_t>(at - m_tabs.boards.begin()));
+    return place_of(m_tabs.boards, m_tabs.groups.focused().active);
 }
 
 std::optional<std::size_t> WendleApp::focused_drawing() const
 {
-    std::optional<std::uint64_t> const shown = m_tabs.groups.focused().active;
-    if (!shown)
-        return std::nullopt;
-    auto const at = std::ranges::find(m_tabs.drawings, *shown, &DrawingTab::id);
-    return at == m_tabs.drawings.end() ? std::nullopt
-                                       : std::optional(static_cast<std::size_t>(at - m_tabs.drawings.begin()));
+    return place_of(m_tabs.drawings, m_tabs.groups.focused().active);
 }
 
 BoardCardKind const* WendleApp::plugin_card_kind(wendle_core::board::Node const& card) const

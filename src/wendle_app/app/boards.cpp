@@ -1,13 +1,22 @@
 // Making boards and drawings: written empty through the vault's storage,
-// never over a file already there, then opened in a tab of their own.
+// never over a file already there, then opened in a tab of their own. And
+// the changes scripts make to boards: through the open tab as one undo
+// step, else read, changed and written back at once.
 
 #include "wendle_app/app/boards.hpp"
 
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/board_changes.hpp"
+#include "wendle_app/app/plugin_cards.hpp"
+#include "wendle_app/app/rewrite.hpp"
 #include "wendle_core/board/board.hpp"
+#include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/excalidraw/drawing.hpp"
+#include "wendle_core/vault/meta.hpp"
+#include "wendle_editor/board/view.hpp"
+#include "wendle_perf/record.hpp"
 
 namespace wendle_app::app {
 
@@ -92,6 +101,69 @@ void WendleApp::new_drawing(std::optional<fs::path> folder)
         [&](fs::path const& candidate) { return taken_in_vault(candidate); });
     if (path)
         make_drawing(*path);
+}
+
+wendle_script::Answer WendleApp::board_changed(
+    fs::path const& path, bool create, std::function<BoardOutcome(wendle_core::board::Board&)> const& change)
+{
+    auto answer = [](BoardOutcome const& done) {
+        if (!done)
+            return wendle_script::Answer::failed(done.error());
+        return *done ? wendle_script::Answer::value(**done) : wendle_script::Answer::done();
+    };
+    for (BoardTab& tab : m_tabs.boards) {
+        if (!tab.doc || !wendle_core::vault::PathEqual {}(tab.path, path))
+            continue;
+        // Changed on a copy, so a failure leaves the tab as it was; the
+        // tab's own saving writes it.
+        wendle_core::board::Board copy = tab.doc->board;
+        BoardOutcome const done = change(copy);
+        if (done)
+            tab.doc->change(wendle_core::board::Merge::No) = std::move(copy);
+        return answer(done);
+    }
+    wendle_core::board::Board board;
+    if (wendle_shared::Result<std::string> const text = read_in_vault(path); text) {
+        auto parsed = wendle_core::board::Board::parse(*text);
+        if (!parsed)
+            return wendle_script::Answer::failed(parsed.error().message());
+        board = std::move(*parsed);
+    } else if (!create) {
+        return wendle_script::Answer::failed(fmt::format("there's no board \u201c{}\u201d", rewrite::file_stem(path)));
+    }
+    BoardOutcome const done = change(board);
+    if (!done)
+        return answer(done);
+    bool const existed = taken_in_vault(path);
+    if (path.has_parent_path())
+        (void)make_dirs_in_vault(path.parent_path());
+    {
+        // The write waits for the background writer on the UI thread.
+        wendle_perf::Span const span("board change: write");
+        if (auto written = write_in_vault(path, board.to_json()); !written)
+            return wendle_script::Answer::failed(written.error().message());
+    }
+    m_images.forget(path);
+    if (!existed)
+        rescan_from(std::nullopt, std::nullopt);
+    return answer(done);
+}
+
+wendle_script::Answer WendleApp::change_board(
+    std::string_view plugin, fs::path const& path, wendle_script::BoardChange const& change)
+{
+    auto ready = ready_change(change, plugin, *m_plugin_cards);
+    if (!ready)
+        return wendle_script::Answer::failed(std::move(ready.error()));
+    return board_changed(path, false, [&](wendle_core::board::Board& board) { return apply_change(board, *ready); });
+}
+
+wendle_script::Answer WendleApp::edit_board(fs::path const& path, wendle_core::board::Board board)
+{
+    return board_changed(path, true, [&](wendle_core::board::Board& now) -> BoardOutcome {
+        now = std::move(board);
+        return std::nullopt;
+    });
 }
 
 } // namespace wendle_app::app

@@ -14,6 +14,8 @@
 #include "gui/painter.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/note_text.hpp"
+#include "wendle_app/app/rewrite.hpp"
+#include "wendle_app/app/script_paths.hpp"
 #include "wendle_app/app/templates.hpp"
 #include "wendle_app/vaults.hpp"
 #include "wendle_core/board/board_doc.hpp"
@@ -25,6 +27,7 @@
 #include "wendle_core/markdown/front_matter.hpp"
 #include "wendle_core/markdown/properties.hpp"
 #include "wendle_core/vault/files.hpp"
+#include "wendle_core/vault/meta.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/board/view.hpp"
@@ -618,13 +621,34 @@ wendle_shared::Result<std::string> WendleApp::note_text_now(fs::path const& path
     return read_in_vault(path);
 }
 
-wendle_shared::Result<fs::path> WendleApp::note_at(std::string_view name) const
+wendle_shared::Result<fs::path> WendleApp::board_at(std::string_view text) const
 {
-    if (!m_vault_path)
-        return wendle_shared::fail(wendle_shared::ErrorKind::NotFound, "there's no vault open");
-    if (fs::path const* found = m_vault.resolver.resolve_in(*m_vault_path, name))
-        return *found;
-    return wendle_shared::fail(wendle_shared::ErrorKind::NotFound, fmt::format("there's no note \u201c{}\u201d", name));
+    return script_path(m_vault_path, text, ScriptFile::Board);
+}
+
+wendle_shared::Result<fs::path> WendleApp::drawing_at(std::string_view text) const
+{
+    return script_path(m_vault_path, text, ScriptFile::Drawing);
+}
+
+wendle_shared::Result<fs::path> WendleApp::note_at(std::string_view text) const
+{
+    return script_path(m_vault_path, text, ScriptFile::Note);
+}
+
+wendle_shared::Result<wendle_core::excalidraw::Drawing> WendleApp::drawing_now(fs::path const& path) const
+{
+    // What the tab shows wins, unsaved changes and all; the copy is the
+    // script's, so later edits in the tab don't reach it.
+    for (DrawingTab const& tab : m_tabs.drawings) {
+        if (tab.view && wendle_core::vault::PathEqual {}(tab.path, path))
+            return tab.view->drawing;
+    }
+    wendle_shared::Result<std::string> const text = read_in_vault(path);
+    if (!text)
+        return wendle_shared::fail(wendle_shared::ErrorKind::NotFound,
+            fmt::format("there's no drawing \u201c{}\u201d", rewrite::file_stem(path)));
+    return wendle_core::excalidraw::Drawing::read(*text);
 }
 
 wendle_shared::Result<fs::path> WendleApp::text_file_at(std::string_view name) const

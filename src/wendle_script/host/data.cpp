@@ -92,6 +92,14 @@ rune::Result<Store, std::string> read_store(std::filesystem::path const& path)
     return std::move(*store);
 }
 
+rune::Result<std::optional<rune::Value>, std::string> some_of(Value const& value)
+{
+    auto converted = values::to_rune_at(value, 0);
+    if (!converted)
+        return rune::fail(std::move(converted).error());
+    return std::optional<rune::Value>(std::move(*converted));
+}
+
 rune::Result<void, std::string> save(Change const& change)
 {
     std::filesystem::path const path = with([](Host& host) { return host.store_path; });

@@ -29,6 +29,9 @@ inline constexpr std::uint64_t PICKED_FILE_LIMIT = 67'108'864;
 /// can't be read: {reason}" for a file that can't be read or isn't a store.
 rune::Result<wendle_plugin::store::Store, std::string> read_store(std::filesystem::path const& path);
 
+/// `Some` of a kept value as the script sees it, or the conversion's text.
+rune::Result<std::optional<rune::Value>, std::string> some_of(wendle_plugin::store::Value const& value);
+
 /// One change to a plugin's store.
 using Change = std::function<wendle_shared::Result<void>(wendle_plugin::store::Store&)>;
 /// Reads the host's store file afresh, applies `change` and writes it back,

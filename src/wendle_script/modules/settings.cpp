@@ -11,6 +11,7 @@ namespace wendle_script::host {
 
 namespace {
 
+    using wendle_plugin::secrets::Secrets;
     using wendle_plugin::settings::SettingSpec;
 
     std::optional<SettingSpec> spec_of(std::string_view key)
@@ -36,16 +37,12 @@ Built settings_module(Permissions)
             std::optional<SettingSpec> const spec = spec_of(key);
             if (!spec)
                 return std::optional<rune::Value>();
+            if (!spec->is_secret_text())
+                return some_of(with([&](Host& host) { return host.store.setting(*spec); }));
             // A secret setting is asked of the keychain every time: the
             // settings page changes it there without a word to the store.
-            Value const current = spec->is_secret_text() ? with([](Host& host) {
-                return wendle_plugin::secrets::Secrets(host.plugin, host.keychain);
-            }).setting(*spec)
-                                                         : with([&](Host& host) { return host.store.setting(*spec); });
-            auto converted = values::to_rune_at(current, 0);
-            if (!converted)
-                return fail<std::optional<rune::Value>>(std::move(converted).error());
-            return std::optional<rune::Value>(std::move(*converted));
+            Secrets const secrets = with([](Host& host) { return Secrets(host.plugin, host.keychain); });
+            return some_of(secrets.setting(*spec));
         }));
     WENDLE_REGISTER(module.function("set", Arg::Text, Arg::Any,
         [](rune::NativeCall&, std::string_view key, rune::Value value) -> rune::Result<void, std::string> {

@@ -23,10 +23,7 @@ Built store_module(Permissions)
             });
             if (!kept)
                 return std::optional<rune::Value>();
-            auto converted = values::to_rune_at(*kept, 0);
-            if (!converted)
-                return fail<std::optional<rune::Value>>(std::move(converted).error());
-            return std::optional<rune::Value>(std::move(*converted));
+            return some_of(*kept);
         }));
     WENDLE_REGISTER(module.function("set", Arg::Text, Arg::Any,
         [](rune::NativeCall&, std::string_view key, rune::Value value) -> rune::Result<void, std::string> {

@@ -328,7 +328,7 @@ pub fn read_picked_bytes(id, p) { wendle::files::read_picked_bytes(id, p) }
             std::ofstream big(folder / "big.bin");
         }
         fs::resize_file(folder / "big.bin", PICKED_FILE_LIMIT + 1);
-        with([&](Host& host) { host.picked = { folder, folder / "a.txt" }; });
+        with([&](Host& host) { host.picked = { folder, folder / "a.txt", folder / "near" }; });
         auto const list = [&](std::int64_t id) {
             auto result = script.call("list_picked", { rune::Value::integer(id) });
             return result ? rune::testkit::show(*result) : result.error().describe();
@@ -340,7 +340,8 @@ pub fn read_picked_bytes(id, p) { wendle::files::read_picked_bytes(id, p) }
         EXPECT_EQ(list(0), "[\"a.txt\", \"big.bin\", \"odd.txt\", \"sub/b.txt\"]")
             << "files only: the empty folder and the links are left out";
         EXPECT_EQ(list(1), "[\"\"]") << "a picked file is the empty name";
-        EXPECT_EQ(list(2), "Panicked: nothing was picked as 2");
+        EXPECT_EQ(list(2), "[\"\"]") << "a picked link to a file is that file";
+        EXPECT_EQ(list(3), "Panicked: nothing was picked as 3");
         EXPECT_EQ(list(-1), "Panicked: nothing was picked as -1");
         EXPECT_EQ(read("read_picked", 1, ""), "Some(\"A\")");
         EXPECT_EQ(read("read_picked", 0, ""), "None") << "a folder isn't read";

@@ -177,7 +177,7 @@ std::vector<std::string> list_below(std::filesystem::path const& picked)
 {
     std::vector<std::string> out;
     struct stat info { };
-    if (::lstat(picked.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+    if (::stat(picked.c_str(), &info) == 0 && S_ISREG(info.st_mode))
         out.emplace_back();
     // (folder, its path relative to what was picked), the last found first.
     std::vector<std::pair<std::string, std::string>> folders { { picked.string(), "" } };

@@ -67,6 +67,18 @@ void Context::begin_frame(input::RawInput& raw, output::FullOutput& out)
     }
 }
 
+void Context::erase_event(std::size_t index)
+{
+    m_input.erase_event(index);
+    m_ui->erase_consumed(index);
+}
+
+void Context::put_event_first(input::Event event)
+{
+    m_input.put_event_first(std::move(event));
+    m_ui->put_consumed_first();
+}
+
 void Context::begin_pass(input::RawInput& raw, bool first)
 {
     if (!first)

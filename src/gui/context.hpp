@@ -80,6 +80,11 @@ public:
 
     // --- The current frame.
     input_state::InputState const& input() const { return m_input; }
+    /// Takes the event at `index` out of this pass, so that no widget after
+    /// the caller sees it; marks of consumed events stay with theirs.
+    void erase_event(std::size_t index);
+    /// Puts `event` first in this pass's events, as if it had arrived first.
+    void put_event_first(input::Event event);
     float pixels_per_point() const { return m_input.pixels_per_point; }
     math::Rect screen_rect() const { return m_input.screen_rect; }
     /// Passes run so far over the context's life, this one included.

@@ -109,6 +109,18 @@ void InputState::apply(Event const& event)
         event);
 }
 
+void InputState::erase_event(std::size_t index)
+{
+    if (index < m_events.size())
+        m_events.erase(m_events.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void InputState::put_event_first(Event event)
+{
+    apply(event);
+    m_events.insert(m_events.begin(), std::move(event));
+}
+
 bool InputState::key_pressed(Key key) const
 {
     return std::any_of(m_events.begin(), m_events.end(), [key](Event const& e) {

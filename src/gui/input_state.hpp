@@ -63,6 +63,12 @@ public:
     std::vector<input::HoveredFile> const& hovered_files() const { return m_hovered_files; }
     std::vector<input::DroppedFile> const& dropped_files() const { return m_dropped_files; }
 
+    /// Takes the event at `index` out of this pass; for a step that claims
+    /// events before any widget reads them (`Context::erase_event`).
+    void erase_event(std::size_t index);
+    /// Puts `event` before every other event of this pass.
+    void put_event_first(Event event);
+
     bool key_down(Key key) const { return m_keys_down[index(key)]; }
     /// Pressed this frame (auto-repeats included).
     bool key_pressed(Key key) const;

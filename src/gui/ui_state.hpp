@@ -148,6 +148,14 @@ public:
     std::vector<accessibility::ActionRequest> const& access_requests() const { return m_access_requests; }
 
     bool event_consumed(std::size_t index) const { return index < m_consumed.size() && m_consumed[index]; }
+    /// Keeps the consumed marks beside their events when an event is taken
+    /// out of the pass or put first in it.
+    void erase_consumed(std::size_t index)
+    {
+        if (index < m_consumed.size())
+            m_consumed.erase(m_consumed.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    void put_consumed_first() { m_consumed.insert(m_consumed.begin(), 0); }
     void consume_event(std::size_t index)
     {
         if (index < m_consumed.size())

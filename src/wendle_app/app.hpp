@@ -20,6 +20,7 @@
 #include "gui/app.hpp"
 #include "gui/input.hpp"
 #include "wendle_app/app/answer.hpp"
+#include "wendle_app/app/attaching.hpp"
 #include "wendle_app/app/chrome.hpp"
 #include "wendle_app/app/command_table.hpp"
 #include "wendle_app/app/empty_state.hpp"
@@ -683,6 +684,8 @@ public:
     /// the note in front (`picture_picked`); says so without a note.
     void pick_a_picture(double now);
     void picture_picked(std::filesystem::path const& picked);
+    /// The paste in flight, the paste keys and the files waiting; for tests.
+    Attaching& attaching() { return m_attaching; }
     /// Every folder of the vault for a picker, the vault's top first.
     std::vector<FolderEntry> folder_list() const;
     /// Starts the sidebar's inline rename of the path from its name (a
@@ -1242,6 +1245,8 @@ public:
     void drop_history_models() { m_history_models.clear(); }
 
 private:
+    // The frame's attachment step, by parts (app/attachments.cpp).
+    friend struct AttachStep;
     // The built-in commands' handlers, by area (app/commands_*.cpp).
     friend struct commands::AppCommands;
     friend struct commands::NoteCommands;
@@ -1565,8 +1570,8 @@ private:
     std::optional<wendle_shared::channel::Receiver<instance::Launched>> m_launched;
     Tabs m_tabs;
     std::optional<std::string> m_shown_panel;
-    /// Pastes a picture from the clipboard into the note in front.
-    void (*m_paste_image)(WendleApp&) = nullptr;
+    /// Dropped and pasted files and clipboard pictures (app/attachments.cpp).
+    Attaching m_attaching;
     ClipboardText (*m_read_clipboard_text)() = nullptr;
     std::shared_ptr<ClipboardDesk> m_clipboard_desk = std::make_shared<ClipboardDesk>();
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "gui/context.hpp"
+#include "gui/platform/selection.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/attach.hpp"
 #include "wendle_app/logging.hpp"
@@ -35,6 +36,15 @@ namespace {
     void report_stall(std::string const& text)
     {
         WENDLE_ERROR("wendle::perf", text);
+    }
+
+    // A file manager's copy brings its file list with it; pasted text that
+    // only names files doesn't.
+    bool clipboard_offers(std::string_view form)
+    {
+        wendle_shared::Result<bool> const offered
+            = gui::platform::selection::offers(form, std::chrono::milliseconds(250));
+        return offered && *offered;
     }
 
     float clamped_or(std::optional<float> value, float low, float high, float otherwise)
@@ -105,7 +115,10 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
     m_config_dir = config_dir;
     m_sidebar = wendle_ui::sidebar::Sidebar {};
     m_fs = std::make_shared<wendle_fs::disk::DiskFs>(fs::path());
-    m_paste_image = &attach::paste_image;
+    m_attaching = Attaching {};
+    m_attaching.paste_picture = &attach::paste_image;
+    m_attaching.clipboard_offers = &clipboard_offers;
+    m_attaching.delivering_paste = [] { return false; };
     m_read_clipboard_text = &read_clipboard_text;
     m_search = Search {};
     m_sealing = Sealing {};

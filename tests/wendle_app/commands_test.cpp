@@ -296,15 +296,17 @@ TEST(Commands, InsertAPicturePutsThePickedFilesLinkAtTheCaret)
     EXPECT_TRUE(o.app->asking()->of_kind(o.notes / "pics/cat.png"));
     EXPECT_FALSE(o.app->asking()->of_kind(o.notes / "Note.md"));
     o.app->answer_folder(o.notes / "pics/cat.png");
+    o.headless.run(gui::input::RawInput {}, [&](gui::Context& ctx) { o.app->update(ctx); });
     EXPECT_NE(o.app->front_text()->find("![[pics/cat.png]]"), std::string::npos) << *o.app->front_text();
 
-    // Bringing a picture in from elsewhere comes with attachments.
+    // A picture from elsewhere is brought into the attachments first.
     fs::path const outside = o.home.path() / "dog.png";
     wendle_test::write_file(outside, "png");
     run(o, Command::InsertImage);
     o.app->answer_folder(outside);
-    EXPECT_EQ(toast(o), "Bringing in a picture from outside the vault isn't available yet");
-    EXPECT_EQ(o.app->front_text()->find("dog.png"), std::string::npos);
+    o.headless.run(gui::input::RawInput {}, [&](gui::Context& ctx) { o.app->update(ctx); });
+    EXPECT_NE(o.app->front_text()->find("![[attachments/dog.png]]"), std::string::npos) << *o.app->front_text();
+    EXPECT_EQ(wendle_test::read_file(o.notes / "attachments/dog.png"), "png");
 }
 
 TEST(Commands, FindUnusedAttachmentsAsksAboutThem)

@@ -1,7 +1,8 @@
 #pragma once
 
-// A folder vault on the disk that counts what it is asked, and can be told
-// to refuse writes, as a full disk or a lost share would.
+// A vault that counts what it is asked, and can be told to refuse writes,
+// as a full disk or a lost share would: a folder vault on the disk, or any
+// other storage it wraps.
 
 #include <atomic>
 #include <filesystem>
@@ -24,7 +25,13 @@ public:
     using VPath = wendle_fs::VPath;
 
     explicit Counting(std::filesystem::path root)
-        : m_disk(std::move(root))
+        : m_owned(std::make_unique<wendle_fs::disk::DiskFs>(std::move(root)))
+        , m_inner(*m_owned)
+    {
+    }
+    explicit Counting(std::unique_ptr<wendle_fs::Fs> inner)
+        : m_owned(std::move(inner))
+        , m_inner(*m_owned)
     {
     }
 
@@ -36,9 +43,9 @@ public:
     /// What the storage asks to be watched, in place of its folder.
     void watch_instead(std::optional<wendle_fs::Watched> watched) { m_watched = std::move(watched); }
 
-    std::filesystem::path const& root() const override { return m_disk.root(); }
-    bool shared() const override { return true; }
-    std::optional<wendle_fs::Watched> watched() const override { return m_watched ? m_watched : m_disk.watched(); }
+    std::filesystem::path const& root() const override { return m_inner.root(); }
+    bool shared() const override { return m_inner.shared(); }
+    std::optional<wendle_fs::Watched> watched() const override { return m_watched ? m_watched : m_inner.watched(); }
     /// How many times the file's bytes were asked for, opened or read.
     int reads(VPath const& path) const
     {
@@ -46,48 +53,57 @@ public:
         auto const found = m_reads.find(path.text());
         return found == m_reads.end() ? 0 : found->second;
     }
+    /// How many times any file's bytes were asked for, opened or read.
+    int all_reads() const
+    {
+        std::lock_guard lock(m_mutex);
+        int total = 0;
+        for (auto const& [path, count] : m_reads)
+            total += count;
+        return total;
+    }
     wendle_shared::Result<std::unique_ptr<wendle_fs::FsFile>> open(VPath const& path) const override
     {
-        return count(), counted_read(path), m_disk.open(path);
+        return count(), counted_read(path), m_inner.open(path);
     }
     wendle_shared::Result<std::string> read(VPath const& path) const override
     {
-        return count(), counted_read(path), m_disk.read(path);
+        return count(), counted_read(path), m_inner.read(path);
     }
     wendle_shared::Result<void> write(VPath const& path, std::string_view bytes) override
     {
-        return count(), ++m_writes, refused() ? refusal() : m_disk.write(path, bytes);
+        return count(), ++m_writes, refused() ? refusal() : m_inner.write(path, bytes);
     }
     wendle_shared::Result<void> create_new(VPath const& path, std::string_view bytes) override
     {
-        return count(), ++m_writes, refused() ? refusal() : m_disk.create_new(path, bytes);
+        return count(), ++m_writes, refused() ? refusal() : m_inner.create_new(path, bytes);
     }
     wendle_shared::Result<void> append(VPath const& path, std::string_view bytes) override
     {
-        return count(), ++m_writes, refused() ? refusal() : m_disk.append(path, bytes);
+        return count(), ++m_writes, refused() ? refusal() : m_inner.append(path, bytes);
     }
     wendle_shared::Result<std::vector<wendle_fs::DirEntry>> read_dir(std::optional<VPath> const& folder) const override
     {
-        return count(), m_disk.read_dir(folder);
+        return count(), m_inner.read_dir(folder);
     }
     wendle_shared::Result<wendle_fs::Metadata> metadata(VPath const& path) const override
     {
-        return count(), m_disk.metadata(path);
+        return count(), m_inner.metadata(path);
     }
-    bool taken(VPath const& path) const override { return count(), m_disk.taken(path); }
-    wendle_shared::Result<void> create_dir(VPath const& path) override { return count(), m_disk.create_dir(path); }
+    bool taken(VPath const& path) const override { return count(), m_inner.taken(path); }
+    wendle_shared::Result<void> create_dir(VPath const& path) override { return count(), m_inner.create_dir(path); }
     wendle_shared::Result<void> create_dir_all(VPath const& path) override
     {
-        return count(), m_disk.create_dir_all(path);
+        return count(), m_inner.create_dir_all(path);
     }
     wendle_shared::Result<void> rename(VPath const& from, VPath const& to) override
     {
-        return count(), m_disk.rename(from, to);
+        return count(), m_inner.rename(from, to);
     }
-    wendle_shared::Result<void> remove(VPath const& path) override { return count(), m_disk.remove(path); }
+    wendle_shared::Result<void> remove(VPath const& path) override { return count(), m_inner.remove(path); }
     std::optional<std::filesystem::path> real_path(VPath const& path) const override
     {
-        return count(), m_disk.real_path(path);
+        return count(), m_inner.real_path(path);
     }
 
 private:
@@ -103,7 +119,8 @@ private:
         return wendle_shared::fail(wendle_shared::ErrorKind::StorageFull, "no space left on the disk");
     }
 
-    wendle_fs::disk::DiskFs m_disk;
+    std::unique_ptr<wendle_fs::Fs> m_owned;
+    wendle_fs::Fs& m_inner;
     mutable std::atomic<int> m_calls { 0 };
     mutable std::mutex m_mutex;
     mutable std::map<std::string, int, std::less<>> m_reads;

@@ -371,7 +371,7 @@ void WendleApp::poll_caches()
 
 // Keys, shortcuts and the palette are app/commands.cpp.
 
-void WendleApp::attachments(gui::Context&) { }
+// Dropped and pasted files and clipboard pictures are app/attachments.cpp.
 
 // Window upkeep (steps 21 to 26) is app/upkeep.cpp, the backdrop (step 27)
 // app/backdrop.cpp.

@@ -1,13 +1,9 @@
-// "Insert a picture": the picker over picture files, and the picked file's
-// link put at the caret of the note in front.
+// "Insert a picture": the picker over picture files; the picked file waits
+// for the frame's attachment step, which links it at the note's caret.
 
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
-#include "wendle_app/app/outside.hpp"
-#include "wendle_app/vaults.hpp"
-#include "wendle_core/document/document.hpp"
-#include "wendle_editor/editor.hpp"
 
 namespace wendle_app::app {
 
@@ -40,19 +36,13 @@ void WendleApp::pick_a_picture(double now)
 
 void WendleApp::picture_picked(fs::path const& picked)
 {
-    Tab* tab = front_tab_mut();
-    if (!tab || !tab->editor) {
+    if (!front_tab()) {
         flash(std::string(NO_NOTE), m_now);
         return;
     }
-    if (kept_to_read(tab->path, m_now))
-        return;
-    if (!m_vault_path || !within(picked, *m_vault_path)) {
-        flash("Bringing in a picture from outside the vault isn't available yet", m_now);
-        return;
-    }
-    tab->editor->document.insert_block(fmt::format("![[{}]]", vault_relative(picked, *m_vault_path)));
-    m_typing.focus_editor = true;
+    // The next frame that no overlay blocks brings it in and links it, as a
+    // dropped file would be.
+    m_attaching.to_attach.push_back(picked);
 }
 
 } // namespace wendle_app::app

@@ -33,6 +33,7 @@ Check const CHECKS[] = {
     { "newuser", wendle_check::newuser_main },
     { "order", wendle_check::order_main },
     { "palette", wendle_check::palette_main },
+    { "attach", wendle_check::attach_main },
     { "pictures", wendle_check::pictures_main },
     { "plugin_install", wendle_check::plugin_install_main },
     { "plugin_review", wendle_check::plugin_review_main },

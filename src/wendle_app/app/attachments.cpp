@@ -1,0 +1,448 @@
+// The frame's attachment step: files dropped on the window, file lists and
+// picture tags pasted, pictures from the clipboard and files picked with
+// "Insert a picture" are brought into the vault and linked at the note's
+// caret, as file cards on the shown board, or into the card being written.
+// It runs before any editor or view reads the frame's input, so that the
+// paste events it takes never reach them.
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "gui/context.hpp"
+#include "gui/repaint_signal.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/attach.hpp"
+#include "wendle_app/vaults.hpp"
+#include "wendle_core/document/document.hpp"
+#include "wendle_core/markdown/embeds.hpp"
+#include "wendle_core/vault/tree.hpp"
+#include "wendle_editor/board/view.hpp"
+#include "wendle_editor/editor.hpp"
+#include "wendle_fs/fs.hpp"
+#include "wendle_fs/path.hpp"
+#include "wendle_fs/text.hpp"
+#include "wendle_perf/record.hpp"
+#include "wendle_ui/images/decode.hpp"
+
+namespace wendle_app::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+    constexpr std::string_view NO_NOTE = "Open a note to attach files to it";
+    constexpr std::string_view PACKAGE_EXTENSION = ".wendle-plugin";
+    constexpr float CARD_STEP = 30.0f;
+    constexpr float PICTURE_WIDTH = 360.0f;
+
+    std::string in_quotes(std::string_view text)
+    {
+        return fmt::format("\u201c{}\u201d", text);
+    }
+
+    std::string joined(std::vector<std::string> const& lines)
+    {
+        std::string out;
+        for (std::string const& line : lines) {
+            if (!out.empty())
+                out.push_back('\n');
+            out += line;
+        }
+        return out;
+    }
+
+    bool same_target(std::optional<fs::path> const& a, std::optional<fs::path> const& b)
+    {
+        if (!a || !b)
+            return !a && !b;
+        return a->native() == b->native();
+    }
+
+} // namespace
+
+std::optional<PastingImage> PastingImage::start(std::function<bool(std::function<void()>)> const& spawn,
+    std::shared_ptr<gui::RepaintSignal> repaint, PastePicture routine, std::shared_ptr<wendle_fs::Fs> fs,
+    fs::path folder, attach::WebP webp, std::optional<fs::path> target, std::optional<std::string> fallback)
+{
+    auto [sender, receiver] = wendle_shared::channel::make<Answer>();
+    // A job is copied into its thread's function, and a sender moves only.
+    auto shared = std::make_shared<wendle_shared::channel::Sender<Answer>>(std::move(sender));
+    auto job = [sender = std::move(shared), repaint = std::move(repaint), routine = std::move(routine),
+                   fs = std::move(fs), folder = std::move(folder), webp]() mutable {
+        sender->send(routine(*fs, folder, webp));
+        if (repaint)
+            repaint->request();
+    };
+    if (!spawn(std::move(job)))
+        return std::nullopt;
+    return PastingImage { std::move(receiver), std::move(target), std::move(fallback) };
+}
+
+/// One frame of the step, its parts in the order they run.
+struct AttachStep {
+    AttachStep(WendleApp& app_, gui::Context& ctx_)
+        : app(app_)
+        , ctx(ctx_)
+        , now(ctx_.input().time)
+        , a(app_.m_attaching)
+    {
+    }
+
+    WendleApp& app;
+    gui::Context& ctx;
+    double now;
+    Attaching& a;
+
+    bool blocked = false;
+    bool editor_focused = false;
+    bool board_focused = false;
+    bool board_writing = false;
+    /// The board the focused group shows.
+    BoardTab* board = nullptr;
+    Tab* note = nullptr;
+    std::optional<fs::path> target;
+    std::optional<fs::path> folder;
+
+    std::optional<std::string> failed;
+    std::optional<std::string> fallback;
+    std::vector<fs::path> received;
+    bool start_picture = false;
+    std::vector<fs::path> files;
+
+    std::vector<std::string> links;
+    std::vector<fs::path> board_files;
+    std::vector<fs::path> notes_to_open;
+
+    bool focused() const { return editor_focused || board_focused || board_writing; }
+
+    void survey()
+    {
+        blocked = app.m_modals.blocks_keys() || app.m_asking.has_value();
+        note = app.front_tab_mut();
+        editor_focused = note && note->editor && note->editor->has_focus(ctx);
+        groups::Group const& group = app.m_tabs.groups.focused();
+        if (group.active) {
+            auto at = std::ranges::find(app.m_tabs.boards, *group.active, &BoardTab::id);
+            if (at != app.m_tabs.boards.end())
+                board = &*at;
+        }
+        if (board && board->view) {
+            board_focused = board->view->has_focus(ctx);
+            board_writing = board->view->writing_has_focus(ctx);
+        }
+        if (board && (board_focused || board_writing))
+            target = board->path;
+        else if (note)
+            target = note->path;
+        if (app.m_vault_path)
+            folder = attach::attachments_dir(*app.m_vault_path, app.m_settings.attachment_folder, target);
+    }
+
+    void take_answer()
+    {
+        if (blocked || !a.pasting_image)
+            return;
+        std::optional<PastingImage::Answer> answer = a.pasting_image->result.try_receive();
+        if (!answer) {
+            // The worker went without a word.
+            if (a.pasting_image->result.closed())
+                a.pasting_image.reset();
+            return;
+        }
+        PastingImage const paste = std::move(*a.pasting_image);
+        a.pasting_image.reset();
+        if (!*answer) {
+            failed = answer->error().message();
+            return;
+        }
+        if (!**answer) {
+            fallback = paste.fallback;
+            return;
+        }
+        fs::path const& saved = ***answer;
+        if (same_target(paste.target, target)) {
+            received.push_back(saved);
+            return;
+        }
+        app.flash(
+            fmt::format("The pasted picture was saved as {}", in_quotes(wendle_fs::text::lossy(saved.filename()))),
+            now);
+        app.rescan_from(std::nullopt, std::nullopt);
+    }
+
+    void start_paste(std::optional<std::string> text)
+    {
+        if (a.pasting_image || !folder || !app.m_fs)
+            return;
+        auto spawn = [this](std::function<void()> job) { return app.spawn(std::move(job)); };
+        attach::WebP const webp = app.m_settings.webp_images ? attach::WebP::Convert : attach::WebP::Keep;
+        a.pasting_image = PastingImage::start(
+            spawn, ctx.repaint_signal(), a.paste_picture, app.m_fs, *folder, webp, target, std::move(text));
+        if (!a.pasting_image)
+            failed = "no worker could be started";
+    }
+
+    /// Whether a pasted text naming files counts as a file list: "file://"
+    /// lines only when the clipboard came from a file manager's copy, so a
+    /// pasted address can't bring a private file into a vault that syncs.
+    std::optional<std::vector<fs::path>> pasted_files(std::string const& text) const
+    {
+        attach::Addresses addresses = attach::Addresses::Refused;
+        if (text.find("file://") != std::string::npos && a.clipboard_offers && a.clipboard_offers("text/uri-list"))
+            addresses = attach::Addresses::Accepted;
+        return attach::pasted_files(text, addresses);
+    }
+
+    /// Whether the paste event at `index` is taken out of the input.
+    bool takes_paste(gui::input::PasteEvent const& paste)
+    {
+        a.paste_seen = true;
+        a.picture_paste_due = false;
+        if (a.reinjected_paste && *a.reinjected_paste == paste.text) {
+            a.reinjected_paste.reset();
+            return false;
+        }
+        if (blocked || !focused())
+            return false;
+        if (std::optional<std::vector<fs::path>> named = pasted_files(paste.text)) {
+            files.insert(files.end(), named->begin(), named->end());
+            return true;
+        }
+        if (attach::is_image_markup(paste.text) && folder) {
+            start_paste(paste.text);
+            return true;
+        }
+        // The window layer gives Ctrl+V a paste of empty text when the
+        // clipboard holds no text: it may hold a picture.
+        if (paste.text.empty() && folder) {
+            start_picture = true;
+            return true;
+        }
+        return false;
+    }
+
+    void key(gui::input::KeyEvent const& key)
+    {
+        if (key.key != gui::Key::V)
+            return;
+        if (key.pressed) {
+            a.paste_key_down = true;
+            return;
+        }
+        if (!a.paste_key_down && !a.paste_seen) {
+            if (a.delivering_paste && a.delivering_paste())
+                a.picture_paste_due = true;
+            else
+                start_picture = true;
+        }
+        a.paste_key_down = false;
+        a.paste_seen = false;
+    }
+
+    void read_input()
+    {
+        if (fallback) {
+            ctx.put_event_first(gui::input::PasteEvent { *fallback, std::nullopt });
+            a.reinjected_paste = *fallback;
+        }
+        std::size_t i = 0;
+        while (i < ctx.input().events().size()) {
+            gui::Event const& event = ctx.input().events()[i];
+            if (auto const* paste = std::get_if<gui::input::PasteEvent>(&event)) {
+                if (takes_paste(*paste)) {
+                    ctx.erase_event(i);
+                    continue;
+                }
+            } else if (auto const* k = std::get_if<gui::input::KeyEvent>(&event))
+                key(*k);
+            ++i;
+        }
+        if (a.picture_paste_due && !(a.delivering_paste && a.delivering_paste())) {
+            a.picture_paste_due = false;
+            start_picture = true;
+        }
+        for (gui::input::DroppedFile const& dropped : ctx.input().dropped_files())
+            files.push_back(dropped.path);
+    }
+
+    void offer_packages()
+    {
+        std::erase_if(files, [&](fs::path const& file) {
+            if (file.extension() != PACKAGE_EXTENSION)
+                return false;
+            app.offer_package(file);
+            return true;
+        });
+    }
+
+    attach::Link link_setting() const
+    {
+        return app.m_settings.link_attachments ? attach::Link::Symlink : attach::Link::Copy;
+    }
+    attach::WebP webp_setting() const
+    {
+        return app.m_settings.webp_images ? attach::WebP::Convert : attach::WebP::Keep;
+    }
+
+    wendle_shared::Result<fs::path> import_into(fs::path const& file, fs::path const& into, bool settings)
+    {
+        return attach::import(*app.m_fs, file, *app.m_vault_path, into, settings ? link_setting() : attach::Link::Copy,
+            settings ? webp_setting() : attach::WebP::Keep);
+    }
+
+    void cant_add(fs::path const& file, wendle_shared::Error const& error)
+    {
+        app.flash(fmt::format("Couldn't add {}: {}", file.string(), error.message()), now);
+    }
+
+    void into_sidebar_folder(fs::path const& into)
+    {
+        std::vector<fs::path> added;
+        for (fs::path const& file : files) {
+            bool const is_note = wendle_core::vault::is_note(file);
+            wendle_shared::Result<fs::path> const imported = import_into(file, into, !is_note);
+            if (!imported) {
+                cant_add(file, imported.error());
+                continue;
+            }
+            added.push_back(*imported);
+        }
+        if (added.empty())
+            return;
+        std::string const what = added.size() == 1 ? in_quotes(wendle_fs::text::lossy(added.front().filename()))
+                                                   : fmt::format("{} files", added.size());
+        std::string const where = same_target(into, app.m_vault_path)
+            ? std::string("the vault")
+            : in_quotes(wendle_fs::text::lossy(into.filename()));
+        app.flash(fmt::format("Added {} to {}", what, where), now);
+        app.rescan_from(std::nullopt, std::nullopt);
+    }
+
+    void import_all()
+    {
+        fs::path const& vault = *app.m_vault_path;
+        std::optional<fs::path> const insertion = board ? std::optional(board->path)
+            : note                                      ? std::optional(note->path)
+                                                        : std::nullopt;
+        fs::path const into = attach::attachments_dir(vault, app.m_settings.attachment_folder, insertion);
+        for (fs::path const& file : files) {
+            bool const is_note = wendle_core::vault::is_note(file);
+            if (!is_note && !board && !note) {
+                app.flash(std::string(NO_NOTE), now);
+                continue;
+            }
+            wendle_shared::Result<fs::path> const imported
+                = is_note ? import_into(file, vault, false) : import_into(file, into, true);
+            if (!imported) {
+                cant_add(file, imported.error());
+                continue;
+            }
+            if (board)
+                board_files.push_back(*imported);
+            else if (is_note)
+                notes_to_open.push_back(*imported);
+            else
+                links.push_back(attach::embed(*imported, vault));
+        }
+    }
+
+    gui::Vec2 card_size(fs::path const& file) const
+    {
+        if (wendle_core::vault::is_note(file))
+            return { 400.0f, 400.0f };
+        std::string const text = wendle_fs::text::lossy(file);
+        if (!wendle_core::markdown::is_image_path(text))
+            return { 320.0f, 100.0f };
+        std::optional<wendle_fs::VPath> const at = wendle_fs::VPath::from_abs(app.m_fs->root(), file);
+        std::optional<std::pair<float, float>> const pixels
+            = at ? wendle_ui::images::dimensions(*app.m_fs, *at) : std::nullopt;
+        if (!pixels || pixels->first == 0.0f)
+            return { PICTURE_WIDTH, 270.0f };
+        double const high = std::round(double { PICTURE_WIDTH } * pixels->second / pixels->first);
+        return { PICTURE_WIDTH, static_cast<float>(std::clamp(high, 60.0, 900.0)) };
+    }
+
+    void add_cards()
+    {
+        wendle_editor::board::BoardView& view = *board->view;
+        gui::Pos2 at = view.camera.centre;
+        if (std::optional<gui::Pos2> const pointer = ctx.input().pointer.latest_pos;
+            pointer && view.rect.contains(*pointer))
+            at = view.camera.to_board(view.rect, *pointer);
+        fs::path const& vault = *app.m_vault_path;
+        for (fs::path const& file : board_files) {
+            if (!within(file, vault))
+                continue;
+            view.add_file(vault_relative(file, vault), at, card_size(file));
+            at += gui::Vec2 { CARD_STEP, CARD_STEP };
+        }
+    }
+
+    void insert()
+    {
+        if (board && board->view && board_writing) {
+            std::vector<std::string> texts;
+            for (fs::path const& file : board_files)
+                texts.push_back(attach::embed(file, *app.m_vault_path));
+            if (!texts.empty())
+                board->view->write_in_card(joined(texts));
+        } else if (board && board->view)
+            add_cards();
+        if (note && note->editor && !links.empty() && !app.kept_to_read(note->path, now)) {
+            note->editor->document.insert_block(joined(links));
+            app.m_typing.focus_editor = true;
+        }
+        if (links.empty() && notes_to_open.empty() && board_files.empty())
+            return;
+        app.rescan_from(std::nullopt, std::nullopt);
+        for (fs::path const& opened : notes_to_open)
+            app.open_looking(opened);
+    }
+
+    void run()
+    {
+        survey();
+        take_answer();
+        read_input();
+        if (!blocked) {
+            files.insert(files.end(), a.to_attach.begin(), a.to_attach.end());
+            a.to_attach.clear();
+        }
+        std::optional<fs::path> drop_folder;
+        if (!files.empty())
+            drop_folder = std::exchange(app.m_sidebar.drop_folder, std::nullopt);
+        if (blocked)
+            return;
+        if (failed)
+            app.flash(fmt::format("Couldn't paste the image: {}", *failed), now);
+        if (!start_picture && files.empty() && received.empty())
+            return;
+        offer_packages();
+        if (!app.m_vault_path || !app.m_fs)
+            return;
+        if (start_picture && focused())
+            start_paste(std::nullopt);
+        if (board_focused || board_writing)
+            board_files.insert(board_files.end(), received.begin(), received.end());
+        else {
+            for (fs::path const& picture : received)
+                links.push_back(attach::embed(picture, *app.m_vault_path));
+        }
+        if (drop_folder) {
+            into_sidebar_folder(*drop_folder);
+            return;
+        }
+        import_all();
+        insert();
+    }
+};
+
+void WendleApp::attachments(gui::Context& ctx)
+{
+    auto timed = wendle_perf::span("attachments");
+    AttachStep(*this, ctx).run();
+}
+
+} // namespace wendle_app::app

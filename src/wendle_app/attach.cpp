@@ -256,6 +256,10 @@ Result<fs::path> import(
 
 Result<std::optional<ClipboardPicture>> clipboard_picture()
 {
+    // Some owners answer any form with their text: only one that lists
+    // pictures among its forms is asked for one.
+    if (!WENDLE_TRY(gui::platform::selection::offers("image/png", PICTURE_WAIT)))
+        return std::optional<ClipboardPicture>();
     std::optional<std::string> const png = WENDLE_TRY(gui::platform::selection::read("image/png", PICTURE_WAIT));
     if (!png)
         return std::optional<ClipboardPicture>();

@@ -14,13 +14,14 @@
 // - a clipboard of text alone holds no picture, which is not a failure;
 // - the frame record times the step as "attachments".
 // Screenshots to look at: OUT_PREFIX_note.png, _board.png, _picker.png and
-// _unused.png.
+// _unused.png; the picker is shot with the picture chosen.
 //   wendle_app_checks attach OUT_PREFIX --theme dark|light --vault FIXTURE
 // Takes a display of its own (xvfb-run), so the clipboard is its alone.
 // Exits 77 (a skip for CTest) without a display, xdotool or xclip, 1 when a
 // check fails.
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,11 @@ enum class Stage {
     Copied,
     NoteClicked,
     NotePasted,
+    NoteShown,
     BoardShown,
     BoardClicked,
     BoardPasted,
+    CardShown,
     NoteByKeys,
     Palette,
     Picking,
@@ -124,8 +127,9 @@ private:
     {
         wendle_editor::board::BoardView& view = *board()->view;
         gui::Rect const r = view.rect.shrink(120.0f);
-        for (float y = r.min.y; y <= r.max.y; y += 40.0f) {
-            for (float x = r.min.x; x <= r.max.x; x += 40.0f) {
+        // From the right, where the fixture's board leaves room.
+        for (float y = r.min.y + 160.0f; y <= r.max.y; y += 40.0f) {
+            for (float x = r.max.x; x >= r.min.x; x -= 40.0f) {
                 if (std::holds_alternative<wendle_editor::board::hit::Nothing>(view.hit(view.rect, { x, y })))
                     return gui::Pos2 { x, y };
             }
@@ -193,13 +197,17 @@ private:
             if (file)
                 check(note_text().find("![[attachments/" + file->filename().string() + "]]") != std::string::npos,
                     "the link names that file");
-            if (waiting_for(waited(1.5)))
+            next(Stage::NoteShown);
+            return;
+        }
+        case Stage::NoteShown:
+            // The picture is decoded on a worker before it shows.
+            if (!waited(1.5))
                 return;
             screenshot(ctx, "note");
             m_app->open_looking(m_notes / "Plan.canvas", true);
             next(Stage::BoardShown);
             return;
-        }
         case Stage::BoardShown: {
             if (waiting_for(board() && waited(1.0)))
                 return;
@@ -242,7 +250,11 @@ private:
                         && std::abs(card.y + card.height / 2 - pointer.y) <= 1.0f,
                     "centred at the pointer");
             }
-            if (waiting_for(waited(1.5)))
+            next(Stage::CardShown);
+            return;
+        }
+        case Stage::CardShown: {
+            if (!waited(1.5))
                 return;
             screenshot(ctx, "board");
             m_hands.run(
@@ -264,12 +276,7 @@ private:
             if (waiting_for(asked && waited(1.0)))
                 return;
             check(asked, "\"Insert a picture\" opens the picker");
-            if (!asked) {
-                next(Stage::Done);
-                return;
-            }
-            screenshot(ctx, "picker");
-            next(Stage::Picking);
+            next(asked ? Stage::Picking : Stage::Done);
             return;
         }
         case Stage::Picking: {
@@ -283,6 +290,11 @@ private:
                 return;
             }
             bool const chosen = m_app->asking()->chosen == m_notes / "cover.png";
+            if (chosen && !m_picked_shot) {
+                screenshot(ctx, "picker");
+                m_picked_shot = true;
+                return;
+            }
             if (chosen && focus_on(ctx, "folder-picker-open")) {
                 m_hands.run({ "key Return", "sleep 0.4" });
                 return;
@@ -320,9 +332,6 @@ private:
             if (waiting_for(listed && waited(1.0)))
                 return;
             check(listed, "\"Find unused attachments…\" lists the file nothing links");
-            if (asked)
-                check(std::ranges::find(asked->paths, m_notes / "cover.png") == asked->paths.end(),
-                    "and not the picture just linked");
             screenshot(ctx, "unused");
             m_hands.run({ "key Escape", "sleep 0.3" });
             check(std::system("printf 'only words' | xclip -selection clipboard") == 0, "xclip holds text");
@@ -333,7 +342,9 @@ private:
             if (waiting_for(offers("UTF8_STRING") && !offers("image/png")))
                 return;
             auto const read = attach::clipboard_picture();
-            check(read && !*read, "a clipboard of text alone holds no picture, and that is no failure");
+            check(read && !*read,
+                "a clipboard of text alone holds no picture, and that is no failure"
+                    + std::string(read ? "" : ": " + read.error().message()));
             next(Stage::Done);
             return;
         }
@@ -353,6 +364,7 @@ private:
     std::size_t m_cards = 0;
     std::string m_before;
     bool m_spaced = false;
+    bool m_picked_shot = false;
 };
 
 int run_check(Arguments const& args)

@@ -18,6 +18,7 @@
 #include "wendle_fs/path.hpp"
 #include "wendle_fs/text.hpp"
 #include "wendle_shared/ascii.hpp"
+#include "wendle_shared/hex.hpp"
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/images/encode.hpp"
 
@@ -137,25 +138,14 @@ namespace {
         }
     };
 
-    int hex_digit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     std::string percent_decoded(std::string_view text)
     {
         std::string out;
         out.reserve(text.size());
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (text[i] == '%' && i + 2 < text.size()) {
-                int const high = hex_digit(text[i + 1]);
-                int const low = hex_digit(text[i + 2]);
+                int const high = wendle_shared::hex::digit_value(text[i + 1]);
+                int const low = wendle_shared::hex::digit_value(text[i + 2]);
                 if (high >= 0 && low >= 0) {
                     out.push_back(static_cast<char>(high * 16 + low));
                     i += 2;

@@ -3,7 +3,6 @@
 // the texts pasted files and pictures arrive as. Each import case runs on a
 // folder vault and on the in-memory vault behind encrypted ones.
 
-#include <jpeglib.h>
 #include <stdlib.h>
 
 #include <array>
@@ -24,6 +23,7 @@
 #include "wendle_fs/mem/mem_fs.hpp"
 #include "wendle_fs/path.hpp"
 #include "wendle_ui/images/encode.hpp"
+#include "wendle_ui/sidebar/picture_files.hpp"
 
 namespace attach_tests {
 
@@ -101,37 +101,6 @@ wendle_ui::images::Rgba noise(std::uint32_t side, unsigned seed)
     for (std::uint8_t& byte : out.bytes)
         byte = static_cast<std::uint8_t>(random());
     return out;
-}
-
-/// A JPEG of one colour: lossless WebP holds it in far fewer bytes.
-std::string flat_jpeg(int side)
-{
-    jpeg_compress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(side);
-    info.image_height = static_cast<JDIMENSION>(side);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(side) * 3, 0);
-    for (int x = 0; x < side; ++x)
-        row[static_cast<std::size_t>(x) * 3] = 200;
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = { row.data() };
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string bytes(reinterpret_cast<char*>(out), size);
-    jpeg_destroy_compress(&info);
-    std::free(out);
-    return bytes;
 }
 
 /// One pixel, shown twice: an animation of two frames.
@@ -278,7 +247,8 @@ TEST_P(Import, PicturesBecomeWebPOnlyWhenThatIsSmaller)
     EXPECT_EQ(*animated, folder / "blink.gif");
     EXPECT_EQ(p.bytes(*animated), gif);
 
-    std::string const jpeg = flat_jpeg(64);
+    // One colour: lossless WebP holds it in far fewer bytes.
+    std::string const jpeg = picture_files::jpeg(64, 64);
     fs::path const source = p.source("red.jpg", jpeg);
     auto shrunk = attach::import(*p.fs, source, p.root, folder, Link::Copy, WebP::Convert);
     ASSERT_TRUE(shrunk);

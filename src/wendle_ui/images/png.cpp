@@ -9,7 +9,7 @@
 #include "wendle_ui/app_mark.hpp"
 #include "wendle_ui/images/avif.hpp"
 #include "wendle_ui/images/decode.hpp"
-#include "wendle_ui/images/raster.hpp"
+#include "wendle_ui/images/encode.hpp"
 
 namespace wendle_ui::images {
 
@@ -72,17 +72,10 @@ std::optional<std::vector<std::uint8_t>> png_bytes(wendle_fs::Fs const& fs, std:
             return std::nullopt;
         if (is_avif_head(std::span<char const>(bytes->data(), bytes->size())) || named_avif(path))
             return avif_png(*bytes);
-        raster::MemoryFile file(*bytes);
-        raster::Source source(file);
-        std::optional<raster::Format> const format = raster::sniff(source.peek(16));
-        if (!format)
+        std::optional<Rgba> const pixels = rgba_of(*bytes);
+        if (!pixels)
             return std::nullopt;
-        raster::Limits limits;
-        limits.side = std::nullopt;
-        std::optional<raster::Decoded> decoded = raster::decode(source, *format, limits);
-        if (!decoded)
-            return std::nullopt;
-        return encoded(straight_rgba(decoded->raster), decoded->raster.width, decoded->raster.height);
+        return encoded(pixels->bytes, pixels->width, pixels->height);
     } catch (std::bad_alloc const&) {
         return std::nullopt;
     }

@@ -266,7 +266,6 @@ private:
             if (waiting_for(steady(note_focused(ctx))))
                 return;
             check(note_focused(ctx), "the palette opens Welcome.md with the keyboard in it");
-            m_before = note_text();
             m_hands.run({ "key ctrl+p", "sleep 0.5", "type --delay 60 '>Insert a picture'", "sleep 0.8", "key Return",
                 "sleep 0.5" });
             next(Stage::Palette);
@@ -362,7 +361,6 @@ private:
 
     gui::Pos2 m_spot;
     std::size_t m_cards = 0;
-    std::string m_before;
     bool m_spaced = false;
     bool m_picked_shot = false;
 };

@@ -107,14 +107,19 @@ TEST(Started, NoticesOfTheUpdateAndOfACrashOnce)
     EXPECT_TRUE(s.app->notices()->kept().empty()) << "told once";
 }
 
-std::string read_all(int fd)
+/// The whole file as it is now, read through a descriptor of its own: the
+/// application's reports go on being written at the end of the one it holds.
+std::string read_all(std::filesystem::path const& path)
 {
     std::string text;
+    int const fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return text;
     char buffer[512];
     ssize_t got = 0;
-    (void)::lseek(fd, 0, SEEK_SET);
     while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
         text.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
     return text;
 }
 
@@ -160,10 +165,10 @@ TEST(FirstFrame, TheReportsGoOutOnlyWithABudgetEachInOneWrite)
         std::string text;
         if (budget)
             (void)wendle_test::eventually(
-                [&] { return text.find("settled") != std::string::npos; }, [&] { text += read_all(fd); });
+                [&] { return text.find("settled") != std::string::npos; }, [&] { text = read_all(dir / "err"); });
         if (!budget) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            EXPECT_EQ(read_all(fd), "");
+            EXPECT_EQ(read_all(dir / "err"), "");
             EXPECT_EQ(waited->load(), 0) << "no thread";
             ::close(fd);
             continue;

@@ -191,10 +191,15 @@ std::filesystem::path const* Resolver::exact(std::string_view base, std::string_
     if (!target.starts_with('/'))
         push_parts(scratch, base);
     push_parts(scratch, target);
-    if (scratch.empty())
-        scratch = absolute ? "/" : "";
-    else if (!absolute)
+    // One character appended, not a literal chosen by a condition: g++ 12
+    // at -O3 reads that assignment as a copy of unbounded length and stops
+    // a build with -Werror.
+    if (scratch.empty()) {
+        if (absolute)
+            scratch.push_back('/');
+    } else if (!absolute) {
         scratch.erase(0, 1);
+    }
     auto found = m_files.find(scratch, [this](uint32_t at) { return std::string_view(m_paths[at].native()); });
     return found ? &m_paths[*found] : nullptr;
 }

@@ -5,9 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <regex>
-#include <thread>
+#include <cctype>
+#include <string_view>
 
 #include "screen.hpp"
 #include "support/eventually.hpp"
@@ -147,6 +148,73 @@ TEST(FirstFrame, OnceWithItsStepsAndWithoutPreviewWork)
     }
 }
 
+// The reports' shape, read by hand: std::regex recurses once a character
+// and runs out of stack on a long report (a start with many steps).
+bool take(std::string_view& text, std::string_view front)
+{
+    if (!text.starts_with(front))
+        return false;
+    text.remove_prefix(front.size());
+    return true;
+}
+
+bool take_run(std::string_view& text, std::string_view of)
+{
+    std::size_t const end = std::min(text.find_first_not_of(of), text.size());
+    text.remove_prefix(end);
+    return end > 0;
+}
+
+// "heap 1.5 MB (most 2 MB)" and nothing after it.
+bool heap_figures(std::string_view text)
+{
+    auto amount = [&text] {
+        if (!take_run(text, "0123456789.") || !take(text, " "))
+            return false;
+        (void)(take(text, "K") || take(text, "M"));
+        return take(text, "B");
+    };
+    return take(text, "heap ") && amount() && take(text, " (most ") && amount() && text == ")";
+}
+
+// The started report (with a first frame among its steps) and then the
+// settled one, each a line.
+bool reports_shaped(std::string_view text)
+{
+    std::size_t const end = text.find('\n');
+    if (end == std::string_view::npos || !text.ends_with('\n'))
+        return false;
+    std::string_view started = text.substr(0, end);
+    std::string_view settled = text.substr(end + 1, text.size() - end - 2);
+    if (settled.find('\n') != std::string_view::npos || !take(started, "wendle: started: "))
+        return false;
+    std::size_t const heap = started.rfind("; heap ");
+    std::size_t const first = started.substr(0, heap).find("first frame ");
+    if (heap == std::string_view::npos || first == std::string_view::npos)
+        return false;
+    std::string_view ms = started.substr(first + 12);
+    bool const timed = take_run(ms, "0123456789") && take(ms, ".") && ms.size() > 1
+        && std::isdigit(static_cast<unsigned char>(ms[0])) && ms.substr(1).starts_with(" ms");
+    return timed && heap_figures(started.substr(heap + 2)) && take(settled, "wendle: settled, ten seconds on: ")
+        && heap_figures(settled);
+}
+
+TEST(FirstFrame, ReportsShapeHoldsForLongStartsAndOnlyForTheShape)
+{
+    std::vector<Step> many(20'000, Step { "read a note", 0.25 });
+    many.push_back({ "first frame", 12.5 });
+    std::string const settled = wendle_app::app::settled_report(900, 2'000'000);
+    EXPECT_TRUE(reports_shaped(wendle_app::app::started_report(many, 1'500'000, 2'000'000) + settled));
+    std::string const started = "wendle: started: first frame 3.0 ms; heap 1.0 MB (most 2 MB)\n";
+    std::string const wrong[]
+        = { started, settled + started, "wendle: started: first frame 3 ms; heap 1.0 MB (most 2 MB)\n" + settled,
+              "wendle: started: first frame 3.0 ms; heap 1.0 GB (most 2 MB)\n" + settled,
+              started + "wendle: settled, ten seconds on: heap 900 B (most 2 MB) \n" };
+    EXPECT_TRUE(reports_shaped(started + settled));
+    for (std::string const& text : wrong)
+        EXPECT_FALSE(reports_shaped(text)) << text;
+}
+
 TEST(FirstFrame, TheReportsGoOutOnlyWithABudgetEachInOneWrite)
 {
     for (bool budget : { false, true }) {
@@ -167,16 +235,14 @@ TEST(FirstFrame, TheReportsGoOutOnlyWithABudgetEachInOneWrite)
             (void)wendle_test::eventually(
                 [&] { return text.find("settled") != std::string::npos; }, [&] { text = read_all(dir / "err"); });
         if (!budget) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // The started report is written in the frame, before the thread
+            // that writes the settled one starts: none written, none started.
             EXPECT_EQ(read_all(dir / "err"), "");
             EXPECT_EQ(waited->load(), 0) << "no thread";
             ::close(fd);
             continue;
         }
-        std::regex const expected("wendle: started: [^\n]*first frame [0-9]+\\.[0-9] ms[^\n]*; heap [0-9.]+ [KM]?B "
-                                  "\\(most [0-9.]+ [KM]?B\\)\n"
-                                  "wendle: settled, ten seconds on: heap [0-9.]+ [KM]?B \\(most [0-9.]+ [KM]?B\\)\n");
-        EXPECT_TRUE(std::regex_match(text, expected)) << text;
+        EXPECT_TRUE(reports_shaped(text)) << text;
         EXPECT_EQ(waited->load(), 1);
         ::close(fd);
     }

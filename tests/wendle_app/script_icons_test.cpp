@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,9 +55,6 @@ struct IconsWindow : Opened {
         app->plugins_mut().installed.push_back(std::move(installed));
     }
 
-    /// The plugins' log lines reach the journal the plugin pages read.
-    wendle_app::logging::Guard const logs = wendle_app::logging::install(std::nullopt);
-
     void said(std::string const& plugin, wendle_script::FromScript message)
     {
         wendle_app::app::script_asked(*app, headless.ctx(), plugin, std::move(message));
@@ -76,8 +74,11 @@ TEST(ScriptIcons, RegisterUnderThePluginWhatItsManifestLeavesToTheScript)
     EXPECT_EQ(w.app->plugins_mut().icons, (std::vector<std::string> { "acme.icons.gear", "acme.icons.spinner" }));
 }
 
-TEST(ScriptIcons, ANameTheManifestKeepsOrLacksIsRefusedInThePluginsLog)
+// Ends the process: failing when a check failed.
+void refusals_logged()
 {
+    // The plugins' log lines reach the journal the plugin pages read.
+    wendle_app::logging::Guard const logs = wendle_app::logging::install(std::nullopt);
     IconsWindow w;
     struct Case {
         char const* name;
@@ -137,6 +138,16 @@ TEST(ScriptIcons, ANameTheManifestKeepsOrLacksIsRefusedInThePluginsLog)
     }),
         1u);
     EXPECT_TRUE(w.app->plugins_mut().icons.empty());
+    std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(ScriptIcons, ANameTheManifestKeepsOrLacksIsRefusedInThePluginsLog)
+{
+    // The log reaches the journal once the process's logging is set up, which
+    // is for good, and would change what every later test of the process
+    // logs: tried in a child started afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(refusals_logged(), testing::ExitedWithCode(0), "");
 }
 
 } // namespace script_icons_tests

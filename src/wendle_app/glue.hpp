@@ -39,6 +39,10 @@ public:
     /// The same with the window system given.
     void set_up(Desktop desktop, std::function<void()> repaint);
 
+    /// Forgets the window and the application once the window has closed:
+    /// what the glue reads and wakes would be freed memory from then on.
+    void tear_down();
+
     /// Takes one window event as SDL delivered it.
     void on_event(SDL_Event const& event);
 

@@ -58,6 +58,16 @@ void Glue::set_up(Desktop desktop, std::function<void()> repaint)
     m_repaint = std::move(repaint);
 }
 
+void Glue::tear_down()
+{
+    std::lock_guard guard(m_lock);
+    m_desktop = {};
+    m_repaint = {};
+    m_opened.clear();
+    m_minimized = false;
+    m_dropping = false;
+}
+
 void Glue::on_event(SDL_Event const& event)
 {
     std::function<void()> repaint;

@@ -409,6 +409,12 @@ int run(Launch launch, std::string_view version, Outside& outside)
     auto result = outside.open_window(
         options, [&s, &outside](CreationContext& creation) { return create(s, creation, outside); });
     check_close_time(QUIT.get(), Clock::now());
+    // What the process knew of its window goes with it: one that opens
+    // another (tests do) starts from nothing, as a fresh process would.
+    glue::the().tear_down();
+    SEE_THROUGH.forget();
+    READY.forget();
+    QUIT.forget();
     s.mark->settle();
     log_guard.reset();
     if (!result) {

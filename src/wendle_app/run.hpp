@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,12 +31,38 @@ namespace app {
     class WendleApp;
 }
 
+/// Something learnt once about the open window, forgotten when the window
+/// has closed: a process that opens another (tests do) starts from nothing,
+/// as a fresh one would.
+template<typename T> class WindowFact {
+public:
+    bool set(T value) { return slot()->set(std::move(value)); }
+    std::optional<T> get() const { return slot()->get(); }
+    bool is_set() const { return slot()->is_set(); }
+    void forget()
+    {
+        auto fresh = std::make_shared<wendle_shared::SetOnce<T>>();
+        std::lock_guard guard(m_lock);
+        m_slot.swap(fresh);
+    }
+
+private:
+    std::shared_ptr<wendle_shared::SetOnce<T>> slot() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_slot;
+    }
+
+    mutable std::mutex m_lock;
+    std::shared_ptr<wendle_shared::SetOnce<T>> m_slot = std::make_shared<wendle_shared::SetOnce<T>>();
+};
+
 /// True when the window was made see-through (its framebuffer has alpha).
-inline wendle_shared::SetOnce<bool> SEE_THROUGH;
+inline WindowFact<bool> SEE_THROUGH;
 /// When the application object was built, at the end of the window's creator.
-inline wendle_shared::SetOnce<wendle_perf::Instant> READY;
+inline WindowFact<wendle_perf::Instant> READY;
 /// When the application finished its exit work.
-inline wendle_shared::SetOnce<wendle_perf::Instant> QUIT;
+inline WindowFact<wendle_perf::Instant> QUIT;
 
 /// How long the window may take to close after the exit work before it is worth a warning.
 inline constexpr std::chrono::milliseconds CLOSE_BUDGET { 250 };

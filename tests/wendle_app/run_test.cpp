@@ -16,6 +16,7 @@
 #include "home.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/glue.hpp"
 #include "wendle_app/log.hpp"
 
 namespace run_tests {
@@ -38,6 +39,7 @@ public:
     bool composited = false;
     NativeOptions options;
     std::optional<bool> see_through_in_first_frame;
+    float clear_alpha = -1.0f;
     // The mark: drawn as the real start-up draws it unless a test gives a
     // drawing, on a thread unless none may start; what the window got.
     std::function<std::optional<NativeOptions::Icon>()> drawing;
@@ -114,6 +116,7 @@ public:
         if (given.late_icon)
             icon = given.late_icon->take();
         see_through_in_first_frame = SEE_THROUGH.get();
+        clear_alpha = dynamic_cast<app::WendleApp&>(*app).clear_color()[3];
         headless.run({}, [&](gui::Context& ctx) { app->update(ctx); });
         app->on_exit();
         return wendle_shared::ok();
@@ -211,6 +214,18 @@ TEST(Run, WithoutAHomeStillOpensTheWindow)
             ran.steps.at(3), "ready", "log guard dropped" }));
 }
 
+TEST(Run, TheGlueLetsGoOfTheWindowOnceItCloses)
+{
+    Home home;
+    Recording outside;
+    ASSERT_EQ(run_with(outside, {}).status, 0);
+    // A file the system asks to open now wakes no application that is gone.
+    std::filesystem::path const note = home.path() / "Later.md";
+    glue::the().open({ note });
+    EXPECT_EQ(glue::the().take_opened(), std::vector { note });
+    EXPECT_EQ(glue::the().minimized(), std::nullopt);
+}
+
 TEST(Run, AWindowThatCannotRunIsAnErrorWithStatusOne)
 {
     Home home;
@@ -271,7 +286,7 @@ TEST(Run, RecordsItsTimingsOnTheMainThread)
     std::vector<std::string> with_wait = usual;
     with_wait.insert(with_wait.begin(), "wait for the one it replaces");
     EXPECT_EQ(labels(after_update), with_wait);
-    EXPECT_TRUE(READY.is_set());
+    EXPECT_FALSE(READY.is_set()) << "forgotten with the window";
 }
 
 TEST(Run, DrawsTheMarkBesideTheRestOfStartUp)
@@ -494,7 +509,6 @@ TEST(Run, SaysWhatDrawsAndHowLongClosingTook)
     EXPECT_EQ(lines, std::vector<std::string> { "WARN The window took 300 ms to close after wendle quit" });
 }
 
-// Last of the start-up tests: once set, the see-through slot stays set.
 TEST(Run, SeeThroughOnlyWhenTheFramebufferHasAlpha)
 {
     Home home;
@@ -520,9 +534,9 @@ TEST(Run, SeeThroughOnlyWhenTheFramebufferHasAlpha)
         (void)run_with(outside, {});
         EXPECT_EQ(outside.options.transparent, c.setting);
         EXPECT_EQ(outside.see_through_in_first_frame, c.first_frame);
+        EXPECT_EQ(outside.clear_alpha == 0.0f, c.first_frame.has_value()) << "the desktop shows where nothing is drawn";
+        EXPECT_FALSE(SEE_THROUGH.is_set()) << "the closed window's look is not the next one's";
     }
-    app::WendleApp see_through({});
-    EXPECT_EQ(see_through.clear_color()[3], 0.0f);
 }
 
 } // namespace run_tests

@@ -79,9 +79,13 @@ namespace {
 
     JobResult render_whole(std::string const& svg, Job const& job)
     {
-        std::optional<svg_motion::Frames> const motion = svg_motion::frames(svg, MAX_FRAMES, FRAMES_PER_SECOND);
-        bool const animated = motion && motion->frames.size() >= 2;
-        std::optional<svg_document::Document> first = svg_document::open(animated ? motion->frames[0] : svg);
+        // The animations are read once and each kept frame's text is made
+        // just before it is drawn, so a large SVG lives as one more text at a
+        // time, not as every frame's text at once.
+        std::optional<svg_motion::Motion> const motion = svg_motion::motion(svg, MAX_FRAMES, FRAMES_PER_SECOND);
+        auto const text_at
+            = [&](std::size_t index) { return svg_motion::frame(svg, motion->anims, motion->timing.time_of(index)); };
+        std::optional<svg_document::Document> first = svg_document::open(motion ? text_at(0) : svg);
         if (!first)
             return failed();
         double const w = first->width;
@@ -96,16 +100,16 @@ namespace {
         if (!frame)
             return failed();
         picture.frames.push_back(std::move(*frame));
-        if (!animated)
+        if (!motion)
             return picture;
-        auto const count = static_cast<std::uint32_t>(motion->frames.size());
+        auto const count = static_cast<std::uint32_t>(motion->timing.count);
         std::uint64_t const per_frame = std::max<std::uint64_t>(1, std::uint64_t { pw } * ph * 4);
         auto const n = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(ANIMATION_BYTES / per_frame, 2, count));
         for (std::uint32_t k = 1; k < n; ++k) {
             std::uint32_t index = static_cast<std::uint32_t>(std::uint64_t { k } * count / n);
-            if (k == n - 1 && !motion->loops)
+            if (k == n - 1 && !motion->timing.loops)
                 index = count - 1;
-            std::optional<svg_document::Document> const document = svg_document::open(motion->frames[index]);
+            std::optional<svg_document::Document> const document = svg_document::open(text_at(index));
             if (!document)
                 return failed();
             std::optional<gui::texture::ColorImage> next = rasterize(*document, pw, ph, zoom, zoom, 0.0, 0.0);
@@ -113,16 +117,17 @@ namespace {
                 return failed();
             picture.frames.push_back(std::move(*next));
         }
-        picture.duration = motion->period;
-        picture.loops = motion->loops;
+        picture.duration = motion->timing.duration;
+        picture.loops = motion->timing.loops;
         return picture;
     }
 
     JobResult render_part(std::string const& svg, Job const& job, Part const& part)
     {
-        std::optional<svg_motion::Frames> const motion = svg_motion::frames(svg, 1, FRAMES_PER_SECOND);
-        bool const animated = motion && !motion->frames.empty();
-        std::optional<svg_document::Document> const document = svg_document::open(animated ? motion->frames[0] : svg);
+        // A sharper part shows the drawing as it stands at the start.
+        std::optional<svg_motion::Motion> const motion = svg_motion::motion(svg, 1, FRAMES_PER_SECOND);
+        std::optional<svg_document::Document> const document
+            = svg_document::open(motion ? svg_motion::frame(svg, motion->anims, 0.0) : svg);
         if (!document)
             return failed();
         auto units = [&](float from, float to) {

@@ -462,44 +462,39 @@ TEST(BlockWorker, LinkedPicturesLoadNothing)
 
 TEST(BlockWorker, AnimationsKeepAsManyFramesAsFit)
 {
+    // The fill's red channel counts frames: it runs from 0 to `count` over
+    // one cycle, so frame k of the animation is red k.
     struct Case {
         char const* name;
         std::size_t count;
         double side;
         bool loops;
+        double seconds;
         std::vector<std::size_t> texts;
     };
     Case const cases[] = {
-        { "16 MiB frames, looping", 96, 2048, true, { 0, 48 } },
-        { "16 MiB frames, once", 96, 2048, false, { 0, 95 } },
-        { "small frames", 24, 100, true,
+        { "16 MiB frames, looping", 96, 2048, true, 4.0, { 0, 48 } },
+        { "16 MiB frames, once", 95, 2048, false, 4.0, { 0, 95 } },
+        { "small frames", 24, 100, true, 1.0,
             { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23 } },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        // Frame text k is a picture whose red channel says k.
-        wendle_ui::svg_motion::set_frame_maker_for_testing([&](std::string_view, std::size_t, double) {
-            wendle_ui::svg_motion::Frames frames;
-            for (std::size_t k = 0; k < c.count; ++k) {
-                char fill[16];
-                std::snprintf(fill, sizeof fill, "#%02x0000", static_cast<unsigned>(k));
-                frames.frames.push_back(svg_of(c.side, c.side,
-                    "<rect width='" + std::to_string(c.side) + "' height='" + std::to_string(c.side) + "' fill='" + fill
-                        + "'/>"));
-            }
-            frames.period = 4.0;
-            frames.loops = c.loops;
-            return std::optional(frames);
-        });
+        char last[16];
+        std::snprintf(last, sizeof last, "#%02x0000", static_cast<unsigned>(c.count));
+        std::string const side = std::to_string(static_cast<int>(c.side));
+        std::string const body = "<rect width='" + side + "' height='" + side
+            + "' fill='#000000'><animate attributeName='fill' values='#000000;" + last + "' dur='"
+            + std::to_string(static_cast<int>(c.seconds)) + "s' "
+            + (c.loops ? "repeatCount='indefinite'" : "fill='freeze'") + "/></rect>";
         dia::Rasterizer r;
         dia::JobResult const result
-            = r.run(job_for(std::make_shared<FakeRenderer>("x", svg_of(c.side, c.side)), 1.0f, 1.0f));
-        wendle_ui::svg_motion::set_frame_maker_for_testing({});
+            = r.run(job_for(std::make_shared<FakeRenderer>("x", svg_of(c.side, c.side, body)), 1.0f, 1.0f));
         auto const& picture = std::get<dia::Picture>(result);
         ASSERT_EQ(picture.frames.size(), c.texts.size());
         for (std::size_t i = 0; i < c.texts.size(); ++i)
             EXPECT_EQ(picture.frames[i].at(0, 0).r, c.texts[i]) << "frame " << i;
-        EXPECT_EQ(picture.duration, 4.0);
+        EXPECT_EQ(picture.duration, c.seconds);
         EXPECT_EQ(picture.loops, c.loops);
     }
 }

@@ -102,7 +102,7 @@ wendle_shared::Result<Icon> register_icon(std::string_view name, std::string_vie
     // Everything below is decoding, with no lock held.
     if (wendle_shared::utf8::is_valid(bytes)) {
         if (auto motion = svg_motion::frames(bytes, MOST_FRAMES, FRAMES_PER_SECOND)) {
-            if (auto frames = decode_moving(motion->frames)) {
+            if (auto frames = decode_moving(motion->texts)) {
                 if (tint) {
                     for (gui::ColorImage& frame : *frames)
                         mask(frame);
@@ -110,7 +110,7 @@ wendle_shared::Result<Icon> register_icon(std::string_view name, std::string_vie
                 std::size_t count = frames->size();
                 put(named.index,
                     registered::Moving { std::move(*frames), std::vector<std::optional<gui::TextureHandle>>(count),
-                        motion->period, motion->loops, tint });
+                        motion->duration, motion->loops, tint });
                 return Icon(named);
             }
         }

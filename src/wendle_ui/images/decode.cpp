@@ -671,10 +671,4 @@ std::optional<std::pair<float, float>> dimensions(wendle_fs::Fs const& fs, wendl
     return std::pair { static_cast<float>(size->first), static_cast<float>(size->second) };
 }
 
-std::optional<Picture> animation(wendle_fs::Fs const&, wendle_fs::VPath const&, Animated)
-{
-    // Animated pictures show their first frame until playback comes.
-    return std::nullopt;
-}
-
 } // namespace wendle_ui::images

@@ -37,6 +37,13 @@ std::string svg_of(std::string_view fill)
         + std::string(fill) + R"("/></svg>)";
 }
 
+// A 16-point square whose rect holds `animation`.
+std::string moving_svg(std::string_view fill, std::string_view animation)
+{
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16"><rect width="16" height="16" fill=")"
+        + std::string(fill) + "\">" + std::string(animation) + "</rect></svg>";
+}
+
 std::string png_of(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
 {
     std::vector<std::uint8_t> pixels;
@@ -200,36 +207,27 @@ TEST(IconRegistry, PicturesReplaceDecodeAndFallBack)
 
 TEST(IconRegistry, AnimationsBecomeFramesOrStills)
 {
-    std::string good_frame = svg_of("#0f0");
-    wendle_ui::svg_motion::set_frame_maker_for_testing([&](std::string_view svg, std::size_t most,
-                                                           double fps) -> std::optional<wendle_ui::svg_motion::Frames> {
-        EXPECT_EQ(most, 96u);
-        EXPECT_EQ(fps, 24.0);
-        if (svg.find("<animate") == std::string_view::npos)
-            return std::nullopt;
-        bool spoiled = svg.find("spoiled") != std::string_view::npos;
-        return wendle_ui::svg_motion::Frames { { good_frame, spoiled ? "<svg" : good_frame, good_frame }, 1.5, true };
-    });
-    std::string moving = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16"><rect width="16" )"
-                         R"(height="16" fill="#f00"><animate attributeName="x" to="4" dur="1s"/></rect></svg>)";
+    // 1.5 s for ever at 24 frames a second: 36 frames.
+    std::string const moving
+        = moving_svg("#f00", R"(<animate attributeName="x" values="0;4;0" dur="1.5s" repeatCount="indefinite"/>)");
     auto animation = icons::register_icon("acme.moving", moving, true, Icon::Plugin);
     ASSERT_TRUE(animation);
     std::optional<Registered> frames_held = entry_of(*animation);
     auto const& frames = std::get<registered::Moving>(*frames_held);
-    EXPECT_EQ(frames.frames.size(), 3u);
-    EXPECT_EQ(frames.textures.size(), 3u);
+    EXPECT_EQ(frames.frames.size(), 36u);
+    EXPECT_EQ(frames.textures.size(), 36u);
     EXPECT_EQ(frames.period, 1.5);
     EXPECT_TRUE(frames.loops);
     EXPECT_EQ(frames.frames[1].at(8, 8), Color32::WHITE) << "tinted frames are silhouettes";
 
-    std::string spoiled = moving;
-    spoiled.insert(spoiled.size() - 6, "<!-- spoiled -->");
-    auto still = icons::register_icon("acme.spoiled", spoiled, false, Icon::Plugin);
+    // An animation the frames don't take (a document type is refused) is the
+    // whole SVG as a still.
+    std::string const refused = "<!DOCTYPE svg>" + moving;
+    auto still = icons::register_icon("acme.refused", refused, false, Icon::Plugin);
     ASSERT_TRUE(still);
     std::optional<Registered> picture_held = entry_of(*still);
     auto const& picture = std::get<registered::Picture>(*picture_held);
     EXPECT_EQ(picture.image.at(32, 32), Color32::from_rgb(255, 0, 0)) << "the whole SVG, as a still";
-    wendle_ui::svg_motion::set_frame_maker_for_testing({});
     clear_registry();
 }
 
@@ -360,18 +358,12 @@ TEST(PaintingThroughThePack, RegisteredPicturesDrawingsAndFrames)
 
     // Frames: each uploads when first shown; with motion off a one-shot
     // shows its last frame, a loop its first, and nothing asks for a repaint.
-    wendle_ui::svg_motion::set_frame_maker_for_testing(
-        [](std::string_view, std::size_t, double) -> std::optional<wendle_ui::svg_motion::Frames> {
-            return wendle_ui::svg_motion::Frames { { svg_of("#100"), svg_of("#200"), svg_of("#300"), svg_of("#400") },
-                2.0, false };
-        });
-    Icon once = *icons::register_icon("acme.once", svg_of("#000"), false, Icon::Plugin);
-    wendle_ui::svg_motion::set_frame_maker_for_testing(
-        [](std::string_view, std::size_t, double) -> std::optional<wendle_ui::svg_motion::Frames> {
-            return wendle_ui::svg_motion::Frames { { svg_of("#100"), svg_of("#200"), svg_of("#300") }, 1.0, true };
-        });
-    Icon looping = *icons::register_icon("acme.looping", svg_of("#000"), false, Icon::Plugin);
-    wendle_ui::svg_motion::set_frame_maker_for_testing({});
+    Icon once = *icons::register_icon("acme.once",
+        moving_svg("#000", R"(<animate attributeName="fill" values="#100;#200;#300;#400" dur="2s" fill="freeze"/>)"),
+        false, Icon::Plugin);
+    Icon looping = *icons::register_icon("acme.looping",
+        moving_svg("#000", R"(<animate attributeName="fill" values="#100;#300" dur="1s" repeatCount="indefinite"/>)"),
+        false, Icon::Plugin);
 
     wendle_ui::anim::SETTING = 0;
     Frame shown_once = paint_through(pack, once, rect);
@@ -381,7 +373,7 @@ TEST(PaintingThroughThePack, RegisteredPicturesDrawingsAndFrames)
     auto const& once_entry = std::get<registered::Moving>(*once_entry_held);
     std::optional<Registered> loop_entry_held = entry_of(looping);
     auto const& loop_entry = std::get<registered::Moving>(*loop_entry_held);
-    EXPECT_EQ(only_picture(shown_once).brush->texture_id, once_entry.textures[3]->id());
+    EXPECT_EQ(only_picture(shown_once).brush->texture_id, once_entry.textures.back()->id());
     EXPECT_FALSE(once_entry.textures[0]) << "frames not shown are not uploaded";
     EXPECT_EQ(only_picture(shown_loop).brush->texture_id, loop_entry.textures[0]->id());
     EXPECT_FALSE(loop_entry.textures[2]);

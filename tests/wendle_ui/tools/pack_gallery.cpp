@@ -21,7 +21,6 @@
 #include "wendle_ui/canvas.hpp"
 #include "wendle_ui/icons/pack.hpp"
 #include "wendle_ui/icons/registry.hpp"
-#include "wendle_ui/svg_motion.hpp"
 #include "wendle_ui/theme/theme.hpp"
 
 namespace {
@@ -114,16 +113,13 @@ private:
         m_own_colours = IconPack::load(ctx, own);
 
         m_picture = *wendle_ui::icons::register_icon("gallery.picture", disc("#2563eb", 4), false, Icon::Plugin);
-        // Frames stand in for the animated SVG: a disc that grows.
-        wendle_ui::svg_motion::set_frame_maker_for_testing(
-            [](std::string_view, std::size_t, double) -> std::optional<wendle_ui::svg_motion::Frames> {
-                wendle_ui::svg_motion::Frames frames { {}, 1.2, true };
-                for (int r = 1; r <= 6; ++r)
-                    frames.frames.push_back(disc("#dc2626", r));
-                return frames;
-            });
-        m_animation = *wendle_ui::icons::register_icon("gallery.animation", disc("#000", 3), false, Icon::Plugin);
-        wendle_ui::svg_motion::set_frame_maker_for_testing({});
+        // An animated SVG: a disc that grows.
+        m_animation = *wendle_ui::icons::register_icon("gallery.animation",
+            std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)")
+                + R"(<rect x="1" y="1" width="14" height="14" rx="3" fill="#f59e0b"/><circle cx="8" cy="8" r="1")"
+                + R"( fill="#dc2626"><animate attributeName="r" values="1;6" dur="1.2s" repeatCount="indefinite"/>)"
+                + "</circle></svg>",
+            false, Icon::Plugin);
         m_drawing = *wendle_ui::icons::register_drawn("gallery.drawing", moving_drawing(), Icon::Plugin);
 
         fs::path marks = fs::path(m_out).replace_extension("") += "_marks";

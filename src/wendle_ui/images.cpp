@@ -243,7 +243,6 @@ Entry const* Images::entry(std::filesystem::path const& key) const
 
 Shown Images::get_with(std::string_view reference, Folder const& base, Folder const& root, bool hovered)
 {
-    (void)hovered; // Animation, and so hover, comes later: every picture shows its first frame.
     // The key as the resolver shares it, so a picture on screen costs no copy.
     Resolver::Key found;
     std::filesystem::path remote;
@@ -278,9 +277,70 @@ Shown Images::get_with(std::string_view reference, Folder const& base, Folder co
         return shown::Loading {};
     if (auto* ready = std::get_if<entry::Ready>(&entry)) {
         ready->used = at;
-        return shown::Ready { ready->textures.front().id(), ready->size, false, 0.0 };
+        return frame_of(key, *ready, hovered);
     }
     return retry_or_fail(key, std::get<entry::Failed>(entry), at, shared);
+}
+
+Shown Images::frame_of(std::filesystem::path const& key, entry::Ready& ready, bool hovered)
+{
+    bool const animates = m_play == Play::Always
+        || (m_play == Play::Hover && (hovered || (!m_hovered_last.empty() && m_hovered_last.contains(key))));
+    if (ready.stream)
+        return streamed_frame(ready, animates);
+    std::size_t const n = ready.delays.size();
+    if (!animates || n < 2 || !(ready.total > 0.0))
+        return shown::Ready { ready.textures.front().id(), ready.size, false, 0.0 };
+    double t = std::fmod(m_clock, ready.total);
+    if (t < 0.0)
+        t += ready.total;
+    // The frame that shows is the first whose delay is still ahead of t.
+    for (std::size_t i = 0; i < n; ++i) {
+        double const delay = ready.delays[i];
+        if (delay > t)
+            return shown::Ready { ready.textures[i].id(), ready.size, true, delay - t };
+        t -= delay;
+    }
+    // Rounding left t at or past the last delay.
+    return shown::Ready { ready.textures.back().id(), ready.size, true, 0.01 };
+}
+
+Shown Images::streamed_frame(entry::Ready& ready, bool animates)
+{
+    gui::TextureId const texture = ready.textures.front().id();
+    if (!animates)
+        return shown::Ready { texture, ready.size, false, 0.0 };
+    double const c = m_clock;
+    if (c < ready.next)
+        return shown::Ready { texture, ready.size, true, ready.next - c };
+    stream::Taken taken = ready.stream->try_take();
+    if (std::holds_alternative<stream::Empty>(taken))
+        return shown::Ready { texture, ready.size, true, 0.05 };
+    if (std::holds_alternative<stream::Closed>(taken))
+        return shown::Ready { texture, ready.size, false, 0.05 };
+    auto& [image, delay] = std::get<StreamedFrame>(taken);
+    if (m_ctx) {
+        gui::TextureManager& textures = m_ctx->tex_manager();
+        gui::texture_manager::TextureMeta const* meta = textures.meta(texture);
+        std::string name = meta ? meta->name : std::string();
+        textures.set_whole(texture, std::move(name), image, meta ? meta->options : gui::texture::TextureOptions {});
+    }
+    // A little late keeps the rhythm; very late (a long frame) starts it anew.
+    ready.next = c - ready.next > 0.25 ? c + delay : ready.next + delay;
+    return shown::Ready { texture, ready.size, true, ready.next - c };
+}
+
+void Images::start_stream(Job const& job, Animated format, entry::Ready& ready)
+{
+    auto [sender, receiver] = stream::make();
+    try {
+        std::thread(stream_frames, job.fs, job.path, format, std::move(sender)).detach();
+    } catch (std::system_error const&) {
+        // No thread to be had: the first frame stays, not animating.
+        return;
+    }
+    ready.stream.emplace(std::move(receiver));
+    ready.next = m_clock + ready.delays.front();
 }
 
 Shown Images::retry_or_fail(std::filesystem::path const& key, entry::Failed& failed, double at, bool shared)
@@ -382,7 +442,7 @@ void Images::poll()
     double const at = now();
     m_hovered_last = std::move(m_hovered_now);
     m_hovered_now.clear();
-    if (m_last_poll && m_play != Play::Never)
+    if (m_last_poll && m_play != Play::Never && (!m_ctx || seen(*m_ctx)))
         m_clock += std::clamp(at - *m_last_poll, 0.0, 0.25);
     m_last_poll = at;
     if (!m_ctx)
@@ -435,12 +495,13 @@ void Images::store(Done done, double at, std::size_t& stored)
             ready.delays.push_back(frames->frames[i].delay);
         }
     } else {
-        // Streaming the rest of a long animation comes with animation
-        // playback; until then its first frame shows still.
         auto& streamed = std::get<picture::Streamed>(picture);
         upload(streamed.first.image, fmt::format("{}#stream", key.native()));
         ready.delays.push_back(streamed.first.delay);
+        start_stream(done.job, streamed.format, ready);
     }
+    for (double delay : ready.delays)
+        ready.total += delay;
     if (ready.textures.empty()) {
         slot = entry::Failed { stamp_of(key), NOT_READ, at, at, attempts + 1 };
         return;
@@ -506,6 +567,8 @@ std::optional<swatches::Palette> Images::palette(std::filesystem::path const& ke
 
 void Images::hovering(std::string_view reference, Folder const& base, Folder const& root)
 {
+    if (m_play != Play::Hover)
+        return;
     if (Resolver::Key const key = resolve(reference, base, root))
         m_hovered_now.insert(*key);
 }
@@ -581,9 +644,17 @@ void Images::work(std::shared_ptr<Shared> shared, wendle_shared::channel::Sender
     shared->ended.notify_all();
 }
 
+bool seen(gui::context::Context const& ctx)
+{
+    gui::input_state::InputState const& input = ctx.input();
+    if (input.viewport.minimized.value_or(false) || input.viewport.occluded.value_or(false))
+        return false;
+    return input.viewport.focused.value_or(input.focused) || input.pointer.latest_pos.has_value();
+}
+
 void schedule_frame(gui::context::Context& ctx, std::optional<double> delay)
 {
-    if (!delay || !std::isfinite(*delay))
+    if (!delay || !std::isfinite(*delay) || !seen(ctx))
         return;
     constexpr double GRID = 0.05;
     double const now = ctx.input().time;

@@ -38,6 +38,7 @@
 #include "wendle_ui/images/pdf.hpp"
 #include "wendle_ui/images/play.hpp"
 #include "wendle_ui/images/resolve.hpp"
+#include "wendle_ui/images/stream.hpp"
 #include "wendle_ui/swatches.hpp"
 
 namespace gui::context {
@@ -149,8 +150,16 @@ namespace entry {
     /// On the GPU.
     struct Ready {
         std::optional<wendle_fs::atomic::Stamp> stamp;
+        /// Held frames, one texture and one delay a frame; a streamed
+        /// animation has one texture whose pixels each new frame replaces.
         std::vector<gui::TextureHandle> textures;
         std::vector<double> delays;
+        /// The delays added up.
+        double total = 0.0;
+        /// Frames of a streamed animation as its thread reads them.
+        std::optional<stream::Receiver> stream;
+        /// The clock time the next streamed frame is due.
+        double next = 0.0;
         gui::Vec2 size;
         swatches::Palette palette;
         std::size_t bytes = 0;
@@ -220,6 +229,9 @@ public:
     /// When animated pictures play.
     void set_play(Play play) { m_play = play; }
     Play play() const { return m_play; }
+    /// Seconds the animations have played: the clock moves only while the
+    /// window is seen and pictures may play.
+    double clock() const { return m_clock; }
     /// How many workers decode (1 to 8); takes effect before the first job.
     void set_decode_threads(std::size_t count) { m_threads = count; }
     std::size_t decode_threads() const { return std::clamp<std::size_t>(m_threads, 1, MOST_THREADS); }
@@ -272,6 +284,9 @@ private:
         std::shared_ptr<Decoders const> decoders, std::shared_ptr<gui::RepaintSignal> repaint);
     double now() const;
     void repaint_after(double seconds);
+    Shown frame_of(std::filesystem::path const& key, entry::Ready& ready, bool hovered);
+    Shown streamed_frame(entry::Ready& ready, bool animates);
+    void start_stream(Job const& job, Animated format, entry::Ready& ready);
     Shown retry_or_fail(std::filesystem::path const& key, entry::Failed& failed, double now, bool shared);
     void enqueue(std::filesystem::path const& key, std::uint32_t attempts);
     std::optional<wendle_shared::channel::Sender<Job>> job_sender();
@@ -299,6 +314,10 @@ private:
     Play m_play = Play::Always;
     PdfPages m_pdf_pages;
 };
+
+/// Whether the window can be looked at now: not minimized, not occluded,
+/// and focused or under the pointer.
+bool seen(gui::context::Context const& ctx);
 
 /// Asks for the repaint that shows an animation's next frame `delay` seconds
 /// from now (nothing without a delay): never sooner than 0.05 seconds, and on

@@ -119,6 +119,17 @@ namespace {
         return x - std::floor(x);
     }
 
+    // A name a missing attribute can be written under without breaking the
+    // start tag it goes into.
+    bool plain_name(std::string_view name)
+    {
+        auto const letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+        if (name.empty() || !letter(name.front()))
+            return false;
+        return std::all_of(name.begin(), name.end(),
+            [&](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; });
+    }
+
     // The index of the last key time at or before `progress`, 0 when none.
     std::size_t key_index(std::vector<double> const& times, double progress)
     {
@@ -242,6 +253,10 @@ std::optional<Anim> anim(Document const& document, std::string_view text, std::s
 
     if (std::optional<std::string_view> const attribute = value_of(element, "attributeName")) {
         if (attribute->empty() || attribute->find(':') != std::string_view::npos)
+            return std::nullopt;
+        // Written into a start tag when the target lacks it: a name that
+        // isn't one would leave a frame that no longer reads.
+        if (!plain_name(*attribute))
             return std::nullopt;
         a.attribute = *attribute;
     } else if (a.kind == Kind::Transform) {

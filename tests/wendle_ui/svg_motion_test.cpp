@@ -232,6 +232,10 @@ std::vector<FrameCase> const& frame_cases()
             false, {} },
         { "a document type", "<!DOCTYPE svg>" + svg(R"(<rect><animate attributeName="x" to="2" dur="1s"/></rect>)"),
             std::nullopt, 0.0, false, {} },
+        { "an attribute name that isn't one",
+            svg(R"(<rect><animate attributeName="#f0f" to="2" dur="1s"/><animate attributeName="a b" to="2" )"
+                R"(dur="1s"/></rect>)"),
+            std::nullopt, 0.0, false, {} },
         { "not well-formed", svg(R"(<rect><animate attributeName="x" to="2" dur="1s"></rect>)"), std::nullopt, 0.0,
             false, {} },
         { "a set without a duration holds from its begin",

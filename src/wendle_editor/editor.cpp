@@ -456,8 +456,18 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     {
         auto const timed = editor_part_span(env.card, "editor: lines laid out");
         PlaceKey const key = place_key(lay, rect.min.y, rect.max.y);
-        if (m_placed != key || m_placed_selections != document.selections()) {
+        // An animated picture in view shows its next frame by laying its
+        // line out again once the frame is due.
+        bool const picture_due = m_picture_due && ctx.input().time >= *m_picture_due;
+        if (m_placed != key || m_placed_selections != document.selections() || picture_due) {
             place_lines(lay, rect.min.y, rect.max.y, visible);
+            m_picture_due.reset();
+            for (layout::Visible const& v : visible) {
+                if (v.layout.image && v.layout.image->next_frame) {
+                    double const due = ctx.input().time + *v.layout.image->next_frame;
+                    m_picture_due = std::min(m_picture_due.value_or(due), due);
+                }
+            }
             // What the lines in view measured spares a later page move
             // laying them out again.
             RowSteps& memo = row_steps(lay);
@@ -582,13 +592,8 @@ void Editor::pictures(gui::context::Context& ctx, TextColumn const& column, Edit
             break;
         }
     }
-    std::optional<double> next_frame;
-    for (layout::Visible const& v : visible) {
-        if (v.layout.image && v.layout.image->next_frame)
-            next_frame = std::min(next_frame.value_or(*v.layout.image->next_frame), *v.layout.image->next_frame);
-    }
-    if (next_frame)
-        wendle_ui::images::schedule_frame(ctx, *next_frame - ctx.input().time);
+    if (m_picture_due)
+        wendle_ui::images::schedule_frame(ctx, *m_picture_due - ctx.input().time);
 }
 
 void Editor::answer_accessibility(gui::context::Context& ctx, TextColumn const& column, bool read_only)

@@ -733,6 +733,9 @@ private:
     PlaceKey place_key(layout::Layouter const& lay, float top, float bottom) const;
 
     std::optional<PlaceKey> m_placed;
+    /// When the next frame of an animated picture in view is due (input
+    /// time); its line is laid out again then.
+    std::optional<double> m_picture_due;
 
     // Vertical walks over many lines.
 

@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "wendle_shared/utf8.hpp"
+
 namespace wendle_ui::svg_motion {
 
 namespace {
@@ -25,21 +27,12 @@ namespace {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
     }
 
-    std::string_view motion_trimmed(std::string_view text)
-    {
-        while (!text.empty() && motion_space(text.front()))
-            text.remove_prefix(1);
-        while (!text.empty() && motion_space(text.back()))
-            text.remove_suffix(1);
-        return text;
-    }
-
     std::vector<std::string_view> split(std::string_view text, char at)
     {
         std::vector<std::string_view> pieces;
         for (;;) {
             std::size_t const cut = text.find(at);
-            pieces.push_back(motion_trimmed(text.substr(0, cut)));
+            pieces.push_back(wendle_shared::utf8::trim(text.substr(0, cut)));
             if (cut == std::string_view::npos)
                 return pieces;
             text.remove_prefix(cut + 1);
@@ -278,7 +271,7 @@ std::optional<Anim> anim(Document const& document, std::string_view text, std::s
         if (*count == "indefinite") {
             a.repeats = std::nullopt;
         } else {
-            std::optional<double> const repeats = decimal(motion_trimmed(*count));
+            std::optional<double> const repeats = decimal(wendle_shared::utf8::trim(*count));
             if (!repeats || !(*repeats > 0.0) || !std::isfinite(*repeats))
                 return std::nullopt;
             a.repeats = *repeats;

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "wendle_shared/color.hpp"
+#include "wendle_shared/utf8.hpp"
 #include "wendle_ui/svg_motion.hpp"
 
 namespace wendle_ui::svg_motion {
@@ -19,20 +20,6 @@ namespace {
     bool is_digit(char c)
     {
         return c >= '0' && c <= '9';
-    }
-
-    bool is_space(char c)
-    {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    }
-
-    std::string_view trimmed(std::string_view text)
-    {
-        while (!text.empty() && is_space(text.front()))
-            text.remove_prefix(1);
-        while (!text.empty() && is_space(text.back()))
-            text.remove_suffix(1);
-        return text;
     }
 
     // Where the number starting at `at` ends: sign, digits, a point and its
@@ -176,7 +163,7 @@ std::optional<std::string> add(std::string_view value, std::string_view by)
 
 std::optional<Color> color(std::string_view raw)
 {
-    std::string text(trimmed(raw));
+    std::string text(wendle_shared::utf8::trim(raw));
     std::transform(text.begin(), text.end(), text.begin(),
         [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     if (text.starts_with('#')) {
@@ -198,7 +185,7 @@ std::optional<Color> color(std::string_view raw)
         std::vector<double> parts;
         for (;;) {
             std::size_t const comma = inner.find(',');
-            std::optional<double> const part = decimal(trimmed(inner.substr(0, comma)));
+            std::optional<double> const part = decimal(wendle_shared::utf8::trim(inner.substr(0, comma)));
             if (!part)
                 return std::nullopt;
             parts.push_back(*part);
@@ -265,7 +252,7 @@ std::string between(std::string_view from, std::string_view to, double f)
 
 std::optional<double> clock(std::string_view raw)
 {
-    std::string_view text = trimmed(raw);
+    std::string_view text = wendle_shared::utf8::trim(raw);
     double factor = 1.0;
     if (text.ends_with("ms")) {
         factor = 0.001;
@@ -279,7 +266,7 @@ std::optional<double> clock(std::string_view raw)
     } else if (text.ends_with('s')) {
         text.remove_suffix(1);
     }
-    std::optional<double> const value = decimal(trimmed(text));
+    std::optional<double> const value = decimal(wendle_shared::utf8::trim(text));
     if (!value)
         return std::nullopt;
     double const seconds = *value * factor;

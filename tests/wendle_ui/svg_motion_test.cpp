@@ -293,6 +293,17 @@ std::vector<FrameCase> const& frame_cases()
     return cases;
 }
 
+std::string const& case_text(std::string_view name)
+{
+    for (FrameCase const& c : frame_cases()) {
+        if (c.name == name)
+            return c.text;
+    }
+    ADD_FAILURE() << "no case " << name;
+    static std::string const none;
+    return none;
+}
+
 TEST(SvgFrames, AnimatedTextsBecomeStillFrames)
 {
     for (FrameCase const& c : frame_cases()) {
@@ -320,20 +331,21 @@ TEST(SvgFrames, AnimatedTextsBecomeStillFrames)
 
 TEST(SvgFrames, FrameTimesEndOnTheLastFrameUnlessLooping)
 {
-    std::optional<motion::Motion> const once = motion::motion(frame_cases()[0].text, 96, 24.0);
+    std::optional<motion::Motion> const once = motion::motion(case_text("a width grows and stays"), 96, 24.0);
     ASSERT_TRUE(once);
     EXPECT_DOUBLE_EQ(once->timing.time_of(23), 1.0);
     EXPECT_DOUBLE_EQ(once->timing.time_of(1), 1.0 / 23.0);
-    std::optional<motion::Motion> const looping = motion::motion(frame_cases()[15].text, 96, 24.0);
+    std::optional<motion::Motion> const looping
+        = motion::motion(case_text("periods of 1.5 s and 2 s loop over 6 s"), 96, 24.0);
     ASSERT_TRUE(looping);
     EXPECT_DOUBLE_EQ(looping->timing.time_of(95), 95.0 * 6.0 / 96.0);
     // The caller's cap, never under two frames.
     for (std::size_t most : { 0u, 1u, 2u }) {
-        std::optional<motion::Frames> const frames = motion::frames(frame_cases()[0].text, most, 24.0);
+        std::optional<motion::Frames> const frames = motion::frames(case_text("a width grows and stays"), most, 24.0);
         ASSERT_TRUE(frames);
         EXPECT_EQ(frames->texts.size(), 2u) << most;
     }
-    EXPECT_EQ(motion::frames(frame_cases()[0].text, 96, 1000.0)->texts.size(), 96u);
+    EXPECT_EQ(motion::frames(case_text("a width grows and stays"), 96, 1000.0)->texts.size(), 96u);
 }
 
 TEST(SvgFrames, TextOutsideTheSplicesIsKeptByteForByte)

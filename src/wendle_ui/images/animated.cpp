@@ -203,24 +203,7 @@ namespace {
                     p[3] = 255;
                 }
             };
-            if (desc.Interlace) {
-                constexpr int START[4] = { 0, 4, 2, 1 };
-                constexpr int STEP[4] = { 8, 8, 4, 2 };
-                for (int pass = 0; pass < 4; ++pass) {
-                    for (int row = START[pass]; row < desc.Height; row += STEP[pass]) {
-                        if (DGifGetLine(m_gif.get(), m_line.data(), desc.Width) == GIF_ERROR)
-                            return false;
-                        put_line(row);
-                    }
-                }
-                return true;
-            }
-            for (int row = 0; row < desc.Height; ++row) {
-                if (DGifGetLine(m_gif.get(), m_line.data(), desc.Width) == GIF_ERROR)
-                    return false;
-                put_line(row);
-            }
-            return true;
+            return raster::gif_rows(m_gif.get(), m_line, desc.Height, desc.Interlace, put_line);
         }
 
         std::unique_ptr<wendle_fs::FsFile> m_file;

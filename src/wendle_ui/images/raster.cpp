@@ -489,23 +489,8 @@ namespace {
                     p[3] = 255;
                 }
             };
-            if (desc.Interlace) {
-                constexpr int START[4] = { 0, 4, 2, 1 };
-                constexpr int STEP[4] = { 8, 8, 4, 2 };
-                for (int pass = 0; pass < 4; ++pass) {
-                    for (int row = START[pass]; row < desc.Height; row += STEP[pass]) {
-                        if (DGifGetLine(gif.get(), line.data(), desc.Width) == GIF_ERROR)
-                            return std::nullopt;
-                        put_line(row);
-                    }
-                }
-            } else {
-                for (int row = 0; row < desc.Height; ++row) {
-                    if (DGifGetLine(gif.get(), line.data(), desc.Width) == GIF_ERROR)
-                        return std::nullopt;
-                    put_line(row);
-                }
-            }
+            if (!gif_rows(gif.get(), line, desc.Height, desc.Interlace, put_line))
+                return std::nullopt;
             return out;
         }
     }
@@ -878,6 +863,30 @@ namespace {
     }
 
 } // namespace
+
+bool gif_rows(GifFileType* gif, std::span<unsigned char> line, int height, bool interlaced,
+    std::function<void(int row)> const& row)
+{
+    int const width = static_cast<int>(line.size());
+    if (interlaced) {
+        constexpr int START[4] = { 0, 4, 2, 1 };
+        constexpr int STEP[4] = { 8, 8, 4, 2 };
+        for (int pass = 0; pass < 4; ++pass) {
+            for (int at = START[pass]; at < height; at += STEP[pass]) {
+                if (DGifGetLine(gif, line.data(), width) == GIF_ERROR)
+                    return false;
+                row(at);
+            }
+        }
+        return true;
+    }
+    for (int at = 0; at < height; ++at) {
+        if (DGifGetLine(gif, line.data(), width) == GIF_ERROR)
+            return false;
+        row(at);
+    }
+    return true;
+}
 
 std::optional<Decoded> decode(Source& source, Format format, Limits const& limits)
 {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,6 +17,8 @@
 
 #include "wendle_fs/fs.hpp"
 #include "wendle_ui/images/decode.hpp"
+
+struct GifFileType;
 
 namespace wendle_ui::images::raster {
 
@@ -96,6 +99,13 @@ std::optional<Decoded> decode(Source& source, Format format, Limits const& limit
 
 /// The size in the file's header; none when unreadable or outside the limits.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> header_size(Source& source, Format format, Limits const& limits);
+
+/// Reads the rows of the GIF image whose descriptor was just read into
+/// `line` (its width) in the order they are stored, an interlaced image in
+/// its four passes, calling `row` with each row's place; false when a row
+/// can't be read.
+bool gif_rows(GifFileType* gif, std::span<unsigned char> line, int height, bool interlaced,
+    std::function<void(int row)> const& row);
 
 /// Whether `width` by `height` at `bytes_per_pixel` stays inside the limits,
 /// counted in 64 bits.

@@ -15,6 +15,7 @@ struct Check {
 };
 
 Check const CHECKS[] = {
+    { "animation", wendle_check::animation_main },
     { "board", wendle_check::board_main },
     { "board_menus", wendle_check::board_menus_main },
     { "browse", wendle_check::browse_main },

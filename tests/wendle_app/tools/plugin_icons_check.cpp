@@ -1,11 +1,13 @@
 // A plugin's script-made icons in wendle's real window, through the real
 // start-up in a throwaway home whose configuration folder holds one approved
 // plugin: its `load` draws a turning gear with `icons::draw` and sets a
-// coloured badge from SVG with `icons::set`, both names its manifest leaves to
-// its script. Once both are registered under the plugin's id, the check puts
-// them on title-bar buttons of the plugin (the rows that let a script place
+// coloured badge from SVG with `icons::set`, and a pulse from SVG that animates
+// its colour, all names its manifest leaves to its script. Once all are
+// registered under the plugin's id, the check puts them on title-bar buttons
+// of the plugin (the rows that let a script place
 // its own items come later) and saves two screenshots a quarter of a second
-// apart: both icons painted, and the gear turned between them.
+// apart: the icons painted, the gear turned and the pulse's colour moved
+// between them.
 //   wendle_app_checks plugin_icons OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_icons.png and OUT-PREFIX_turned.png to look at. Takes a
 // display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
@@ -33,7 +35,8 @@ constexpr char const* PLUGIN = "acme.icons";
 constexpr char const* ICONS_MANIFEST = "id = \"acme.icons\"\nname = \"Icons\"\nversion = \"1.0.0\"\n"
                                        "author = \"Acme\"\nlicense = \"MIT\"\nmain = \"main.rn\"\n"
                                        "[[icons]]\nname = \"gear\"\n"
-                                       "[[icons]]\nname = \"badge\"\ntint = false\n";
+                                       "[[icons]]\nname = \"badge\"\ntint = false\n"
+                                       "[[icons]]\nname = \"pulse\"\ntint = false\n";
 
 // A ring with a gap, a pointer and a hub, turning once every 1.5 seconds
 // about the middle: no turn short of a whole one looks the same.
@@ -46,6 +49,9 @@ constexpr char const* ICONS_SCRIPT
       "    icons::set(\"badge\", \"<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
       "<rect x='1' y='1' width='14' height='14' rx='3' fill='#d9822b'/>"
       "<path d='M4 8.5l2.5 2.5 5.5-6' stroke='#ffffff' stroke-width='2' fill='none'/></svg>\");\n"
+      "    icons::set(\"pulse\", \"<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
+      "<circle cx='8' cy='8' r='6' fill='#2b6cd9'><animate attributeName='fill' values='#2b6cd9;#d92b6c;#2b6cd9' "
+      "dur='1s' repeatCount='indefinite'/></circle></svg>\");\n"
       "}\n";
 
 enum class IconsStage { Opening, Placing, Shown, Turning, Turned, Done };
@@ -63,7 +69,8 @@ private:
     {
         auto const& icons = m_app->plugins_mut().icons;
         return std::ranges::count(icons, std::string(PLUGIN) + ".gear") == 1
-            && std::ranges::count(icons, std::string(PLUGIN) + ".badge") == 1;
+            && std::ranges::count(icons, std::string(PLUGIN) + ".badge") == 1
+            && std::ranges::count(icons, std::string(PLUGIN) + ".pulse") == 1;
     }
 
     void step(gui::Context& ctx) override
@@ -72,19 +79,21 @@ private:
         case IconsStage::Opening:
             if (waiting_for(opened() && registered()))
                 return;
-            check(registered(), "the script's gear and badge are registered under the plugin's id");
+            check(registered(), "the script's gear, badge and pulse are registered under the plugin's id");
             // Title-bar buttons of the plugin, painted with its icons.
             m_app->plugins_mut().items.push_back({ PLUGIN, "titlebar/left", "gear", "Gear", "acme.icons.gear" });
             m_app->plugins_mut().items.push_back({ PLUGIN, "titlebar/right", "badge", "Badge", "acme.icons.badge" });
+            m_app->plugins_mut().items.push_back({ PLUGIN, "titlebar/right", "pulse", "Pulse", "acme.icons.pulse" });
             next(IconsStage::Placing);
             return;
         case IconsStage::Placing:
             m_width = ctx.screen_rect().width();
             m_gear = labelled(ctx, "Gear");
             m_badge = labelled(ctx, "Badge");
-            if (waiting_for(m_gear && m_badge && waited(0.5)))
+            m_pulse = labelled(ctx, "Pulse");
+            if (waiting_for(m_gear && m_badge && m_pulse && waited(0.5)))
                 return;
-            check(m_gear && m_badge, "both buttons are in the title bar");
+            check(m_gear && m_badge && m_pulse, "the three buttons are in the title bar");
             screenshot(ctx, "icons");
             next(IconsStage::Shown);
             return;
@@ -115,7 +124,7 @@ private:
         auto const first = gui::png::read(m_out + "_icons.png");
         auto const second = gui::png::read(m_out + "_turned.png");
         check(first && second, "both screenshots were saved");
-        if (!first || !second || !m_gear || !m_badge)
+        if (!first || !second || !m_gear || !m_badge || !m_pulse)
             return;
         float const scale = static_cast<float>(first->width()) / m_width;
         auto count = [&](gui::Rect area, auto&& counted) {
@@ -136,12 +145,15 @@ private:
         check(count(*m_badge, orange) > 10, "the badge is painted in its own colours");
         check(count(*m_gear, differ) > 4, "the gear turned between frames a quarter of a second apart");
         check(count(*m_badge, differ) == 0, "the badge stands still");
+        // The pulse is SVG with an animation, made into frames of its own.
+        check(count(*m_pulse, differ) > 4, "the pulse's animated SVG changed colour a quarter of a second later");
     }
 
     std::string const m_out;
     float m_width = 1280.0f;
     std::optional<gui::Rect> m_gear;
     std::optional<gui::Rect> m_badge;
+    std::optional<gui::Rect> m_pulse;
 };
 
 int run_icons_check(Arguments const& args)

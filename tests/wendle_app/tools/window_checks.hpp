@@ -146,6 +146,7 @@ struct Start {
 
 /// The checks wendle_app_checks runs, one per sub-command
 /// (tools/checks_main.cpp); `argv[0]` is the check's name.
+int animation_main(int argc, char** argv);
 int attach_main(int argc, char** argv);
 int board_main(int argc, char** argv);
 int board_menus_main(int argc, char** argv);

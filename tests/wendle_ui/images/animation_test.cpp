@@ -6,7 +6,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -477,6 +479,35 @@ TEST(PicturePlayback, AStreamedAnimationPlaysFromItsFileAndStopsWhenItGoes)
     // last frame stays and the picture stops.
     EXPECT_TRUE(wendle_test::eventually(
         [&] { return !std::get<images::shown::Ready>(w.get("s.gif")).animating; }, [&] { w.at(t += 0.25); }));
+}
+
+std::size_t threads()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] auto const& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+TEST(FrameStreams, EachStreamedPictureHasAThreadUntilItsEntryGoes)
+{
+    Window w(true);
+    std::string const bytes = fixture("long.gif");
+    constexpr int PICTURES = 50;
+    for (int i = 0; i < PICTURES; ++i)
+        ASSERT_TRUE(w.vault->write(*wendle_fs::VPath::parse("s" + std::to_string(i) + ".gif"), bytes));
+    std::size_t const before = threads();
+    double t = 0.0;
+    for (int i = 0; i < PICTURES; ++i)
+        t = w.load("s" + std::to_string(i) + ".gif", t);
+    std::size_t const playing = threads();
+    // The decode workers come with the first picture; one thread a stream.
+    EXPECT_GE(playing, before + PICTURES);
+    std::printf("threads: %zu before, %zu with %d streamed pictures\n", before, playing, PICTURES);
+    w.cache.forget(ROOT / "s0.gif");
+    EXPECT_TRUE(wendle_test::eventually([&] { return threads() <= playing - 1; }));
+    w.cache.clear();
+    EXPECT_TRUE(wendle_test::eventually([&] { return threads() <= playing - PICTURES; }));
 }
 
 TEST(FrameStreams, TheThreadSkipsTheFirstFrameOnceLoopsAndEndsWithItsReceiver)

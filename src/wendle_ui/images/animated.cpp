@@ -5,6 +5,7 @@
 #include <webp/demux.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -184,23 +185,26 @@ namespace {
             m_box = { left, top, right, bottom };
             m_disposal = disposal;
             m_line.resize(static_cast<std::size_t>(desc.Width));
+            // Each index's four bytes once, and which indexes draw at all.
+            std::array<std::array<std::uint8_t, 4>, 256> colours {};
+            std::array<bool, 256> drawn {};
+            for (int i = 0; i < std::min(map->ColorCount, 256); ++i) {
+                GifColorType const& colour = map->Colors[i];
+                colours[static_cast<std::size_t>(i)] = { colour.Red, colour.Green, colour.Blue, 255 };
+                drawn[static_cast<std::size_t>(i)] = i != transparent;
+            }
+            // The part of each row inside the canvas.
+            std::size_t const skip = desc.Left < 0 ? static_cast<std::size_t>(-static_cast<long>(desc.Left)) : 0;
+            std::size_t const count = right - left;
             auto put_line = [&](int row) {
                 long const y = static_cast<long>(desc.Top) + row;
                 if (y < 0 || y >= static_cast<long>(m_canvas.height))
                     return;
-                for (int i = 0; i < desc.Width; ++i) {
-                    long const x = static_cast<long>(desc.Left) + i;
-                    int const index = m_line[static_cast<std::size_t>(i)];
-                    if (x >= static_cast<long>(m_canvas.width) || index == transparent || index >= map->ColorCount)
-                        continue;
-                    GifColorType const& colour = map->Colors[index];
-                    std::uint8_t* p
-                        = &m_canvas
-                               .bytes[(static_cast<std::size_t>(y) * m_canvas.width + static_cast<std::size_t>(x)) * 4];
-                    p[0] = colour.Red;
-                    p[1] = colour.Green;
-                    p[2] = colour.Blue;
-                    p[3] = 255;
+                std::uint8_t* to = &m_canvas.bytes[(static_cast<std::size_t>(y) * m_canvas.width + left) * 4];
+                GifPixelType const* from = m_line.data() + skip;
+                for (std::size_t i = 0; i < count; ++i, to += 4) {
+                    if (drawn[from[i]])
+                        std::memcpy(to, colours[from[i]].data(), 4);
                 }
             };
             return raster::gif_rows(m_gif.get(), m_line, desc.Height, desc.Interlace, put_line);

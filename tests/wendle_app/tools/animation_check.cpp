@@ -7,11 +7,12 @@
 // - minimized, the pictures ask for no repaint over ten frames.
 //   wendle_app_checks animation OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_playing.png, OUT-PREFIX_later.png and OUT-PREFIX_never.png
-// to look at. Takes a display of its own (xvfb-run). Exits 77 (a skip for
-// CTest) without a display, 1 when a check fails.
+// to look at. Takes a display of its own (xvfb-run) with openbox on it. Exits
+// 77 (a skip for CTest) without a display or openbox, 1 when a check fails.
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "gui/context.hpp"
@@ -106,20 +107,23 @@ private:
             screenshot(ctx, "playing");
             next(AnimationStage::Playing);
             return;
-        case AnimationStage::Playing:
-            if (!waited(0.5))
+        case AnimationStage::Playing: {
+            // Half a second on, and then until each has moved on: a clock
+            // that moved a whole loop shows the frame it began with.
+            std::array<Look, 3> const now = looks();
+            bool const moved = std::ranges::equal(now, m_before, std::not_equal_to<>());
+            if (!waited(0.5) || waiting_for(moved))
                 return;
-            {
-                std::array<Look, 3> const now = looks();
-                for (std::size_t i = 0; i < FILES.size(); ++i)
-                    check(now[i] != m_before[i], std::string(FILES[i]) + " shows another frame half a second later");
-                check(m_app->images_mut().clock() > m_clock + 0.3, "the shared clock moved");
-            }
+            for (std::size_t i = 0; i < FILES.size(); ++i)
+                check(now[i] != m_before[i], std::string(FILES[i]) + " shows another frame half a second later");
+            check(m_app->images_mut().clock() > m_clock + 0.3, "the shared clock moved");
             screenshot(ctx, "later");
             next(AnimationStage::Later);
             return;
+        }
         case AnimationStage::Later:
-            check(differ("playing", "later"), "the two screenshots differ");
+            // A bar, a colour and a dot moved: thousands of pixels.
+            check(differing("playing", "later") > 2000, "the two screenshots differ in the pictures");
             m_app->settings_mut().animate_pictures = Play::Never;
             next(AnimationStage::Compared);
             return;
@@ -143,7 +147,8 @@ private:
             return;
         case AnimationStage::Minimizing:
             if (m_minimize_sent == 0) {
-                check(!differ("never", "never_later"), "with \"never\" the screenshots are the same");
+                // The caret may blink meanwhile: a few dozen pixels.
+                check(differing("never", "never_later") < 200, "with \"never\" the screenshots show the same frames");
                 ctx.send_viewport_cmd(gui::output::command::Minimized { true });
                 m_minimize_sent = 1;
             }
@@ -168,11 +173,17 @@ private:
         }
     }
 
-    bool differ(std::string const& a, std::string const& b) const
+    // How many pixels differ between two screenshots (all, when one is missing).
+    std::size_t differing(std::string const& a, std::string const& b) const
     {
         auto const first = gui::png::read(m_out + "_" + a + ".png");
         auto const second = gui::png::read(m_out + "_" + b + ".png");
-        return !first || !second || first->pixels != second->pixels;
+        if (!first || !second || first->pixels.size() != second->pixels.size())
+            return std::size_t(-1);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < first->pixels.size(); ++i)
+            n += first->pixels[i] != second->pixels[i];
+        return n;
     }
 
     std::string const m_out;
@@ -185,6 +196,8 @@ private:
 
 int run_animation_check(Arguments const& args)
 {
+    // Minimizing is the window manager's.
+    WindowManager const window_manager;
     Home const home(args.get("--vault"), "mode\t" + args.get("--theme") + "\nwelcome_seen\ttrue\n");
     Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX") };
     int const code = run_checks(driven_by<AnimationDriver>(setup));
@@ -198,6 +211,6 @@ int wendle_check::animation_main(int argc, char** argv)
     return check_main(argc, argv,
         { .usage = "wendle_app_checks animation OUT-PREFIX --theme LOOK --vault FIXTURE",
             .own_display = animation_checks::ANIMATION_OWN_DISPLAY,
-            .needs = {} },
+            .needs = { "openbox" } },
         animation_checks::run_animation_check);
 }

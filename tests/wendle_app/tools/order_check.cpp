@@ -130,15 +130,7 @@ private:
 
 int run_check(Arguments const& args)
 {
-    pid_t const wm = fork();
-    if (wm == 0) {
-        // Its complaints about menus it has no file for aren't the check's.
-        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
-            _exit(127);
-        execlp("openbox", "openbox", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    WindowManager const window_manager;
 
     // A settings file of its own: not a new user, whom the tour would greet.
     Home const home(std::nullopt, "mode\tdark\n");
@@ -151,15 +143,8 @@ int run_check(Arguments const& args)
     for (Run run : { Run::Drag, Run::Reopen }) {
         int const code
             = in_own_process([&] { return run_checks(driven_by<Driver>(setup, run), TOP_LEFT); }).value_or(1);
-        if (code == SKIP || code != 0) {
-            if (wm > 0)
-                kill(wm, SIGTERM);
+        if (code == SKIP || code != 0)
             return code == SKIP ? SKIP : 1;
-        }
-    }
-    if (wm > 0) {
-        kill(wm, SIGTERM);
-        waitpid(wm, nullptr, 0);
     }
     return outcome();
 }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <SDL.h>
@@ -381,6 +383,28 @@ void set_program(char const* path)
 int no_display_exit()
 {
     return wendle_test::missing_exit("a display", "xvfb-run, as scripts/test runs the tests,");
+}
+
+WindowManager::WindowManager()
+{
+    pid_t const wm = fork();
+    if (wm == 0) {
+        // Its complaints about menus it has no file for aren't the check's.
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+            _exit(127);
+        execlp("openbox", "openbox", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    m_process = wm;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+WindowManager::~WindowManager()
+{
+    if (m_process > 0) {
+        kill(m_process, SIGTERM);
+        waitpid(m_process, nullptr, 0);
+    }
 }
 
 bool no_display()

@@ -119,6 +119,19 @@ SDL_Event mouse_button(Uint32 window, gui::Pos2 at, bool down);
 /// `mod` holds the modifier keys down with it.
 void push_key(Uint32 window, SDL_Keycode key, SDL_Scancode code, char text = 0, Uint16 mod = KMOD_NONE);
 
+/// A window manager (openbox) on the display, so windows are framed, take
+/// the focus and can be minimized; it goes with the value.
+class WindowManager {
+public:
+    WindowManager();
+    ~WindowManager();
+    WindowManager(WindowManager const&) = delete;
+    WindowManager& operator=(WindowManager const&) = delete;
+
+private:
+    int m_process = -1;
+};
+
 /// True when there is no display to open a window on.
 bool no_display();
 /// Says that the display is missing and gives SKIP.

@@ -162,6 +162,17 @@ void BM_FramesOfALargeSvg(benchmark::State& state)
 }
 BENCHMARK(BM_FramesOfALargeSvg)->Unit(benchmark::kMillisecond);
 
+// Where the time of the frames goes: reading the document once.
+void BM_ReadTheAnimationsOfALargeSvg(benchmark::State& state)
+{
+    std::string const svg = large_svg();
+    for (auto _ : state) {
+        std::optional<svg_motion::Motion> motion = svg_motion::motion(svg, 96, 48.0);
+        benchmark::DoNotOptimize(motion);
+    }
+}
+BENCHMARK(BM_ReadTheAnimationsOfALargeSvg)->Unit(benchmark::kMillisecond);
+
 // What the frames are held against: the text copied once a frame.
 void BM_CopyTheSvg96Times(benchmark::State& state)
 {

@@ -26,7 +26,8 @@ fs::path const ROOT = "/in-memory";
 
 int write_to(GifFileType* gif, GifByteType const* data, int length)
 {
-    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<char const*>(data), static_cast<std::size_t>(length));
+    static_cast<std::string*>(gif->UserData)
+        ->append(reinterpret_cast<char const*>(data), static_cast<std::size_t>(length));
     return length;
 }
 
@@ -94,15 +95,15 @@ struct ShownPictures {
     ShownPictures()
     {
         cache.set_vault(wendle_fs::mem::MemFs::holding(ROOT, { { { "still", "" }, { "moving", "" } }, {} }));
-        cache.set_decoders({ [](wendle_fs::Fs const&, wendle_fs::VPath const& path) -> images::Decoded {
-                                images::picture::Frames frames;
-                                std::size_t const count = path.text() == "moving" ? 24 : 1;
-                                for (std::size_t i = 0; i < count; ++i)
-                                    frames.frames.push_back(
-                                        { gui::ColorImage(4, 4, gui::Color32::RED), count == 1 ? 0.0 : 0.04 });
-                                return images::Picture(std::move(frames));
-                            },
-            [](std::span<gui::Color32 const>) { return swatches::Palette {}; } });
+        cache.set_decoders(
+            { [](wendle_fs::Fs const&, wendle_fs::VPath const& path) -> images::Decoded {
+                 images::picture::Frames frames;
+                 std::size_t const count = path.text() == "moving" ? 24 : 1;
+                 for (std::size_t i = 0; i < count; ++i)
+                     frames.frames.push_back({ gui::ColorImage(4, 4, gui::Color32::RED), count == 1 ? 0.0 : 0.04 });
+                 return images::Picture(std::move(frames));
+             },
+                [](std::span<gui::Color32 const>) { return swatches::Palette {}; } });
         gui::RawInput raw;
         raw.time = 0.0;
         (void)ctx.run(raw, [&](gui::Context&) {

@@ -18,6 +18,7 @@
 #include "wendle_perf/record.hpp"
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/cache.hpp"
+#include "wendle_ui/images/stream.hpp"
 
 namespace wendle_ui::images {
 
@@ -339,7 +340,7 @@ void Images::start_stream(Job const& job, Animated format, entry::Ready& ready)
         // No thread to be had: the first frame stays, not animating.
         return;
     }
-    ready.stream.emplace(std::move(receiver));
+    ready.stream = std::make_shared<stream::Receiver>(std::move(receiver));
     ready.next = m_clock + ready.delays.front();
 }
 

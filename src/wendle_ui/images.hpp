@@ -38,7 +38,6 @@
 #include "wendle_ui/images/pdf.hpp"
 #include "wendle_ui/images/play.hpp"
 #include "wendle_ui/images/resolve.hpp"
-#include "wendle_ui/images/stream.hpp"
 #include "wendle_ui/swatches.hpp"
 
 namespace gui::context {
@@ -49,6 +48,10 @@ class Fs;
 } // namespace wendle_fs
 
 namespace wendle_ui::images {
+
+namespace stream {
+    class Receiver;
+} // namespace stream
 
 /// A folder a reference may be found from; none when there is no such folder.
 using Folder = std::optional<std::filesystem::path>;
@@ -157,7 +160,7 @@ namespace entry {
         /// The delays added up.
         double total = 0.0;
         /// Frames of a streamed animation as its thread reads them.
-        std::optional<stream::Receiver> stream;
+        std::shared_ptr<stream::Receiver> stream;
         /// The clock time the next streamed frame is due.
         double next = 0.0;
         gui::Vec2 size;

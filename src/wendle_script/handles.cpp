@@ -182,39 +182,6 @@ namespace {
         return {};
     }
 
-    struct UiFunction {
-        std::string_view name;
-        std::initializer_list<Arg> kinds;
-    };
-
-    struct UiType {
-        std::string_view name;
-        std::initializer_list<std::string_view> methods;
-    };
-
-    rune::Result<rune::Module, rune::ContextError> ui_module(
-        std::string_view name, std::initializer_list<UiType> types, std::initializer_list<UiFunction> functions)
-    {
-        // Types, then functions, then the types' instance functions.
-        rune::Module module({ "wendle", name });
-        std::vector<rune::TypeDesc const*> made;
-        for (UiType const& type : types) {
-            auto desc = host::unbuilt_type(module, type.name);
-            if (!desc)
-                return rune::fail(std::move(desc).error());
-            made.push_back(*desc);
-        }
-        for (UiFunction const& function : functions)
-            WENDLE_REGISTER(host::unbuilt(module, function.name, function.kinds));
-        std::size_t index = 0;
-        for (UiType const& type : types) {
-            for (std::string_view const method : type.methods)
-                WENDLE_REGISTER(host::unbuilt_method(module, *made[index], method));
-            ++index;
-        }
-        return module;
-    }
-
 } // namespace
 
 rune::Result<rune::Module, rune::ContextError> commands_module()
@@ -225,42 +192,6 @@ rune::Result<rune::Module, rune::ContextError> commands_module()
     WENDLE_REGISTER(host::unbuilt(module, "run", { Arg::Text }));
     WENDLE_REGISTER(Command::declare(module));
     return module;
-}
-
-rune::Result<std::vector<rune::Module>, rune::ContextError> ui_modules()
-{
-    std::initializer_list<std::string_view> const view_methods { "refresh", "on_click", "on_change", "on_suggest",
-        "suggest", "remove", "show", "badge", "menu" };
-    std::vector<rune::Module> out;
-    auto const add
-        = [&](rune::Result<rune::Module, rune::ContextError> built) -> rune::Result<void, rune::ContextError> {
-        if (!built)
-            return rune::fail(std::move(built).error());
-        out.push_back(std::move(*built));
-        return {};
-    };
-    WENDLE_REGISTER(add(ui_module("views",
-        { { "Panel", view_methods },
-            { "Tab", { "refresh", "on_click", "on_change", "on_suggest", "suggest", "open", "remove" } },
-            { "Card", { "refresh", "remove" } } },
-        { { "panel", { Arg::Text, Arg::Any, Arg::Function } }, { "tab", { Arg::Text, Arg::Any, Arg::Function } },
-            { "card", { Arg::Text, Arg::Any, Arg::Function } } })));
-    WENDLE_REGISTER(
-        add(ui_module("sections", { { "Section", { "set", "remove", "menu", "on_drop", "action", "heading_menu" } } },
-            { { "add", { Arg::Text, Arg::Any } } })));
-    WENDLE_REGISTER(add(ui_module("status", { { "Status", { "set", "remove" } } }, { { "add", { Arg::Text } } })));
-    WENDLE_REGISTER(add(ui_module("tools", { { "Tool", { "set", "remove" } } }, { { "add", { Arg::Text } } })));
-    WENDLE_REGISTER(
-        add(ui_module("zones", { { "Entry", { "remove", "menu" } }, { "OwnZone", { "entries", "run", "close" } } },
-            { { "add", { Arg::Any, Arg::Text, Arg::Any, Arg::Function } }, { "open", { Arg::Text, Arg::Any } } })));
-    WENDLE_REGISTER(
-        add(ui_module("dialogs", { { "Dialog", { "on_button", "on_click", "on_change", "refresh", "close" } } },
-            { { "confirm", { Arg::Any, Arg::Function } }, { "prompt", { Arg::Any, Arg::Function } },
-                { "open", { Arg::Text, Arg::Any, Arg::Function } } })));
-    WENDLE_REGISTER(add(
-        ui_module("wizards", { { "Wizard", { "on_done", "on_close", "on_click", "on_change", "refresh", "close" } } },
-            { { "open", { Arg::Text, Arg::Any, Arg::Function } } })));
-    return out;
 }
 
 rune::Result<void, rune::ContextError> board_cards_into(rune::Module& boards)

@@ -130,7 +130,7 @@ namespace host_tests {
             host.listeners = { { "ch", mark(1) }, { "other", mark(2) }, { "ch", mark(3) } };
             host.hearers = { { { "c.d", "x" }, mark(1) }, { { "c.d", "y" }, mark(2) }, { { "e.f", "x" }, mark(3) },
                 { { "c.d", "x" }, mark(4) } };
-            host.dialogs = { { 2, {} }, { 3, {} } };
+            host.waiting = { { 2, {} }, { 3, {} } };
         });
         EXPECT_EQ(marks(handlers_for("note.saved")), (std::vector<std::int64_t> { 1, 3, 4 }));
         EXPECT_EQ(marks(handlers_for("note")), std::vector<std::int64_t> {});
@@ -139,7 +139,7 @@ namespace host_tests {
         EXPECT_EQ(marks(hearers("c.d", "x")), (std::vector<std::int64_t> { 1, 4 }));
         EXPECT_TRUE(take_dialog(3));
         EXPECT_FALSE(take_dialog(3));
-        EXPECT_EQ(with([](Host& host) { return host.dialogs.size(); }), 1u);
+        EXPECT_EQ(with([](Host& host) { return host.waiting.size(); }), 1u);
     }
 
     TEST_F(HostTest, EventHandlersThroughACompiledScript)

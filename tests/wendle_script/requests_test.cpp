@@ -318,7 +318,7 @@ pub fn busy2(a, b) { busy(a) }
         load(SCRIPT);
         using W = handles::Waiting;
         auto const wait = [&](std::uint64_t id, W waiting) {
-            host::with([&](host::Host& h) { h.dialogs.emplace_back(id, std::move(waiting)); });
+            host::with([&](host::Host& h) { h.waiting.emplace_back(id, std::move(waiting)); });
         };
         put(&host::Host::dialog_buttons, "colour", "args1");
         put(&host::Host::dialog_buttons, "wizard/setup/done", "args0");

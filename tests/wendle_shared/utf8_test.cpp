@@ -2,6 +2,7 @@
 #include "wendle_shared/utf8.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <vector>
@@ -94,6 +95,18 @@ TEST(Utf8, TrimsUnicodeWhiteSpaceOnly)
         "a"); // zero-width space isn't White_Space
     std::string_view nel = " \xC2\x85 ";
     EXPECT_EQ(utf8::trim(nel), "");
+}
+
+TEST(Utf8, WhiteSpaceIsIcusOverEveryCodePoint)
+{
+    // The one test of blankness every reader of a title or name shares.
+    std::size_t spaces = 0;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        bool const icu = u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+        ASSERT_EQ(utf8::is_white_space(c), icu) << std::hex << static_cast<unsigned>(c);
+        spaces += icu;
+    }
+    EXPECT_EQ(spaces, 25u);
 }
 
 TEST(Unicode, FullLowerCaseAndWidths)

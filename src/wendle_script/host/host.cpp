@@ -250,11 +250,11 @@ std::vector<Callback> listeners(std::string_view channel)
 std::optional<handles::Waiting> take_dialog(std::uint64_t id)
 {
     return with([&](Host& host) -> std::optional<handles::Waiting> {
-        auto const found = std::ranges::find(host.dialogs, id, [](auto const& entry) { return entry.first; });
-        if (found == host.dialogs.end())
+        auto const found = std::ranges::find(host.waiting, id, [](auto const& entry) { return entry.first; });
+        if (found == host.waiting.end())
             return std::nullopt;
         handles::Waiting waiting = std::move(found->second);
-        host.dialogs.erase(found);
+        host.waiting.erase(found);
         return waiting;
     });
 }

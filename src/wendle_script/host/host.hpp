@@ -113,7 +113,7 @@ struct Host {
     Keyed carders;
     Keyed board_carders;
     /// Dialogs and wizards waiting for the user; at most 3.
-    std::vector<std::pair<std::uint64_t, handles::Waiting>> dialogs;
+    std::vector<std::pair<std::uint64_t, handles::Waiting>> waiting;
     Keyed dialog_buttons;
     Declared declared;
     std::vector<std::pair<std::string, Surface>> surfaces;

@@ -5,6 +5,7 @@
 #include "wendle_script/names/command.hpp"
 #include "wendle_script/names/icon.hpp"
 #include "wendle_script/names/key.hpp"
+#include "wendle_script/names/zone.hpp"
 
 #include <utility>
 
@@ -14,12 +15,13 @@ rune::Result<void, rune::ContextError> install(rune::Module& root)
 {
     WENDLE_REGISTER(root.declare_type(IconName::type(), IconName::declare));
     WENDLE_REGISTER(root.declare_type(ColorName::type(), ColorName::declare));
-    // Tones, sides, methods and zones have no table of names yet; their
-    // types stand in, so a script naming them fails when it runs.
-    for (std::string_view const waiting : { "Tone", "Side", "Method" })
-        WENDLE_REGISTER(host::unbuilt_type(root, waiting));
+    // Tones and methods have no table of names yet; their types stand in,
+    // so a script naming them fails when it runs.
+    WENDLE_REGISTER(host::unbuilt_type(root, "Tone"));
+    WENDLE_REGISTER(root.declare_type(SideName::type(), SideName::declare));
+    WENDLE_REGISTER(host::unbuilt_type(root, "Method"));
     WENDLE_REGISTER(root.declare_type(CommandName::type(), CommandName::declare));
-    WENDLE_REGISTER(host::unbuilt_type(root, "Zone"));
+    WENDLE_REGISTER(root.declare_type(ZoneName::type(), ZoneName::declare));
     WENDLE_REGISTER(root.declare_type(KeySourceName::type(), KeySourceName::declare));
     WENDLE_REGISTER(root.declare_type(KeyName::type(), KeyName::declare));
     return {};

@@ -5,6 +5,7 @@
 #include "wendle_script/names/event.hpp"
 #include "wendle_script/names/icon.hpp"
 #include "wendle_script/names/key.hpp"
+#include "wendle_script/names/zone.hpp"
 
 namespace wendle_script::names {
 
@@ -38,6 +39,10 @@ std::optional<std::string_view> name_of(rune::Value const& value)
     if (auto id = id_if<EventName>(value, *hash))
         return id;
     if (auto id = id_if<KeySourceName>(value, *hash))
+        return id;
+    if (auto id = id_if<ZoneName>(value, *hash))
+        return id;
+    if (auto id = id_if<SideName>(value, *hash))
         return id;
     return id_if<KeyName>(value, *hash);
 }

@@ -1,0 +1,489 @@
+#include "wendle_script/handles/ui.hpp"
+
+#include "rune/adapter.hpp"
+#include "rune/identity.hpp"
+#include "rune/native.hpp"
+#include "wendle_script/handles.hpp"
+#include "wendle_script/handles/options.hpp"
+#include "wendle_script/handles/surfaces.hpp"
+#include "wendle_script/host/host.hpp"
+#include "wendle_script/host/modules.hpp"
+#include "wendle_script/names/zone.hpp"
+#include "wendle_script/values.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace wendle_script::handles {
+
+namespace {
+
+    using rune::Arg;
+    using Built = rune::Result<rune::Module, rune::ContextError>;
+    using Registered = rune::Result<void, rune::ContextError>;
+    using wendle_plugin::store::Value;
+
+    rune::TypeDesc make_desc(std::string_view module, std::string_view name, bool (*write)(rune::TextSink&))
+    {
+        rune::ItemPath const path { "wendle", std::string(module), std::string(name) };
+        return rune::TypeDesc { rune::hash_of(rune::HashDomain::Type, path), path, write };
+    }
+
+    /// The handle `self` holds, copied out: a handle is a few short texts.
+    template<typename T> rune::Result<T, std::string> self_of(rune::Value const& self)
+    {
+        auto held = self.borrow_ref<T>(T::type());
+        if (!held)
+            return rune::fail(held.error().describe());
+        return T(**held);
+    }
+
+    template<typename T> rune::Result<rune::Value, std::string> handle(rune::NativeCall& cx, T made)
+    {
+        auto value = cx.make_native(T::type(), std::move(made));
+        if (!value)
+            return rune::fail(value.error().describe());
+        return std::move(*value);
+    }
+
+    /// A function of `kinds` whose body is `f`, taking the script's
+    /// arguments as the adapter gives them.
+    template<std::size_t N, typename F>
+    Registered function(rune::Module& module, std::string_view name, std::array<Arg, N> kinds, F f)
+    {
+        auto raw = rune::adapter::build(kinds, std::move(f));
+        if (!raw)
+            return rune::fail(rune::ContextError { std::string(name) + ": " + raw.error() });
+        return module.function(name, std::move(*raw));
+    }
+
+    /// A method of `type` with its argument names (the receiver's first)
+    /// and its documentation lines.
+    template<std::size_t N, typename F>
+    Registered method(rune::Module& module, rune::TypeDesc const& type, std::string_view name, std::array<Arg, N> kinds,
+        F f, rune::ArgNames args, rune::DocLines docs)
+    {
+        auto raw = rune::adapter::build(kinds, std::move(f));
+        if (!raw)
+            return rune::fail(rune::ContextError { std::string(name) + ": " + raw.error() });
+        return module.instance_function(type, name, std::move(*raw), std::move(args), std::move(docs));
+    }
+
+    Registered unbuilt_methods(
+        rune::Module& module, rune::TypeDesc const& type, std::initializer_list<std::string_view> names)
+    {
+        for (std::string_view const name : names)
+            WENDLE_REGISTER(host::unbuilt_method(module, type, name));
+        return {};
+    }
+
+    // --- wendle::views -------------------------------------------------------
+
+    template<typename T>
+    rune::Result<rune::Value, std::string> add_view(
+        rune::NativeCall& cx, Surface kind, std::string_view key, rune::Value options, rune::Value render)
+    {
+        if (auto added = add_built(kind, key, options, std::move(render)); !added)
+            return rune::fail(std::move(added).error());
+        return handle(cx, T { std::string(key) });
+    }
+
+    Built views_module()
+    {
+        rune::Module module({ "wendle", "views" });
+        WENDLE_REGISTER(module.declare_type(Panel::type()));
+        WENDLE_REGISTER(module.declare_type(Tab::type()));
+        auto card = host::unbuilt_type(module, "Card");
+        if (!card)
+            return rune::fail(std::move(card).error());
+        std::array const built { Arg::Text, Arg::Any, Arg::Function };
+        WENDLE_REGISTER(function(module, "panel", built,
+            [](rune::NativeCall& cx, std::string_view key, rune::Value options, rune::Value render) {
+                return add_view<Panel>(cx, Surface::Panel, key, std::move(options), std::move(render));
+            }));
+        WENDLE_REGISTER(function(module, "tab", built,
+            [](rune::NativeCall& cx, std::string_view key, rune::Value options, rune::Value render) {
+                return add_view<Tab>(cx, Surface::Tab, key, std::move(options), std::move(render));
+            }));
+        WENDLE_REGISTER(host::unbuilt(module, "card", { Arg::Text, Arg::Any, Arg::Function }));
+
+        WENDLE_REGISTER(
+            unbuilt_methods(module, Panel::type(), { "refresh", "on_click", "on_change", "on_suggest", "suggest" }));
+        WENDLE_REGISTER(method(module, Panel::type(), "remove", std::array { Arg::Any },
+            [](rune::NativeCall&, rune::Value self) -> rune::Result<void, std::string> {
+                auto panel = self_of<Panel>(self);
+                if (!panel)
+                    return rune::fail(std::move(panel).error());
+                take_away(Surface::Panel, panel->key);
+                return {};
+            },
+            { "self" }, { " Takes it away, with the command that shows and hides it." }));
+        WENDLE_REGISTER(unbuilt_methods(module, Panel::type(), { "show", "badge", "menu" }));
+        WENDLE_REGISTER(unbuilt_methods(
+            module, Tab::type(), { "refresh", "on_click", "on_change", "on_suggest", "suggest", "open" }));
+        WENDLE_REGISTER(method(module, Tab::type(), "remove", std::array { Arg::Any },
+            [](rune::NativeCall&, rune::Value self) -> rune::Result<void, std::string> {
+                auto tab = self_of<Tab>(self);
+                if (!tab)
+                    return rune::fail(std::move(tab).error());
+                take_away(Surface::Tab, tab->key);
+                return {};
+            },
+            { "self" }, { " Takes it away, with the command that opens it." }));
+        WENDLE_REGISTER(unbuilt_methods(module, **card, { "refresh", "remove" }));
+        return module;
+    }
+
+    // --- wendle::status and wendle::tools -----------------------------------
+
+    constexpr std::array<std::string_view, 9> STATUS_KEYS { "text", "icon", "hint", "side", "card", "order", "color",
+        "command", "icon_color" };
+    constexpr std::array<std::string_view, 10> TOOL_KEYS { "icon", "text", "hint", "command", "zone", "group", "order",
+        "on", "enabled", "color" };
+
+    /// The item a `set` sends, checked for its shape and its keys only: the
+    /// application reads the values.
+    rune::Result<Value, std::string> item_of(rune::Value const& given, bool status)
+    {
+        auto plain = values::from_rune_at(given, 0);
+        if (!plain)
+            return rune::fail(std::move(plain).error());
+        std::string_view const noun = status ? "a status item" : "a formatting bar button";
+        if (auto* text = std::get_if<std::string>(&plain->value); text && status)
+            return Value(Value::Table { { "text", std::move(*text) } });
+        auto const* table = std::get_if<Value::Table>(&plain->value);
+        if (!table)
+            return rune::fail(std::string(status ? "a status item is text, or an object with its text"
+                                                 : "a formatting bar button is an object with its icon and command"));
+        for (auto const& [key, held] : *table) {
+            bool const known = status ? std::ranges::find(STATUS_KEYS, key) != STATUS_KEYS.end()
+                                      : std::ranges::find(TOOL_KEYS, key) != TOOL_KEYS.end();
+            if (!known)
+                return rune::fail(fmt::format("{} has no option \u201c{}\u201d", noun, key));
+        }
+        return std::move(*plain);
+    }
+
+    template<typename T> Built item_module(std::string_view name, rune::DocLines set_docs, rune::DocLines remove_docs)
+    {
+        constexpr bool STATUS = std::is_same_v<T, Status>;
+        rune::Module module({ "wendle", name });
+        WENDLE_REGISTER(module.declare_type(T::type()));
+        // Naming an item shows nothing: its first `set` does.
+        WENDLE_REGISTER(module.function(
+            "add", Arg::Text, [](rune::NativeCall& cx, std::string_view key) -> rune::Result<rune::Value, std::string> {
+                if (std::optional<std::string> refused = checked(key))
+                    return rune::fail(std::move(*refused));
+                return handle(cx, T { std::string(key) });
+            }));
+        WENDLE_REGISTER(method(
+            module, T::type(), "set", std::array { Arg::Any, Arg::Any },
+            [](rune::NativeCall&, rune::Value self, rune::Value item) -> rune::Result<void, std::string> {
+                auto held = self_of<T>(self);
+                if (!held)
+                    return rune::fail(std::move(held).error());
+                auto checked_item = item_of(item, STATUS);
+                if (!checked_item)
+                    return rune::fail(std::move(checked_item).error());
+                if constexpr (STATUS)
+                    host::send(from_script::SetStatus { std::move(held->key), std::move(*checked_item) });
+                else
+                    host::send(from_script::SetTool { std::move(held->key), std::move(*checked_item) });
+                return {};
+            },
+            { "self", "item" }, std::move(set_docs)));
+        WENDLE_REGISTER(method(
+            module, T::type(), "remove", std::array { Arg::Any },
+            [](rune::NativeCall&, rune::Value self) -> rune::Result<void, std::string> {
+                auto held = self_of<T>(self);
+                if (!held)
+                    return rune::fail(std::move(held).error());
+                if constexpr (STATUS)
+                    host::send(from_script::SetStatus { std::move(held->key), std::nullopt });
+                else
+                    host::send(from_script::SetTool { std::move(held->key), std::nullopt });
+                return {};
+            },
+            { "self" }, std::move(remove_docs)));
+        return module;
+    }
+
+    // --- wendle::zones -------------------------------------------------------
+
+    constexpr std::string_view NOT_A_ZONE = "zones::add takes one of wendle's places first (Zone::NoteMenu, "
+                                            "Zone::TitlebarLeft \u2026) or the name of a plugin's own, like "
+                                            "\"acme.tasks/toolbar\"";
+
+    Built zones_module()
+    {
+        rune::Module module({ "wendle", "zones" });
+        WENDLE_REGISTER(module.declare_type(Entry::type()));
+        WENDLE_REGISTER(module.declare_type(OwnZone::type()));
+        WENDLE_REGISTER(function(module, "add", std::array { Arg::Any, Arg::Text, Arg::Any, Arg::Function },
+            [](rune::NativeCall& cx, rune::Value zone, std::string_view key, rune::Value options,
+                rune::Value run) -> rune::Result<rune::Value, std::string> {
+                // The place first: a bad zone is told before a bad key.
+                auto place = place_of(zone);
+                if (!place)
+                    return rune::fail(std::move(place).error());
+                auto entry = add_menu_item(std::move(*place), key, options, std::move(run));
+                if (!entry)
+                    return rune::fail(std::move(entry).error());
+                return handle(cx, std::move(*entry));
+            }));
+        WENDLE_REGISTER(module.function("open", Arg::Text, Arg::Any,
+            [](rune::NativeCall& cx, std::string_view key,
+                rune::Value options) -> rune::Result<rune::Value, std::string> {
+                if (std::optional<std::string> refused = checked(key))
+                    return rune::fail(std::move(*refused));
+                auto read = Options::read("a place", options, { "title" });
+                if (!read)
+                    return rune::fail(std::move(read).error());
+                auto title = read->title("a place");
+                if (!title)
+                    return rune::fail(std::move(title).error());
+                // Nothing is kept here: the application holds the zone.
+                host::send(from_script::OpenZone { std::string(key), std::move(*title) });
+                return handle(cx, OwnZone { std::string(key) });
+            }));
+
+        WENDLE_REGISTER(method(module, Entry::type(), "remove", std::array { Arg::Any },
+            [](rune::NativeCall&, rune::Value self) -> rune::Result<void, std::string> {
+                auto entry = self_of<Entry>(self);
+                if (!entry)
+                    return rune::fail(std::move(entry).error());
+                std::string const name = entry->place + "/" + entry->key;
+                host::with([&](host::Host& h) {
+                    std::erase_if(h.menu_items, [&](auto const& kept) { return kept.first == name; });
+                });
+                host::send(from_script::RemoveMenuItem { std::move(entry->place), std::move(entry->key) });
+                return {};
+            },
+            { "self" }, { " Takes it out of the place it was put in." }));
+        WENDLE_REGISTER(
+            method(module, Entry::type(), "menu", std::array { Arg::Any, Arg::Text, Arg::Any, Arg::Function },
+                [](rune::NativeCall& cx, rune::Value self, std::string_view key, rune::Value options,
+                    rune::Value run) -> rune::Result<rune::Value, std::string> {
+                    auto entry = self_of<Entry>(self);
+                    if (!entry)
+                        return rune::fail(std::move(entry).error());
+                    if (!holds_buttons(entry->place))
+                        return rune::fail(std::string("only a button has a menu of its own: one zones::add put in a "
+                                                      "place that holds buttons, or a section's own action"));
+                    auto item = add_menu_item(
+                        fmt::format("button/{}/{}", entry->place, entry->key), key, options, std::move(run));
+                    if (!item)
+                        return rune::fail(std::move(item).error());
+                    return handle(cx, std::move(*item));
+                },
+                { "self", "key", "options", "run" },
+                { " On a button (one in a place that holds buttons, or a section's own): an item in the button's own "
+                  "right-click menu, which `run()` runs." }));
+
+        WENDLE_REGISTER(method(module, OwnZone::type(), "entries", std::array { Arg::Any },
+            [](rune::NativeCall&, rune::Value self) -> rune::Result<rune::Value, std::string> {
+                auto zone = self_of<OwnZone>(self);
+                if (!zone)
+                    return rune::fail(std::move(zone).error());
+                return host::list_of(question::ZoneEntries { std::move(zone->key) });
+            },
+            { "self" },
+            { " What other plugins have put in it: a list of `#{ plugin, key, title, icon, icon_color }`, in the "
+              "order they came. Empty while nobody has." }));
+        WENDLE_REGISTER(method(module, OwnZone::type(), "run", std::array { Arg::Any, Arg::Text, Arg::Text },
+            [](rune::NativeCall&, rune::Value self, std::string_view plugin,
+                std::string_view entry) -> rune::Result<void, std::string> {
+                auto zone = self_of<OwnZone>(self);
+                if (!zone)
+                    return rune::fail(std::move(zone).error());
+                host::send(from_script::RunEntry { std::move(zone->key), std::string(plugin), std::string(entry) });
+                return {};
+            },
+            { "self", "plugin", "entry" },
+            { " Runs one of them: the plugin that put it there hears it, as it would hear one of wendle's own "
+              "places. The owner decides what a press on what it drew means, so nothing runs behind its back." }));
+        WENDLE_REGISTER(method(module, OwnZone::type(), "close", std::array { Arg::Any },
+            [](rune::NativeCall&, rune::Value self) -> rune::Result<void, std::string> {
+                auto zone = self_of<OwnZone>(self);
+                if (!zone)
+                    return rune::fail(std::move(zone).error());
+                host::send(from_script::CloseZone { std::move(zone->key) });
+                return {};
+            },
+            { "self" }, { " Takes the place away, with whatever others put in it." }));
+        return module;
+    }
+
+    // --- The families still to come -------------------------------------------
+
+    struct UiFunction {
+        std::string_view name;
+        std::initializer_list<Arg> kinds;
+    };
+
+    /// A module of one stand-in type: the type, its functions, then its
+    /// methods.
+    Built stand_in_module(std::string_view name, std::string_view type, std::initializer_list<UiFunction> functions,
+        std::initializer_list<std::string_view> methods)
+    {
+        rune::Module module({ "wendle", name });
+        auto desc = host::unbuilt_type(module, type);
+        if (!desc)
+            return rune::fail(std::move(desc).error());
+        for (UiFunction const& one : functions)
+            WENDLE_REGISTER(host::unbuilt(module, one.name, one.kinds));
+        WENDLE_REGISTER(unbuilt_methods(module, **desc, methods));
+        return module;
+    }
+
+} // namespace
+
+rune::TypeDesc const& Panel::type()
+{
+    static rune::TypeDesc const desc
+        = make_desc("views", "Panel", [](rune::TextSink& sink) { return sink.write("::wendle::views::Panel"); });
+    return desc;
+}
+
+rune::TypeDesc const& Tab::type()
+{
+    static rune::TypeDesc const desc
+        = make_desc("views", "Tab", [](rune::TextSink& sink) { return sink.write("::wendle::views::Tab"); });
+    return desc;
+}
+
+rune::TypeDesc const& Status::type()
+{
+    static rune::TypeDesc const desc
+        = make_desc("status", "Status", [](rune::TextSink& sink) { return sink.write("::wendle::status::Status"); });
+    return desc;
+}
+
+rune::TypeDesc const& Tool::type()
+{
+    static rune::TypeDesc const desc
+        = make_desc("tools", "Tool", [](rune::TextSink& sink) { return sink.write("::wendle::tools::Tool"); });
+    return desc;
+}
+
+rune::TypeDesc const& Entry::type()
+{
+    static rune::TypeDesc const desc
+        = make_desc("zones", "Entry", [](rune::TextSink& sink) { return sink.write("::wendle::zones::Entry"); });
+    return desc;
+}
+
+rune::TypeDesc const& OwnZone::type()
+{
+    static rune::TypeDesc const desc
+        = make_desc("zones", "OwnZone", [](rune::TextSink& sink) { return sink.write("::wendle::zones::OwnZone"); });
+    return desc;
+}
+
+bool holds_buttons(std::string_view place)
+{
+    // "header/" and never "heading/": a heading's menu is a menu.
+    return place.starts_with("header/") || place.starts_with("titlebar/") || place == "tray" || place == "drawing-tray";
+}
+
+rune::Result<std::string, std::string> place_of(rune::Value const& zone)
+{
+    if (zone.native_type_hash() == names::ZoneName::type().hash.value) {
+        auto named = zone.borrow_ref<names::ZoneName>(names::ZoneName::type());
+        if (!named)
+            return rune::fail(named.error().describe());
+        return names::ZoneName::menu(**named);
+    }
+    auto plain = values::from_rune_at(zone, 0);
+    std::string const* text = plain ? std::get_if<std::string>(&plain->value) : nullptr;
+    if (!text)
+        return rune::fail(std::string(NOT_A_ZONE));
+    std::size_t const slash = text->find('/');
+    bool const named = slash != std::string::npos && !checked(std::string_view(*text).substr(0, slash))
+        && !checked(std::string_view(*text).substr(slash + 1));
+    if (!named)
+        return rune::fail(fmt::format("\u201c{}\u201d isn't a place: a plugin's is its id, a slash, and its key, "
+                                      "like acme.tasks/toolbar",
+            *text));
+    return "zone/" + *text;
+}
+
+rune::Result<Entry, std::string> add_menu_item(
+    std::string place, std::string_view key, rune::Value const& options, rune::Value run)
+{
+    if (std::optional<std::string> refused = checked(key))
+        return rune::fail(std::move(*refused));
+    constexpr std::string_view NOUN = "a menu item";
+    auto read = Options::read(NOUN, options, { "title", "icon", "icon_color", "card", "card_at" });
+    if (!read)
+        return rune::fail(std::move(read).error());
+    MenuInfo info;
+    auto side = read->text("card_at");
+    if (!side)
+        return rune::fail(std::move(side).error());
+    if (*side) {
+        auto const& sides = names::SideName::IDS;
+        if (std::ranges::find(sides, std::string_view(**side)) == std::end(sides))
+            return rune::fail(fmt::format("its card_at is a side: Side::Left, Side::Right, Side::Above or "
+                                          "Side::Below, not \u201c{}\u201d",
+                **side));
+    }
+    info.card_at = std::move(*side);
+    auto title = read->title(NOUN);
+    if (!title)
+        return rune::fail(std::move(title).error());
+    info.title = std::move(*title);
+    auto icon = read->text("icon");
+    if (!icon)
+        return rune::fail(std::move(icon).error());
+    info.icon = std::move(*icon);
+    auto color = read->text("icon_color");
+    if (!color)
+        return rune::fail(std::move(color).error());
+    info.icon_color = std::move(*color);
+    if (Value const* card = read->get("card"))
+        info.card = *card;
+    // Kept before the message goes, so the pick that follows finds it.
+    host::put(&host::Host::menu_items, fmt::format("{}/{}", place, key), std::move(run));
+    host::send(from_script::AddMenuItem { place, std::string(key), std::move(info) });
+    return Entry { std::move(place), std::string(key) };
+}
+
+rune::Result<std::vector<rune::Module>, rune::ContextError> ui_modules()
+{
+    std::vector<rune::Module> out;
+    auto const add = [&](Built built) -> Registered {
+        if (!built)
+            return rune::fail(std::move(built).error());
+        out.push_back(std::move(*built));
+        return {};
+    };
+    WENDLE_REGISTER(add(views_module()));
+    WENDLE_REGISTER(add(stand_in_module("sections", "Section", { { "add", { Arg::Text, Arg::Any } } },
+        { "set", "remove", "menu", "on_drop", "action", "heading_menu" })));
+    WENDLE_REGISTER(add(item_module<Status>("status",
+        { " Shows it, or changes it: its text, or `#{ text, icon, hint, command, side, order, color }`." },
+        { " Hides it; `set` shows it again." })));
+    WENDLE_REGISTER(add(item_module<Tool>("tools",
+        { " Shows it, or changes it: `#{ icon, text, hint, command, zone, group, order, on, enabled, color }`.", "",
+            " `command` is a command's id, wendle's own or the plugin's, run the way a shortcut runs it. `zone` is "
+            "`left`, `center` or `right`, and `order` says where among the bar's own buttons it goes: wendle's "
+            "leave a hundred between them, so 205 sits between bold and italic." },
+        { " Takes it out of the bar; `set` puts it back." })));
+    WENDLE_REGISTER(add(zones_module()));
+    WENDLE_REGISTER(add(stand_in_module("dialogs", "Dialog",
+        { { "confirm", { Arg::Any, Arg::Function } }, { "prompt", { Arg::Any, Arg::Function } },
+            { "open", { Arg::Text, Arg::Any, Arg::Function } } },
+        { "on_button", "on_click", "on_change", "refresh", "close" })));
+    WENDLE_REGISTER(add(stand_in_module("wizards", "Wizard", { { "open", { Arg::Text, Arg::Any, Arg::Function } } },
+        { "on_done", "on_close", "on_click", "on_change", "refresh", "close" })));
+    return out;
+}
+
+} // namespace wendle_script::handles

@@ -1,0 +1,617 @@
+// The spine of what a plugin's script puts into the window: the key rule,
+// options and their readers, the surfaces and dialogs its Host keeps, status
+// items and formatting bar buttons, and menu items and buttons at the
+// window's places and in plugins' own zones. Each call is checked in full
+// before it keeps a callback, and keeps it before it sends its message.
+
+#include "host_fixture.hpp"
+#include "support/script.hpp"
+
+#include "rune/build.hpp"
+#include "rune/context.hpp"
+#include "rune/diagnostics.hpp"
+#include "wendle_script/handles.hpp"
+#include "wendle_script/handles/options.hpp"
+#include "wendle_script/handles/surfaces.hpp"
+#include "wendle_script/handles/ui.hpp"
+#include "wendle_script/names/zone.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace handles_tests {
+
+using namespace wendle_script;
+using namespace wendle_script::host::fixture;
+using handles::Options;
+using wendle_plugin::permission::Permission;
+using wendle_plugin::store::Value;
+
+std::string const KEY_TEXT
+    = "can't name what it adds: use lowercase letters, digits, - _ and ., starting with a letter";
+
+std::string refused_key(std::string const& key)
+{
+    return "\u201c" + key + "\u201d " + KEY_TEXT;
+}
+
+/// A script of the UI modules whose functions `case0` … are the given
+/// bodies, and what each one's call came to: its value shown, or its error.
+struct Cases {
+    explicit Cases(std::vector<std::string> const& bodies, std::string const& more = "")
+        : script(source(bodies, more), wendle_plugin::permission::Set { Permission::Ui })
+    {
+    }
+
+    static std::string source(std::vector<std::string> const& bodies, std::string const& more)
+    {
+        std::string out = "use wendle::views;\nuse wendle::status;\nuse wendle::tools;\nuse wendle::zones;\n"
+                          "use wendle::Zone;\nuse wendle::Side;\nfn render(n) { 1 }\nfn run() { 2 }\n"
+            + more;
+        for (std::size_t i = 0; i < bodies.size(); ++i)
+            out += fmt::format("pub fn case{}() {{ {} }}\n", i, bodies[i]);
+        return out;
+    }
+
+    std::string outcome(std::size_t i) { return script.outcome(fmt::format("case{}", i)); }
+
+    Loaded script;
+};
+
+using Handles = HostTest;
+
+/// The messages, in order, as a move-only list is made.
+template<typename... Messages> std::vector<FromScript> said(Messages... messages)
+{
+    std::vector<FromScript> out;
+    (out.emplace_back(std::move(messages)), ...);
+    return out;
+}
+
+TEST(KeyRule, OneTableOfKeysAndTheirOutcomes)
+{
+    struct Row {
+        std::string key;
+        bool passes;
+    };
+    Row const rows[] = {
+        { std::string(40, 'a'), true },
+        { "a-b_c.d9", true },
+        { "z", true },
+        { std::string(41, 'a'), false },
+        { "", false },
+        { "1a", false },
+        { "-a", false },
+        { "_a", false },
+        { ".a", false },
+        { "Ab", false },
+        { "aB", false },
+        { "\u00e9", false },
+        { "a\u00e9", false },
+        { "a b", false },
+        { "a/b", false },
+        { "../x", false },
+        { std::string("a\0b", 3), false },
+        { std::string(10'000, 'k'), false },
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.key.substr(0, 50));
+        std::optional<std::string> const got = handles::checked(row.key);
+        if (row.passes)
+            EXPECT_EQ(got, std::nullopt);
+        else
+            EXPECT_EQ(got, refused_key(row.key));
+    }
+}
+
+TEST(Options, OneTableUnderTheNounAPanel)
+{
+    std::string const big(1'000'000, 't');
+    struct Row {
+        char const* name;
+        Value options;
+        std::string outcome;
+    };
+    Row const rows[] = {
+        { "a number", Value(std::int64_t { 3 }), "a panel is given its title, or an object of options" },
+        { "a flag", Value(true), "a panel is given its title, or an object of options" },
+        { "a list", Value(Value::List { Value("Notes") }), "a panel is given its title, or an object of options" },
+        { "an empty table", Value(Value::Table {}), "a panel needs a title" },
+        { "a blank title", Value(Value::Table { { "title", "   " } }), "a panel needs a title" },
+        { "a title of other blanks", Value(Value::Table { { "title", "\u3000\u00a0\t\u2029" } }),
+            "a panel needs a title" },
+        { "a number for a title", Value(Value::Table { { "title", std::int64_t { 42 } } }), "its title is text" },
+        { "a title with blanks round it", Value(Value::Table { { "title", " x " } }), "title  x " },
+        { "a text", Value("Notes"), "title Notes" },
+        { "a zero-width space is no blank", Value("\u200b"), "title \u200b" },
+        { "unknown keys", Value(Value::Table { { "zeta", true }, { "alpha", true }, { "title", "T" } }),
+            "a panel has no option \u201calpha\u201d" },
+        { "a tab's key on a panel", Value(Value::Table { { "title", "T" }, { "wide", true } }),
+            "a panel has no option \u201cwide\u201d" },
+        { "a title of 1 MB", Value(Value::Table { { "title", big } }), "title " + big },
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto read = Options::read_plain("a panel", row.options, { "title", "icon" });
+        std::string got;
+        if (!read)
+            got = read.error();
+        else if (auto title = read->title("a panel"); !title)
+            got = title.error();
+        else
+            got = "title " + *title;
+        EXPECT_EQ(got, row.outcome);
+    }
+}
+
+TEST(Options, TextsFlagsAndListsOfTextEachWithTheirWords)
+{
+    auto const options = [](Value::Table table) {
+        auto read = Options::read_plain("a dialog", Value(std::move(table)), { "title", "icon", "wide", "lines" });
+        EXPECT_TRUE(read);
+        return std::move(*read);
+    };
+    Options const absent = options({});
+    EXPECT_EQ(*absent.text("icon"), std::nullopt);
+    EXPECT_EQ(*absent.flag("wide"), false);
+    EXPECT_EQ(*absent.texts(), std::vector<std::string> {});
+
+    Options const given = options({ { "icon", "" }, { "wide", true }, { "lines", Value::List { "a", "b" } } });
+    EXPECT_EQ(*given.text("icon"), std::optional<std::string>(""));
+    EXPECT_EQ(*given.flag("wide"), true);
+    EXPECT_EQ(*given.texts(), (std::vector<std::string> { "a", "b" }));
+
+    Options const wrong = options({ { "icon", std::int64_t { 1 } }, { "wide", std::int64_t { 1 } },
+        { "lines", Value::List { "a", std::int64_t { 1 } } } });
+    EXPECT_EQ(wrong.text("icon").error(), "its icon is text");
+    EXPECT_EQ(wrong.flag("wide").error(), "its wide is true or false");
+    EXPECT_EQ(wrong.texts().error(), "its lines is a list of text");
+    EXPECT_EQ(options({ { "lines", "a" } }).texts().error(), "its lines is a list of text");
+}
+
+TEST(Options, WeightCountsBytesAndEightsForTheRest)
+{
+    struct Row {
+        Value value;
+        std::uint64_t weight;
+    };
+    Row const rows[] = {
+        { Value(true), 8 },
+        { Value(std::int64_t { 7 }), 8 },
+        { Value(2.5), 8 },
+        { Value("abc"), 3 },
+        { Value(Value::List {}), 8 },
+        { Value(Value::List { "ab", std::int64_t { 1 } }), 18 },
+        { Value(Value::Table { { "a", "bc" } }), 11 },
+        { Value(Value::Table {}), 8 },
+        { Value(Value::Table { { "list", Value::List { Value::Table { { "k", "v" } } } } }), 8 + 4 + 8 + 8 + 1 + 1 },
+    };
+    for (Row const& row : rows)
+        EXPECT_EQ(handles::weight(row.value), row.weight) << value_json(row.value).dump();
+
+    // Deeper than any stack would take, one level a byte of its key.
+    Value deep = "x";
+    for (int i = 0; i < 200'000; ++i) {
+        Value::Table table;
+        table.emplace("k", std::move(deep));
+        deep = Value(std::move(table));
+    }
+    EXPECT_EQ(handles::weight(deep), 200'000u * 9 + 1);
+}
+
+TEST_F(Handles, TakingAwayASurfaceDropsItsCallbacksByPrefixWithTheSlash)
+{
+    auto const keyed = [](std::initializer_list<char const*> keys) {
+        host::Keyed out;
+        for (char const* key : keys)
+            out.emplace_back(key, rune::Value::integer(1));
+        return out;
+    };
+    auto const names = [](host::Keyed const& list) {
+        std::vector<std::string> out;
+        for (auto const& [key, callback] : list)
+            out.push_back(key);
+        return out;
+    };
+    host::with([&](host::Host& h) {
+        h.menu_items = keyed({ "section/s/a", "header/own/s/b", "heading/own/s/c", "drop/s/drop", "section/st/a",
+            "header/s/x", "panel/own/s/m", "note/s" });
+        h.renderers = keyed({ "s", "p" });
+        h.surfaces = { { "s", Surface::Section }, { "s", Surface::Panel } };
+    });
+    handles::take_away(Surface::Section, "s");
+    host::with([&](host::Host& h) {
+        EXPECT_EQ(names(h.menu_items),
+            (std::vector<std::string> { "section/st/a", "header/s/x", "panel/own/s/m", "note/s" }));
+        EXPECT_EQ(names(h.renderers), (std::vector<std::string> { "s", "p" }));
+        EXPECT_EQ(h.surfaces, (std::vector<std::pair<std::string, Surface>> { { "s", Surface::Panel } }));
+    });
+    // A second call finds nothing and still tells the application.
+    handles::take_away(Surface::Section, "s");
+    std::vector<FromScript> const told = sent();
+    ASSERT_EQ(told.size(), 2u);
+    for (FromScript const& message : told)
+        EXPECT_EQ(message, FromScript(from_script::RemoveSurface { "s", Surface::Section }));
+
+    host::with([&](host::Host& h) { h.clickers = keyed({ "s", "s2" }); });
+    handles::take_away(Surface::Panel, "s");
+    host::with([&](host::Host& h) {
+        EXPECT_EQ(names(h.menu_items), (std::vector<std::string> { "section/st/a", "header/s/x", "note/s" }));
+        EXPECT_EQ(names(h.renderers), (std::vector<std::string> { "p" }));
+        EXPECT_EQ(names(h.clickers), (std::vector<std::string> { "s2" }));
+        EXPECT_TRUE(h.surfaces.empty());
+    });
+}
+
+TEST_F(Handles, AtMostThreeDialogsWaitAndTheirIdsNeverComeAgain)
+{
+    for (std::uint64_t expected = 1; expected <= 3; ++expected)
+        EXPECT_EQ(*handles::ask({ handles::Waiting::Wizard { "w" } }), expected);
+    auto fourth = handles::ask({ handles::Waiting::Wizard { "w" } });
+    ASSERT_FALSE(fourth);
+    EXPECT_EQ(fourth.error(), "it has 3 dialogs waiting on the user already");
+    EXPECT_TRUE(host::take_dialog(2));
+    EXPECT_FALSE(host::take_dialog(2));
+    EXPECT_FALSE(host::take_dialog(9));
+    EXPECT_EQ(*handles::ask({ handles::Waiting::Wizard { "w" } }), 4u);
+    EXPECT_EQ(host::with([](host::Host& h) { return h.waiting.size(); }), 3u);
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(Handles, PanelsAndTabsKeepTheirRendererBeforeTheySayAndNeverClash)
+{
+    Cases cases({
+        R"(views::panel("a", "Notes", render); 0)",
+        R"(views::panel("a", #{ title: "Again", icon: "star" }, render); 0)",
+        R"(views::tab("a", "Notes", render); 0)",
+        R"(views::tab("b", #{ title: "B", wide: true }, render).remove(); 0)",
+        R"(views::panel("b", "B", render); 0)",
+        R"(views::tab("c", #{ title: "C", wide: 1 }, render); 0)",
+        R"(views::panel("d", #{ title: "D", icon: 3 }, render); 0)",
+    });
+    EXPECT_EQ(cases.outcome(0), "0");
+    EXPECT_EQ(cases.outcome(1), "0");
+    EXPECT_EQ(cases.outcome(2), "Panicked: \u201ca\u201d names one of its panels already");
+    EXPECT_EQ(cases.outcome(3), "0");
+    EXPECT_EQ(cases.outcome(4), "0");
+    EXPECT_EQ(cases.outcome(5), "Panicked: its wide is true or false");
+    EXPECT_EQ(cases.outcome(6), "Panicked: its icon is text");
+    using from_script::AddSurface;
+    using from_script::RemoveSurface;
+    EXPECT_EQ(sent(),
+        said(AddSurface { "a", "Notes", std::nullopt, false, Surface::Panel },
+            AddSurface { "a", "Again", "star", false, Surface::Panel },
+            AddSurface { "b", "B", std::nullopt, true, Surface::Tab }, RemoveSurface { "b", Surface::Tab },
+            AddSurface { "b", "B", std::nullopt, false, Surface::Panel }));
+    host::with([](host::Host& h) {
+        EXPECT_EQ(h.surfaces,
+            (std::vector<std::pair<std::string, Surface>> { { "a", Surface::Panel }, { "b", Surface::Panel } }));
+        EXPECT_EQ(h.renderers.size(), 2u);
+    });
+}
+
+TEST_F(Handles, StatusItemsAndFormattingBarButtonsAreCheckedForShapeAndKeysOnly)
+{
+    Cases cases({
+        R"(status::add("sync"); 0)",
+        R"(let s = status::add("sync"); s.set("Ready"); s.set(#{ text: "Synced", card: 1, icon_color: "red" }); 0)",
+        R"(status::add("sync").set(#{ text: "x", colour: "red" }))",
+        R"(status::add("sync").set(5))",
+        R"(let s = status::add("sync"); s.remove(); s.remove(); 0)",
+        R"(tools::add("bold").set("x"))",
+        R"(tools::add("bold").set(#{}); 0)",
+        R"(tools::add("bold").set(#{ icon: 1, text: 2, hint: 3, command: 4, zone: 5, group: 6, order: "7", on: 8,
+            enabled: 9, color: 10 }); 0)",
+        R"(tools::add("bold").set(#{ icon: "b", shortcut: "Ctrl+B" }))",
+        R"(tools::add("bold").remove(); 0)",
+        R"(status::add("Sync"))",
+    });
+    EXPECT_EQ(cases.outcome(0), "0");
+    EXPECT_TRUE(sent().empty()) << "add names an item and shows nothing";
+    EXPECT_EQ(cases.outcome(1), "0");
+    EXPECT_EQ(sent(),
+        said(from_script::SetStatus { "sync", Value(Value::Table { { "text", "Ready" } }) },
+            from_script::SetStatus { "sync",
+                Value(
+                    Value::Table { { "card", std::int64_t { 1 } }, { "icon_color", "red" }, { "text", "Synced" } }) }));
+    EXPECT_EQ(cases.outcome(2), "Panicked: a status item has no option \u201ccolour\u201d");
+    EXPECT_EQ(cases.outcome(3), "Panicked: a status item is text, or an object with its text");
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(cases.outcome(4), "0");
+    EXPECT_EQ(
+        sent(), said(from_script::SetStatus { "sync", std::nullopt }, from_script::SetStatus { "sync", std::nullopt }));
+    EXPECT_EQ(cases.outcome(5), "Panicked: a formatting bar button is an object with its icon and command");
+    EXPECT_EQ(cases.outcome(6), "0");
+    EXPECT_EQ(sent(), said(from_script::SetTool { "bold", Value(Value::Table {}) }));
+    EXPECT_EQ(cases.outcome(7), "0");
+    std::vector<FromScript> const ten = sent();
+    ASSERT_EQ(ten.size(), 1u);
+    EXPECT_EQ(std::get<Value::Table>(std::get<from_script::SetTool>(ten[0]).look->value).size(), 10u);
+    EXPECT_EQ(cases.outcome(8), "Panicked: a formatting bar button has no option \u201cshortcut\u201d");
+    EXPECT_EQ(cases.outcome(9), "0");
+    EXPECT_EQ(sent(), said(from_script::SetTool { "bold", std::nullopt }));
+    EXPECT_EQ(cases.outcome(10), "Panicked: " + refused_key("Sync"));
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(Handles, EveryZoneAddsAtItsPlaceKey)
+{
+    // The window's places as scripts name them, with their keys.
+    std::pair<char const*, char const*> const places[]
+        = { { "NoteMenu", "note" }, { "FileMenu", "file" }, { "FolderMenu", "folder" }, { "TabMenu", "tab" },
+              { "EditorMenu", "editor" }, { "BoardMenu", "board" }, { "BoardCardMenu", "board-card" },
+              { "BoardArrowMenu", "board-arrow" }, { "NewNoteMenu", "new-note" }, { "TagMenu", "tag" },
+              { "TitlebarLeft", "titlebar/left" }, { "TitlebarRight", "titlebar/right" }, { "BoardTray", "tray" },
+              { "DrawingTray", "drawing-tray" }, { "NotesHeading", "header/notes" }, { "TagsHeading", "header/tags" },
+              { "NotesHeadingMenu", "heading/notes" }, { "TagsHeadingMenu", "heading/tags" } };
+    ASSERT_EQ(std::size(places), names::ZoneName::COUNT);
+    std::vector<std::string> bodies;
+    for (auto const& [zone, place] : places)
+        bodies.push_back(fmt::format(R"(zones::add(Zone::{}, "go", "Go", run); 0)", zone));
+    Cases cases(bodies);
+    for (std::size_t i = 0; i < std::size(places); ++i) {
+        SCOPED_TRACE(places[i].first);
+        EXPECT_EQ(names::ZoneName::MENUS[i], places[i].second);
+        EXPECT_EQ(names::ZoneName::VARIANTS[i], places[i].first);
+        EXPECT_EQ(cases.outcome(i), "0");
+        EXPECT_EQ(sent(), said(from_script::AddMenuItem { places[i].second, "go", MenuInfo { "Go", {}, {}, {}, {} } }));
+        EXPECT_TRUE(host::menu_item(std::string(places[i].second) + "/go"));
+    }
+}
+
+TEST_F(Handles, ZonesMenuItemsAndTheirOwnMenusOneTable)
+{
+    std::string const not_a_place
+        = "isn't a place: a plugin's is its id, a slash, and its key, like acme.tasks/toolbar";
+    std::string const no_zone = "zones::add takes one of wendle's places first (Zone::NoteMenu, Zone::TitlebarLeft "
+                                "\u2026) or the name of a plugin's own, like \"acme.tasks/toolbar\"";
+    std::string const no_menu = "only a button has a menu of its own: one zones::add put in a place that holds "
+                                "buttons, or a section's own action";
+    struct Row {
+        std::string body;
+        std::string outcome;
+        /// The "{place}/{key}" of each callback kept, in order.
+        std::string kept;
+    };
+    std::vector<Row> const rows = {
+        { R"(zones::add("acme.tasks/toolbar", "sync", "Sync", run); 0)", "0", "zone/acme.tasks/toolbar/sync" },
+        { R"(zones::add("acme.tasks", "sync", "Sync", run))", "Panicked: \u201cacme.tasks\u201d " + not_a_place, "" },
+        { R"(zones::add("acme.tasks/tool/bar", "sync", "Sync", run))",
+            "Panicked: \u201cacme.tasks/tool/bar\u201d " + not_a_place, "" },
+        { R"(zones::add("Acme/toolbar", "sync", "Sync", run))", "Panicked: \u201cAcme/toolbar\u201d " + not_a_place,
+            "" },
+        { R"(zones::add(3, "sync", "Sync", run))", "Panicked: " + no_zone, "" },
+        { R"(zones::add(3, "Bad Key", 7, run))", "Panicked: " + no_zone, "" },
+        { R"(zones::add(Zone::NoteMenu, "Bad", "Sync", run))", "Panicked: " + refused_key("Bad"), "" },
+        { R"(zones::add(Zone::NoteMenu, "s", #{ title: "S", card_at: Side::Left }, run); 0)", "0", "note/s" },
+        { R"(zones::add(Zone::NoteMenu, "s", #{ title: "S", card_at: "Left" }, run))",
+            "Panicked: its card_at is a side: Side::Left, Side::Right, Side::Above or Side::Below, not "
+            "\u201cLeft\u201d",
+            "" },
+        { R"(zones::add(Zone::NoteMenu, "s", #{ title: "S", card_at: 1 }, run))", "Panicked: its card_at is text", "" },
+        { R"(zones::add(Zone::NoteMenu, "s", #{ card_at: "up" }, run))",
+            "Panicked: its card_at is a side: Side::Left, Side::Right, Side::Above or Side::Below, not \u201cup\u201d",
+            "" },
+        { R"(zones::add(Zone::NoteMenu, "s", #{ title: "  " }, run))", "Panicked: a menu item needs a title", "" },
+        { R"(zones::add(Zone::NoteMenu, "s", #{ title: "S", icon_color: 2 }, run))", "Panicked: its icon_color is text",
+            "" },
+        { R"(zones::add(Zone::NoteMenu, "s", #{ title: "S", tip: "t" }, run))",
+            "Panicked: a menu item has no option \u201ctip\u201d", "" },
+        { R"(zones::add(Zone::TitlebarLeft, "sync", "Sync", run).menu("more", "More", run); 0)", "0",
+            "titlebar/left/sync button/titlebar/left/sync/more" },
+        { R"(zones::add(Zone::BoardTray, "t", "T", run).menu("more", "More", run); 0)", "0",
+            "tray/t button/tray/t/more" },
+        { R"(zones::add(Zone::NoteMenu, "n", "N", run).menu("more", "More", run))", "Panicked: " + no_menu, "note/n" },
+        { R"(zones::add(Zone::NotesHeadingMenu, "n", "N", run).menu("more", "More", run))", "Panicked: " + no_menu,
+            "heading/notes/n" },
+        { R"(zones::add("acme.tasks/toolbar", "n", "N", run).menu("more", "More", run))", "Panicked: " + no_menu,
+            "zone/acme.tasks/toolbar/n" },
+        { R"(zones::add(Zone::TitlebarLeft, "sync", "Sync", run).menu("more", "More", run).menu("x", "X", run))",
+            "Panicked: " + no_menu, "titlebar/left/sync button/titlebar/left/sync/more" },
+        { R"(zones::open("toolbar", "Tools"); 0)", "0", "" },
+        { R"(zones::open("toolbar", #{ title: 1 }))", "Panicked: its title is text", "" },
+        { R"(zones::open("toolbar", #{}))", "Panicked: a place needs a title", "" },
+        { R"(zones::open("Toolbar", "Tools"))", "Panicked: " + refused_key("Toolbar"), "" },
+    };
+    std::vector<std::string> bodies;
+    for (Row const& row : rows)
+        bodies.push_back(row.body);
+    Cases cases(bodies);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].body);
+        host::with([](host::Host& h) { h.menu_items.clear(); });
+        (void)sent();
+        EXPECT_EQ(cases.outcome(i), rows[i].outcome);
+        std::vector<std::string> kept;
+        host::with([&](host::Host& h) {
+            for (auto const& [key, callback] : h.menu_items)
+                kept.push_back(key);
+        });
+        EXPECT_EQ(fmt::format("{}", fmt::join(kept, " ")), rows[i].kept);
+        // One message for each item kept, and for an own zone opened.
+        std::size_t const opened = rows[i].body.starts_with("zones::open") && rows[i].outcome == "0";
+        EXPECT_EQ(sent().size(), kept.size() + opened);
+    }
+}
+
+TEST_F(Handles, AnEntryIsTakenOutByItsExactNameAndSaysSoEachTime)
+{
+    Cases cases({ R"(let e = zones::add(Zone::TitlebarLeft, "sync", #{ title: "Sync", icon: "", card: [1] }, run);
+        e.menu("more", "More", run); e.remove(); e.remove(); 0)" });
+    EXPECT_EQ(cases.outcome(0), "0");
+    using from_script::AddMenuItem;
+    using from_script::RemoveMenuItem;
+    EXPECT_EQ(sent(),
+        said(AddMenuItem { "titlebar/left", "sync",
+                 MenuInfo {
+                     "Sync", std::string(), std::nullopt, std::nullopt, Value(Value::List { std::int64_t { 1 } }) } },
+            AddMenuItem { "button/titlebar/left/sync", "more", MenuInfo { "More", {}, {}, {}, {} } },
+            RemoveMenuItem { "titlebar/left", "sync" }, RemoveMenuItem { "titlebar/left", "sync" }));
+    // Its own menu's items go with their own entries.
+    EXPECT_FALSE(host::menu_item("titlebar/left/sync"));
+    EXPECT_TRUE(host::menu_item("button/titlebar/left/sync/more"));
+}
+
+TEST_F(Handles, AnOwnZoneAsksForItsEntriesAndSaysWhatItsOwnerPressed)
+{
+    Cases cases({ R"(let z = zones::open("toolbar", "Tools"); let got = z.entries(); z.run("b.x", "sync"); z.close();
+        got)" });
+    ASSERT_TRUE(m_answers->send({ 1,
+        Answer::value(
+            Value(Value::List { Value::Table { { "plugin", "b.x" }, { "key", "sync" }, { "title", "Sync" } } })) }));
+    EXPECT_EQ(cases.outcome(0), R"([#{"key": "sync", "plugin": "b.x", "title": "Sync"}])");
+    EXPECT_EQ(sent(),
+        said(from_script::OpenZone { "toolbar", "Tools" }, from_script::Ask { question::ZoneEntries { "toolbar" }, 1 },
+            from_script::RunEntry { "toolbar", "b.x", "sync" }, from_script::CloseZone { "toolbar" }));
+    EXPECT_TRUE(host::with([](host::Host& h) { return h.menu_items.empty() && h.surfaces.empty(); }));
+}
+
+TEST_F(Handles, HostileCallsAreRefusedKeepingAndSendingNothing)
+{
+    std::string nested = "1";
+    for (int i = 0; i < 65; ++i)
+        nested = "[" + nested + "]";
+    std::string const long_key(10'000, 'k');
+    struct Row {
+        std::string body;
+        std::string outcome;
+    };
+    std::vector<Row> const rows = {
+        { R"(zones::add(Zone::NoteMenu, "../x", "X", run))", "Panicked: " + refused_key("../x") },
+        { R"(zones::add(Zone::NoteMenu, "a/b", "X", run))", "Panicked: " + refused_key("a/b") },
+        { R"(zones::add(Zone::NoteMenu, "a\0b", "X", run))", "Panicked: " + refused_key(std::string("a\0b", 3)) },
+        { R"(status::add(")" + long_key + R"("))", "Panicked: " + refused_key(long_key) },
+        { R"(views::panel(")" + long_key + R"(", "P", render))", "Panicked: " + refused_key(long_key) },
+        { R"(zones::add("acme.tasks/../x", "k", "X", run))",
+            "Panicked: \u201cacme.tasks/../x\u201d isn't a place: a plugin's is its id, a slash, and its key, like "
+            "acme.tasks/toolbar" },
+        { R"(zones::add("zone/x/y", "k", "X", run))",
+            "Panicked: \u201czone/x/y\u201d isn't a place: a plugin's is its id, a slash, and its key, like "
+            "acme.tasks/toolbar" },
+        { R"(zones::add(Zone::NoteMenu, "k", #{ title: "X", card: )" + nested + R"( }, run))", "" },
+        { R"(views::panel("p", #{ title: "X", icon: )" + nested + R"( }, render))", "" },
+        { R"(status::add("s").set(#{ text: run }))", "" },
+        { R"(views::panel("p", #{ title: render }, render))", "" },
+    };
+    std::vector<std::string> bodies;
+    for (Row const& row : rows)
+        bodies.push_back(row.body);
+    Cases cases(bodies);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].body.substr(0, 80));
+        std::string const got = cases.outcome(i);
+        if (rows[i].outcome.empty())
+            EXPECT_TRUE(got.starts_with("Panicked: ")) << got;
+        else
+            EXPECT_EQ(got, rows[i].outcome);
+        EXPECT_TRUE(sent().empty());
+        host::with([](host::Host& h) {
+            EXPECT_TRUE(h.menu_items.empty());
+            EXPECT_TRUE(h.renderers.empty());
+            EXPECT_TRUE(h.surfaces.empty());
+        });
+    }
+}
+
+TEST_F(Handles, ATitleOfAMegabyteIsKeptAndSentWhole)
+{
+    std::string const title(1'000'000, 'w');
+    Cases cases({ R"(views::panel("p", title(), render); zones::add(Zone::NoteMenu, "k", title(), run); 0)" },
+        "fn title() { let t = \"w\"; let out = \"\"; for i in 0..1000000 { out += t; } out }\n");
+    EXPECT_EQ(cases.outcome(0), "0");
+    std::vector<FromScript> const told = sent();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(std::get<from_script::AddSurface>(told[0]).title, title);
+    EXPECT_EQ(std::get<from_script::AddMenuItem>(told[1]).info.title, title);
+}
+
+/// The script's module listing: each function and method with its
+/// argument names and documentation.
+std::vector<std::string> described(rune::Module const& module)
+{
+    std::vector<std::string> out;
+    std::string const prefix = module.path().full_name() + "::";
+    rune::ModuleMeta const meta = module.meta();
+    std::string types;
+    for (auto const& type : meta.types)
+        types += (types.empty() ? "" : " ") + type.full_name.substr(prefix.size());
+    out.push_back(module.path().text() + " [" + types + "]");
+    for (auto const& function : meta.functions) {
+        std::string line = function.full_name.substr(prefix.size());
+        if (!function.args.empty())
+            line += "(" + fmt::format("{}", fmt::join(function.args, ", ")) + ")";
+        for (std::string const& doc : function.docs)
+            line += " |" + doc;
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+TEST(UiModules, SevenModulesTypesThenFunctionsThenMethodsWithTheirWords)
+{
+    auto built = handles::ui_modules();
+    ASSERT_TRUE(built);
+    std::vector<std::vector<std::string>> got;
+    for (rune::Module const& module : *built)
+        got.push_back(described(module));
+    std::vector<std::vector<std::string>> const expected = {
+        { "wendle::views [Panel Tab Card]", "panel", "tab", "card", "Panel::refresh", "Panel::on_click",
+            "Panel::on_change", "Panel::on_suggest", "Panel::suggest",
+            "Panel::remove(self) | Takes it away, with the command that shows and hides it.", "Panel::show",
+            "Panel::badge", "Panel::menu", "Tab::refresh", "Tab::on_click", "Tab::on_change", "Tab::on_suggest",
+            "Tab::suggest", "Tab::open", "Tab::remove(self) | Takes it away, with the command that opens it.",
+            "Card::refresh", "Card::remove" },
+        { "wendle::sections [Section]", "add", "Section::set", "Section::remove", "Section::menu", "Section::on_drop",
+            "Section::action", "Section::heading_menu" },
+        { "wendle::status [Status]", "add",
+            "Status::set(self, item) | Shows it, or changes it: its text, or `#{ text, icon, hint, command, side, "
+            "order, color }`.",
+            "Status::remove(self) | Hides it; `set` shows it again." },
+        { "wendle::tools [Tool]", "add",
+            "Tool::set(self, item) | Shows it, or changes it: `#{ icon, text, hint, command, zone, group, order, on, "
+            "enabled, color }`. | | `command` is a command's id, wendle's own or the plugin's, run the way a "
+            "shortcut runs it. `zone` is `left`, `center` or `right`, and `order` says where among the bar's own "
+            "buttons it goes: wendle's leave a hundred between them, so 205 sits between bold and italic.",
+            "Tool::remove(self) | Takes it out of the bar; `set` puts it back." },
+        { "wendle::zones [Entry OwnZone]", "add", "open",
+            "Entry::remove(self) | Takes it out of the place it was put in.",
+            "Entry::menu(self, key, options, run) | On a button (one in a place that holds buttons, or a section's "
+            "own): an item in the button's own right-click menu, which `run()` runs.",
+            "OwnZone::entries(self) | What other plugins have put in it: a list of `#{ plugin, key, title, icon, "
+            "icon_color }`, in the order they came. Empty while nobody has.",
+            "OwnZone::run(self, plugin, entry) | Runs one of them: the plugin that put it there hears it, as it "
+            "would hear one of wendle's own places. The owner decides what a press on what it drew means, so "
+            "nothing runs behind its back.",
+            "OwnZone::close(self) | Takes the place away, with whatever others put in it." },
+        { "wendle::dialogs [Dialog]", "confirm", "prompt", "open", "Dialog::on_button", "Dialog::on_click",
+            "Dialog::on_change", "Dialog::refresh", "Dialog::close" },
+        { "wendle::wizards [Wizard]", "open", "Wizard::on_done", "Wizard::on_close", "Wizard::on_click",
+            "Wizard::on_change", "Wizard::refresh", "Wizard::close" },
+    };
+    EXPECT_EQ(got, expected);
+}
+
+TEST(UiModules, WithoutTheUiPermissionNoneOfThemExists)
+{
+    for (bool const ui : { true, false }) {
+        SCOPED_TRACE(ui ? "with ui" : "without");
+        rune::Context context = rune::Context::with_std();
+        auto modules
+            = host::modules(ui ? wendle_plugin::permission::Set { Permission::Ui } : wendle_plugin::permission::Set {});
+        ASSERT_TRUE(modules);
+        for (rune::Module const& module : *modules)
+            ASSERT_TRUE(context.install(module));
+        rune::Sources sources;
+        sources.insert(rune::Source { "main.rn",
+            "pub fn main() { wendle::views::panel(\"p\", \"P\", |n| 1); wendle::status::add(\"s\"); }", std::nullopt });
+        rune::Diagnostics diagnostics;
+        EXPECT_EQ(bool(rune::build(sources, context, diagnostics, nullptr)), ui);
+    }
+}
+
+} // namespace handles_tests

@@ -10,6 +10,7 @@
 #include "gui/context.hpp"
 #include "gui/platform/selection.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/script_items.hpp"
 #include "wendle_app/attach.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_app/painting.hpp"
@@ -227,6 +228,8 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
 
     Since const reading { Clock::now() };
     trace_step(23, "read plugins");
+    // Menus and places reach the scripts' own items and running scripts.
+    script_ui::attach(m_plugins);
     if (config)
         load_plugins();
     // A preview's plugins run without being asked, within what a look may reach.

@@ -236,7 +236,7 @@ TEST(BoardTabs, ATrayPressReachesTheRunningPluginWithTheBoardsPath)
     bool running = true;
     auto& seams = t.app->plugin_seams();
     seams.running = [&](std::string_view) { return running; };
-    seams.menu = [&](std::string_view plugin, std::string_view id, std::string_view place,
+    seams.menu = [&](std::string_view plugin, std::string_view place, std::string_view id,
                      std::map<std::string, std::string, std::less<>> const& data) {
         heard.push_back({ std::string(plugin), std::string(id), std::string(place), data });
     };

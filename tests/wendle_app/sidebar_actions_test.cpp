@@ -50,9 +50,9 @@ struct Plugins {
         seams.may = [this](std::string_view plugin, std::string_view permission) {
             return permission == "notes.read" && reading.contains(plugin);
         };
-        seams.menu = [this](std::string_view plugin, std::string_view id, std::string_view place,
+        seams.menu = [this](std::string_view plugin, std::string_view place, std::string_view key,
                          menus::PluginTable const& value) {
-            told.push_back(fmt::format("menu {} {} {} {{{}}}", plugin, id, place, table(value)));
+            told.push_back(fmt::format("menu {} {} {} {{{}}}", plugin, place, key, table(value)));
         };
         seams.tell_one = [this](std::string_view plugin, std::string_view event, menus::PluginTable const& value) {
             told.push_back(fmt::format("event {} {} {{{}}}", plugin, event, table(value)));

@@ -65,6 +65,8 @@ namespace answers {
     std::span<Row const> clipboard_rows();
     /// The rows of `files`' pickers (app/answer_files.cpp).
     std::span<Row const> files_rows();
+    /// The rows of `zones` (app/answer_zones.cpp).
+    std::span<Row const> zones_rows();
 
     /// The row that answers `module::function` in `rows`; none when none does.
     Row const* find(std::span<Row const> rows, std::string_view module, std::string_view function);

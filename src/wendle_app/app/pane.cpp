@@ -317,7 +317,7 @@ void WendleApp::tray_pressed(fs::path const& board, std::vector<std::string> con
         { "selected", json_list(selected) } };
     trace(std::string(zone) + " " + click.plugin + " " + click.button + (click.menu ? " menu" : ""));
     if (!click.menu) {
-        (void)m_plugins.chose(click.plugin, click.button, zone, data);
+        (void)m_plugins.chose(click.plugin, zone, click.button, data);
         return;
     }
     if (!m_plugins.seams.entries)

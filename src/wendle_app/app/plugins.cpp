@@ -12,6 +12,7 @@
 #include <fmt/ranges.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/script_items.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/keychain.hpp"
 #include "wendle_app/log.hpp"
@@ -115,12 +116,12 @@ void Plugins::header_upkeep()
     }
 }
 
-bool Plugins::chose(
-    std::string_view plugin, std::string_view id, std::string_view place, sidebar_menus::PluginTable const& value) const
+bool Plugins::chose(std::string_view plugin, std::string_view place, std::string_view key,
+    sidebar_menus::PluginTable const& value) const
 {
     if (!seams.running || !seams.running(plugin) || !seams.menu)
         return false;
-    seams.menu(plugin, id, place, value);
+    seams.menu(plugin, place, key, value);
     return true;
 }
 
@@ -273,7 +274,11 @@ void WendleApp::start_plugin(wendle_plugin::manifest::Manifest const& manifest)
         .vault = std::move(vault),
         .sockets = std::nullopt,
         .keychain = m_keychain };
-    // A script already running for it is stopped by the one replacing it.
+    // A script already running for it is stopped by the one replacing it,
+    // and what that one put up goes with it.
+    if (m_plugins.scripts->running.contains(id))
+        forget_script_ui(id);
+    m_plugins.unhandled.erase(id);
     m_plugins.scripts->running.insert_or_assign(
         id, wendle_script::Script::start(std::move(setup), script_wake(m_repaint)));
     // Its first callbacks run in this order, before anything else it hears.
@@ -424,6 +429,7 @@ void WendleApp::stop_plugin(std::string const& plugin)
         m_plugins.bus.tell(*id, { wendle_plugin::events::Lifecycle::Unloading {} });
     send_queued(m_plugins, plugin);
     m_plugins.scripts->running.erase(plugin);
+    forget_script_ui(plugin);
 }
 
 void WendleApp::review_plugin(std::string const& plugin)
@@ -444,6 +450,7 @@ void WendleApp::forget_plugin_ui(wendle_plugin::manifest::Manifest const& manife
 void WendleApp::forget_script_ui(std::string const& plugin)
 {
     trace("forget_script_ui " + plugin);
+    script_ui::forget(m_plugins, m_registries, plugin);
 }
 
 void WendleApp::close_plugin_files(std::string const& plugin)

@@ -22,6 +22,7 @@
 #include "wendle_plugin/grants.hpp"
 #include "wendle_plugin/installed.hpp"
 #include "wendle_plugin/vaults.hpp"
+#include "wendle_script/from_script.hpp"
 #include "wendle_script/to_script.hpp"
 #include "wendle_ui/icons/icon.hpp"
 #include "wendle_ui/plugin_view.hpp"
@@ -54,6 +55,20 @@ struct PluginItem {
     std::string title;
     std::string icon;
     friend bool operator==(PluginItem const&, PluginItem const&) = default;
+};
+
+/// A menu item or button a plugin's script put at a place, in the order
+/// they came: the one list the window's menus, heading and tray buttons,
+/// title-bar items and plugins' own zones are filled from.
+struct ScriptItem {
+    std::string plugin;
+    std::string place;
+    std::string key;
+    wendle_script::MenuInfo info;
+    /// The icon's name as the window draws it: one of the plugin's, else a
+    /// built-in, else "plugin".
+    std::string icon;
+    friend bool operator==(ScriptItem const&, ScriptItem const&) = default;
 };
 
 /// A named place in the window a plugin fills.
@@ -105,9 +120,16 @@ struct Plugins {
     /// What plugins put in the window's zones, and the zones they opened.
     std::vector<PluginItem> items;
     std::vector<PluginZone> zones;
+    /// What scripts put at places; `items` and `menus` are made from it.
+    std::vector<ScriptItem> script_items;
+    /// The kinds of message each running script sent that nothing handles
+    /// yet, each said once in its log per run.
+    std::map<std::string, std::vector<std::size_t>, std::less<>> unhandled;
     /// The run-time icons registered for plugins, by full name, each once.
     std::vector<std::string> icons;
     /// What stands in for plugins' scripts where the sidebar meets them.
+    /// The application's own seams reach back into this record, which
+    /// stays where it was made until it is released as the window goes.
     sidebar_menus::PluginSeams seams;
 
     /// Reads the installed plugins, their grants and which plugins each
@@ -130,9 +152,9 @@ struct Plugins {
     void header_upkeep();
 
     // The seams the sidebar and menus meet plugins' scripts through.
-    /// Tells the plugin's running script that an entry of its own was
-    /// chosen; false when no script of it runs to hear it.
-    bool chose(std::string_view plugin, std::string_view id, std::string_view place,
+    /// Tells the plugin's running script that its entry `key` at `place`
+    /// was chosen; false when no script of it runs to hear it.
+    bool chose(std::string_view plugin, std::string_view place, std::string_view key,
         sidebar_menus::PluginTable const& value) const;
     /// Whether the plugin holds the permission, as its running script says.
     bool may(std::string_view plugin, std::string_view permission) const;

@@ -1,9 +1,10 @@
 // What a plugin's script tells the application, one message at a time on
-// the UI thread: the one table of what each message does. Messages no row
-// takes yet are passed over.
+// the UI thread: the one table of what each message does. A kind no row
+// takes yet is passed over, said once a run in the plugin's log.
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/answer.hpp"
+#include "wendle_app/app/script_items.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/demo.hpp"
 #include "wendle_app/logging.hpp"
@@ -118,6 +119,28 @@ namespace {
         return gate && !gate->check(permission);
     }
 
+    /// The kinds of message, in the order a script's messages list them.
+    constexpr std::string_view KINDS[] = { "Ask", "OpenZone", "CloseZone", "RunEntry", "Listen", "Unlisten", "Log",
+        "Failed", "Stopped", "View", "DrawBlocks", "TakeKeys", "RefreshBlocks", "Refresh", "Badge", "Suggest",
+        "ProvideTitles", "Title", "SetSection", "AcceptDrops", "SetStatus", "SetTool", "Notice", "RunCommand",
+        "AddCommand", "RemoveCommand", "AddSurface", "RemoveSurface", "OpenTab", "ShowPanel", "SetIcon", "DrawIcon",
+        "TexMacro", "SignIn", "Copy", "OpenLink", "OpenFile", "ShowFile", "Share", "AddMenuItem", "RemoveMenuItem",
+        "AddCard", "RemoveCard", "ShowDialog", "CloseDialog", "AddTemplate", "TemplateText", "AddBoardCard",
+        "RemoveBoardCard", "Sound" };
+    static_assert(std::size(KINDS) == std::variant_size_v<wendle_script::FromScript>);
+
+    /// Says in the plugin's log, once a run, that a kind of its messages
+    /// does nothing yet.
+    void unhandled(Plugins& plugins, std::string const& plugin, std::size_t kind)
+    {
+        std::vector<std::size_t>& said = plugins.unhandled[plugin];
+        if (std::ranges::find(said, kind) != said.end())
+            return;
+        said.push_back(kind);
+        script_log(plugin, logging::Level::Warn,
+            fmt::format("Its script's {} isn't handled yet: wendle passed it over", KINDS[kind]));
+    }
+
     /// How long a script's notice stays by itself.
     constexpr std::chrono::seconds SCRIPT_NOTICE_LIFE { 6 };
 
@@ -195,6 +218,7 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
             } else if constexpr (std::is_same_v<T, from::Stopped>) {
                 script_log(plugin, logging::Level::Error, fmt::format("Stopped: {}", said.reason));
                 running.erase(plugin);
+                app.forget_script_ui(plugin);
                 app.flash(fmt::format("{} stopped: {}", plugins.display_name(plugin), said.reason), now);
             } else if constexpr (std::is_same_v<T, from::Listen>) {
                 auto const id = wendle_plugin::manifest::PluginId::parse(plugin);
@@ -229,6 +253,27 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
             } else if constexpr (std::is_same_v<T, from::Unlisten>) {
                 if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin))
                     plugins.bus.unsubscribe(*id, said.pattern);
+            } else if constexpr (std::is_same_v<T, from::SetStatus>) {
+                script_ui::status(plugins, app.registries_mut(), plugin, std::move(said));
+                ctx.request_repaint();
+            } else if constexpr (std::is_same_v<T, from::SetTool>) {
+                script_ui::tool(plugins, app.registries_mut(), plugin, std::move(said));
+                ctx.request_repaint();
+            } else if constexpr (std::is_same_v<T, from::AddMenuItem>) {
+                script_ui::add_item(plugins, plugin, std::move(said));
+                ctx.request_repaint();
+            } else if constexpr (std::is_same_v<T, from::RemoveMenuItem>) {
+                script_ui::remove_item(plugins, plugin, std::move(said));
+                ctx.request_repaint();
+            } else if constexpr (std::is_same_v<T, from::OpenZone>) {
+                script_ui::open_zone(plugins, plugin, std::move(said));
+            } else if constexpr (std::is_same_v<T, from::CloseZone>) {
+                script_ui::close_zone(plugins, plugin, std::move(said));
+                ctx.request_repaint();
+            } else if constexpr (std::is_same_v<T, from::RunEntry>) {
+                script_ui::run_entry(plugins, plugin, std::move(said));
+            } else {
+                unhandled(plugins, plugin, message.index());
             }
         },
         message);

@@ -39,8 +39,8 @@ struct PluginSeams {
     /// A script of the plugin is running.
     std::function<bool(std::string_view plugin)> running;
     /// Tells the plugin's script that an entry of its own was chosen: the
-    /// entry's id, its place and the value it carries.
-    std::function<void(std::string_view plugin, std::string_view id, std::string_view place, PluginTable const&)> menu;
+    /// entry's place, its key and the value it carries.
+    std::function<void(std::string_view plugin, std::string_view place, std::string_view key, PluginTable const&)> menu;
     /// Queues an application event for one plugin, delivered when it listens.
     std::function<void(std::string_view plugin, std::string_view event, PluginTable const&)> tell_one;
     /// The plugin holds the permission.

@@ -84,14 +84,23 @@ void WendleApp::show_titlebar(gui::ui::Ui& ui)
 
 void WendleApp::title_plugin_items()
 {
-    // Rebuilt only when the plugins' items changed.
+    // Rebuilt only when the plugins' items changed: what the buttons show
+    // is compared with the items, side by side.
     std::size_t left = 0;
     std::size_t right = 0;
+    bool same = true;
     for (PluginItem const& item : m_plugins.items) {
-        left += item.zone == "titlebar/left";
-        right += item.zone == "titlebar/right";
+        bool const is_left = item.zone == "titlebar/left";
+        if (!is_left && item.zone != "titlebar/right")
+            continue;
+        std::size_t& at = is_left ? left : right;
+        auto const& ids = is_left ? m_chrome.left_items : m_chrome.right_items;
+        auto const& tools = is_left ? m_title_bar.left : m_title_bar.right;
+        same = same && at < ids.size() && at < tools.size() && ids[at].first == item.plugin && ids[at].second == item.id
+            && tools[at].label == item.title && tools[at].icon == Icon::named(item.icon, Icon::Plugin);
+        ++at;
     }
-    if (left == m_chrome.left_items.size() && right == m_chrome.right_items.size())
+    if (same && left == m_chrome.left_items.size() && right == m_chrome.right_items.size())
         return;
     m_title_bar.left.clear();
     m_title_bar.right.clear();
@@ -130,14 +139,28 @@ void WendleApp::title_click(wendle_ui::titlebar::Action const& click)
                 m_modals.picker_group = m_tabs.groups.focused().id;
                 m_modals.picker_anchor = a.rect;
             } else if constexpr (std::is_same_v<A, ta::Slot>) {
-                auto const& items
-                    = a.side == wendle_ui::titlebar::Side::Left ? m_chrome.left_items : m_chrome.right_items;
-                // Told to the plugin's script once scripts run; a stopped
-                // plugin's button does nothing.
-                if (a.index < items.size())
+                bool const left = a.side == wendle_ui::titlebar::Side::Left;
+                auto const& items = left ? m_chrome.left_items : m_chrome.right_items;
+                // A stopped plugin's button does nothing.
+                if (a.index < items.size()) {
                     trace("title bar item " + items[a.index].first + " " + items[a.index].second);
+                    (void)m_plugins.chose(
+                        items[a.index].first, left ? "titlebar/left" : "titlebar/right", items[a.index].second, {});
+                }
             } else if constexpr (std::is_same_v<A, ta::SlotMenu>) {
+                bool const left = a.side == wendle_ui::titlebar::Side::Left;
+                auto const& items = left ? m_chrome.left_items : m_chrome.right_items;
                 trace("title bar item menu");
+                if (a.index >= items.size() || !m_plugins.seams.entries)
+                    return;
+                // The button's own menu: what its plugin put there.
+                std::string const place
+                    = fmt::format("button/{}/{}", left ? "titlebar/left" : "titlebar/right", items[a.index].second);
+                std::vector<MenuEntry> entries;
+                for (sidebar_menus::PluginEntry& one : m_plugins.seams.entries(place, items[a.index].first, {}))
+                    entries.push_back(std::move(one.entry));
+                if (!entries.empty())
+                    open_menu(std::move(entries), a.point, m_now);
             }
         },
         click);

@@ -2,12 +2,10 @@
 // start-up in a throwaway home whose configuration folder holds one approved
 // plugin: its `load` draws a turning gear with `icons::draw` and sets a
 // coloured badge from SVG with `icons::set`, and a pulse from SVG that animates
-// its colour, all names its manifest leaves to its script. Once all are
-// registered under the plugin's id, the check puts them on title-bar buttons
-// of the plugin (the rows that let a script place
-// its own items come later) and saves two screenshots a quarter of a second
-// apart: the icons painted, the gear turned and the pulse's colour moved
-// between them.
+// its colour, all names its manifest leaves to its script, then puts a
+// title-bar button of its own painted with each. Once all three buttons are
+// drawn the check saves two screenshots a quarter of a second apart: the icons
+// painted, the gear turned and the pulse's colour moved between them.
 //   wendle_app_checks plugin_icons OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_icons.png and OUT-PREFIX_turned.png to look at. Takes a
 // display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
@@ -34,6 +32,7 @@ constexpr char const* PLUGIN = "acme.icons";
 
 constexpr char const* ICONS_MANIFEST = "id = \"acme.icons\"\nname = \"Icons\"\nversion = \"1.0.0\"\n"
                                        "author = \"Acme\"\nlicense = \"MIT\"\nmain = \"main.rn\"\n"
+                                       "permissions = [\"ui\"]\n"
                                        "[[icons]]\nname = \"gear\"\n"
                                        "[[icons]]\nname = \"badge\"\ntint = false\n"
                                        "[[icons]]\nname = \"pulse\"\ntint = false\n";
@@ -41,7 +40,7 @@ constexpr char const* ICONS_MANIFEST = "id = \"acme.icons\"\nname = \"Icons\"\nv
 // A ring with a gap, a pointer and a hub, turning once every 1.5 seconds
 // about the middle: no turn short of a whole one looks the same.
 constexpr char const* ICONS_SCRIPT
-    = "use wendle::canvas;\nuse wendle::icons;\n"
+    = "use wendle::canvas;\nuse wendle::icons;\nuse wendle::zones;\nuse wendle::Zone;\n"
       "pub fn load() {\n"
       "    let turning = canvas::spin([8, 8], 1.5);\n"
       "    icons::draw(\"gear\", canvas::moving([canvas::arc([8, 8], 6, 0, 4.6), canvas::line([8, 8], [14, 8]),\n"
@@ -52,7 +51,11 @@ constexpr char const* ICONS_SCRIPT
       "    icons::set(\"pulse\", \"<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
       "<circle cx='8' cy='8' r='6' fill='#2b6cd9'><animate attributeName='fill' values='#2b6cd9;#d92b6c;#2b6cd9' "
       "dur='1s' repeatCount='indefinite'/></circle></svg>\");\n"
-      "}\n";
+      "    zones::add(Zone::TitlebarLeft, \"gear\", #{ title: \"Gear\", icon: \"gear\" }, pressed);\n"
+      "    zones::add(Zone::TitlebarRight, \"badge\", #{ title: \"Badge\", icon: \"badge\" }, pressed);\n"
+      "    zones::add(Zone::TitlebarRight, \"pulse\", #{ title: \"Pulse\", icon: \"pulse\" }, pressed);\n"
+      "}\n"
+      "fn pressed() {}\n";
 
 enum class IconsStage { Opening, Placing, Shown, Turning, Turned, Done };
 
@@ -73,6 +76,19 @@ private:
             && std::ranges::count(icons, std::string(PLUGIN) + ".pulse") == 1;
     }
 
+    /// The script's three buttons, each with its own icon, the gear on the
+    /// left.
+    bool placed() const
+    {
+        using wendle_app::app::PluginItem;
+        auto const& items = m_app->plugins_mut().items;
+        return std::ranges::count(items, PluginItem { PLUGIN, "titlebar/left", "gear", "Gear", "acme.icons.gear" }) == 1
+            && std::ranges::count(items, PluginItem { PLUGIN, "titlebar/right", "badge", "Badge", "acme.icons.badge" })
+            == 1
+            && std::ranges::count(items, PluginItem { PLUGIN, "titlebar/right", "pulse", "Pulse", "acme.icons.pulse" })
+            == 1;
+    }
+
     void step(gui::Context& ctx) override
     {
         switch (m_stage) {
@@ -80,10 +96,6 @@ private:
             if (waiting_for(opened() && registered()))
                 return;
             check(registered(), "the script's gear, badge and pulse are registered under the plugin's id");
-            // Title-bar buttons of the plugin, painted with its icons.
-            m_app->plugins_mut().items.push_back({ PLUGIN, "titlebar/left", "gear", "Gear", "acme.icons.gear" });
-            m_app->plugins_mut().items.push_back({ PLUGIN, "titlebar/right", "badge", "Badge", "acme.icons.badge" });
-            m_app->plugins_mut().items.push_back({ PLUGIN, "titlebar/right", "pulse", "Pulse", "acme.icons.pulse" });
             next(IconsStage::Placing);
             return;
         case IconsStage::Placing:
@@ -91,9 +103,10 @@ private:
             m_gear = labelled(ctx, "Gear");
             m_badge = labelled(ctx, "Badge");
             m_pulse = labelled(ctx, "Pulse");
-            if (waiting_for(m_gear && m_badge && m_pulse && waited(0.5)))
+            if (waiting_for(m_gear && m_badge && m_pulse && placed() && waited(0.5)))
                 return;
             check(m_gear && m_badge && m_pulse, "the three buttons are in the title bar");
+            check(placed(), "the script placed them, each with its own icon");
             screenshot(ctx, "icons");
             next(IconsStage::Shown);
             return;
@@ -163,8 +176,8 @@ int run_icons_check(Arguments const& args)
     (void)home.dir.write(".config/wendle/plugins/acme.icons/plugin.toml", ICONS_MANIFEST);
     (void)home.dir.write(".config/wendle/plugins/acme.icons/main.rn", ICONS_SCRIPT);
     // Approved already, so the launch itself starts its script.
-    (void)home.dir.write(
-        ".config/wendle/plugins/grants.toml", "[plugins.\"acme.icons\"]\nversion = \"1.0.0\"\nenabled = true\n");
+    (void)home.dir.write(".config/wendle/plugins/grants.toml",
+        "[plugins.\"acme.icons\"]\nversion = \"1.0.0\"\nenabled = true\npermissions = [\"ui\"]\n");
     Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true };
     int const code = run_checks(driven_by<IconsDriver>(setup), TOP_LEFT);
     return code != 0 ? code : outcome();

@@ -1,0 +1,375 @@
+// What plugins' scripts put into the window's bars and places, kept in the
+// registries and lists the built-in items use, and taken down as a whole
+// when the plugin's script stops.
+
+#include "wendle_app/app/script_items.hpp"
+
+#include "wendle_app/app/menus.hpp"
+#include "wendle_app/app/scripts.hpp"
+#include "wendle_app/app_states.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_plugin/view.hpp"
+#include "wendle_ui/icons/icon.hpp"
+#include "wendle_ui/widgets/row.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace wendle_app::app {
+
+namespace {
+
+    using wendle_plugin::store::Value;
+    using wendle_ui::icons::Icon;
+
+    Value const* entry(Value const& description, char const* name)
+    {
+        return description.at(name);
+    }
+
+    std::optional<std::string> text_of(Value const& description, char const* name)
+    {
+        Value const* held = entry(description, name);
+        if (!held || !held->as_str())
+            return std::nullopt;
+        return std::string(*held->as_str());
+    }
+
+    std::optional<bool> flag_of(Value const& description, char const* name)
+    {
+        Value const* held = entry(description, name);
+        auto const* flag = held ? std::get_if<bool>(&held->value) : nullptr;
+        return flag ? std::optional<bool>(*flag) : std::nullopt;
+    }
+
+    /// A number as an order: clamped to 32 bits, cut towards zero, 0 for NaN.
+    std::optional<std::int32_t> order_of(Value const& description)
+    {
+        Value const* held = entry(description, "order");
+        if (!held)
+            return std::nullopt;
+        double number = 0;
+        if (auto const* whole = std::get_if<std::int64_t>(&held->value))
+            number = static_cast<double>(*whole);
+        else if (auto const* real = std::get_if<double>(&held->value))
+            number = *real;
+        else
+            return std::nullopt;
+        if (std::isnan(number))
+            return 0;
+        number = std::clamp(number, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+            static_cast<double>(std::numeric_limits<std::int32_t>::max()));
+        return static_cast<std::int32_t>(std::trunc(number));
+    }
+
+    /// The plugin's own icon of that name once registered, else the
+    /// built-in one, else the plugin icon.
+    std::string icon_name(std::string_view plugin, std::optional<std::string> const& name)
+    {
+        if (!name || name->empty())
+            return "plugin";
+        std::string const own = fmt::format("{}.{}", plugin, *name);
+        if (Icon::find(own))
+            return own;
+        if (std::optional<Icon> const builtin = Icon::find(*name); builtin && !builtin->as_named())
+            return *name;
+        return "plugin";
+    }
+
+    /// The word of `words` the script asked for, else the first, said in
+    /// its log.
+    template<std::size_t N>
+    std::size_t placed(wendle_plugin::manifest::Manifest const& manifest, std::string const& key,
+        std::optional<std::string> const& asked, std::string_view what, std::array<std::string_view, N> words)
+    {
+        if (!asked)
+            return 0;
+        auto const found = std::ranges::find(words, std::string_view(*asked));
+        if (found != words.end())
+            return static_cast<std::size_t>(found - words.begin());
+        logging::plugin(manifest.id.text(), static_cast<std::int64_t>(logging::Level::Warn),
+            fmt::format("\u201c{}\u201d asked for {} \u201c{}\u201d, which isn't one of {}; it goes to {}", key, what,
+                *asked, fmt::join(words, ", "), words[0]));
+        return 0;
+    }
+
+    bool may_show(Plugins const& plugins, std::string_view plugin)
+    {
+        std::optional<wendle_plugin::grants::Gate> const gate = script_gate(plugins, plugin);
+        return gate && !gate->check(wendle_plugin::permission::Permission::Ui);
+    }
+
+    wendle_plugin::manifest::Manifest const* manifest_of(Plugins const& plugins, std::string_view plugin)
+    {
+        wendle_plugin::installed::Installed const* installed = script_plugin(plugins, plugin);
+        return installed && installed->manifest ? &*installed->manifest : nullptr;
+    }
+
+    bool is_title_bar(std::string_view place)
+    {
+        return place == "titlebar/left" || place == "titlebar/right";
+    }
+
+    /// Buttons the sidebar's headings and the trays draw from `menus`.
+    bool is_button_place(std::string_view place)
+    {
+        return place.starts_with("header/") || place == "tray" || place == "drawing-tray";
+    }
+
+    /// The title-bar items and the heading and tray buttons, made again from
+    /// what scripts put up.
+    void rebuild(Plugins& plugins)
+    {
+        std::erase_if(plugins.items, [](PluginItem const& item) { return is_title_bar(item.zone); });
+        std::erase_if(plugins.menus, [](PluginMenu const& menu) { return is_button_place(menu.place); });
+        for (ScriptItem const& item : plugins.script_items) {
+            if (is_title_bar(item.place))
+                plugins.items.push_back({ item.plugin, item.place, item.key, item.info.title, item.icon });
+            else if (is_button_place(item.place))
+                plugins.menus.push_back(
+                    { item.plugin, item.key, item.info.title, item.place, Icon::named(item.icon, Icon::Plugin) });
+        }
+        plugins.menus_changed = true;
+    }
+
+    void announce(Plugins& plugins, std::string const& place)
+    {
+        if (plugins.bus.wants("zone.changed"))
+            plugins.bus.publish(wendle_plugin::events::ZoneChanged { place });
+    }
+
+    /// The value a pick carries to the script, from the text its menu gave.
+    sidebar_menus::PluginTable picked(std::string const& place, std::string const& value)
+    {
+        if (place == "note" || place == "file" || place == "folder" || place == "new-note")
+            return { { "path", value } };
+        if (place == "tag")
+            return { { "tag", value } };
+        if (value.empty())
+            return {};
+        return { { "value", value } };
+    }
+
+} // namespace
+
+wendle_ui::statusbar::StatusItem script_status_item(
+    wendle_plugin::manifest::Manifest const& manifest, std::string const& key, Value const& description)
+{
+    auto item = wendle_ui::statusbar::StatusItem::make(key, "");
+    if (auto const* text = std::get_if<std::string>(&description.value))
+        item.text = *text;
+    else
+        item.text = text_of(description, "text").value_or("");
+    item.hint = text_of(description, "hint").value_or(manifest.name);
+    item.command = text_of(description, "command");
+    if (auto color = text_of(description, "color"))
+        item.color = manifest.color_ref(*color);
+    if (auto color = text_of(description, "icon_color"))
+        item.icon_color = manifest.color_ref(*color);
+    item.plugin = manifest.id.text();
+    if (auto icon = text_of(description, "icon"))
+        item.icon = Icon::named(icon_name(manifest.id.text(), icon), Icon::Plugin);
+    if (Value const* card = entry(description, "card")) {
+        std::uint64_t count = 0;
+        item.card = wendle_plugin::view::read(*card, 0, count);
+    }
+    item.order = order_of(description).value_or(0);
+    std::size_t const side = placed(
+        manifest, key, text_of(description, "side"), "a side", std::array<std::string_view, 2> { "right", "left" });
+    item.side = side == 1 ? wendle_ui::statusbar::Side::Left : wendle_ui::statusbar::Side::Right;
+    return item;
+}
+
+wendle_ui::toolbar::ToolItem script_tool_item(
+    wendle_plugin::manifest::Manifest const& manifest, std::string const& key, Value const& description)
+{
+    wendle_ui::toolbar::ToolItem tool;
+    tool.id = key;
+    tool.hint = text_of(description, "hint").value_or(manifest.name);
+    tool.group = text_of(description, "group").value_or(manifest.id.text());
+    tool.text = text_of(description, "text");
+    tool.command = text_of(description, "command");
+    if (auto color = text_of(description, "color"))
+        tool.color = manifest.color_ref(*color);
+    tool.plugin = manifest.id.text();
+    tool.icon = Icon::named(icon_name(manifest.id.text(), text_of(description, "icon")), Icon::Plugin);
+    tool.order = order_of(description).value_or(900);
+    tool.on = flag_of(description, "on").value_or(false);
+    tool.enabled = flag_of(description, "enabled").value_or(true);
+    std::size_t const zone = placed(manifest, key, text_of(description, "zone"), "a zone",
+        std::array<std::string_view, 3> { "left", "center", "right" });
+    tool.zone = static_cast<wendle_ui::toolbar::Zone>(zone);
+    return tool;
+}
+
+namespace script_ui {
+
+    void status(Plugins const& plugins, Registries& registries, std::string const& plugin,
+        wendle_script::from_script::SetStatus said)
+    {
+        wendle_plugin::manifest::Manifest const* manifest = manifest_of(plugins, plugin);
+        if (!manifest || !may_show(plugins, plugin))
+            return;
+        std::string const key = fmt::format("{}/{}", plugin, said.item);
+        if (!said.look)
+            registries.status.clear(plugin, key);
+        else
+            registries.status.set(plugin, script_status_item(*manifest, key, *said.look));
+    }
+
+    void tool(Plugins const& plugins, Registries& registries, std::string const& plugin,
+        wendle_script::from_script::SetTool said)
+    {
+        wendle_plugin::manifest::Manifest const* manifest = manifest_of(plugins, plugin);
+        if (!manifest || !may_show(plugins, plugin))
+            return;
+        std::string const key = fmt::format("{}/{}", plugin, said.button);
+        if (!said.look)
+            registries.tools.clear(plugin, key);
+        else
+            registries.tools.set(plugin, script_tool_item(*manifest, key, *said.look));
+    }
+
+    void add_item(Plugins& plugins, std::string const& plugin, wendle_script::from_script::AddMenuItem said)
+    {
+        if (!may_show(plugins, plugin))
+            return;
+        if (std::optional<std::string> missing = plugins.zone_missing(said.place))
+            logging::plugin(plugin, static_cast<std::int64_t>(logging::Level::Warn), *missing);
+        ScriptItem item { plugin, said.place, said.key, std::move(said.info), {} };
+        item.icon = icon_name(plugin, item.info.icon);
+        auto const same = std::ranges::find_if(plugins.script_items, [&](ScriptItem const& kept) {
+            return kept.plugin == plugin && kept.place == item.place && kept.key == item.key;
+        });
+        std::string const place = item.place;
+        if (same != plugins.script_items.end())
+            *same = std::move(item);
+        else
+            plugins.script_items.push_back(std::move(item));
+        rebuild(plugins);
+        announce(plugins, place);
+    }
+
+    void remove_item(Plugins& plugins, std::string const& plugin, wendle_script::from_script::RemoveMenuItem said)
+    {
+        std::size_t const removed = std::erase_if(plugins.script_items, [&](ScriptItem const& kept) {
+            return kept.plugin == plugin && kept.place == said.place && kept.key == said.key;
+        });
+        if (removed == 0)
+            return;
+        rebuild(plugins);
+        announce(plugins, said.place);
+    }
+
+    void open_zone(Plugins& plugins, std::string const& plugin, wendle_script::from_script::OpenZone said)
+    {
+        if (!may_show(plugins, plugin))
+            return;
+        auto const same = std::ranges::find_if(
+            plugins.zones, [&](PluginZone const& zone) { return zone.owner == plugin && zone.name == said.zone; });
+        if (same != plugins.zones.end())
+            same->title = std::move(said.title);
+        else
+            plugins.zones.push_back({ plugin, std::move(said.zone), std::move(said.title) });
+    }
+
+    void close_zone(Plugins& plugins, std::string const& plugin, wendle_script::from_script::CloseZone said)
+    {
+        std::erase_if(
+            plugins.zones, [&](PluginZone const& zone) { return zone.owner == plugin && zone.name == said.zone; });
+        std::string const place = fmt::format("zone/{}/{}", plugin, said.zone);
+        if (std::erase_if(plugins.script_items, [&](ScriptItem const& item) { return item.place == place; }) > 0)
+            rebuild(plugins);
+        announce(plugins, place);
+    }
+
+    void run_entry(Plugins& plugins, std::string const& owner, wendle_script::from_script::RunEntry said)
+    {
+        std::string const place = fmt::format("zone/{}/{}", owner, said.zone);
+        bool const there = std::ranges::any_of(plugins.script_items, [&](ScriptItem const& item) {
+            return item.plugin == said.plugin && item.place == place && item.key == said.entry;
+        });
+        if (there)
+            (void)plugins.chose(said.plugin, place, said.entry, {});
+    }
+
+    Value zone_entries(Plugins const& plugins, std::string_view owner, std::string_view zone)
+    {
+        std::string const place = fmt::format("zone/{}/{}", owner, zone);
+        Value::List out;
+        for (ScriptItem const& item : plugins.script_items) {
+            if (item.place != place || item.plugin == owner)
+                continue;
+            Value::Table entry { { "plugin", item.plugin }, { "key", item.key }, { "title", item.info.title } };
+            if (item.info.icon)
+                entry.emplace("icon", *item.info.icon);
+            if (item.info.icon_color)
+                entry.emplace("icon_color", *item.info.icon_color);
+            out.emplace_back(std::move(entry));
+        }
+        return Value(std::move(out));
+    }
+
+    void forget(Plugins& plugins, Registries& registries, std::string const& plugin)
+    {
+        registries.status.unregister(plugin);
+        registries.tools.unregister(plugin);
+        std::erase_if(plugins.zones, [&](PluginZone const& zone) { return zone.owner == plugin; });
+        // What others put in its zones goes with them.
+        std::string const own = fmt::format("zone/{}/", plugin);
+        std::erase_if(plugins.script_items,
+            [&](ScriptItem const& item) { return item.plugin == plugin || item.place.starts_with(own); });
+        rebuild(plugins);
+        plugins.unhandled.erase(plugin);
+    }
+
+    void attach(Plugins& plugins)
+    {
+        sidebar_menus::PluginSeams& seams = plugins.seams;
+        // The seams outlive no Plugins: they are its own member.
+        seams.running = [&plugins](std::string_view plugin) { return plugins.scripts->running.contains(plugin); };
+        seams.menu = [&plugins](std::string_view plugin, std::string_view place, std::string_view key,
+                         sidebar_menus::PluginTable const& value) {
+            Value context;
+            if (value.size() == 1 && value.contains("value")) {
+                context = Value(value.begin()->second);
+            } else {
+                Value::Table table;
+                for (auto const& [name, text] : value)
+                    table.emplace(name, text);
+                context = Value(std::move(table));
+            }
+            (void)plugins.to_script(
+                plugin, wendle_script::to_script::Menu { std::string(place), std::string(key), std::move(context) });
+        };
+        seams.may = [&plugins](std::string_view plugin, std::string_view permission) {
+            std::optional<wendle_plugin::permission::Permission> const named
+                = wendle_plugin::permission::Permission::from_name(permission);
+            std::optional<wendle_plugin::grants::Gate> const gate = script_gate(plugins, plugin);
+            return named && gate && !gate->check(*named);
+        };
+        seams.entries = [&plugins](std::string const& place, std::optional<std::string> const& plugin,
+                            std::string const& value) {
+            std::vector<sidebar_menus::PluginEntry> out;
+            for (ScriptItem const& item : plugins.script_items) {
+                if (item.place != place || (plugin && *plugin != item.plugin))
+                    continue;
+                MenuEntry made = MenuEntry::item(item.info.title,
+                    menu_action::PluginItem { item.plugin, item.place, item.key, picked(place, value) });
+                made = std::move(made).with_icon(wendle_ui::widgets::Lead::of(Icon::named(item.icon, Icon::Plugin)));
+                out.push_back({ item.key, std::move(made) });
+            }
+            return out;
+        };
+    }
+
+} // namespace script_ui
+
+} // namespace wendle_app::app

@@ -1,0 +1,302 @@
+// What plugins' scripts put into the window's bars and places, through the
+// application's message table: status items and formatting bar buttons in
+// the registries the built-in ones use, menu items and buttons in the one
+// list that fills the menus, the title bar and the headings, plugins' own
+// zones with what others put in them, and everything taken down when the
+// script stops. Scripts run on threads of their own, as in the window.
+
+#include <gtest/gtest.h>
+
+#include "child.hpp"
+#include "fake_scripts.hpp"
+#include "opened.hpp"
+#include "support/eventually.hpp"
+#include "support/temp_dir.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/script_items.hpp"
+#include "wendle_app/app/scripts.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_core/journal.hpp"
+#include "wendle_plugin/installed.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace script_items_tests {
+
+namespace fs = std::filesystem;
+namespace from = wendle_script::from_script;
+namespace ma = wendle_app::app::menu_action;
+using wendle_plugin::store::Value;
+
+struct Window : wendle_test::Opened {
+    double clock = 0.0;
+
+    Window()
+        : Opened(wendle_test::Files { { "a.md", "# A\n" } })
+    {
+    }
+
+    /// Installs and approves a plugin whose main script is `script`.
+    wendle_plugin::manifest::Manifest install(
+        std::string const& id, std::string const& script, std::string const& permissions = "\"ui\"")
+    {
+        fs::path const folder = home.config() / "plugins" / id;
+        wendle_test::write_file(folder / "plugin.toml",
+            "id = \"" + id + "\"\nname = \"" + id + " plugin\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\n"
+                + "license = \"MIT\"\nmain = \"main.rn\"\npermissions = [" + permissions + "]\n");
+        wendle_test::write_file(folder / "main.rn", script);
+        app->plugins_mut().installed = wendle_plugin::installed::installed(home.config());
+        wendle_plugin::installed::Installed const* installed = app->plugins_mut().find(id);
+        EXPECT_TRUE(installed && installed->manifest) << id;
+        app->plugins_mut().grants.approve(*installed->manifest);
+        return *installed->manifest;
+    }
+
+    void frame()
+    {
+        gui::input::RawInput raw;
+        raw.time = (clock += 0.1);
+        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
+    }
+
+    void pick(ma::PluginItem const& item)
+    {
+        gui::input::RawInput raw;
+        raw.time = (clock += 0.1);
+        headless.run(std::move(raw), [&](gui::Context& ctx) { app->menu_action(ctx, item, clock); });
+    }
+
+    /// The text of the status item `key` of `plugin`, once it shows it.
+    std::optional<std::string> status(std::string const& plugin, std::string const& key)
+    {
+        for (auto const& item : app->registries().status.kept()) {
+            if (item.plugin == plugin && item.id == plugin + "/" + key)
+                return item.text;
+        }
+        return std::nullopt;
+    }
+
+    bool shows(std::string const& plugin, std::string const& key, std::string const& text)
+    {
+        return wendle_test::eventually([&] { return status(plugin, key) == text; }, [&] { frame(); });
+    }
+
+    std::vector<std::string> items() const
+    {
+        std::vector<std::string> out;
+        for (auto const& item : app->plugins().script_items)
+            out.push_back(item.plugin + " " + item.place + " " + item.key);
+        return out;
+    }
+};
+
+constexpr char const* OWNER = R"(use wendle::zones;
+use wendle::status;
+use wendle::Zone;
+pub fn load() {
+    zones::open("toolbar", "Tasks");
+    zones::add(Zone::NoteMenu, "check", "Check the toolbar", check);
+    zones::add(Zone::NoteMenu, "close", "Close the toolbar", close);
+}
+fn check(picked) {
+    status::add("path").set(picked.path);
+    let zone = zones::open("toolbar", "Tasks");
+    status::add("seen").set(wendle::json::text(zone.entries()));
+    zone.run("b.x", "sync");
+    zone.run("b.x", "nothing");
+}
+fn close(picked) { zones::open("toolbar", "Tasks").close(); }
+)";
+
+constexpr char const* FILLER = R"(use wendle::zones;
+use wendle::status;
+use wendle::Zone;
+pub fn load() {
+    zones::add("acme.tasks/toolbar", "sync", #{ title: "Sync", icon: "star", icon_color: "accent" }, sync);
+    zones::add(Zone::TitlebarLeft, "go", #{ title: "Go", icon: "search" }, go);
+    status::add("sync").set("Ready");
+}
+fn sync() { status::add("sync").set("Synced"); }
+fn go() { status::add("go").set("went"); }
+)";
+
+TEST(ScriptItems, TwoPluginsMeetInAZoneAndPicksReachTheirScripts)
+{
+    Window w;
+    auto const owner = w.install("acme.tasks", OWNER);
+    auto const filler = w.install("b.x", FILLER);
+    w.app->start_plugin(owner);
+    ASSERT_TRUE(wendle_test::eventually([&] { return w.app->plugins().zones.size() == 1; }, [&] { w.frame(); }));
+    w.app->start_plugin(filler);
+    ASSERT_TRUE(w.shows("b.x", "sync", "Ready"));
+    ASSERT_TRUE(wendle_test::eventually([&] { return w.items().size() == 4; }, [&] { w.frame(); }));
+    EXPECT_EQ(w.items(),
+        (std::vector<std::string> { "acme.tasks note check", "acme.tasks note close",
+            "b.x zone/acme.tasks/toolbar sync", "b.x titlebar/left go" }));
+    // The title bar's button is the title bar's item, with its icon.
+    ASSERT_EQ(w.app->plugins().items.size(), 1u);
+    EXPECT_EQ(
+        w.app->plugins().items[0], (wendle_app::app::PluginItem { "b.x", "titlebar/left", "go", "Go", "search" }));
+
+    // A note menu's pick carries the note; the owner reads its zone and
+    // presses the entry, which the plugin that put it there hears.
+    w.pick({ "acme.tasks", "note", "check", { { "path", "a.md" } } });
+    ASSERT_TRUE(w.shows("acme.tasks", "path", "a.md"));
+    ASSERT_TRUE(
+        wendle_test::eventually([&] { return w.status("acme.tasks", "seen").has_value(); }, [&] { w.frame(); }));
+    EXPECT_EQ(w.status("acme.tasks", "seen"),
+        R"([{"icon":"star","icon_color":"accent","key":"sync","plugin":"b.x","title":"Sync"}])");
+    EXPECT_TRUE(w.shows("b.x", "sync", "Synced"));
+    // A title-bar button's run takes nothing.
+    w.pick({ "b.x", "titlebar/left", "go", {} });
+    EXPECT_TRUE(w.shows("b.x", "go", "went"));
+
+    // Closing the zone takes what others put in it.
+    w.pick({ "acme.tasks", "note", "close", { { "path", "a.md" } } });
+    ASSERT_TRUE(wendle_test::eventually([&] { return w.app->plugins().zones.empty(); }, [&] { w.frame(); }));
+    EXPECT_EQ(w.items(),
+        (std::vector<std::string> { "acme.tasks note check", "acme.tasks note close", "b.x titlebar/left go" }));
+
+    // Stopping a plugin takes down all it put up.
+    w.app->stop_plugin("b.x");
+    EXPECT_EQ(w.items(), (std::vector<std::string> { "acme.tasks note check", "acme.tasks note close" }));
+    EXPECT_TRUE(w.app->plugins().items.empty());
+    EXPECT_EQ(w.status("b.x", "sync"), std::nullopt);
+    EXPECT_EQ(w.status("b.x", "go"), std::nullopt);
+    EXPECT_EQ(w.status("acme.tasks", "path"), "a.md");
+}
+
+TEST(ScriptItems, TheMenusShowAPlacesItemsAndThePickCarriesTheEntrysValue)
+{
+    Window w;
+    w.install("acme.tasks", "");
+    w.install("b.x", "");
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.tasks");
+    scripts.run(w.app->plugins_mut(), "b.x");
+    wendle_script::MenuInfo const tidy { "Tidy", "search", {}, {}, {} };
+    scripts.say("acme.tasks", from::AddMenuItem { "note", "tidy", tidy });
+    scripts.say("b.x", from::AddMenuItem { "tag", "count", { "Count", {}, {}, {}, {} } });
+    scripts.say("b.x", from::AddMenuItem { "header/notes", "sort", { "Sort", "list", {}, {}, {} } });
+    // The same place and key again replaces the item where it stands.
+    scripts.say("acme.tasks", from::AddMenuItem { "note", "tidy", { "Tidy up", {}, {}, {}, {} } });
+    w.frame();
+    auto const& seams = w.app->plugins().seams;
+    ASSERT_TRUE(seams.entries);
+    auto const note = seams.entries("note", std::nullopt, "a.md");
+    ASSERT_EQ(note.size(), 1u);
+    EXPECT_EQ(note[0].entry.label, "Tidy up");
+    EXPECT_EQ(std::get<ma::PluginItem>(*note[0].entry.action),
+        (ma::PluginItem { "acme.tasks", "note", "tidy", { { "path", "a.md" } } }));
+    auto const tag = seams.entries("tag", std::nullopt, "inbox");
+    ASSERT_EQ(tag.size(), 1u);
+    EXPECT_EQ(std::get<ma::PluginItem>(*tag[0].entry.action).value,
+        (std::map<std::string, std::string, std::less<>> { { "tag", "inbox" } }));
+    EXPECT_TRUE(seams.entries("note", std::string("b.x"), "a.md").empty()) << "only the plugin asked for";
+    // A heading's button is one of the sidebar's header buttons.
+    ASSERT_EQ(w.app->plugins().menus.size(), 1u);
+    EXPECT_EQ(w.app->plugins().menus[0].place, "header/notes");
+    EXPECT_EQ(w.app->plugins().menus[0].id, "sort");
+
+    w.pick({ "acme.tasks", "note", "tidy", { { "path", "a.md" } } });
+    ASSERT_FALSE(scripts.sent().empty());
+    EXPECT_EQ(scripts.sent().back(),
+        wendle_test::Sent("acme.tasks",
+            wendle_script::to_script::Menu { "note", "tidy", Value(Value::Table { { "path", "a.md" } }) }));
+
+    scripts.say("acme.tasks", from::RemoveMenuItem { "note", "tidy" });
+    w.frame();
+    EXPECT_TRUE(seams.entries("note", std::nullopt, "a.md").empty());
+}
+
+TEST(ScriptItems, APluginWithoutUiPutsNothingUp)
+{
+    Window w;
+    w.install("acme.quiet", "", "\"notify\"");
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.quiet");
+    scripts.say("acme.quiet", from::SetStatus { "s", Value(Value::Table { { "text", "Hi" } }) });
+    scripts.say("acme.quiet", from::SetTool { "t", Value(Value::Table { { "icon", "bold" } }) });
+    scripts.say("acme.quiet", from::AddMenuItem { "note", "n", { "N", {}, {}, {}, {} } });
+    scripts.say("acme.quiet", from::OpenZone { "z", "Z" });
+    w.frame();
+    EXPECT_TRUE(w.app->registries().status.kept().empty());
+    EXPECT_TRUE(w.app->registries().tools.stored().empty());
+    EXPECT_TRUE(w.app->plugins().script_items.empty());
+    EXPECT_TRUE(w.app->plugins().zones.empty());
+}
+
+TEST(ScriptItems, StatusItemsAndToolsAreReadFromTheirDescriptions)
+{
+    Window w;
+    auto const manifest = w.install("acme.bars", "");
+    using wendle_app::app::script_status_item;
+    using wendle_app::app::script_tool_item;
+    auto const item = script_status_item(manifest, "acme.bars/s", Value("Ready"));
+    EXPECT_EQ(item.text, "Ready");
+    EXPECT_EQ(item.hint, "acme.bars plugin");
+    EXPECT_EQ(item.plugin, "acme.bars");
+    EXPECT_EQ(item.order, 0);
+    EXPECT_EQ(item.side, wendle_ui::statusbar::Side::Right);
+    EXPECT_FALSE(item.icon);
+    struct Order {
+        Value given;
+        std::int32_t order;
+    };
+    Order const orders[] = { { Value(3.9), 3 }, { Value(-1e12), INT32_MIN }, { Value(1e12), INT32_MAX },
+        { Value(std::nan("")), 0 }, { Value("12"), 0 } };
+    for (Order const& row : orders)
+        EXPECT_EQ(script_status_item(manifest, "k", Value(Value::Table { { "order", row.given } })).order, row.order);
+    EXPECT_EQ(script_status_item(manifest, "k", Value(Value::Table { { "side", "left" } })).side,
+        wendle_ui::statusbar::Side::Left);
+    EXPECT_EQ(script_status_item(manifest, "k", Value(Value::Table { { "side", "Left" } })).side,
+        wendle_ui::statusbar::Side::Right);
+
+    auto const tool = script_tool_item(manifest, "acme.bars/t", Value(Value::Table {}));
+    EXPECT_EQ(tool.order, 900);
+    EXPECT_EQ(tool.icon, wendle_ui::icons::Icon::Plugin);
+    EXPECT_EQ(tool.group, "acme.bars");
+    EXPECT_TRUE(tool.enabled);
+    auto const odd = script_tool_item(manifest, "acme.bars/t",
+        Value(Value::Table {
+            { "on", std::int64_t { 1 } }, { "enabled", "no" }, { "zone", "" }, { "order", std::int64_t { 50 } } }));
+    EXPECT_FALSE(odd.on);
+    EXPECT_TRUE(odd.enabled);
+    EXPECT_EQ(odd.zone, wendle_ui::toolbar::Zone::Left);
+    EXPECT_EQ(odd.order, 50);
+}
+
+/// Whether the journal holds `message` in `plugin`'s log, and how often.
+std::size_t logged(std::string const& plugin, std::string const& message)
+{
+    return wendle_core::journal::Journal::global().count(
+        [&](wendle_core::journal::Entry const& entry) { return entry.plugin == plugin && entry.message == message; });
+}
+
+TEST(ScriptItems, AKindNothingHandlesYetIsSaidOnceARun)
+{
+    wendle_test::TempDir dir;
+    auto const result = wendle_test::in_child(dir / "err", [] {
+        wendle_app::logging::Guard const guard = wendle_app::logging::install(std::nullopt);
+        Window w;
+        w.install("acme.early", "");
+        wendle_test::FakeScripts scripts;
+        scripts.run(w.app->plugins_mut(), "acme.early");
+        scripts.say("acme.early", from::Refresh { "v" });
+        scripts.say("acme.early", from::Refresh { "w" });
+        scripts.say("acme.early", from::Badge { 3, "p" });
+        w.frame();
+        std::fprintf(stderr, "refresh %zu badge %zu\n",
+            logged("acme.early", "Its script's Refresh isn't handled yet: wendle passed it over"),
+            logged("acme.early", "Its script's Badge isn't handled yet: wendle passed it over"));
+    });
+    EXPECT_TRUE(result.exited_with(0)) << result.err;
+    EXPECT_NE(result.err.find("refresh 1 badge 1"), std::string::npos) << result.err;
+}
+
+} // namespace script_items_tests

@@ -106,7 +106,11 @@ pub fn load() {
 fn check(picked) {
     status::add("path").set(picked.path);
     let zone = zones::open("toolbar", "Tasks");
-    status::add("seen").set(wendle::json::text(zone.entries()));
+    let entries = zone.entries();
+    let first = entries[0];
+    let seen = first.plugin + " " + first.key + " " + first.title + " " + first.icon + " " + first.icon_color;
+    if entries.len() != 1 { seen = "more than one"; }
+    status::add("seen").set(seen);
     zone.run("b.x", "sync");
     zone.run("b.x", "nothing");
 }
@@ -149,8 +153,7 @@ TEST(ScriptItems, TwoPluginsMeetInAZoneAndPicksReachTheirScripts)
     ASSERT_TRUE(w.shows("acme.tasks", "path", "a.md"));
     ASSERT_TRUE(
         wendle_test::eventually([&] { return w.status("acme.tasks", "seen").has_value(); }, [&] { w.frame(); }));
-    EXPECT_EQ(w.status("acme.tasks", "seen"),
-        R"([{"icon":"star","icon_color":"accent","key":"sync","plugin":"b.x","title":"Sync"}])");
+    EXPECT_EQ(w.status("acme.tasks", "seen"), "b.x sync Sync star accent");
     EXPECT_TRUE(w.shows("b.x", "sync", "Synced"));
     // A title-bar button's run takes nothing.
     w.pick({ "b.x", "titlebar/left", "go", {} });

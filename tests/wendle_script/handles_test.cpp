@@ -341,26 +341,36 @@ TEST_F(Handles, StatusItemsAndFormattingBarButtonsAreCheckedForShapeAndKeysOnly)
 
 TEST_F(Handles, EveryZoneAddsAtItsPlaceKey)
 {
-    // The window's places as scripts name them, with their keys.
-    std::pair<char const*, char const*> const places[]
-        = { { "NoteMenu", "note" }, { "FileMenu", "file" }, { "FolderMenu", "folder" }, { "TabMenu", "tab" },
-              { "EditorMenu", "editor" }, { "BoardMenu", "board" }, { "BoardCardMenu", "board-card" },
-              { "BoardArrowMenu", "board-arrow" }, { "NewNoteMenu", "new-note" }, { "TagMenu", "tag" },
-              { "TitlebarLeft", "titlebar/left" }, { "TitlebarRight", "titlebar/right" }, { "BoardTray", "tray" },
-              { "DrawingTray", "drawing-tray" }, { "NotesHeading", "header/notes" }, { "TagsHeading", "header/tags" },
-              { "NotesHeadingMenu", "heading/notes" }, { "TagsHeadingMenu", "heading/tags" } };
+    // The window's places as scripts name them, with their place keys and
+    // the ids a plain value takes.
+    struct Place {
+        char const* zone;
+        char const* place;
+        char const* id;
+    };
+    Place const places[] = { { "NoteMenu", "note", "note" }, { "FileMenu", "file", "file" },
+        { "FolderMenu", "folder", "folder" }, { "TabMenu", "tab", "tab" }, { "EditorMenu", "editor", "editor" },
+        { "BoardMenu", "board", "board" }, { "BoardCardMenu", "board-card", "board-card" },
+        { "BoardArrowMenu", "board-arrow", "board-arrow" }, { "NewNoteMenu", "new-note", "new-note" },
+        { "TagMenu", "tag", "tag" }, { "TitlebarLeft", "titlebar/left", "titlebar-left" },
+        { "TitlebarRight", "titlebar/right", "titlebar-right" }, { "BoardTray", "tray", "board-tray" },
+        { "DrawingTray", "drawing-tray", "drawing-tray" }, { "NotesHeading", "header/notes", "notes-heading" },
+        { "TagsHeading", "header/tags", "tags-heading" }, { "NotesHeadingMenu", "heading/notes", "notes-heading-menu" },
+        { "TagsHeadingMenu", "heading/tags", "tags-heading-menu" } };
     ASSERT_EQ(std::size(places), names::ZoneName::COUNT);
     std::vector<std::string> bodies;
-    for (auto const& [zone, place] : places)
-        bodies.push_back(fmt::format(R"(zones::add(Zone::{}, "go", "Go", run); 0)", zone));
+    for (Place const& place : places)
+        bodies.push_back(fmt::format(R"(zones::add(Zone::{}, "go", "Go", run); 0)", place.zone));
     Cases cases(bodies);
     for (std::size_t i = 0; i < std::size(places); ++i) {
-        SCOPED_TRACE(places[i].first);
-        EXPECT_EQ(names::ZoneName::MENUS[i], places[i].second);
-        EXPECT_EQ(names::ZoneName::VARIANTS[i], places[i].first);
+        SCOPED_TRACE(places[i].zone);
+        auto const zone = *names::ZoneName::from_index(i);
+        EXPECT_EQ(names::ZoneName::VARIANTS[i], places[i].zone);
+        EXPECT_EQ(names::ZoneName::menu(zone), places[i].place);
+        EXPECT_EQ(names::ZoneName::name(zone), places[i].id);
         EXPECT_EQ(cases.outcome(i), "0");
-        EXPECT_EQ(sent(), said(from_script::AddMenuItem { places[i].second, "go", MenuInfo { "Go", {}, {}, {}, {} } }));
-        EXPECT_TRUE(host::menu_item(std::string(places[i].second) + "/go"));
+        EXPECT_EQ(sent(), said(from_script::AddMenuItem { places[i].place, "go", MenuInfo { "Go", {}, {}, {}, {} } }));
+        EXPECT_TRUE(host::menu_item(std::string(places[i].place) + "/go"));
     }
 }
 

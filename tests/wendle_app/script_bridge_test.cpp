@@ -7,6 +7,7 @@
 
 #include "child.hpp"
 #include "fake_scripts.hpp"
+#include "installed_plugin.hpp"
 #include "opened.hpp"
 #include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
@@ -29,13 +30,6 @@ namespace ev = wendle_plugin::events;
 using wendle_test::Files;
 using wendle_test::Opened;
 
-std::string manifest_text(std::string const& id, std::string const& name, std::string const& permissions)
-{
-    return "id = \"" + id + "\"\nname = \"" + name
-        + "\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\nmain = \"main.rn\"\npermissions = ["
-        + permissions + "]\n";
-}
-
 struct Bridge : Opened {
     double clock = 0.0;
 
@@ -48,14 +42,7 @@ struct Bridge : Opened {
     wendle_plugin::manifest::Manifest install(
         std::string const& id, std::string const& name, std::string const& script, std::string permissions = "")
     {
-        fs::path const folder = home.config() / "plugins" / id;
-        wendle_test::write_file(folder / "plugin.toml", manifest_text(id, name, permissions));
-        wendle_test::write_file(folder / "main.rn", script);
-        app->plugins_mut().installed = wendle_plugin::installed::installed(home.config());
-        wendle_plugin::installed::Installed const* installed = app->plugins_mut().find(id);
-        EXPECT_TRUE(installed && installed->manifest) << id;
-        app->plugins_mut().grants.approve(*installed->manifest);
-        return *installed->manifest;
+        return wendle_test::install_plugin(*this, id, name, script, permissions);
     }
 
     void frame()

@@ -9,6 +9,7 @@
 
 #include "child.hpp"
 #include "fake_scripts.hpp"
+#include "installed_plugin.hpp"
 #include "opened.hpp"
 #include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
@@ -45,16 +46,7 @@ struct Window : wendle_test::Opened {
     wendle_plugin::manifest::Manifest install(
         std::string const& id, std::string const& script, std::string const& permissions = "\"ui\"")
     {
-        fs::path const folder = home.config() / "plugins" / id;
-        wendle_test::write_file(folder / "plugin.toml",
-            "id = \"" + id + "\"\nname = \"" + id + " plugin\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\n"
-                + "license = \"MIT\"\nmain = \"main.rn\"\npermissions = [" + permissions + "]\n");
-        wendle_test::write_file(folder / "main.rn", script);
-        app->plugins_mut().installed = wendle_plugin::installed::installed(home.config());
-        wendle_plugin::installed::Installed const* installed = app->plugins_mut().find(id);
-        EXPECT_TRUE(installed && installed->manifest) << id;
-        app->plugins_mut().grants.approve(*installed->manifest);
-        return *installed->manifest;
+        return wendle_test::install_plugin(*this, id, id + " plugin", script, permissions);
     }
 
     void frame()

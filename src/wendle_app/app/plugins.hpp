@@ -22,7 +22,6 @@
 #include "wendle_plugin/grants.hpp"
 #include "wendle_plugin/installed.hpp"
 #include "wendle_plugin/vaults.hpp"
-#include "wendle_script/from_script.hpp"
 #include "wendle_script/to_script.hpp"
 #include "wendle_ui/icons/icon.hpp"
 #include "wendle_ui/plugin_view.hpp"
@@ -31,6 +30,10 @@
 namespace wendle_editor::highlight {
 class Highlighter;
 } // namespace wendle_editor::highlight
+
+namespace wendle_script {
+struct MenuInfo;
+} // namespace wendle_script
 
 namespace wendle_app::app {
 
@@ -64,7 +67,8 @@ struct ScriptItem {
     std::string plugin;
     std::string place;
     std::string key;
-    wendle_script::MenuInfo info;
+    /// As the script described it; shared, never changed.
+    std::shared_ptr<wendle_script::MenuInfo const> info;
     /// The icon's name as the window draws it: one of the plugin's, else a
     /// built-in, else "plugin".
     std::string icon;

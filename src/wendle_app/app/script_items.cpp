@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -131,10 +132,10 @@ namespace {
         std::erase_if(plugins.menus, [](PluginMenu const& menu) { return is_button_place(menu.place); });
         for (ScriptItem const& item : plugins.script_items) {
             if (is_title_bar(item.place))
-                plugins.items.push_back({ item.plugin, item.place, item.key, item.info.title, item.icon });
+                plugins.items.push_back({ item.plugin, item.place, item.key, item.info->title, item.icon });
             else if (is_button_place(item.place))
                 plugins.menus.push_back(
-                    { item.plugin, item.key, item.info.title, item.place, Icon::named(item.icon, Icon::Plugin) });
+                    { item.plugin, item.key, item.info->title, item.place, Icon::named(item.icon, Icon::Plugin) });
         }
         plugins.menus_changed = true;
     }
@@ -243,8 +244,9 @@ namespace script_ui {
             return;
         if (std::optional<std::string> missing = plugins.zone_missing(said.place))
             logging::plugin(plugin, static_cast<std::int64_t>(logging::Level::Warn), *missing);
-        ScriptItem item { plugin, said.place, said.key, std::move(said.info), {} };
-        item.icon = icon_name(plugin, item.info.icon);
+        ScriptItem item { plugin, said.place, said.key,
+            std::make_shared<wendle_script::MenuInfo const>(std::move(said.info)), {} };
+        item.icon = icon_name(plugin, item.info->icon);
         auto const same = std::ranges::find_if(plugins.script_items, [&](ScriptItem const& kept) {
             return kept.plugin == plugin && kept.place == item.place && kept.key == item.key;
         });
@@ -307,11 +309,11 @@ namespace script_ui {
         for (ScriptItem const& item : plugins.script_items) {
             if (item.place != place || item.plugin == owner)
                 continue;
-            Value::Table entry { { "plugin", item.plugin }, { "key", item.key }, { "title", item.info.title } };
-            if (item.info.icon)
-                entry.emplace("icon", *item.info.icon);
-            if (item.info.icon_color)
-                entry.emplace("icon_color", *item.info.icon_color);
+            Value::Table entry { { "plugin", item.plugin }, { "key", item.key }, { "title", item.info->title } };
+            if (item.info->icon)
+                entry.emplace("icon", *item.info->icon);
+            if (item.info->icon_color)
+                entry.emplace("icon_color", *item.info->icon_color);
             out.emplace_back(std::move(entry));
         }
         return Value(std::move(out));
@@ -361,7 +363,7 @@ namespace script_ui {
             for (ScriptItem const& item : plugins.script_items) {
                 if (item.place != place || (plugin && *plugin != item.plugin))
                     continue;
-                MenuEntry made = MenuEntry::item(item.info.title,
+                MenuEntry made = MenuEntry::item(item.info->title,
                     menu_action::PluginItem { item.plugin, item.place, item.key, picked(place, value) });
                 made = std::move(made).with_icon(wendle_ui::widgets::Lead::of(Icon::named(item.icon, Icon::Plugin)));
                 out.push_back({ item.key, std::move(made) });

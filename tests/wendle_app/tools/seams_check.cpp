@@ -249,6 +249,11 @@ private:
         }
         case Stage::Deleted:
             // A toast shows over the page too, and the keys reach it there.
+            // The walk back starts with nothing focused, so it isn't the way
+            // back through every control the walk above passed: that takes
+            // longer on a loaded machine than the toast stays.
+            if (std::optional<gui::Id> const focused = gui::focused_id(ctx))
+                gui::surrender_focus(ctx, *focused);
             m_app->trash(m_notes / "Quotes.md", ctx.input().time);
             m_tabs = 0;
             next(Stage::UndoTabs);
